@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <deque>
 #include <vector>
 
@@ -785,9 +787,22 @@ TEST_F(CodePagesTest, ExifShowsCategoriesAndTheGpsCard) {
   deskui_testing::settle([&] { return page->tags().has_value(); });
   ASSERT_TRUE(page->tags());
   EXPECT_FALSE(page->gpsCardShown());
+  const auto shownRows = [page] {
+    QList<QPointer<QWidget>> rows;
+    for (auto* row : page->findChildren<QWidget*>(QStringLiteral("exif_row"))) {
+      if (row->isVisibleTo(page)) rows << row;
+    }
+    return rows;
+  };
+  const auto allRows = shownRows();
   page->setCategory(QStringLiteral("gps"));
   deskui_testing::runEvents(4);
   ASSERT_TRUE(page->gpsCardShown());
+  // The tags of both categories keep their rows.
+  const auto gpsRows = shownRows();
+  ASSERT_FALSE(gpsRows.isEmpty());
+  EXPECT_LT(gpsRows.size(), allRows.size());
+  for (const auto& row : gpsRows) EXPECT_TRUE(allRows.contains(row));
   const auto position = page->gpsPosition();
   ASSERT_TRUE(position);
   EXPECT_NEAR(position->first, -31.2304833, 1e-6);

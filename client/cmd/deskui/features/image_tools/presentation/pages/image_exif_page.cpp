@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/image_tools/presentation/widgets/image_drop_zone.h"
@@ -112,7 +113,46 @@ QUrl exifMapUrl(double latitude, double longitude) {
 
 QString exifCoordinateText(double value) { return QString::number(value, 'f', 6); }
 
+// One tag: its name and its value, made once per tag name and shown again in place.
+class ExifTagRow final : public QWidget {
+ public:
+  explicit ExifTagRow(QWidget* parent) : QWidget(parent) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 8, 0, 8);
+    line->setSpacing(12);
+    label_ = pageText(this, core::theme::TextRole::bodySmall, "muted");
+    label_->setMinimumWidth(120);
+    label_->setMaximumWidth(240);
+    label_->setWordWrap(true);
+    value_ = pageText(this, core::theme::TextRole::bodySmall);
+    value_->setWordWrap(true);
+    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = value_->font();
+    font.setWeight(QFont::Medium);
+    value_->setFont(font);
+    line->addWidget(label_, 28);
+    line->addWidget(value_, 72);
+    setObjectName(QStringLiteral("exif_row"));
+    setAttribute(Qt::WA_StyledBackground);
+  }
+  void show(const QString& label, const QString& value, const QColor& divider) {
+    if (label_->text() != label) core::widgets::setPlainText(label_, label);
+    if (value_->text() != value) core::widgets::setPlainText(value_, value);
+    if (divider != divider_) {
+      divider_ = divider;
+      setStyleSheet(QStringLiteral("QWidget#exif_row { border-bottom: 1px solid %1; }").arg(divider.name(QColor::HexArgb)));
+    }
+  }
+
+ private:
+  QLabel* label_ = nullptr;
+  QLabel* value_ = nullptr;
+  QColor divider_;
+};
+
 ImageExifPage::ImageExifPage(QWidget* parent) : ImageToolPageBase(QStringLiteral("image_exif_page"), parent) {}
+
+ImageExifPage::~ImageExifPage() = default;
 
 QString ImageExifPage::categoryLabel(const QString& category) const {
   if (!exifCategories().contains(category)) return category;
@@ -362,6 +402,7 @@ QWidget* ImageExifPage::build() {
   rowsColumn_ = new QVBoxLayout(rowsBox_);
   rowsColumn_->setContentsMargins(16, 8, 16, 8);
   rowsColumn_->setSpacing(0);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<ExifTagRow>>(rowsColumn_);
   listColumn->addWidget(rowsBox_);
   listColumn->addStretch(1);
   auto* scroller = new QScrollArea(detail_);
@@ -390,38 +431,16 @@ QWidget* ImageExifPage::build() {
 }
 
 void ImageExifPage::rebuildRows() {
-  while (QLayoutItem* item = rowsColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
   const auto lookup = [this](const QString& key, const QString& fallback) { return tk(key, fallback); };
   const auto& semantic = ThemeDataVisualX::semanticColors(ThemeContextX::theme(this));
   QColor divider = toQColor(semantic.divider);
   divider.setAlphaF(divider.alphaF() * 0.5);
-  for (const auto& entry : filteredTags()) {
-    auto* row = new QWidget(rowsBox_);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 8, 0, 8);
-    line->setSpacing(12);
-    auto* label = pageText(row, core::theme::TextRole::bodySmall, "muted");
-    core::widgets::setPlainText(label, exifTagLabel(entry.name, lookup));
-    label->setMinimumWidth(120);
-    label->setMaximumWidth(240);
-    label->setWordWrap(true);
-    auto* value = pageText(row, core::theme::TextRole::bodySmall);
-    core::widgets::setPlainText(value, entry.tag.printable);
-    value->setWordWrap(true);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = value->font();
-    font.setWeight(QFont::Medium);
-    value->setFont(font);
-    line->addWidget(label, 28);
-    line->addWidget(value, 72);
-    row->setObjectName(QStringLiteral("exif_row"));
-    row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("QWidget#exif_row { border-bottom: 1px solid %1; }").arg(divider.name(QColor::HexArgb)));
-    rowsColumn_->addWidget(row);
-  }
+  rows_->sync(
+      filteredTags(), [](const ExifEntry& entry) { return entry.name; },
+      [this](const ExifEntry&) { return new ExifTagRow(rowsBox_); },
+      [&](ExifTagRow& row, const ExifEntry& entry) {
+        row.show(exifTagLabel(entry.name, lookup), entry.tag.printable, divider);
+      });
 }
 
 void ImageExifPage::refresh() {

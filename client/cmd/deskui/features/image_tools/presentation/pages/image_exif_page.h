@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,7 +21,14 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
+
 namespace features::image_tools {
+
+class ExifTagRow;
 
 // A tag key as shown: the "EXIF " and "Image " prefixes dropped, "GPS" followed by one space, the
 // thumbnail prefix translated, and a space between a lower-case letter and a capital after it.
@@ -41,6 +49,7 @@ class ImageExifPage final : public ImageToolPageBase {
 
  public:
   explicit ImageExifPage(QWidget* parent = nullptr);
+  ~ImageExifPage() override;
 
   [[nodiscard]] const std::optional<QString>& imagePath() const { return imagePath_; }
   [[nodiscard]] const std::optional<ExifTagMap>& tags() const { return tags_; }
@@ -89,6 +98,7 @@ class ImageExifPage final : public ImageToolPageBase {
   QLabel* longitude_ = nullptr;
   QWidget* rowsBox_ = nullptr;
   QVBoxLayout* rowsColumn_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ExifTagRow>> rows_;
 };
 
 }  // namespace features::image_tools

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSpacerItem>
 #include <QToolButton>
 
 #include <algorithm>
@@ -178,6 +179,8 @@ void ActionBottomBar::setSecondary(std::optional<QString> label, std::function<v
 
 void ActionBottomBar::setLeading(QWidget* leading) {
   if (leading_ && leading_ != leading) {
+    main_->removeWidget(leading_);
+    leading_->hide();
     leading_->deleteLater();
   }
   leading_ = leading;
@@ -223,22 +226,34 @@ void ActionBottomBar::arrange(int innerWidth) {
   }
   arranged_ = true;
   inRow_ = row;
-  while (main_->count() > 0) {
-    delete main_->takeAt(0);
+  // The same widgets take their places of the new arrangement (moved, never hidden, so the focus
+  // stays on a button); only the gap between them is new.
+  if (leading_) {
+    main_->removeWidget(leading_);
+  }
+  main_->removeWidget(buttons_);
+  if (gap_ != nullptr) {
+    main_->removeItem(gap_);
+    delete gap_;
+    gap_ = nullptr;
   }
   main_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   if (row) {
     if (leading_) {
       main_->addWidget(leading_, 1, Qt::AlignVCenter);
-      main_->addSpacing(16);
+      gap_ = new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+      main_->addSpacerItem(gap_);
     } else {
-      main_->addStretch(1);
+      gap_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+      main_->addSpacerItem(gap_);
+      main_->setStretch(main_->indexOf(gap_), 1);
     }
     main_->addWidget(buttons_, 0, Qt::AlignVCenter);
   } else {
     if (leading_) {
       main_->addWidget(leading_);
-      main_->addSpacing(12);
+      gap_ = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
+      main_->addSpacerItem(gap_);
     }
     main_->addWidget(buttons_, 0, Qt::AlignRight);
   }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QSpacerItem;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -69,6 +70,7 @@ class ActionBottomBar final : public QFrame {
   QWidget* spinner_ = nullptr;
   QWidget* buttons_ = nullptr;
   QBoxLayout* main_ = nullptr;
+  QSpacerItem* gap_ = nullptr;  // owned by main_ while placed
   QPointer<QWidget> leading_;
   bool inRow_ = true;
   bool arranged_ = false;

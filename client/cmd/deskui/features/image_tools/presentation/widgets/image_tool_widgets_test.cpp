@@ -54,9 +54,17 @@ TEST(ActionBottomBar, ProcessingDisablesOnlyThePrimaryButton) {
   EXPECT_FALSE(bar.primaryButton()->isEnabled());
   EXPECT_FALSE(bar.secondaryButton()->isVisible());
   EXPECT_TRUE(bar.arrangedInRow());
+  // Another arrangement moves the buttons: the focused one keeps the focus.
+  bar.setSecondary(QString("Cancel"), [&] { ++secondary; });
+  bar.activateWindow();
+  bar.secondaryButton()->setFocus();
+  settleWidgets();
+  ASSERT_TRUE(bar.secondaryButton()->hasFocus());
   bar.resize(600, 120);
   settleWidgets();
   EXPECT_FALSE(bar.arrangedInRow());
+  EXPECT_TRUE(bar.secondaryButton()->hasFocus());
+  EXPECT_GT(bar.primaryButton()->y(), 0);
 }
 
 TEST(ImageToolLayout, PanelBesideFrom900AndStackedBelow) {

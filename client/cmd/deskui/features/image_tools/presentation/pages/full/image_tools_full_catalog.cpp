@@ -208,7 +208,8 @@ QList<ImageToolCategory> fullImageToolCategories(const QWidget* context) {
                                catalogText(context, QLatin1String(row.descriptionKey), row.description),
                                QLatin1String(row.icon),
                                imageToolAccentColor(context, row.accent),
-                               {}};
+                               {},
+                               QLatin1String(row.key)};
     for (const auto& item : row.items) {
       category.items.append({QLatin1String(item.icon), catalogText(context, QLatin1String(item.titleKey), item.title),
                              catalogText(context, QLatin1String(item.subtitleKey), item.subtitle),

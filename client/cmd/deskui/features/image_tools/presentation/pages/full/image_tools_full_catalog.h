@@ -28,6 +28,7 @@ struct ImageToolCategory final {
   QString icon;
   QColor color;
   QList<ImageToolItem> items;
+  QString key;  // the catalogue's name of the category, the same in every language
 };
 
 // The colour role a category or quick action takes from the theme.

@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/image_tools/presentation/pages/full/image_tools_full_catalog.h"
 #include "features/image_tools/presentation/pages/full/image_tools_full_widgets.h"
@@ -41,23 +42,6 @@ core::router::Router* hubRouterOf(const QWidget* context) {
     }
   }
   return nullptr;
-}
-
-// Out of the page at once (a search must not find the old cards), deleted once the event that
-// rebuilt the page has finished with them.
-void retireHubWidget(QWidget* widget) {
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-void clearHubLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      retireHubWidget(widget);
-    }
-    delete item;
-  }
 }
 
 }  // namespace
@@ -105,6 +89,9 @@ ImageToolsFullPage::ImageToolsFullPage(std::function<void(const QString&)> navig
   body_->addWidget(quick_);
   categories_ = new QWidget(content);
   categories_->setObjectName(QStringLiteral("image_tools_categories"));
+  auto* list = new QVBoxLayout(categories_);
+  list->setSpacing(32);
+  sections_ = std::make_unique<core::widgets::KeyedRowList<ImageToolCategorySection>>(list);
   body_->addWidget(categories_);
   body_->addStretch(1);
   scroll_->setWidget(content);
@@ -115,6 +102,8 @@ ImageToolsFullPage::ImageToolsFullPage(std::function<void(const QString&)> navig
   core::theme::onThemeChange(this, [this] { rebuild(); });
   rebuild();
 }
+
+ImageToolsFullPage::~ImageToolsFullPage() = default;
 
 void ImageToolsFullPage::setupHeader(QVBoxLayout* column) {
   auto* bar = new QWidget(this);
@@ -199,42 +188,41 @@ void ImageToolsFullPage::rebuild() {
 
   const auto onTap = [this](const QString& id) { openTool(id); };
   // Quick actions: only while nothing is typed.
-  delete quick_->layout();
-  const QObjectList quickChildren = quick_->children();
-  for (QObject* child : quickChildren) {
-    if (auto* widget = qobject_cast<QWidget*>(child)) {
-      retireHubWidget(widget);
-    }
-  }
-  quick_->setVisible(searchQuery_.isEmpty());
-  if (searchQuery_.isEmpty()) {
+  if (quick_->layout() == nullptr) {
     auto* column = new QVBoxLayout(quick_);
     column->setSpacing(12);
-    auto* heading = new QLabel(hubText(this, "image_tools.full.quick_tools", "常用工具"), quick_);
-    heading->setTextFormat(Qt::PlainText);
-    core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
-    column->addWidget(heading);
+    quickHeading_ = new QLabel(quick_);
+    quickHeading_->setTextFormat(Qt::PlainText);
+    core::theme::setTextRole(quickHeading_, core::theme::TextRole::titleSmall);
+    column->addWidget(quickHeading_);
     auto* cards = new QWidget(quick_);
     auto* wrap = new core::widgets::WrapLayout(cards, 12, 12);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const auto& action : imageToolQuickActions()) {
-      wrap->addWidget(buildFullImageToolsQuickActionCard(
-          cards, imageToolAccentColor(this, action.accent), action.icon, onTap, action.id,
-          core::i18n::tr(this, action.labelKey, action.labelFallback), 180));
+      auto* card = buildFullImageToolsQuickActionCard(cards, imageToolAccentColor(this, action.accent), action.icon, onTap,
+                                                      action.id, core::i18n::tr(this, action.labelKey, action.labelFallback),
+                                                      180);
+      quickCards_.append(card);
+      wrap->addWidget(card);
     }
     column->addWidget(cards);
     column->addSpacing(24);
   }
-  // Category blocks, 32 apart.
-  if (auto* old = categories_->layout()) {
-    clearHubLayout(old);
-    delete old;
+  quickHeading_->setText(hubText(this, "image_tools.full.quick_tools", "常用工具"));
+  const auto& actions = imageToolQuickActions();
+  for (qsizetype i = 0; i < quickCards_.size() && i < actions.size(); ++i) {
+    quickCards_[i]->show(core::i18n::tr(this, actions[i].labelKey, actions[i].labelFallback),
+                         imageToolAccentColor(this, actions[i].accent));
   }
-  auto* list = new QVBoxLayout(categories_);
-  list->setSpacing(32);
-  for (const auto& category : filterImageToolCategories(fullImageToolCategories(this), searchQuery_)) {
-    list->addWidget(buildFullImageToolsCategorySection(categories_, category, onTap));
-  }
+  quick_->setVisible(searchQuery_.isEmpty());
+  // Category blocks, 32 apart: each made once and shown with the tools the query keeps.
+  sections_->sync(
+      filterImageToolCategories(fullImageToolCategories(this), searchQuery_),
+      [](const ImageToolCategory& category) { return category.key; },
+      [this, onTap](const ImageToolCategory& category) {
+        return buildFullImageToolsCategorySection(categories_, category, onTap);
+      },
+      [](ImageToolCategorySection& section, const ImageToolCategory& category) { section.show(category); });
   applyWidths();
 }
 

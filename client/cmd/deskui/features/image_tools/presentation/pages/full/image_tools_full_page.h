@@ -4,11 +4,18 @@
 // catalogue's category blocks, filtered by the query. A card or quick action opens its tool: a
 // page pushed above the hub, or, for "convert", the format conversion tools.
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
 
 class QLabel;
 class QLineEdit;
@@ -18,12 +25,16 @@ class QVBoxLayout;
 
 namespace features::image_tools {
 
+class ImageToolCategorySection;
+class ImageToolQuickActionCard;
+
 class ImageToolsFullPage final : public QWidget {
   Q_OBJECT
 
  public:
   // navigate: how a tool id is opened (by default navigateToImageTool on this page).
   explicit ImageToolsFullPage(std::function<void(const QString&)> navigate = {}, QWidget* parent = nullptr);
+  ~ImageToolsFullPage() override;
 
   [[nodiscard]] const QString& searchQuery() const { return searchQuery_; }
   void setSearchQuery(const QString& query);
@@ -57,6 +68,9 @@ class ImageToolsFullPage final : public QWidget {
   QWidget* quick_ = nullptr;
   QWidget* categories_ = nullptr;
   QVBoxLayout* body_ = nullptr;
+  QLabel* quickHeading_ = nullptr;
+  QList<ImageToolQuickActionCard*> quickCards_;
+  std::unique_ptr<core::widgets::KeyedRowList<ImageToolCategorySection>> sections_;
 };
 
 // Opens a tool for the hub that holds context: "convert" changes the router's location to

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/router/router.h"
+#include "core/theme/app_style.h"
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/image_tools/presentation/pages/full/image_tools_full_catalog.h"
@@ -15,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -176,6 +180,32 @@ TEST_F(ImageToolsHub, ShowsQuickActionsAndAllCardsUntilSomethingIsTyped) {
   EXPECT_EQ(hub()->searchQuery(), QString());
   EXPECT_TRUE(hub()->quickActions()->isVisibleTo(hub()));
   EXPECT_EQ(shownCards().size(), 25);
+}
+
+TEST_F(ImageToolsHub, TypingFiltersTheSameCardsAndKeepsTheFocusAndTheScroll) {
+  ASSERT_NE(hub(), nullptr);
+  auto* scroll = hub()->findChild<QScrollArea*>(QStringLiteral("image_tools_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  QPointer<FullImageToolCard> qr = hub()->findChild<FullImageToolCard*>(core::debug::MCPDebugKeys::homeFeature("qrcode_generate"));
+  ASSERT_TRUE(qr);
+  hub()->searchField()->setFocus();
+  scroll->verticalScrollBar()->setValue(30);
+  hub()->searchField()->insert(QString::fromUtf8("二"));  // as typed, one character at a time
+  hub()->searchField()->insert(QString::fromUtf8("维"));
+  settle();
+  EXPECT_TRUE(hub()->searchField()->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), std::min(30, scroll->verticalScrollBar()->maximum()));
+  EXPECT_TRUE(shownCards().contains(qr.data()));
+  QTest::keyClick(hub()->searchField(), Qt::Key_Backspace);
+  QTest::keyClick(hub()->searchField(), Qt::Key_Backspace);
+  settle();
+  EXPECT_TRUE(qr && qr->isVisibleTo(hub()));
+  EXPECT_EQ(shownCards().size(), 25);
+  // A theme change sets the colours on the same cards.
+  core::theme::notifyThemeChanged(hub());
+  settle();
+  EXPECT_TRUE(qr);
+  EXPECT_TRUE(hub()->searchField()->hasFocus());
 }
 
 TEST_F(ImageToolsHub, CardsPushTheirPageAndConvertMovesTheRouter) {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -62,6 +63,16 @@ FullImageToolCard::FullImageToolCard(ImageToolItem item, QColor color, std::func
       onTap(item_.id);
     }
   });
+}
+
+void FullImageToolCard::show(const ImageToolItem& item, const QColor& color) {
+  if (item.title == item_.title && item.subtitle == item_.subtitle && item.badge == item_.badge && color == color_) return;
+  item_ = item;
+  color_ = color;
+  setAccessibleName(item_.title);
+  setAccessibleDescription(item_.badge ? *item_.badge + QStringLiteral(" · ") + item_.subtitle : item_.subtitle);
+  setToolTip(item_.subtitle.toHtmlEscaped());
+  update();
 }
 
 void FullImageToolCard::enterEvent(QEnterEvent* event) {
@@ -157,6 +168,14 @@ void ImageToolQuickActionCard::setCardWidth(int width) {
   updateGeometry();
 }
 
+void ImageToolQuickActionCard::show(const QString& label, const QColor& color) {
+  if (label == text() && color == color_) return;
+  setText(label);
+  setAccessibleName(label);
+  color_ = color;
+  update();
+}
+
 void ImageToolQuickActionCard::enterEvent(QEnterEvent* event) {
   hovered_ = true;
   update();
@@ -199,9 +218,10 @@ ImageToolCardGrid::ImageToolCardGrid(QWidget* parent) : QWidget(parent) {
 void ImageToolCardGrid::setCards(const QList<QWidget*>& cards) {
   cards_ = cards;
   for (QWidget* card : cards_) {
-    card->setParent(this);
+    if (card->parentWidget() != this) card->setParent(this);
   }
   updateGeometry();
+  resizeEvent(nullptr);
 }
 
 void ImageToolCardGrid::setRules(double maxTileWidth, double aspectRatio) {
@@ -256,7 +276,7 @@ void ImageToolCardGrid::resizeEvent(QResizeEvent* event) {
 
 ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& category,
                                                    std::function<void(const QString&)> onTap, QWidget* parent)
-    : QWidget(parent), category_(category) {
+    : QWidget(parent), category_(category), onTap_(std::move(onTap)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
@@ -264,38 +284,37 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  auto* tile = new QLabel(header);
-  tile->setFixedSize(40, 40);
-  const QColor color = category.color;
-  const QString icon = category.icon;
-  followImageToolTheme(tile, [tile, icon, color] {
-    QPixmap pixmap(QSize(40, 40) * tile->devicePixelRatioF());
-    pixmap.setDevicePixelRatio(tile->devicePixelRatioF());
+  tile_ = new QLabel(header);
+  tile_->setFixedSize(40, 40);
+  followImageToolTheme(tile_, [this] {
+    QPixmap pixmap(QSize(40, 40) * tile_->devicePixelRatioF());
+    pixmap.setDevicePixelRatio(tile_->devicePixelRatioF());
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    paintHubIconTile(p, QRectF(0, 0, 40, 40), icon, color);
-    tile->setPixmap(pixmap);
+    paintHubIconTile(p, QRectF(0, 0, 40, 40), category_.icon, category_.color);
+    tile_->setPixmap(pixmap);
   });
-  row->addWidget(tile);
+  row->addWidget(tile_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = new QLabel(category.title, header);
-  title->setTextFormat(Qt::PlainText);
-  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
-  auto* description = new QLabel(category.description, header);
-  description->setTextFormat(Qt::PlainText);
-  description->setWordWrap(true);
-  core::theme::setTextRole(description, core::theme::TextRole::bodySmall);
-  core::theme::setVariant(description, "tone", "secondary");
-  texts->addWidget(title);
-  texts->addWidget(description);
+  title_ = new QLabel(category.title, header);
+  title_->setTextFormat(Qt::PlainText);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
+  description_ = new QLabel(category.description, header);
+  description_->setTextFormat(Qt::PlainText);
+  description_->setWordWrap(true);
+  core::theme::setTextRole(description_, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(description_, "tone", "secondary");
+  texts->addWidget(title_);
+  texts->addWidget(description_);
   row->addLayout(texts, 1);
   count_ = new QLabel(header);
   count_->setObjectName(QStringLiteral("image_tools_category_count"));
   count_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(count_, core::theme::TextRole::labelMedium);
-  followImageToolTheme(count_, [this, color] {
+  followImageToolTheme(count_, [this] {
+    const QColor color = category_.color;
     count_->setStyleSheet(QStringLiteral("QLabel#image_tools_category_count { color: %1; background: %2; "
                                          "border-radius: 10px; padding: 2px 10px; }")
                               .arg(color.name(), hubTint(color, 0.12).name(QColor::HexArgb)));
@@ -304,12 +323,38 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
   row->addWidget(count_, 0, Qt::AlignTop);
   column->addWidget(header);
   grid_ = new ImageToolCardGrid(this);
-  QList<QWidget*> cards;
-  for (const auto& item : category.items) {
-    cards << new FullImageToolCard(item, category.color, onTap, grid_);
-  }
-  grid_->setCards(cards);
+  showCards();
   column->addWidget(grid_);
+}
+
+void ImageToolCategorySection::show(const ImageToolCategory& category) {
+  const bool recolour = category.color != category_.color;
+  category_ = category;
+  title_->setText(category_.title);
+  description_->setText(category_.description);
+  count_->setText(countText());
+  if (recolour) core::theme::notifyThemeChanged(this);
+  showCards();
+}
+
+void ImageToolCategorySection::showCards() {
+  QList<QWidget*> shown;
+  QSet<QString> kept;
+  for (const auto& item : category_.items) {
+    FullImageToolCard*& card = cards_[item.id];
+    if (card == nullptr) {
+      card = new FullImageToolCard(item, category_.color, onTap_, grid_);
+    } else {
+      card->show(item, category_.color);
+    }
+    card->setVisible(true);
+    shown << card;
+    kept.insert(item.id);
+  }
+  for (auto it = cards_.cbegin(); it != cards_.cend(); ++it) {
+    if (!kept.contains(it.key())) it.value()->hide();
+  }
+  grid_->setCards(shown);
 }
 
 QString ImageToolCategorySection::countText() const {

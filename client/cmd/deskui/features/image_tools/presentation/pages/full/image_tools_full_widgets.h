@@ -6,6 +6,7 @@
 #include "features/image_tools/presentation/pages/full/image_tools_full_catalog.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ class FullImageToolCard final : public QAbstractButton {
                     QWidget* parent = nullptr);
   [[nodiscard]] const ImageToolItem& item() const { return item_; }
   [[nodiscard]] QSize sizeHint() const override { return {220, 113}; }
+  // A new language or theme: the same card, focus and all.
+  void show(const ImageToolItem& item, const QColor& color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,6 +45,7 @@ class ImageToolQuickActionCard final : public QAbstractButton {
   ImageToolQuickActionCard(const QString& actionId, const QString& label, const QString& icon, QColor color,
                            std::function<void(const QString&)> onTap, QWidget* parent = nullptr);
   void setCardWidth(int width);
+  void show(const QString& label, const QColor& color);
   [[nodiscard]] QSize sizeHint() const override { return {width_, 56}; }
 
  protected:
@@ -92,11 +96,21 @@ class ImageToolCategorySection final : public QWidget {
   [[nodiscard]] QString countText() const;
   // Applies the grid rules of the offered width (wide: tiles up to 240, else 220; compact ratio 1.65).
   void adaptTo(double offeredWidth);
+  // Sets the texts and colours and shows the cards of the category's items (a filtered list):
+  // a card is made once per tool and hidden while its tool is filtered out.
+  void show(const ImageToolCategory& category);
 
  private:
+  void showCards();
+
   ImageToolCategory category_;
+  std::function<void(const QString&)> onTap_;
+  QLabel* tile_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* description_ = nullptr;
   QLabel* count_ = nullptr;
   ImageToolCardGrid* grid_ = nullptr;
+  QHash<QString, FullImageToolCard*> cards_;
 };
 
 // buildFullImageToolsCategorySection: one category block.
