@@ -9,7 +9,9 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/async_value_shimmer.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -294,51 +297,74 @@ ModelFilePicker nativeModelFilePicker() {
   };
 }
 
-DownloadProgressWidget::DownloadProgressWidget(ModelDownloadProgress progress, QWidget* parent)
-    : QWidget(parent), progress_(std::move(progress)) {
+DownloadProgressWidget::DownloadProgressWidget(ModelDownloadProgress progress, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_download_progress"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(6);
-  const bool failed = progress_.hasError;
-  const ColorFn tone = failed ? status(StatusTone::error) : primary();
   auto* first = new QHBoxLayout;
-  auto* bar = new PluginProgressBar(8, this);
-  core::theme::onThemeChange(bar, [bar, tone, value = progress_.progress] {
-    bar->setValue(value / 100.0, tone(bar), toQColor(ThemeContextX::semantic(bar).surfaceMuted));
-  });
-  first->addWidget(bar, 1);
-  auto* percent = pmLabel(core::utils::formatFixed(progress_.progress, 1) + QLatin1Char('%'), TextRole::labelLarge, this);
-  QFont bold = percent->font();
+  bar_ = new PluginProgressBar(8, this);
+  first->addWidget(bar_, 1);
+  percent_ = pmLabel(QString(), TextRole::labelLarge, this);
+  QFont bold = percent_->font();
   bold.setBold(true);
-  percent->setFont(bold);
-  colorLabel(percent, tone);
-  first->addWidget(percent);
+  percent_->setFont(bold);
+  first->addWidget(percent_);
   column->addLayout(first);
   auto* second = new QHBoxLayout;
-  second->addWidget(pmLabel(core::file::formatBytes(progress_.downloadedBytes) + QStringLiteral(" / ") +
-                                core::file::formatBytes(progress_.totalBytes),
-                            TextRole::bodySmall, this, "secondary"));
+  bytes_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  second->addWidget(bytes_);
   second->addStretch(1);
-  if (progress_.speed > 0) {
-    second->addWidget(pmLabel(core::file::formatBytes(progress_.speed) + QStringLiteral("/s"), TextRole::bodySmall, this,
-                              "secondary"));
-  }
+  speed_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  second->addWidget(speed_);
   column->addLayout(second);
-  if (!progress_.message.isEmpty()) {
-    auto* third = new QHBoxLayout;
-    if (failed) {
-      third->addWidget(pmIcon(QStringLiteral("error"), 16, status(StatusTone::error), this));
-    } else if (progress_.completed) {
-      third->addWidget(pmIcon(QStringLiteral("check"), 16, status(StatusTone::success), this));
-    } else {
-      third->addWidget(new PluginSpinner(14, this, 2));
-    }
-    auto* message = pmLabel(progress_.message, TextRole::bodySmall, this, failed ? "error" : nullptr, true);
-    message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
-    third->addWidget(message, 1);
-    column->addLayout(third);
+  messageRow_ = new QWidget(this);
+  auto* third = new QHBoxLayout(messageRow_);
+  third->setContentsMargins(0, 0, 0, 0);
+  failedIcon_ = pmIcon(QStringLiteral("error"), 16, status(StatusTone::error), messageRow_);
+  third->addWidget(failedIcon_);
+  doneIcon_ = pmIcon(QStringLiteral("check"), 16, status(StatusTone::success), messageRow_);
+  third->addWidget(doneIcon_);
+  working_ = new PluginSpinner(14, messageRow_, 2);
+  third->addWidget(working_);
+  message_ = pmLabel(QString(), TextRole::bodySmall, messageRow_, nullptr, true);
+  message_->setMaximumHeight(message_->fontMetrics().lineSpacing() * 2 + 2);
+  third->addWidget(message_, 1);
+  column->addWidget(messageRow_);
+  core::theme::onThemeChange(this, [this] { applyColors(); });
+  progress_.hasError = !progress.hasError;  // differs, so that the tone is set
+  setProgress(progress);
+}
+
+void DownloadProgressWidget::applyColors() {
+  const ColorFn tone = progress_.hasError ? status(StatusTone::error) : primary();
+  bar_->setValue(progress_.progress / 100.0, tone(bar_), toQColor(ThemeContextX::semantic(bar_).surfaceMuted));
+  percent_->setStyleSheet(QStringLiteral("color: %1;").arg(tone(percent_).name(QColor::HexArgb)));
+}
+
+void DownloadProgressWidget::setProgress(const ModelDownloadProgress& progress) {
+  const bool toneChanged = progress.hasError != progress_.hasError;
+  progress_ = progress;
+  const bool failed = progress_.hasError;
+  core::widgets::setPlainText(percent_, core::utils::formatFixed(progress_.progress, 1) + QLatin1Char('%'));
+  core::widgets::setPlainText(bytes_, core::file::formatBytes(progress_.downloadedBytes) + QStringLiteral(" / ") +
+                                          core::file::formatBytes(progress_.totalBytes));
+  if (progress_.speed > 0) {
+    core::widgets::setPlainText(speed_, core::file::formatBytes(progress_.speed) + QStringLiteral("/s"));
   }
+  speed_->setVisible(progress_.speed > 0);
+  messageRow_->setVisible(!progress_.message.isEmpty());
+  failedIcon_->setVisible(failed);
+  doneIcon_->setVisible(!failed && progress_.completed);
+  working_->setVisible(!failed && !progress_.completed);
+  core::widgets::setPlainText(message_, progress_.message);
+  if (toneChanged) {
+    message_->setProperty("tone", failed ? QStringLiteral("error") : QVariant());
+    message_->style()->unpolish(message_);
+    message_->style()->polish(message_);
+  }
+  applyColors();
+  update();
 }
 
 void DownloadProgressWidget::paintEvent(QPaintEvent*) {
@@ -377,7 +403,6 @@ struct ModelListTile::Kind {
     std::function<void(AnalysisModelOperationNotifier&)> download;
     std::function<void(QWidget* tile, const QString& url)> customDownload;
   };
-  using ProgressSlot = std::function<QWidget*()>;
 
   QString name;
   QMargins margins;
@@ -389,7 +414,7 @@ struct ModelListTile::Kind {
   bool active = false;
   std::function<bool(std::optional<bool>)> shownInstalled;
   std::function<Leading(bool installed)> leading;
-  std::function<QLayout*(QWidget* tile, bool installed, const ColorFn& color, const ProgressSlot& progress)> texts;
+  std::function<QLayout*(QWidget* tile, bool installed, const ColorFn& color)> texts;
   std::function<Entries(QWidget* tile)> entries;
 };
 
@@ -397,7 +422,6 @@ namespace {
 
 using Leading = ModelListTile::Kind::Leading;
 using Entries = ModelListTile::Kind::Entries;
-using ProgressSlot = ModelListTile::Kind::ProgressSlot;
 
 ModelListTile::Kind frameOf(const AnalysisModel& model) {
   return {.name = QStringLiteral("analysis_model_tile_") + model.modelId, .margins = QMargins(12, 10, 12, 10),
@@ -468,8 +492,7 @@ Leading leadingOf(const AnalysisModel& model, bool installed) {
   }
 }
 
-QLayout* textsOf(QWidget* tile, const AnalysisModel& model, bool installed, const ColorFn& color,
-                 const ProgressSlot& progress) {
+QLayout* textsOf(QWidget* tile, const AnalysisModel& model, bool installed, const ColorFn& color) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   auto* title = new QHBoxLayout;
@@ -509,9 +532,6 @@ QLayout* textsOf(QWidget* tile, const AnalysisModel& model, bool installed, cons
     wrap->addWidget(new PluginChip(tag, statusChipPalette(StatusTone::info), facts));
   }
   texts->addWidget(facts);
-  if (auto* block = progress()) {
-    texts->addWidget(block);
-  }
   return texts;
 }
 
@@ -556,7 +576,7 @@ Leading leadingOf(const FastTextModel& model, bool installed) {
                    : Leading{QStringLiteral("cloud_download"), status(StatusTone::neutral)};
 }
 
-QLayout* textsOf(QWidget* tile, const FastTextModel& model, bool installed, const ColorFn&, const ProgressSlot&) {
+QLayout* textsOf(QWidget* tile, const FastTextModel& model, bool installed, const ColorFn&) {
   auto* texts = new QVBoxLayout;
   auto* first = new QHBoxLayout;
   auto* name = pmLabel(model.displayName, TextRole::titleSmall, tile);
@@ -595,8 +615,8 @@ ModelListTile::Kind kindOf(Model model) {
   kind.active = model.isActive;
   kind.shownInstalled = [model](std::optional<bool> override) { return shownInstalledOf(model, override); };
   kind.leading = [model](bool installed) { return leadingOf(model, installed); };
-  kind.texts = [model](QWidget* tile, bool installed, const ColorFn& color, const ProgressSlot& progress) {
-    return textsOf(tile, model, installed, color, progress);
+  kind.texts = [model](QWidget* tile, bool installed, const ColorFn& color) {
+    return textsOf(tile, model, installed, color);
   };
   kind.entries = [model](QWidget* tile) { return entriesOf(tile, model); };
   return kind;
@@ -609,6 +629,29 @@ ModelListTile::ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent)
   setObjectName(kind_->name);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(kind_->margins);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  leading_ = new QHBoxLayout;
+  leading_->setContentsMargins(0, 0, 0, 0);
+  row->addLayout(leading_);
+  auto* middle = new QVBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(4);
+  texts_ = new QVBoxLayout;
+  texts_->setContentsMargins(0, 0, 0, 0);
+  middle->addLayout(texts_);
+  row->addLayout(middle, 1);
+  trailing_ = new QHBoxLayout;
+  trailing_->setContentsMargins(0, 0, 0, 0);
+  row->addLayout(trailing_);
+  column_->addLayout(row);
+  progressView_ = new DownloadProgressWidget(ModelDownloadProgress{}, this);
+  progressView_->hide();
+  if (kind_->progressBelow) {
+    column_->addWidget(progressView_);
+  } else {
+    middle->addWidget(progressView_);
+  }
 }
 
 ModelListTile::~ModelListTile() = default;
@@ -651,8 +694,33 @@ void ModelListTile::runEntry(const QString& value) {
   }
 }
 
-QWidget* ModelListTile::progressBlock() {
-  return progress_ && !progress_->completed ? new DownloadProgressWidget(*progress_, this) : nullptr;
+void ModelListTile::buildLeading() {
+  const auto look = kind_->leading(installed_);
+  leading_->addWidget(leadingBox(this, look.icon, look.color), 0, Qt::AlignTop);
+}
+
+void ModelListTile::buildTexts() {
+  texts_->addLayout(kind_->texts(this, installed_, kind_->leading(installed_).color));
+}
+
+void ModelListTile::buildTrailing() {
+  trailingRunning_ = running();
+  QPointer<ModelListTile> self(this);
+  trailing_->addWidget(trailing(this, trailingRunning_, installed_, kind_->active,
+                                [self](const QString& value) {
+                                  if (self) {
+                                    self->runEntry(value);
+                                  }
+                                }),
+                       0, Qt::AlignTop);
+}
+
+void ModelListTile::showProgress() {
+  const bool shown = progress_ && !progress_->completed;
+  if (shown) {
+    progressView_->setProgress(*progress_);
+  }
+  progressView_->setVisible(shown);
 }
 
 void ModelListTile::updateView() {
@@ -662,29 +730,25 @@ void ModelListTile::updateView() {
   if (built_ && installed == installed_ && progress == progress_) {
     return;
   }
+  const bool first = !built_;
+  const bool installedChanged = installed != installed_;
   built_ = true;
   installed_ = installed;
   progress_ = progress;
-  clearLayout(column_);
-  const auto look = kind_->leading(installed_);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(leadingBox(this, look.icon, look.color), 0, Qt::AlignTop);
-  row->addLayout(kind_->texts(this, installed_, look.color, [this] { return progressBlock(); }), 1);
-  QPointer<ModelListTile> self(this);
-  row->addWidget(trailing(this, progress_ && progress_->isRunning(), installed_, kind_->active,
-                          [self](const QString& value) {
-                            if (self) {
-                              self->runEntry(value);
-                            }
-                          }),
-                 0, Qt::AlignTop);
-  column_->addLayout(row);
-  if (kind_->progressBelow) {
-    if (auto* block = progressBlock()) {
-      column_->addWidget(block);
+  if (first) {
+    buildLeading();
+    buildTexts();
+    buildTrailing();
+  } else {
+    if (installedChanged) {
+      core::widgets::rebuildKeepingPlace(leading_, [this] { buildLeading(); });
+      core::widgets::rebuildKeepingPlace(texts_, [this] { buildTexts(); });
+    }
+    if (installedChanged || running() != trailingRunning_) {
+      core::widgets::rebuildKeepingPlace(trailing_, [this] { buildTrailing(); });
     }
   }
+  showProgress();
 }
 
 SpaCyModelListTile::SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent)

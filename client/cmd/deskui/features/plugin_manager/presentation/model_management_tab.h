@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace core::widgets {
@@ -23,6 +25,8 @@ class LazyTabView;
 namespace features::plugin_manager {
 
 enum class AsyncKind;
+class PluginProgressBar;
+class PluginSpinner;
 
 // Picks one local file with the given extensions; none when cancelled.
 using ModelFilePicker = std::function<std::optional<QString>(QWidget* parent, const QStringList& extensions)>;
@@ -34,12 +38,25 @@ class DownloadProgressWidget final : public QWidget {
  public:
   explicit DownloadProgressWidget(ModelDownloadProgress progress, QWidget* parent = nullptr);
   [[nodiscard]] const ModelDownloadProgress& progress() const { return progress_; }
+  // Shows a later event of the download on the same parts.
+  void setProgress(const ModelDownloadProgress& progress);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void applyColors();
+
   ModelDownloadProgress progress_;
+  PluginProgressBar* bar_ = nullptr;
+  QLabel* percent_ = nullptr;
+  QLabel* bytes_ = nullptr;
+  QLabel* speed_ = nullptr;
+  QWidget* messageRow_ = nullptr;
+  QLabel* failedIcon_ = nullptr;
+  QLabel* doneIcon_ = nullptr;
+  PluginSpinner* working_ = nullptr;
+  QLabel* message_ = nullptr;
 };
 
 // What every model tile shares: the state it shows, the menu it offers and the running of an
@@ -58,7 +75,11 @@ class ModelListTile : public core::state::ConsumerWidget {
   void updateView() final;
 
  private:
-  [[nodiscard]] QWidget* progressBlock();
+  void buildLeading();
+  void buildTexts();
+  void buildTrailing();
+  void showProgress();
+  [[nodiscard]] bool running() const { return progress_ && progress_->isRunning(); }
 
   std::unique_ptr<Kind> kind_;
   ModelFilePicker picker_;
@@ -66,6 +87,13 @@ class ModelListTile : public core::state::ConsumerWidget {
   std::optional<ModelDownloadProgress> progress_;
   bool built_ = false;
   QVBoxLayout* column_ = nullptr;
+  // The parts that follow whether the model is installed (and, for the trailing control, whether
+  // it downloads) are laid out again when that changes; the progress is updated in place.
+  QHBoxLayout* leading_ = nullptr;
+  QVBoxLayout* texts_ = nullptr;
+  QHBoxLayout* trailing_ = nullptr;
+  bool trailingRunning_ = false;
+  DownloadProgressWidget* progressView_ = nullptr;
 };
 
 // One spaCy-list model.
