@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -200,6 +203,52 @@ TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {
   EXPECT_EQ(opened.size(), 1);
   EXPECT_EQ(locations, QStringList{"/text-analysis/classifier?review=r-7"});
   EXPECT_EQ(scope.gateway->markReadCalls.size(), 1);
+}
+
+// A reload after a notice is marked read, with the user down the list on another notice's
+// button: the rows are the same widgets, the read one shows it, and focus and scroll stay. The
+// waiting approvals keep their rows the same way.
+TEST_F(NotificationBellTest, AReloadUpdatesTheRowsInPlace) {
+  scope.signIn();
+  pb::ListNotificationsResponse listed;
+  for (int i = 0; i < 12; ++i) *listed.add_notifications() = notice(("n" + std::to_string(i)).c_str());
+  listed.set_total_count(12);
+  auto after = listed;
+  after.mutable_notifications(8)->set_is_read(true);
+  scope.gateway->pages.push_back(listed);
+  for (int i = 0; i < 4; ++i) scope.gateway->pages.push_back(after);
+  bell->button()->click();
+  core::async::drainEvents();
+  auto* view = static_cast<NotificationDialog*>(bell->centre())->view();
+  const auto before = view->tiles();
+  ASSERT_EQ(before.size(), 12);
+  QList<QPointer<NotificationTile>> kept(before.begin(), before.end());
+  auto* list = view->findChild<QScrollArea*>(QStringLiteral("notification_list"));
+  ASSERT_NE(list, nullptr);
+  QPointer<QToolButton> focused = before[9]->findChild<QToolButton*>(QStringLiteral("notification_mark_read"));
+  ASSERT_TRUE(focused);
+  list->ensureWidgetVisible(before[9]);
+  focused->setFocus();
+  core::async::drainEvents();
+  const int position = list->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+
+  before[8]->markRead();
+  core::async::drainEvents();
+  ASSERT_EQ(scope.gateway->markReadCalls.size(), 1);
+  const auto now = view->tiles();
+  ASSERT_EQ(now.size(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(now[i], kept[i].data()) << i;
+  EXPECT_TRUE(now[8]->notification().is_read());
+  ASSERT_TRUE(focused);
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(list->verticalScrollBar()->value(), position);
+
+  view->setWaitingApprovals({approvableEvent("a1"), approvableEvent("a2")}, {});
+  QPointer<QWidget> second = view->findChild<QWidget*>(QStringLiteral("notification_waiting_approval_a2"));
+  ASSERT_TRUE(second);
+  view->setWaitingApprovals({approvableEvent("a2")}, {});
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("notification_waiting_approval_a2")), second.data());
 }
 
 TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneIsFound) {

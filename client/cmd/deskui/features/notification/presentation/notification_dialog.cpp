@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -98,6 +99,89 @@ QString tileKey(const pb::Notification& n, QHash<QString, int>& seen) {
 
 }  // namespace
 
+// A notice's row: the divider above all but the first, then its tile.
+class NotificationRow final : public QWidget {
+ public:
+  NotificationRow(const pb::Notification& n, const NotificationHost& host, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    divider_ = divider(this, 64);
+    column->addWidget(divider_);
+    tile_ = new NotificationTile(n, host, this);
+    column->addWidget(tile_);
+  }
+  void show(const pb::Notification& n, bool first) {
+    divider_->setVisible(!first);
+    // A tile renders all of itself on every set: only a notice that changed is given again.
+    if (n.SerializeAsString() != tile_->notification().SerializeAsString()) tile_->setNotification(n);
+  }
+  [[nodiscard]] NotificationTile* tile() const { return tile_; }
+
+ private:
+  QFrame* divider_ = nullptr;
+  NotificationTile* tile_ = nullptr;
+};
+
+// An approval closed without an answer, with the button that opens it again.
+class WaitingApprovalRow final : public QWidget {
+ public:
+  WaitingApprovalRow(QWidget* parent, std::function<void(const QString&)> open)
+      : QWidget(parent), open_(std::move(open)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    box_ = new TintBox(warningColor(), 0.12, {}, 10, this);
+    outer->addWidget(box_);
+    auto* layout = new QHBoxLayout(box_);
+    layout->setContentsMargins(12, 8, 8, 8);
+    layout->setSpacing(10);
+    layout->addWidget(iconLabel(QStringLiteral("pending_actions"), 20, warningColor(), box_));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = textLabel(QString(), {.role = TextRole::titleSmall, .weight = 600}, box_);
+    texts->addWidget(title_);
+    detail_ = textLabel(QString(), {.role = TextRole::bodySmall, .color = mutedColor(), .monospace = true}, box_);
+    detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(detail_);
+    layout->addLayout(texts, 1);
+    review_ = new QPushButton(box_);
+    review_->setObjectName(QStringLiteral("notification_waiting_approval_review"));
+    review_->setProperty("variant", QStringLiteral("tonal"));
+    review_->setAutoDefault(false);
+    connect(review_, &QPushButton::clicked, this, [this] {
+      if (open_) open_(id_);
+    });
+    layout->addWidget(review_, 0, Qt::AlignVCenter);
+    core::widgets::setAccessibleRole(box_, QAccessible::Grouping);
+  }
+  void show(const pb::ApprovalEvent& event) {
+    id_ = QString::fromStdString(event.approval_id());
+    QString what;
+    if (event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND) {
+      what = QString::fromStdString(event.command()).section(QLatin1Char('\n'), 0, 0);
+    } else if (event.kind() == pb::APPROVAL_KIND_LIFECYCLE_HOOK) {
+      what = t(this, QStringLiteral("notification.lifecycle_hook_approval.hook"));
+    } else {
+      what = QString::fromStdString(event.tool_name());
+    }
+    box_->setObjectName(QStringLiteral("notification_waiting_approval_") + core::debug::MCPDebugKeys::slug(id_));
+    const QString title = t(this, QStringLiteral("notification.approval_waiting.title"));
+    title_->setText(title);
+    core::widgets::setPlainText(detail_, what);
+    review_->setText(t(this, QStringLiteral("notification.approval_waiting.review")));
+    review_->setAccessibleDescription(what);
+    box_->setAccessibleName(title);
+  }
+
+ private:
+  std::function<void(const QString&)> open_;
+  QString id_;
+  TintBox* box_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* detail_ = nullptr;
+  QPushButton* review_ = nullptr;
+};
+
 NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* parent)
     : ConsumerWidget(parent), host_(std::move(host)) {
   setObjectName(QStringLiteral("notification_centre"));
@@ -110,6 +194,7 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   auto* waitingColumn = new QVBoxLayout(waiting_);
   waitingColumn->setContentsMargins(16, 0, 16, 12);
   waitingColumn->setSpacing(8);
+  waitingRows_ = std::make_unique<core::widgets::KeyedRowList<WaitingApprovalRow>>(waitingColumn);
   waiting_->hide();
   column_->addWidget(waiting_);
   column_->addWidget(divider(this));
@@ -128,11 +213,17 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   listLayout_ = new QVBoxLayout(listContent_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(0);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<NotificationRow>>(listLayout_);
+  setupFooter();
+  listLayout_->addWidget(footer_);
+  listLayout_->addStretch(1);
   listScroll_->setWidget(listContent_);
   listScroll_->hide();
   bodyLayout_->addWidget(listScroll_);
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
+
+NotificationCentreView::~NotificationCentreView() = default;
 
 void NotificationCentreView::buildHeader() {
   auto* header = new QWidget(this);
@@ -208,49 +299,94 @@ void NotificationCentreView::setWaitingApprovals(const QList<pb::ApprovalEvent>&
 }
 
 void NotificationCentreView::renderWaitingApprovals() {
-  auto* column = static_cast<QVBoxLayout*>(waiting_->layout());
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
   waiting_->setVisible(!waitingApprovals_.isEmpty());
-  for (const pb::ApprovalEvent& event : waitingApprovals_) {
-    const QString id = QString::fromStdString(event.approval_id());
-    QString what;
-    if (event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND) {
-      what = QString::fromStdString(event.command()).section(QLatin1Char('\n'), 0, 0);
-    } else if (event.kind() == pb::APPROVAL_KIND_LIFECYCLE_HOOK) {
-      what = t(this, QStringLiteral("notification.lifecycle_hook_approval.hook"));
-    } else {
-      what = QString::fromStdString(event.tool_name());
+  waitingRows_->sync(
+      waitingApprovals_, [](const pb::ApprovalEvent& e) { return QString::fromStdString(e.approval_id()); },
+      [this](const pb::ApprovalEvent&) {
+        return new WaitingApprovalRow(waiting_, [this](const QString& id) {
+          if (openApproval_) openApproval_(id);
+        });
+      },
+      [](WaitingApprovalRow& row, const pb::ApprovalEvent& e) { row.show(e); });
+}
+
+void NotificationCentreView::setupFooter() {
+  footer_ = new QWidget(listContent_);
+  footer_->setObjectName(QStringLiteral("notification_list_footer"));
+  auto* footerRow = new QHBoxLayout(footer_);
+  footerRow->setContentsMargins(16, 12, 16, 16);
+  footerRow->addStretch(1);
+  more_ = new core::widgets::BusyButton(QString(), footer_);
+  more_->setObjectName(QStringLiteral("notification_load_more"));
+  more_->setProperty("variant", QStringLiteral("outlined"));
+  connect(more_, &QPushButton::clicked, this,
+          [this] { fire(this, [](NotificationListNotifier& n) { return n.loadMore(); }); });
+  footerRow->addWidget(more_);
+  total_ = textLabel(QString(), {.role = TextRole::bodySmall, .color = mutedColor()}, footer_);
+  total_->setObjectName(QStringLiteral("notification_total_count"));
+  total_->setAlignment(Qt::AlignCenter);
+  footerRow->addWidget(total_, 1);
+  footerRow->addStretch(1);
+}
+
+QWidget* NotificationCentreView::loadingBody() {
+  if (loadingBody_ == nullptr) {
+    loadingBody_ = new QWidget(bodyHost_);
+    loadingBody_->setObjectName(QStringLiteral("notification_loading"));
+    auto* col = new QVBoxLayout(loadingBody_);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(12);
+    auto* items = new QWidget(loadingBody_);
+    auto* itemsLayout = new QVBoxLayout(items);
+    itemsLayout->setContentsMargins(0, 0, 0, 0);
+    itemsLayout->setSpacing(12);
+    for (int i = 0; i < 5; ++i) {
+      itemsLayout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, items));
     }
-    auto* row = new TintBox(warningColor(), 0.12, {}, 10, waiting_);
-    row->setObjectName(QStringLiteral("notification_waiting_approval_") + core::debug::MCPDebugKeys::slug(id));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 8, 8);
-    layout->setSpacing(10);
-    layout->addWidget(iconLabel(QStringLiteral("pending_actions"), 20, warningColor(), row));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(t(this, QStringLiteral("notification.approval_waiting.title")),
-                               {.role = TextRole::titleSmall, .weight = 600}, row));
-    auto* detail = textLabel(what, {.role = TextRole::bodySmall, .color = mutedColor(), .monospace = true}, row);
-    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(detail);
-    layout->addLayout(texts, 1);
-    auto* review = new QPushButton(t(this, QStringLiteral("notification.approval_waiting.review")), row);
-    review->setObjectName(QStringLiteral("notification_waiting_approval_review"));
-    review->setProperty("variant", QStringLiteral("tonal"));
-    review->setAutoDefault(false);
-    review->setAccessibleDescription(what);
-    connect(review, &QPushButton::clicked, this, [this, id] {
-      if (openApproval_) openApproval_(id);
-    });
-    layout->addWidget(review, 0, Qt::AlignVCenter);
-    core::widgets::setAccessibleRole(row, QAccessible::Grouping);
-    row->setAccessibleName(t(this, QStringLiteral("notification.approval_waiting.title")));
-    column->addWidget(row);
+    col->addWidget(new core::widgets::ShimmerLoading(items, loadingBody_));
+    col->addStretch(1);
+    loadingBody_->hide();
+    bodyLayout_->addWidget(loadingBody_);
   }
+  return loadingBody_;
+}
+
+QWidget* NotificationCentreView::failedBody(const QString& text) {
+  if (failedBody_ == nullptr) {
+    failedBody_ = new QWidget(bodyHost_);
+    failedBody_->setObjectName(QStringLiteral("notification_load_failed"));
+    auto* col = new QVBoxLayout(failedBody_);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->addStretch(1);
+    failedText_ = textLabel(QString(), {.role = TextRole::bodyMedium, .color = errorColor(), .wrap = true}, failedBody_);
+    failedText_->setAlignment(Qt::AlignCenter);
+    col->addWidget(failedText_);
+    col->addStretch(1);
+    failedBody_->hide();
+    bodyLayout_->addWidget(failedBody_);
+  }
+  core::widgets::setPlainText(failedText_, text);
+  return failedBody_;
+}
+
+QWidget* NotificationCentreView::emptyBody(const QString& text) {
+  if (emptyBody_ == nullptr) {
+    emptyBody_ = new QWidget(bodyHost_);
+    emptyBody_->setObjectName(QStringLiteral("notification_empty"));
+    auto* col = new QVBoxLayout(emptyBody_);
+    col->setContentsMargins(24, 32, 24, 32);
+    col->setSpacing(12);
+    col->addStretch(1);
+    col->addWidget(iconLabel(QStringLiteral("notifications_none"), 48, neutralColor(), emptyBody_), 0, Qt::AlignHCenter);
+    emptyText_ = textLabel(QString(), {.role = TextRole::bodyMedium, .color = neutralColor()}, emptyBody_);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    col->addWidget(emptyText_);
+    col->addStretch(1);
+    emptyBody_->hide();
+    bodyLayout_->addWidget(emptyBody_);
+  }
+  emptyText_->setText(text);
+  return emptyBody_;
 }
 
 void NotificationCentreView::applyHeaderWidth() {
@@ -266,10 +402,8 @@ void NotificationCentreView::resizeEvent(QResizeEvent* event) {
 
 QList<NotificationTile*> NotificationCentreView::tiles() const {
   QList<NotificationTile*> out;
-  for (int i = 0; i < listLayout_->count(); ++i) {
-    if (auto* tile = qobject_cast<NotificationTile*>(listLayout_->itemAt(i)->widget())) {
-      out.append(tile);
-    }
+  for (qsizetype i = 0; i < rows_->count(); ++i) {
+    if (auto* row = rows_->at(i)) out.append(row->tile());
   }
   return out;
 }
@@ -278,16 +412,10 @@ void NotificationCentreView::showBody(QWidget* body) {
   if (currentBody_ == body) {
     return;
   }
-  if (currentBody_ != nullptr && currentBody_ != listScroll_) {
-    currentBody_->deleteLater();
-  }
-  if (currentBody_ == listScroll_) {
-    listScroll_->hide();
+  if (currentBody_ != nullptr) {
+    currentBody_->hide();
   }
   currentBody_ = body;
-  if (body != listScroll_) {
-    bodyLayout_->addWidget(body);
-  }
   body->show();
 }
 
@@ -327,120 +455,43 @@ void NotificationCentreView::updateView() {
 
   // A reload that still carries the earlier list shows that list.
   if (list.isLoading() && !data) {
-    auto* skeleton = new QWidget(bodyHost_);
-    skeleton->setObjectName(QStringLiteral("notification_loading"));
-    auto* col = new QVBoxLayout(skeleton);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(12);
-    auto* items = new QWidget(skeleton);
-    auto* itemsLayout = new QVBoxLayout(items);
-    itemsLayout->setContentsMargins(0, 0, 0, 0);
-    itemsLayout->setSpacing(12);
-    for (int i = 0; i < 5; ++i) {
-      itemsLayout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, items));
-    }
-    col->addWidget(new core::widgets::ShimmerLoading(items, skeleton));
-    col->addStretch(1);
-    showBody(skeleton);
+    showBody(loadingBody());
     return;
   }
   if (list.hasError() && !list.isLoading()) {
-    auto* failed = new QWidget(bodyHost_);
-    failed->setObjectName(QStringLiteral("notification_load_failed"));
-    auto* col = new QVBoxLayout(failed);
-    col->setContentsMargins(24, 24, 24, 24);
-    col->addStretch(1);
-    auto* label = textLabel(text(QStringLiteral("notification.load_failed"),
-                               {{QStringLiteral("error"), core::services::publicErrorMessage(list.error()->exception)}}),
-                            {.role = TextRole::bodyMedium, .color = errorColor(), .wrap = true}, failed);
-    label->setAlignment(Qt::AlignCenter);
-    col->addWidget(label);
-    col->addStretch(1);
-    showBody(failed);
+    showBody(failedBody(text(QStringLiteral("notification.load_failed"),
+                             {{QStringLiteral("error"), core::services::publicErrorMessage(list.error()->exception)}})));
     return;
   }
   if (state.notifications.isEmpty()) {
-    auto* empty = new QWidget(bodyHost_);
-    empty->setObjectName(QStringLiteral("notification_empty"));
-    auto* col = new QVBoxLayout(empty);
-    col->setContentsMargins(24, 32, 24, 32);
-    col->setSpacing(12);
-    col->addStretch(1);
-    col->addWidget(iconLabel(QStringLiteral("notifications_none"), 48, neutralColor(), empty), 0, Qt::AlignHCenter);
-    auto* label = textLabel(text(QStringLiteral("notification.empty")), {.role = TextRole::bodyMedium,
-                                                                       .color = neutralColor()},
-                            empty);
-    label->setAlignment(Qt::AlignCenter);
-    col->addWidget(label);
-    col->addStretch(1);
-    showBody(empty);
+    showBody(emptyBody(text(QStringLiteral("notification.empty"))));
     return;
   }
 
-  // The rows, reused by notice: a row whose notice is still listed stays the same widget.
-  const int scrollValue = listScroll_->verticalScrollBar()->value();
-  while (listLayout_->count() > 0) {
-    auto* item = listLayout_->takeAt(0);
-    if (auto* w = item->widget(); w != nullptr && qobject_cast<NotificationTile*>(w) == nullptr) {
-      w->deleteLater();
-    }
-    delete item;
-  }
-  QHash<QString, QPointer<NotificationTile>> next;
+  // A row stays the same widget while its notice (and repeat) is listed.
+  QStringList keys;
   QHash<QString, int> seen;
-  bool first = true;
-  for (const auto& n : state.notifications) {
-    const QString key = tileKey(n, seen);
-    NotificationTile* tile = tiles_.take(key);
-    if (tile == nullptr) {
-      tile = new NotificationTile(n, host_, listContent_);
-    } else {
-      tile->setNotification(n);
-    }
-    if (!first) {
-      listLayout_->addWidget(divider(listContent_, 64));
-    }
-    first = false;
-    listLayout_->addWidget(tile);
-    next.insert(key, tile);
-  }
-  for (auto& stale : tiles_) {
-    if (stale) {
-      stale->deleteLater();
-    }
-  }
-  tiles_ = std::move(next);
+  for (const auto& n : state.notifications) keys << tileKey(n, seen);
+  rows_->sync(
+      state.notifications, [&keys, i = 0](const pb::Notification&) mutable { return keys[i++]; },
+      [this](const pb::Notification& n) { return new NotificationRow(n, host_, listContent_); },
+      [first = true](NotificationRow& row, const pb::Notification& n) mutable {
+        row.show(n, first);
+        first = false;
+      });
 
-  footer_ = new QWidget(listContent_);
-  footer_->setObjectName(QStringLiteral("notification_list_footer"));
-  auto* footerRow = new QHBoxLayout(footer_);
-  footerRow->setContentsMargins(16, 12, 16, 16);
+  more_->setVisible(state.hasMore);
+  total_->setVisible(!state.hasMore);
   if (state.hasMore) {
-    auto* more = new core::widgets::BusyButton(
-        state.isLoadingMore ? text(QStringLiteral("common.loading")) : text(QStringLiteral("notification.load_more")),
-        footer_);
-    more->setObjectName(QStringLiteral("notification_load_more"));
-    more->setProperty("variant", QStringLiteral("outlined"));
-    more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("expand_more"),
-                                                   toQColor(ThemeContextX::scheme(this).primary), 18));
-    more->setEnabled(!state.isLoadingMore);
-    more->setBusy(state.isLoadingMore);
-    connect(more, &QPushButton::clicked, this,
-            [this] { fire(this, [](NotificationListNotifier& n) { return n.loadMore(); }); });
-    footerRow->addStretch(1);
-    footerRow->addWidget(more);
-    footerRow->addStretch(1);
+    more_->setLabel(state.isLoadingMore ? text(QStringLiteral("common.loading")) : text(QStringLiteral("notification.load_more")));
+    more_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("expand_more"),
+                                                    toQColor(ThemeContextX::scheme(this).primary), 18));
+    more_->setEnabled(!state.isLoadingMore);
+    more_->setBusy(state.isLoadingMore);
   } else {
-    auto* total = textLabel(text(QStringLiteral("notification.total_count"), {{QStringLiteral("count"), state.totalCount}}),
-                            {.role = TextRole::bodySmall, .color = mutedColor()}, footer_);
-    total->setObjectName(QStringLiteral("notification_total_count"));
-    total->setAlignment(Qt::AlignCenter);
-    footerRow->addWidget(total, 1);
+    total_->setText(text(QStringLiteral("notification.total_count"), {{QStringLiteral("count"), state.totalCount}}));
   }
-  listLayout_->addWidget(footer_);
-  listLayout_->addStretch(1);
   showBody(listScroll_);
-  listScroll_->verticalScrollBar()->setValue(scrollValue);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -20,9 +21,17 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class BusyButton;
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::notification {
 
+class NotificationRow;
 class NotificationTile;
+class WaitingApprovalRow;
 
 class NotificationCentreView final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -31,6 +40,7 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   static constexpr int kCompactHeaderWidth = 420;
 
   explicit NotificationCentreView(NotificationHost host, QWidget* parent = nullptr);
+  ~NotificationCentreView() override;
 
   [[nodiscard]] QList<NotificationTile*> tiles() const;
 
@@ -44,7 +54,12 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
  private:
   void buildHeader();
   void applyHeaderWidth();
+  void setupFooter();
   void showBody(QWidget* body);
+  // The bodies other than the list, made when first shown.
+  QWidget* loadingBody();
+  QWidget* failedBody(const QString& text);
+  QWidget* emptyBody(const QString& text);
   void renderWaitingApprovals();
 
   NotificationHost host_;
@@ -63,10 +78,18 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   QScrollArea* listScroll_ = nullptr;
   QWidget* listContent_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
-  QHash<QString, QPointer<NotificationTile>> tiles_;
+  std::unique_ptr<core::widgets::KeyedRowList<NotificationRow>> rows_;
   QWidget* footer_ = nullptr;
+  core::widgets::BusyButton* more_ = nullptr;
+  QLabel* total_ = nullptr;
+  QWidget* loadingBody_ = nullptr;
+  QWidget* failedBody_ = nullptr;
+  QLabel* failedText_ = nullptr;
+  QWidget* emptyBody_ = nullptr;
+  QLabel* emptyText_ = nullptr;
   int unread_ = 0;
   QWidget* waiting_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<WaitingApprovalRow>> waitingRows_;
   QList<pb::ApprovalEvent> waitingApprovals_;
   std::function<void(const QString& id)> openApproval_;
 };
