@@ -88,55 +88,63 @@ QColor metricAccent(const QWidget* w, LanPeerView view, bool enabled) {
   return toQColor(s.neutral);
 }
 
+}  // namespace
+
 // One card of the overview: a button that selects its view.
 class CapabilityMetricCard final : public QFrame {
  public:
-  CapabilityMetricCard(const QString& icon, const QString& label, const QString& value, const QString& detail, bool active,
-                       bool selected, LanColorOf accent, const QString& semantics, std::function<void()> onTap,
-                       QWidget* parent)
-      : QFrame(parent), onTap_(std::move(onTap)) {
-    setObjectName(QStringLiteral("lan_capability_metric"));
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
-    setAccessibleName(semantics);
-    setProperty("selected", selected);
+  CapabilityMetricCard(LanPeerView view, const QString& icon, std::function<void()> onTap, QWidget* parent)
+      : QFrame(parent), view_(view), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("lan_capability_metric_") + lanPeerViewName(view));
+    core::widgets::setAccessiblePress(this, [this] {
+      if (onTap_) onTap_();
+    });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(72);
+    setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(1);
-    const LanColorOf tone = [active, accent](const QWidget* w) {
-      return active ? accent(w) : toQColor(ThemeContextX::semantic(w).textSecondary);
+    const LanColorOf tone = [this](const QWidget* w) {
+      return active_ ? metricAccent(w, view_, enabled_) : toQColor(ThemeContextX::semantic(w).textSecondary);
     };
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    top->addWidget(lanIcon(this, icon, 16, tone));
-    auto* labelText = new core::widgets::ElidedText(label, this);
-    labelText->setMaxLines(1);
-    labelText->setTextRole(core::theme::TextRole::labelMedium);
-    labelText->setColorOf(tone);
-    top->addWidget(labelText, 1);
+    icon_ = lanIcon(this, icon, 16, tone);
+    top->addWidget(icon_);
+    label_ = new core::widgets::ElidedText(QString(), this);
+    label_->setMaxLines(1);
+    label_->setTextRole(core::theme::TextRole::labelMedium);
+    label_->setColorOf(tone);
+    top->addWidget(label_, 1);
     column->addLayout(top);
-    auto* valueText = new core::widgets::ElidedText(value, this);
-    valueText->setMaxLines(1);
-    valueText->setTextRole(core::theme::TextRole::titleSmall);
-    column->addWidget(valueText);
-    auto* detailText = new core::widgets::ElidedText(detail, this);
-    detailText->setMaxLines(1);
-    detailText->setTextRole(core::theme::TextRole::bodySmall);
-    detailText->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
-    column->addWidget(detailText);
-    styleLanCard(
-        this,
-        [active, selected, accent](const QWidget* w) {
-          if (!active) return lanAlpha(toQColor(ThemeContextX::statusVisual(w).neutral), selected ? 0.16 : 0.06);
-          return lanAlpha(accent(w), selected ? 0.18 : 0.07);
-        },
-        [active, selected, accent](const QWidget* w) {
-          const QColor c = active ? accent(w) : toQColor(ThemeContextX::statusVisual(w).neutral);
-          return lanAlpha(c, selected ? 0.9 : 0.25);
-        },
-        12, selected ? 2 : 1);
+    value_ = new core::widgets::ElidedText(QString(), this);
+    value_->setMaxLines(1);
+    value_->setTextRole(core::theme::TextRole::titleSmall);
+    column->addWidget(value_);
+    detail_ = new core::widgets::ElidedText(QString(), this);
+    detail_->setMaxLines(1);
+    detail_->setTextRole(core::theme::TextRole::bodySmall);
+    detail_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+    column->addWidget(detail_);
+    core::theme::onThemeChange(this, [this] { restyle(); });
+  }
+
+  void show(const QString& label, const QString& value, const QString& detail, bool active, bool selected, bool enabled,
+            const QString& semantics) {
+    setAccessibleName(semantics);
+    if (label_->text() != label) label_->setText(label);
+    if (value_->text() != value) value_->setText(value);
+    if (detail_->text() != detail) detail_->setText(detail);
+    setProperty("selected", selected);
+    if (active == active_ && selected == selected_ && enabled == enabled_ && !styleSheet().isEmpty()) return;
+    active_ = active;
+    selected_ = selected;
+    enabled_ = enabled;
+    restyle();
+    icon_->refresh();
+    label_->update();
   }
 
  protected:
@@ -156,8 +164,119 @@ class CapabilityMetricCard final : public QFrame {
   }
 
  private:
+  void restyle() {
+    const QColor accent = metricAccent(this, view_, enabled_);
+    const QColor neutral = toQColor(ThemeContextX::statusVisual(this).neutral);
+    const QColor fill = active_ ? lanAlpha(accent, selected_ ? 0.18 : 0.07) : lanAlpha(neutral, selected_ ? 0.16 : 0.06);
+    const QColor border = lanAlpha(active_ ? accent : neutral, selected_ ? 0.9 : 0.25);
+    setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
+                      .arg(objectName(), fill.name(QColor::HexArgb), QString::number(selected_ ? 2 : 1),
+                           border.name(QColor::HexArgb)));
+  }
+
+  LanPeerView view_;
   std::function<void()> onTap_;
+  LanIcon* icon_;
+  core::widgets::ElidedText* label_;
+  core::widgets::ElidedText* value_;
+  core::widgets::ElidedText* detail_;
+  bool active_ = false;
+  bool selected_ = false;
+  bool enabled_ = false;
 };
+
+// One peer found by the search: a card that opens the peer's information.
+class PeerSearchResultCard final : public QPushButton {
+ public:
+  PeerSearchResultCard(std::function<void(const LanPeerInfo&)> onOpen, QWidget* parent)
+      : QPushButton(parent), onOpen_(std::move(onOpen)) {
+    setObjectName(QStringLiteral("lan_search_result"));
+    setProperty("variant", QStringLiteral("text"));
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(64);
+    styleLanCard(
+        this, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    avatar_ = new QLabel(this);
+    avatar_->setFixedSize(36, 36);
+    avatar_->setAlignment(Qt::AlignCenter);
+    core::theme::onThemeChange(avatar_, [this] { paintAvatar(); });
+    row->addWidget(avatar_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* nameLine = new QHBoxLayout;
+    name_ = new core::widgets::ElidedText(QString(), this);
+    name_->setMaxLines(1);
+    name_->setTextRole(core::theme::TextRole::labelLarge);
+    nameLine->addWidget(name_, 1);
+    knowledge_ = new LanBadge(QString(), [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, 72,
+                              this, QStringLiteral("local_library"));
+    knowledge_->hide();
+    nameLine->addWidget(knowledge_);
+    texts->addLayout(nameLine);
+    id_ = new core::widgets::ElidedText(QString(), this);
+    id_->setMaxLines(1);
+    id_->setTextRole(core::theme::TextRole::bodySmall);
+    id_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
+    texts->addWidget(id_);
+    capabilities_ = new core::widgets::ElidedText(QString(), this);
+    capabilities_->setMaxLines(1);
+    capabilities_->setTextRole(core::theme::TextRole::bodySmall);
+    capabilities_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); });
+    capabilities_->hide();
+    texts->addWidget(capabilities_);
+    row->addLayout(texts, 1);
+    chevron_ = lanIcon(this, QStringLiteral("chevron_right"), 20, pageVariant);
+    chevron_->hide();
+    row->addWidget(chevron_);
+    for (auto* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(this, &QPushButton::clicked, this, [this] {
+      if (onOpen_) onOpen_(peer_);
+    });
+  }
+
+  void show(const LanPeerInfo& peer) {
+    const bool onlineChanged = peer.online != peer_.online || avatar_->pixmap().isNull();
+    peer_ = peer;
+    setAccessibleName(peer.displayNameWithAddress());
+    name_->setText(peer.displayNameWithAddress());
+    knowledge_->setVisible(!peer.knowledgeBases.isEmpty());
+    if (!peer.knowledgeBases.isEmpty()) {
+      knowledge_->setText(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"));
+    }
+    id_->setText(QStringLiteral("ID ") + peer.peerId);  // visible-text-ok: identifier label
+    const QString capabilities = serviceCapabilitiesText(this, peer);
+    capabilities_->setVisible(!capabilities.isEmpty());
+    capabilities_->setText(capabilities);
+    chevron_->setVisible(peer.online);
+    if (onlineChanged) paintAvatar();
+  }
+
+ private:
+  void paintAvatar() {
+    const bool online = peer_.online;
+    const auto& s = ThemeContextX::statusVisual(avatar_);
+    avatar_->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
+                               .arg(toQColor(online ? s.successBackground : s.neutralBackground).name(QColor::HexArgb)));
+    avatar_->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("computer"), 20,
+                                                          toQColor(online ? s.success : s.neutral), avatar_->devicePixelRatioF()));
+  }
+
+  std::function<void(const LanPeerInfo&)> onOpen_;
+  LanPeerInfo peer_;
+  QLabel* avatar_;
+  core::widgets::ElidedText* name_;
+  LanBadge* knowledge_;
+  core::widgets::ElidedText* id_;
+  core::widgets::ElidedText* capabilities_;
+  LanIcon* chevron_;
+};
+
+namespace {
 
 QPushButton* modeChip(QWidget* parent, const QString& name) {
   auto* chip = new QPushButton(parent);
@@ -211,7 +330,17 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   headerColumn->setSpacing(12);
   statusSlot_->setSpacing(8);
   headerColumn->addLayout(statusSlot_);
+  buildStatusBar();
   overviewFlow_->setContentsMargins(0, 0, 0, 0);
+  QPointer<LanPeersPage> self(this);
+  for (const auto& spec : kMetricSpecs) {
+    const auto view = spec.view;
+    auto* card = new CapabilityMetricCard(view, QString::fromLatin1(spec.icon), [self, view] {
+      if (self) self->directory_->selectView(view);
+    }, overview_);
+    overviewFlow_->addWidget(card);
+    metricCards_.append(card);
+  }
   headerColumn->addWidget(overview_);
   headerColumn->addWidget(policy_);
   buildSearchBar();
@@ -242,6 +371,7 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   directoryColumn->addWidget(directory_);
   bodyStack_->addWidget(directoryHolder);
   bodyStack_->addWidget(results_);
+  buildResults();
   column->addWidget(bodyStack_, 1);
   connect(directory_, &PeerDirectoryList::viewChanged, this, [this] { scheduleUpdate(); });
   setSearchOpen(false);
@@ -414,85 +544,136 @@ QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
   if (self) refreshAfterEnabling(self);
 }
 
+void LanPeersPage::buildStatusBar() {
+  status_ = new QFrame(headerContent_);
+  status_->setObjectName(QStringLiteral("lan_status"));
+  core::widgets::setAccessibleRole(status_, QAccessible::StatusBar);
+  // 0: loading, 1: failed, 2: read; the channel's state picks the colours of the last.
+  styleLanCard(
+      status_,
+      [this](const QWidget* w) {
+        if (statusKind_ == 1) return toQColor(ThemeContextX::statusVisual(w).errorBackground);
+        if (statusKind_ == 2) {
+          return channelEnabled_ ? toQColor(ThemeContextX::statusVisual(w).successBackground)
+                                 : toQColor(ThemeContextX::semantic(w).surfaceMuted);
+        }
+        return QColor(Qt::transparent);
+      },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  auto* row = new QHBoxLayout(status_);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(10);
+  statusBusy_ = thinBusyBar(status_);
+  row->addWidget(statusBusy_, 1);
+  statusErrorIcon_ = lanIcon(status_, QStringLiteral("error_outline"), 20,
+                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  row->addWidget(statusErrorIcon_);
+  statusErrorText_ = new QLabel(status_);
+  statusErrorText_->setWordWrap(true);
+  row->addWidget(statusErrorText_, 1);
+  statusRetry_ = new QPushButton(status_);
+  statusRetry_->setObjectName(QStringLiteral("lan_status_retry"));
+  statusRetry_->setProperty("variant", QStringLiteral("text"));
+  statusRetry_->setAutoDefault(false);
+  connect(statusRetry_, &QPushButton::clicked, this, [this] {
+    if (auto* s = scope()) s->read(settings::lanShareConfigProvider.notifier()).refresh();
+  });
+  row->addWidget(statusRetry_);
+  channelIcon_ = lanIcon(status_, QStringLiteral("portable_wifi_off"), 22, [this](const QWidget* w) {
+    const auto& s = ThemeContextX::statusVisual(w);
+    return toQColor(channelEnabled_ ? s.success : s.neutral);
+  });
+  row->addWidget(channelIcon_);
+  statusText_ = new QLabel(status_);
+  statusText_->setObjectName(QStringLiteral("lan_status_text"));
+  core::theme::setTextRole(statusText_, core::theme::TextRole::labelLarge);
+  core::theme::onThemeChange(statusText_, [this] {
+    statusText_->setStyleSheet(QStringLiteral("color: %1;").arg(
+        channelEnabled_ ? toQColor(ThemeContextX::statusVisual(statusText_).success).name()
+                        : toQColor(ThemeContextX::semantic(statusText_).textSecondary).name()));
+  });
+  row->addWidget(statusText_, 1);
+  channelSwitch_ = new LanSwitch(status_);
+  channelSwitch_->setObjectName(QStringLiteral("lan_channel_switch"));
+  QPointer<LanPeersPage> self(this);
+  connect(channelSwitch_, &LanSwitch::toggled, this, [self](bool on) {
+    if (self) self->switchChannel(on);
+  });
+  row->addWidget(channelSwitch_);
+  statusSlot_->addWidget(status_);
+  core::i18n::followTexts(status_, [this](const auto&) {
+    statusRetry_->setText(lanTr(this, "lan.retry", "重试"));
+    channelSwitch_->setAccessibleName(lanTr(this, "lan.title", "LAN 通道"));
+    // The prompt takes its texts when made: made again in the new language.
+    if (setupPrompt_) {
+      setupPrompt_->hide();
+      setupPrompt_->deleteLater();
+      setupPrompt_ = nullptr;
+      scheduleUpdate();
+    }
+  });
+}
+
+void LanPeersPage::buildResults() {
+  auto* content = new QWidget;
+  resultsColumn_ = new QVBoxLayout(content);
+  resultsColumn_->setContentsMargins(24, 4, 24, 12);
+  resultsColumn_->setSpacing(8);
+  resultCards_.emplace(resultsColumn_);
+  resultsColumn_->addStretch(1);
+  results_->setWidget(content);
+  core::i18n::followTexts(content, [this, content](const auto&) {
+    // The empty state takes its text when made.
+    const bool shown = resultsEmpty_ && !resultsEmpty_->isHidden();
+    if (resultsEmpty_) resultsEmpty_->deleteLater();
+    resultsEmpty_ = core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, content);
+    resultsEmpty_->setVisible(shown);
+    resultsColumn_->insertWidget(0, resultsEmpty_, 1);
+  });
+}
+
 void LanPeersPage::updateStatusBar() {
   const auto config = watch(settings::lanShareConfigProvider);
   const auto live = watch(lanPeersProvider);
   const int online = live.hasValue() ? countOnline(live.requireValue()) : 0;
-  clearLanLayout(statusSlot_);
-  auto* bar = new QFrame;
-  bar->setObjectName(QStringLiteral("lan_status"));
-  core::widgets::setAccessibleRole(bar, QAccessible::StatusBar);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(10);
-  if (config.isLoading() && !config.hasValue()) {
-    bar->setAccessibleName(lanTr(this, "lan.status.loading", "正在读取 LAN 状态"));
-    bar->setProperty("lanStatus", QStringLiteral("loading"));
-    row->addWidget(thinBusyBar(bar), 1);
-    statusSlot_->addWidget(bar);
-    return;
-  }
-  if (config.hasError() && !config.hasValue()) {
-    const QString text = lanTr(this, "lan.status.error", "无法读取网络状态，当前执行策略未改变");
-    bar->setAccessibleName(text);
-    styleLanCard(
-        bar, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorBackground); },
-        [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
-    row->addWidget(lanIcon(bar, QStringLiteral("error_outline"), 20,
-                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }));
-    auto* label = new QLabel(text, bar);
-    label->setWordWrap(true);
-    row->addWidget(label, 1);
-    auto* retry = new QPushButton(lanTr(this, "lan.retry", "重试"), bar);
-    retry->setObjectName(QStringLiteral("lan_status_retry"));
-    retry->setProperty("variant", QStringLiteral("text"));
-    retry->setAutoDefault(false);
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* s = scope()) s->read(settings::lanShareConfigProvider.notifier()).refresh();
-    });
-    row->addWidget(retry);
-    statusSlot_->addWidget(bar);
-    return;
-  }
+  const int kind = config.isLoading() && !config.hasValue() ? 0 : config.hasError() && !config.hasValue() ? 1 : 2;
   const auto value = config.valueOrNone().value_or(settings::LanGlobalConfig{});
-  const bool enabled = value.enabled;
-  const QString text = enabled ? lanTr(this, "lan.channel_enabled", "LAN 通道已开启 · {count} 个在线节点",
-                                       {{"count", QString::number(online)}})
-                               : lanTr(this, "lan.channel_disabled", "LAN 通道已关闭");
-  bar->setAccessibleName(text);
-  styleLanCard(
-      bar,
-      [enabled](const QWidget* w) {
-        return enabled ? toQColor(ThemeContextX::statusVisual(w).successBackground)
-                       : toQColor(ThemeContextX::semantic(w).surfaceMuted);
-      },
-      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
-  row->addWidget(lanIcon(bar, enabled ? QStringLiteral("wifi_tethering") : QStringLiteral("portable_wifi_off"), 22,
-                         [enabled](const QWidget* w) {
-                           const auto& s = ThemeContextX::statusVisual(w);
-                           return toQColor(enabled ? s.success : s.neutral);
-                         }));
-  auto* label = new QLabel(text, bar);
-  label->setObjectName(QStringLiteral("lan_status_text"));
-  core::theme::setTextRole(label, core::theme::TextRole::labelLarge);
-  core::theme::onThemeChange(label, [label, enabled] {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(
-        enabled ? toQColor(ThemeContextX::statusVisual(label).success).name()
-                : toQColor(ThemeContextX::semantic(label).textSecondary).name()));
-  });
-  row->addWidget(label, 1);
-  auto* toggle = new LanSwitch(bar);
-  toggle->setObjectName(QStringLiteral("lan_channel_switch"));
-  toggle->setAccessibleName(lanTr(this, "lan.title", "LAN 通道"));
-  toggle->setShown(enabled);
-  QPointer<LanPeersPage> self(this);
-  connect(toggle, &LanSwitch::toggled, this, [self](bool on) {
-    if (self) self->switchChannel(on);
-  });
-  row->addWidget(toggle);
-  statusSlot_->addWidget(bar);
-  if (config.hasValue() && !value.hasPassword) {
-    statusSlot_->addWidget(new LanSetupPrompt(
+  const bool enabled = kind == 2 && value.enabled;
+  const bool restyle = kind != statusKind_ || enabled != channelEnabled_;
+  statusKind_ = kind;
+  channelEnabled_ = enabled;
+  statusBusy_->setVisible(kind == 0);
+  for (QWidget* part : {static_cast<QWidget*>(statusErrorIcon_), static_cast<QWidget*>(statusErrorText_),
+                        static_cast<QWidget*>(statusRetry_)}) {
+    part->setVisible(kind == 1);
+  }
+  for (QWidget* part : {static_cast<QWidget*>(channelIcon_), static_cast<QWidget*>(statusText_),
+                        static_cast<QWidget*>(channelSwitch_)}) {
+    part->setVisible(kind == 2);
+  }
+  status_->setProperty("lanStatus", kind == 0 ? QVariant(QStringLiteral("loading")) : QVariant());
+  if (kind == 0) {
+    status_->setAccessibleName(lanTr(this, "lan.status.loading", "正在读取 LAN 状态"));
+  } else if (kind == 1) {
+    const QString text = lanTr(this, "lan.status.error", "无法读取网络状态，当前执行策略未改变");
+    status_->setAccessibleName(text);
+    statusErrorText_->setText(text);
+  } else {
+    const QString text = enabled ? lanTr(this, "lan.channel_enabled", "LAN 通道已开启 · {count} 个在线节点",
+                                         {{"count", QString::number(online)}})
+                                 : lanTr(this, "lan.channel_disabled", "LAN 通道已关闭");
+    status_->setAccessibleName(text);
+    statusText_->setText(text);
+    channelIcon_->setIcon(enabled ? QStringLiteral("wifi_tethering") : QStringLiteral("portable_wifi_off"));
+    channelSwitch_->setShown(enabled);
+  }
+  if (restyle) core::theme::notifyThemeChanged(status_);
+
+  const bool prompt = kind == 2 && config.hasValue() && !value.hasPassword;
+  if (prompt && !setupPrompt_) {
+    QPointer<LanPeersPage> self(this);
+    // The first missing step is the password, whatever the channel's state.
+    setupPrompt_ = new LanSetupPrompt(
         false, enabled, true, lanTr(this, "lan.channel_discovery", "LAN 节点发现"), lanTr(this, "lan.current_channel", "当前 LAN 通道"),
         [self](LanSetupPromptAction action) {
           if (!self || action != LanSetupPromptAction::setPassword) return;
@@ -503,8 +684,10 @@ void LanPeersPage::updateStatusBar() {
             }
           }(self);
         },
-        headerContent_));
+        headerContent_);
+    statusSlot_->addWidget(setupPrompt_);
   }
+  if (setupPrompt_) setupPrompt_->setVisible(prompt);
 }
 
 void LanPeersPage::updateOverview() {
@@ -513,10 +696,9 @@ void LanPeersPage::updateOverview() {
   const QList<LanPeerInfo> peers = live.hasValue() ? live.requireValue() : QList<LanPeerInfo>();
   const bool enabled = config.hasValue() && config.requireValue().enabled;
   const LanPeerView selected = directory_->view();
-  clearLanLayout(overviewFlow_);
   const int cardWidth = static_cast<int>(capabilityMetricWidth(overview_->width() > 0 ? overview_->width() : width() - 48));
-  QPointer<LanPeersPage> self(this);
-  for (const auto& spec : kMetricSpecs) {
+  for (qsizetype i = 0; i < metricCards_.size(); ++i) {
+    const auto& spec = kMetricSpecs[i];
     const bool channel = spec.view == LanPeerView::all;
     const int count = channel ? countOnline(peers) : countPeersWithCapability(peers, spec.capability);
     const bool active = channel ? enabled : count > 0;
@@ -530,17 +712,9 @@ void LanPeersPage::updateOverview() {
                 : lanTr(this, spec.detailKey, spec.detailFallback);
     QString semantics = lanTr(this, "lan.capability.metric_semantics", "{label}，{value}，{detail}");
     semantics.replace(QStringLiteral("{label}"), label).replace(QStringLiteral("{value}"), value).replace(QStringLiteral("{detail}"), detail);
-    const auto view = spec.view;
-    auto* card = new CapabilityMetricCard(
-        QString::fromLatin1(spec.icon), label, value, detail, active, selected == view,
-        [view, enabled](const QWidget* w) { return metricAccent(w, view, enabled); }, semantics,
-        [self, view] {
-          if (self) self->directory_->selectView(view);
-        },
-        overview_);
-    card->setObjectName(QStringLiteral("lan_capability_metric_") + lanPeerViewName(view));
+    auto* card = metricCards_[i];
     card->setFixedWidth(cardWidth);
-    overviewFlow_->addWidget(card);
+    card->show(label, value, detail, active, selected == spec.view, enabled, semantics);
   }
 }
 
@@ -572,78 +746,20 @@ void LanPeersPage::updateSearch() {
   const bool showResults = searchOpen_ && search.results.has_value();
   bodyStack_->setCurrentIndex(showResults ? 1 : 0);
   if (!showResults) return;
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 4, 24, 12);
-  column->setSpacing(8);
-  if (search.results->isEmpty()) {
-    column->addWidget(core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, content), 1);
-  } else {
-    QPointer<LanPeersPage> self(this);
-    for (const auto& peer : *search.results) {
-      auto* card = new QPushButton(content);
-      card->setObjectName(QStringLiteral("lan_search_result"));
-      card->setProperty("variant", QStringLiteral("text"));
-      card->setAutoDefault(false);
-      card->setCursor(Qt::PointingHandCursor);
-      card->setAccessibleName(peer.displayNameWithAddress());
-      card->setMinimumHeight(64);
-      styleLanCard(
-          card, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
-      auto* row = new QHBoxLayout(card);
-      row->setContentsMargins(12, 8, 12, 8);
-      row->setSpacing(12);
-      const bool online = peer.online;
-      auto* avatar = new QLabel(card);
-      avatar->setFixedSize(36, 36);
-      avatar->setAlignment(Qt::AlignCenter);
-      core::theme::onThemeChange(avatar, [avatar, online] {
-        const auto& s = ThemeContextX::statusVisual(avatar);
-        avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
-                                  .arg(toQColor(online ? s.successBackground : s.neutralBackground).name(QColor::HexArgb)));
-        avatar->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("computer"), 20,
-                                                             toQColor(online ? s.success : s.neutral), avatar->devicePixelRatioF()));
-      });
-      row->addWidget(avatar);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(2);
-      auto* nameLine = new QHBoxLayout;
-      auto* name = new core::widgets::ElidedText(peer.displayNameWithAddress(), card);
-      name->setMaxLines(1);
-      name->setTextRole(core::theme::TextRole::labelLarge);
-      nameLine->addWidget(name, 1);
-      if (!peer.knowledgeBases.isEmpty()) {
-        nameLine->addWidget(new LanBadge(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"),
-                                         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, 72,
-                                         card, QStringLiteral("local_library")));
-      }
-      texts->addLayout(nameLine);
-      auto* id = new core::widgets::ElidedText(QStringLiteral("ID ") + peer.peerId, card);  // visible-text-ok: identifier label
-      id->setMaxLines(1);
-      id->setTextRole(core::theme::TextRole::bodySmall);
-      id->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
-      texts->addWidget(id);
-      const QString capabilities = serviceCapabilitiesText(this, peer);
-      if (!capabilities.isEmpty()) {
-        auto* caps = new core::widgets::ElidedText(capabilities, card);
-        caps->setMaxLines(1);
-        caps->setTextRole(core::theme::TextRole::bodySmall);
-        caps->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); });
-        texts->addWidget(caps);
-      }
-      row->addLayout(texts, 1);
-      if (online) row->addWidget(lanIcon(card, QStringLiteral("chevron_right"), 20, pageVariant));
-      for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-      connect(card, &QPushButton::clicked, this, [self, peer] {
-        if (self) LanPeerActions::showPeerInfoDialog(self, peer);
-      });
-      column->addWidget(card);
-    }
-    column->addStretch(1);
-  }
-  if (auto* old = results_->takeWidget()) old->deleteLater();
-  results_->setWidget(content);
+  if (resultsEmpty_) resultsEmpty_->setVisible(search.results->isEmpty());
+  // Alone, the empty state takes the whole height; under cards the stretch does.
+  resultsColumn_->setStretch(resultsColumn_->count() - 1, search.results->isEmpty() ? 0 : 1);
+  QPointer<LanPeersPage> self(this);
+  resultCards_->sync(
+      *search.results, [](const LanPeerInfo& peer) { return peer.peerId; },
+      [this, self](const LanPeerInfo&) {
+        return new PeerSearchResultCard(
+            [self](const LanPeerInfo& peer) {
+              if (self) LanPeerActions::showPeerInfoDialog(self, peer);
+            },
+            results_->widget());
+      },
+      [](PeerSearchResultCard& card, const LanPeerInfo& peer) { card.show(peer); });
 }
 
 void LanPeersPage::updateView() {

@@ -6,9 +6,13 @@
 // or the search results.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/lan_sharing/domain/lan_peer_models.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -17,6 +21,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QLabel;
+class QFrame;
 
 namespace core::widgets {
 class WrapLayout;
@@ -24,8 +29,13 @@ class WrapLayout;
 
 namespace features::lan_sharing {
 
+class CapabilityMetricCard;
 class ComputeStatusPanel;
+class LanIcon;
 class LanPageBar;
+class LanSetupPrompt;
+class LanSwitch;
+class PeerSearchResultCard;
 class P2PStatusPanel;
 class PeerDirectoryList;
 class SpaceCapabilityPolicyPanel;
@@ -49,6 +59,8 @@ class LanPeersPage final : public core::state::ConsumerWidget {
  private:
   void buildBar();
   void buildSearchBar();
+  void buildStatusBar();
+  void buildResults();
   void updateStatusBar();
   void updateOverview();
   void updateSearch();
@@ -59,8 +71,21 @@ class LanPeersPage final : public core::state::ConsumerWidget {
   QScrollArea* header_;
   QWidget* headerContent_;
   QVBoxLayout* statusSlot_;
+  // The channel's state: one bar whose parts show by state (loading, failed, read).
+  QFrame* status_ = nullptr;
+  QWidget* statusBusy_ = nullptr;
+  LanIcon* statusErrorIcon_ = nullptr;
+  QLabel* statusErrorText_ = nullptr;
+  QPushButton* statusRetry_ = nullptr;
+  LanIcon* channelIcon_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  LanSwitch* channelSwitch_ = nullptr;
+  QPointer<LanSetupPrompt> setupPrompt_;
+  int statusKind_ = -1;
+  bool channelEnabled_ = false;
   QWidget* overview_;
   core::widgets::WrapLayout* overviewFlow_;
+  QList<CapabilityMetricCard*> metricCards_;
   SpaceCapabilityPolicyPanel* policy_;
   QWidget* searchBar_;
   QPushButton* modeLocal_;
@@ -73,9 +98,11 @@ class LanPeersPage final : public core::state::ConsumerWidget {
   P2PStatusPanel* p2p_;
   QStackedWidget* bodyStack_;
   QScrollArea* results_;
+  QWidget* resultsEmpty_ = nullptr;
+  QVBoxLayout* resultsColumn_ = nullptr;
+  std::optional<core::widgets::KeyedRowList<PeerSearchResultCard>> resultCards_;
   PeerDirectoryList* directory_;
   bool searchOpen_ = false;
-  int statusKind_ = -1;
 };
 
 }  // namespace features::lan_sharing

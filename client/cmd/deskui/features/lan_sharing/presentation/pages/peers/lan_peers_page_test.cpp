@@ -13,14 +13,21 @@
 #include "features/lan_sharing/presentation/lan_password_prompt.h"
 #include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
 #include "features/lan_sharing/presentation/pages/peers/peer_directory_list.h"
+#include "features/lan_sharing/domain/lan_peers_providers.h"
 #include "features/lan_sharing/domain/p2p_providers.h"
 #include "features/lan_sharing/testing/fake_lan_gateways.h"
 #include "features/settings/domain/lan/lan_share_config.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -185,6 +192,120 @@ TEST(LanPeersPageTest, InASmallWindowTheHeaderAndThePeerListDoNotOverlap) {
     EXPECT_LE(page->directory()->mapTo(page, QPoint(0, page->directory()->height())).y(), page->height())
         << size.width() << "x" << size.height();
   }
+}
+
+// A page over a channel that is on, with peers listed; its fakes stay the test's.
+struct OpenPeersPage {
+  OpenPeersPage(QList<LanPeerInfo> peers, QSize size)
+      : config(std::make_shared<ChannelConfigFake>()),
+        container({
+            settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(config)),
+            lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+            spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(policies)),
+            p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor)),
+            auth::isLoggedInProvider.overrideWithValue(true),
+            identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+        }) {
+    config->config.enabled = true;
+    config->config.hasPassword = true;
+    nodes.listing.ready = peers;
+    core::state::attachScope(host, container);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    page = new LanPeersPage(&host);
+    column->addWidget(page);
+    host.resize(size);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    policies.loaded.complete();
+    spin();
+    if (!nodes.streams.sources.empty()) nodes.streams.last().add(LanPeerEvent{LanPeerEventType::snapshot, peers});
+    spin();
+  }
+  void spin() {
+    for (int i = 0; i < 4; ++i) {
+      clock.advance(core::async::Duration(0));
+      channelSpin();
+    }
+  }
+
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use{clock};
+  std::shared_ptr<ChannelConfigFake> config;
+  testing::FakeLanNodesGateway nodes;
+  PolicyFake policies;
+  testing::FakeP2PMonitorGateway monitor;
+  core::state::ProviderContainer container;
+  QWidget host;
+  LanPeersPage* page = nullptr;
+};
+
+// A peer event sets the status text and the overview's counts on the same widgets; the typed
+// search and the header's scroll stay where they were.
+TEST(LanPeersPageTest, APeerEventKeepsTheHeadersWidgetsTheTypedSearchAndTheScroll) {
+  OpenPeersPage open({testing::testPeer("p1", "Alpha"), testing::testPeer("p2", "Beta")}, QSize(760, 460));
+  auto* page = open.page;
+  QPointer<QLabel> status = page->findChild<QLabel*>(QStringLiteral("lan_status_text"));
+  QPointer<QWidget> channelSwitch = page->findChild<QWidget*>(QStringLiteral("lan_channel_switch"));
+  QPointer<QWidget> files = page->findChild<QWidget*>(QStringLiteral("lan_capability_metric_fileSharing"));
+  ASSERT_TRUE(status && channelSwitch && files);
+  EXPECT_TRUE(status->text().contains(QStringLiteral("2")));
+  page->setSearchOpen(true);
+  open.spin();
+  auto* field = page->findChild<QLineEdit*>(QStringLiteral("lan_peer_search_field"));
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("192.168"));
+  auto* header = page->findChild<QScrollArea*>(QStringLiteral("lan_peers_header"));
+  ASSERT_NE(header, nullptr);
+  auto* bar = header->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+
+  auto third = testing::testPeer("p3", "Gamma");
+  third.serviceCapabilities = {{LanServiceCapabilityType::fileSharing, LanServiceCapabilityStatus::available}};
+  open.nodes.streams.last().add(LanPeerEvent{LanPeerEventType::online, {third}});
+  open.spin();
+  ASSERT_TRUE(status && channelSwitch && files);
+  EXPECT_TRUE(status->text().contains(QStringLiteral("3"))) << status->text().toStdString();
+  EXPECT_TRUE(files->accessibleName().contains(QString::fromUtf8("1 个节点"))) << files->accessibleName().toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->text(), QStringLiteral("192.168"));
+  EXPECT_EQ(bar->value(), position);
+
+  // An overview card is a button a screen reader presses: it picks the listed peers.
+  auto* iface = QAccessible::queryAccessibleInterface(files);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(page->directory()->view(), LanPeerView::fileSharing);
+}
+
+TEST(LanPeersPageTest, ASearchAgainKeepsTheCardOfAPeerFoundBefore) {
+  OpenPeersPage open({testing::testPeer("p1", "Alpha")}, QSize(1040, 750));
+  auto* page = open.page;
+  page->setSearchOpen(true);
+  auto& search = open.container.read(peerSearchProvider.notifier());
+  auto first = testing::testPeer("p1", "Alpha", false);
+  open.nodes.search.ready = PeerSearchResult{{first}};
+  (void)search.search(QStringLiteral("p1"));
+  open.spin();
+  QPointer<QWidget> card = page->findChild<QWidget*>(QStringLiteral("lan_search_result"));
+  ASSERT_TRUE(card);
+
+  first.online = true;
+  open.nodes.search.ready = PeerSearchResult{{first, testing::testPeer("p9", "Omega")}};
+  (void)search.search(QStringLiteral("p"));
+  open.spin();
+  ASSERT_TRUE(card);
+  QStringList names;
+  for (auto* c : page->findChildren<QWidget*>(QStringLiteral("lan_search_result"))) {
+    if (c->isVisibleTo(page)) names << c->accessibleName();
+  }
+  EXPECT_EQ(names.size(), 2) << names.join('|').toStdString();
+  EXPECT_TRUE(names.contains(card->accessibleName()));
 }
 
 }  // namespace
