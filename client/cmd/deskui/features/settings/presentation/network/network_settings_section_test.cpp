@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -456,6 +457,66 @@ TEST(RelayGuidanceTest, TipsFollowReachabilityNatAndRelay) {
   const auto strict = status(ReachabilityInfo::unknown, false, NATTypeInfo::symmetric, RelayStatusInfo::searching);
   EXPECT_EQ(relayGuidanceTips(strict),
             (QList{RelayGuidanceTip::upnp, RelayGuidanceTip::portMapping, RelayGuidanceTip::searching}));
+}
+
+// A status gateway whose answer the test changes between reads.
+class ChangingNetworkStatus final : public lan_sharing::NetworkStatusGateway {
+ public:
+  QCoro::Task<lan_sharing::NetworkStatusInfo> getStatus() override {
+    ++reads;
+    co_return std::as_const(status);
+  }
+  lan_sharing::NetworkStatusInfo status;
+  int reads = 0;
+};
+
+// Expanding keeps the focus on the expand button, and a refresh with a new status sets the new
+// values on the same detail rows and tips.
+TEST(RelayStatusTile, ExpandingAndRefreshingUpdateInPlace) {
+  auto gateway = std::make_shared<ChangingNetworkStatus>();
+  gateway->status.natTypeLabel = QStringLiteral("Full cone");
+  gateway->status.relayStatus = lan_sharing::RelayStatusInfo::searching;
+  gateway->status.p2pPeerCount = 2;
+  core::state::ProviderContainer container(
+      {lan_sharing::networkStatusServiceProvider.overrideWithValue(std::shared_ptr<lan_sharing::NetworkStatusGateway>(gateway))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* column = new QVBoxLayout(&host);
+  auto* tile = new RelayStatusTile(&host);
+  column->addWidget(tile);
+  host.resize(700, 600);
+  host.show();
+  core::async::drainEvents();
+  QApplication::processEvents();
+  ASSERT_EQ(gateway->reads, 1);
+  QPointer<QToolButton> expand = tile->findChild<QToolButton*>(QStringLiteral("settings_relay_expand"));
+  ASSERT_TRUE(expand);
+  expand->setFocus();
+  expand->click();
+  core::async::drainEvents();
+  ASSERT_TRUE(expand);
+  EXPECT_TRUE(expand->hasFocus());
+  const auto shownTexts = [tile] {
+    QStringList texts;
+    for (auto* label : tile->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(tile)) texts << label->text();
+    }
+    return texts;
+  };
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("2")));
+  QPointer<QWidget> guidance = tile->findChild<QWidget*>(QStringLiteral("settings_relay_guidance"));
+  ASSERT_TRUE(guidance);
+  EXPECT_TRUE(guidance->isVisibleTo(tile));
+  const auto labels = tile->findChildren<QLabel*>();
+  QList<QPointer<QLabel>> kept(labels.begin(), labels.end());
+
+  gateway->status.p2pPeerCount = 5;
+  (void)tile->fetch();
+  core::async::drainEvents();
+  ASSERT_EQ(gateway->reads, 2);
+  EXPECT_TRUE(shownTexts().contains(QStringLiteral("5")));
+  EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("settings_relay_guidance")), guidance.data());
+  for (const auto& label : kept) EXPECT_TRUE(label);
 }
 
 }  // namespace

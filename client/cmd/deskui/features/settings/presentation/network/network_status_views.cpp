@@ -5,7 +5,9 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan_sharing/domain/lan_gateways.h"
@@ -80,60 +82,81 @@ QString upnpText(const QWidget* w, const NetworkStatusInfo& s) {
   return settings::tr(w, "settings.relay.upnp_unavailable", "不可用");
 }
 
-QWidget* relayTipView(QWidget* parent, RelayGuidanceTip tip, const NetworkStatusInfo& s) {
-  QString icon;
-  QString title;
-  QString text;
-  switch (tip) {
-    case RelayGuidanceTip::upnp:
-      icon = QStringLiteral("router");
-      title = settings::tr(parent, "settings.relay.guidance_upnp_title", "开启路由器 UPnP");
-      text = settings::tr(parent, "settings.relay.guidance_upnp_desc",
-                          "登录路由器管理页面（通常为 192.168.1.1），在「高级设置」或「NAT」中启用 UPnP/NAT-PMP，然后点击上方刷新按钮重新检测。");
-      break;
-    case RelayGuidanceTip::portMapping:
-      icon = QStringLiteral("swap_horiz");
-      title = settings::tr(parent, "settings.relay.guidance_port_map_title", "配置端口映射");
-      text = settings::tr(parent, "settings.relay.guidance_port_map_desc",
-                          "当前网络限制较严格（{natType}），自动连接可能失败。请在路由器中为本机共享网络服务添加端口转发规则。",
-                          {{QStringLiteral("natType"), s.natTypeLabel}});
-      break;
-    case RelayGuidanceTip::searching:
-      icon = QStringLiteral("hourglass_empty");
-      title = settings::tr(parent, "settings.relay.guidance_searching_title", "正在搜索中继节点");
-      text = settings::tr(parent, "settings.relay.guidance_searching_desc",
-                          "沃岚共享网络正在寻找可用的连接辅助节点。如果长时间无法连接，请检查网络防火墙，或尝试重启应用。");
-      break;
-    case RelayGuidanceTip::disabled:
-      icon = QStringLiteral("block");
-      title = settings::tr(parent, "settings.relay.guidance_disabled_title", "中继功能已禁用");
-      text = settings::tr(parent, "settings.relay.guidance_disabled_desc",
-                          "当前已关闭连接辅助功能。如果无法连接其他共享设备，请在沃岚共享网络设置中开启自动连接辅助。");
-      break;
-    case RelayGuidanceTip::privateOnly:
-      icon = QStringLiteral("vpn_lock");
-      title = settings::tr(parent, "settings.relay.guidance_private_title", "当前仅内网可达");
-      text = settings::tr(parent, "settings.relay.guidance_private_desc",
-                          "外部节点无法直接连接到您。可尝试以下操作：\n① 在路由器中开启 UPnP\n② 手动配置端口转发\n③ 等待系统自动通过中继连接");
-      break;
+}  // namespace
+
+// One tip of the guidance card: its icon, title and text.
+class RelayTipView final : public QWidget {
+ public:
+  explicit RelayTipView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    icon_ = networkIcon(this, QStringLiteral("router"), 18, networkColor(NetworkTone::warning));
+    layout->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+    text_ = core::widgets::plainLabel({}, this);
+    text_->setWordWrap(true);
+    core::theme::setTextRole(text_, core::theme::TextRole::bodySmall);
+    texts->addWidget(title_);
+    texts->addWidget(text_);
+    layout->addLayout(texts, 1);
   }
-  auto* row = new QWidget(parent);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
-  layout->addWidget(networkIcon(row, icon, 18, networkColor(NetworkTone::warning)), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* titleLabel = core::widgets::plainLabel(title, row);
-  core::theme::setTextRole(titleLabel, core::theme::TextRole::titleSmall);
-  auto* textLabel = core::widgets::plainLabel(text, row);
-  textLabel->setWordWrap(true);
-  core::theme::setTextRole(textLabel, core::theme::TextRole::bodySmall);
-  texts->addWidget(titleLabel);
-  texts->addWidget(textLabel);
-  layout->addLayout(texts, 1);
-  return row;
-}
+
+  void show(RelayGuidanceTip tip, const NetworkStatusInfo& s) {
+    QWidget* parent = this;
+    QString icon;
+    QString title;
+    QString text;
+    switch (tip) {
+      case RelayGuidanceTip::upnp:
+        icon = QStringLiteral("router");
+        title = settings::tr(parent, "settings.relay.guidance_upnp_title", "开启路由器 UPnP");
+        text = settings::tr(parent, "settings.relay.guidance_upnp_desc",
+                            "登录路由器管理页面（通常为 192.168.1.1），在「高级设置」或「NAT」中启用 UPnP/NAT-PMP，然后点击上方刷新按钮重新检测。");
+        break;
+      case RelayGuidanceTip::portMapping:
+        icon = QStringLiteral("swap_horiz");
+        title = settings::tr(parent, "settings.relay.guidance_port_map_title", "配置端口映射");
+        text = settings::tr(parent, "settings.relay.guidance_port_map_desc",
+                            "当前网络限制较严格（{natType}），自动连接可能失败。请在路由器中为本机共享网络服务添加端口转发规则。",
+                            {{QStringLiteral("natType"), s.natTypeLabel}});
+        break;
+      case RelayGuidanceTip::searching:
+        icon = QStringLiteral("hourglass_empty");
+        title = settings::tr(parent, "settings.relay.guidance_searching_title", "正在搜索中继节点");
+        text = settings::tr(parent, "settings.relay.guidance_searching_desc",
+                            "沃岚共享网络正在寻找可用的连接辅助节点。如果长时间无法连接，请检查网络防火墙，或尝试重启应用。");
+        break;
+      case RelayGuidanceTip::disabled:
+        icon = QStringLiteral("block");
+        title = settings::tr(parent, "settings.relay.guidance_disabled_title", "中继功能已禁用");
+        text = settings::tr(parent, "settings.relay.guidance_disabled_desc",
+                            "当前已关闭连接辅助功能。如果无法连接其他共享设备，请在沃岚共享网络设置中开启自动连接辅助。");
+        break;
+      case RelayGuidanceTip::privateOnly:
+        icon = QStringLiteral("vpn_lock");
+        title = settings::tr(parent, "settings.relay.guidance_private_title", "当前仅内网可达");
+        text = settings::tr(parent, "settings.relay.guidance_private_desc",
+                            "外部节点无法直接连接到您。可尝试以下操作：\n① 在路由器中开启 UPnP\n② 手动配置端口转发\n③ 等待系统自动通过中继连接");
+        break;
+    }
+    if (icon != iconName_) {
+      iconName_ = icon;
+      setNetworkIcon(icon_, icon, 18, networkColor(NetworkTone::warning));
+    }
+    core::widgets::setPlainText(title_, title);
+    core::widgets::setPlainText(text_, text);
+  }
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* text_ = nullptr;
+  QString iconName_ = QStringLiteral("router");
+};
 
 // The detail labels share one width: 90, or the longest label's when that is wider (English).
 void alignRelayDetailLabels(QWidget* details) {
@@ -146,38 +169,71 @@ void alignRelayDetailLabels(QWidget* details) {
   for (auto* label : labels) label->setFixedWidth(width);
 }
 
-QWidget* relayDetailRow(QWidget* parent, const QString& label, const QString& value) {
-  auto* row = new QWidget(parent);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
-  auto* name = core::widgets::plainLabel(label, row);
-  // 90 wide, or as wide as the longest label of the tile (alignRelayDetailLabels).
-  name->setObjectName(QStringLiteral("settings_relay_detail_label"));
-  name->setFixedWidth(90);
-  name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  core::theme::setTextRole(name, core::theme::TextRole::bodySmall);
-  core::theme::setVariant(name, "tone", "secondary");
-  auto* text = core::widgets::plainLabel(value, row);
-  text->setWordWrap(true);
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  core::theme::setTextRole(text, core::theme::TextRole::bodySmall);
-  layout->addWidget(name);
-  layout->addWidget(text, 1);
-  return row;
-}
-
-void clearNetworkLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      // Gone from the screen at once; freed once the loop is back.
-      w->hide();
-      w->deleteLater();
-    }
-    if (auto* l = item->layout()) clearNetworkLayout(l);
-    delete item;
+// A label and its value in the expanded details.
+class RelayDetailRow final : public QWidget {
+ public:
+  explicit RelayDetailRow(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    name_ = core::widgets::plainLabel({}, this);
+    // 90 wide, or as wide as the longest label of the tile (alignRelayDetailLabels).
+    name_->setObjectName(QStringLiteral("settings_relay_detail_label"));
+    name_->setFixedWidth(90);
+    name_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    core::theme::setTextRole(name_, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(name_, "tone", "secondary");
+    value_ = core::widgets::plainLabel({}, this);
+    value_->setWordWrap(true);
+    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    core::theme::setTextRole(value_, core::theme::TextRole::bodySmall);
+    layout->addWidget(name_);
+    layout->addWidget(value_, 1);
   }
-}
+  void setTexts(const QString& label, const QString& value) {
+    core::widgets::setPlainText(name_, label);
+    core::widgets::setPlainText(value_, value);
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  QLabel* value_ = nullptr;
+};
+
+namespace {
+
+// A status row of the dialog: an icon in its tone, a title and a subtitle.
+class NetworkStatusRow final : public QWidget {
+ public:
+  explicit NetworkStatusRow(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    icon_ = networkIcon(this, QStringLiteral("cancel"), 22, networkColor(NetworkTone::neutral));
+    layout->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
+    subtitle_ = core::widgets::plainLabel({}, this);
+    subtitle_->setWordWrap(true);
+    core::theme::setTextRole(subtitle_, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(subtitle_, "tone", "secondary");
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    layout->addLayout(texts, 1);
+  }
+  void show(const QString& icon, NetworkTone tone, const QString& title, const QString& subtitle) {
+    setNetworkIcon(icon_, icon, 22, networkColor(tone));
+    core::widgets::setPlainText(title_, title);
+    core::widgets::setPlainText(subtitle_, subtitle);
+  }
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+};
 
 }  // namespace
 
@@ -187,7 +243,95 @@ RelayStatusTile::RelayStatusTile(QWidget* parent) : QWidget(parent) {
   // In line with the section's rows: their icons sit in a wider leading slot.
   layout_->setContentsMargins(24, 10, 16, 10);
   layout_->setSpacing(8);
+  setupHeader();
+  setupDetails();
+  setupGuidance();
   render();
+}
+
+RelayStatusTile::~RelayStatusTile() = default;
+
+void RelayStatusTile::setupHeader() {
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+  icon_ = networkIcon(header, QStringLiteral("cell_tower"), 22, networkColor(NetworkTone::neutral));
+  row->addWidget(icon_, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  title_ = core::widgets::plainLabel({}, header);
+  core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
+  subtitle_ = core::widgets::plainLabel({}, header);
+  core::theme::setTextRole(subtitle_, core::theme::TextRole::bodyMedium);
+  core::theme::setVariant(subtitle_, "tone", "secondary");
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+  dot_ = new QLabel(header);
+  dot_->setFixedSize(8, 8);
+  dot_->setObjectName(QStringLiteral("settings_relay_dot"));
+  row->addWidget(dot_, 0, Qt::AlignVCenter);
+  // As networkIconButton makes them, with an icon that follows the expanded state.
+  expand_ = new QToolButton(header);
+  expand_->setObjectName(QStringLiteral("settings_relay_expand"));
+  expand_->setAutoRaise(true);
+  expand_->setCursor(Qt::PointingHandCursor);
+  expand_->setFocusPolicy(Qt::StrongFocus);
+  core::theme::setVariant(expand_, "variant", "icon");
+  expand_->setIconSize(QSize(18, 18));
+  core::theme::onThemeChange(expand_, [this] { applyExpandIcon(); });
+  connect(expand_, &QToolButton::clicked, this, [this] {
+    expanded_ = !expanded_;
+    render();
+  });
+  row->addWidget(expand_);
+  refresh_ = networkIconButton(header, QStringLiteral("settings_relay_refresh"), QStringLiteral("refresh"),
+                               settings::tr(this, "common.refresh", "刷新"));
+  connect(refresh_, &QToolButton::clicked, this, [this] { (void)fetch(); });
+  row->addWidget(refresh_);
+  layout_->addWidget(header);
+}
+
+void RelayStatusTile::applyExpandIcon() {
+  expand_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                    networkToneColor(expand_, NetworkTone::primary), 18));
+}
+
+void RelayStatusTile::setupDetails() {
+  details_ = new QWidget(this);
+  auto* column = new QVBoxLayout(details_);
+  column->setContentsMargins(34, 0, 0, 0);
+  column->setSpacing(4);
+  for (int i = 0; i < kDetailRows; ++i) {
+    detailRows_[i] = new RelayDetailRow(details_);
+    column->addWidget(detailRows_[i]);
+  }
+  layout_->addWidget(details_);
+}
+
+void RelayStatusTile::setupGuidance() {
+  guidanceDivider_ = makeDivider(this);
+  layout_->addWidget(guidanceDivider_);
+  guidance_ = new QFrame(this);
+  guidance_->setObjectName(QStringLiteral("settings_relay_guidance"));
+  styleNetworkBox(guidance_, NetworkTone::warning, 8);
+  auto* cardColumn = new QVBoxLayout(guidance_);
+  cardColumn->setContentsMargins(12, 10, 12, 10);
+  cardColumn->setSpacing(8);
+  auto* heading = new QHBoxLayout;
+  heading->setSpacing(8);
+  heading->addWidget(networkIcon(guidance_, QStringLiteral("lightbulb"), 18, networkColor(NetworkTone::warning)));
+  guidanceTitle_ = core::widgets::plainLabel({}, guidance_);
+  core::theme::setTextRole(guidanceTitle_, core::theme::TextRole::titleSmall);
+  heading->addWidget(guidanceTitle_, 1);
+  cardColumn->addLayout(heading);
+  auto* tips = new QVBoxLayout;
+  tips->setContentsMargins(0, 0, 0, 0);
+  tips->setSpacing(8);
+  cardColumn->addLayout(tips);
+  tips_ = std::make_unique<core::widgets::KeyedRowList<RelayTipView>>(tips);
+  layout_->addWidget(guidance_);
 }
 
 void RelayStatusTile::showEvent(QShowEvent* event) {
@@ -221,19 +365,12 @@ QCoro::Task<void> RelayStatusTile::fetch() {
 }
 
 void RelayStatusTile::render() {
-  clearNetworkLayout(layout_);
+  // Which parts show follows the state; every part is made once and set here.
   const QString title = settings::tr(this, "settings.relay.title", "中继 / NAT 状态");
-  auto* header = new QWidget(this);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(14);
   const bool showStatus = !loading_ && !error_ && status_.has_value();
   const NetworkTone tone = showStatus ? relayTone(status_->relayStatus) : NetworkTone::neutral;
-  row->addWidget(networkIcon(header, QStringLiteral("cell_tower"), 22, networkColor(tone)), 0, Qt::AlignVCenter);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* titleLabel = core::widgets::plainLabel(title, header);
-  core::theme::setTextRole(titleLabel, core::theme::TextRole::bodyLarge);
+  setNetworkIcon(icon_, QStringLiteral("cell_tower"), 22, networkColor(tone));
+  core::widgets::setPlainText(title_, title);
   QString subtitle;
   if (loading_) {
     subtitle = settings::tr(this, "settings.relay.checking", "检测中...");
@@ -242,93 +379,90 @@ void RelayStatusTile::render() {
   } else {
     subtitle = settings::tr(this, "settings.relay.unavailable", "无法获取状态");
   }
-  auto* subtitleLabel = core::widgets::plainLabel(subtitle, header);
-  core::theme::setTextRole(subtitleLabel, core::theme::TextRole::bodyMedium);
-  core::theme::setVariant(subtitleLabel, "tone", "secondary");
-  texts->addWidget(titleLabel);
-  texts->addWidget(subtitleLabel);
-  row->addLayout(texts, 1);
-  if (!loading_) {
-    if (showStatus) {
-      auto* dot = new QLabel(header);
-      dot->setFixedSize(8, 8);
-      dot->setObjectName(QStringLiteral("settings_relay_dot"));
-      styleNetworkBox(dot, tone, 4);
-      row->addWidget(dot, 0, Qt::AlignVCenter);
-      auto* expand = networkIconButton(header, QStringLiteral("settings_relay_expand"),
-                                       expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                       expanded_ ? settings::tr(this, "settings.relay.collapse", "收起")
-                                                 : settings::tr(this, "settings.relay.details", "详情"));
-      connect(expand, &QToolButton::clicked, this, [this] {
-        expanded_ = !expanded_;
-        render();
-      });
-      row->addWidget(expand);
-    }
-    auto* refresh = networkIconButton(header, QStringLiteral("settings_relay_refresh"), QStringLiteral("refresh"),
-                                      settings::tr(this, "common.refresh", "刷新"));
-    connect(refresh, &QToolButton::clicked, this, [this] { (void)fetch(); });
-    row->addWidget(refresh);
+  core::widgets::setPlainText(subtitle_, subtitle);
+  dot_->setVisible(showStatus);
+  expand_->setVisible(showStatus);
+  if (showStatus) {
+    styleNetworkBox(dot_, tone, 4);
+    applyExpandIcon();
+    const QString tip = expanded_ ? settings::tr(this, "settings.relay.collapse", "收起") : settings::tr(this, "settings.relay.details", "详情");
+    expand_->setAccessibleName(tip);
+    core::widgets::setPlainToolTip(expand_, tip);
   }
-  layout_->addWidget(header);
-  if (!showStatus || !expanded_) return;
+  refresh_->setVisible(!loading_);
+  const QString refresh = settings::tr(this, "common.refresh", "刷新");
+  refresh_->setAccessibleName(refresh);
+  core::widgets::setPlainToolTip(refresh_, refresh);
 
+  const bool expanded = showStatus && expanded_;
+  details_->setVisible(expanded);
+  const bool guided = expanded && relayGuidanceApplies(*status_);
+  guidanceDivider_->setVisible(guided);
+  const auto tips = guided ? relayGuidanceTips(*status_) : QList<RelayGuidanceTip>();
+  guidance_->setVisible(!tips.isEmpty());
+  if (!expanded) return;
   const auto& s = *status_;
-  auto* details = new QWidget(this);
-  auto* column = new QVBoxLayout(details);
-  column->setContentsMargins(34, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.nat_type", "NAT 类型"), s.natTypeLabel));
-  column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.relay_status", "中继状态"), s.relayStatusLabel));
-  column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.reachability", "可达性"),
-                                   reachabilityText(this, s.reachability)));
-  column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.upnp", "UPnP"), upnpText(this, s)));
-  if (!s.listenAddresses.isEmpty()) {
-    column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.listen_addr", "监听地址"),
-                                     s.listenAddresses.mid(0, 3).join(u'\n')));
-  }
-  if (!s.observedAddresses.isEmpty()) {
-    column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.external_addr", "外部地址"),
-                                     s.observedAddresses.mid(0, 3).join(u'\n')));
-  }
+  int at = 0;
+  const auto detail = [&](const QString& label, const QString& value, bool shown = true) {
+    detailRows_[at]->setVisible(shown);
+    if (shown) detailRows_[at]->setTexts(label, value);
+    ++at;
+  };
+  detail(settings::tr(this, "settings.relay.nat_type", "NAT 类型"), s.natTypeLabel);
+  detail(settings::tr(this, "settings.relay.relay_status", "中继状态"), s.relayStatusLabel);
+  detail(settings::tr(this, "settings.relay.reachability", "可达性"), reachabilityText(this, s.reachability));
+  detail(settings::tr(this, "settings.relay.upnp", "UPnP"), upnpText(this, s));
+  detail(settings::tr(this, "settings.relay.listen_addr", "监听地址"), s.listenAddresses.mid(0, 3).join(u'\n'),
+         !s.listenAddresses.isEmpty());
+  detail(settings::tr(this, "settings.relay.external_addr", "外部地址"), s.observedAddresses.mid(0, 3).join(u'\n'),
+         !s.observedAddresses.isEmpty());
   // visible-text-ok: these two labels are fixed texts of the tile, not looked up
-  column->addWidget(relayDetailRow(details, settings::tr(this, "settings.relay.connected_peers", "已连接共享设备"),
-                                   QString::number(s.p2pPeerCount)));
+  detail(settings::tr(this, "settings.relay.connected_peers", "已连接共享设备"), QString::number(s.p2pPeerCount));
   // visible-text-ok: fixed label
-  column->addWidget(relayDetailRow(details, QStringLiteral("LAN Peers"), QString::number(s.lanPeerCount)));
-  alignRelayDetailLabels(details);
-  layout_->addWidget(details);
-
-  if (!relayGuidanceApplies(s)) return;
-  layout_->addWidget(makeDivider(this));
-  const auto tips = relayGuidanceTips(s);
-  if (tips.isEmpty()) return;
-  auto* card = new QFrame(this);
-  card->setObjectName(QStringLiteral("settings_relay_guidance"));
-  styleNetworkBox(card, NetworkTone::warning, 8);
-  auto* cardColumn = new QVBoxLayout(card);
-  cardColumn->setContentsMargins(12, 10, 12, 10);
-  cardColumn->setSpacing(8);
-  auto* heading = new QHBoxLayout;
-  heading->setSpacing(8);
-  heading->addWidget(networkIcon(card, QStringLiteral("lightbulb"), 18, networkColor(NetworkTone::warning)));
-  auto* headingText = core::widgets::plainLabel(settings::tr(this, "settings.relay.guidance_title", "改善连接的建议"), card);
-  core::theme::setTextRole(headingText, core::theme::TextRole::titleSmall);
-  heading->addWidget(headingText, 1);
-  cardColumn->addLayout(heading);
-  for (const auto tip : tips) cardColumn->addWidget(relayTipView(card, tip, s));
-  layout_->addWidget(card);
+  detail(QStringLiteral("LAN Peers"), QString::number(s.lanPeerCount));
+  alignRelayDetailLabels(details_);
+  core::widgets::setPlainText(guidanceTitle_, settings::tr(this, "settings.relay.guidance_title", "改善连接的建议"));
+  tips_->sync(
+      tips, [](RelayGuidanceTip tip) { return QString::number(static_cast<int>(tip)); },
+      [this](RelayGuidanceTip) { return new RelayTipView(guidance_); },
+      [&s](RelayTipView& view, RelayGuidanceTip tip) { view.show(tip, s); });
 }
 
 namespace {
 
-// The dialog's values; they survive a refresh where the new fetch does not replace them.
+// The dialog's values; they survive a refresh where the new fetch does not replace them. Its
+// parts are made once; a state shows the ones it needs.
 class NetworkStatusDialogBody final : public QWidget {
  public:
   explicit NetworkStatusDialogBody(QWidget* parent) : QWidget(parent) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(10);
+    loadingText_ = core::widgets::plainLabel({}, this);
+    loadingText_->setAlignment(Qt::AlignCenter);
+    loadingText_->setMinimumHeight(120);
+    column_->addWidget(loadingText_);
+    errorIcon_ = networkIcon(this, QStringLiteral("error"), 40, networkColor(NetworkTone::error));
+    column_->addWidget(errorIcon_, 0, Qt::AlignHCenter);
+    failed_ = core::widgets::plainLabel({}, this);
+    setNetworkLabelTone(failed_, NetworkTone::error);
+    failed_->setAlignment(Qt::AlignCenter);
+    column_->addWidget(failed_);
+    message_ = core::widgets::plainLabel({}, this);
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignCenter);
+    core::theme::setVariant(message_, "tone", "secondary");
+    column_->addWidget(message_);
+    agent_ = new NetworkStatusRow(this);
+    column_->addWidget(agent_);
+    lan_ = new NetworkStatusRow(this);
+    column_->addWidget(lan_);
+    divider_ = makeDivider(this);
+    column_->addWidget(divider_);
+    nat_ = new NetworkStatusRow(this);
+    column_->addWidget(nat_);
+    upnp_ = new NetworkStatusRow(this);
+    column_->addWidget(upnp_);
   }
 
   QCoro::Task<void> fetch() {
@@ -379,72 +513,48 @@ class NetworkStatusDialogBody final : public QWidget {
   std::function<void()> onLoadingChanged;
 
  private:
-  QWidget* statusRow(const QString& icon, NetworkTone tone, const QString& title, const QString& subtitle) {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(networkIcon(row, icon, 22, networkColor(tone)), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleLabel = core::widgets::plainLabel(title, row);
-    core::theme::setTextRole(titleLabel, core::theme::TextRole::bodyLarge);
-    auto* subtitleLabel = core::widgets::plainLabel(subtitle, row);
-    subtitleLabel->setWordWrap(true);
-    core::theme::setTextRole(subtitleLabel, core::theme::TextRole::bodySmall);
-    core::theme::setVariant(subtitleLabel, "tone", "secondary");
-    texts->addWidget(titleLabel);
-    texts->addWidget(subtitleLabel);
-    layout->addLayout(texts, 1);
-    return row;
-  }
-
   void render() {
-    clearNetworkLayout(column_);
     if (onLoadingChanged) onLoadingChanged();
     const auto key = [this](const char* k, const core::i18n::I18nArgs& args = {}) {
       return core::i18n::tr(this, QString::fromLatin1(k), std::nullopt, args);
     };
+    const bool shown = !loading_ && !error_;
+    loadingText_->setVisible(loading_);
+    errorIcon_->setVisible(!loading_ && error_);
+    failed_->setVisible(!loading_ && error_);
+    message_->setVisible(!loading_ && error_);
+    agent_->setVisible(shown);
+    lan_->setVisible(shown);
+    divider_->setVisible(shown && status_);
+    nat_->setVisible(shown && status_);
+    upnp_->setVisible(shown && status_);
     if (loading_) {
-      auto* box = core::widgets::plainLabel(settings::tr(this, "common.loading", "加载中…"), this);
-      box->setAlignment(Qt::AlignCenter);
-      box->setMinimumHeight(120);
-      column_->addWidget(box);
+      core::widgets::setPlainText(loadingText_, settings::tr(this, "common.loading", "加载中…"));
       return;
     }
     if (error_) {
-      column_->addWidget(networkIcon(this, QStringLiteral("error"), 40, networkColor(NetworkTone::error)), 0, Qt::AlignHCenter);
-      auto* failed = core::widgets::plainLabel(key("settings.connection.status_fetch_failed"), this);
-      setNetworkLabelTone(failed, NetworkTone::error);
-      failed->setAlignment(Qt::AlignCenter);
-      column_->addWidget(failed);
-      auto* message = core::widgets::plainLabel(*error_, this);
-      message->setWordWrap(true);
-      message->setAlignment(Qt::AlignCenter);
-      core::theme::setVariant(message, "tone", "secondary");
-      column_->addWidget(message);
+      core::widgets::setPlainText(failed_, key("settings.connection.status_fetch_failed"));
+      core::widgets::setPlainText(message_, *error_);
       return;
     }
-    column_->addWidget(statusRow(connected_ ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
-                                 connected_ ? NetworkTone::success : NetworkTone::error,
-                                 // visible-text-ok: the program's own name
-                                 QStringLiteral("Node Agent"),
-                                 key(connected_ ? "settings.connection.status_connected" : "settings.connection.status_disconnected",
-                                     {{QStringLiteral("address"), address_}})));
+    agent_->show(connected_ ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
+                 connected_ ? NetworkTone::success : NetworkTone::error,
+                 // visible-text-ok: the program's own name
+                 QStringLiteral("Node Agent"),
+                 key(connected_ ? "settings.connection.status_connected" : "settings.connection.status_disconnected",
+                     {{QStringLiteral("address"), address_}}));
     const QString lanIcon = !lanAvailable_ ? QStringLiteral("cancel") : online_ == 0 ? QStringLiteral("info") : QStringLiteral("check_circle");
     const NetworkTone lanTone = !lanAvailable_ ? NetworkTone::neutral : online_ == 0 ? NetworkTone::warning : NetworkTone::success;
-    column_->addWidget(statusRow(lanIcon, lanTone, key("settings.connection.lan_mdns"),
-                                 lanAvailable_ ? key("settings.connection.lan_devices",
-                                                     {{QStringLiteral("online"), online_}, {QStringLiteral("total"), total_}})
-                                               : key("settings.connection.lan_unavailable")));
+    lan_->show(lanIcon, lanTone, key("settings.connection.lan_mdns"),
+               lanAvailable_ ? key("settings.connection.lan_devices",
+                                   {{QStringLiteral("online"), online_}, {QStringLiteral("total"), total_}})
+                             : key("settings.connection.lan_unavailable"));
     if (!status_) return;
-    column_->addWidget(makeDivider(this));
     const bool reachable = status_->reachability == ReachabilityInfo::publicReachable;
-    column_->addWidget(statusRow(reachable ? QStringLiteral("public") : QStringLiteral("vpn_lock"),
-                                 reachable ? NetworkTone::success : NetworkTone::warning,
-                                 // visible-text-ok: a technical name
-                                 QStringLiteral("NAT / Relay"),
-                                 status_->natTypeLabel + QStringLiteral(" · ") + status_->relayStatusLabel));
+    nat_->show(reachable ? QStringLiteral("public") : QStringLiteral("vpn_lock"),
+               reachable ? NetworkTone::success : NetworkTone::warning,
+               // visible-text-ok: a technical name
+               QStringLiteral("NAT / Relay"), status_->natTypeLabel + QStringLiteral(" · ") + status_->relayStatusLabel);
     QString upnp;
     if (status_->upnpMapped) {
       upnp = key("settings.connection.upnp_mapped", {{QStringLiteral("address"), status_->upnpExternalAddress}});
@@ -453,13 +563,21 @@ class NetworkStatusDialogBody final : public QWidget {
     } else {
       upnp = key("settings.connection.unavailable");
     }
-    column_->addWidget(statusRow(QStringLiteral("router"),
-                                 status_->upnpMapped ? NetworkTone::success : NetworkTone::neutral,
-                                 // visible-text-ok: a technical name
-                                 QStringLiteral("UPnP"), upnp));
+    upnp_->show(QStringLiteral("router"), status_->upnpMapped ? NetworkTone::success : NetworkTone::neutral,
+                // visible-text-ok: a technical name
+                QStringLiteral("UPnP"), upnp);
   }
 
   QVBoxLayout* column_ = nullptr;
+  QLabel* loadingText_ = nullptr;
+  QLabel* errorIcon_ = nullptr;
+  QLabel* failed_ = nullptr;
+  QLabel* message_ = nullptr;
+  NetworkStatusRow* agent_ = nullptr;
+  NetworkStatusRow* lan_ = nullptr;
+  QWidget* divider_ = nullptr;
+  NetworkStatusRow* nat_ = nullptr;
+  NetworkStatusRow* upnp_ = nullptr;
   bool loading_ = true;
   std::optional<QString> error_;
   bool connected_ = false;

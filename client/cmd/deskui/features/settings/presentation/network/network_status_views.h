@@ -11,13 +11,23 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::settings {
+
+class RelayDetailRow;
+class RelayTipView;
 
 enum class RelayGuidanceTip { upnp, portMapping, searching, disabled, privateOnly };
 
@@ -31,13 +41,20 @@ class RelayStatusTile final : public QWidget {
 
  public:
   explicit RelayStatusTile(QWidget* parent = nullptr);
+  ~RelayStatusTile() override;
   QCoro::Task<void> fetch();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void setupHeader();
+  void setupDetails();
+  void setupGuidance();
+  void applyExpandIcon();
   void render();
+
+  static constexpr int kDetailRows = 8;
 
   bool fetched_ = false;
   bool loading_ = false;
@@ -45,7 +62,18 @@ class RelayStatusTile final : public QWidget {
   std::optional<QString> error_;
   bool expanded_ = false;
   QVBoxLayout* layout_ = nullptr;
-  QWidget* body_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QLabel* dot_ = nullptr;
+  QToolButton* expand_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QWidget* details_ = nullptr;
+  RelayDetailRow* detailRows_[kDetailRows] = {};
+  QWidget* guidanceDivider_ = nullptr;
+  QFrame* guidance_ = nullptr;
+  QLabel* guidanceTitle_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<RelayTipView>> tips_;
 };
 
 struct ConnectionSettingsDialogs final {
