@@ -5,6 +5,7 @@
 #include "features/plugin_manager/presentation/gpu_acceptance_audit_dialog.h"
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
 #include "features/plugin_manager/presentation/installed_plugins_tab.h"
+#include "features/plugin_manager/presentation/market_plugin_card.h"
 #include "features/plugin_manager/presentation/model_lifecycle_card.h"
 #include "features/plugin_manager/presentation/model_management_tab.h"
 #include "features/plugin_manager/presentation/plugin_install_dialog.h"
@@ -12,13 +13,17 @@
 #include "features/plugin_manager/presentation/plugin_manager_providers.h"
 #include "features/plugin_manager/presentation/plugin_operation_notifier.h"
 #include "features/plugin_manager/presentation/plugin_runtime_selector.h"
+#include "features/plugin_manager/presentation/plugin_settings_page.h"
 #include "features/plugin_manager/presentation/plugin_status_badge.h"
+#include "features/plugin_manager/presentation/plugin_style.h"
 
 #include "core/async/completer.h"
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/widgets/elided_text.h"
 #include "core/services/public_failure.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
@@ -26,11 +31,15 @@
 #include "features/plugin_manager/presentation/analysis_model_providers.h"
 #include "features/plugin_manager/testing/plugin_test_scope.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -52,6 +61,23 @@ class PluginViews : public ::testing::Test, protected testing::PluginTestScope {
   }
   std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
     return container.read(core::feedback::appFeedbackProvider);
+  }
+  // Shows host at a size that makes its lists scroll and puts the keyboard focus on target.
+  void focusIn(QWidget* target, QSize size = {480, 320}) {
+    host.resize(size);
+    host.show();
+    host.activateWindow();
+    pump();
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), target);
+  }
+  // Scrolls the area to half its range and answers the position.
+  static int scrollHalfway(QScrollArea* area) {
+    auto* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    return bar->value();
   }
   QWidget host;
 };
@@ -278,6 +304,171 @@ TEST_F(PluginViews, OverlayTextsAndTheFeedbackRelay) {
   EXPECT_EQ(container.read(pluginOperationProvider).error, "bad");  // kept for the banner
 }
 
+// A status event, a new record of one plugin and a plugin that goes leave the other cards, the
+// list's scroll and the focused control as they were.
+TEST_F(PluginViews, InstalledListUpdatesItsCardsInPlace) {
+  QList<ListedInstalledPlugin> listed{{installedPlugin("a", WorkerType::WORKER_TYPE_ASR, PluginRunStatus::stopped), true}};
+  for (const char* id : {"b", "c", "d", "e", "f"}) {
+    listed.append({installedPlugin(id, WorkerType::WORKER_TYPE_TTS, PluginRunStatus::stopped), true});
+  }
+  gateway->installed = listed;
+  InstalledPluginsTab tab({}, {}, &host);
+  tab.resize(480, 320);
+  pump();
+  ASSERT_EQ(tab.cards().size(), 6);
+  QList<QPointer<InstalledPluginCard>> cards;
+  for (auto* card : tab.cards()) {
+    cards << card;
+  }
+  auto* focused = tab.findChild<QToolButton*>("plugin_control_start_e");
+  focusIn(focused);
+  auto* scroll = tab.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const int position = scrollHalfway(scroll);
+  ASSERT_GT(position, 0);
+
+  PluginRuntimeStatus runtime;
+  runtime.status = PluginRunStatus::connected;
+  gateway->statuses[WorkerType::WORKER_TYPE_ASR] = runtime;
+  listed[1].plugin.info.version = "2.0";
+  listed.removeAt(5);
+  gateway->installed = listed;
+  container.invalidate(installedPluginsProvider);
+  container.invalidateFamily(pluginRuntimeStatusProvider.id());
+  pump();
+
+  ASSERT_EQ(tab.cards().size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(tab.cards()[i], cards[i].data()) << i;
+  }
+  EXPECT_TRUE(cards[5].isNull());
+  EXPECT_EQ(cards[1]->plugin().info.version, "2.0");
+  EXPECT_EQ(cards[0]->controls(), (QStringList{"回滚", "重启", "停止"}));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+}
+
+TEST_F(PluginViews, InstanceTabKeepsItsCardAndTheFocusedPreferenceAcrossRunStates) {
+  auto plugin = installedPlugin("tts", WorkerType::WORKER_TYPE_TTS, PluginRunStatus::connected);
+  PluginRuntimeStatus runtime;
+  runtime.status = PluginRunStatus::connected;
+  runtime.runtimeId = "cpu-1";
+  gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
+  PluginInstanceTab tab(plugin, {}, &host);
+  pump();
+  const QString key = core::debug::MCPDebugKeys::pluginDevicePreference("tts");
+  focusIn(tab.findChild<QPushButton*>(key));
+  QPointer<PluginStatusBadge> badge = tab.findChild<PluginStatusBadge*>();
+  runtime.status = PluginRunStatus::starting;
+  runtime.runtimeId = "cuda-1";
+  gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
+  container.invalidateFamily(pluginRuntimeStatusByWorkerTypeProvider.id());
+  pump();
+  ASSERT_FALSE(badge.isNull());
+  EXPECT_EQ(badge->text(), runStatusLabel(badge, PluginRunStatus::starting));
+  auto* selector = tab.findChild<PluginRuntimeSelector*>();
+  ASSERT_NE(selector->runtimeLabel(), nullptr);
+  EXPECT_TRUE(selector->runtimeLabel()->text().contains("cuda-1"));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
+}
+
+TEST_F(PluginViews, AuditRecordsStayTheSameWidgetsThroughARevocation) {
+  const auto record = [](const QString& id) {
+    PluginGPUAcceptanceAuditRecord r;
+    r.acceptanceId = id;
+    r.pluginId = "p-" + id;
+    r.status = PluginGPUAcceptanceStatus::accepted;
+    return r;
+  };
+  QList<PluginGPUAcceptanceAuditRecord> records{record("a"), record("b")};
+  core::async::Completer<bool> revoking;
+  GpuAcceptanceAuditView view(
+      [&]() -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
+        auto answer = records;
+        co_return answer;
+      },
+      [&](PluginGPUAcceptanceAuditRecord) { return revoking.future(); }, &host);
+  pump();
+  const auto cards = view.findChildren<QWidget*>("plugin_gpu_audit_record");
+  ASSERT_EQ(cards.size(), 2);
+  QPointer<QWidget> first = cards[0];
+  QPointer<QWidget> second = cards[1];
+  auto* revokeB = view.findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginGPUAcceptanceRevoke("b"));
+  ASSERT_NE(revokeB, nullptr);
+  auto task = view.revoke(records[0], true);
+  pump();
+  EXPECT_EQ(view.revokingId(), "a");
+  EXPECT_FALSE(revokeB->isEnabled());
+  EXPECT_EQ(first->findChildren<PluginSpinner*>().front()->isVisibleTo(&view), true);
+  records[0].status = PluginGPUAcceptanceStatus::revoked;
+  revoking.complete(true);
+  (void)blockingWait(std::move(task));
+  pump();
+  EXPECT_EQ(view.shown(), GpuAcceptanceAuditView::Shown::list);
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(second.isNull());
+  EXPECT_TRUE(revokeB->isEnabled());
+  // A revoked record offers no revocation any more.
+  const auto* revokeA = view.findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginGPUAcceptanceRevoke("a"));
+  EXPECT_FALSE(revokeA->isVisibleTo(&view));
+}
+
+TEST_F(PluginViews, InstallPlanReloadsOnTheSameLinesAndConsentBox) {
+  PluginInstallDialogView view(
+      marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
+      [](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> { co_return gpuPlan(true); }, {},
+      PluginDevicePreference::automatic, &host);
+  pump();
+  QPointer<QCheckBox> consent = view.consentBox();
+  ASSERT_FALSE(consent.isNull());
+  consent->setChecked(true);
+  QPointer<QWidget> layer = view.findChild<core::widgets::ElidedText*>();
+  ASSERT_FALSE(layer.isNull());
+  view.setPreference(PluginDevicePreference::cpuPreferred);
+  pump();
+  EXPECT_EQ(view.consentBox(), consent.data());
+  EXPECT_FALSE(consent->isChecked());
+  EXPECT_FALSE(layer.isNull());
+  // The drop-down is read by its row's title.
+  auto* box = QAccessible::queryAccessibleInterface(view.preferenceBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(QAccessible::Name), QString::fromUtf8("设备策略"));
+}
+
+TEST_F(PluginViews, AMarketCardThatNarrowsMovesItsFocusedAction) {
+  MarketPluginCard card(marketPlugin("m", WorkerType::WORKER_TYPE_ASR), {}, {}, {}, {}, &host);
+  card.resize(900, 200);
+  QPointer<QPushButton> action = card.actionButton();
+  focusIn(action);
+  ASSERT_FALSE(card.isCompact());
+  card.resize(300, 260);
+  pump();
+  EXPECT_TRUE(card.isCompact());
+  EXPECT_EQ(card.actionButton(), action.data());
+  EXPECT_EQ(QApplication::focusWidget(), action.data());
+}
+
+// The cards that open a plugin are buttons to a screen reader, pressable from there.
+TEST_F(PluginViews, PluginCardsArePressedThroughTheAccessibilityTree) {
+  int taps = 0;
+  MarketPluginCard market(marketPlugin("m", WorkerType::WORKER_TYPE_ASR), {}, {}, {}, [&] { ++taps; }, &host);
+  InstalledPluginCard installed(installedPlugin("u", WorkerType::WORKER_TYPE_LLM, PluginRunStatus::stopped), {}, &host);
+  pump();
+  for (QWidget* card : {static_cast<QWidget*>(&market), static_cast<QWidget*>(&installed)}) {
+    EXPECT_TRUE(card->focusPolicy() & Qt::TabFocus);
+    auto* iface = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  }
+  pump();
+  EXPECT_EQ(taps, 1);
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("该插件暂无可配置项"));
+}
+
 class ModelCard : public PluginViews {
  protected:
   ModelSnapshot model(const QString& id, ModelRuntimeStatus status) {
@@ -335,6 +526,51 @@ TEST_F(ModelCard, LoadsSubscribesAndFollowsTheStreamWithOneResubscriptionPerOuta
   clock.advance(std::chrono::milliseconds(1000));
   EXPECT_EQ(models->subscriptions.size(), 3U);
   EXPECT_EQ(lastFeedback()->sequence, shown);
+}
+
+// Progress events on the status stream move one card's bar; the cards, the list's scroll and the
+// focused button of another model stay.
+TEST_F(ModelCard, StatusEventsUpdateTheCardsInPlace) {
+  QList<ModelSnapshot> list;
+  for (const char* id : {"m1", "m2", "m3", "m4", "m5", "m6"}) {
+    list << model(id, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED);
+  }
+  models->models = list;
+  auto card = makeCard();
+  QList<QPointer<QWidget>> cards;
+  for (const auto& snapshot : list) {
+    cards << card->findChild<QWidget*>("model_card_" + snapshot.definition.modelId);
+    ASSERT_FALSE(cards.back().isNull());
+  }
+  auto* enable = card->findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginModelEnable("m5"));
+  focusIn(enable);
+  auto* scroll = card->findChild<QScrollArea*>();
+  const int position = scrollHalfway(scroll);
+  ASSERT_GT(position, 0);
+  auto& stream = *models->subscriptions.back();
+  QPointer<PluginProgressBar> bar;
+  for (const double progress : {0.3, 0.6}) {
+    ModelStatusEvent event;
+    event.sequence = progress > 0.5 ? 2 : 1;
+    event.snapshot = list;
+    event.snapshot[0].runtime.status = ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING;
+    event.snapshot[0].runtime.downloadProgress = progress;
+    stream.add(event);
+    pump();
+    if (bar.isNull()) {
+      bar = card->findChild<PluginProgressBar*>("model_progress_m1");
+      ASSERT_FALSE(bar.isNull());
+    }
+    EXPECT_TRUE(bar->isVisibleTo(card.get()));
+    EXPECT_DOUBLE_EQ(bar->value(), progress);
+  }
+  for (const auto& kept : cards) {
+    EXPECT_FALSE(kept.isNull());
+  }
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+  EXPECT_EQ(QApplication::focusWidget(), enable);
+  // Downloading shows the cancel button where enabling was.
+  EXPECT_FALSE(card->findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginModelEnable("m1"))->isVisibleTo(card.get()));
 }
 
 TEST_F(ModelCard, RequestIdsCountAcrossActionsAndCancelNeedsAnOperation) {
@@ -580,6 +816,42 @@ TEST(ModelTiles, DeletionIsConfirmedFirstAndEachEntryCallsItsOwnKind) {
     }
     EXPECT_EQ(models->calls, QStringList{QString::fromLatin1(c.call)});
   }
+}
+
+// A download's progress events update the tile's progress block; the tile and the block stay.
+TEST(ModelTiles, ADownloadsProgressIsShownOnTheSameParts) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  AnalysisModel spacy;
+  spacy.modelId = "zh_core";
+  spacy.name = "zh_core";
+  auto* tile = new SpaCyModelListTile(spacy, {}, &host);
+  const auto settle = [] {
+    for (int i = 0; i < 4; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  QPointer<DownloadProgressWidget> block;
+  for (const double percent : {10.0, 55.0}) {
+    auto progress = ModelDownloadProgress::starting("zh_core");
+    progress.progress = percent;
+    progress.message = "downloading";
+    container.read(analysisModelDownloadProgressProvider("zh_core").notifier()).setState(progress);
+    settle();
+    if (block.isNull()) {
+      block = tile->findChild<DownloadProgressWidget*>();
+      ASSERT_FALSE(block.isNull());
+    }
+    EXPECT_TRUE(block->isVisibleTo(tile));
+    EXPECT_EQ(block->progress().progress, percent);
+  }
+  EXPECT_TRUE(tile->menuEntries().isEmpty());  // running: no menu
 }
 
 // A download stream that closes before any event says completed did not download the model.
