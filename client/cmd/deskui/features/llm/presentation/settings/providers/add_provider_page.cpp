@@ -13,6 +13,8 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/llm/domain/capabilities/provider_catalog.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/providers/provider_endpoint_rules.h"
 #include "features/llm/presentation/settings/providers/provider_form_parts.h"
@@ -29,6 +31,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace features::llm {
@@ -90,6 +93,9 @@ class PresetCard final : public QFrame {
   PresetCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    core::widgets::setAccessiblePress(this, [this] {
+      if (onTap_) onTap_();
+    });
   }
 
  protected:
@@ -109,6 +115,8 @@ class PresetCard final : public QFrame {
 };
 
 }  // namespace
+
+AddProviderPage::~AddProviderPage() = default;
 
 AddProviderPage::AddProviderPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("add_provider_page"));
@@ -159,11 +167,14 @@ AddProviderPage::AddProviderPage(QWidget* parent) : ConsumerWidget(parent) {
       }
       if (!page) co_return;
       if (ok) page->keyGroups_ = groups;
-      page->rebuildDynamic();
+      page->showDynamic();
     };
     (void)load(self, self->read(providerGatewayProvider));
   });
-  core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
+  core::theme::onThemeChange(this, [this] {
+    ++themeTurn_;
+    scheduleUpdate();
+  });
 }
 
 void AddProviderPage::buildForm() {
@@ -175,6 +186,19 @@ void AddProviderPage::buildForm() {
   dynamic_ = new QVBoxLayout;
   dynamic_->setSpacing(8);
   column->addLayout(dynamic_);
+  capabilitiesHeading_ = parts::textLabel(content, TextRole::titleSmall);
+  dynamic_->addWidget(capabilitiesHeading_);
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(6);
+  dynamic_->addLayout(chips);
+  chips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(chips);
+  chips->addStretch(1);
+  capabilityErrorLabel_ = parts::textLabel(content, TextRole::bodySmall, "error");
+  capabilityErrorLabel_->setObjectName(QStringLiteral("provider_capability_required"));
+  capabilityErrorLabel_->hide();
+  dynamic_->addWidget(capabilityErrorLabel_);
+  toolEditor_ = new ModelToolCapabilityEditor({}, std::nullopt, content);
+  dynamic_->addWidget(toolEditor_);
 
   name_ = new ProviderFormField(QStringLiteral("name"), txt(this, "settings.provider.name", "名称 *"), content);
   column->addWidget(name_);
@@ -189,6 +213,11 @@ void AddProviderPage::buildForm() {
   modelExtrasColumn_ = new QVBoxLayout(modelExtras_);
   modelExtrasColumn_->setContentsMargins(0, 0, 0, 0);
   modelExtrasColumn_->setSpacing(8);
+  modelNote_ = parts::textLabel(modelExtras_, TextRole::bodySmall, "secondary");
+  modelExtrasColumn_->addWidget(modelNote_);
+  ollamaHint_ = buildOllamaContextBudgetHint(modelExtras_, std::nullopt);
+  ollamaHint_->hide();
+  modelExtrasColumn_->addWidget(ollamaHint_);
   column->addWidget(modelExtras_);
   endpoint_ = new ProviderFormField(QStringLiteral("endpoint"), txt(this, "settings.provider.api_endpoint", "API 端点"), content);
   column->addWidget(endpoint_);
@@ -246,80 +275,90 @@ void AddProviderPage::updateView() {
     back_->setAccessibleName(backText);
     steps_->setCurrentWidget(grid_);
   }
-  QWidget* host = gridColumn_->parentWidget();
-  parts::clearLayout(gridColumn_);
-  if (presets.isLoading() && !presets.hasValue()) {
-    auto* rows = new QWidget(host);
-    auto* rowsColumn = new QVBoxLayout(rows);
-    for (int i = 0; i < 3; ++i) rowsColumn->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, rows));
-    gridColumn_->addWidget(new core::widgets::ShimmerLoading(rows, host));
-  } else if (presets.hasError() && !presets.isLoading()) {
-    gridColumn_->addStretch(1);
-    gridColumn_->addWidget(providerIcon(host, QStringLiteral("cloud_off"), 48, providerToneColour(this, ProviderTone::neutral)),
-                           0, Qt::AlignHCenter);
-    auto* message = parts::textLabel(host, TextRole::bodyMedium, "secondary");
-    message->setAlignment(Qt::AlignHCenter);
-    message->setText(core::i18n::tr(table, QStringLiteral("settings.provider.failure.load_presets"),
-                                    QString::fromUtf8("无法加载 AI 厂商列表")));
-    gridColumn_->addWidget(message);
-    auto* retry = parts::button(host, "outlined", QStringLiteral("refresh"));
-    retry->setObjectName(QStringLiteral("provider_presets_retry"));
-    retry->setText(t("common.retry", "重试"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* container = scope()) container->invalidate(presetListProvider);
-    });
-    gridColumn_->addWidget(retry, 0, Qt::AlignHCenter);
-    gridColumn_->addStretch(1);
-  } else if (const auto* list = presets.valuePtr()) {
-    auto* gridHost = new QWidget(host);
-    auto* grid = new QGridLayout(gridHost);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
-    const int available = std::max(200, gridColumn_->parentWidget()->width() > 0 ? std::min(960, width() - 48) : 900);
-    const int columns = std::max(1, (available + 12) / (200 + 12));
-    const auto& scheme = ThemeContextX::scheme(this);
-    QPointer<AddProviderPage> self(this);
-    for (int i = 0; i < list->size(); ++i) {
-      const auto preset = list->at(i);
-      auto* card = new PresetCard(
-          [self, preset] {
-            if (self) self->selectPreset(preset);
-          },
-          gridHost);
-      card->setObjectName(core::debug::MCPDebugKeys::providerPreset(preset.presetId));
-      providerAccessible(card, QAccessible::Button, preset.displayName);
-      card->setAccessibleDescription(preset.description);
-      card->setMaximumWidth(200);
-      card->setMinimumHeight(132);
-      core::theme::setVariant(card, "surface", "card");
-      auto* cardColumn = new QVBoxLayout(card);
-      cardColumn->setContentsMargins(12, 12, 12, 12);
-      cardColumn->setSpacing(6);
-      const auto tile = providerBackendTile(preset.backendType);
-      cardColumn->addWidget(providerIconTile(card, tile.icon, providerToneColour(card, tile.tone), 36));
-      auto* name = providerColouredLabel(card, preset.displayName, toQColor(scheme.onSurface), 14, true);
-      cardColumn->addWidget(name);
-      auto* description = providerColouredLabel(card, preset.description,
-                                                toQColor(ThemeContextX::semantic(this).textSecondary), 11);
-      description->setWordWrap(true);
-      description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
-      cardColumn->addWidget(description);
-      auto* tags = new QHBoxLayout;
-      tags->setSpacing(4);
-      for (int c = 0; c < std::min<qsizetype>(3, preset.supportedCapabilities.size()); ++c) {
-        const auto capability = preset.supportedCapabilities[c];
-        tags->addWidget(providerBadge(card, providerCapabilityShortLabel(table, capability),
-                                      providerToneColour(card, gridTagTone(capability)), 0.1));
+  // The grid is made for one list of presets, language, look and width: only a change of those
+  // makes it again, keeping the scroll and the focused card.
+  const int available = std::max(200, gridColumn_->parentWidget()->width() > 0 ? std::min(960, width() - 48) : 900);
+  const int columns = std::max(1, (available + 12) / (200 + 12));
+  GridShown shown{presets.isLoading() && !presets.hasValue(), presets.hasError() && !presets.isLoading(),
+                  presets.valuePtr() ? std::optional(*presets.valuePtr()) : std::nullopt, columns, table, themeTurn_};
+  if (shown != gridShown_) {
+    gridShown_ = shown;
+    core::widgets::rebuildKeepingPlace(gridColumn_, [&] {
+      QWidget* host = gridColumn_->parentWidget();
+      if (presets.isLoading() && !presets.hasValue()) {
+        auto* rows = new QWidget(host);
+        auto* rowsColumn = new QVBoxLayout(rows);
+        for (int i = 0; i < 3; ++i) rowsColumn->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, rows));
+        gridColumn_->addWidget(new core::widgets::ShimmerLoading(rows, host));
+      } else if (presets.hasError() && !presets.isLoading()) {
+        gridColumn_->addStretch(1);
+        gridColumn_->addWidget(providerIcon(host, QStringLiteral("cloud_off"), 48, providerToneColour(this, ProviderTone::neutral)),
+                               0, Qt::AlignHCenter);
+        auto* message = parts::textLabel(host, TextRole::bodyMedium, "secondary");
+        message->setAlignment(Qt::AlignHCenter);
+        message->setText(core::i18n::tr(table, QStringLiteral("settings.provider.failure.load_presets"),
+                                        QString::fromUtf8("无法加载 AI 厂商列表")));
+        gridColumn_->addWidget(message);
+        auto* retry = parts::button(host, "outlined", QStringLiteral("refresh"));
+        retry->setObjectName(QStringLiteral("provider_presets_retry"));
+        retry->setText(t("common.retry", "重试"));
+        connect(retry, &QPushButton::clicked, this, [this] {
+          if (auto* container = scope()) container->invalidate(presetListProvider);
+        });
+        gridColumn_->addWidget(retry, 0, Qt::AlignHCenter);
+        gridColumn_->addStretch(1);
+      } else if (const auto* list = presets.valuePtr()) {
+        auto* gridHost = new QWidget(host);
+        auto* grid = new QGridLayout(gridHost);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(12);
+        const int available = std::max(200, gridColumn_->parentWidget()->width() > 0 ? std::min(960, width() - 48) : 900);
+        const int columns = std::max(1, (available + 12) / (200 + 12));
+        const auto& scheme = ThemeContextX::scheme(this);
+        QPointer<AddProviderPage> self(this);
+        for (int i = 0; i < list->size(); ++i) {
+          const auto preset = list->at(i);
+          auto* card = new PresetCard(
+              [self, preset] {
+                if (self) self->selectPreset(preset);
+              },
+              gridHost);
+          card->setObjectName(core::debug::MCPDebugKeys::providerPreset(preset.presetId));
+          card->setAccessibleName(preset.displayName);
+          card->setAccessibleDescription(preset.description);
+          card->setMaximumWidth(200);
+          card->setMinimumHeight(132);
+          core::theme::setVariant(card, "surface", "card");
+          auto* cardColumn = new QVBoxLayout(card);
+          cardColumn->setContentsMargins(12, 12, 12, 12);
+          cardColumn->setSpacing(6);
+          const auto tile = providerBackendTile(preset.backendType);
+          cardColumn->addWidget(providerIconTile(card, tile.icon, providerToneColour(card, tile.tone), 36));
+          auto* name = providerColouredLabel(card, preset.displayName, toQColor(scheme.onSurface), 14, true);
+          cardColumn->addWidget(name);
+          auto* description = providerColouredLabel(card, preset.description,
+                                                    toQColor(ThemeContextX::semantic(this).textSecondary), 11);
+          description->setWordWrap(true);
+          description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
+          cardColumn->addWidget(description);
+          auto* tags = new QHBoxLayout;
+          tags->setSpacing(4);
+          for (int c = 0; c < std::min<qsizetype>(3, preset.supportedCapabilities.size()); ++c) {
+            const auto capability = preset.supportedCapabilities[c];
+            tags->addWidget(providerBadge(card, providerCapabilityShortLabel(table, capability),
+                                          providerToneColour(card, gridTagTone(capability)), 0.1));
+          }
+          tags->addStretch(1);
+          cardColumn->addLayout(tags);
+          cardColumn->addStretch(1);
+          grid->addWidget(card, i / columns, i % columns);
+        }
+        gridColumn_->addWidget(gridHost);
+        gridColumn_->addStretch(1);
       }
-      tags->addStretch(1);
-      cardColumn->addLayout(tags);
-      cardColumn->addStretch(1);
-      grid->addWidget(card, i / columns, i % columns);
-    }
-    gridColumn_->addWidget(gridHost);
-    gridColumn_->addStretch(1);
+    });
   }
-  if (preset_) rebuildDynamic();
+  if (preset_) showDynamic();
 }
 
 void AddProviderPage::selectPreset(const ProviderPreset& preset) {
@@ -380,7 +419,7 @@ void AddProviderPage::selectModel(const QString& model, const std::optional<QLis
     capabilitySourceModel_.reset();
     capabilities_.clear();
   }
-  rebuildDynamic();
+  showDynamic();
 }
 
 void AddProviderPage::manualModelChanged(const QString& text) {
@@ -388,7 +427,7 @@ void AddProviderPage::manualModelChanged(const QString& text) {
   if (!capabilitySourceModel_ && capabilities_.isEmpty()) return;
   capabilitySourceModel_.reset();
   capabilities_.clear();
-  rebuildDynamic();
+  showDynamic();
 }
 
 void AddProviderPage::toggleCapability(ProviderCapability capability, bool on) {
@@ -396,47 +435,37 @@ void AddProviderPage::toggleCapability(ProviderCapability capability, bool on) {
   if (on) capabilities_.append(capability);
   capabilitySourceModel_.reset();
   capabilityError_ = false;
-  rebuildDynamic();
+  showDynamic();
 }
 
 // The parts of the form that follow the preset and the page state: chips, the tool editor,
 // which credential fields show, the key groups and the last report.
-void AddProviderPage::rebuildDynamic() {
+void AddProviderPage::showDynamic() {
   if (!preset_) return;
   const auto table = scope() != nullptr ? read(core::i18n::effectiveI18nProvider) : std::optional<core::i18n::I18nService>();
   const auto t = [&](const char* key, const char* fallback) {
     return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
   };
   const auto& preset = *preset_;
-  parts::clearLayout(dynamic_);
-  QWidget* host = dynamic_->parentWidget();
-  auto* heading = parts::textLabel(host, TextRole::titleSmall);
-  heading->setText(t("settings.provider.capabilities", "能力"));
-  dynamic_->addWidget(heading);
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
+  capabilitiesHeading_->setText(t("settings.provider.capabilities", "能力"));
   QPointer<AddProviderPage> self(this);
-  for (const auto capability : preset.supportedCapabilities) {
-    auto* chip = providerCapabilityChip(host, capability, providerCapabilityEnumName(capability),
-                                        providerText(table, providerCapabilityPresentation(capability).fullName), true);
-    chip->setChecked(capabilities_.contains(capability));
-    connect(chip, &QPushButton::toggled, this, [self, capability](bool on) {
-      if (!self) return;
-      // Deferred: the rebuild deletes the chip that is still inside its click.
-      core::async::post([self, capability, on] {
-        if (self) self->toggleCapability(capability, on);
+  chips_->sync(
+      preset.supportedCapabilities, [](ProviderCapability capability) { return providerCapabilityEnumName(capability); },
+      [this, self, &table](ProviderCapability capability) {
+        auto* chip = providerCapabilityChip(this, capability, providerCapabilityEnumName(capability),
+                                            providerText(table, providerCapabilityPresentation(capability).fullName), true);
+        connect(chip, &QPushButton::toggled, this, [self, capability](bool on) {
+          if (self) self->toggleCapability(capability, on);
+        });
+        return chip;
+      },
+      [this, &table](QPushButton& chip, ProviderCapability capability) {
+        chip.setText(providerText(table, providerCapabilityPresentation(capability).fullName));
+        const QSignalBlocker quiet(&chip);
+        chip.setChecked(capabilities_.contains(capability));
       });
-    });
-    chips->addWidget(chip);
-  }
-  chips->addStretch(1);
-  dynamic_->addLayout(chips);
-  if (capabilityError_) {
-    auto* error = parts::textLabel(host, TextRole::bodySmall, "error");
-    error->setObjectName(QStringLiteral("provider_capability_required"));
-    error->setText(t("settings.provider.capability_required", "请至少选择一项能力"));
-    dynamic_->addWidget(error);
-  }
+  capabilityErrorLabel_->setText(t("settings.provider.capability_required", "请至少选择一项能力"));
+  capabilityErrorLabel_->setVisible(capabilityError_);
   ModelToolCapabilityEditorInput editor;
   editor.allowManualOverride = preset.presetId == u"custom_openai";
   editor.source = manualOverride_ ? ModelToolCapabilitySource::manualOverride : ModelToolCapabilitySource::conservativeFallback;
@@ -447,7 +476,7 @@ void AddProviderPage::rebuildDynamic() {
     core::async::post([self, change = std::move(change)] {
       if (!self) return;
       change(*self);
-      self->rebuildDynamic();
+      self->showDynamic();
     });
   };
   editor.onManualOverrideChanged = [later](bool on) {
@@ -465,13 +494,11 @@ void AddProviderPage::rebuildDynamic() {
   editor.onSupportsParallelToolCallsChanged = [later](bool on) {
     later([on](AddProviderPage& page) { page.manualParallelToolCalls_ = on; });
   };
-  dynamic_->addWidget(new ModelToolCapabilityEditor(std::move(editor), table, host));
+  toolEditor_->show(std::move(editor), table);
 
-  parts::clearLayout(modelExtrasColumn_);
-  auto* note = parts::textLabel(modelExtras_, TextRole::bodySmall, "secondary");
-  note->setText(t("settings.provider.model.saved_discovery", "保存后可在编辑 Provider 时从模型目录中选择模型"));
-  modelExtrasColumn_->addWidget(note);
-  if (preset.backendType == kOllamaBackendType) modelExtrasColumn_->addWidget(buildOllamaContextBudgetHint(modelExtras_, table));
+  modelNote_->setText(t("settings.provider.model.saved_discovery", "保存后可在编辑 Provider 时从模型目录中选择模型"));
+  showOllamaContextBudgetHint(ollamaHint_, table);
+  ollamaHint_->setVisible(preset.backendType == kOllamaBackendType);
 
   region_->setVisible(providerShowsServiceRegion(preset.presetId));
   const bool credentials = asksForCredential(preset);
@@ -497,15 +524,27 @@ void AddProviderPage::rebuildDynamic() {
   keyGroup_->setVisible(groups);
   if (groups) {
     keyGroupLabel_->setText(t("settings.provider.key_group_optional", "Key 轮询组（可选）"));
-    keyGroup_->setAccessibleName(keyGroupLabel_->text());
-    keyGroup_->clear();
-    keyGroup_->addItem(t("settings.provider.no_key_group", "无 Key 轮询组"), QString());
-    for (const auto& group : *keyGroups_) keyGroup_->addItem(group.name, group.groupId);
+    core::widgets::setComboBoxTitle(keyGroup_, keyGroupLabel_->text());
+    const QString none = t("settings.provider.no_key_group", "无 Key 轮询组");
+    if (shownGroups_ != keyGroups_ || keyGroup_->count() != keyGroups_->size() + 1) {
+      shownGroups_ = keyGroups_;
+      keyGroup_->clear();
+      keyGroup_->addItem(none, QString());
+      for (const auto& group : *keyGroups_) keyGroup_->addItem(group.name, group.groupId);
+    }
+    keyGroup_->setItemText(0, none);
     keyGroup_->setCurrentIndex(std::max(0, keyGroup_->findData(keyGroupId_.value_or(QString()))));
   }
-  parts::clearLayout(reportColumn_);
-  if (lastReport_) {
-    reportColumn_->addWidget(new ProviderValidationReportCard(QStringLiteral("add_provider"), *lastReport_, false, table, reportHolder_));
+  // The card is read-only and made for one report: a new report or language makes another.
+  if (shownReport_ != lastReport_ || shownReportTable_ != table) {
+    shownReport_ = lastReport_;
+    shownReportTable_ = table;
+    core::widgets::rebuildKeepingPlace(reportColumn_, [this, &table] {
+      if (lastReport_) {
+        reportColumn_->addWidget(
+            new ProviderValidationReportCard(QStringLiteral("add_provider"), *lastReport_, false, table, reportHolder_));
+      }
+    });
   }
   create_->setText(t("settings.provider.create", "创建 Provider"));
   create_->setAccessibleName(create_->text());
@@ -563,11 +602,11 @@ QCoro::Task<void> AddProviderPage::submit() {
   if (!preset_ || submitting_) co_return;
   QPointer<AddProviderPage> self(this);
   if (!validate()) {
-    rebuildDynamic();
+    showDynamic();
     co_return;
   }
   submitting_ = true;
-  rebuildDynamic();
+  showDynamic();
   const auto& preset = *preset_;
   const auto optionalText = [](const QString& text) -> std::optional<QString> {
     const QString trimmed = text.trimmed();
@@ -605,13 +644,13 @@ QCoro::Task<void> AddProviderPage::submit() {
   if (!self) co_return;
   submitting_ = false;
   if (failure) {
-    rebuildDynamic();
+    showDynamic();
     const QString key = providerSettingsFailureMessageKey(*failure);
     core::feedback::showError(this, core::i18n::tr(this, key, providerMessageFallback(key)));
     co_return;
   }
   lastReport_ = result->validationReport;
-  rebuildDynamic();
+  showDynamic();
   if (result->validationPassed) leave();
 }
 

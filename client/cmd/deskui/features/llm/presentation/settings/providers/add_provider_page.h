@@ -5,6 +5,7 @@
 // provider settings state, which reloads the list when the node agent accepts the provider; a
 // provider whose validation fails keeps the page open with its report.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "features/llm/presentation/settings/providers/provider_settings_state.h"
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -23,8 +25,14 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
 
+class ModelToolCapabilityEditor;
 class ProviderFormField;
 class ProviderModelField;
 
@@ -37,6 +45,7 @@ class AddProviderPage final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit AddProviderPage(QWidget* parent = nullptr);
+  ~AddProviderPage() override;
 
   // How the page leaves (a successful creation, the back button on the grid); by default it pops
   // the app's router, else closes its window.
@@ -58,7 +67,8 @@ class AddProviderPage final : public core::state::ConsumerWidget {
 
  private:
   void buildForm();
-  void rebuildDynamic();
+  // Shows the parts of the form that follow the preset and the page state.
+  void showDynamic();
   void manualModelChanged(const QString& text);
   void toggleCapability(ProviderCapability capability, bool on);
   [[nodiscard]] bool validate();
@@ -99,6 +109,28 @@ class AddProviderPage final : public core::state::ConsumerWidget {
   QWidget* reportHolder_ = nullptr;
   QVBoxLayout* reportColumn_ = nullptr;
   QPushButton* create_ = nullptr;
+
+  // What the preset grid was made for.
+  struct GridShown final {
+    bool loading = false;
+    bool failed = false;
+    std::optional<QList<ProviderPreset>> presets;
+    int columns = 0;
+    std::optional<core::i18n::I18nService> table;
+    int themeTurn = 0;
+    bool operator==(const GridShown&) const = default;
+  };
+  std::optional<GridShown> gridShown_;
+  int themeTurn_ = 0;
+  QLabel* capabilitiesHeading_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> chips_;
+  QLabel* capabilityErrorLabel_ = nullptr;
+  ModelToolCapabilityEditor* toolEditor_ = nullptr;
+  QLabel* modelNote_ = nullptr;
+  QWidget* ollamaHint_ = nullptr;
+  std::optional<ProviderValidationReport> shownReport_;
+  std::optional<core::i18n::I18nService> shownReportTable_;
+  std::optional<QList<ProviderKeyGroup>> shownGroups_;
 };
 
 // Shows the add-provider page in a window of its own, in the context's scope.

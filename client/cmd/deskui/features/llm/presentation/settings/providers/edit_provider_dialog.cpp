@@ -8,6 +8,8 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/provider_catalog.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/providers/add_provider_page.h"
 #include "features/llm/presentation/settings/providers/provider_catalog_field.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace features::llm {
@@ -76,6 +79,7 @@ EditProviderForm::EditProviderForm(ProviderDetail provider, EditProviderSave sav
   top_ = new QVBoxLayout;
   top_->setSpacing(8);
   column->addLayout(top_);
+  setupCapabilities();
   name_ = new ProviderFormField(QStringLiteral("edit_name"), QString(), this);
   name_->setText(provider_.name);
   column->addWidget(name_);
@@ -88,6 +92,10 @@ EditProviderForm::EditProviderForm(ProviderDetail provider, EditProviderSave sav
   ollamaColumn_ = new QVBoxLayout(ollama_);
   ollamaColumn_->setContentsMargins(0, 0, 0, 0);
   ollama_->setVisible(provider_.backendType == kOllamaBackendType);
+  if (provider_.backendType == kOllamaBackendType) {
+    ollamaHint_ = buildOllamaContextBudgetHint(ollama_, std::nullopt);
+    ollamaColumn_->addWidget(ollamaHint_);
+  }
   column->addWidget(ollama_);
   endpoint_ = new ProviderFormField(QStringLiteral("edit_endpoint"), QString(), this);
   endpoint_->setText(provider_.apiEndpoint);
@@ -110,6 +118,24 @@ EditProviderForm::EditProviderForm(ProviderDetail provider, EditProviderSave sav
     connect(field->lineEdit(), &QLineEdit::textChanged, this,
             [this] { model_->setSavedConfigurationMatches(savedConfigurationMatches()); });
   }
+}
+
+EditProviderForm::~EditProviderForm() = default;
+
+void EditProviderForm::setupCapabilities() {
+  capabilitiesHeading_ = parts::textLabel(this, TextRole::titleSmall);
+  top_->addWidget(capabilitiesHeading_);
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(6);
+  top_->addLayout(chips);
+  chips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(chips);
+  chips->addStretch(1);
+  capabilityErrorLabel_ = parts::textLabel(this, TextRole::bodySmall, "error");
+  capabilityErrorLabel_->setObjectName(QStringLiteral("provider_capability_required"));
+  capabilityErrorLabel_->hide();
+  top_->addWidget(capabilityErrorLabel_);
+  toolEditor_ = new ModelToolCapabilityEditor({}, std::nullopt, this);
+  top_->addWidget(toolEditor_);
 }
 
 bool EditProviderForm::savedConfigurationMatches() const {
@@ -156,39 +182,34 @@ void EditProviderForm::updateView() {
   const auto t = [&](const char* key, const char* fallback) {
     return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
   };
-  parts::clearLayout(top_);
-  auto* heading = parts::textLabel(this, TextRole::titleSmall);
-  heading->setText(t("settings.provider.capabilities", "能力"));
-  top_->addWidget(heading);
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
+  capabilitiesHeading_->setText(t("settings.provider.capabilities", "能力"));
   QPointer<EditProviderForm> self(this);
-  for (const auto capability : offeredCapabilities()) {
-    auto* chip = providerCapabilityChip(this, capability, QStringLiteral("edit_") + providerCapabilityEnumName(capability),
-                                        providerCapabilityShortLabel(table, capability), false);
-    chip->setAccessibleName(providerText(table, providerCapabilityPresentation(capability).fullName));
-    // The short label on the chip ("VLM") is heard too.
-    chip->setAccessibleDescription(chip->text());
-    chip->setChecked(capabilities_.contains(capability));
-    connect(chip, &QPushButton::toggled, this, [self, capability](bool on) {
-      core::async::post([self, capability, on] {
-        if (!self) return;
-        self->capabilities_.removeAll(capability);
-        if (on) self->capabilities_.append(capability);
-        self->capabilityError_ = false;
-        self->scheduleUpdate();
+  chips_->sync(
+      offeredCapabilities(), [](ProviderCapability capability) { return providerCapabilityEnumName(capability); },
+      [this, self, &table](ProviderCapability capability) {
+        auto* chip = providerCapabilityChip(this, capability, QStringLiteral("edit_") + providerCapabilityEnumName(capability),
+                                            providerCapabilityShortLabel(table, capability), false);
+        connect(chip, &QPushButton::toggled, this, [self, capability](bool on) {
+          core::async::post([self, capability, on] {
+            if (!self) return;
+            self->capabilities_.removeAll(capability);
+            if (on) self->capabilities_.append(capability);
+            self->capabilityError_ = false;
+            self->scheduleUpdate();
+          });
+        });
+        return chip;
+      },
+      [this, &table](QPushButton& chip, ProviderCapability capability) {
+        chip.setText(providerCapabilityShortLabel(table, capability));
+        chip.setAccessibleName(providerText(table, providerCapabilityPresentation(capability).fullName));
+        // The short label on the chip ("VLM") is heard too.
+        chip.setAccessibleDescription(chip.text());
+        const QSignalBlocker quiet(&chip);
+        chip.setChecked(capabilities_.contains(capability));
       });
-    });
-    chips->addWidget(chip);
-  }
-  chips->addStretch(1);
-  top_->addLayout(chips);
-  if (capabilityError_) {
-    auto* error = parts::textLabel(this, TextRole::bodySmall, "error");
-    error->setObjectName(QStringLiteral("provider_capability_required"));
-    error->setText(t("settings.provider.capability_required", "请至少选择一项能力"));
-    top_->addWidget(error);
-  }
+  capabilityErrorLabel_->setText(t("settings.provider.capability_required", "请至少选择一项能力"));
+  capabilityErrorLabel_->setVisible(capabilityError_);
   ModelToolCapabilityEditorInput editor;
   editor.allowManualOverride = provider_.presetId == u"custom_openai";
   editor.manualOverrideEnabled = manualOverride_;
@@ -226,17 +247,14 @@ void EditProviderForm::updateView() {
   editor.onSupportsParallelToolCallsChanged = [later](bool on) {
     later([on](EditProviderForm& form) { form.manualParallelToolCalls_ = on; });
   };
-  top_->addWidget(new ModelToolCapabilityEditor(std::move(editor), table, this));
+  toolEditor_->show(std::move(editor), table);
 
   name_->setLabel(t("settings.provider.name", "名称 *"));
   alias_->setLabel(t("settings.provider.alias", "别名"));
   endpoint_->setLabel(t("settings.provider.api_endpoint", "API 端点"));
   region_->setLabel(t("settings.provider.service_region_optional", "服务区域（可选）"));
   region_->setVisible(providerShowsServiceRegion(provider_.presetId));
-  if (ollama_->isVisibleTo(this) || provider_.backendType == kOllamaBackendType) {
-    parts::clearLayout(ollamaColumn_);
-    ollamaColumn_->addWidget(buildOllamaContextBudgetHint(ollama_, table));
-  }
+  if (ollamaHint_ != nullptr) showOllamaContextBudgetHint(ollamaHint_, table);
   const bool credentials = credentialFieldsShown();
   const bool needsId = credentials && providerRequiresCredentialId(provider_.presetId);
   credentialId_->setVisible(needsId);
@@ -248,10 +266,16 @@ void EditProviderForm::updateView() {
   apiKey_->setLabel(provider_.hasApiKey ? t("settings.provider.api_key_leave_empty", "API Key（留空不修改）")
                     : keyRequired()     ? t("settings.provider.api_key", "API Key *")
                                         : t("settings.provider.api_key_optional", "API Key（可选）"));
-  parts::clearLayout(reportColumn_);
-  if (lastReport_) {
-    reportColumn_->addWidget(new ProviderValidationReportCard(QStringLiteral("edit_") + provider_.providerId, *lastReport_,
-                                                              false, table, this));
+  // The card is read-only and made for one report: a new report or language makes another.
+  if (shownReport_ != lastReport_ || shownReportTable_ != table) {
+    shownReport_ = lastReport_;
+    shownReportTable_ = table;
+    core::widgets::rebuildKeepingPlace(reportColumn_, [this, &table] {
+      if (lastReport_) {
+        reportColumn_->addWidget(new ProviderValidationReportCard(QStringLiteral("edit_") + provider_.providerId,
+                                                                  *lastReport_, false, table, this));
+      }
+    });
   }
   model_->setSavedConfigurationMatches(savedConfigurationMatches());
 }

@@ -4,6 +4,7 @@
 // goes through the handler its opener gives. The stored API key is never shown: an empty key
 // field keeps it, and the endpoint's authority may then not change unless a new key is typed.
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/llm/presentation/settings/providers/provider_settings_state.h"
 
@@ -12,14 +13,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
 
+class ModelToolCapabilityEditor;
 class ProviderFormField;
 class ProviderCatalogField;
 
@@ -51,6 +59,7 @@ class EditProviderForm final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   EditProviderForm(ProviderDetail provider, EditProviderSave save, QWidget* parent = nullptr);
+  ~EditProviderForm() override;
 
   // Validates, then saves; true when the node agent accepted the provider.
   QCoro::Task<bool> save();
@@ -71,6 +80,7 @@ class EditProviderForm final : public core::state::ConsumerWidget {
   [[nodiscard]] bool keyRequired();
   [[nodiscard]] bool validate();
   void setSaving(bool saving);
+  void setupCapabilities();
 
   ProviderDetail provider_;
   EditProviderSave save_;
@@ -94,6 +104,13 @@ class EditProviderForm final : public core::state::ConsumerWidget {
   ProviderFormField* credentialId_ = nullptr;
   ProviderFormField* apiKey_ = nullptr;
   QVBoxLayout* reportColumn_ = nullptr;
+  QLabel* capabilitiesHeading_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> chips_;
+  QLabel* capabilityErrorLabel_ = nullptr;
+  ModelToolCapabilityEditor* toolEditor_ = nullptr;
+  QWidget* ollamaHint_ = nullptr;
+  std::optional<ProviderValidationReport> shownReport_;
+  std::optional<core::i18n::I18nService> shownReportTable_;
 };
 
 // Shows the dialog; saving goes through the provider settings state.

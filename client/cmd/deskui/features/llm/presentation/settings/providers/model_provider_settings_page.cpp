@@ -14,6 +14,8 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/providers/add_provider_page.h"
 #include "features/llm/presentation/settings/providers/edit_provider_dialog.h"
@@ -56,14 +58,44 @@ QString txt(const ProviderTable& table, const char* key, const char* fallback, c
   return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-// A card that opens on a click unless it is covered.
+}  // namespace
+
+// A card that opens on a click unless it is covered. Made once per provider; its content is
+// made again only when what it shows changes (another state, default, language or look).
 class ProviderCard final : public QFrame {
  public:
-  ProviderCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+  struct Shown final {
+    ProviderDetail provider;
+    bool isDefault = false;
+    bool operating = false;
+    bool pillText = false;
+    ProviderTable table;
+    int themeTurn = 0;
+    bool operator==(const Shown&) const = default;
+  };
+
+  explicit ProviderCard(QWidget* parent) : QFrame(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    core::theme::setVariant(this, "surface", "card");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 12, 14, 12);
+    outer->setSpacing(8);
+    core::widgets::setAccessiblePress(this, [this] {
+      if (!covered_ && onTap_) onTap_();
+    });
   }
   void setCovered(bool covered) { covered_ = covered; }
+  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+  // Answers whether fill ran: only when shown differs from what the card shows.
+  bool show(const Shown& shown, const std::function<void()>& fill) {
+    if (shown_ == shown) return false;
+    shown_ = shown;
+    delete cover_;
+    core::widgets::rebuildKeepingPlace(layout(), fill);
+    return true;
+  }
+  void setCover(QWidget* cover) { cover_ = cover; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -84,7 +116,11 @@ class ProviderCard final : public QFrame {
  private:
   std::function<void()> onTap_;
   bool covered_ = false;
+  std::optional<Shown> shown_;
+  QPointer<QWidget> cover_;
 };
+
+namespace {
 
 // The status pill writes its text only with room to spare.
 class StatusPillLabel final : public QWidget {
@@ -117,6 +153,60 @@ class StatusPillLabel final : public QWidget {
 
 }  // namespace
 
+// A capability's section: its heading with the count, then a card per provider.
+class ProviderSectionView final : public QWidget {
+ public:
+  ProviderSectionView(ModelProviderSettingsPage* page, QWidget* parent) : QWidget(parent), page_(page) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    head_ = new QHBoxLayout;
+    head_->setSpacing(8);
+    column->addLayout(head_);
+    cards_ = std::make_unique<core::widgets::KeyedRowList<ProviderCard>>(column);
+  }
+
+  void show(ProviderCapability capability, const QList<ProviderDetail>& providers, const DefaultModels& defaults,
+            const ProviderTable& table, int themeTurn, const std::function<void(ProviderCard&, const ProviderCard::Shown&,
+                                                                                 ProviderCapability)>& showCard) {
+    const auto look = providerCapabilityPresentation(capability);
+    setObjectName(QStringLiteral("provider_section_") + look.shortLabel.toLower());
+    const HeadShown head{providers.size(), table, themeTurn};
+    if (head != headShown_) {
+      headShown_ = head;
+      core::widgets::rebuildKeepingPlace(head_, [&] {
+        const QColor colour = providerToneColour(this, look.tone);
+        head_->addWidget(providerIcon(this, look.icon, 20, colour));
+        head_->addWidget(providerColouredLabel(this, providerText(table, look.fullName), colour, 15, true));
+        head_->addWidget(providerBadge(this, QString::number(providers.size()), colour));
+        head_->addStretch(1);
+      });
+    }
+    const auto found = defaults.find(capability);
+    const bool pillText = page_ && std::max(0, page_->width() - 400) > kStatusPillTextRoom;
+    cards_->sync(
+        providers, [](const ProviderDetail& provider) { return provider.providerId; },
+        [this](const ProviderDetail&) { return new ProviderCard(this); },
+        [&](ProviderCard& card, const ProviderDetail& provider) {
+          const bool isDefault = found != defaults.end() && found->second == provider.providerId;
+          const bool operating = page_ && page_->operatingProvider() == provider.providerId;
+          showCard(card, ProviderCard::Shown{provider, isDefault, operating, pillText, table, themeTurn}, capability);
+        });
+  }
+
+ private:
+  struct HeadShown final {
+    qsizetype count = 0;
+    ProviderTable table;
+    int themeTurn = 0;
+    bool operator==(const HeadShown&) const = default;
+  };
+  QPointer<ModelProviderSettingsPage> page_;
+  QHBoxLayout* head_ = nullptr;
+  std::optional<HeadShown> headShown_;
+  std::unique_ptr<core::widgets::KeyedRowList<ProviderCard>> cards_;
+};
+
 // ---- Unified models ----
 
 UnifiedModelsSection::UnifiedModelsSection(QWidget* parent) : ConsumerWidget(parent) {
@@ -124,13 +214,26 @@ UnifiedModelsSection::UnifiedModelsSection(QWidget* parent) : ConsumerWidget(par
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 16, 0, 0);
   column_->setSpacing(8);
-  core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
+  core::theme::onThemeChange(this, [this] {
+    ++themeTurn_;
+    scheduleUpdate();
+  });
 }
 
 void UnifiedModelsSection::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
   const auto models = watch(allUnifiedModelsProvider);
-  parts::clearLayout(column_);
+  const bool loading = models.isLoading() && !models.hasValue();
+  const bool failed = !loading && models.hasError() && !models.isLoading();
+  const auto* list = models.valuePtr();
+  Shown shown{loading, failed, list ? std::optional(*list) : std::nullopt, table, themeTurn_};
+  if (shown == shown_) return;
+  shown_ = shown;
+  core::widgets::rebuildKeepingPlace(column_, [&] { build(table, loading, failed, list); });
+}
+
+void UnifiedModelsSection::build(const ProviderTable& table, bool loading, bool failed,
+                                 const QList<UnifiedModelEntry>* list) {
   const QColor primary = providerToneColour(this, ProviderTone::primary);
   const QColor muted = toQColor(ThemeContextX::semantic(this).textMuted);
 
@@ -160,12 +263,12 @@ void UnifiedModelsSection::updateView() {
     column_->addLayout(row);
     return row;
   };
-  if (models.isLoading() && !models.hasValue()) {
+  if (loading) {
     auto* spinner = new parts::BusySpinner(18, parts::IconTone::primary, this);
     column_->addWidget(spinner, 0, Qt::AlignHCenter);
     return;
   }
-  if (models.hasError() && !models.isLoading()) {
+  if (failed) {
     auto* row = stateRow(QStringLiteral("cloud_off"), txt(table, "settings.ai.unified.load_failed", "模型列表加载失败"));
     auto* retry = new QPushButton(txt(table, "common.retry", "重试"), this);
     retry->setObjectName(QStringLiteral("unified_models_retry"));
@@ -177,7 +280,6 @@ void UnifiedModelsSection::updateView() {
     row->insertWidget(2, retry);
     return;
   }
-  const auto* list = models.valuePtr();
   if (list == nullptr || list->isEmpty()) {
     stateRow(QStringLiteral("inventory_2"), txt(table, "settings.ai.unified.empty", "暂无可用模型"));
     return;
@@ -317,6 +419,7 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
   sectionsColumn_ = new QVBoxLayout;
   sectionsColumn_->setSpacing(16);
   listColumn_->addLayout(sectionsColumn_);
+  sections_ = std::make_unique<core::widgets::KeyedRowList<ProviderSectionView>>(sectionsColumn_);
   listColumn_->addWidget(new UnifiedModelsSection(content));
   listColumn_->addStretch(1);
   body_->addWidget(list_);
@@ -339,8 +442,13 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
     pages_->addWidget(page);
     pages_->setCurrentWidget(page);
   });
-  core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
+  core::theme::onThemeChange(this, [this] {
+    ++themeTurn_;
+    scheduleUpdate();
+  });
 }
+
+ModelProviderSettingsPage::~ModelProviderSettingsPage() = default;
 
 void ModelProviderSettingsPage::attachedToScope() {
   QPointer<ModelProviderSettingsPage> self(this);
@@ -389,64 +497,44 @@ void ModelProviderSettingsPage::updateView() {
     } else {
       body_->setCurrentWidget(empty_);
     }
-    parts::clearLayout(sectionsColumn_);
+    sections_->clear();
     return;
   }
   body_->setCurrentWidget(list_);
-  parts::clearLayout(sectionsColumn_);
-  QWidget* host = list_->widget();
   const auto groups = state.grouped();
+  QList<std::pair<ProviderCapability, QList<ProviderDetail>>> shown;
   for (const auto capability : providerCapabilitySectionOrder()) {
     const auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == capability; });
-    if (it == groups.end()) continue;
-    sectionsColumn_->addWidget(buildSection(host, capability, it->second, defaults, table));
+    if (it != groups.end()) shown.append({capability, it->second});
   }
+  QWidget* host = list_->widget();
+  const auto showCard = [this](ProviderCard& card, const ProviderCard::Shown& cardShown, ProviderCapability section) {
+    const QPointer<ModelProviderSettingsPage> self(this);
+    const ProviderDetail provider = cardShown.provider;
+    card.setOnTap([self, provider] {
+      if (self) self->editProvider(provider);
+    });
+    card.setCovered(cardShown.operating);
+    card.setObjectName(core::debug::MCPDebugKeys::providerCard(provider.providerId));
+    card.show(cardShown, [&] { fillCard(&card, provider, section, cardShown.isDefault, cardShown.table); });
+  };
+  sections_->sync(
+      shown, [](const auto& group) { return providerCapabilityEnumName(group.first); },
+      [this, host](const auto&) { return new ProviderSectionView(this, host); },
+      [&](ProviderSectionView& section, const auto& group) {
+        section.show(group.first, group.second, defaults, table, themeTurn_, showCard);
+      });
 }
 
-QWidget* ModelProviderSettingsPage::buildSection(QWidget* host, ProviderCapability capability,
-                                                 const QList<ProviderDetail>& providers, const DefaultModels& defaults,
-                                                 const ProviderTable& table) {
-  const auto look = providerCapabilityPresentation(capability);
-  const QColor colour = providerToneColour(this, look.tone);
-  auto* section = new QWidget(host);
-  section->setObjectName(QStringLiteral("provider_section_") + look.shortLabel.toLower());
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  head->addWidget(providerIcon(section, look.icon, 20, colour));
-  head->addWidget(providerColouredLabel(section, providerText(table, look.fullName), colour, 15, true));
-  head->addWidget(providerBadge(section, QString::number(providers.size()), colour));
-  head->addStretch(1);
-  column->addLayout(head);
-  const auto found = defaults.find(capability);
-  for (const auto& provider : providers) {
-    const bool isDefault = found != defaults.end() && found->second == provider.providerId;
-    column->addWidget(buildCard(section, provider, capability, isDefault, table));
-  }
-  return section;
-}
-
-QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetail& provider,
-                                              ProviderCapability section, bool isDefault, const ProviderTable& table) {
+void ModelProviderSettingsPage::fillCard(ProviderCard* card, const ProviderDetail& provider, ProviderCapability section,
+                                         bool isDefault, const ProviderTable& table) {
   const bool operating = operating_ == provider.providerId;
   const auto look = providerCapabilityPresentation(section);
   const auto& scheme = ThemeContextX::scheme(this);
   const QPointer<ModelProviderSettingsPage> self(this);
-  auto* card = new ProviderCard(
-      [self, provider] {
-        if (self) self->editProvider(provider);
-      },
-      host);
-  card->setCovered(operating);
-  card->setObjectName(core::debug::MCPDebugKeys::providerCard(provider.providerId));
-  core::theme::setVariant(card, "surface", "card");
   const QString title = provider.name.isEmpty() ? provider.presetId : provider.name;
-  providerAccessible(card, QAccessible::Button, title);
-  auto* outer = new QVBoxLayout(card);
-  outer->setContentsMargins(14, 12, 14, 12);
-  outer->setSpacing(8);
+  card->setAccessibleName(title);
+  auto* outer = static_cast<QVBoxLayout*>(card->layout());
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   const auto tile = providerBackendTile(provider.backendType);
@@ -586,9 +674,10 @@ QWidget* ModelProviderSettingsPage::buildCard(QWidget* host, const ProviderDetai
     new Fit(cover, card);
     cover->setGeometry(card->rect());
     cover->raise();
+    cover->show();
+    card->setCover(cover);
     menuButton->setEnabled(false);
   }
-  return card;
 }
 
 QCoro::Task<void> ModelProviderSettingsPage::dispatch(const QString& action, ProviderDetail provider,

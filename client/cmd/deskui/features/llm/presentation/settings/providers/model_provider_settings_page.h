@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -24,6 +25,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace features::llm {
+
+class ProviderCard;
+class ProviderSectionView;
 
 // The last section: every model the node agent can route work to, grouped by worker type and
 // source. Read-only, with a retry after a failed load.
@@ -36,13 +40,27 @@ class UnifiedModelsSection final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  // What the list was made for: it is made again only when one of these changes.
+  struct Shown final {
+    bool loading = false;
+    bool failed = false;
+    std::optional<QList<UnifiedModelEntry>> models;
+    ProviderTable table;
+    int themeTurn = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  void build(const ProviderTable& table, bool loading, bool failed, const QList<UnifiedModelEntry>* list);
+
   QVBoxLayout* column_ = nullptr;
+  std::optional<Shown> shown_;
+  int themeTurn_ = 0;
 };
 
 class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit ModelProviderSettingsPage(QWidget* parent = nullptr);
+  ~ModelProviderSettingsPage() override;
 
   // Opens the add-provider page; by default it covers this page until it leaves.
   void setAddPageOpener(std::function<void(QWidget* context)> opener) { openAddPage_ = std::move(opener); }
@@ -65,10 +83,9 @@ class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
  private:
   void setOperating(std::optional<QString> id);
   void showError(const QString& key);
-  QWidget* buildSection(QWidget* host, ProviderCapability capability, const QList<ProviderDetail>& providers,
-                        const DefaultModels& defaults, const ProviderTable& table);
-  QWidget* buildCard(QWidget* host, const ProviderDetail& provider, ProviderCapability section, bool isDefault,
-                     const ProviderTable& table);
+  // Fills a card made for the provider, whose layout is empty.
+  void fillCard(ProviderCard* card, const ProviderDetail& provider, ProviderCapability section, bool isDefault,
+                const ProviderTable& table);
 
   std::optional<QString> operating_;
   std::function<void(QWidget*)> openAddPage_;
@@ -89,6 +106,8 @@ class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
   QPushButton* add_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QWidget* main_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ProviderSectionView>> sections_;
+  int themeTurn_ = 0;
 };
 
 }  // namespace features::llm

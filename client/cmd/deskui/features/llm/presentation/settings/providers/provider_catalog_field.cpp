@@ -91,8 +91,8 @@ ProviderCatalogField::ProviderCatalogField(QString providerId, QString initialMo
   buttons->addWidget(cancel_);
   buttons->addStretch(1);
   column->addLayout(buttons);
-  details_ = new QVBoxLayout;
-  column->addLayout(details_);
+  details_ = new ModelCapabilityDetails(std::nullopt, std::nullopt, this);
+  column->addWidget(details_);
   connect(field_->lineEdit(), &QLineEdit::textChanged, this, [this] { showDetails(); });
 }
 
@@ -159,7 +159,6 @@ void ProviderCatalogField::updateView() {
 }
 
 void ProviderCatalogField::showDetails() {
-  parts::clearLayout(details_);
   const QString typed = field_->text().trimmed();
   std::optional<ProviderModelCatalogEntry> entry;
   for (const auto& model : models_) {
@@ -169,7 +168,7 @@ void ProviderCatalogField::showDetails() {
     }
   }
   const auto table = scope() != nullptr ? read(core::i18n::effectiveI18nProvider) : std::optional<core::i18n::I18nService>();
-  details_->addWidget(new ModelCapabilityDetails(entry, table, this));
+  details_->show(entry, table);
 }
 
 }  // namespace features::llm

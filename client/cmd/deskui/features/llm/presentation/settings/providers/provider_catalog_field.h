@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace features::llm {
 
+class ModelCapabilityDetails;
 class ProviderModelField;
 
 // The word after "settings.provider.discovery." for the field's status line.
@@ -45,7 +46,7 @@ class ProviderCatalogField final : public core::state::ConsumerWidget {
   QLabel* lastSuccess_ = nullptr;
   QPushButton* refresh_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  QVBoxLayout* details_ = nullptr;
+  ModelCapabilityDetails* details_ = nullptr;
 };
 
 }  // namespace features::llm

@@ -96,14 +96,23 @@ QWidget* buildOllamaContextBudgetHint(QWidget* parent, const std::optional<core:
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);
   row->addWidget(providerIcon(box, QStringLiteral("data_usage"), 18, primary), 0, Qt::AlignTop);
-  auto* text = new QLabel(core::i18n::tr(table, QStringLiteral("settings.provider.ollama_context_budget_hint"),
-                                         QString::fromUtf8("本地 Ollama 模型的上下文窗口由 Ollama 决定；过小的窗口会截断长对话和工具结果。")),
-                          box);
+  auto* text = new QLabel(box);
+  text->setObjectName(QStringLiteral("provider_context_budget_hint_text"));
   text->setWordWrap(true);
   core::theme::setTextRole(text, core::theme::TextRole::bodySmall);
   row->addWidget(text, 1);
-  providerAccessible(box, QAccessible::StaticText, text->text());
+  showOllamaContextBudgetHint(box, table);
   return box;
+}
+
+void showOllamaContextBudgetHint(QWidget* hint, const std::optional<core::i18n::I18nService>& table) {
+  auto* text = hint->findChild<QLabel*>(QStringLiteral("provider_context_budget_hint_text"));
+  if (text == nullptr) return;
+  const QString shown = core::i18n::tr(table, QStringLiteral("settings.provider.ollama_context_budget_hint"),
+                                       QString::fromUtf8("本地 Ollama 模型的上下文窗口由 Ollama 决定；过小的窗口会截断长对话和工具结果。"));
+  if (text->text() == shown) return;
+  text->setText(shown);
+  providerAccessible(hint, QAccessible::StaticText, shown);
 }
 
 }  // namespace features::llm

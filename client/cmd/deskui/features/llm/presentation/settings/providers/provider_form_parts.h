@@ -48,6 +48,8 @@ QPushButton* providerCapabilityChip(QWidget* parent, ProviderCapability capabili
 
 // The hint box for Ollama providers: the context budget a local model gets.
 QWidget* buildOllamaContextBudgetHint(QWidget* parent, const std::optional<core::i18n::I18nService>& table);
+// Its text in another table (a language change).
+void showOllamaContextBudgetHint(QWidget* hint, const std::optional<core::i18n::I18nService>& table);
 inline constexpr int kOllamaBackendType = 10;
 
 // The enum name of a capability ("textEmbedding").

@@ -5,8 +5,8 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
-#include "features/llm/presentation/settings/capability_page_parts.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -68,6 +68,8 @@ QString providerModelRowKey(const QString& name, const QString& id) {
   return QStringLiteral("provider_model_") + encode(name) + QLatin1Char('_') + encode(id);
 }
 
+ProviderModelField::~ProviderModelField() = default;
+
 ProviderModelField::ProviderModelField(Config config, const std::optional<core::i18n::I18nService>& table,
                                        QWidget* parent)
     : QWidget(parent), config_(std::move(config)), table_(table) {
@@ -112,9 +114,22 @@ ProviderModelField::ProviderModelField(Config config, const std::optional<core::
   list_->setMaximumHeight(280);
   list_->setFrameShape(QFrame::NoFrame);
   auto* inner = new QWidget;
-  rows_ = new QVBoxLayout(inner);
-  rows_->setContentsMargins(4, 4, 4, 4);
-  rows_->setSpacing(2);
+  auto* rows = new QVBoxLayout(inner);
+  rows->setContentsMargins(4, 4, 4, 4);
+  rows->setSpacing(2);
+  none_ = new QLabel(inner);
+  core::theme::setTextRole(none_, core::theme::TextRole::bodySmall);
+  none_->hide();
+  rows->addWidget(none_);
+  auto* options = new QVBoxLayout;
+  options->setContentsMargins(0, 0, 0, 0);
+  options->setSpacing(2);
+  rows->addLayout(options);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(options);
+  manual_ = new QPushButton(inner);
+  core::theme::setVariant(manual_, "variant", "text");
+  connect(manual_, &QPushButton::clicked, this, [this] { select(edit_->text()); }, Qt::QueuedConnection);
+  rows->addWidget(manual_);
   list_->setWidget(inner);
   core::theme::setVariant(list_, "surface", "card");
   list_->hide();
@@ -126,7 +141,7 @@ ProviderModelField::ProviderModelField(Config config, const std::optional<core::
     highlighted_.reset();
     query_ = text;
     error_->hide();
-    rebuildList();
+    showList();
     if (config_.onChanged) config_.onChanged(text);
   });
 }
@@ -141,7 +156,7 @@ void ProviderModelField::applyTexts(const std::optional<core::i18n::I18nService>
   const QString tip = core::i18n::tr(table_, QStringLiteral("settings.provider.select_model"), QString::fromUtf8("选择模型"));
   toggle_->setToolTip(tip);
   toggle_->setAccessibleName(tip);
-  rebuildList();
+  showList();
 }
 
 void ProviderModelField::reconfigure(Config config) {
@@ -160,7 +175,7 @@ void ProviderModelField::reconfigure(Config config) {
       highlighted_.reset();
     }
   }
-  rebuildList();
+  showList();
 }
 
 QString ProviderModelField::text() const { return edit_->text(); }
@@ -180,7 +195,7 @@ void ProviderModelField::select(const QString& text) {
   open_ = false;
   highlighted_.reset();
   query_.clear();
-  rebuildList();
+  showList();
   if (config_.onSelected) config_.onSelected(text);
   edit_->setFocus();
 }
@@ -188,7 +203,7 @@ void ProviderModelField::select(const QString& text) {
 void ProviderModelField::setOpen(bool open) {
   open_ = open;
   if (!open) highlighted_.reset();
-  rebuildList();
+  showList();
 }
 
 bool ProviderModelField::eventFilter(QObject* watched, QEvent* event) {
@@ -230,67 +245,63 @@ bool ProviderModelField::handleKey(QKeyEvent* event) {
       open_ = true;
       const auto current = matches();
       if (!current.isEmpty()) highlighted_ = providerModelNextHighlight(current, highlighted_, event->key() == Qt::Key_Down);
-      rebuildList();
+      showList();
       return true;
     }
     default: return false;
   }
 }
 
-void ProviderModelField::rebuildList() {
-  settings_parts::clearLayout(rows_);
+void ProviderModelField::showList() {
   edit_->setProperty("expanded", open_);
   list_->setVisible(open_);
-  const auto current = matches();
   candidate_->setVisible(false);
   if (!open_) return;
+  const auto current = matches();
   const QString listName = name();
-  QWidget* host = rows_->parentWidget();
-  if (current.isEmpty()) {
-    auto* none = new QLabel(
-        core::i18n::tr(table_, QStringLiteral("settings.provider.model.no_match"), QString::fromUtf8("没有匹配的模型")), host);
-    core::theme::setTextRole(none, core::theme::TextRole::bodySmall);
-    rows_->addWidget(none);
-  }
-  const auto& scheme = ThemeContextX::scheme(this);
+  none_->setText(core::i18n::tr(table_, QStringLiteral("settings.provider.model.no_match"), QString::fromUtf8("没有匹配的模型")));
+  none_->setVisible(current.isEmpty());
+  const QString secondary = toQColor(ThemeContextX::scheme(this).secondaryContainer).name();
   QWidget* highlightedRow = nullptr;
-  for (int i = 0; i < current.size(); ++i) {
-    const auto& option = current[i];
-    const bool lit = highlighted_ == option.id;
-    auto* rowButton = new QPushButton(host);
-    rowButton->setObjectName(providerModelRowKey(listName, option.id));
-    rowButton->setFlat(true);
-    rowButton->setCursor(Qt::PointingHandCursor);
-    QString title = option.label.isEmpty() ? option.id : option.label;
-    QString text = (lit ? QStringLiteral("\u25B8 ") : QString()) + title;
-    if (!option.label.isEmpty()) text += QStringLiteral("  ·  ") + option.id;
-    if (option.id == edit_->text()) text += QStringLiteral("  \u2713");
-    rowButton->setText(text);  // visible-text-ok: model names and ids from the node agent
-    rowButton->setAccessibleName(title);
-    rowButton->setStyleSheet(QStringLiteral("text-align:left;padding:6px 8px;%1")
-                                 .arg(lit ? QStringLiteral("background:%1;").arg(toQColor(scheme.secondaryContainer).name())
-                                          : QString()));
-    const QString id = option.id;
-    // Queued: selecting rebuilds the list, which deletes this row.
-    connect(rowButton, &QPushButton::clicked, this, [this, id] { select(id); }, Qt::QueuedConnection);
-    rows_->addWidget(rowButton);
-    if (lit) {
-      highlightedRow = rowButton;
-      core::widgets::setPlainText(candidate_, core::i18n::tr(table_, QStringLiteral("settings.provider.model.candidate"),
-                                         QString::fromUtf8("候选 {index}/{count}：{name}（{id}）"),
-                                         {{"name", title}, {"id", option.id}, {"index", i + 1}, {"count", int(current.size())}}));
-      candidate_->setObjectName(core::debug::MCPDebugKeys::providerField(listName + QStringLiteral("_candidate")));
-      candidate_->setVisible(true);
-      QAccessibleEvent announce(candidate_, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&announce);
-    }
-  }
-  auto* manual = new QPushButton(
-      core::i18n::tr(table_, QStringLiteral("settings.provider.model.use_input"), QString::fromUtf8("使用输入的模型 ID")), host);
-  manual->setObjectName(core::debug::MCPDebugKeys::providerField(listName + QStringLiteral("_manual")));
-  core::theme::setVariant(manual, "variant", "text");
-  connect(manual, &QPushButton::clicked, this, [this] { select(edit_->text()); }, Qt::QueuedConnection);
-  rows_->addWidget(manual);
+  int index = 0;
+  rows_->sync(
+      current, [](const ProviderModelOption& option) { return option.id; },
+      [this](const ProviderModelOption&) {
+        auto* rowButton = new QPushButton(this);
+        rowButton->setFlat(true);
+        rowButton->setCursor(Qt::PointingHandCursor);
+        // Queued: the list may drop this row while its click is handled.
+        connect(rowButton, &QPushButton::clicked, this,
+                [this, rowButton] { select(rowButton->property("modelId").toString()); }, Qt::QueuedConnection);
+        return rowButton;
+      },
+      [&](QPushButton& rowButton, const ProviderModelOption& option) {
+        const int i = index++;
+        const bool lit = highlighted_ == option.id;
+        rowButton.setProperty("modelId", option.id);
+        rowButton.setObjectName(providerModelRowKey(listName, option.id));
+        const QString title = option.label.isEmpty() ? option.id : option.label;
+        QString text = (lit ? QStringLiteral("\u25B8 ") : QString()) + title;
+        if (!option.label.isEmpty()) text += QStringLiteral("  ·  ") + option.id;
+        if (option.id == edit_->text()) text += QStringLiteral("  \u2713");
+        rowButton.setText(text);  // visible-text-ok: model names and ids from the node agent
+        rowButton.setAccessibleName(title);
+        const QString style = QStringLiteral("text-align:left;padding:6px 8px;%1")
+                                  .arg(lit ? QStringLiteral("background:%1;").arg(secondary) : QString());
+        if (rowButton.styleSheet() != style) rowButton.setStyleSheet(style);
+        if (!lit) return;
+        highlightedRow = &rowButton;
+        const QString candidate = core::i18n::tr(
+            table_, QStringLiteral("settings.provider.model.candidate"), QString::fromUtf8("候选 {index}/{count}：{name}（{id}）"),
+            {{"name", title}, {"id", option.id}, {"index", i + 1}, {"count", int(current.size())}});
+        core::widgets::setPlainText(candidate_, candidate);
+        candidate_->setObjectName(core::debug::MCPDebugKeys::providerField(listName + QStringLiteral("_candidate")));
+        candidate_->setVisible(true);
+        QAccessibleEvent announce(candidate_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&announce);
+      });
+  manual_->setText(core::i18n::tr(table_, QStringLiteral("settings.provider.model.use_input"), QString::fromUtf8("使用输入的模型 ID")));
+  manual_->setObjectName(core::debug::MCPDebugKeys::providerField(listName + QStringLiteral("_manual")));
   if (highlightedRow != nullptr) {
     QPointer<QWidget> row(highlightedRow);
     QPointer<ProviderModelField> self(this);

@@ -11,13 +11,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class QScrollArea;
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::llm {
 
@@ -50,6 +57,7 @@ class ProviderModelField final : public QWidget {
   };
 
   ProviderModelField(Config config, const std::optional<core::i18n::I18nService>& table, QWidget* parent = nullptr);
+  ~ProviderModelField() override;
 
   // New options or identity; a new identity also resets the list state.
   void reconfigure(Config config);
@@ -71,7 +79,8 @@ class ProviderModelField final : public QWidget {
   [[nodiscard]] QString name() const { return config_.automationName.value_or(config_.fieldIdentity); }
   void select(const QString& text);
   void setOpen(bool open);
-  void rebuildList();
+  // Shows the list state on the rows kept per model id.
+  void showList();
   bool handleKey(QKeyEvent* event);
 
   Config config_;
@@ -87,7 +96,9 @@ class ProviderModelField final : public QWidget {
   QLabel* error_ = nullptr;
   QLabel* candidate_ = nullptr;
   QScrollArea* list_ = nullptr;
-  QVBoxLayout* rows_ = nullptr;
+  QLabel* none_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> rows_;
+  QPushButton* manual_ = nullptr;
 };
 
 }  // namespace features::llm

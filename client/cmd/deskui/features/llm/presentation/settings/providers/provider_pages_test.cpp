@@ -18,13 +18,17 @@
 #include "features/llm/presentation/settings/providers/provider_presentation.h"
 #include "features/llm/presentation/settings/providers/testing/scripted_provider_gateway.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -217,6 +221,38 @@ TEST(ModelProviderPage, ARefusedToggleShowsTheReturnedReport) {
   EXPECT_EQ(f.lastFeedback(), QString::fromUtf8("请先通过验证"));
 }
 
+TEST(ModelProviderPage, AnActionOnOneCardKeepsTheOtherCardsTheFocusAndTheScroll) {
+  PageFixture f;
+  for (int i = 0; i < 12; ++i) f.gateway.providers.append(provider(QStringLiteral("p%1").arg(i).toLatin1().constData(), {ProviderCapability::llm}));
+  f.open();
+  QApplication::setActiveWindow(f.page.get());
+  QList<QPointer<QWidget>> cards;
+  for (int i = 0; i < 12; ++i) cards.append(f.card(QStringLiteral("p%1").arg(i), "llm"));
+  ASSERT_FALSE(cards.contains(nullptr));
+  auto* menu = cards[9]->findChild<QToolButton*>(core::debug::MCPDebugKeys::providerActions("p9"));
+  ASSERT_NE(menu, nullptr);
+  menu->setFocus();
+  auto* list = f.shown()->findChild<QScrollArea*>() ? f.shown()->findChild<QScrollArea*>()
+                                                     : qobject_cast<QScrollArea*>(f.shown());
+  ASSERT_NE(list, nullptr);
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  const int scroll = list->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  blockingWait(f.page->setDefault(f.gateway.providers[3], ProviderCapability::llm));
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), menu);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(f.card(QStringLiteral("p%1").arg(i), "llm"), cards[i].data()) << i;
+  EXPECT_EQ(cards[3]->findChild<QToolButton*>(QStringLiteral("provider_set_default_p3_llm")), nullptr);
+  // The card is a button of the accessibility tree: pressing it opens the provider.
+  auto* iface = QAccessible::queryAccessibleInterface(cards[9]);
+  ASSERT_NE(iface, nullptr);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  EXPECT_TRUE(cards[9]->focusPolicy() & Qt::TabFocus);
+}
+
 TEST(ModelProviderPage, SettingADefaultMovesTheBadgeWithoutAReload) {
   PageFixture f;
   f.gateway.providers = {provider("a", {ProviderCapability::llm}), provider("b", {ProviderCapability::llm}),
@@ -348,6 +384,42 @@ TEST(AddProviderPage, RulesOfTheFormDecideWhatIsSent) {
   }
 }
 
+TEST(AddProviderPage, ChipsAndSwitchesKeepTheirFocusAndThePresetCardsArePressable) {
+  AddFixture f;
+  f.gateway.presets = {preset("custom_openai", 30, ProviderCredentialRequirement::optional,
+                              {ProviderCapability::llm, ProviderCapability::vlm})};
+  f.container.invalidate(presetListProvider);
+  settle();
+  QApplication::setActiveWindow(f.page.get());
+  auto* card = f.page->findChild<QWidget*>(core::debug::MCPDebugKeys::providerPreset("custom_openai"));
+  ASSERT_NE(card, nullptr);
+  auto* iface = QAccessible::queryAccessibleInterface(card);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  ASSERT_TRUE(f.page->selectedPreset().has_value());
+
+  auto* vlm = f.page->findChild<QPushButton*>(core::debug::MCPDebugKeys::providerCapability("vlm"));
+  ASSERT_NE(vlm, nullptr);
+  vlm->setFocus();
+  vlm->click();
+  settle();
+  EXPECT_EQ(f.page->selectedCapabilities(), QList<ProviderCapability>{ProviderCapability::vlm});
+  EXPECT_EQ(f.page->findChild<QPushButton*>(core::debug::MCPDebugKeys::providerCapability("vlm")), vlm);
+  EXPECT_EQ(QApplication::focusWidget(), vlm);
+  EXPECT_TRUE(vlm->isChecked());
+
+  auto* manual = f.page->findChild<QCheckBox*>(core::debug::MCPDebugKeys::providerField("manual_tool_override"));
+  ASSERT_NE(manual, nullptr);
+  manual->setFocus();
+  manual->click();
+  settle();
+  auto* tools = f.page->findChild<QCheckBox*>(core::debug::MCPDebugKeys::providerField("supports_tool_calls"));
+  EXPECT_EQ(QApplication::focusWidget(), manual);
+  EXPECT_TRUE(manual->isChecked());
+  EXPECT_TRUE(tools->isEnabled());
+}
+
 TEST(AddProviderPage, ARefusedValidationKeepsThePageOpenWithTheReport) {
   AddFixture f;
   f.page->selectPreset(preset("openai", 20, ProviderCredentialRequirement::required, {ProviderCapability::llm}));
@@ -394,6 +466,34 @@ TEST(AddProviderPage, RecommendedModelsFillTheCapabilitiesUntilTheTextChanges) {
 }
 
 // ---- Model field keyboard ----
+
+TEST(ProviderModelField, FilteringKeepsTheRowsOfTheModelsStillListed) {
+  ProviderModelField field({.fieldIdentity = QStringLiteral("f"),
+                            .fieldKey = QStringLiteral("model"),
+                            .options = {{QStringLiteral("alpha"), QString()}, {QStringLiteral("beta"), QString()},
+                                        {QStringLiteral("alphabet"), QString()}}},
+                           std::nullopt);
+  field.show();
+  QTest::keyClick(field.lineEdit(), Qt::Key_Down);
+  settle();
+  const auto row = [&](const char* id) {
+    auto* button = field.findChild<QPushButton*>(providerModelRowKey(QStringLiteral("f"), QString::fromLatin1(id)));
+    return button != nullptr && button->isVisibleTo(&field) ? button : nullptr;
+  };
+  QPointer<QPushButton> alpha = row("alpha");
+  QPointer<QPushButton> alphabet = row("alphabet");
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(row("beta"), nullptr);
+  QTest::keyClicks(field.lineEdit(), QStringLiteral("alp"));
+  settle();
+  EXPECT_EQ(row("alpha"), alpha.data());
+  EXPECT_EQ(row("alphabet"), alphabet.data());
+  EXPECT_EQ(row("beta"), nullptr);
+  // The highlight moves over the same rows.
+  QTest::keyClick(field.lineEdit(), Qt::Key_Down);
+  EXPECT_EQ(field.highlighted(), std::optional<QString>("alpha"));
+  EXPECT_TRUE(alpha->text().startsWith(QStringLiteral("\u25B8 ")));
+}
 
 TEST(ProviderModelField, KeyboardAndInputMethod) {
   const QList<ProviderModelOption> options = {{QStringLiteral("a-1"), QString()},
@@ -511,6 +611,23 @@ TEST(EditProviderForm, AStoredKeyStaysUnlessANewOneIsTypedAndTheHostMayNotMoveWi
   f.saved[0].apiKey.clear();
   EXPECT_EQ(providerUpdateFor("p1", f.saved[0]).apiKey, std::nullopt);
   EXPECT_EQ(providerUpdateFor("p1", f.saved[0]).name, std::optional<QString>(QStringLiteral("Name p1")));
+}
+
+TEST(EditProviderForm, ATickedCapabilityKeepsItsChipFocused) {
+  EditFixture f(stored());
+  QApplication::setActiveWindow(f.form.get());
+  auto* chip = f.form->findChild<QPushButton*>(core::debug::MCPDebugKeys::providerCapability("edit_llm"));
+  ASSERT_NE(chip, nullptr);
+  chip->setFocus();
+  chip->click();
+  settle();
+  EXPECT_TRUE(f.form->selectedCapabilities().isEmpty());
+  EXPECT_EQ(f.form->findChild<QPushButton*>(core::debug::MCPDebugKeys::providerCapability("edit_llm")), chip);
+  EXPECT_EQ(QApplication::focusWidget(), chip);
+  chip->click();
+  settle();
+  EXPECT_EQ(f.form->selectedCapabilities(), QList<ProviderCapability>{ProviderCapability::llm});
+  EXPECT_EQ(QApplication::focusWidget(), chip);
 }
 
 TEST(EditProviderForm, WithoutItsPresetAllCapabilitiesAreOfferedAndNoneMeansNoSave) {

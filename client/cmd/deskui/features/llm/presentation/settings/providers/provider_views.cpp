@@ -1,17 +1,21 @@
 #include "features/llm/presentation/settings/providers/provider_views.h"
 
+#include "core/widgets/keyed_rows.h"
+
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace features::llm {
@@ -209,24 +213,27 @@ ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySou
 
 namespace {
 
-QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& title, const QString& subtitle,
-                     const QString& key, bool value, bool enabled, std::function<void(bool)> changed) {
-  auto* box = new QCheckBox(title, parent);
+QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& key, QLabel** hint) {
+  auto* box = new QCheckBox(parent);
   box->setObjectName(core::debug::MCPDebugKeys::providerField(key));
   core::theme::setVariant(box, "variant", "switch");
-  box->setChecked(value);
-  box->setEnabled(enabled);
-  if (changed) QObject::connect(box, &QCheckBox::toggled, parent, [changed = std::move(changed)](bool v) { changed(v); });
   column->addWidget(box);
-  if (!subtitle.isEmpty()) {
-    auto* hint = core::widgets::plainLabel(subtitle, parent);
-    hint->setWordWrap(true);
-    core::theme::setTextRole(hint, core::theme::TextRole::bodySmall);
-    core::theme::setVariant(hint, "tone", "secondary");
-    column->addWidget(hint);
-    box->setAccessibleDescription(subtitle);
+  if (hint != nullptr) {
+    *hint = core::widgets::plainLabel(QString(), parent);
+    (*hint)->setWordWrap(true);
+    core::theme::setTextRole(*hint, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(*hint, "tone", "secondary");
+    column->addWidget(*hint);
   }
   return box;
+}
+
+// A value shown by the form, not a change of the user's.
+void showSwitch(QCheckBox* box, const QString& title, bool value, bool enabled) {
+  box->setText(title);
+  const QSignalBlocker quiet(box);
+  box->setChecked(value);
+  box->setEnabled(enabled);
 }
 
 }  // namespace
@@ -235,44 +242,59 @@ ModelToolCapabilityEditor::ModelToolCapabilityEditor(ModelToolCapabilityEditorIn
                                                      QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("model_tool_capability_editor"));
-  setStyleSheet(QStringLiteral("ModelToolCapabilityEditor{background:%1;border-radius:8px;}")
-                    .arg(toQColor(ThemeContextX::scheme(this).surfaceContainerLow).name()));
+  core::theme::onThemeChange(this, [this] {
+    setStyleSheet(QStringLiteral("ModelToolCapabilityEditor{background:%1;border-radius:8px;}")
+                      .arg(toQColor(ThemeContextX::scheme(this).surfaceContainerLow).name()));
+  });
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(8);
   auto* head = new QHBoxLayout;
-  auto* title = new QLabel(core::i18n::tr(table, QStringLiteral("settings.provider.model_capabilities"),
-                                          QString::fromUtf8("模型工具能力")),
-                           this);
-  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  head->addWidget(title, 1);
-  auto* chip = core::widgets::plainLabel(providerText(table, providerCapabilitySourceLabel(input.source)), this);
-  chip->setObjectName(core::debug::MCPDebugKeys::providerField(QStringLiteral("tool_capability_source")));
-  core::theme::setVariant(chip, "variant", "chip");
-  core::theme::setTextRole(chip, core::theme::TextRole::labelMedium);
-  head->addWidget(chip);
+  title_ = new QLabel(this);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+  head->addWidget(title_, 1);
+  source_ = core::widgets::plainLabel(QString(), this);
+  source_->setObjectName(core::debug::MCPDebugKeys::providerField(QStringLiteral("tool_capability_source")));
+  core::theme::setVariant(source_, "variant", "chip");
+  core::theme::setTextRole(source_, core::theme::TextRole::labelMedium);
+  head->addWidget(source_);
   column->addLayout(head);
+  manual_ = switchRow(this, column, QStringLiteral("manual_tool_override"), &manualHint_);
+  connect(manual_, &QCheckBox::toggled, this, [this](bool on) {
+    if (input_.onManualOverrideChanged) input_.onManualOverrideChanged(on);
+  });
+  tools_ = switchRow(this, column, QStringLiteral("supports_tool_calls"), nullptr);
+  connect(tools_, &QCheckBox::toggled, this, [this](bool on) {
+    if (input_.onSupportsToolCallsChanged) input_.onSupportsToolCallsChanged(on);
+  });
+  parallel_ = switchRow(this, column, QStringLiteral("supports_parallel_tool_calls"), nullptr);
+  connect(parallel_, &QCheckBox::toggled, this, [this](bool on) {
+    if (input_.onSupportsParallelToolCallsChanged) input_.onSupportsParallelToolCallsChanged(on);
+  });
+  show(std::move(input), table);
+}
 
-  if (input.allowManualOverride) {
-    manual_ = switchRow(this, column,
-                        core::i18n::tr(table, QStringLiteral("settings.provider.manual_capability_override"),
-                                       QString::fromUtf8("手动设置工具能力")),
-                        core::i18n::tr(table, QStringLiteral("settings.provider.manual_override_probe_notice"),
-                                       QString::fromUtf8("保存时仍会用真实请求验证这些能力")),
-                        QStringLiteral("manual_tool_override"), input.manualOverrideEnabled, true,
-                        std::move(input.onManualOverrideChanged));
-  }
-  const bool editable = input.allowManualOverride && input.manualOverrideEnabled;
-  tools_ = switchRow(this, column,
-                     core::i18n::tr(table, QStringLiteral("settings.provider.supports_tool_calls"),
-                                    QString::fromUtf8("支持工具调用")),
-                     {}, QStringLiteral("supports_tool_calls"), input.supportsToolCalls, editable,
-                     std::move(input.onSupportsToolCallsChanged));
-  parallel_ = switchRow(this, column,
-                        core::i18n::tr(table, QStringLiteral("settings.provider.supports_parallel_tool_calls"),
-                                       QString::fromUtf8("支持并行工具调用")),
-                        {}, QStringLiteral("supports_parallel_tool_calls"), input.supportsParallelToolCalls,
-                        editable && input.supportsToolCalls, std::move(input.onSupportsParallelToolCallsChanged));
+void ModelToolCapabilityEditor::show(ModelToolCapabilityEditorInput input, const ProviderTable& table) {
+  input_ = std::move(input);
+  title_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.model_capabilities"), QString::fromUtf8("模型工具能力")));
+  core::widgets::setPlainText(source_, providerText(table, providerCapabilitySourceLabel(input_.source)));
+  manual_->setVisible(input_.allowManualOverride);
+  manualHint_->setVisible(input_.allowManualOverride);
+  showSwitch(manual_,
+             core::i18n::tr(table, QStringLiteral("settings.provider.manual_capability_override"),
+                            QString::fromUtf8("手动设置工具能力")),
+             input_.manualOverrideEnabled, true);
+  const QString notice = core::i18n::tr(table, QStringLiteral("settings.provider.manual_override_probe_notice"),
+                                        QString::fromUtf8("保存时仍会用真实请求验证这些能力"));
+  core::widgets::setPlainText(manualHint_, notice);
+  manual_->setAccessibleDescription(notice);
+  const bool editable = input_.allowManualOverride && input_.manualOverrideEnabled;
+  showSwitch(tools_, core::i18n::tr(table, QStringLiteral("settings.provider.supports_tool_calls"), QString::fromUtf8("支持工具调用")),
+             input_.supportsToolCalls, editable);
+  showSwitch(parallel_,
+             core::i18n::tr(table, QStringLiteral("settings.provider.supports_parallel_tool_calls"),
+                            QString::fromUtf8("支持并行工具调用")),
+             input_.supportsParallelToolCalls, editable && input_.supportsToolCalls);
 }
 
 // ---- Capability details ----
@@ -366,32 +388,50 @@ ModelCapabilityDetails::ModelCapabilityDetails(const std::optional<ProviderModel
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  const auto body = [&](const QString& text) {
-    auto* label = new QLabel(text, this);
+  const auto body = [this, column] {
+    auto* label = new QLabel(this);
     label->setWordWrap(true);
     core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
     column->addWidget(label);
     return label;
   };
-  body(entry ? core::i18n::tr(table, QStringLiteral("settings.provider.discovery.listed"),
-                              QString::fromUtf8("该模型在 Provider 的模型目录中"))
-             : core::i18n::tr(table, QStringLiteral("settings.provider.discovery.not_listed"),
-                              QString::fromUtf8("该模型不在 Provider 的模型目录中")));
+  listed_ = body();
+  origin_ = body();
+  heading_ = new QLabel(this);
+  core::theme::setTextRole(heading_, core::theme::TextRole::titleSmall);
+  providerAccessible(heading_, QAccessible::Heading);
+  column->addWidget(heading_);
+  boundary_ = body();
+  claims_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(column);
+  show(entry, table);
+}
+
+ModelCapabilityDetails::~ModelCapabilityDetails() = default;
+
+void ModelCapabilityDetails::show(const std::optional<ProviderModelCatalogEntry>& entry, const ProviderTable& table) {
+  listed_->setText(entry ? core::i18n::tr(table, QStringLiteral("settings.provider.discovery.listed"),
+                                          QString::fromUtf8("该模型在 Provider 的模型目录中"))
+                         : core::i18n::tr(table, QStringLiteral("settings.provider.discovery.not_listed"),
+                                          QString::fromUtf8("该模型不在 Provider 的模型目录中")));
+  origin_->setVisible(entry.has_value());
   if (entry) {
     const auto [key, fallback] = sourceName(entry->source, true);
     const QString source = core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
-    body(core::i18n::tr(table, QStringLiteral("settings.provider.discovery.origin"), QString::fromUtf8("来源：{source}"),
-                        {{"source", source}}));
+    origin_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.discovery.origin"),
+                                    QString::fromUtf8("来源：{source}"), {{"source", source}}));
   }
-  auto* heading = new QLabel(core::i18n::tr(table, QStringLiteral("settings.provider.claim.title"),
-                                            QString::fromUtf8("目录声明的能力")),
-                             this);
-  core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
-  providerAccessible(heading, QAccessible::Heading);
-  column->addWidget(heading);
-  body(core::i18n::tr(table, QStringLiteral("settings.provider.claim.boundary"),
-                      QString::fromUtf8("这些是目录的声明，不代表已经验证")));
-  for (const auto& line : modelCapabilityClaimLines(entry, table)) body(line);
+  heading_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.claim.title"), QString::fromUtf8("目录声明的能力")));
+  boundary_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.claim.boundary"),
+                                    QString::fromUtf8("这些是目录的声明，不代表已经验证")));
+  claims_->sync(
+      modelCapabilityClaimLines(entry, table), [](const QString& line) { return line; },
+      [this](const QString&) {
+        auto* label = new QLabel(this);
+        label->setWordWrap(true);
+        core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
+        return label;
+      },
+      [](QLabel& label, const QString& line) { label.setText(line); });
 }
 
 }  // namespace features::llm

@@ -2,8 +2,8 @@
 
 // The read-mostly views of the provider forms and cards: the validation report card, the
 // tool-capability editor and the model capability details, with the small coloured pieces
-// (badges, pills, tiles) they and the pages share. Stateless: each is built from its inputs and
-// the text table in force, and is rebuilt when they change.
+// (badges, pills, tiles) they and the pages share. Each is built from its inputs and the text
+// table in force.
 
 #include "core/i18n/i18n_service.h"
 #include "features/llm/domain/capabilities/provider_catalog.h"
@@ -14,10 +14,16 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QCheckBox;
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::llm {
 
@@ -60,31 +66,43 @@ struct ModelToolCapabilityEditorInput final {
   std::function<void(bool)> onSupportsParallelToolCallsChanged;
 };
 
-// Does not keep its values: the form keeps them and builds the editor again.
+// Does not keep its values: the form keeps them and shows them again with show().
 class ModelToolCapabilityEditor final : public QFrame {
   Q_OBJECT
  public:
   ModelToolCapabilityEditor(ModelToolCapabilityEditorInput input, const ProviderTable& table,
                             QWidget* parent = nullptr);
-  [[nodiscard]] QCheckBox* manualOverride() const { return manual_; }
+  void show(ModelToolCapabilityEditorInput input, const ProviderTable& table);
+  [[nodiscard]] QCheckBox* manualOverride() const { return input_.allowManualOverride ? manual_ : nullptr; }
   [[nodiscard]] QCheckBox* toolCalls() const { return tools_; }
   [[nodiscard]] QCheckBox* parallelToolCalls() const { return parallel_; }
 
  private:
+  ModelToolCapabilityEditorInput input_;
+  QLabel* title_ = nullptr;
+  QLabel* source_ = nullptr;
   QCheckBox* manual_ = nullptr;
+  QLabel* manualHint_ = nullptr;
   QCheckBox* tools_ = nullptr;
   QCheckBox* parallel_ = nullptr;
 };
 
-// The ten claim lines, each "capability / support / source", in the fixed capability order.
-[[nodiscard]] QStringList modelCapabilityClaimLines(const std::optional<ProviderModelCatalogEntry>& entry,
-                                                    const ProviderTable& table);
-
+// What the catalogue says of one model; shown anew in place as the model typed changes.
 class ModelCapabilityDetails final : public QWidget {
   Q_OBJECT
  public:
   ModelCapabilityDetails(const std::optional<ProviderModelCatalogEntry>& entry, const ProviderTable& table,
                          QWidget* parent = nullptr);
+  ~ModelCapabilityDetails() override;
+
+  void show(const std::optional<ProviderModelCatalogEntry>& entry, const ProviderTable& table);
+
+ private:
+  QLabel* listed_ = nullptr;
+  QLabel* origin_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLabel* boundary_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QLabel>> claims_;
 };
 
 }  // namespace features::llm
