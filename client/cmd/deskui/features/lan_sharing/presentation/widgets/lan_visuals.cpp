@@ -208,17 +208,6 @@ void setLanButtonTip(QToolButton* button, const QString& tip) {
   button->setAccessibleName(tip);
 }
 
-void clearLanLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    if (auto* inner = item->layout()) clearLanLayout(inner);
-    delete item;
-  }
-}
-
 QColor lanAlpha(QColor color, double alpha) {
   color.setAlphaF(color.alphaF() * alpha);
   return color;

@@ -68,7 +68,6 @@ void setLanButtonIcon(QToolButton* button, const QString& icon, int iconSize, La
 QPushButton* lanPushButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
                            const char* variant, LanColorOf iconColor = {});
 
-void clearLanLayout(QLayout* layout);
 [[nodiscard]] QColor lanAlpha(QColor color, double alpha);
 // A 2-unit indeterminate bar.
 QWidget* thinBusyBar(QWidget* parent);

@@ -126,34 +126,42 @@ class PeerDirectoryTile final : public QFrame {
   bool enabledForTap_ = true;
 };
 
-QWidget* summaryChip(QWidget* parent, const QString& icon, LanColorOf color, const QString& text, bool dot) {
-  auto* chip = new QWidget(parent);
-  chip->setObjectName(QStringLiteral("lan_summary_chip"));
-  chip->setMaximumWidth(240);
-  core::widgets::setAccessibleRole(chip, QAccessible::StaticText);
-  chip->setAccessibleName(text);
-  auto* row = new QHBoxLayout(chip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  if (dot) {
-    auto* d = new QLabel(chip);
-    d->setFixedSize(8, 8);
-    core::theme::onThemeChange(d, [d, color] {
-      d->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color(d).name(QColor::HexArgb)));
-    });
-    row->addWidget(d);
-  } else {
-    row->addWidget(lanIcon(chip, icon, 14, color));
-  }
-  auto* label = new core::widgets::ElidedText(text, chip);
-  label->setMaxLines(1);
-  label->setTextRole(core::theme::TextRole::bodySmall);
-  label->setColorOf(icon == QLatin1String("local_library") ? color : dirVariant);
-  row->addWidget(label);
-  return chip;
-}
-
 }  // namespace
+
+// A count under the list: a dot or an icon and one line of text.
+class SummaryChip final : public QWidget {
+ public:
+  SummaryChip(QWidget* parent, const QString& icon, LanColorOf color, bool dot) : QWidget(parent) {
+    setObjectName(QStringLiteral("lan_summary_chip"));
+    setMaximumWidth(240);
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    if (dot) {
+      auto* d = new QLabel(this);
+      d->setFixedSize(8, 8);
+      core::theme::onThemeChange(d, [d, color] {
+        d->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color(d).name(QColor::HexArgb)));
+      });
+      row->addWidget(d);
+    } else {
+      row->addWidget(lanIcon(this, icon, 14, color));
+    }
+    label_ = new core::widgets::ElidedText(QString(), this);
+    label_->setMaxLines(1);
+    label_->setTextRole(core::theme::TextRole::bodySmall);
+    label_->setColorOf(icon == QLatin1String("local_library") ? color : dirVariant);
+    row->addWidget(label_);
+  }
+  void setText(const QString& text) {
+    setAccessibleName(text);
+    if (label_->text() != text) label_->setText(text);
+  }
+
+ private:
+  core::widgets::ElidedText* label_;
+};
 
 PeerDirectoryList::PeerDirectoryList(QWidget* parent)
     : ConsumerWidget(parent),
@@ -175,6 +183,14 @@ PeerDirectoryList::PeerDirectoryList(QWidget* parent)
   body_->viewport()->setAutoFillBackground(false);
   column->addWidget(body_, 1);
   summaryFlow_->setContentsMargins(4, 0, 4, 4);
+  summaryTotal_ = new SummaryChip(summary_, QStringLiteral("device_hub"), dirVariant, false);
+  summaryOnline_ = new SummaryChip(
+      summary_, QString(), [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); }, true);
+  summaryOffline_ = new SummaryChip(
+      summary_, QString(), [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); }, true);
+  summaryKnowledge_ = new SummaryChip(summary_, QStringLiteral("local_library"),
+                                      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, false);
+  for (auto* chip : {summaryTotal_, summaryOnline_, summaryOffline_, summaryKnowledge_}) summaryFlow_->addWidget(chip);
   column->addWidget(summary_);
 }
 
@@ -609,33 +625,20 @@ void PeerDirectoryList::updateView() {
   }
 
   // The summary strip counts the shown peers.
-  clearLanLayout(summaryFlow_);
   const int online = static_cast<int>(std::count_if(merged.items.begin(), merged.items.end(),
                                                     [](const auto& i) { return i.peer.online; }));
   int knowledgeBases = 0;
   for (const auto& i : merged.items) knowledgeBases += static_cast<int>(i.peer.knowledgeBases.size());
-  summaryFlow_->addWidget(summaryChip(
-      summary_, QStringLiteral("device_hub"), dirVariant,
-      total == shown ? lanTr(this, "lan.peer_count_total", "共 {count} 个节点", {{"count", QString::number(shown)}})
-                     : lanTr(this, "lan.peer_count_displaying", "显示 {shown}/{total} 个节点",
-                             {{"shown", QString::number(shown)}, {"total", QString::number(total)}}),
-      false));
-  summaryFlow_->addWidget(summaryChip(summary_, QString(),
-                                      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); },
-                                      lanTr(this, "lan.nodes_online", "{count} 在线", {{"count", QString::number(online)}}),
-                                      true));
-  if (shown - online > 0) {
-    summaryFlow_->addWidget(summaryChip(summary_, QString(),
-                                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); },
-                                        lanTr(this, "lan.nodes_offline", "{count} 离线", {{"count", QString::number(shown - online)}}),
-                                        true));
-  }
-  if (knowledgeBases > 0) {
-    summaryFlow_->addWidget(summaryChip(summary_, QStringLiteral("local_library"),
-                                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); },
-                                        lanTr(this, "lan.shared_kbs", "{count} 个共享知识库", {{"count", QString::number(knowledgeBases)}}),
-                                        false));
-  }
+  summaryTotal_->setText(total == shown
+                             ? lanTr(this, "lan.peer_count_total", "共 {count} 个节点", {{"count", QString::number(shown)}})
+                             : lanTr(this, "lan.peer_count_displaying", "显示 {shown}/{total} 个节点",
+                                     {{"shown", QString::number(shown)}, {"total", QString::number(total)}}));
+  summaryOnline_->setText(lanTr(this, "lan.nodes_online", "{count} 在线", {{"count", QString::number(online)}}));
+  summaryOffline_->setVisible(shown - online > 0);
+  summaryOffline_->setText(lanTr(this, "lan.nodes_offline", "{count} 离线", {{"count", QString::number(shown - online)}}));
+  summaryKnowledge_->setVisible(knowledgeBases > 0);
+  summaryKnowledge_->setText(
+      lanTr(this, "lan.shared_kbs", "{count} 个共享知识库", {{"count", QString::number(knowledgeBases)}}));
 }
 
 }  // namespace features::lan_sharing

@@ -20,6 +20,8 @@ class WrapLayout;
 
 namespace features::lan_sharing {
 
+class SummaryChip;
+
 class PeerDirectoryList final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
@@ -58,6 +60,10 @@ class PeerDirectoryList final : public core::state::ConsumerWidget {
   QScrollArea* body_;
   QWidget* summary_;
   core::widgets::WrapLayout* summaryFlow_;
+  SummaryChip* summaryTotal_;
+  SummaryChip* summaryOnline_;
+  SummaryChip* summaryOffline_;
+  SummaryChip* summaryKnowledge_;
 };
 
 }  // namespace features::lan_sharing
