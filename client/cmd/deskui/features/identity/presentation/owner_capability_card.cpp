@@ -2,17 +2,51 @@
 
 #include "core/async/event_loop.h"
 #include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/identity/presentation/voice_section_card.h"
 #include "features/llm/domain/capabilities/skill_state.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace features::identity {
+
+// One available tool: its name and, when it has one, its description.
+class OwnerCapabilityToolRow final : public QWidget {
+ public:
+  explicit OwnerCapabilityToolRow(QWidget* parent) : QWidget(parent) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 4, 0, 4);
+    line->setSpacing(10);
+    line->addWidget(voiceIconLabel(this, QStringLiteral("build"), 20, QStringLiteral("onSurfaceVariant")), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    title_ = core::widgets::plainLabel({}, this);
+    texts->addWidget(title_);
+    description_ = voiceBodyText(this, QString());
+    description_->setProperty("tone", QStringLiteral("secondary"));
+    core::theme::setTextRole(description_, core::theme::TextRole::bodySmall);
+    texts->addWidget(description_);
+    line->addLayout(texts, 1);
+  }
+  void show(const QString& name, const QString& description) {
+    core::widgets::setPlainText(title_, name);
+    description_->setVisible(!description.isEmpty());
+    core::widgets::setPlainText(description_, description);
+  }
+
+ private:
+  QLabel* title_ = nullptr;
+  QLabel* description_ = nullptr;
+};
 
 OwnerCapabilityCard::OwnerCapabilityCard(QWidget* parent) : ConsumerWidget(parent) {
   auto* column = new QVBoxLayout(this);
@@ -28,6 +62,51 @@ OwnerCapabilityCard::OwnerCapabilityCard(QWidget* parent) : ConsumerWidget(paren
   stateColumn_->setContentsMargins(0, 0, 0, 0);
   stateColumn_->setSpacing(8);
   card_->body()->addWidget(stateHost_);
+  setupParts();
+}
+
+OwnerCapabilityCard::~OwnerCapabilityCard() = default;
+
+void OwnerCapabilityCard::setupParts() {
+  loading_ = voiceBodyText(stateHost_, QString());
+  core::widgets::setAccessibleRole(loading_, QAccessible::AlertMessage);
+  stateColumn_->addWidget(loading_);
+  message_ = voiceBodyText(stateHost_, QString());
+  stateColumn_->addWidget(message_);
+  retry_ = voiceIconButton(stateHost_, QStringLiteral("refresh"), QStringLiteral("text"));
+  retry_->setObjectName(QStringLiteral("voice_owner_capability_retry"));
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    if (scope() != nullptr) {
+      scope()->read(llm::availableToolsProvider.notifier()).load();
+    }
+  });
+  stateColumn_->addWidget(retry_, 0, Qt::AlignLeft);
+  // A collapsed expandable tile: the count and the boundary, the tools under it when opened.
+  catalog_ = new QPushButton(stateHost_);
+  catalog_->setProperty("variant", QStringLiteral("text"));
+  catalog_->setCursor(Qt::PointingHandCursor);
+  catalog_->setObjectName(QStringLiteral("voice_owner_capability_catalog"));
+  catalog_->setCheckable(true);
+  core::theme::onThemeChange(catalog_, [this] {
+    catalog_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                       core::theme::toQColor(core::theme::ThemeContextX::scheme(catalog_).primary), 18));
+  });
+  connect(catalog_, &QPushButton::toggled, this, [this](bool open) {
+    expanded_ = open;
+    catalog_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                       core::theme::toQColor(core::theme::ThemeContextX::scheme(catalog_).primary), 18));
+    scheduleUpdate();
+  });
+  stateColumn_->addWidget(catalog_, 0, Qt::AlignLeft);
+  boundary_ = voiceBodyText(stateHost_, QString());
+  boundary_->setProperty("tone", QStringLiteral("secondary"));
+  core::theme::setTextRole(boundary_, core::theme::TextRole::bodySmall);
+  stateColumn_->addWidget(boundary_);
+  auto* tools = new QVBoxLayout;
+  tools->setContentsMargins(0, 0, 0, 0);
+  tools->setSpacing(stateColumn_->spacing());
+  stateColumn_->addLayout(tools);
+  tools_ = std::make_unique<core::widgets::KeyedRowList<OwnerCapabilityToolRow>>(tools);
 }
 
 void OwnerCapabilityCard::showEvent(QShowEvent* event) {
@@ -52,87 +131,45 @@ void OwnerCapabilityCard::updateView() {
   card_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.title")));
   description_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.desc")));
 
-  while (auto* item = stateColumn_->takeAt(0)) {
-    if (auto* widget = item->widget()) {
-      widget->deleteLater();
+  const bool loading = tools.isLoading;
+  const bool failed = !loading && tools.error.has_value();
+  const bool empty = !loading && !failed && tools.tools.isEmpty();
+  const bool listed = !loading && !failed && !empty;
+  part_ = loading ? QStringLiteral("loading") : failed ? QStringLiteral("failed") : empty ? QStringLiteral("empty") : QStringLiteral("list");
+  loading_->setVisible(loading);
+  message_->setVisible(failed || empty);
+  retry_->setVisible(failed);
+  catalog_->setVisible(listed);
+  boundary_->setVisible(listed);
+  if (loading) {
+    loading_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.loading")));
+    loading_->setAccessibleName(loading_->text());
+  } else if (failed) {
+    message_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.failed")));
+    retry_->setText(voiceText(table, QStringLiteral("common.retry")));
+  } else if (empty) {
+    message_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.empty")));
+  } else {
+    const QString count = voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.count"),
+                                    {{QStringLiteral("count"), QString::number(tools.tools.size())}});
+    const QString boundary = voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.boundary"));
+    catalog_->setText(count);
+    catalog_->setAccessibleDescription(boundary);
+    {
+      const QSignalBlocker block(catalog_);
+      catalog_->setChecked(expanded_);
     }
-    delete item;
+    boundary_->setText(boundary);
   }
-  if (tools.isLoading) {
-    part_ = QStringLiteral("loading");
-    auto* text = voiceBodyText(stateHost_, voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.loading")));
-    core::widgets::setAccessibleRole(text, QAccessible::AlertMessage);
-    text->setAccessibleName(text->text());
-    stateColumn_->addWidget(text);
-    return;
-  }
-  if (tools.error) {
-    part_ = QStringLiteral("failed");
-    stateColumn_->addWidget(
-        voiceBodyText(stateHost_, voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.failed"))));
-    auto* retry = voiceIconButton(stateHost_, QStringLiteral("refresh"), QStringLiteral("text"));
-    retry->setObjectName(QStringLiteral("voice_owner_capability_retry"));
-    retry->setText(voiceText(table, QStringLiteral("common.retry")));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (scope() != nullptr) {
-        scope()->read(llm::availableToolsProvider.notifier()).load();
-      }
-    });
-    stateColumn_->addWidget(retry, 0, Qt::AlignLeft);
-    return;
-  }
-  if (tools.tools.isEmpty()) {
-    part_ = QStringLiteral("empty");
-    stateColumn_->addWidget(
-        voiceBodyText(stateHost_, voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.empty"))));
-    return;
-  }
-  part_ = QStringLiteral("list");
-  // A collapsed expandable tile: the count and the boundary, the tools under it when opened.
-  auto* tile = voiceIconButton(stateHost_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                               QStringLiteral("text"));
-  tile->setObjectName(QStringLiteral("voice_owner_capability_catalog"));
-  tile->setCheckable(true);
-  tile->setChecked(expanded_);
-  const QString count = voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.count"),
-                                  {{QStringLiteral("count"), QString::number(tools.tools.size())}});
-  const QString boundary = voiceText(table, QStringLiteral("settings.voice_guest.owner_capability.boundary"));
-  tile->setText(count);
-  tile->setAccessibleDescription(boundary);
-  connect(tile, &QPushButton::toggled, this, [this](bool open) {
-    expanded_ = open;
-    scheduleUpdate();
-  });
-  stateColumn_->addWidget(tile, 0, Qt::AlignLeft);
-  auto* subtitle = voiceBodyText(stateHost_, boundary);
-  subtitle->setProperty("tone", QStringLiteral("secondary"));
-  core::theme::setTextRole(subtitle, core::theme::TextRole::bodySmall);
-  stateColumn_->addWidget(subtitle);
-  if (!expanded_) {
-    return;
-  }
-  for (const auto& tool : tools.tools) {
-    auto* row = new QWidget(stateHost_);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 4, 0, 4);
-    line->setSpacing(10);
-    line->addWidget(voiceIconLabel(row, QStringLiteral("build"), 20, QStringLiteral("onSurfaceVariant")), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    const QString name = tool.name.isEmpty()
-                             ? voiceText(table, QStringLiteral("settings.voice_guest.capability.target_unavailable"))
-                             : tool.name;
-    auto* title = core::widgets::plainLabel(name, row);
-    texts->addWidget(title);
-    if (!tool.description.isEmpty()) {
-      auto* description = voiceBodyText(row, tool.description);
-      description->setProperty("tone", QStringLiteral("secondary"));
-      core::theme::setTextRole(description, core::theme::TextRole::bodySmall);
-      texts->addWidget(description);
-    }
-    line->addLayout(texts, 1);
-    stateColumn_->addWidget(row);
-  }
+  const QList<llm::ToolInfo> shown = listed && expanded_ ? tools.tools : QList<llm::ToolInfo>();
+  tools_->sync(
+      shown, [](const llm::ToolInfo& tool) { return tool.name; },
+      [this](const llm::ToolInfo&) { return new OwnerCapabilityToolRow(stateHost_); },
+      [&table](OwnerCapabilityToolRow& row, const llm::ToolInfo& tool) {
+        row.show(tool.name.isEmpty() ? voiceText(table, QStringLiteral("settings.voice_guest.capability.target_unavailable"))
+                                     : tool.name,
+                 tool.description);
+      });
 }
 
 }  // namespace features::identity

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -458,7 +459,52 @@ TEST(OwnerCapabilityCard, LoadsOnlyAnEmptyListAndAFailureWinsOverTheKeptTools) {
     core::async::drainEvents();
   }
   EXPECT_EQ(second->statePart(), "failed");
-  EXPECT_NE(second->findChild<QPushButton*>("voice_owner_capability_retry"), nullptr);
+  auto* retry = second->findChild<QPushButton*>("voice_owner_capability_retry");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_TRUE(retry->isVisibleTo(second));
+}
+
+// Opening the catalogue keeps the focus on its tile; a reload keeps the rows of the tools still
+// there and adds the new one.
+TEST(OwnerCapabilityCard, TheCatalogueOpensAndReloadsInPlace) {
+  llm::testing::FakeToolGateway tools;
+  tools.tools = {{"web_search", "Search the web"}, {"read_file", ""}};
+  core::state::ProviderContainer container({llm::toolGatewayProvider.overrideWithValue(&tools)});
+  QWidget window;
+  core::state::attachScope(window, container);
+  auto* column = new QVBoxLayout(&window);
+  auto* card = new OwnerCapabilityCard(&window);
+  column->addWidget(card);
+  window.show();
+  for (int i = 0; i < 6; ++i) core::async::drainEvents();
+  ASSERT_EQ(card->statePart(), "list");
+  QPointer<QPushButton> catalog = card->findChild<QPushButton*>("voice_owner_capability_catalog");
+  ASSERT_TRUE(catalog);
+  catalog->setFocus();
+  catalog->click();
+  for (int i = 0; i < 3; ++i) core::async::drainEvents();
+  ASSERT_TRUE(catalog);
+  EXPECT_TRUE(catalog->hasFocus());
+  const auto shownNames = [card] {
+    QStringList names;
+    for (auto* label : card->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(card)) names << label->text();
+    }
+    return names;
+  };
+  ASSERT_TRUE(shownNames().contains("web_search"));
+  QPointer<QLabel> search;
+  for (auto* label : card->findChildren<QLabel*>()) {
+    if (label->text() == "web_search") search = label;
+  }
+
+  tools.tools = {{"web_search", "Search the web"}, {"read_file", ""}, {"run_shell", "Runs a command"}};
+  core::async::blockingWait(container.read(llm::availableToolsProvider.notifier()).load());
+  for (int i = 0; i < 3; ++i) core::async::drainEvents();
+  ASSERT_TRUE(search);
+  EXPECT_TRUE(search->isVisibleTo(card));
+  EXPECT_TRUE(shownNames().contains("run_shell"));
+  EXPECT_TRUE(catalog->hasFocus());
 }
 
 TEST_F(VoiceGuestPagesTest, EveryControlOfThePagesHasAName) {
@@ -473,13 +519,9 @@ TEST_F(VoiceGuestPagesTest, EveryControlOfThePagesHasAName) {
            {"detail", [] { return new GuestDetailPage("g1"); }},
            {"capabilities", [] { return new CapabilityPermissionPage("g1"); }},
        }) {
-    if (auto* old = window_.layout()) {
-      while (auto* item = old->takeAt(0)) {
-        delete item->widget();
-        delete item;
-      }
-      delete old;
-    }
+    // Each page on its own in the window: the one before goes with its layout.
+    delete window_.layout();
+    qDeleteAll(window_.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* page = mount(c.make());
     int checked = 0;
     for (auto* control : page->findChildren<QAbstractButton*>()) {
