@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
@@ -133,6 +134,8 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project)
         return parts;
       }()) {}
 
+ProjectInboxDialog::~ProjectInboxDialog() = default;
+
 ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project, Parts* parts)
     : ResponsiveDialog(parent, parts->options),
       project_(std::move(project)),
@@ -150,6 +153,7 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project, Par
   }
   connect(unreadChip_, &QPushButton::clicked, this, [this](bool on) { setUnreadOnly(on); });
   connect(parts->close, &QPushButton::clicked, this, [this] { reject(); });
+  buildList();
   render();
   QTimer::singleShot(0, this, [this] { load(); });
 }
@@ -246,6 +250,112 @@ QCoro::Task<> ProjectInboxDialog::openItem(InboxItem item) {
   }
 }
 
+// One item: its kind's icon, the attention title, the text it carries and its two buttons. Made
+// once per item and shown again in place; a button it no longer offers is hidden.
+class ProjectInboxRow final : public QWidget {
+ public:
+  ProjectInboxRow(QWidget* parent, std::function<void(const InboxItem&)> markRead, std::function<void(const InboxItem&)> open)
+      : QWidget(parent), markRead_(std::move(markRead)), open_(std::move(open)) {
+    line_ = new QHBoxLayout(this);
+    line_->setContentsMargins(4, 6, 4, 6);
+    icon_ = new QLabel(this);
+    line_->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    title_ = new QLabel(this);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+    texts->addWidget(title_);
+    sub_ = new QLabel(this);
+    sub_->setWordWrap(true);
+    sub_->setTextFormat(Qt::PlainText);
+    sub_->setMaximumHeight(sub_->fontMetrics().lineSpacing() * 2 + 4);
+    texts->addWidget(sub_);
+    line_->addLayout(texts, 1);
+  }
+
+  void present(const InboxItem& item, const QString& marking, const QColor& muted) {
+    item_ = item;
+    const QString slug = core::debug::MCPDebugKeys::slug(item.itemId);
+    setObjectName(QStringLiteral("llm_project_inbox_item_") + slug);
+    const QString icon = item.kind == 1 ? QStringLiteral("flag") : item.kind == 2 ? QStringLiteral("smart_toy") : QStringLiteral("forum");
+    if (icon != iconName_ || muted != muted_) {
+      iconName_ = icon;
+      MaterialIcons::setOn(icon_, icon, 20, muted);
+    }
+    title_->setText(t(this, inboxAttentionKey(item.attentionKind)));
+    sub_->setText(item.displayText);
+    sub_->setVisible(!item.displayText.isEmpty());
+    if (!item.read && mark_ == nullptr) {
+      mark_ = new QToolButton(this);
+      mark_->setAutoRaise(true);
+      connect(mark_, &QToolButton::clicked, this, [this] { markRead_(item_); });
+      line_->insertWidget(2, mark_);
+    }
+    if (mark_ != nullptr) {
+      mark_->setObjectName(QStringLiteral("llm_project_inbox_read_") + slug);
+      mark_->setToolTip(t(this, QStringLiteral("llm.project_inbox.mark_read")));
+      mark_->setAccessibleName(mark_->toolTip());
+      if (muted != markMuted_) {
+        markMuted_ = muted;
+        mark_->setIcon(MaterialIcons::icon(QStringLiteral("mark_email_read"), muted, 20));
+      }
+      mark_->setEnabled(marking != item.itemId);
+      mark_->setVisible(!item.read);
+    }
+    const bool opens = !item.threadId.isEmpty() || item.hasCollaboration;
+    if (opens && openButton_ == nullptr) {
+      openButton_ = new QToolButton(this);
+      openButton_->setAutoRaise(true);
+      connect(openButton_, &QToolButton::clicked, this, [this] { open_(item_); });
+      line_->addWidget(openButton_);
+    }
+    if (openButton_ != nullptr) {
+      openButton_->setObjectName(QStringLiteral("llm_project_inbox_open_") + slug);
+      openButton_->setToolTip(t(this, QStringLiteral("llm.project_inbox.open")));
+      openButton_->setAccessibleName(openButton_->toolTip());
+      if (muted != openMuted_) {
+        openMuted_ = muted;
+        openButton_->setIcon(MaterialIcons::icon(QStringLiteral("open_in_new"), muted, 20));
+      }
+      openButton_->setVisible(opens);
+    }
+  }
+
+ private:
+  std::function<void(const InboxItem&)> markRead_;
+  std::function<void(const InboxItem&)> open_;
+  InboxItem item_;
+  QHBoxLayout* line_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* sub_ = nullptr;
+  QToolButton* mark_ = nullptr;
+  QToolButton* openButton_ = nullptr;
+  QString iconName_;
+  QColor muted_;
+  QColor markMuted_;
+  QColor openMuted_;
+};
+
+void ProjectInboxDialog::buildList() {
+  ring_ = new core::widgets::ProgressRing(28, false);
+  list_->addWidget(ring_, 0, Qt::AlignCenter);
+  empty_ = new QLabel;
+  empty_->setObjectName(QStringLiteral("llm_project_inbox_empty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  list_->addWidget(empty_, 1);
+  rowsHost_ = new QWidget;
+  auto* rows = new QVBoxLayout(rowsHost_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(list_->spacing());
+  rows_ = std::make_unique<core::widgets::KeyedRowList<ProjectInboxRow>>(rows);
+  more_ = settings_parts::button(rowsHost_, "text");
+  more_->setObjectName(QStringLiteral("llm_project_inbox_load_more"));
+  connect(more_, &QPushButton::clicked, this, [this] { load(true); });
+  rows->addWidget(more_, 0, Qt::AlignCenter);
+  rows->addStretch(1);
+  list_->addWidget(rowsHost_, 1);
+}
+
 void ProjectInboxDialog::render() {
   badge_->setText(QString::number(unreadCount_));
   badge_->setVisible(unreadCount_ > 0);
@@ -257,76 +367,34 @@ void ProjectInboxDialog::render() {
   };
   for (int i = 0; i < chips_.size(); ++i) mark(chips_[i], i == 0 ? !kind_ : kind_ == i);
   mark(unreadChip_, unreadOnly_);
-  while (auto* entry = list_->takeAt(0)) {
-    delete entry->widget();
-    delete entry;
-  }
-  if (loading_) {
-    list_->addWidget(new core::widgets::ProgressRing(28, false), 0, Qt::AlignCenter);
-    return;
-  }
-  if (items_.isEmpty()) {
-    auto* empty = new QLabel(t(this, QStringLiteral("llm.project_inbox.empty")));
-    empty->setObjectName(QStringLiteral("llm_project_inbox_empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    list_->addWidget(empty, 1);
-    return;
-  }
+  // A reload of the view on screen (a refresh, an item marked read) leaves its rows there until
+  // the answer comes, so that the focus and the place stay; another filter shows the ring.
+  const QString view = QString::number(kind_.value_or(0)) + QString::number(unreadOnly_);
+  const bool reloadingShown = loading_ && view == shownView_ && rowsHost_->isVisibleTo(this);
+  if (!loading_) shownView_ = view;
+  empty_->setText(t(this, QStringLiteral("llm.project_inbox.empty")));
+  more_->setText(t(this, QStringLiteral("llm.project_inbox.load_more")));
+  ring_->setVisible(loading_ && !reloadingShown);
+  empty_->setVisible(!loading_ && items_.isEmpty());
+  rowsHost_->setVisible(reloadingShown || (!loading_ && !items_.isEmpty()));
+  if (loading_ && !reloadingShown) return;
   const QColor muted = toQColor(ThemeContextX::scheme(this).onSurfaceVariant);
-  for (const auto& item : items_) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("llm_project_inbox_item_") + core::debug::MCPDebugKeys::slug(item.itemId));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(4, 6, 4, 6);
-    auto* icon = new QLabel(row);
-    MaterialIcons::setOn(icon, item.kind == 1 ? QStringLiteral("flag") : item.kind == 2 ? QStringLiteral("smart_toy")
-                                                                                         : QStringLiteral("forum"),
-                         20, muted);
-    line->addWidget(icon, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(t(this, inboxAttentionKey(item.attentionKind)), row);
-    core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-    texts->addWidget(title);
-    if (!item.displayText.isEmpty()) {
-      auto* sub = new QLabel(item.displayText, row);
-      sub->setWordWrap(true);
-      sub->setTextFormat(Qt::PlainText);
-      sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 4);
-      texts->addWidget(sub);
-    }
-    line->addLayout(texts, 1);
-    if (!item.read) {
-      auto* mark = new QToolButton(row);
-      mark->setObjectName(QStringLiteral("llm_project_inbox_read_") + core::debug::MCPDebugKeys::slug(item.itemId));
-      mark->setAutoRaise(true);
-      mark->setToolTip(t(this, QStringLiteral("llm.project_inbox.mark_read")));
-      mark->setAccessibleName(mark->toolTip());
-      mark->setIcon(MaterialIcons::icon(QStringLiteral("mark_email_read"), muted, 20));
-      mark->setEnabled(marking_ != item.itemId);
-      connect(mark, &QToolButton::clicked, this, [this, item] { markRead(item); });
-      line->addWidget(mark);
-    }
-    if (!item.threadId.isEmpty() || item.hasCollaboration) {
-      auto* openButton = new QToolButton(row);
-      openButton->setObjectName(QStringLiteral("llm_project_inbox_open_") + core::debug::MCPDebugKeys::slug(item.itemId));
-      openButton->setAutoRaise(true);
-      openButton->setToolTip(t(this, QStringLiteral("llm.project_inbox.open")));
-      openButton->setAccessibleName(openButton->toolTip());
-      openButton->setIcon(MaterialIcons::icon(QStringLiteral("open_in_new"), muted, 20));
-      connect(openButton, &QToolButton::clicked, this, [this, item] { openItem(item); });
-      line->addWidget(openButton);
-    }
-    list_->addWidget(row);
-  }
-  if (!nextPageToken_.isEmpty()) {
-    auto* more = settings_parts::button(nullptr, "text");
-    more->setObjectName(QStringLiteral("llm_project_inbox_load_more"));
-    more->setText(t(this, QStringLiteral("llm.project_inbox.load_more")));
-    more->setEnabled(!loadingMore_);
-    connect(more, &QPushButton::clicked, this, [this] { load(true); });
-    list_->addWidget(more, 0, Qt::AlignCenter);
-  }
-  list_->addStretch(1);
+  QPointer<ProjectInboxDialog> self(this);
+  rows_->sync(
+      items_, [](const InboxItem& item) { return item.itemId; },
+      [this, self](const InboxItem&) {
+        return new ProjectInboxRow(
+            rowsHost_,
+            [self](const InboxItem& item) {
+              if (self) self->markRead(item);
+            },
+            [self](const InboxItem& item) {
+              if (self) self->openItem(item);
+            });
+      },
+      [&](ProjectInboxRow& row, const InboxItem& item) { row.present(item, marking_, muted); });
+  more_->setVisible(!nextPageToken_.isEmpty());
+  more_->setEnabled(!loadingMore_);
 }
 
 QCoro::Task<> ProjectInboxDialog::show(QWidget* context, ChatProject project) {

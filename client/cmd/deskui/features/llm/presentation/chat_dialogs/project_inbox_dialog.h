@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -16,7 +17,15 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ProgressRing;
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
+
 namespace features::llm {
+
+class ProjectInboxRow;
 
 // The text key of an attention kind; unknown kinds read as an unread message.
 [[nodiscard]] QString inboxAttentionKey(int attentionKind);
@@ -29,6 +38,7 @@ class ProjectInboxDialog final : public core::widgets::ResponsiveDialog {
 
  public:
   ProjectInboxDialog(QWidget* parent, ChatProject project);
+  ~ProjectInboxDialog() override;
   static QCoro::Task<> show(QWidget* context, ChatProject project);
 
   QCoro::Task<> load(bool append = false);
@@ -44,6 +54,7 @@ class ProjectInboxDialog final : public core::widgets::ResponsiveDialog {
  private:
   struct Parts;
   ProjectInboxDialog(QWidget* parent, ChatProject project, Parts* parts);
+  void buildList();
   void render();
 
   ChatProject project_;
@@ -60,6 +71,12 @@ class ProjectInboxDialog final : public core::widgets::ResponsiveDialog {
   QToolButton* refresh_;
   QList<QPushButton*> chips_;
   QPushButton* unreadChip_;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QWidget* rowsHost_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ProjectInboxRow>> rows_;
+  QPushButton* more_ = nullptr;
+  QString shownView_;  // the filters whose rows are shown
 };
 
 }  // namespace features::llm

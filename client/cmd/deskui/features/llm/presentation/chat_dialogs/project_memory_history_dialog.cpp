@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/llm/domain/session/run_workspace_providers.h"
@@ -78,66 +79,78 @@ void reloadMemory(core::state::ProviderContainer* scope, const QString& projectI
 
 class MemoryCard final : public QFrame {
  public:
-  MemoryCard(QString projectId, ProjectMemory memory, QWidget* parent)
-      : QFrame(parent), projectId_(std::move(projectId)), memory_(std::move(memory)) {
-    setObjectName(QStringLiteral("llm_project_memory_history_item_") + core::debug::MCPDebugKeys::slug(memory_.itemId));
-    const auto& scheme = ThemeContextX::scheme(parent);
-    const auto& status = ThemeContextX::statusVisual(parent);
+  MemoryCard(QString projectId, QWidget* parent) : QFrame(parent), projectId_(std::move(projectId)) {
     setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
     auto* tags = new QHBoxLayout;
     tags->setSpacing(8);
+    chip_ = new QLabel(this);
+    tags->addWidget(chip_);
+    trust_ = new QLabel(this);
+    tags->addWidget(trust_);
+    origin_ = new QLabel(this);
+    tags->addWidget(origin_);
+    tags->addStretch(1);
+    column->addLayout(tags);
+    text_ = new QLabel(this);
+    text_->setWordWrap(true);
+    text_->setTextFormat(Qt::PlainText);
+    column->addWidget(text_);
+    reason_ = new QLabel(this);
+    core::theme::setTextRole(reason_, core::theme::TextRole::bodySmall);
+    column->addWidget(reason_);
+    supersede_ = core::widgets::plainLabel(QString(), this);
+    core::theme::setTextRole(supersede_, core::theme::TextRole::bodySmall);
+    supersede_->setWordWrap(true);
+    column->addWidget(supersede_);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    forget_ = settings_parts::button(this, "text", QStringLiteral("delete_forever"));
+    connect(forget_, &QPushButton::clicked, this, [this] { forget(); });
+    row->addWidget(forget_);
+    column->addLayout(row);
+  }
+
+  void present(const ProjectMemory& memory) {
+    memory_ = memory;
+    const QString slug = core::debug::MCPDebugKeys::slug(memory_.itemId);
+    setObjectName(QStringLiteral("llm_project_memory_history_item_") + slug);
+    const auto& scheme = ThemeContextX::scheme(this);
+    const auto& status = ThemeContextX::statusVisual(this);
     const QString shown = shownStatus(memory_);
     const QColor marker = shown == QLatin1String("active")    ? toQColor(status.success)
                           : shown == QLatin1String("expired") ? toQColor(scheme.outline)
                                                               : toQColor(status.warning);
+    const QString statusText = t(this, QStringLiteral("llm.memory_history.status.") + shown);
     // plain-text-ok: rich on purpose, a colour name and an escaped text
-    auto* chip = new QLabel(QStringLiteral("<span style=\"color:%1\">●</span> %2")
-                                .arg(marker.name(), t(parent, QStringLiteral("llm.memory_history.status.") + shown).toHtmlEscaped()),
-                            this);
-    chip->setAccessibleName(t(parent, QStringLiteral("llm.memory_history.status.") + shown));
-    tags->addWidget(chip);
-    tags->addWidget(new QLabel(t(parent, QStringLiteral("llm.memory_history.trust.") + QLatin1String(trustName(memory_.trust))), this));
-    tags->addWidget(new QLabel(t(parent, QStringLiteral("llm.memory_history.origin.") + QLatin1String(originName(memory_.origin))), this));
-    tags->addStretch(1);
-    column->addLayout(tags);
-    auto* text = new QLabel(memory_.text, this);
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
-    column->addWidget(text);
-    const QString mutedCss = QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name());
-    if (memory_.status == ProjectMemoryStatus::revoked) {
-      auto* reason = new QLabel(t(parent, memory_.revocationReason == ProjectMemoryRevocationReason::corrected
-                                              ? QStringLiteral("llm.memory_history.reason.corrected")
-                                              : QStringLiteral("llm.memory_history.reason.userRequest")),
-                                this);
-      core::theme::setTextRole(reason, core::theme::TextRole::bodySmall);
-      reason->setStyleSheet(mutedCss);
-      column->addWidget(reason);
+    const QString chip = QStringLiteral("<span style=\"color:%1\">●</span> %2").arg(marker.name(), statusText.toHtmlEscaped());
+    if (chip_->text() != chip) chip_->setText(chip);
+    chip_->setAccessibleName(statusText);
+    trust_->setText(t(this, QStringLiteral("llm.memory_history.trust.") + QLatin1String(trustName(memory_.trust))));
+    origin_->setText(t(this, QStringLiteral("llm.memory_history.origin.") + QLatin1String(originName(memory_.origin))));
+    if (text_->text() != memory_.text) text_->setText(memory_.text);
+    const bool revoked = memory_.status == ProjectMemoryStatus::revoked;
+    if (revoked) {
+      reason_->setText(t(this, memory_.revocationReason == ProjectMemoryRevocationReason::corrected
+                                   ? QStringLiteral("llm.memory_history.reason.corrected")
+                                   : QStringLiteral("llm.memory_history.reason.userRequest")));
+      reason_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name()));
     }
-    if (!memory_.supersededByItemId.isEmpty() || !memory_.supersedesItemId.isEmpty()) {
+    reason_->setVisible(revoked);
+    const bool linked = !memory_.supersededByItemId.isEmpty() || !memory_.supersedesItemId.isEmpty();
+    if (linked) {
       const bool replaced = !memory_.supersededByItemId.isEmpty();
-      auto* line = core::widgets::plainLabel(core::i18n::tr(parent, replaced ? QStringLiteral("llm.memory_history.replaced_by")
-                                                              : QStringLiteral("llm.memory_history.replaces"),
-                                             std::nullopt,
-                                             core::i18n::I18nArgs{{QStringLiteral("id"), replaced ? memory_.supersededByItemId
-                                                                                                  : memory_.supersedesItemId}}),
-                              this);
-      core::theme::setTextRole(line, core::theme::TextRole::bodySmall);
-      line->setWordWrap(true);
-      column->addWidget(line);
+      core::widgets::setPlainText(
+          supersede_, core::i18n::tr(this, replaced ? QStringLiteral("llm.memory_history.replaced_by") : QStringLiteral("llm.memory_history.replaces"),
+                                     std::nullopt,
+                                     core::i18n::I18nArgs{{QStringLiteral("id"), replaced ? memory_.supersededByItemId : memory_.supersedesItemId}}));
     }
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    forget_ = settings_parts::button(this, "text", QStringLiteral("delete_forever"));
-    forget_->setObjectName(QStringLiteral("llm_project_memory_forget_") + core::debug::MCPDebugKeys::slug(memory_.itemId));
-    forget_->setText(t(parent, QStringLiteral("llm.memory_history.forget")));
+    supersede_->setVisible(linked);
+    forget_->setObjectName(QStringLiteral("llm_project_memory_forget_") + slug);
+    forget_->setText(t(this, QStringLiteral("llm.memory_history.forget")));
     forget_->setAccessibleName(forget_->text());
-    connect(forget_, &QPushButton::clicked, this, [this] { forget(); });
-    row->addWidget(forget_);
-    column->addLayout(row);
   }
 
  private:
@@ -157,10 +170,11 @@ class MemoryCard final : public QFrame {
     forget_->setEnabled(false);
     const auto services = scope->read(chatToolbarServicesProvider);
     const QString projectId = projectId_;
+    const ProjectMemory memory = memory_;
     // The memory views reload after the card is gone, while their scope is there.
     const auto scopeAlive = scope->liveness();
     try {
-      co_await services.forgetProjectMemory(memory_, projectId);
+      co_await services.forgetProjectMemory(memory, projectId);
       if (!scopeAlive.expired()) reloadMemory(scope, projectId);
     } catch (...) {
       if (self) reportFailure(this, std::current_exception());
@@ -173,7 +187,13 @@ class MemoryCard final : public QFrame {
 
   QString projectId_;
   ProjectMemory memory_;
-  QPushButton* forget_;
+  QLabel* chip_ = nullptr;
+  QLabel* trust_ = nullptr;
+  QLabel* origin_ = nullptr;
+  QLabel* text_ = nullptr;
+  QLabel* reason_ = nullptr;
+  QLabel* supersede_ = nullptr;
+  QPushButton* forget_ = nullptr;
   bool busy_ = false;
 };
 
@@ -185,12 +205,23 @@ class ProjectMemoryHistoryList final : public core::state::ConsumerWidget {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
+    ring_ = new core::widgets::ProgressRing(24, false, this);
+    column_->addWidget(ring_, 0, Qt::AlignCenter);
+    failure_ = core::widgets::plainLabel(QString(), this);
+    failure_->setWordWrap(true);
+    column_->addWidget(failure_);
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("llm_project_memory_history_empty"));
+    empty_->setContentsMargins(0, 16, 0, 16);
+    empty_->setAlignment(Qt::AlignCenter);
+    column_->addWidget(empty_);
+    cards_ = std::make_unique<core::widgets::KeyedRowList<MemoryCard>>(column_);
   }
-  [[nodiscard]] int cards() const { return cards_; }
+  [[nodiscard]] int cards() const { return static_cast<int>(cards_->count()); }
 
  protected:
   void updateView() override {
-    rebuildRows();
+    showRows();
     // The dialog sized itself before the history arrived: let it measure the rows again.
     updateGeometry();
     if (auto* dialog = qobject_cast<core::widgets::ResponsiveDialog*>(window())) {
@@ -199,42 +230,37 @@ class ProjectMemoryHistoryList final : public core::state::ConsumerWidget {
   }
 
  private:
-  void rebuildRows() {
-    while (auto* item = column_->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    cards_ = 0;
+  void showRows() {
     const auto value = watch(projectMemoryHistoryProvider(projectId_));
     using Kind = std::remove_cvref_t<decltype(value)>::Kind;
-    if (value.kind() == Kind::Loading) {
-      column_->addWidget(new core::widgets::ProgressRing(24, false, this), 0, Qt::AlignCenter);
-      return;
-    }
-    if (value.kind() == Kind::Error) {
+    // A reload (after a change) leaves the history on screen until the answer comes, so that
+    // the focus and the place stay; only the first load shows the ring.
+    const bool reloading = value.kind() == Kind::Loading && value.hasValue();
+    const bool loading = value.kind() == Kind::Loading && !reloading;
+    const bool failed = value.kind() == Kind::Error;
+    const QList<ProjectMemory> shown = loading || failed ? QList<ProjectMemory>{} : *value.valuePtr();
+    ring_->setVisible(loading);
+    failure_->setVisible(failed);
+    if (failed) {
       auto* scope = this->scope();
-      auto* failure = core::widgets::plainLabel(scope ? scope->read(chatToolbarServicesProvider).publicMessage(value.error() ? value.error()->exception : std::exception_ptr()) : QString(), this);
-      failure->setWordWrap(true);
-      column_->addWidget(failure);
-      return;
+      core::widgets::setPlainText(
+          failure_, scope ? scope->read(chatToolbarServicesProvider).publicMessage(value.error() ? value.error()->exception : std::exception_ptr())
+                          : QString());
     }
-    if (value.valuePtr()->isEmpty()) {
-      auto* empty = new QLabel(t(this, QStringLiteral("llm.memory_history.empty")), this);
-      empty->setObjectName(QStringLiteral("llm_project_memory_history_empty"));
-      empty->setContentsMargins(0, 16, 0, 16);
-      empty->setAlignment(Qt::AlignCenter);
-      column_->addWidget(empty);
-      return;
-    }
-    for (const auto& memory : *value.valuePtr()) {
-      column_->addWidget(new MemoryCard(projectId_, memory, this));
-      ++cards_;
-    }
+    empty_->setVisible(!loading && !failed && shown.isEmpty());
+    empty_->setText(t(this, QStringLiteral("llm.memory_history.empty")));
+    cards_->sync(
+        shown, [](const ProjectMemory& memory) { return memory.itemId; },
+        [this](const ProjectMemory&) { return new MemoryCard(projectId_, this); },
+        [](MemoryCard& card, const ProjectMemory& memory) { card.present(memory); });
   }
 
   QString projectId_;
   QVBoxLayout* column_;
-  int cards_ = 0;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* failure_ = nullptr;
+  QLabel* empty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<MemoryCard>> cards_;
 };
 
 struct ProjectMemoryHistoryDialog::Parts {

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
 #include "features/llm/domain/session/thread_query_providers.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -27,6 +29,8 @@ ThreadBreadcrumb::ThreadBreadcrumb(QWidget* parent) : ConsumerWidget(parent) {
   row_ = new QHBoxLayout(strip);
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(2);
+  entryList_ = std::make_unique<core::widgets::KeyedRowList<ThreadBreadcrumbEntry>>(row_);
+  row_->addStretch(1);
   scroll->setWidget(strip);
   outer->addWidget(scroll);
   setObjectName(QStringLiteral("llm_thread_breadcrumb"));
@@ -44,46 +48,66 @@ void ThreadBreadcrumb::paintEvent(QPaintEvent*) {
   painter.drawLine(0, height() - 1, width(), height() - 1);
 }
 
-void ThreadBreadcrumb::updateView() {
-  while (auto* item = row_->takeAt(0)) {
-    delete item->widget();
-    delete item;
+// One thread of the ancestry: a chevron before it (but the first) and its selectable entry.
+class ThreadBreadcrumbEntry final : public QWidget {
+ public:
+  ThreadBreadcrumbEntry(QWidget* parent, std::function<void(const ChatThread&)> select) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    chevron_ = new QLabel(this);
+    row->addWidget(chevron_);
+    entry_ = new QToolButton(this);
+    entry_->setAutoRaise(true);
+    entry_->setCursor(Qt::PointingHandCursor);
+    connect(entry_, &QToolButton::clicked, this, [this, select = std::move(select)] { select(thread_); });
+    row->addWidget(entry_);
   }
-  entries_ = 0;
-  if (!project_ || project_->threadId.isEmpty()) {
-    hide();
-    return;
-  }
-  const auto ancestry = watch(threadAncestryProvider(project_->threadId));
-  const auto* threads = ancestry.kind() == std::remove_cvref_t<decltype(ancestry)>::Kind::Data ? ancestry.valuePtr() : nullptr;
-  if (!threads || threads->size() < 2) {
-    hide();
-    return;
-  }
-  const QColor muted = core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onSurfaceVariant);
-  const QString projectId = project_->id;
-  for (qsizetype i = 0; i < threads->size(); ++i) {
-    const ChatThread thread = threads->at(i);
-    if (i > 0) {
-      auto* chevron = new QLabel;
-      core::theme::MaterialIcons::setOn(chevron, QStringLiteral("chevron_right"), 16, muted);
-      row_->addWidget(chevron);
+
+  void present(const ChatThread& thread, bool first, const QColor& muted) {
+    thread_ = thread;
+    chevron_->setVisible(!first);
+    if (!first && muted != muted_) {
+      muted_ = muted;
+      core::theme::MaterialIcons::setOn(chevron_, QStringLiteral("chevron_right"), 16, muted);
     }
-    auto* entry = new QToolButton;
-    entry->setObjectName(QStringLiteral("llm_thread_breadcrumb_") + core::debug::MCPDebugKeys::slug(thread.threadId));
-    entry->setAutoRaise(true);
-    entry->setText(entry->fontMetrics().elidedText(thread.title, Qt::ElideRight, 220));
-    core::widgets::setPlainToolTip(entry, thread.title);
-    entry->setAccessibleName(thread.title.isEmpty() ? thread.threadId : thread.title);
-    entry->setCursor(Qt::PointingHandCursor);
-    connect(entry, &QToolButton::clicked, this, [this, projectId, thread] {
-      if (auto* s = scope()) (void)s->read(threadBranchControllerProvider.notifier()).selectThread(projectId, thread);
-    });
-    row_->addWidget(entry);
-    ++entries_;
+    entry_->setObjectName(QStringLiteral("llm_thread_breadcrumb_") + core::debug::MCPDebugKeys::slug(thread.threadId));
+    entry_->setText(entry_->fontMetrics().elidedText(thread.title, Qt::ElideRight, 220));
+    core::widgets::setPlainToolTip(entry_, thread.title);
+    entry_->setAccessibleName(thread.title.isEmpty() ? thread.threadId : thread.title);
   }
-  row_->addStretch(1);
-  show();
+
+ private:
+  ChatThread thread_;
+  QLabel* chevron_ = nullptr;
+  QToolButton* entry_ = nullptr;
+  QColor muted_;
+};
+
+ThreadBreadcrumb::~ThreadBreadcrumb() = default;
+
+void ThreadBreadcrumb::updateView() {
+  const auto shown = [this]() -> QList<ChatThread> {
+    if (!project_ || project_->threadId.isEmpty()) return {};
+    const auto ancestry = watch(threadAncestryProvider(project_->threadId));
+    const auto* threads = ancestry.kind() == std::remove_cvref_t<decltype(ancestry)>::Kind::Data ? ancestry.valuePtr() : nullptr;
+    if (!threads || threads->size() < 2) return {};
+    return *threads;
+  }();
+  const QColor muted = core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onSurfaceVariant);
+  QPointer<ThreadBreadcrumb> self(this);
+  qsizetype index = 0;
+  entryList_->sync(
+      shown, [](const ChatThread& thread) { return thread.threadId; },
+      [this, self](const ChatThread&) {
+        return new ThreadBreadcrumbEntry(row_->parentWidget(), [self](const ChatThread& thread) {
+          if (!self || !self->project_) return;
+          if (auto* s = self->scope()) (void)s->read(threadBranchControllerProvider.notifier()).selectThread(self->project_->id, thread);
+        });
+      },
+      [&](ThreadBreadcrumbEntry& entry, const ChatThread& thread) { entry.present(thread, index++ == 0, muted); });
+  entries_ = static_cast<int>(shown.size());
+  setVisible(!shown.isEmpty());
 }
 
 }  // namespace features::llm

@@ -6,17 +6,26 @@
 #include "core/state/consumer.h"
 #include "features/llm/domain/models/chat_project.h"
 
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
+
+class ThreadBreadcrumbEntry;
 
 class ThreadBreadcrumb final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit ThreadBreadcrumb(QWidget* parent = nullptr);
+  ~ThreadBreadcrumb() override;
   void setProject(std::optional<ChatProject> project);
   [[nodiscard]] int entryCount() const { return entries_; }
 
@@ -27,6 +36,7 @@ class ThreadBreadcrumb final : public core::state::ConsumerWidget {
  private:
   std::optional<ChatProject> project_;
   QHBoxLayout* row_;
+  std::unique_ptr<core::widgets::KeyedRowList<ThreadBreadcrumbEntry>> entryList_;
   int entries_ = 0;
 };
 

@@ -2,7 +2,9 @@
 // when it sends nothing, and what the user is told.
 
 #include "features/llm/domain/session/message_list.h"
+#include "features/llm/domain/session/run_workspace_providers.h"
 #include "features/llm/domain/session/session_providers.h"
+#include "features/llm/domain/session/thread_query_providers.h"
 #include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
 #include "features/llm/presentation/chat_dialogs/project_inbox_dialog.h"
@@ -12,12 +14,15 @@
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
 #include "features/llm/presentation/toolbar/testing/toolbar_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include "core/async/completer.h"
@@ -454,6 +459,38 @@ TEST(ThreadBreadcrumbView, ShownFromTwoThreadsAndEveryEntrySelects) {
   EXPECT_TRUE(threads->asked.isEmpty());
 }
 
+TEST(ThreadBreadcrumbView, ANewTitleKeepsTheEntriesAndTheFocusedOne) {
+  testing::FakeChatGateways fakes;
+  auto threads = std::make_shared<AncestryThreads>(fakes.threads);
+  ChatThread root{.threadId = "root", .projectId = "p1", .isUserThread = true, .title = "Plan", .version = 1};
+  ChatThread child{.threadId = "t1", .projectId = "p1", .parentThreadId = "root", .title = "Step", .version = 7};
+  threads->ancestry.insert("t1", {root, child});
+  auto gateways = fakes.gateways();
+  gateways.threads = threads;
+  fakes.threads->userThreads.insert("p1", {root, child});
+  fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  ToolbarHarness h({chatSessionGatewaysProvider.overrideWithValue(gateways)});
+  h.session.open("p1", "t1");
+  ThreadBreadcrumb crumb(&h.host);
+  crumb.setProject(settingsProject());
+  crumb.show();
+  h.spin();
+  QPointer<QToolButton> up = crumb.findChild<QToolButton*>("llm_thread_breadcrumb_root");
+  QPointer<QToolButton> own = crumb.findChild<QToolButton*>("llm_thread_breadcrumb_t1");
+  ASSERT_TRUE(up && own);
+  QApplication::setActiveWindow(&h.host);
+  own->setFocus();
+
+  root.title = "Plan B";
+  threads->ancestry.insert("t1", {root, child});
+  h.session.container.invalidate(threadAncestryProvider("t1"));
+  h.spin();
+  ASSERT_TRUE(up && own);
+  EXPECT_EQ(crumb.findChild<QToolButton*>("llm_thread_breadcrumb_root"), up.data());
+  EXPECT_EQ(up->text(), "Plan B");
+  EXPECT_EQ(QApplication::focusWidget(), own.data());
+}
+
 TEST(SessionFiles, ButtonFollowsTheFilesAndAProgramAsksFirst) {
   ToolbarHarness h;
   auto withFile = testing::answer("m2", "done");
@@ -528,6 +565,31 @@ TEST(MemoryHistory, ImportIsConfirmedAndRefusalsAreReported) {
   delete dialog;
 }
 
+TEST(MemoryHistory, ANewMemoryKeepsTheCardsAndTheFocusedButton) {
+  QList<ProjectMemory> memories{ProjectMemory{.itemId = "m1", .text = "First"}, ProjectMemory{.itemId = "m2", .text = "Second"}};
+  ToolbarHarness h({projectMemoryHistoryProvider("p1").overrideWith(
+      [&memories](core::state::Ref&) -> QCoro::Task<QList<ProjectMemory>> { co_return QList<ProjectMemory>(memories); })});
+  h.openThread();
+  auto* dialog = new ProjectMemoryHistoryDialog(&h.host, "p1");
+  dialog->open();
+  h.spin();
+  QPointer<QWidget> card = dialog->findChild<QWidget*>("llm_project_memory_history_item_m2");
+  QPointer<QPushButton> forget = dialog->findChild<QPushButton*>("llm_project_memory_forget_m2");
+  ASSERT_TRUE(card && forget);
+  QApplication::setActiveWindow(dialog);
+  forget->setFocus();
+
+  memories.prepend(ProjectMemory{.itemId = "m0", .text = "Newest"});
+  memories[2].text = "Second, corrected";
+  h.session.container.invalidate(projectMemoryHistoryProvider("p1"));
+  h.spin();
+  ASSERT_TRUE(card && forget);
+  EXPECT_EQ(dialog->findChild<QWidget*>("llm_project_memory_history_item_m2"), card.data());
+  EXPECT_EQ(QApplication::focusWidget(), forget.data());
+  EXPECT_NE(dialog->findChild<QWidget*>("llm_project_memory_history_item_m0"), nullptr);
+  delete dialog;
+}
+
 TEST(ProjectInbox, TitlesAndTargets) {
   EXPECT_EQ(inboxAttentionKey(1), "llm.project_inbox.attention.waiting_user");
   EXPECT_EQ(inboxAttentionKey(9), "llm.project_inbox.attention.cancel_request");
@@ -568,6 +630,35 @@ TEST(ProjectInbox, FiltersPagesAndMarksRead) {
   EXPECT_EQ(dialog.unreadCount(), 1);
   ASSERT_TRUE(h.press("llm_project_inbox_kind_0"));
   EXPECT_FALSE(dialog.kindFilter().has_value());
+}
+
+TEST(ProjectInbox, MorePagesAndARefreshKeepTheRowsAndTheFocus) {
+  ToolbarHarness h;
+  h.openThread();
+  for (int i = 0; i < 8; ++i) {
+    h.services.inbox.append(InboxItem{.itemId = QStringLiteral("i%1").arg(i), .kind = 2, .attentionKind = 2, .threadId = "t2"});
+  }
+  ProjectInboxDialog dialog(&h.host, settingsProject());
+  dialog.open();
+  h.spin();
+  QPointer<QWidget> open = dialog.findChild<QToolButton*>("llm_project_inbox_open_i1");
+  ASSERT_NE(open, nullptr);
+  QApplication::setActiveWindow(&dialog);
+  open->setFocus();
+  while (h.press("llm_project_inbox_load_more")) {
+    EXPECT_EQ(QApplication::focusWidget(), open.data());
+  }
+  ASSERT_EQ(dialog.items().size(), 8);
+  EXPECT_EQ(dialog.findChild<QToolButton*>("llm_project_inbox_open_i1"), open.data());
+
+  // A refresh goes back to the first page: its rows stay, the focused one among them.
+  QPointer<QWidget> mark = dialog.findChild<QToolButton*>("llm_project_inbox_read_i0");
+  ASSERT_NE(mark, nullptr);
+  mark->setFocus();
+  ASSERT_TRUE(h.press("llm_project_inbox_refresh"));
+  EXPECT_EQ(dialog.items().size(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), mark.data());
+  EXPECT_EQ(dialog.findChild<QToolButton*>("llm_project_inbox_open_i1"), open.data());
 }
 
 TEST(ProjectInbox, AnArchivedThreadOpensNothing) {
