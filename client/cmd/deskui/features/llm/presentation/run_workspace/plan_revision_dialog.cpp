@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -37,47 +38,77 @@ QLabel* centred(QWidget* parent, const QString& line, const char* tone = "second
   return label;
 }
 
-QWidget* revisionTile(QWidget* parent, const RunPlanRevisionSummary& revision) {
-  auto* tile = new QWidget(parent);
-  tile->setObjectName(QStringLiteral("llm_run_plan_revision_%1").arg(revision.revision));
-  auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(4, 8, 4, 8);
-  column->setSpacing(4);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  auto* number = parts::textLabel(tile, core::theme::TextRole::titleSmall);
-  number->setText(text(tile, "llm.run_plan.revision_number", "第 {revision} 版",
-                       {{QStringLiteral("revision"), revision.revision}}));
-  head->addWidget(number);
-  auto* status = parts::chip(tile);
-  core::widgets::setPlainText(status, planReconciliationLabel(tile, revision.reconciliation.status));
-  head->addWidget(status);
-  head->addStretch(1);
-  column->addLayout(head);
-  auto* who = parts::textLabel(tile, core::theme::TextRole::bodySmall, "secondary");
-  who->setText(planRevisionAuthorLabel(tile, revision.authorKind) + QStringLiteral(" · ") +
-               planRevisionSourceLabel(tile, revision.source));
-  column->addWidget(who);
-  const QString rationale = core::utils::trimmed(revision.rationale);
-  if (!rationale.isEmpty()) {
-    auto* line = parts::textLabel(tile, core::theme::TextRole::bodyMedium);
-    line->setObjectName(QStringLiteral("llm_run_plan_revision_rationale"));
-    line->setText(rationale);
-    line->setWordWrap(true);
-    column->addWidget(line);
-  }
-  const QString summary = core::utils::trimmed(revision.reconciliation.summary);
-  if (!summary.isEmpty()) {
-    auto* line = parts::textLabel(tile, core::theme::TextRole::bodySmall, "muted");
-    line->setObjectName(QStringLiteral("llm_run_plan_revision_summary"));
-    line->setText(summary);
-    line->setWordWrap(true);
-    column->addWidget(line);
-  }
-  return tile;
-}
-
 }  // namespace
+
+// One revision, with the rule that parts it from the one before: made once per revision and
+// shown again in place. Its rationale and summary lines exist only once it has had them.
+class PlanRevisionTile final : public QWidget {
+ public:
+  explicit PlanRevisionTile(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    rule_ = dialog_parts::outlineRule(this);
+    outer->addWidget(rule_);
+    body_ = new QWidget(this);
+    outer->addWidget(body_);
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(4, 8, 4, 8);
+    column_->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    number_ = parts::textLabel(body_, core::theme::TextRole::titleSmall);
+    head->addWidget(number_);
+    status_ = parts::chip(body_);
+    head->addWidget(status_);
+    head->addStretch(1);
+    column_->addLayout(head);
+    who_ = parts::textLabel(body_, core::theme::TextRole::bodySmall, "secondary");
+    column_->addWidget(who_);
+  }
+
+  void present(const RunPlanRevisionSummary& revision, bool first) {
+    rule_->setVisible(!first);
+    body_->setObjectName(QStringLiteral("llm_run_plan_revision_%1").arg(revision.revision));
+    number_->setText(text(this, "llm.run_plan.revision_number", "第 {revision} 版", {{QStringLiteral("revision"), revision.revision}}));
+    core::widgets::setPlainText(status_, planReconciliationLabel(this, revision.reconciliation.status));
+    who_->setText(planRevisionAuthorLabel(this, revision.authorKind) + QStringLiteral(" · ") +
+                  planRevisionSourceLabel(this, revision.source));
+    showLine(rationale_, core::utils::trimmed(revision.rationale), core::theme::TextRole::bodyMedium, nullptr,
+             QStringLiteral("llm_run_plan_revision_rationale"));
+    showLine(summary_, core::utils::trimmed(revision.reconciliation.summary), core::theme::TextRole::bodySmall, "muted",
+             QStringLiteral("llm_run_plan_revision_summary"));
+  }
+
+ private:
+  void showLine(QLabel*& line, const QString& value, core::theme::TextRole role, const char* tone, const QString& key) {
+    if (value.isEmpty()) {
+      if (line != nullptr) {
+        line->clear();
+        line->hide();
+      }
+      return;
+    }
+    if (line == nullptr) {
+      line = parts::textLabel(body_, role, tone);
+      line->setObjectName(key);
+      line->setWordWrap(true);
+      // The rationale stands before the summary whichever came first.
+      column_->insertWidget(&line == &rationale_ ? 2 : column_->count(), line);
+    }
+    line->setText(value);
+    line->show();
+  }
+
+  QFrame* rule_ = nullptr;
+  QWidget* body_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QLabel* number_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* who_ = nullptr;
+  QLabel* rationale_ = nullptr;
+  QLabel* summary_ = nullptr;
+};
 
 QString planRevisionSourceLabel(const QWidget* c, RunPlanRevisionSource source) {
   switch (source) {
@@ -131,37 +162,41 @@ PlanRevisionHistoryView::PlanRevisionHistoryView(QString runId, QWidget* parent)
   setObjectName(QStringLiteral("llm_run_plan_history"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
+  failure_ = centred(this, QString(), "error");
+  column_->addWidget(failure_);
+  ring_ = new core::widgets::ProgressRing(28, false, this);
+  column_->addWidget(ring_, 0, Qt::AlignCenter);
+  empty_ = centred(this, QString());
+  empty_->setObjectName(QStringLiteral("llm_run_plan_history_empty"));
+  column_->addWidget(empty_);
+  scroll_ = dialog_parts::scrolledRows(this, 0, [this](QWidget*, QVBoxLayout* rows) {
+    tiles_ = std::make_unique<core::widgets::KeyedRowList<PlanRevisionTile>>(rows);
+  });
+  column_->addWidget(scroll_);
 }
+
+PlanRevisionHistoryView::~PlanRevisionHistoryView() = default;
 
 void PlanRevisionHistoryView::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto history = watch(runPlanRevisionHistoryProvider(runId_));
-  parts::clearLayout(column_);
-  if (history.hasError()) {
+  const bool failed = history.hasError();
+  const bool loading = !failed && !history.hasValue();
+  const QList<RunPlanRevisionSummary> revisions = failed || loading ? QList<RunPlanRevisionSummary>{} : history.requireValue();
+  failure_->setVisible(failed);
+  if (failed) {
     const auto gateways = read(chatSessionGatewaysProvider);
-    column_->addWidget(centred(this, gateways.failures->publicMessage(history.error()->exception), "error"));
-    return;
+    failure_->setText(gateways.failures->publicMessage(history.error()->exception));
   }
-  if (!history.hasValue()) {
-    auto* ring = new core::widgets::ProgressRing(28, false, this);
-    column_->addWidget(ring, 0, Qt::AlignCenter);
-    return;
-  }
-  const auto& revisions = history.requireValue();
-  if (revisions.isEmpty()) {
-    auto* empty = centred(this, text(this, "llm.run_plan.history_empty", "暂无计划修订记录"));
-    empty->setObjectName(QStringLiteral("llm_run_plan_history_empty"));
-    column_->addWidget(empty);
-    return;
-  }
-  column_->addWidget(dialog_parts::scrolledRows(this, 0, [&revisions](QWidget* list, QVBoxLayout* rows) {
-    for (int i = 0; i < revisions.size(); ++i) {
-      if (i > 0) {
-        rows->addWidget(dialog_parts::outlineRule(list));
-      }
-      rows->addWidget(revisionTile(list, revisions[i]));
-    }
-  }));
+  ring_->setVisible(loading);
+  empty_->setText(text(this, "llm.run_plan.history_empty", "暂无计划修订记录"));
+  empty_->setVisible(!failed && !loading && revisions.isEmpty());
+  scroll_->setVisible(!revisions.isEmpty());
+  qsizetype index = 0;
+  tiles_->sync(
+      revisions, [](const RunPlanRevisionSummary& revision) { return QString::number(revision.revision); },
+      [this](const RunPlanRevisionSummary&) { return new PlanRevisionTile(scroll_->widget()); },
+      [&index](PlanRevisionTile& tile, const RunPlanRevisionSummary& revision) { tile.present(revision, index++ == 0); });
 }
 
 QCoro::Task<> showRunPlanRevisionDialog(QWidget* context, QString runId) {

@@ -9,7 +9,17 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
+class QLabel;
+class QScrollArea;
 class QVBoxLayout;
+
+namespace core::widgets {
+class ProgressRing;
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
 
 namespace features::llm {
 
@@ -17,12 +27,15 @@ namespace features::llm {
 [[nodiscard]] QString planRevisionAuthorLabel(const QWidget* context, RunPlanRevisionAuthorKind author);
 [[nodiscard]] QString planReconciliationLabel(const QWidget* context, RunPlanReconciliationStatus status);
 
+class PlanRevisionTile;
+
 // The dialog's content: follows the revision list of one run.
 class PlanRevisionHistoryView final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   PlanRevisionHistoryView(QString runId, QWidget* parent = nullptr);
+  ~PlanRevisionHistoryView() override;
 
  protected:
   void updateView() override;
@@ -30,6 +43,11 @@ class PlanRevisionHistoryView final : public core::state::ConsumerWidget {
  private:
   QString runId_;
   QVBoxLayout* column_ = nullptr;
+  QLabel* failure_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PlanRevisionTile>> tiles_;
 };
 
 // Completes when the dialog closes.

@@ -4,6 +4,9 @@
 #include "features/llm/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,38 @@ TEST(PlanRevisionDialog, RevisionsShowOnlyTheirNonBlankLines) {
   EXPECT_TRUE(shown.contains("需要复核"));
   EXPECT_EQ(view.findChildren<QLabel*>("llm_run_plan_revision_rationale").size(), 1);
   EXPECT_EQ(view.findChildren<QLabel*>("llm_run_plan_revision_summary").size(), 1);
+}
+
+TEST(PlanRevisionDialog, ANewRevisionKeepsTheTilesAndThePlace) {
+  QList<RunPlanRevisionSummary> revisions;
+  for (int i = 1; i <= 12; ++i) {
+    revisions.append({.revision = i, .source = RunPlanRevisionSource::toolResult, .authorKind = RunPlanRevisionAuthorKind::currentAgent,
+                      .rationale = QStringLiteral("Reason %1").arg(i), .reconciliation = {.status = RunPlanReconciliationStatus::current}});
+  }
+  testing::DialogHarness h({runPlanRevisionHistoryProvider("run-1").overrideWith(
+      [&revisions](core::state::Ref&) -> QCoro::Task<QList<RunPlanRevisionSummary>> { co_return QList<RunPlanRevisionSummary>(revisions); })});
+  PlanRevisionHistoryView view("run-1", &h.host);
+  view.setFixedSize(480, 240);
+  h.host.show();
+  h.settle();
+  QPointer<QWidget> first = view.findChild<QWidget*>("llm_run_plan_revision_1");
+  ASSERT_NE(first, nullptr);
+  auto* scroll = view.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+  const int place = scroll->verticalScrollBar()->value();
+  ASSERT_GT(place, 0);
+
+  revisions.append({.revision = 13, .source = RunPlanRevisionSource::userGuidance, .authorKind = RunPlanRevisionAuthorKind::user,
+                    .rationale = "Newest"});
+  revisions[0].reconciliation.status = RunPlanReconciliationStatus::stale;
+  h.session.container.invalidate(runPlanRevisionHistoryProvider("run-1"));
+  h.settle();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(view.findChild<QWidget*>("llm_run_plan_revision_1"), first.data());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), place);
+  EXPECT_NE(view.findChild<QWidget*>("llm_run_plan_revision_13"), nullptr);
+  EXPECT_TRUE(texts(*first).contains("需要复核"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -140,6 +141,7 @@ ThreadCheckpointDialog::ThreadCheckpointDialog(QWidget* parent, ChatProject proj
   connect(compact_, &QPushButton::clicked, this, [this] { (void)compact(); });
   connect(refresh_, &QToolButton::clicked, this, [this] { (void)load(); });
   connect(built->close, &QPushButton::clicked, this, [this] { accept(); });
+  buildBody();
   render();
 }
 
@@ -162,99 +164,169 @@ void ThreadCheckpointDialog::feedback(bool success, const char* key) {
   }
 }
 
+// One checkpoint: made once per checkpoint and shown again in place. Lines and buttons that only
+// some checkpoints have are made when first needed and hidden when no longer.
+class ThreadCheckpointCard final : public QFrame {
+ public:
+  ThreadCheckpointCard(QWidget* parent, std::function<void(const ThreadCheckpointRecord&)> retry,
+                       std::function<void(const ThreadCheckpointRecord&)> preview)
+      : QFrame(parent), retry_(std::move(retry)), preview_(std::move(preview)) {
+    core::theme::setVariant(this, "surface", "card");
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(12, 12, 12, 12);
+    column_->setSpacing(4);
+    auto* header = new QWidget(this);
+    header_ = new core::widgets::WrapLayout(header, 6, 4);
+    status_ = line(header, core::theme::TextRole::titleSmall, QString());
+    header_->addWidget(status_);
+    trigger_ = parts::chip(header);
+    header_->addWidget(trigger_);
+    put(kHeader, header);
+    put(kSource, line(this, core::theme::TextRole::bodySmall, QString(), "secondary"));
+    put(kTokens, line(this, core::theme::TextRole::bodySmall, QString(), "secondary"));
+  }
+
+  void present(const ThreadCheckpointRecord& c, bool active, bool busy, int width) {
+    c_ = c;
+    setObjectName(MCPDebugKeys::llmCheckpointItem(c.checkpointId));
+    status_->setText(threadCheckpointStatusLabel(this, c.status));
+    core::widgets::setPlainText(trigger_, threadCheckpointTriggerLabel(this, c.trigger));
+    if (active && activeChip_ == nullptr) {
+      activeChip_ = parts::chip(header_->parentWidget());
+      activeChip_->setObjectName(QStringLiteral("llm_checkpoint_active"));
+      header_->addWidget(activeChip_);
+    }
+    if (activeChip_ != nullptr) {
+      activeChip_->setText(text(this, "llm.checkpoint.active"));
+      activeChip_->setVisible(active);
+    }
+    label(kSource)->setText(text(this, "llm.checkpoint.source_range",
+                                 {{QStringLiteral("start"), QString::number(c.sourceStartOffset)},
+                                  {QStringLiteral("end"), QString::number(c.sourceEndOffset)},
+                                  {QStringLiteral("revision"), QString::number(c.sourceHistoryRevision)}}));
+    if (!c.parentCheckpointId.isEmpty() && !slots_[kParent]) {
+      put(kParent, line(this, core::theme::TextRole::bodySmall, QString(), "secondary"));
+    }
+    if (auto* parent = label(kParent)) {
+      parent->setText(text(this, "llm.checkpoint.parent", {{QStringLiteral("id"), c.parentCheckpointId}}));
+      parent->setVisible(!c.parentCheckpointId.isEmpty());
+    }
+    label(kTokens)->setText(text(this, "llm.checkpoint.tokens",
+                                 {{QStringLiteral("input"), QString::number(c.inputTokens)},
+                                  {QStringLiteral("output"), QString::number(c.outputTokens)}}));
+    if (!c.taskContext.isEmpty() && !slots_[kSummary]) {
+      auto* summary = parts::textLabel(this, core::theme::TextRole::bodyMedium);
+      summary->setWordWrap(true);
+      summary->setMaximumHeight(QFontMetrics(summary->font()).lineSpacing() * 3 + 2);
+      put(kSummary, summary);
+    }
+    if (auto* summary = label(kSummary)) {
+      const QFontMetrics metrics(summary->font());
+      // At most three lines: the text is cut to what three lines of the card's width hold.
+      summary->setText(metrics.elidedText(c.taskContext.simplified(), Qt::ElideRight, (width - 40) * 3));
+      core::widgets::setPlainToolTip(summary, c.taskContext);
+      summary->setVisible(!c.taskContext.isEmpty());
+    }
+    if (c.failureCode && !slots_[kFailure]) {
+      auto* failure = line(this, core::theme::TextRole::bodySmall, QString(), "error");
+      failure->setObjectName(QStringLiteral("llm_checkpoint_failure"));
+      put(kFailure, failure);
+    }
+    if (auto* failure = label(kFailure)) {
+      if (c.failureCode) {
+        failure->setText(text(this, "llm.checkpoint.failure_code", {{QStringLiteral("code"), QString::number(*c.failureCode)}}));
+      }
+      failure->setVisible(c.failureCode.has_value());
+    }
+    const bool retries = c.status == ThreadCheckpointStatus::failed || c.status == ThreadCheckpointStatus::stale ||
+                         c.status == ThreadCheckpointStatus::cancelled;
+    const bool previews = !retries && c.status == ThreadCheckpointStatus::completed && !active;
+    showAction(kRetry, retries, busy, QStringLiteral("refresh"), MCPDebugKeys::llmCheckpointRetry(c.checkpointId),
+               text(this, "llm.checkpoint.retry"), retry_);
+    showAction(kPreview, previews, busy, QStringLiteral("preview"), MCPDebugKeys::llmCheckpointPreview(c.checkpointId),
+               text(this, "llm.checkpoint.preview"), preview_);
+  }
+
+ private:
+  enum Slot { kHeader, kSource, kParent, kTokens, kSummary, kFailure, kRetry, kPreview, kSlots };
+
+  // Places a part in its slot's place among the parts made so far.
+  void put(Slot slot, QWidget* widget) {
+    int index = 0;
+    for (int i = 0; i < slot; ++i) index += slots_[i] ? 1 : 0;
+    slots_[slot] = widget;
+    column_->insertWidget(index, widget, 0, slot >= kRetry ? Qt::AlignRight : Qt::Alignment());
+  }
+  [[nodiscard]] QLabel* label(Slot slot) const { return qobject_cast<QLabel*>(slots_[slot]); }
+
+  void showAction(Slot slot, bool offered, bool busy, const QString& icon, const QString& key, const QString& label,
+                  const std::function<void(const ThreadCheckpointRecord&)>& press) {
+    if (offered && !slots_[slot]) {
+      auto* action = parts::button(this, "text", icon);
+      connect(action, &QPushButton::clicked, this, [this, press] { press(c_); });
+      put(slot, action);
+    }
+    auto* action = qobject_cast<QPushButton*>(slots_[slot]);
+    if (action == nullptr) return;
+    action->setObjectName(key);
+    action->setText(label);
+    action->setEnabled(!busy);
+    action->setVisible(offered);
+  }
+
+  std::function<void(const ThreadCheckpointRecord&)> retry_;
+  std::function<void(const ThreadCheckpointRecord&)> preview_;
+  ThreadCheckpointRecord c_;
+  QVBoxLayout* column_ = nullptr;
+  core::widgets::WrapLayout* header_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* trigger_ = nullptr;
+  QLabel* activeChip_ = nullptr;
+  QWidget* slots_[kSlots] = {};
+};
+
+void ThreadCheckpointDialog::buildBody() {
+  auto* host = body_->parentWidget();
+  ring_ = new core::widgets::ProgressRing(28, false, host);
+  body_->addWidget(ring_, 1, Qt::AlignCenter);
+  empty_ = line(host, core::theme::TextRole::bodyMedium, QString(), "secondary");
+  empty_->setObjectName(QStringLiteral("llm_checkpoint_empty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  body_->addWidget(empty_, 1);
+  scroll_ = dialog_parts::scrolledRows(host, 8, [this](QWidget*, QVBoxLayout* rows) {
+    cards_ = std::make_unique<core::widgets::KeyedRowList<ThreadCheckpointCard>>(rows);
+  });
+  body_->addWidget(scroll_, 1);
+}
+
 void ThreadCheckpointDialog::render() {
   compact_->setEnabled(thread_.has_value() && busyKey_.isEmpty());
   refresh_->setEnabled(busyKey_.isEmpty());
-  parts::clearLayout(body_);
-  auto* host = body_->parentWidget();
-  if (loading_) {
-    body_->addWidget(new core::widgets::ProgressRing(28, false, host), 1, Qt::AlignCenter);
-    return;
-  }
-  if (checkpoints_.isEmpty()) {
-    auto* empty = line(host, core::theme::TextRole::bodyMedium, text(this, "llm.checkpoint.empty"), "secondary");
-    empty->setObjectName(QStringLiteral("llm_checkpoint_empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    body_->addWidget(empty, 1);
-    return;
-  }
-  auto* scroll = dialog_parts::scrolledRows(host, 8, [this](QWidget* list, QVBoxLayout* rows) {
-    for (const auto& checkpoint : checkpoints_) rows->addWidget(card(list, checkpoint));
-  });
-  body_->addWidget(scroll, 1);
-}
-
-QWidget* ThreadCheckpointDialog::card(QWidget* parent, const ThreadCheckpointRecord& c) {
-  QVBoxLayout* column = nullptr;
-  QFrame* frame = parts::card(parent, 12, &column);
-  frame->setObjectName(MCPDebugKeys::llmCheckpointItem(c.checkpointId));
-  column->setSpacing(4);
-  const bool active = thread_ && thread_->activeCheckpointId == c.checkpointId;
-  const bool busy = busyKey_ == c.checkpointId;
-  auto* header = new QWidget(frame);
-  auto* wrap = new core::widgets::WrapLayout(header, 6, 4);
-  wrap->addWidget(line(header, core::theme::TextRole::titleSmall, threadCheckpointStatusLabel(this, c.status)));
-  auto* trigger = parts::chip(header);
-  core::widgets::setPlainText(trigger, threadCheckpointTriggerLabel(this, c.trigger));
-  wrap->addWidget(trigger);
-  if (active) {
-    auto* chip = parts::chip(header);
-    chip->setObjectName(QStringLiteral("llm_checkpoint_active"));
-    chip->setText(text(this, "llm.checkpoint.active"));
-    wrap->addWidget(chip);
-  }
-  column->addWidget(header);
-  column->addWidget(line(frame, core::theme::TextRole::bodySmall,
-                         text(this, "llm.checkpoint.source_range",
-                              {{QStringLiteral("start"), QString::number(c.sourceStartOffset)},
-                               {QStringLiteral("end"), QString::number(c.sourceEndOffset)},
-                               {QStringLiteral("revision"), QString::number(c.sourceHistoryRevision)}}),
-                         "secondary"));
-  if (!c.parentCheckpointId.isEmpty()) {
-    column->addWidget(line(frame, core::theme::TextRole::bodySmall,
-                           text(this, "llm.checkpoint.parent", {{QStringLiteral("id"), c.parentCheckpointId}}),
-                           "secondary"));
-  }
-  column->addWidget(line(frame, core::theme::TextRole::bodySmall,
-                         text(this, "llm.checkpoint.tokens",
-                              {{QStringLiteral("input"), QString::number(c.inputTokens)},
-                               {QStringLiteral("output"), QString::number(c.outputTokens)}}),
-                         "secondary"));
-  if (!c.taskContext.isEmpty()) {
-    auto* summary = parts::textLabel(frame, core::theme::TextRole::bodyMedium);
-    const QFontMetrics metrics(summary->font());
-    // At most three lines: the text is cut to what three lines of the card's width hold.
-    summary->setText(metrics.elidedText(c.taskContext.simplified(), Qt::ElideRight, (dialogWidth(this) - 40) * 3));
-    summary->setWordWrap(true);
-    summary->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
-    core::widgets::setPlainToolTip(summary, c.taskContext);
-    column->addWidget(summary);
-  }
-  if (c.failureCode) {
-    auto* failure = line(frame, core::theme::TextRole::bodySmall,
-                         text(this, "llm.checkpoint.failure_code", {{QStringLiteral("code"), QString::number(*c.failureCode)}}),
-                         "error");
-    failure->setObjectName(QStringLiteral("llm_checkpoint_failure"));
-    column->addWidget(failure);
-  }
-  QPushButton* action = nullptr;
-  if (c.status == ThreadCheckpointStatus::failed || c.status == ThreadCheckpointStatus::stale ||
-      c.status == ThreadCheckpointStatus::cancelled) {
-    action = parts::button(frame, "text", QStringLiteral("refresh"));
-    action->setObjectName(MCPDebugKeys::llmCheckpointRetry(c.checkpointId));
-    action->setText(text(this, "llm.checkpoint.retry"));
-    connect(action, &QPushButton::clicked, this, [this, c] { (void)retry(c); });
-  } else if (c.status == ThreadCheckpointStatus::completed && !active) {
-    action = parts::button(frame, "text", QStringLiteral("preview"));
-    action->setObjectName(MCPDebugKeys::llmCheckpointPreview(c.checkpointId));
-    action->setText(text(this, "llm.checkpoint.preview"));
-    connect(action, &QPushButton::clicked, this, [this, c] { (void)preview(c); });
-  }
-  if (action) {
-    action->setEnabled(!busy);
-    column->addWidget(action, 0, Qt::AlignRight);
-  }
-  return frame;
+  // A reload after a change leaves the list on screen until the answer comes, so that the focus
+  // and the place stay; the first load shows the ring.
+  const bool reloadingShown = loading_ && scroll_->isVisibleTo(this);
+  ring_->setVisible(loading_ && !reloadingShown);
+  empty_->setText(text(this, "llm.checkpoint.empty"));
+  empty_->setVisible(!loading_ && checkpoints_.isEmpty());
+  scroll_->setVisible(reloadingShown || (!loading_ && !checkpoints_.isEmpty()));
+  if (loading_ && !reloadingShown) return;
+  QPointer<ThreadCheckpointDialog> self(this);
+  const int width = dialogWidth(this);
+  cards_->sync(
+      checkpoints_, [](const ThreadCheckpointRecord& c) { return c.checkpointId; },
+      [this, self](const ThreadCheckpointRecord&) {
+        return new ThreadCheckpointCard(
+            scroll_->widget(),
+            [self](const ThreadCheckpointRecord& c) {
+              if (self) (void)self->retry(c);
+            },
+            [self](const ThreadCheckpointRecord& c) {
+              if (self) (void)self->preview(c);
+            });
+      },
+      [&](ThreadCheckpointCard& card, const ThreadCheckpointRecord& c) {
+        card.present(c, thread_ && thread_->activeCheckpointId == c.checkpointId, busyKey_ == c.checkpointId, width);
+      });
 }
 
 QCoro::Task<> ThreadCheckpointDialog::load() {

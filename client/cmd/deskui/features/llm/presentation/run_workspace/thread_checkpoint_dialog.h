@@ -13,13 +13,24 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
+class QLabel;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ProgressRing;
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
+
 namespace features::llm {
+
+class ThreadCheckpointCard;
 
 [[nodiscard]] QString threadCheckpointStatusLabel(const QWidget* context, ThreadCheckpointStatus status);
 [[nodiscard]] QString threadCheckpointTriggerLabel(const QWidget* context, ThreadCheckpointTrigger trigger);
@@ -55,8 +66,8 @@ class ThreadCheckpointDialog final : public core::widgets::ResponsiveDialog {
   struct Parts;
   ThreadCheckpointDialog(QWidget* parent, ChatProject project, std::unique_ptr<Parts> parts);
   [[nodiscard]] bool stillOpen() const { return open_; }
+  void buildBody();
   void render();
-  QWidget* card(QWidget* parent, const ThreadCheckpointRecord& checkpoint);
   void feedback(bool success, const char* key);
 
   ChatProject project_;
@@ -71,6 +82,10 @@ class ThreadCheckpointDialog final : public core::widgets::ResponsiveDialog {
   QHash<QString, QString> retryRequestIds_;
   QHash<QString, QString> restoreRequestIds_;
   bool open_ = true;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ThreadCheckpointCard>> cards_;
 };
 
 }  // namespace features::llm

@@ -5,9 +5,13 @@
 #include "features/llm/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
 #include "features/llm/presentation/run_workspace/thread_checkpoint_dialog.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -81,6 +85,40 @@ TEST_F(CheckpointFixture, EachStatusOffersItsAction) {
   }
   EXPECT_NE(card("running")->findChild<QLabel*>("llm_checkpoint_failure"), nullptr) << "shown whatever the status";
   EXPECT_EQ(card("done")->findChild<QLabel*>("llm_checkpoint_failure"), nullptr);
+}
+
+TEST_F(CheckpointFixture, ARetryKeepsTheCardsTheFocusedButtonAndThePlace) {
+  h.checkpoints.threads = {{"t1", 5, ""}};
+  for (int i = 0; i < 20; ++i) h.checkpoints.checkpoints.append(checkpoint(QStringLiteral("c%1").arg(i), ThreadCheckpointStatus::failed));
+  h.host.show();
+  open();
+  QApplication::setActiveWindow(dialog);
+  QPointer<QWidget> last = card("c19");
+  ASSERT_NE(last, nullptr);
+  QPointer<QPushButton> lastRetry = last->findChild<QPushButton*>(MCPDebugKeys::llmCheckpointRetry("c19"));
+  ASSERT_NE(lastRetry, nullptr);
+  QScrollArea* scroll = nullptr;
+  for (QWidget* w = last->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(scroll, nullptr);
+  scroll->ensureWidgetVisible(lastRetry);
+  lastRetry->setFocus();
+  h.settle();
+  const int place = scroll->verticalScrollBar()->value();
+  ASSERT_GT(place, 0);
+
+  // Another checkpoint is retried and completes; the list loads again meanwhile.
+  h.checkpoints.checkpoints[2].status = ThreadCheckpointStatus::completed;
+  QPointer<QWidget> retried = card("c2");
+  auto retry = dialog->retry(checkpoint("c2", ThreadCheckpointStatus::failed));
+  h.settle();
+  ASSERT_TRUE(last && lastRetry && retried);
+  EXPECT_EQ(card("c19"), last.data());
+  EXPECT_EQ(QApplication::focusWidget(), lastRetry.data());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), place);
+  auto* preview = retried->findChild<QPushButton*>(MCPDebugKeys::llmCheckpointPreview("c2"));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisibleTo(retried));
+  EXPECT_FALSE(retried->findChild<QPushButton*>(MCPDebugKeys::llmCheckpointRetry("c2"))->isVisibleTo(retried));
 }
 
 TEST_F(CheckpointFixture, AThreadThatIsNotAnActiveRootUserThreadFailsTheLoad) {

@@ -6,6 +6,8 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/session/thread_branch_controller.h"
@@ -128,6 +130,19 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
   result_ = new QVBoxLayout;
   result_->setSpacing(2);
   inner->addLayout(result_);
+  ring_ = new core::widgets::ProgressRing(24, false, content_);
+  result_->addWidget(ring_, 0, Qt::AlignCenter);
+  failed_ = parts::textLabel(content_, core::theme::TextRole::bodySmall, "error");
+  failed_->setObjectName(QStringLiteral("llm_thread_collaboration_failed"));
+  result_->addWidget(failed_);
+  empty_ = parts::textLabel(content_, core::theme::TextRole::bodySmall, "secondary");
+  empty_->setObjectName(QStringLiteral("llm_thread_collaboration_empty"));
+  result_->addWidget(empty_);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<ThreadCollaborationMessageRow>>(result_);
+  more_ = parts::button(content_, "text", QStringLiteral("expand_more"));
+  more_->setObjectName(QStringLiteral("llm_thread_collaboration_load_more"));
+  connect(more_, &QPushButton::clicked, this, [this] { loadMore(); });
+  result_->addWidget(more_, 0, Qt::AlignLeft);
   column->addWidget(content_);
 
   connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
@@ -353,60 +368,83 @@ QCoro::Task<> ThreadCollaborationActivity::runOpenThread(QString threadId) {
   }
 }
 
-QWidget* ThreadCollaborationActivity::item(QWidget* parent, const CollaborationMessage& m) {
-  const bool outgoing = m.sourceThreadId == threadId_;
-  const QString counterpart = outgoing ? m.targetThreadId : m.sourceThreadId;
-  auto* row = new QWidget(parent);
-  row->setObjectName(QStringLiteral("llm_thread_collaboration_message_") + MCPDebugKeys::slug(m.messageId));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 4, 0, 4);
-  line->setSpacing(8);
-  const bool unreadIncoming = !outgoing && m.readStatus == AgentMessageReadStatus::unread;
-  QLabel* icon = nullptr;
-  if (m.needsAttention) {
-    icon = parts::iconLabel(row, QStringLiteral("warning"), 20, parts::IconTone::error);
-  } else if (unreadIncoming) {
-    icon = parts::iconLabel(row, QStringLiteral("mark_email_unread"), 20);
-  } else {
-    icon = parts::iconLabel(row, outgoing ? QStringLiteral("call_made") : QStringLiteral("call_received"), 20);
+// One message: made once per message and shown again in place, so that a reload keeps the
+// focused button; the mark-read button is made for the first unread state and hidden after.
+class ThreadCollaborationMessageRow final : public QWidget {
+ public:
+  ThreadCollaborationMessageRow(QWidget* parent, std::function<void(const QString&)> markRead,
+                                std::function<void(const QString&)> open)
+      : QWidget(parent), markRead_(std::move(markRead)), open_(std::move(open)) {
+    line_ = new QHBoxLayout(this);
+    line_->setContentsMargins(0, 4, 0, 4);
+    line_->setSpacing(8);
+    icon_ = parts::iconLabel(this, QStringLiteral("call_received"), 20);
+    line_->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    title_ = parts::textLabel(this, core::theme::TextRole::bodyMedium);
+    title_->setWordWrap(true);
+    texts->addWidget(title_);
+    who_ = parts::textLabel(this, core::theme::TextRole::bodySmall, "secondary");
+    texts->addWidget(who_);
+    body_ = parts::textLabel(this, core::theme::TextRole::bodySmall, "muted");
+    body_->setWordWrap(true);
+    body_->setMaximumHeight(QFontMetrics(body_->font()).lineSpacing() * 3 + 2);
+    texts->addWidget(body_);
+    line_->addLayout(texts, 1);
+    openButton_ = parts::iconButton(this, QStringLiteral("open_in_new"), QString());
+    connect(openButton_, &QToolButton::clicked, this, [this] { open_(counterpart_); });
+    line_->addWidget(openButton_, 0, Qt::AlignTop);
   }
-  line->addWidget(icon, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  auto* title = parts::textLabel(row, core::theme::TextRole::bodyMedium);
-  title->setText(collaborationMessageTitle(this, m, outgoing));
-  title->setWordWrap(true);
-  texts->addWidget(title);
-  auto* who = parts::textLabel(row, core::theme::TextRole::bodySmall, "secondary");
-  who->setText(QFontMetrics(who->font()).elidedText(counterpart, Qt::ElideRight, 320));
-  texts->addWidget(who);
-  auto* body = parts::textLabel(row, core::theme::TextRole::bodySmall, "muted");
-  const QFontMetrics metrics(body->font());
-  body->setText(metrics.elidedText(m.content.simplified(), Qt::ElideRight, 320 * 3));
-  body->setWordWrap(true);
-  body->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
-  texts->addWidget(body);
-  line->addLayout(texts, 1);
-  if (unreadIncoming) {
-    auto* mark = parts::iconButton(row, QStringLiteral("mark_email_read"),
-                                   MCPDebugKeys::llmThreadCollaborationMarkRead(m.messageId));
-    mark->setToolTip(text(this, "llm.collaboration.mark_read", "标记为已读"));
-    mark->setAccessibleName(mark->toolTip());
-    const bool busy = marking_.contains(m.messageId);
-    mark->setEnabled(!busy);
-    if (busy) mark->setIcon(QIcon());
-    const QString id = m.messageId;
-    connect(mark, &QToolButton::clicked, this, [this, id] { markRead(id); });
-    line->addWidget(mark, 0, Qt::AlignTop);
+
+  void present(const CollaborationMessage& m, const QString& threadId, bool marking) {
+    messageId_ = m.messageId;
+    const bool outgoing = m.sourceThreadId == threadId;
+    counterpart_ = outgoing ? m.targetThreadId : m.sourceThreadId;
+    setObjectName(QStringLiteral("llm_thread_collaboration_message_") + MCPDebugKeys::slug(m.messageId));
+    const bool unreadIncoming = !outgoing && m.readStatus == AgentMessageReadStatus::unread;
+    const QString icon = m.needsAttention ? QStringLiteral("warning")
+                         : unreadIncoming ? QStringLiteral("mark_email_unread")
+                         : outgoing       ? QStringLiteral("call_made")
+                                          : QStringLiteral("call_received");
+    parts::setIcon(icon_, icon, 20, m.needsAttention ? parts::IconTone::error : parts::IconTone::variant);
+    title_->setText(collaborationMessageTitle(this, m, outgoing));
+    who_->setText(QFontMetrics(who_->font()).elidedText(counterpart_, Qt::ElideRight, 320));
+    body_->setText(QFontMetrics(body_->font()).elidedText(m.content.simplified(), Qt::ElideRight, 320 * 3));
+    if (unreadIncoming && mark_ == nullptr) {
+      mark_ = parts::iconButton(this, QStringLiteral("mark_email_read"), QString());
+      connect(mark_, &QToolButton::clicked, this, [this] { markRead_(messageId_); });
+      line_->insertWidget(2, mark_, 0, Qt::AlignTop);
+    }
+    if (mark_ != nullptr) {
+      mark_->setObjectName(MCPDebugKeys::llmThreadCollaborationMarkRead(m.messageId));
+      mark_->setToolTip(text(this, "llm.collaboration.mark_read", "标记为已读"));
+      mark_->setAccessibleName(mark_->toolTip());
+      mark_->setEnabled(!marking);
+      mark_->setIcon(marking ? QIcon()
+                             : core::theme::MaterialIcons::icon(QStringLiteral("mark_email_read"),
+                                                                core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onSurfaceVariant), 22));
+      mark_->setVisible(unreadIncoming);
+    }
+    openButton_->setObjectName(MCPDebugKeys::llmThreadCollaborationOpen(counterpart_));
+    openButton_->setToolTip(text(this, "llm.collaboration.open_thread", "打开会话"));
+    openButton_->setAccessibleName(openButton_->toolTip());
+    openButton_->setEnabled(!counterpart_.isEmpty());
   }
-  auto* open = parts::iconButton(row, QStringLiteral("open_in_new"), MCPDebugKeys::llmThreadCollaborationOpen(counterpart));
-  open->setToolTip(text(this, "llm.collaboration.open_thread", "打开会话"));
-  open->setAccessibleName(open->toolTip());
-  open->setEnabled(!counterpart.isEmpty());
-  connect(open, &QToolButton::clicked, this, [this, counterpart] { openThread(counterpart); });
-  line->addWidget(open, 0, Qt::AlignTop);
-  return row;
-}
+
+ private:
+  std::function<void(const QString&)> markRead_;
+  std::function<void(const QString&)> open_;
+  QString messageId_;
+  QString counterpart_;
+  QHBoxLayout* line_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* who_ = nullptr;
+  QLabel* body_ = nullptr;
+  QToolButton* mark_ = nullptr;
+  QToolButton* openButton_ = nullptr;
+};
 
 void ThreadCollaborationActivity::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -436,36 +474,49 @@ void ThreadCollaborationActivity::render() {
   toggle_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                                     palette().color(QPalette::WindowText), 18));
   content_->setVisible(expanded_);
-  parts::clearLayout(result_);
-  if (!state_) return;
-  auto* host = content_;
-  if (state_ == ResultState::pending) {
-    result_->addWidget(new core::widgets::ProgressRing(24, false, host), 0, Qt::AlignCenter);
+  failed_->setText(text(this, "llm.collaboration.activity_failed"));
+  empty_->setText(text(this, "llm.collaboration.activity_empty"));
+  more_->setText(text(this, "llm.collaboration.load_more", "加载更多"));
+  // A reload of the view on screen (a poll, new activity, a message marked read) leaves its rows
+  // there until the answer comes, so that the focus and the place stay; another filter shows
+  // the ring.
+  const QString view = QStringLiteral("%1|%2|%3").arg(static_cast<int>(directionValue_)).arg(attentionOnly_).arg(unreadOnly_);
+  const bool reloadingShown = state_ == ResultState::pending && shownView_ == view && rowsShown_;
+  const bool ready = state_ == ResultState::ready;
+  const bool empty = ready && page_.messages.isEmpty() && page_.nextPageToken.isEmpty();
+  ring_->setVisible(state_ == ResultState::pending && !reloadingShown);
+  failed_->setVisible(state_ == ResultState::failed);
+  empty_->setVisible(empty);
+  if (!state_ || (state_ == ResultState::pending && !reloadingShown) || state_ == ResultState::failed || empty) {
+    rowsShown_ = false;
+    rows_->clear();
+    more_->hide();
     return;
   }
-  if (state_ == ResultState::failed) {
-    auto* failed = parts::textLabel(host, core::theme::TextRole::bodySmall, "error");
-    failed->setObjectName(QStringLiteral("llm_thread_collaboration_failed"));
-    failed->setText(text(this, "llm.collaboration.activity_failed"));
-    result_->addWidget(failed);
-    return;
-  }
-  if (page_.messages.isEmpty() && page_.nextPageToken.isEmpty()) {
-    auto* empty = parts::textLabel(host, core::theme::TextRole::bodySmall, "secondary");
-    empty->setObjectName(QStringLiteral("llm_thread_collaboration_empty"));
-    empty->setText(text(this, "llm.collaboration.activity_empty"));
-    result_->addWidget(empty);
-    return;
-  }
-  for (const auto& m : page_.messages) result_->addWidget(item(host, m));
-  if (!page_.nextPageToken.isEmpty()) {
-    auto* more = parts::button(host, "text", loadingMore_ ? QString() : QStringLiteral("expand_more"));
-    more->setObjectName(QStringLiteral("llm_thread_collaboration_load_more"));
-    more->setText(text(this, "llm.collaboration.load_more", "加载更多"));
-    more->setEnabled(!loadingMore_);
-    connect(more, &QPushButton::clicked, this, [this] { loadMore(); });
-    result_->addWidget(more, 0, Qt::AlignLeft);
-  }
+  if (reloadingShown) return;
+  shownView_ = view;
+  rowsShown_ = true;
+  QPointer<ThreadCollaborationActivity> self(this);
+  rows_->sync(
+      page_.messages, [](const CollaborationMessage& m) { return m.messageId; },
+      [this, self](const CollaborationMessage&) -> ThreadCollaborationMessageRow* {
+        return new ThreadCollaborationMessageRow(
+            content_,
+            [self](const QString& id) {
+              if (self) self->markRead(id);
+            },
+            [self](const QString& id) {
+              if (self) self->openThread(id);
+            });
+      },
+      [this](ThreadCollaborationMessageRow& row, const CollaborationMessage& m) {
+        row.present(m, threadId_, marking_.contains(m.messageId));
+      });
+  more_->setVisible(!page_.nextPageToken.isEmpty());
+  more_->setEnabled(!loadingMore_);
+  more_->setIcon(loadingMore_ ? QIcon()
+                              : core::theme::MaterialIcons::icon(QStringLiteral("expand_more"),
+                                                                 core::theme::toQColor(core::theme::ThemeContextX::scheme(this).primary), 18));
 }
 
 }  // namespace features::llm

@@ -14,14 +14,24 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ProgressRing;
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
+
 namespace features::llm {
+
+class ThreadCollaborationMessageRow;
 
 [[nodiscard]] QString collaborationKindLabel(const QWidget* context, AgentMessageKind kind);  // empty: no label
 [[nodiscard]] QString collaborationExecutionLabel(const QWidget* context, AgentMessageExecutionStatus status);
@@ -69,7 +79,6 @@ class ThreadCollaborationActivity final : public QWidget {
   void startWatch();
   void stopWatch();
   void render();
-  QWidget* item(QWidget* parent, const CollaborationMessage& message);
 
   QString projectId_;
   QString threadId_;
@@ -81,6 +90,13 @@ class ThreadCollaborationActivity final : public QWidget {
   QPushButton* attention_ = nullptr;
   QPushButton* unread_ = nullptr;
   QVBoxLayout* result_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
+  QLabel* failed_ = nullptr;
+  QLabel* empty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ThreadCollaborationMessageRow>> rows_;
+  QPushButton* more_ = nullptr;
+  QString shownView_;  // the filters whose rows are shown
+  bool rowsShown_ = false;
 
   std::optional<ResultState> state_;
   CollaborationActivityPage page_;

@@ -7,6 +7,7 @@
 #include "features/llm/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -113,8 +114,10 @@ TEST_F(ActivityFixture, FiltersReloadTheFirstPageAndDropAppendedPages) {
   h.collaboration.pages["next"] = {.messages = {message("m2", 4), message("m3", 3)}, .totalCount = 3};
   activity->setExpanded(true);
   h.settle();
-  EXPECT_EQ(activity->findChild<QLabel*>("llm_thread_collaboration_empty"), nullptr);
-  ASSERT_NE(activity->findChild<QPushButton*>("llm_thread_collaboration_load_more"), nullptr);
+  auto* empty = activity->findChild<QLabel*>("llm_thread_collaboration_empty");
+  EXPECT_TRUE(empty == nullptr || !empty->isVisibleTo(activity));
+  auto* more = activity->findChild<QPushButton*>("llm_thread_collaboration_load_more");
+  ASSERT_TRUE(more != nullptr && more->isVisibleTo(activity));
   activity->loadMore();
   h.settle();
   EXPECT_EQ(activity->shownPage().messages.size(), 2);
@@ -154,6 +157,32 @@ TEST_F(ActivityFixture, MarkingReadRefreshesOrReportsOnce) {
   activity->markRead("m1");
   h.settle();
   EXPECT_EQ(firstPages(), before + 1);
+}
+
+TEST_F(ActivityFixture, APollKeepsTheRowsAndTheFocusedButtonAndShowsTheNewState) {
+  h.collaboration.pages[""] = {.messages = {message("m1", 5, Exec::running), message("m2", 9)}, .totalCount = 2};
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  activity->setExpanded(true);
+  h.settle();
+  QPointer<QWidget> first = activity->findChild<QWidget*>("llm_thread_collaboration_message_m1");
+  QPointer<QWidget> second = activity->findChild<QWidget*>("llm_thread_collaboration_message_m2");
+  ASSERT_TRUE(first && second);
+  QPointer<QToolButton> open = second->findChild<QToolButton*>(core::debug::MCPDebugKeys::llmThreadCollaborationOpen("t2"));
+  ASSERT_NE(open, nullptr);
+  open->setFocus();
+  const QString running = collaborationMessageTitle(activity, message("m1", 5, Exec::running), false);
+
+  h.collaboration.pages[""].messages[0].executionStatus = Exec::completed;
+  h.advance(2s);
+  ASSERT_EQ(firstPages(), 2);
+  ASSERT_TRUE(first && second && open);
+  EXPECT_EQ(activity->findChild<QWidget*>("llm_thread_collaboration_message_m1"), first.data());
+  EXPECT_EQ(QApplication::focusWidget(), open.data());
+  QStringList titles;
+  for (auto* label : first->findChildren<QLabel*>()) titles.append(label->text());
+  EXPECT_FALSE(titles.contains(running));
+  EXPECT_TRUE(titles.contains(collaborationMessageTitle(activity, message("m1", 5, Exec::completed), false)));
 }
 
 TEST(ThreadCollaborationTitles, PartsByDirectionKindAndState) {
