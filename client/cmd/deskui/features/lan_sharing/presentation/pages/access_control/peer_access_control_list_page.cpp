@@ -10,6 +10,8 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/lan_sharing/domain/p2p_providers.h"
 #include "features/lan_sharing/presentation/lan_navigation.h"
@@ -28,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace features::lan_sharing {
 
 namespace {
@@ -37,28 +41,37 @@ using core::theme::toQColor;
 
 QColor aclOnSurfaceVariant(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
 
-QWidget* aclCentred(QWidget* parent, const QString& icon, LanColorOf iconColor, const QStringList& lines,
-                    QWidget* action) {
-  auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 48, 24, 48);
-  column->setSpacing(10);
-  column->addStretch(1);
-  column->addWidget(lanIcon(box, icon, 64, std::move(iconColor)), 0, Qt::AlignHCenter);
-  for (int i = 0; i < lines.size(); ++i) {
-    auto* text = plainLabel(box, lines[i]);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    core::theme::setTextRole(text, i == 0 ? core::theme::TextRole::titleMedium : core::theme::TextRole::bodyMedium);
-    if (i > 0) core::theme::setVariant(text, "tone", "secondary");
-    column->addWidget(text);
-  }
-  if (action) column->addWidget(action, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  return box;
-}
-
 }  // namespace
+
+// A centred icon, a title, a second line and an action: the empty list and the failed load.
+class AclMessage final : public QWidget {
+ public:
+  AclMessage(QWidget* parent, const QString& icon, LanColorOf iconColor, QWidget* action) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 48, 24, 48);
+    column->setSpacing(10);
+    column->addStretch(1);
+    column->addWidget(lanIcon(this, icon, 64, std::move(iconColor)), 0, Qt::AlignHCenter);
+    for (int i = 0; i < 2; ++i) {
+      auto* text = plainLabel(this);
+      text->setAlignment(Qt::AlignCenter);
+      text->setWordWrap(true);
+      core::theme::setTextRole(text, i == 0 ? core::theme::TextRole::titleMedium : core::theme::TextRole::bodyMedium);
+      if (i > 0) core::theme::setVariant(text, "tone", "secondary");
+      column->addWidget(text);
+      lines_.append(text);
+    }
+    column->addWidget(action, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+  }
+  void setLines(const QString& title, const QString& detail) {
+    if (lines_[0]->text() != title) core::widgets::setPlainText(lines_[0], title);
+    if (lines_[1]->text() != detail) core::widgets::setPlainText(lines_[1], detail);
+  }
+
+ private:
+  QList<QLabel*> lines_;
+};
 
 QString accessRuleRelativeTime(const QWidget* context, const QDateTime& updatedAt, const QDateTime& now) {
   const qint64 seconds = updatedAt.secsTo(now);
@@ -98,6 +111,7 @@ PeerAccessControlListPage::PeerAccessControlListPage(QWidget* parent)
   scroll_->viewport()->setAutoFillBackground(false);
   column->addWidget(bar_);
   column->addWidget(scroll_, 1);
+  buildBody();
 }
 
 void PeerAccessControlListPage::resizeEvent(QResizeEvent* event) {
@@ -148,187 +162,253 @@ QCoro::Task<void> PeerAccessControlListPage::removeRule(PeerAccessControlRecord 
   }
 }
 
-QWidget* PeerAccessControlListPage::buildRuleCard(const PeerAccessControlRecord& record, bool compact) {
-  const bool deny = record.accessMode == PeerAccessMode::deny;
-  const LanColorOf accent = [deny](const QWidget* w) {
-    const auto& s = ThemeContextX::statusVisual(w);
-    return toQColor(deny ? s.error : s.success);
-  };
-  auto* card = new QFrame;
-  card->setObjectName(QStringLiteral("lan_access_rule_") + (record.recordId.isEmpty() ? record.nodeId : record.recordId));
-  styleLanCard(
-      card,
-      [deny](const QWidget* w) {
-        const auto& s = ThemeContextX::statusVisual(w);
-        return toQColor(deny ? s.errorBackground : s.successBackground);
-      },
-      [accent](const QWidget* w) { return lanAlpha(accent(w), 0.3); }, 12);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(compact ? 10 : 14, 10, 6, 10);
-  row->setSpacing(compact ? 10 : 14);
-  const int radius = compact ? 18 : 20;
-  auto* avatar = new QLabel(deny ? QStringLiteral("⛔") : QStringLiteral("✓"), card);  // visible-text-ok: mode symbol
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setFixedSize(radius * 2, radius * 2);
-  core::theme::onThemeChange(avatar, [avatar, accent, radius, compact] {
-    QFont f = avatar->font();
-    f.setPixelSize(compact ? 17 : 20);
-    avatar->setFont(f);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px;")
-                              .arg(accent(avatar).name(QColor::HexArgb))
-                              .arg(radius));
-  });
-  row->addWidget(avatar, 0, Qt::AlignTop);
-  auto* text = new QVBoxLayout;
-  text->setSpacing(3);
-  const int labelLines = compact ? 4 : 2;
-  auto* primary = new core::widgets::ElidedText(record.primaryLabel(), card);
-  primary->setMaxLines(labelLines);
-  primary->setTextRole(core::theme::TextRole::titleSmall);
-  text->addWidget(primary);
-  const auto mono = [card](const QString& line) {
-    auto* l = plainLabel(card, line);
-    QFont f = l->font();
-    f.setFamily(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    l->setFont(f);
-    l->setWordWrap(true);
-    return l;
-  };
-  if (!record.nodeId.isEmpty() && record.nodeId != record.primaryLabel()) {
-    text->addWidget(mono(lanTr(this, "lan.node_id", "Node ID") + QStringLiteral("：") + record.nodeId));  // visible-text-ok: separator
-  }
-  if (!record.ipAddress.isEmpty()) {
-    text->addWidget(mono(lanTr(this, "lan.ip_address", "IP 地址") + QStringLiteral("：") + record.ipAddress));  // visible-text-ok: separator
-  }
-  if (!record.note.isEmpty()) {
-    auto* note = new core::widgets::ElidedText(lanTr(this, "lan.note_label", "备注：{note}", {{"note", record.note}}), card);
-    note->setMaxLines(labelLines);
-    note->setTextRole(core::theme::TextRole::bodySmall);
-    text->addWidget(note);
-  }
-  if (record.updatedAt) {
-    auto* updated = plainLabel(card, lanTr(this, "lan.updated_at", "更新：{time}",
-                                           {{"time", accessRuleRelativeTime(this, *record.updatedAt, core::async::now())}}));
-    core::theme::setTextRole(updated, core::theme::TextRole::bodySmall);
-    core::theme::onThemeChange(updated, [updated] {
-      updated->setStyleSheet(QStringLiteral("color: %1;").arg(
-          lanAlpha(toQColor(ThemeContextX::scheme(updated).onSurface), 0.6).name(QColor::HexArgb)));
+// One rule: its mode's mark, the peer's labels and a menu to edit or remove it.
+class AccessRuleCard final : public QFrame {
+ public:
+  AccessRuleCard(PeerAccessControlListPage* page, bool deny) : QFrame(page), deny_(deny) {
+    const LanColorOf accent = [deny](const QWidget* w) {
+      const auto& s = ThemeContextX::statusVisual(w);
+      return toQColor(deny ? s.error : s.success);
+    };
+    setObjectName(QStringLiteral("lan_access_rule"));
+    styleLanCard(
+        this,
+        [deny](const QWidget* w) {
+          const auto& s = ThemeContextX::statusVisual(w);
+          return toQColor(deny ? s.errorBackground : s.successBackground);
+        },
+        [accent](const QWidget* w) { return lanAlpha(accent(w), 0.3); }, 12);
+    row_ = new QHBoxLayout(this);
+    avatar_ = new QLabel(deny ? QStringLiteral("⛔") : QStringLiteral("✓"), this);  // visible-text-ok: mode symbol
+    avatar_->setAlignment(Qt::AlignCenter);
+    core::theme::onThemeChange(avatar_, [this, accent] {
+      const int radius = compact_ ? 18 : 20;
+      QFont f = avatar_->font();
+      f.setPixelSize(compact_ ? 17 : 20);
+      avatar_->setFont(f);
+      avatar_->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px;")
+                                 .arg(accent(avatar_).name(QColor::HexArgb))
+                                 .arg(radius));
     });
-    text->addWidget(updated);
+    row_->addWidget(avatar_, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    primary_ = new core::widgets::ElidedText(QString(), this);
+    primary_->setTextRole(core::theme::TextRole::titleSmall);
+    text->addWidget(primary_);
+    const auto mono = [this] {
+      auto* l = plainLabel(this);
+      QFont f = l->font();
+      f.setFamily(QStringLiteral("monospace"));
+      f.setStyleHint(QFont::Monospace);
+      l->setFont(f);
+      l->setWordWrap(true);
+      return l;
+    };
+    nodeId_ = mono();
+    ip_ = mono();
+    text->addWidget(nodeId_);
+    text->addWidget(ip_);
+    note_ = new core::widgets::ElidedText(QString(), this);
+    note_->setTextRole(core::theme::TextRole::bodySmall);
+    text->addWidget(note_);
+    updated_ = plainLabel(this);
+    core::theme::setTextRole(updated_, core::theme::TextRole::bodySmall);
+    core::theme::onThemeChange(updated_, [this] {
+      updated_->setStyleSheet(QStringLiteral("color: %1;").arg(
+          lanAlpha(toQColor(ThemeContextX::scheme(updated_).onSurface), 0.6).name(QColor::HexArgb)));
+    });
+    text->addWidget(updated_);
+    row_->addLayout(text, 1);
+    menu_ = lanIconButton(this, QString(), QStringLiteral("more_vert"), 20, aclOnSurfaceVariant);
+    QPointer<PeerAccessControlListPage> self(page);
+    connect(menu_, &QToolButton::clicked, menu_, [this, self] {
+      if (!self) return;
+      // The rule as shown when the menu opened: the list may be read again meanwhile.
+      const PeerAccessControlRecord record = record_;
+      QMenu menu(menu_);
+      const QColor iconColor = aclOnSurfaceVariant(menu_);
+      auto* edit = menu.addAction(core::theme::MaterialIcons::icon(QStringLiteral("edit"), iconColor, 18),
+                                  lanTr(self, "common.edit", "编辑"));
+      auto* remove = menu.addAction(core::theme::MaterialIcons::icon(QStringLiteral("delete"), iconColor, 18),
+                                    lanTr(self, "common.delete", "删除"));
+      auto* chosen = menu.exec(menu_->mapToGlobal(QPoint(0, menu_->height())));
+      if (!self || chosen == nullptr) return;
+      if (chosen == edit) self->openRuleEditor(record);
+      if (chosen == remove) self->removeRule(record);
+    });
+    row_->addWidget(menu_, 0, Qt::AlignTop);
   }
-  row->addLayout(text, 1);
-  auto* menuButton = lanIconButton(card, QStringLiteral("lan_access_rule_menu_") + record.recordId, QStringLiteral("more_vert"),
-                                   20, aclOnSurfaceVariant);
-  setLanButtonTip(menuButton, lanTr(this, "lan.more_actions", "更多操作"));
-  QPointer<PeerAccessControlListPage> self(this);
-  connect(menuButton, &QToolButton::clicked, menuButton, [self, menuButton, record] {
-    if (!self) return;
-    QMenu menu(menuButton);
-    const QColor iconColor = aclOnSurfaceVariant(menuButton);
-    auto* edit = menu.addAction(core::theme::MaterialIcons::icon(QStringLiteral("edit"), iconColor, 18),
-                                lanTr(self, "common.edit", "编辑"));
-    auto* remove = menu.addAction(core::theme::MaterialIcons::icon(QStringLiteral("delete"), iconColor, 18),
-                                  lanTr(self, "common.delete", "删除"));
-    auto* chosen = menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
-    if (!self || chosen == nullptr) return;
-    if (chosen == edit) self->openEditor(record);
-    if (chosen == remove) self->removeRule(record);
-  });
-  row->addWidget(menuButton, 0, Qt::AlignTop);
-  return card;
-}
 
-QWidget* PeerAccessControlListPage::buildSection(const QList<PeerAccessControlRecord>& rules, PeerAccessMode mode,
-                                                 bool compact) {
-  const bool deny = mode == PeerAccessMode::deny;
-  auto* section = new QWidget;
-  section->setObjectName(deny ? QStringLiteral("lan_access_blacklist") : QStringLiteral("lan_access_whitelist"));
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  const LanColorOf accent = [deny](const QWidget* w) {
-    const auto& s = ThemeContextX::statusVisual(w);
-    return toQColor(deny ? s.error : s.success);
-  };
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  header->addWidget(lanIcon(section, deny ? QStringLiteral("block") : QStringLiteral("verified_user"), 20, accent));
-  auto* title = new QLabel(deny ? lanTr(this, "lan.blacklist", "黑名单") : lanTr(this, "lan.whitelist", "白名单"), section);
-  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  auto* count = new QLabel(lanTr(this, "lan.rule_count", "{count} 条规则", {{"count", QString::number(rules.size())}}), section);
-  core::theme::setTextRole(count, core::theme::TextRole::bodySmall);
-  core::theme::onThemeChange(section, [title, count, accent] {
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(accent(title).name()));
-    count->setStyleSheet(QStringLiteral("color: %1;").arg(
-        lanAlpha(toQColor(ThemeContextX::scheme(count).onSurface), 0.7).name(QColor::HexArgb)));
+  void show(const PeerAccessControlRecord& record, bool compact) {
+    record_ = record;
+    setObjectName(QStringLiteral("lan_access_rule_") + (record.recordId.isEmpty() ? record.nodeId : record.recordId));
+    menu_->setObjectName(QStringLiteral("lan_access_rule_menu_") + record.recordId);
+    setLanButtonTip(menu_, lanTr(this, "lan.more_actions", "更多操作"));
+    const bool restyle = compact != compact_ || avatar_->width() == 0 || avatar_->minimumWidth() == 0;
+    compact_ = compact;
+    row_->setContentsMargins(compact ? 10 : 14, 10, 6, 10);
+    row_->setSpacing(compact ? 10 : 14);
+    const int radius = compact ? 18 : 20;
+    avatar_->setFixedSize(radius * 2, radius * 2);
+    if (restyle) core::theme::notifyThemeChanged(avatar_);
+    const int labelLines = compact ? 4 : 2;
+    primary_->setMaxLines(labelLines);
+    primary_->setText(record.primaryLabel());
+    const bool showsNodeId = !record.nodeId.isEmpty() && record.nodeId != record.primaryLabel();
+    nodeId_->setVisible(showsNodeId);
+    if (showsNodeId) {
+      core::widgets::setPlainText(nodeId_, lanTr(this, "lan.node_id", "Node ID") + QStringLiteral("：") +  // visible-text-ok: separator
+                                               record.nodeId);
+    }
+    ip_->setVisible(!record.ipAddress.isEmpty());
+    if (!record.ipAddress.isEmpty()) {
+      core::widgets::setPlainText(ip_, lanTr(this, "lan.ip_address", "IP 地址") + QStringLiteral("：") +  // visible-text-ok: separator
+                                           record.ipAddress);
+    }
+    note_->setVisible(!record.note.isEmpty());
+    note_->setMaxLines(labelLines);
+    if (!record.note.isEmpty()) note_->setText(lanTr(this, "lan.note_label", "备注：{note}", {{"note", record.note}}));
+    updated_->setVisible(record.updatedAt.has_value());
+    if (record.updatedAt) {
+      core::widgets::setPlainText(updated_, lanTr(this, "lan.updated_at", "更新：{time}",
+                                                  {{"time", accessRuleRelativeTime(this, *record.updatedAt, core::async::now())}}));
+    }
+  }
+
+ private:
+  bool deny_;
+  bool compact_ = false;
+  PeerAccessControlRecord record_;
+  QHBoxLayout* row_;
+  QLabel* avatar_;
+  core::widgets::ElidedText* primary_;
+  QLabel* nodeId_;
+  QLabel* ip_;
+  core::widgets::ElidedText* note_;
+  QLabel* updated_;
+  QToolButton* menu_;
+};
+
+// The blacklist or the whitelist: a header with the count, then one card per rule.
+class AccessRuleSection final : public QWidget {
+ public:
+  AccessRuleSection(PeerAccessControlListPage* page, PeerAccessMode mode) : QWidget(page), page_(page) {
+    deny_ = mode == PeerAccessMode::deny;
+    setObjectName(deny_ ? QStringLiteral("lan_access_blacklist") : QStringLiteral("lan_access_whitelist"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const bool deny = deny_;
+    const LanColorOf accent = [deny](const QWidget* w) {
+      const auto& s = ThemeContextX::statusVisual(w);
+      return toQColor(deny ? s.error : s.success);
+    };
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(lanIcon(this, deny ? QStringLiteral("block") : QStringLiteral("verified_user"), 20, accent));
+    title_ = new QLabel(this);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
+    count_ = new QLabel(this);
+    core::theme::setTextRole(count_, core::theme::TextRole::bodySmall);
+    core::theme::onThemeChange(this, [this, accent] {
+      title_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(accent(title_).name()));
+      count_->setStyleSheet(QStringLiteral("color: %1;").arg(
+          lanAlpha(toQColor(ThemeContextX::scheme(count_).onSurface), 0.7).name(QColor::HexArgb)));
+    });
+    header->addWidget(title_);
+    header->addWidget(count_);
+    header->addStretch(1);
+    column->addLayout(header);
+    cards_.emplace(column);
+  }
+
+  void show(const QList<PeerAccessControlRecord>& rules, bool compact) {
+    title_->setText(deny_ ? lanTr(this, "lan.blacklist", "黑名单") : lanTr(this, "lan.whitelist", "白名单"));
+    count_->setText(lanTr(this, "lan.rule_count", "{count} 条规则", {{"count", QString::number(rules.size())}}));
+    cards_->sync(
+        rules, [](const PeerAccessControlRecord& r) { return r.recordId.isEmpty() ? r.nodeId : r.recordId; },
+        [this](const PeerAccessControlRecord&) { return new AccessRuleCard(page_, deny_); },
+        [compact](AccessRuleCard& card, const PeerAccessControlRecord& r) { card.show(r, compact); });
+  }
+
+ private:
+  PeerAccessControlListPage* page_;
+  bool deny_ = false;
+  QLabel* title_;
+  QLabel* count_;
+  std::optional<core::widgets::KeyedRowList<AccessRuleCard>> cards_;
+};
+
+void PeerAccessControlListPage::buildBody() {
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("lan_access_control_body"));
+  column_ = new QVBoxLayout(content_);
+  column_->setSpacing(0);
+  auto* add = lanPushButton(content_, QStringLiteral("access-control-empty-add"), QString(), QStringLiteral("add"), "filled");
+  connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
+  empty_ = new AclMessage(content_, QStringLiteral("shield"),
+                          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); }, add);
+  auto* retry = lanPushButton(content_, QStringLiteral("access-control-retry"), QString(), QStringLiteral("refresh"), "filled");
+  connect(retry, &QPushButton::clicked, this, [this] {
+    if (auto* s = scope()) s->invalidate(peerAccessControlListProvider);
   });
-  header->addWidget(title);
-  header->addWidget(count);
-  header->addStretch(1);
-  column->addLayout(header);
-  for (const auto& r : rules) column->addWidget(buildRuleCard(r, compact));
-  return section;
+  failed_ = new AclMessage(content_, QStringLiteral("error_outline"),
+                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, retry);
+  core::i18n::followTexts(content_, [this, add, retry](const auto&) {
+    add->setText(lanTr(this, "lan.add_access_control", "添加访问规则"));
+    retry->setText(lanTr(this, "lan.retry", "重试"));
+  });
+  auto* skeleton = new QWidget;
+  auto* rows = new QVBoxLayout(skeleton);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(10);
+  for (int i = 0; i < 5; ++i) rows->addWidget(new core::widgets::ShimmerCardTile(80, skeleton));
+  loading_ = new core::widgets::ShimmerLoading(skeleton, content_);
+  deny_ = new AccessRuleSection(this, PeerAccessMode::deny);
+  denyGap_ = new QWidget(content_);
+  denyGap_->setFixedHeight(24);
+  allow_ = new AccessRuleSection(this, PeerAccessMode::allow);
+  column_->addWidget(empty_, 1);
+  column_->addWidget(failed_, 1);
+  column_->addWidget(loading_);
+  column_->addWidget(deny_);
+  column_->addWidget(denyGap_);
+  column_->addWidget(allow_);
+  column_->addStretch(1);
+  for (QWidget* part : std::initializer_list<QWidget*>{empty_, failed_, deny_, denyGap_, allow_}) part->hide();
+  scroll_->setWidget(content_);
 }
 
 void PeerAccessControlListPage::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto value = watch(peerAccessControlListProvider);
   const bool compact = core::layout::AppBoxConstraintsX::isCompact(width());
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("lan_access_control_body"));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(core::layout::AppLayoutConstraints::pagePadding(width()));
-  column->setSpacing(0);
-  if (value.hasValue() && !value.isReloading()) {
-    const auto& rules = value.requireValue();
-    if (rules.isEmpty()) {
-      auto* add = lanPushButton(content, QStringLiteral("access-control-empty-add"),
-                                lanTr(this, "lan.add_access_control", "添加访问规则"), QStringLiteral("add"), "filled");
-      connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-      column->addWidget(aclCentred(content, QStringLiteral("shield"),
-                                   [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); },
-                                   {lanTr(this, "lan.no_access_control_records", "暂无访问控制记录"),
-                                    lanTr(this, "lan.all_nodes_default_policy", "所有节点使用默认策略")},
-                                   add),
-                        1);
-    } else {
-      QList<PeerAccessControlRecord> deny;
-      QList<PeerAccessControlRecord> allow;
-      for (const auto& r : rules) (r.accessMode == PeerAccessMode::deny ? deny : allow).append(r);
-      if (!deny.isEmpty()) {
-        column->addWidget(buildSection(deny, PeerAccessMode::deny, compact));
-        column->addSpacing(24);
-      }
-      if (!allow.isEmpty()) column->addWidget(buildSection(allow, PeerAccessMode::allow, compact));
-      column->addStretch(1);
-    }
-  } else if (value.hasError()) {
-    auto* retry = lanPushButton(content, QStringLiteral("access-control-retry"), lanTr(this, "lan.retry", "重试"),
-                                QStringLiteral("refresh"), "filled");
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* s = scope()) s->invalidate(peerAccessControlListProvider);
-    });
-    column->addWidget(aclCentred(content, QStringLiteral("error_outline"),
-                                 [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); },
-                                 {lanTr(this, "lan.load_failed_title", "加载失败"),
-                                  lanErrorText(this, value.error()->exception)},
-                                 retry),
-                      1);
-  } else {
-    auto* skeleton = new QWidget;
-    auto* rows = new QVBoxLayout(skeleton);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(10);
-    for (int i = 0; i < 5; ++i) rows->addWidget(new core::widgets::ShimmerCardTile(80, skeleton));
-    column->addWidget(new core::widgets::ShimmerLoading(skeleton, content));
-    column->addStretch(1);
+  column_->setContentsMargins(core::layout::AppLayoutConstraints::pagePadding(width()));
+  const bool loaded = value.hasValue() && !value.isReloading();
+  const bool failed = !loaded && value.hasError();
+  const QList<PeerAccessControlRecord> rules = loaded ? value.requireValue() : QList<PeerAccessControlRecord>();
+  QList<PeerAccessControlRecord> deny;
+  QList<PeerAccessControlRecord> allow;
+  for (const auto& r : rules) (r.accessMode == PeerAccessMode::deny ? deny : allow).append(r);
+  empty_->setVisible(loaded && rules.isEmpty());
+  failed_->setVisible(failed);
+  loading_->setVisible(!loaded && !failed);
+  deny_->setVisible(!deny.isEmpty());
+  denyGap_->setVisible(!deny.isEmpty());
+  allow_->setVisible(!allow.isEmpty());
+  // A message fills the page; the lists and the skeleton keep to the top.
+  column_->setStretch(column_->count() - 1, empty_->isHidden() && failed_->isHidden() ? 1 : 0);
+  if (loaded && rules.isEmpty()) {
+    empty_->setLines(lanTr(this, "lan.no_access_control_records", "暂无访问控制记录"),
+                     lanTr(this, "lan.all_nodes_default_policy", "所有节点使用默认策略"));
   }
-  const int scrollValue = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
-  if (auto* old = scroll_->takeWidget()) old->deleteLater();
-  scroll_->setWidget(content);
-  content_ = content;
-  scroll_->verticalScrollBar()->setValue(scrollValue);
+  if (failed) failed_->setLines(lanTr(this, "lan.load_failed_title", "加载失败"), lanErrorText(this, value.error()->exception));
+  // Kept while the list is read again, so that a rule's card stays the same widget.
+  if (loaded) {
+    deny_->show(deny, compact);
+    allow_->show(allow, compact);
+  }
 }
 
 }  // namespace features::lan_sharing

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace features::lan_sharing {
 
+class AccessRuleSection;
+class AclMessage;
 class LanPageBar;
 
 // "just now", minutes, hours or days ago, else the calendar date in the user's local time.
@@ -23,6 +25,9 @@ class PeerAccessControlListPage final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit PeerAccessControlListPage(QWidget* parent = nullptr);
+  // The editor for a rule, or for a new one.
+  void openRuleEditor(std::optional<PeerAccessControlRecord> record) { openEditor(std::move(record)); }
+  QCoro::Task<void> removeRule(PeerAccessControlRecord record);
 
  protected:
   void updateView() override;
@@ -31,13 +36,18 @@ class PeerAccessControlListPage final : public core::state::ConsumerWidget {
  private:
   void openEditor(std::optional<PeerAccessControlRecord> record);
   QCoro::Task<void> editRule(std::optional<PeerAccessControlRecord> record);
-  QCoro::Task<void> removeRule(PeerAccessControlRecord record);
-  QWidget* buildRuleCard(const PeerAccessControlRecord& record, bool compact);
-  QWidget* buildSection(const QList<PeerAccessControlRecord>& rules, PeerAccessMode mode, bool compact);
+  void buildBody();
 
   LanPageBar* bar_;
   QScrollArea* scroll_;
   QWidget* content_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  AclMessage* empty_ = nullptr;
+  AclMessage* failed_ = nullptr;
+  QWidget* loading_ = nullptr;
+  AccessRuleSection* deny_ = nullptr;
+  QWidget* denyGap_ = nullptr;
+  AccessRuleSection* allow_ = nullptr;
   int lastWidthClass_ = -1;
 };
 

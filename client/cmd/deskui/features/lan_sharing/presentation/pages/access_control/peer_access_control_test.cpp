@@ -6,6 +6,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan_sharing/domain/lan_gateways.h"
 #include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
@@ -21,6 +22,8 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <ctime>
 #include <stdexcept>
@@ -265,6 +268,49 @@ TEST_F(PeerAccessControlDialogTest, RemovalAsksFirstAndAFailureKeepsTheList) {
   }
   EXPECT_EQ(menuOf("a"), nullptr);
   EXPECT_NE(menuOf("b"), nullptr);
+}
+
+// A list read again sets the cards it has: the focused menu button, the scroll and the cards of
+// the rules that stay are the same; a rule moved to the other list gets a card there.
+TEST_F(PeerAccessControlDialogTest, AListReadAgainKeepsTheCardsTheFocusedMenuAndTheScroll) {
+  for (int i = 0; i < 12; ++i) rules->records.append(accessRule(QStringLiteral("d%1").arg(i), PeerAccessMode::deny));
+  rules->records.append(accessRule(QStringLiteral("w"), PeerAccessMode::allow));
+  PeerAccessControlListPage page(&host);
+  page.resize(800, 420);
+  page.show();
+  QApplication::setActiveWindow(&page);
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  QPointer<QWidget> card = page.findChild<QWidget*>(QStringLiteral("lan_access_rule_d5"));
+  QPointer<QToolButton> menu = page.findChild<QToolButton*>(QStringLiteral("lan_access_rule_menu_d5"));
+  ASSERT_TRUE(card && menu);
+  menu->setFocus();
+  auto* bar = page.findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+
+  rules->records[5].note = QStringLiteral("printer");
+  rules->records[0].accessMode = PeerAccessMode::allow;
+  page.findChild<QToolButton*>(QStringLiteral("access-control-refresh"))->click();
+  settle();
+  ASSERT_TRUE(card && menu);
+  EXPECT_EQ(QApplication::focusWidget(), menu.data());
+  EXPECT_EQ(bar->value(), position);
+  QStringList texts;
+  for (auto* t : card->findChildren<core::widgets::ElidedText*>()) {
+    if (t->isVisibleTo(card)) texts << t->text();
+  }
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("备注：printer"))) << texts.join('|').toStdString();
+  auto* moved = page.findChild<QWidget*>(QStringLiteral("lan_access_rule_d0"));
+  auto* whitelist = page.findChild<QWidget*>(QStringLiteral("lan_access_whitelist"));
+  ASSERT_TRUE(moved && whitelist);
+  EXPECT_TRUE(whitelist->isAncestorOf(moved));
 }
 
 TEST(AccessRuleTimeTest, RelativeTexts) {
