@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/llm/domain/session/message_list.h"
 #include "features/llm/domain/session/session_providers.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -101,88 +103,113 @@ QCoro::Task<> runAction(QPointer<QWidget> context, ArtifactInfo artifact, int ac
   }
 }
 
+}  // namespace
+
+// One file: its kind, title, path and size, and its actions. A tile of a file with an id opens
+// it on a click, Space or Enter, and through the accessibility tree. Made once per file.
 class FileTile final : public QFrame {
  public:
-  FileTile(const ArtifactInfo& artifact, bool compact, QWidget* parent) : QFrame(parent), artifact_(artifact) {
-    core::widgets::setAccessibleRole(this, artifact.artifactId.isEmpty() ? QAccessible::ListItem : QAccessible::Button);
-    setObjectName(QStringLiteral("llm_session_file_") + artifact.artifactId);
+  FileTile(bool usable, bool compact, QWidget* parent) : QFrame(parent), usable_(usable) {
+    if (usable) {
+      core::widgets::setAccessiblePress(this, [this] { open(); });
+      setFocusPolicy(Qt::TabFocus);
+      setCursor(Qt::PointingHandCursor);
+    } else {
+      core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+    }
     const auto& scheme = ThemeContextX::scheme(parent);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 4, 8);
+    row->setSpacing(8);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(32, 32);
+    icon_->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    name_ = new core::widgets::ElidedText(QString(), this);
+    name_->setTextRole(core::theme::TextRole::titleSmall);
+    name_->setMaxLines(1);
+    column->addWidget(name_);
+    const QString mutedCss = QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name());
+    relative_ = core::widgets::plainLabel(QString(), this);
+    core::theme::setTextRole(relative_, core::theme::TextRole::bodySmall);
+    relative_->setStyleSheet(mutedCss);
+    relative_->setWordWrap(!compact);
+    relative_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    relative_->hide();
+    column->addWidget(relative_);
+    meta_ = core::widgets::plainLabel(QString(), this);
+    core::theme::setTextRole(meta_, core::theme::TextRole::labelSmall);
+    meta_->setStyleSheet(mutedCss);
+    column->addWidget(meta_);
+    row->addLayout(column, 1);
+    more_ = new QToolButton(this);
+    more_->setObjectName(QStringLiteral("llm_session_file_actions"));
+    more_->setAutoRaise(true);
+    more_->setIcon(MaterialIcons::icon(QStringLiteral("more_vert"), toQColor(scheme.onSurfaceVariant), 18));
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto* menu = new QMenu(more_);
+    for (int i = 0; i < 4; ++i) {
+      actions_[i] = menu->addAction(QString());
+      actions_[i]->setEnabled(usable);
+      connect(actions_[i], &QAction::triggered, this, [this, i] { runAction(QPointer<QWidget>(this), artifact_, i); });
+    }
+    more_->setMenu(menu);
+    row->addWidget(more_, 0, Qt::AlignTop);
+  }
+
+  void show(const ArtifactInfo& artifact) {
+    artifact_ = artifact;
+    setObjectName(QStringLiteral("llm_session_file_") + artifact.artifactId);
     const QString openPath = sessionFileOpenPath(artifact);
     const QString relative = artifact.path.isEmpty() ? artifact.draftPath : artifact.path;
     QString title = artifact.title;
     if (title.isEmpty()) title = sessionFileBasename(openPath);
-    if (title.isEmpty()) title = t(parent, "llm.session_files.untitled_file", "未命名文件");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 4, 8);
-    row->setSpacing(8);
+    if (title.isEmpty()) title = t(this, "llm.session_files.untitled_file", "未命名文件");
     const auto mark = sessionFileKindMark(sessionFileExtension(openPath.isEmpty() ? relative : openPath));
-    auto* icon = new QLabel(this);
-    QColor color = kindColor(mark.color);
-    QColor fill = color;
-    fill.setAlphaF(0.12);
-    QColor border = color;
-    border.setAlphaF(0.35);
-    icon->setFixedSize(32, 32);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(MaterialIcons::pixmap(mark.icon, 18, color, devicePixelRatioF()));
-    icon->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 6px;")
-                            .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(1);
-    auto* name = new core::widgets::ElidedText(title, this);
-    name->setTextRole(core::theme::TextRole::titleSmall);
-    name->setMaxLines(1);
-    column->addWidget(name);
-    const QString mutedCss = QStringLiteral("color: %1;").arg(toQColor(scheme.onSurfaceVariant).name());
-    if (!relative.isEmpty()) {
-      auto* rel = core::widgets::plainLabel(relative, this);
-      core::theme::setTextRole(rel, core::theme::TextRole::bodySmall);
-      rel->setStyleSheet(mutedCss);
-      rel->setWordWrap(!compact);
-      rel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      column->addWidget(rel);
+    if (icon_->property("kindIcon").toString() != mark.icon || icon_->property("kindColor").toInt() != int(mark.color)) {
+      icon_->setProperty("kindIcon", mark.icon);
+      icon_->setProperty("kindColor", int(mark.color));
+      const QColor color = kindColor(mark.color);
+      QColor fill = color;
+      fill.setAlphaF(0.12);
+      QColor border = color;
+      border.setAlphaF(0.35);
+      icon_->setPixmap(MaterialIcons::pixmap(mark.icon, 18, color, devicePixelRatioF()));
+      icon_->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 6px;")
+                               .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     }
-    auto* meta = core::widgets::plainLabel(sessionFileMetaText(artifact, t(parent, "llm.session_files.unconfirmed", "未确认")), this);
-    core::theme::setTextRole(meta, core::theme::TextRole::labelSmall);
-    meta->setStyleSheet(mutedCss);
-    column->addWidget(meta);
-    row->addLayout(column, 1);
-    auto* more = new QToolButton(this);
-    more->setObjectName(QStringLiteral("llm_session_file_actions"));
-    more->setAutoRaise(true);
-    more->setIcon(MaterialIcons::icon(QStringLiteral("more_vert"), toQColor(scheme.onSurfaceVariant), 18));
-    more->setToolTip(t(parent, "llm.session_files.actions", "文件操作"));
-    more->setAccessibleName(more->toolTip() + QStringLiteral(" ") + title);
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto* menu = new QMenu(more);
-    const bool usable = !artifact.artifactId.isEmpty();
-    const QString labels[] = {conversation::canPreviewArtifact(artifact) ? t(parent, "llm.session_files.preview", "预览")
-                                                                         : t(parent, "llm.session_files.open", "打开"),
-                              t(parent, "document.preview.open_directory", "打开目录"),
-                              t(parent, "llm.session_files.reveal_file", "定位文件"),
-                              t(parent, "document.preview.copy_path", "复制路径")};
-    for (int i = 0; i < 4; ++i) {
-      auto* action = menu->addAction(labels[i]);
-      action->setEnabled(usable);
-      connect(action, &QAction::triggered, this, [this, i] { runAction(QPointer<QWidget>(this), artifact_, i); });
-    }
-    more->setMenu(menu);
-    row->addWidget(more, 0, Qt::AlignTop);
-    if (usable) setCursor(Qt::PointingHandCursor);
-    const QString described = meta->text().isEmpty() ? title : title + QStringLiteral(" · ") + meta->text();
-    name->setAccessibleName(described);
+    name_->setText(title);
+    if (relative_->text() != relative) core::widgets::setPlainText(relative_, relative);
+    relative_->setVisible(!relative.isEmpty());
+    const QString meta = sessionFileMetaText(artifact, t(this, "llm.session_files.unconfirmed", "未确认"));
+    if (meta_->text() != meta) core::widgets::setPlainText(meta_, meta);
+    more_->setToolTip(t(this, "llm.session_files.actions", "文件操作"));
+    more_->setAccessibleName(more_->toolTip() + QStringLiteral(" ") + title);
+    const QString labels[] = {conversation::canPreviewArtifact(artifact) ? t(this, "llm.session_files.preview", "预览")
+                                                                         : t(this, "llm.session_files.open", "打开"),
+                              t(this, "document.preview.open_directory", "打开目录"),
+                              t(this, "llm.session_files.reveal_file", "定位文件"),
+                              t(this, "document.preview.copy_path", "复制路径")};
+    for (int i = 0; i < 4; ++i) actions_[i]->setText(labels[i]);
+    const QString described = meta.isEmpty() ? title : title + QStringLiteral(" · ") + meta;
+    name_->setAccessibleName(described);
     setAccessibleName(described);
-
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && !artifact_.artifactId.isEmpty() && rect().contains(event->pos())) {
-      runAction(QPointer<QWidget>(this), artifact_, 0);
-    }
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos())) open();
     QFrame::mouseReleaseEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (usable_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+      open();
+      return;
+    }
+    QFrame::keyPressEvent(event);
   }
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
@@ -194,8 +221,27 @@ class FileTile final : public QFrame {
   }
 
  private:
+  void open() {
+    if (!artifact_.artifactId.isEmpty()) runAction(QPointer<QWidget>(this), artifact_, 0);
+  }
+
+  bool usable_;
   ArtifactInfo artifact_;
+  QLabel* icon_ = nullptr;
+  core::widgets::ElidedText* name_ = nullptr;
+  QLabel* relative_ = nullptr;
+  QLabel* meta_ = nullptr;
+  QToolButton* more_ = nullptr;
+  QAction* actions_[4] = {};
 };
+
+namespace {
+
+// A file with an id is known by it; one still without is known by its path.
+QString fileKey(const ArtifactInfo& artifact) {
+  if (!artifact.artifactId.isEmpty()) return QStringLiteral("id:") + artifact.artifactId;
+  return QStringLiteral("path:") + (artifact.path.isEmpty() ? artifact.draftPath : artifact.path);
+}
 
 QLabel* countPill(QWidget* parent) {
   auto* pill = new QLabel(parent);
@@ -327,6 +373,8 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(bool compact, std::function<void()>
   }
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(8);
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<FileTile>>(list_);
+  list_->addStretch(1);
   scroll->setWidget(body);
   column->addWidget(scroll, 1);
   core::i18n::followTexts(this, [this, icon, title, closeButton](const auto&) {
@@ -339,6 +387,8 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(bool compact, std::function<void()>
   });
   hide();
 }
+
+ChatProjectFilesPanel::~ChatProjectFilesPanel() = default;
 
 void ChatProjectFilesPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -357,22 +407,20 @@ void ChatProjectFilesPanel::updateView() {
   shown_ = static_cast<int>(files.size());
   if (files == files_ && !files.isEmpty()) return;
   files_ = files;
-  while (auto* item = list_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
   if (files.isEmpty()) {
+    tiles_->clear();
     hide();
     return;
   }
   count_->setText(QString::number(files.size()));
   const int tileWidth = std::clamp(width() - 32, 180, 320);
-  for (const auto& artifact : files) {
-    auto* tile = new FileTile(artifact, compact_, this);
-    if (compact_) tile->setFixedWidth(tileWidth);
-    list_->addWidget(tile);
-  }
-  list_->addStretch(1);
+  tiles_->sync(
+      files, [](const ArtifactInfo& artifact) { return fileKey(artifact); },
+      [this](const ArtifactInfo& artifact) { return new FileTile(!artifact.artifactId.isEmpty(), compact_, this); },
+      [&](FileTile& tile, const ArtifactInfo& artifact) {
+        if (compact_) tile.setFixedWidth(tileWidth);
+        tile.show(artifact);
+      });
   if (compact_) {
     const double scale = std::max(1.0, fontInfo().pointSizeF() / 10.0);
     setFixedHeight(std::clamp(static_cast<int>(128 * scale), 128, 156));

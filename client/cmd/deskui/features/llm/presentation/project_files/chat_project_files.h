@@ -11,13 +11,21 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class QBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::llm {
+
+class FileTile;
 
 // Opens one file: previewable text in the app, anything else with its default application; a
 // program or launcher only after the user agreed.
@@ -47,6 +55,7 @@ class ChatProjectFilesPanel final : public core::state::ConsumerWidget {
 
  public:
   ChatProjectFilesPanel(bool compact, std::function<void()> close, QWidget* parent = nullptr);
+  ~ChatProjectFilesPanel() override;
   [[nodiscard]] int shownFiles() const { return shown_; }
 
  protected:
@@ -58,6 +67,7 @@ class ChatProjectFilesPanel final : public core::state::ConsumerWidget {
   std::function<void()> close_;
   QLabel* count_ = nullptr;
   QBoxLayout* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<FileTile>> tiles_;
   QList<ArtifactInfo> files_;
   int shown_ = 0;
 };
