@@ -55,7 +55,58 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
   const auto cards = addCardColumnState(body_, 14);
   cards_ = cards.content;
   cardColumn_ = cards.column;
+  setupCards();
   column->addWidget(body_, 1);
+}
+
+void GuestDetailPage::setupCards() {
+  profile_ = new VoiceSectionCard(QString(), QStringLiteral("person"), cards_);
+  remark_ = voiceBodyText(profile_, QString());
+  profile_->body()->addWidget(remark_);
+  edit_ = voiceIconButton(profile_, QStringLiteral("edit"), QStringLiteral("text"));
+  connect(edit_, &QPushButton::clicked, this, [this] {
+    if (const auto guest = currentGuest()) editGuest(this, *scope_, *guest);
+  });
+  profile_->setAction(edit_);
+  cardColumn_->addWidget(profile_);
+
+  templates_ = new VoiceSectionCard(QString(), QStringLiteral("graphic_eq"), cards_);
+  noTemplates_ = voiceBodyText(templates_, QString());
+  templates_->body()->addWidget(noTemplates_);
+  templateList_ = new VoiceTemplateList(templates_);
+  templates_->body()->addWidget(templateList_);
+  enroll_ = voiceIconButton(templates_, QStringLiteral("mic"), QStringLiteral("text"));
+  connect(enroll_, &QPushButton::clicked, this, [this] {
+    if (scope_) VoiceEnrollmentDialog::show(this, *scope_, VoiceIdentitySubjectKind::guest, guestId_);
+  });
+  templates_->setAction(enroll_);
+  cardColumn_->addWidget(templates_);
+
+  capabilities_ = new VoiceSectionCard(QString(), QStringLiteral("policy"), cards_);
+  capabilityNotice_ = voiceBodyText(capabilities_, QString());
+  capabilities_->body()->addWidget(capabilityNotice_);
+  capabilityCount_ = voiceBodyText(capabilities_, QString());
+  capabilities_->body()->addWidget(capabilityCount_);
+  manage_ = voiceIconButton(capabilities_, QStringLiteral("tune"), QStringLiteral("text"));
+  connect(manage_, &QPushButton::clicked, this, [this] {
+    if (navigation_.push) {
+      navigation_.push(guestCapabilitiesLocation(guestId_));
+    }
+  });
+  capabilities_->setAction(manage_);
+  cardColumn_->addWidget(capabilities_);
+
+  danger_ = new VoiceSectionCard(QString(), QStringLiteral("warning"), cards_);
+  revoke_ = voiceIconButton(danger_, QStringLiteral("person_off"), QStringLiteral("danger"), QStringLiteral("onError"));
+  connect(revoke_, &QPushButton::clicked, this, [this] { revoke(); });
+  danger_->body()->addWidget(revoke_, 0, Qt::AlignLeft);
+  cardColumn_->addWidget(danger_);
+  cardColumn_->addStretch(1);
+}
+
+std::optional<ProfileGuest> GuestDetailPage::currentGuest() const {
+  if (!scope_ || !shown_) return std::nullopt;
+  return shown_->guestById(guestId_);
 }
 
 QString GuestDetailPage::bodyState() const {
@@ -82,95 +133,50 @@ void GuestDetailPage::updateView() {
   }
   core::widgets::setPlainText(title_, guest->displayName);
   body_->setCurrentIndex(kCards);
-  if (shown_ != state) {
-    rebuild(table, *state, *guest);
-  }
+  // Every show sets the texts too, so a new language reaches the cards.
+  showCards(table, *state, *guest);
 }
 
-void GuestDetailPage::rebuild(const std::optional<core::i18n::I18nService>& table,
-                              const VoiceIdentityPageState& state, const ProfileGuest& guest) {
+void GuestDetailPage::showCards(const std::optional<core::i18n::I18nService>& table,
+                                const VoiceIdentityPageState& state, const ProfileGuest& guest) {
   shown_ = state;
-  while (auto* item = cardColumn_->takeAt(0)) {
-    if (auto* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
   const bool active = guest.isActive();
-  const auto scope = *scope_;
   const QString id = guest.guestId;
 
-  auto* profile = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.guest.profile")),
-                                       QStringLiteral("person"), cards_);
-  profile->body()->addWidget(
-      voiceBodyText(profile, guest.remark + u'\n' + voiceText(table, QStringLiteral("settings.voice_guest.local_only"))));
-  if (active) {
-    auto* edit = voiceIconButton(profile, QStringLiteral("edit"), QStringLiteral("text"));
-    edit->setObjectName(core::debug::MCPDebugKeys::voiceGuestEdit(id));
-    edit->setText(voiceText(table, QStringLiteral("common.edit")));
-    connect(edit, &QPushButton::clicked, this, [this, scope, guest] { editGuest(this, scope, guest); });
-    profile->setAction(edit);
-  }
-  cardColumn_->addWidget(profile);
+  profile_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.guest.profile")));
+  core::widgets::setPlainText(remark_, guest.remark + u'\n' + voiceText(table, QStringLiteral("settings.voice_guest.local_only")));
+  edit_->setVisible(active);
+  edit_->setObjectName(core::debug::MCPDebugKeys::voiceGuestEdit(id));
+  edit_->setText(voiceText(table, QStringLiteral("common.edit")));
 
-  auto* templates = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.templates.title")),
-                                         QStringLiteral("graphic_eq"), cards_);
+  templates_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.templates.title")));
   QList<VoiceTemplateRecord> own;
   for (const auto& record : state.templates) {
     if (record.guestId == id) {
       own.append(record);
     }
   }
-  if (own.isEmpty()) {
-    templates->body()->addWidget(
-        voiceBodyText(templates, voiceText(table, QStringLiteral("settings.voice_guest.template.empty"))));
-  } else {
-    templates->body()->addWidget(voiceTemplateList(templates, scope, state, own));
-  }
-  if (active) {
-    auto* enroll = voiceIconButton(templates, QStringLiteral("mic"), QStringLiteral("text"));
-    enroll->setObjectName(core::debug::MCPDebugKeys::voiceGuestEnroll(id));
-    enroll->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.enroll")));
-    enroll->setEnabled(state.phase != VoiceIdentityPhase::mutating);
-    connect(enroll, &QPushButton::clicked, this,
-            [this, scope, id] { VoiceEnrollmentDialog::show(this, scope, VoiceIdentitySubjectKind::guest, id); });
-    templates->setAction(enroll);
-  }
-  cardColumn_->addWidget(templates);
+  noTemplates_->setVisible(own.isEmpty());
+  noTemplates_->setText(voiceText(table, QStringLiteral("settings.voice_guest.template.empty")));
+  templateList_->setVisible(!own.isEmpty());
+  templateList_->setTemplates(*scope_, state, own);
+  enroll_->setVisible(active);
+  enroll_->setObjectName(core::debug::MCPDebugKeys::voiceGuestEnroll(id));
+  enroll_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.enroll")));
+  enroll_->setEnabled(state.phase != VoiceIdentityPhase::mutating);
 
-  auto* capabilities = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.capability.title")),
-                                            QStringLiteral("policy"), cards_);
-  capabilities->body()->addWidget(
-      voiceBodyText(capabilities, voiceText(table, QStringLiteral("settings.voice_guest.capability.guest_notice"))));
-  capabilities->body()->addWidget(voiceBodyText(
-      capabilities, voiceText(table, QStringLiteral("settings.voice_guest.capability.count"),
-                              {{QStringLiteral("count"), QString::number(guest.grants.size())}})));
-  if (active) {
-    auto* manage = voiceIconButton(capabilities, QStringLiteral("tune"), QStringLiteral("text"));
-    manage->setObjectName(core::debug::MCPDebugKeys::voiceGuestGrantEditor(id));
-    manage->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.manage")));
-    connect(manage, &QPushButton::clicked, this, [this, id] {
-      if (navigation_.push) {
-        navigation_.push(guestCapabilitiesLocation(id));
-      }
-    });
-    capabilities->setAction(manage);
-  }
-  cardColumn_->addWidget(capabilities);
+  capabilities_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.title")));
+  capabilityNotice_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.guest_notice")));
+  capabilityCount_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.count"),
+                                      {{QStringLiteral("count"), QString::number(guest.grants.size())}}));
+  manage_->setVisible(active);
+  manage_->setObjectName(core::debug::MCPDebugKeys::voiceGuestGrantEditor(id));
+  manage_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.manage")));
 
-  if (active) {
-    auto* danger = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.danger.title")),
-                                        QStringLiteral("warning"), cards_);
-    auto* revokeButton = voiceIconButton(danger, QStringLiteral("person_off"), QStringLiteral("danger"),
-                                         QStringLiteral("onError"));
-    revokeButton->setObjectName(core::debug::MCPDebugKeys::voiceGuestRevoke(id));
-    revokeButton->setText(voiceText(table, QStringLiteral("settings.voice_guest.revoke.action")));
-    connect(revokeButton, &QPushButton::clicked, this, [this] { revoke(); });
-    danger->body()->addWidget(revokeButton, 0, Qt::AlignLeft);
-    cardColumn_->addWidget(danger);
-  }
-  cardColumn_->addStretch(1);
+  danger_->setVisible(active);
+  danger_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.danger.title")));
+  revoke_->setObjectName(core::debug::MCPDebugKeys::voiceGuestRevoke(id));
+  revoke_->setText(voiceText(table, QStringLiteral("settings.voice_guest.revoke.action")));
 }
 
 QCoro::Task<void> GuestDetailPage::revoke() {

@@ -12,10 +12,13 @@
 #include <QCoroTask>
 
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace features::identity {
+
+class VoiceSectionCard;
 
 class GuestDetailPage final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -32,8 +35,10 @@ class GuestDetailPage final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void rebuild(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state,
-               const ProfileGuest& guest);
+  void setupCards();
+  void showCards(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state,
+                 const ProfileGuest& guest);
+  [[nodiscard]] std::optional<ProfileGuest> currentGuest() const;
 
   QString guestId_;
   VoiceGuestNavigation navigation_;
@@ -45,6 +50,20 @@ class GuestDetailPage final : public core::state::ConsumerWidget {
   QLabel* notFound_ = nullptr;
   QWidget* cards_ = nullptr;
   QVBoxLayout* cardColumn_ = nullptr;
+  // The cards, made once; a guest that is no longer active keeps them without its actions.
+  VoiceSectionCard* profile_ = nullptr;
+  QLabel* remark_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  VoiceSectionCard* templates_ = nullptr;
+  QLabel* noTemplates_ = nullptr;
+  VoiceTemplateList* templateList_ = nullptr;
+  QPushButton* enroll_ = nullptr;
+  VoiceSectionCard* capabilities_ = nullptr;
+  QLabel* capabilityNotice_ = nullptr;
+  QLabel* capabilityCount_ = nullptr;
+  QPushButton* manage_ = nullptr;
+  VoiceSectionCard* danger_ = nullptr;
+  QPushButton* revoke_ = nullptr;
 };
 
 }  // namespace features::identity

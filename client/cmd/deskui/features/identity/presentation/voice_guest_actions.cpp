@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/identity/presentation/voice_section_card.h"
 
@@ -68,42 +69,79 @@ bool reportVoiceChange(QWidget* context, const std::exception_ptr& failure) {
   return reportVoiceChange(core::state::findScope(context), failure);
 }
 
-QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdentityScope& scope,
-                           const VoiceIdentityPageState& state, const QList<VoiceTemplateRecord>& shown) {
-  auto* list = new QWidget(context);
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  const bool mutating = state.phase == VoiceIdentityPhase::mutating;
-  for (int i = 0; i < shown.size(); ++i) {
-    const auto record = shown[i];
-    auto* row = new QWidget(list);
-    row->setObjectName(QStringLiteral("voice_template_") + core::debug::MCPDebugKeys::slug(record.templateId));
-    const core::i18n::I18nArgs position{{QStringLiteral("index"), QString::number(i + 1)},
-                                        {QStringLiteral("count"), QString::number(shown.size())}};
-    row->setAccessibleName(core::i18n::tr(context, QStringLiteral("settings.voice_guest.template.semantics"), std::nullopt,
-                                          position));
-    auto* line = new QHBoxLayout(row);
+namespace {
+
+// One template: its place in the list and its delete action.
+class VoiceTemplateRow final : public QWidget {
+ public:
+  explicit VoiceTemplateRow(QWidget* list) : QWidget(list), list_(list) {
+    auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
-    line->addWidget(voiceIconLabel(row, QStringLiteral("graphic_eq"), 20));
-    line->addWidget(core::widgets::plainLabel(core::i18n::tr(context, QStringLiteral("settings.voice_guest.template.title"),
-                                              std::nullopt, position),
-                               row),
-                    1);
-    auto* remove = voiceToolButton(row, QStringLiteral("delete_outline"), QStringLiteral("error"));
-    remove->setObjectName(QStringLiteral("voice_template_delete_") + core::debug::MCPDebugKeys::slug(record.templateId));
-    const QString tip = core::i18n::tr(context, QStringLiteral("settings.voice_guest.template.delete"));
-    remove->setToolTip(tip);
-    remove->setAccessibleName(tip);
-    remove->setEnabled(!mutating);
-    const bool only = shown.size() == 1;
-    QObject::connect(remove, &QToolButton::clicked, list, [list, scope, record, only] {
-      confirmTemplateDeletion(list, scope, record, only);
+    line->addWidget(voiceIconLabel(this, QStringLiteral("graphic_eq"), 20));
+    title_ = core::widgets::plainLabel({}, this);
+    line->addWidget(title_, 1);
+    remove_ = voiceToolButton(this, QStringLiteral("delete_outline"), QStringLiteral("error"));
+    QObject::connect(remove_, &QToolButton::clicked, this, [this] {
+      if (scope_) confirmTemplateDeletion(list_, *scope_, record_, only_);
     });
-    line->addWidget(remove);
-    column->addWidget(row);
+    line->addWidget(remove_);
   }
+
+  void show(const core::services::ProfileIdentityScope& scope, const VoiceTemplateRecord& record, int index, int count,
+            bool mutating) {
+    scope_ = scope;
+    record_ = record;
+    only_ = count == 1;
+    setObjectName(QStringLiteral("voice_template_") + core::debug::MCPDebugKeys::slug(record.templateId));
+    const core::i18n::I18nArgs position{{QStringLiteral("index"), QString::number(index + 1)},
+                                        {QStringLiteral("count"), QString::number(count)}};
+    setAccessibleName(core::i18n::tr(list_, QStringLiteral("settings.voice_guest.template.semantics"), std::nullopt, position));
+    core::widgets::setPlainText(title_, core::i18n::tr(list_, QStringLiteral("settings.voice_guest.template.title"),
+                                                       std::nullopt, position));
+    remove_->setObjectName(QStringLiteral("voice_template_delete_") + core::debug::MCPDebugKeys::slug(record.templateId));
+    const QString tip = core::i18n::tr(list_, QStringLiteral("settings.voice_guest.template.delete"));
+    remove_->setToolTip(tip);
+    remove_->setAccessibleName(tip);
+    remove_->setEnabled(!mutating);
+  }
+
+ private:
+  QWidget* list_;
+  QLabel* title_ = nullptr;
+  QToolButton* remove_ = nullptr;
+  std::optional<core::services::ProfileIdentityScope> scope_;
+  VoiceTemplateRecord record_;
+  bool only_ = false;
+};
+
+}  // namespace
+
+VoiceTemplateList::VoiceTemplateList(QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<QWidget>>(column);
+}
+
+VoiceTemplateList::~VoiceTemplateList() = default;
+
+void VoiceTemplateList::setTemplates(const core::services::ProfileIdentityScope& scope, const VoiceIdentityPageState& state,
+                             const QList<VoiceTemplateRecord>& shown) {
+  const bool mutating = state.phase == VoiceIdentityPhase::mutating;
+  int index = 0;
+  rows_->sync(
+      shown, [](const VoiceTemplateRecord& r) { return r.templateId; },
+      [this](const VoiceTemplateRecord&) -> QWidget* { return new VoiceTemplateRow(this); },
+      [&](QWidget& row, const VoiceTemplateRecord& record) {
+        static_cast<VoiceTemplateRow&>(row).show(scope, record, index++, static_cast<int>(shown.size()), mutating);
+      });
+}
+
+QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdentityScope& scope,
+                           const VoiceIdentityPageState& state, const QList<VoiceTemplateRecord>& shown) {
+  auto* list = new VoiceTemplateList(context);
+  list->setTemplates(scope, state, shown);
   return list;
 }
 

@@ -8,12 +8,17 @@
 #include "features/identity/domain/voice_identity_page_controller.h"
 
 #include <QCoroTask>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QWidget;
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::identity {
 
@@ -27,7 +32,18 @@ inline constexpr char kVoiceGuestsLocation[] = "/settings/voice-guests";
 [[nodiscard]] QString guestDetailLocation(const QString& guestId);
 [[nodiscard]] QString guestCapabilitiesLocation(const QString& guestId);
 
-// One row per template, in list order, each with its delete action.
+// One row per template, in list order, each with its delete action. Rows are kept by template, so
+// a new state sets texts and states on the rows that stay.
+class VoiceTemplateList final : public QWidget {
+ public:
+  explicit VoiceTemplateList(QWidget* parent = nullptr);
+  ~VoiceTemplateList() override;
+  void setTemplates(const core::services::ProfileIdentityScope& scope, const VoiceIdentityPageState& state,
+                    const QList<VoiceTemplateRecord>& shown);
+
+ private:
+  std::unique_ptr<core::widgets::KeyedRowList<QWidget>> rows_;
+};
 [[nodiscard]] QWidget* voiceTemplateList(QWidget* context, const core::services::ProfileIdentityScope& scope,
                                          const VoiceIdentityPageState& state, const QList<VoiceTemplateRecord>& shown);
 

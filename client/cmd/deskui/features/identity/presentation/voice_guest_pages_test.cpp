@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace features::identity {
@@ -346,6 +348,32 @@ TEST_F(VoiceGuestPagesTest, TheDetailPageIsNotFoundWhileTheStateHoldsNoSuchGuest
   controller().reload();
   settle();
   EXPECT_EQ(page->bodyState(), "cards");
+}
+
+// A change of the state while the detail page is open and scrolled, with the focus on a card's
+// action: the cards are the same widgets, the focus and the scroll position stay.
+TEST_F(VoiceGuestPagesTest, TheDetailPageUpdatesItsCardsInPlace) {
+  window_.resize(700, 260);
+  auto* page = mount(new GuestDetailPage("g1"));
+  ASSERT_EQ(page->bodyState(), "cards");
+  QPointer<QPushButton> manage = button(core::debug::MCPDebugKeys::voiceGuestGrantEditor("g1"));
+  QPointer<QPushButton> revoke = button(core::debug::MCPDebugKeys::voiceGuestRevoke("g1"));
+  ASSERT_TRUE(manage && revoke);
+  auto* scroll = page->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->ensureWidgetVisible(manage);
+  manage->setFocus();
+  settle();
+  const int position = scroll->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+
+  auto creating = controller().createGuest("Bob", "");
+  core::async::blockingWait(creating);
+  settle();
+  ASSERT_TRUE(manage && revoke);
+  EXPECT_EQ(button(core::debug::MCPDebugKeys::voiceGuestGrantEditor("g1")), manage.data());
+  EXPECT_TRUE(manage->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
 
 class VoiceEnrollmentDialogTest : public VoiceGuestPagesTest {
