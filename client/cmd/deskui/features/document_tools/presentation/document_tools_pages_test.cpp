@@ -19,18 +19,23 @@
 #include "features/document_tools/testing/pdf_test_fixtures.h"
 #include "testing/render_gallery.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -247,6 +252,49 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
   EXPECT_TRUE(last()->message.contains(QStringLiteral("notes.txt"))) << last()->message.toStdString();
   EXPECT_FALSE(last()->message.contains(QStringLiteral("input.pdf"))) << last()->message.toStdString();
   EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
+}
+
+TEST_F(DocumentPagesTest, MergeRowsAreReachedByKeyboardAndMovedWithoutNewCards) {
+  auto* page = mount<PDFMergePage>();
+  dialogs->openAnswers = {{numberedPdf(QStringLiteral("a.pdf"), 1), numberedPdf(QStringLiteral("b.pdf"), 2)}};
+  auto picked = page->selectFiles();
+  deskui_testing::settle([page] { return page->files().size() == 2; });
+  ASSERT_EQ(page->files().size(), 2);
+  deskui_testing::runEvents(2);
+  const QString first = QString::number(page->files().at(0).id);
+  const QString second = QString::number(page->files().at(1).id);
+  for (const char* control : {"merge_pdf_move_", "merge_pdf_range_", "merge_pdf_preview_", "merge_pdf_delete_"}) {
+    SCOPED_TRACE(control);
+    auto* button = page->findChild<QAbstractButton*>(QString::fromLatin1(control) + first);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(iface && iface->actionInterface());
+    EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty());
+  }
+
+  // Alt+Down on the focused row moves it below the next; its card and the focus stay.
+  QPointer<QAbstractButton> handle = page->findChild<QAbstractButton*>(QStringLiteral("merge_pdf_move_") + first);
+  page->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+  handle->setFocus();
+  QTest::keyClick(handle, Qt::Key_Down, Qt::AltModifier);
+  deskui_testing::runEvents(3);
+  ASSERT_EQ(page->files().at(0).id, second.toULongLong());
+  EXPECT_TRUE(handle && handle->hasFocus());
+  QTest::keyClick(handle, Qt::Key_Down, Qt::AltModifier);  // already last: stays
+  QTest::keyClick(handle, Qt::Key_Up, Qt::AltModifier);
+  deskui_testing::runEvents(3);
+  EXPECT_EQ(page->files().at(0).id, first.toULongLong());
+  EXPECT_TRUE(handle && handle->hasFocus());
+
+  // The delete button pressed through the accessibility tree removes its file.
+  auto* remove = page->findChild<QAbstractButton*>(QStringLiteral("merge_pdf_delete_") + second);
+  QAccessible::queryAccessibleInterface(remove)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  deskui_testing::runEvents(3);
+  ASSERT_EQ(page->files().size(), 1);
+  EXPECT_EQ(page->files().at(0).id, first.toULongLong());
 }
 
 TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure) {
@@ -511,6 +559,31 @@ TEST_F(DocumentPagesTest, StatisticsFollowTheLatestTextAndKeepItOnAnUnreadableFi
   ASSERT_TRUE(page->stats());
   EXPECT_EQ(page->stats()->totalCharacters, text.size());
   EXPECT_EQ(page->stats()->paragraphCount, 6);
+  // Typing on: the word chips that stay are the same widgets, and the field keeps the focus.
+  deskui_testing::settle([page] { return page->words().has_value(); });
+  const auto chipsByWord = [page] {
+    QHash<QString, QWidget*> chips;
+    for (auto* chip : page->findChildren<QWidget*>(QStringLiteral("document_stats_word"))) {
+      if (chip->isVisibleTo(page)) chips.insert(chip->accessibleName().section(QLatin1Char(' '), 0, 0), chip);
+    }
+    return chips;
+  };
+  const auto before = chipsByWord();
+  ASSERT_FALSE(before.isEmpty());
+  page->input()->setFocus();
+  text += QStringLiteral("More words here.\n");
+  page->input()->setPlainText(text);
+  deskui_testing::settle([page, &text] { return !page->isAnalyzing() && page->stats()->totalCharacters == text.size(); });
+  deskui_testing::runEvents(3);
+  EXPECT_TRUE(page->input()->hasFocus());
+  const auto after = chipsByWord();
+  int kept = 0;
+  for (auto it = after.cbegin(); it != after.cend(); ++it) {
+    if (!before.contains(it.key())) continue;
+    EXPECT_EQ(before.value(it.key()), it.value()) << it.key().toStdString();
+    ++kept;
+  }
+  EXPECT_GT(kept, 0);
 
   const QString latin1 = path(QStringLiteral("latin1.txt"));
   writeBytes(latin1, QByteArray("caf\xe9 cr\xe8me"));

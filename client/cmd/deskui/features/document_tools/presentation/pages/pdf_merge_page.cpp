@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -178,7 +180,10 @@ void PDFMergePage::clearFiles() {
 
 void PDFMergePage::reorder(int oldIndex, int newIndex) {
   reorderEntries(files_, oldIndex, newIndex);
-  cardsDirty_ = true;
+  // A drag or a keyboard move has already moved the cards; they stay, and so does the focus.
+  QList<quint64> order;
+  for (const auto& f : files_) order.append(f.id);
+  if (list_->ids() != order) cardsDirty_ = true;
   scheduleUpdate();
 }
 
@@ -331,7 +336,29 @@ QWidget* PDFMergePage::buildCard(const PDFFile& file) {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(8, 8, 8, 8);
   row->setSpacing(10);
-  row->addWidget(dtIconLabel(card, QStringLiteral("drag_indicator"), IconTone::variant, 20));
+  // The drag handle is a button too: its menu and Alt+Up / Alt+Down move the card by keyboard.
+  auto* handle = dtIconButton(card, QStringLiteral("merge_pdf_move_") + QString::number(file.id),
+                              QStringLiteral("drag_indicator"), IconTone::variant, 20);
+  const QString moveText = t("document_tools.move_file", QStringLiteral("Move {file}"), {{QStringLiteral("file"), file.name}});
+  handle->setAccessibleName(moveText);
+  handle->setToolTip(t("document_tools.move_file_hint", QStringLiteral("Drag, or press Alt+Up / Alt+Down, to move")).toHtmlEscaped());
+  auto* moves = new QMenu(handle);
+  const auto moveBy = [this, card](int step) { list_->moveCard(list_->rowOf(card), step); };
+  QAction* up = moves->addAction(t("document_tools.move_up", QStringLiteral("Move Up")));
+  up->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+  connect(up, &QAction::triggered, this, [moveBy] { moveBy(kEntryMoveUp); });
+  QAction* down = moves->addAction(t("document_tools.move_down", QStringLiteral("Move Down")));
+  down->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+  connect(down, &QAction::triggered, this, [moveBy] { moveBy(kEntryMoveDown); });
+  connect(moves, &QMenu::aboutToShow, this, [this, card, up, down] {
+    const int at = list_->rowOf(card);
+    up->setEnabled(at > 0);
+    down->setEnabled(at >= 0 && at + 1 < list_->count());
+  });
+  // A press (also through the accessibility tree) opens the moves; a menu set on the button would
+  // offer a screen reader no press.
+  connect(handle, &QToolButton::clicked, moves, [handle, moves] { moves->popup(handle->mapToGlobal(handle->rect().bottomLeft())); });
+  row->addWidget(handle);
   row->addWidget(dtIconLabel(card, QStringLiteral("picture_as_pdf"), IconTone::error, 28));
   auto* texts = new QVBoxLayout();
   auto* name = dtPlainLabel(card, core::theme::TextRole::bodyMedium);

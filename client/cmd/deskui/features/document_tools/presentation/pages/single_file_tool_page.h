@@ -11,6 +11,7 @@
 #include "features/document_tools/presentation/widgets/document_tool_page.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QStringList>
 
 #include <cstdint>
@@ -22,6 +23,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace features::document_tools {
@@ -145,6 +147,7 @@ class SingleFileToolPage final : public DocumentToolPage {
   QVBoxLayout* sideOptions_ = nullptr;
   QVBoxLayout* sideBottom_ = nullptr;
   QVBoxLayout* narrowColumn_ = nullptr;
+  QHash<QVBoxLayout*, QSpacerItem*> stretches_;  // the end stretch of a column, owned by it
 
   QFrame* header_ = nullptr;
   QLabel* headerIcon_ = nullptr;

@@ -13,10 +13,12 @@
 #include "features/document_tools/testing/document_page_fixtures.h"
 #include "testing/render_gallery.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
@@ -274,6 +276,34 @@ TEST_F(SingleFileToolPageTest, OutputFolderLayoutsAndReportedPathsOutsideTheFold
   delete page;
   pending->done.complete({.success = true, .outputPath = pending->output});
   deskui_testing::runEvents(2);
+}
+
+TEST_F(SingleFileToolPageTest, TheDropZoneIsPressedThroughTheTreeAndANewArrangementKeepsTheFocus) {
+  auto spec = pdfSpec();
+  spec.optionsBuilder = [](QWidget* parent, const QString&) { return new QLabel(QStringLiteral("options"), parent); };
+  auto* page = mount(std::move(spec));
+  auto* zone = page->findChild<DocumentDropZone*>(QStringLiteral("video_full_pick_file"));
+  ASSERT_NE(zone, nullptr);
+  EXPECT_TRUE(zone->focusPolicy() & Qt::TabFocus);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(zone);
+  ASSERT_TRUE(iface && iface->actionInterface());
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  dialogs->openAnswers.append(QStringList{input});
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  deskui_testing::runEvents(3);
+  ASSERT_EQ(page->selectedFilePath(), input);
+  ASSERT_EQ(page->currentLayout(), SingleFileToolPage::Layout::twoColumnWide);
+
+  QPointer<QPushButton> start = button(page);
+  QPointer<QPushButton> folder = page->findChild<QPushButton*>(QStringLiteral("video_full_pick_output_dir"));
+  ASSERT_TRUE(start && folder);
+  folder->setFocus();
+  window.resize(800, 760);
+  deskui_testing::runEvents(3);
+  EXPECT_EQ(page->currentLayout(), SingleFileToolPage::Layout::twoColumnNarrow);
+  EXPECT_TRUE(start && folder);
+  EXPECT_TRUE(folder->hasFocus());
+  EXPECT_TRUE(start->isVisibleTo(page));
 }
 
 TEST_F(SingleFileToolPageTest, TheChosenFileFadesInAndOutAtOnceUnderReducedMotion) {

@@ -135,7 +135,7 @@ DocumentDropZone::DocumentDropZone(const QString& objectName, const QString& ico
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(280);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit tapped(); });
   auto* outer = new QVBoxLayout(this);
   // The surface sits inset at rest and grows into the margin (scale 1.02) under a drag.
   surface_ = new QFrame(this);

@@ -205,7 +205,7 @@ OutputFolderTile::OutputFolderTile(const QString& objectName, QWidget* parent) :
   setObjectName(objectName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { emit tapped(); });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 8, 10);
   row->setSpacing(10);

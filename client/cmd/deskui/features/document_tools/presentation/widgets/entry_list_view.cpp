@@ -4,7 +4,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QMimeData>
+#include <QShortcut>
 #include <QUrl>
 
 #include <algorithm>
@@ -56,7 +58,28 @@ void EntryListView::setCards(const QList<std::pair<quint64, QWidget*>>& cards) {
     item->setData(Qt::AccessibleTextRole, entryCardName(card));
     item->setSizeHint(card->sizeHint());
     setItemWidget(item, card);
+    for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::ALT | Qt::Key_Up), kEntryMoveUp},
+                                     std::pair{QKeySequence(Qt::ALT | Qt::Key_Down), kEntryMoveDown}}) {
+      auto* shortcut = new QShortcut(keys, card);
+      shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+      connect(shortcut, &QShortcut::activated, this, [this, card, step = step] { moveCard(rowOf(card), step); });
+    }
   }
+}
+
+int EntryListView::rowOf(const QWidget* card) const {
+  for (int i = 0; i < count(); ++i) {
+    if (itemWidget(item(i)) == card) return i;
+  }
+  return -1;
+}
+
+void EntryListView::moveCard(int from, int step) {
+  const int to = from + step;
+  if (from < 0 || from >= count() || to < 0 || to >= count()) return;
+  // The model moves the row with its card; rowsMoved reports it as a drag would.
+  model()->moveRow(QModelIndex(), from, QModelIndex(), step > 0 ? to + 1 : to);
+  scrollToItem(item(to));
 }
 
 QList<quint64> EntryListView::ids() const {

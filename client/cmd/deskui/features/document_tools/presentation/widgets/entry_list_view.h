@@ -17,6 +17,10 @@ class EntryListView final : public QListWidget {
   // Replaces the rows: one card per id, in order.
   void setCards(const QList<std::pair<quint64, QWidget*>>& cards);
   [[nodiscard]] QList<quint64> ids() const;
+  // Moves the card of row `from` by `step` rows (the keyboard's way to drag it); the card stays the
+  // same widget, so the focus stays on it. Emits reordered like a drag does.
+  void moveCard(int from, int step);
+  [[nodiscard]] int rowOf(const QWidget* card) const;
 
  signals:
   // A card moved from oldIndex to the insertion point newIndex (counted before its removal).
@@ -28,6 +32,10 @@ class EntryListView final : public QListWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 };
+
+// A card moved by keyboard: Alt+Up and Alt+Down move the card that holds the focus.
+inline constexpr int kEntryMoveUp = -1;
+inline constexpr int kEntryMoveDown = 1;
 
 // Moves the element at oldIndex to newIndex, newIndex being the insertion point before removal.
 template <class T>

@@ -6,6 +6,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/document_tools/presentation/pages/document_stats/document_stats_page.h"
 
@@ -20,6 +21,40 @@
 #include <algorithm>
 
 namespace features::document_tools {
+
+DocumentStatsPage::~DocumentStatsPage() = default;
+
+// One frequent word: made once per word, its size and count set again with each count.
+class DocumentStatsWordChip final : public QFrame {
+ public:
+  explicit DocumentStatsWordChip(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("document_stats_word"));
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+    styleAsTintedBox(this, 14);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(6);
+    word_ = new QLabel(this);
+    word_->setTextFormat(Qt::PlainText);
+    count_ = dtLabel(this, core::theme::TextRole::labelSmall, "muted");
+    row->addWidget(word_);
+    row->addWidget(count_);
+  }
+  void show(const WordFrequency& w) {
+    word_->setText(w.word);
+    QFont f = word_->font();
+    f.setPixelSize(static_cast<int>(12 + std::clamp(w.percentage / 5.0, 0.0, 8.0)));
+    f.setWeight(QFont::Medium);
+    if (f != word_->font()) word_->setFont(f);
+    count_->setText(QString::number(w.count));
+    setAccessibleName(w.word + QLatin1Char(' ') + QString::number(w.count));
+  }
+
+ private:
+  QLabel* word_ = nullptr;
+  QLabel* count_ = nullptr;
+};
+
 
 namespace {
 
@@ -156,6 +191,7 @@ void DocumentStatsPage::buildReadingCard(QWidget* parent) {
   wordChips_ = new QWidget(wordsSection_);
   wordFlow_ = new core::widgets::WrapLayout(wordChips_, 8, 8);
   wordFlow_->setContentsMargins(0, 0, 0, 0);
+  wordChipRows_ = std::make_unique<core::widgets::KeyedRowList<DocumentStatsWordChip>>(wordFlow_);
   words->addWidget(wordChips_);
   parent->layout()->addWidget(wordsSection_);
 }
@@ -240,34 +276,10 @@ void DocumentStatsPage::renderInsights() {
 
   const bool hasWords = words_ && !words_->isEmpty();
   wordsSection_->setVisible(hasWords);
-  while (auto* item = wordFlow_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  if (hasWords) {
-    for (const auto& w : *words_) {
-      auto* chip = new QFrame(wordChips_);
-      chip->setObjectName(QStringLiteral("document_stats_word"));
-      core::widgets::setAccessibleRole(chip, QAccessible::StaticText);
-      styleAsTintedBox(chip, 14);
-      auto* row = new QHBoxLayout(chip);
-      row->setContentsMargins(10, 4, 10, 4);
-      row->setSpacing(6);
-      auto* word = new QLabel(chip);
-      word->setTextFormat(Qt::PlainText);
-      word->setText(w.word);
-      QFont f = word->font();
-      f.setPixelSize(static_cast<int>(12 + std::clamp(w.percentage / 5.0, 0.0, 8.0)));
-      f.setWeight(QFont::Medium);
-      word->setFont(f);
-      auto* count = dtLabel(chip, core::theme::TextRole::labelSmall, "muted");
-      count->setText(QString::number(w.count));
-      row->addWidget(word);
-      row->addWidget(count);
-      chip->setAccessibleName(w.word + QLatin1Char(' ') + QString::number(w.count));
-      wordFlow_->addWidget(chip);
-    }
-  }
+  wordChipRows_->sync(
+      hasWords ? *words_ : QList<WordFrequency>{}, [](const WordFrequency& w) { return w.word; },
+      [this](const WordFrequency&) { return new DocumentStatsWordChip(wordChips_); },
+      [](DocumentStatsWordChip& chip, const WordFrequency& w) { chip.show(w); });
 }
 
 }  // namespace features::document_tools

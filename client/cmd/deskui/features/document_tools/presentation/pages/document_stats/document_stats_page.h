@@ -9,6 +9,7 @@
 
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -22,15 +23,20 @@ class QProgressBar;
 
 namespace core::widgets {
 class WrapLayout;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::document_tools {
+
+class DocumentStatsWordChip;
 
 class DocumentStatsPage final : public DocumentToolPage {
   Q_OBJECT
 
  public:
   explicit DocumentStatsPage(QWidget* parent = nullptr);
+  ~DocumentStatsPage() override;
 
   [[nodiscard]] const std::optional<DocumentStats>& stats() const { return stats_; }
   [[nodiscard]] const std::optional<QList<WordFrequency>>& words() const { return words_; }
@@ -78,6 +84,7 @@ class DocumentStatsPage final : public DocumentToolPage {
   QWidget* wordsSection_ = nullptr;
   QWidget* wordChips_ = nullptr;
   core::widgets::WrapLayout* wordFlow_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<DocumentStatsWordChip>> wordChipRows_;
   QGridLayout* cardGrid_ = nullptr;
   struct Card {
     QWidget* box;

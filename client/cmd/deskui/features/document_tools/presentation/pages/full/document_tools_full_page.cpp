@@ -98,15 +98,18 @@ void DocumentToolsFullPage::buildDocumentToolsPage() {
   search_->field()->setAccessibleName(hint);
   // The field's leading and trailing icons are buttons to a screen reader: they carry its name.
   for (QAction* action : search_->field()->actions()) action->setText(hint);
-  while (QLayoutItem* item = sections_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  // Cards and sections are made once; a new language or theme sets their texts and colours.
   const auto& catalog = documentToolCatalog();
+  if (!views_.isEmpty()) {
+    for (const auto& [card, entry] : cards_) {
+      card->setTexts(tx(entry->titleKey, entry->titleFallback), tx(entry->descriptionKey, entry->descriptionFallback));
+    }
+    for (qsizetype i = 0; i < views_.size() && i < catalog.size(); ++i) {
+      views_[i]->setTitle(tx(catalog[i].titleKey, catalog[i].titleFallback));
+      views_[i]->setAccent(static_cast<core::theme::Argb>(documentAccentColor(this, catalog[i].accent).rgba()));
+    }
+    return;
+  }
   for (qsizetype i = 0; i < catalog.size(); ++i) {
     const auto& section = catalog[i];
     if (i > 0) sections_->addSpacing(32);  // stays when the section before it is hidden
@@ -117,12 +120,14 @@ void DocumentToolsFullPage::buildDocumentToolsPage() {
                                                tx(card.descriptionKey, card.descriptionFallback),
                                                [this, id] { openTool(id); }, QString(), 220);
       tool->setObjectName(core::debug::MCPDebugKeys::documentFullTool(card.titleKey));
+      cards_.append({tool, &card});
       cards.append(tool);
     }
     const QColor accent = documentAccentColor(this, section.accent);
     auto* view = new core::widgets::ToolSection(tx(section.titleKey, section.titleFallback), section.icon,
                                                 static_cast<core::theme::Argb>(accent.rgba()), cards, scope_);
     view->setObjectName(QStringLiteral("document_tools_section_") + QString::number(i + 1));
+    views_.append(view);
     sections_->addWidget(view);
   }
 }

@@ -6,19 +6,25 @@
 #include "core/state/consumer.h"
 #include "core/state/provider.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QVBoxLayout;
 
 namespace core::widgets {
+class ToolCard;
+class ToolSection;
 class ToolCatalogSearchField;
 class ToolCatalogSearchScope;
 }  // namespace core::widgets
 
 namespace features::document_tools {
+
+struct DocumentToolCardEntry;
 
 // The search text as typed (not trimmed); dropped with the catalogue.
 extern const core::state::StateProvider<QString> documentToolSearchProvider;
@@ -48,6 +54,8 @@ class DocumentToolsFullPage final : public core::state::ConsumerWidget {
   core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
   core::widgets::ToolCatalogSearchField* search_ = nullptr;
   QVBoxLayout* sections_ = nullptr;
+  QList<std::pair<core::widgets::ToolCard*, const DocumentToolCardEntry*>> cards_;
+  QList<core::widgets::ToolSection*> views_;
 };
 
 }  // namespace features::document_tools

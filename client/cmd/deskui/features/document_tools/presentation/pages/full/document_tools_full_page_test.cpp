@@ -5,10 +5,12 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
+#include "core/theme/app_style.h"
 #include "core/widgets/tool_catalog.h"
 #include "testing/render_gallery.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,18 @@ class DocumentCatalogPageTest : public ::testing::Test {
   core::state::ProviderSubscription notices_;
   std::vector<AppFeedbackEvent> notices;
 };
+
+TEST_F(DocumentCatalogPageTest, ANewThemeKeepsTheCardsAndTheFocus) {
+  auto* page = mount();
+  QPointer<core::widgets::ToolCard> merge =
+      page->findChild<core::widgets::ToolCard*>(QStringLiteral("document_full_tool_document_tools_pdf_merge"));
+  ASSERT_TRUE(merge);
+  merge->setFocus();
+  core::theme::notifyThemeChanged(page);
+  deskui_testing::runEvents(3);
+  EXPECT_TRUE(merge && merge->hasFocus());
+  EXPECT_EQ(visibleCards(page), 38);
+}
 
 TEST_F(DocumentCatalogPageTest, SearchNarrowsCardsAndCardsOpenTheirTools) {
   auto* page = mount();

@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/document_tools/presentation/widgets/local_run_check.h"
@@ -27,7 +28,8 @@ QString signatureText(const QWidget* context, const char* key, const char* fallb
 }
 
 // A row of label and value; the value can be selected and copied.
-QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& value, QLabel** valueLabel = nullptr) {
+QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& value, QLabel** valueLabel = nullptr,
+                          QLabel** nameLabel = nullptr) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 2, 0, 2);
@@ -41,41 +43,128 @@ QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& 
   layout->addWidget(name, 2);
   layout->addWidget(text, 5);
   if (valueLabel != nullptr) *valueLabel = text;
+  if (nameLabel != nullptr) *nameLabel = name;
   return row;
 }
 
-QFrame* signatureBox(QWidget* parent, const QString& name, const QColor& tone, double fillAlpha) {
-  auto* box = new QFrame(parent);
-  box->setObjectName(name);
+void styleSignatureBox(QFrame* box, const QColor& tone, double fillAlpha) {
   QColor fill = tone;
   fill.setAlphaF(fillAlpha);
   QColor border = tone;
   border.setAlphaF(0.35);
   box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                         .arg(name, fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
-  return box;
+                         .arg(box->objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
 }
 
-QWidget* signatureStatusPanel(QWidget* parent, const QString& icon, const QColor& tone, const QString& title,
-                              const QString& message) {
-  QFrame* panel = signatureBox(parent, QStringLiteral("space_signature_status"), tone, 0.10);
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(16, 14, 16, 14);
-  row->setSpacing(12);
-  auto* iconLabel = new QLabel(panel);
-  core::theme::MaterialIcons::setOn(iconLabel, icon, 24, tone);
-  row->addWidget(iconLabel, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  auto* heading = dtPlainLabel(panel, core::theme::TextRole::titleSmall);
-  heading->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(tone.name()));
-  core::widgets::setPlainText(heading, title);
-  auto* body = dtPlainLabel(panel, core::theme::TextRole::bodySmall);
-  core::widgets::setPlainText(body, message);
-  texts->addWidget(heading);
-  texts->addWidget(body);
-  row->addLayout(texts, 1);
-  return panel;
-}
+}  // namespace
+
+// The verdict or the failure of a verification: made once, shown again with each answer.
+class SpaceSignatureStatusPanel final : public QFrame {
+ public:
+  explicit SpaceSignatureStatusPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("space_signature_status"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    icon_ = new QLabel(this);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    heading_ = dtPlainLabel(this, core::theme::TextRole::titleSmall);
+    body_ = dtPlainLabel(this, core::theme::TextRole::bodySmall);
+    texts->addWidget(heading_);
+    texts->addWidget(body_);
+    row->addLayout(texts, 1);
+  }
+  void show(const QString& icon, const QColor& tone, const QString& title, const QString& message) {
+    if (icon != icon_name_ || tone != tone_) {
+      icon_name_ = icon;
+      tone_ = tone;
+      core::theme::MaterialIcons::setOn(icon_, icon, 24, tone);
+      styleSignatureBox(this, tone, 0.10);
+      heading_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(tone.name()));
+    }
+    core::widgets::setPlainText(heading_, title);
+    core::widgets::setPlainText(body_, message);
+    setVisible(true);
+  }
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLabel* body_ = nullptr;
+  QString icon_name_;
+  QColor tone_;
+};
+
+// One signature of an answer, found again by its fingerprint and signer in the next answer.
+class SpaceSignatureTile final : public QFrame {
+ public:
+  explicit SpaceSignatureTile(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("space_signature_tile"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    auto* heading = new QHBoxLayout();
+    icon_ = new QLabel(this);
+    heading->addWidget(icon_);
+    signer_ = dtPlainLabel(this, core::theme::TextRole::titleSmall);
+    signer_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    heading->addWidget(signer_, 1);
+    column->addLayout(heading);
+    for (Row* row : {&bytes_, &ca_, &reason_, &fingerprint_}) {
+      row->row = signatureInfoRow(this, QString(), QString(), &row->value, &row->name);
+      column->addWidget(row->row);
+    }
+    error_ = dtPlainLabel(this, core::theme::TextRole::bodySmall);
+    column->addWidget(error_);
+  }
+  void show(const vantrel::facade::document::PDFSignatureVerification& entry, const QWidget* context) {
+    const auto& status = core::theme::ThemeContextX::statusVisual(context);
+    using core::theme::toQColor;
+    const QColor tone = toQColor(entry.valid() ? status.success : status.error);
+    core::theme::MaterialIcons::setOn(icon_, entry.valid() ? QStringLiteral("verified") : QStringLiteral("gpp_bad"), 20, tone);
+    styleSignatureBox(this, toQColor(core::theme::ThemeContextX::scheme(context).outlineVariant), 0.0);
+    core::widgets::setPlainText(signer_, entry.signer_name().empty()
+                                             ? signatureText(context, "document_tools.space_signature.unknown_signer", "未知签名者")
+                                             : QString::fromStdString(entry.signer_name()));
+    showRow(bytes_, signatureText(context, "document_tools.space_signature.signature_bytes", "签名字节"),
+            entry.cryptographic_valid() ? signatureText(context, "document_tools.space_signature.valid", "有效")
+                                        : signatureText(context, "document_tools.space_signature.invalid", "无效"));
+    showRow(ca_, QStringLiteral("Space CA"),
+            entry.trusted_space_certificate() ? signatureText(context, "document_tools.space_signature.trusted", "可信")
+                                              : signatureText(context, "document_tools.space_signature.untrusted", "不可信"));
+    showRow(reason_, signatureText(context, "document_tools.space_signature.reason", "原因"),
+            QString::fromStdString(entry.reason()));
+    showRow(fingerprint_, signatureText(context, "document_tools.space_signature.fingerprint", "指纹"),
+            QString::fromStdString(entry.fingerprint_sha256()));
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.error).name()));
+    core::widgets::setPlainText(error_, QString::fromStdString(entry.error()));
+    error_->setVisible(!entry.error().empty());
+  }
+
+ private:
+  struct Row {
+    QWidget* row = nullptr;
+    QLabel* name = nullptr;
+    QLabel* value = nullptr;
+  };
+  // A row without a value is left out.
+  static void showRow(Row& row, const QString& name, const QString& value) {
+    core::widgets::setPlainText(row.name, name);
+    core::widgets::setPlainText(row.value, value);
+    row.row->setVisible(!value.isEmpty());
+  }
+
+  QLabel* icon_ = nullptr;
+  QLabel* signer_ = nullptr;
+  Row bytes_;
+  Row ca_;
+  Row reason_;
+  Row fingerprint_;
+  QLabel* error_ = nullptr;
+};
+
+namespace {
 
 QCoro::Task<SingleFileToolResult> signPdfInSpace(DocumentAdvancedGrpcService& gateway, QString input, QString output,
                                                  QString spaceId, QString spaceName, QString reason, QString failed) {
@@ -191,6 +280,8 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpc
            }});
 }
 
+PdfSpaceSignatureVerifyPage::~PdfSpaceSignatureVerifyPage() = default;
+
 PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway,
                                                          std::shared_ptr<DocumentSpace> space, QWidget* parent)
     : DocumentToolPage(QStringLiteral("verify_pdf_space"), parent), gateway_(gateway), space_(std::move(space)) {
@@ -234,6 +325,13 @@ PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcSer
   auto* resultsColumn = new QVBoxLayout(results_);
   resultsColumn->setContentsMargins(0, 0, 0, 0);
   resultsColumn->setSpacing(12);
+  errorPanel_ = new SpaceSignatureStatusPanel(results_);
+  errorPanel_->hide();
+  resultsColumn->addWidget(errorPanel_);
+  verdictPanel_ = new SpaceSignatureStatusPanel(results_);
+  verdictPanel_->hide();
+  resultsColumn->addWidget(verdictPanel_);
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<SpaceSignatureTile>>(resultsColumn);
   column_->addWidget(results_);
   column_->addStretch(1);
   scroll->setWidget(content);
@@ -298,20 +396,14 @@ void PdfSpaceSignatureVerifyPage::render() {
                    QStringLiteral("验签会检查 PDF 字节签名完整性，并确认签名证书是否由当前 Space CA 签发。")));
   hint_->setVisible(!errorText_ && !response_);
 
-  auto* list = static_cast<QVBoxLayout*>(results_->layout());
-  while (QLayoutItem* item = list->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   using core::theme::toQColor;
+  errorPanel_->setVisible(errorText_.has_value());
   if (errorText_) {
-    list->addWidget(signatureStatusPanel(results_, QStringLiteral("error"), toQColor(status.error),
-                                         t("document_tools.space_signature.verify_failed", QStringLiteral("验签失败")), *errorText_));
+    errorPanel_->show(QStringLiteral("error"), toQColor(status.error),
+                      t("document_tools.space_signature.verify_failed", QStringLiteral("验签失败")), *errorText_);
   }
+  verdictPanel_->setVisible(response_.has_value());
   if (response_) {
     const bool valid = verdictValid();
     const QString message =
@@ -319,54 +411,21 @@ void PdfSpaceSignatureVerifyPage::render() {
             ? QString::fromStdString(response_->message())
             : t("document_tools.space_signature.signature_count", QStringLiteral("共检测到 {count} 个签名"),
                 {{QStringLiteral("count"), QString::number(response_->signature_count())}});
-    list->addWidget(signatureStatusPanel(
-        results_, valid ? QStringLiteral("verified") : QStringLiteral("warning"),
-        toQColor(valid ? status.success : status.warning),
-        valid ? t("document_tools.space_signature.signature_valid", QStringLiteral("签名有效"))
-              : t("document_tools.space_signature.signature_invalid", QStringLiteral("签名未通过")),
-        message));
-    for (const auto& entry : response_->signatures()) {
-      const QColor tone = toQColor(entry.valid() ? status.success : status.error);
-      QFrame* tile = signatureBox(results_, QStringLiteral("space_signature_tile"),
-                                  toQColor(core::theme::ThemeContextX::scheme(this).outlineVariant), 0.0);
-      auto* column = new QVBoxLayout(tile);
-      column->setContentsMargins(14, 12, 14, 12);
-      column->setSpacing(4);
-      auto* heading = new QHBoxLayout();
-      auto* icon = new QLabel(tile);
-      core::theme::MaterialIcons::setOn(icon, entry.valid() ? QStringLiteral("verified") : QStringLiteral("gpp_bad"), 20, tone);
-      heading->addWidget(icon);
-      auto* signer = dtPlainLabel(tile, core::theme::TextRole::titleSmall);
-      signer->setStyleSheet(QStringLiteral("font-weight: 600;"));
-      core::widgets::setPlainText(signer, entry.signer_name().empty()
-                                              ? t("document_tools.space_signature.unknown_signer", QStringLiteral("未知签名者"))
-                                              : QString::fromStdString(entry.signer_name()));
-      heading->addWidget(signer, 1);
-      column->addLayout(heading);
-      column->addWidget(signatureInfoRow(tile, t("document_tools.space_signature.signature_bytes", QStringLiteral("签名字节")),
-                                         entry.cryptographic_valid() ? t("document_tools.space_signature.valid", QStringLiteral("有效"))
-                                                                     : t("document_tools.space_signature.invalid", QStringLiteral("无效"))));
-      column->addWidget(signatureInfoRow(tile, QStringLiteral("Space CA"),
-                                         entry.trusted_space_certificate()
-                                             ? t("document_tools.space_signature.trusted", QStringLiteral("可信"))
-                                             : t("document_tools.space_signature.untrusted", QStringLiteral("不可信"))));
-      if (!entry.reason().empty()) {
-        column->addWidget(signatureInfoRow(tile, t("document_tools.space_signature.reason", QStringLiteral("原因")),
-                                           QString::fromStdString(entry.reason())));
-      }
-      if (!entry.fingerprint_sha256().empty()) {
-        column->addWidget(signatureInfoRow(tile, t("document_tools.space_signature.fingerprint", QStringLiteral("指纹")),
-                                           QString::fromStdString(entry.fingerprint_sha256())));
-      }
-      if (!entry.error().empty()) {
-        auto* error = dtPlainLabel(tile, core::theme::TextRole::bodySmall);
-        error->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.error).name()));
-        core::widgets::setPlainText(error, QString::fromStdString(entry.error()));
-        column->addWidget(error);
-      }
-      list->addWidget(tile);
-    }
+    verdictPanel_->show(valid ? QStringLiteral("verified") : QStringLiteral("warning"),
+                        toQColor(valid ? status.success : status.warning),
+                        valid ? t("document_tools.space_signature.signature_valid", QStringLiteral("签名有效"))
+                              : t("document_tools.space_signature.signature_invalid", QStringLiteral("签名未通过")),
+                        message);
   }
+  QList<vantrel::facade::document::PDFSignatureVerification> entries;
+  if (response_) entries = QList<vantrel::facade::document::PDFSignatureVerification>(response_->signatures().begin(), response_->signatures().end());
+  tiles_->sync(
+      entries,
+      [](const vantrel::facade::document::PDFSignatureVerification& entry) {
+        return QString::fromStdString(entry.fingerprint_sha256()) + QLatin1Char('\n') + QString::fromStdString(entry.signer_name());
+      },
+      [this](const auto&) { return new SpaceSignatureTile(results_); },
+      [this](SpaceSignatureTile& tile, const vantrel::facade::document::PDFSignatureVerification& entry) { tile.show(entry, this); });
 }
 
 }  // namespace features::document_tools

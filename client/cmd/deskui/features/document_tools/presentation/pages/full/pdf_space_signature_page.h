@@ -19,6 +19,11 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
+
 namespace features::document_tools {
 
 class DocumentAdvancedGrpcService;
@@ -56,6 +61,9 @@ class DocumentSpace final : public QObject {
 [[nodiscard]] QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway,
                                                   std::shared_ptr<DocumentSpace> space);
 
+class SpaceSignatureStatusPanel;
+class SpaceSignatureTile;
+
 class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   Q_OBJECT
 
@@ -63,6 +71,7 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   // The header follows the space; a verification sends the space of the moment it starts.
   PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway, std::shared_ptr<DocumentSpace> space,
                               QWidget* parent = nullptr);
+  ~PdfSpaceSignatureVerifyPage() override;
 
   [[nodiscard]] const DocumentSpace& space() const { return *space_; }
   void pickFile();
@@ -96,6 +105,9 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   ToolStartButton* verifyButton_ = nullptr;
   QLabel* hint_ = nullptr;
   QWidget* results_ = nullptr;
+  SpaceSignatureStatusPanel* errorPanel_ = nullptr;
+  SpaceSignatureStatusPanel* verdictPanel_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<SpaceSignatureTile>> tiles_;
 };
 
 }  // namespace features::document_tools

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -99,7 +100,10 @@ TEST_F(SpaceSignatureTest, TheVerdictIsValidOnlyForASuccessfulValidAnswer) {
                                                         {"signatures", QJsonArray{goodEntry}}}}},
                }}});
   DocumentAdvancedGrpcService gateway(*connector);
-  PdfSpaceSignatureVerifyPage page(gateway, std::make_shared<DocumentSpace>("  ", "public"));
+  auto space = std::make_shared<DocumentSpace>("  ", "public");
+  PdfSpaceSignatureVerifyPage page(gateway, space);
+  core::state::ProviderContainer root;
+  core::state::attachScope(page, root);
   core::async::blockingWait(page.verify());  // no file: nothing is sent
   EXPECT_TRUE(agent.requests(kVerifyMethod).empty());
   QTemporaryDir dir;
@@ -121,6 +125,13 @@ TEST_F(SpaceSignatureTest, TheVerdictIsValidOnlyForASuccessfulValidAnswer) {
   core::async::blockingWait(page.verify());
   EXPECT_TRUE(page.verdictValid());
   EXPECT_FALSE(page.isVerifying());
+  // The page shown again (the space renamed) keeps the tile of the signature.
+  deskui_testing::runEvents(2);
+  QPointer<QWidget> tile = page.findChild<QWidget*>(QStringLiteral("space_signature_tile"));
+  ASSERT_TRUE(tile);
+  space->set(QStringLiteral("public"), QStringLiteral("Team"));
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(tile && tile->isVisibleTo(&page));
 
   page.setFile(writtenPdf(dir, QStringLiteral("other.pdf")));  // a new file clears the result
   EXPECT_FALSE(page.response().has_value());

@@ -5,7 +5,9 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
 #include "features/document_tools/presentation/widgets/local_run_check.h"
 #include "features/document_tools/services/document_advanced_grpc_service.h"
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -188,6 +191,7 @@ PdfToImagesPage::PdfToImagesPage(DocumentAdvancedGrpcService& gateway, QWidget* 
   auto* r = new QVBoxLayout(results_);
   r->setContentsMargins(0, 0, 0, 0);
   r->setSpacing(8);
+  buildResults(r);
   columns_->addWidget(results_, 1);
   column->addLayout(columns_);
 
@@ -296,6 +300,53 @@ void PdfToImagesPage::resizeEvent(QResizeEvent* event) {
   columns_->setDirection(event->size().width() - 48 >= 900 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
+void PdfToImagesPage::buildResults(QVBoxLayout* list) {
+  emptyBox_ = new QFrame(results_);
+  emptyBox_->setObjectName(QStringLiteral("pdf_to_images_empty"));
+  styleAsTintedBox(emptyBox_, 12);
+  emptyBox_->setMinimumHeight(180);
+  auto* c = new QVBoxLayout(emptyBox_);
+  c->addStretch(1);
+  c->addWidget(dtIconLabel(emptyBox_, QStringLiteral("image_search"), IconTone::variant, 36), 0, Qt::AlignHCenter);
+  emptyText_ = dtLabel(emptyBox_, core::theme::TextRole::bodyMedium, "secondary");
+  emptyText_->setAlignment(Qt::AlignCenter);
+  c->addWidget(emptyText_);
+  c->addStretch(1);
+  list->addWidget(emptyBox_);
+  outputsHeading_ = pdfImagesHeading(results_);
+  list->addWidget(outputsHeading_);
+  // A PDF of many pages gives as many images: a view paints only the rows in sight.
+  outputs_ = new core::widgets::KeyedListModel<QString>(
+      [](const QString& file) { return file; },
+      [this](const QString& file, int role) -> QVariant {
+        switch (role) {
+          case Qt::DisplayRole:
+            return QFileInfo(file).fileName() + QLatin1Char('\n') + file;
+          case Qt::AccessibleTextRole:
+            return QFileInfo(file).fileName() + QStringLiteral(", ") + file;
+          case Qt::ToolTipRole:
+            return file.toHtmlEscaped();
+          case Qt::DecorationRole:
+            return core::theme::MaterialIcons::icon(QStringLiteral("image"), iconToneColor(this, IconTone::primary), 20);
+          default:
+            return {};
+        }
+      },
+      this);
+  outputsView_ = new QListView(results_);
+  outputsView_->setObjectName(QStringLiteral("pdf_to_images_outputs"));
+  outputsView_->setModel(outputs_);
+  outputsView_->setUniformItemSizes(true);
+  outputsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  outputsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outputsView_->setTextElideMode(Qt::ElideMiddle);
+  outputsView_->setIconSize(QSize(20, 20));
+  outputsView_->setSpacing(2);
+  outputsView_->setMinimumHeight(280);
+  list->addWidget(outputsView_, 1);
+  list->addStretch(0);
+}
+
 void PdfToImagesPage::render() {
   appBar()->setTitle(t("document_tools.pdf_to_images", QStringLiteral("PDF 转图片")), t("document_tools.back", QStringLiteral("返回")));
   headerTitle_->setText(t("document_tools.pdf_to_images_header", QStringLiteral("按页渲染 PDF")));
@@ -330,51 +381,13 @@ void PdfToImagesPage::render() {
   pagesField_->setEnabled(!converting_);
   if (pagesField_->text() != pageText_) pagesField_->setText(pageText_);
 
-  auto* list = static_cast<QVBoxLayout*>(results_->layout());
-  while (QLayoutItem* item = list->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  if (outputFiles_.isEmpty()) {
-    auto* empty = new QFrame(results_);
-    empty->setObjectName(QStringLiteral("pdf_to_images_empty"));
-    styleAsTintedBox(empty, 12);
-    empty->setMinimumHeight(180);
-    auto* c = new QVBoxLayout(empty);
-    c->addStretch(1);
-    c->addWidget(dtIconLabel(empty, QStringLiteral("image_search"), IconTone::variant, 36), 0, Qt::AlignHCenter);
-    auto* text = dtLabel(empty, core::theme::TextRole::bodyMedium, "secondary");
-    text->setAlignment(Qt::AlignCenter);
-    text->setText(t("document_tools.pdf_to_images_empty_result", QStringLiteral("转换结果会显示在这里")));
-    c->addWidget(text);
-    c->addStretch(1);
-    list->addWidget(empty);
-  } else {
-    auto* heading = pdfImagesHeading(results_);
-    heading->setText(t("document_tools.output_files", QStringLiteral("输出文件")));
-    list->addWidget(heading);
-    for (const QString& file : outputFiles_) {
-      auto* row = new QFrame(results_);
-      row->setProperty("surface", QStringLiteral("card"));
-      auto* h = new QHBoxLayout(row);
-      h->setContentsMargins(12, 8, 12, 8);
-      h->addWidget(dtIconLabel(row, QStringLiteral("image"), IconTone::primary, 20));
-      auto* texts = new QVBoxLayout();
-      texts->setSpacing(0);
-      auto* name = dtLabel(row, core::theme::TextRole::bodyMedium);
-      core::widgets::setPlainText(name, QFileInfo(file).fileName());
-      auto* path = dtLabel(row, core::theme::TextRole::bodySmall, "muted");
-      core::widgets::setPlainText(path, file);
-      texts->addWidget(name);
-      texts->addWidget(path);
-      h->addLayout(texts, 1);
-      list->addWidget(row);
-    }
-  }
-  list->addStretch(1);
+  emptyText_->setText(t("document_tools.pdf_to_images_empty_result", QStringLiteral("转换结果会显示在这里")));
+  outputsHeading_->setText(t("document_tools.output_files", QStringLiteral("输出文件")));
+  outputsView_->setAccessibleName(outputsHeading_->text());
+  emptyBox_->setVisible(outputFiles_.isEmpty());
+  outputsHeading_->setVisible(!outputFiles_.isEmpty());
+  outputsView_->setVisible(!outputFiles_.isEmpty());
+  outputs_->setItems(outputFiles_);
   convertButton_->setState(converting_ ? t("document_tools.converting", QStringLiteral("转换中..."))
                                        : t("document_tools.convert", QStringLiteral("开始转换")),
                            QStringLiteral("image"), converting_, true);

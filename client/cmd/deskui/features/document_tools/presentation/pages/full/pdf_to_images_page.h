@@ -16,10 +16,17 @@
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
+class QFrame;
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
+
+namespace core::widgets {
+template <class Item>
+class KeyedListModel;
+}  // namespace core::widgets
 
 namespace features::document_tools {
 
@@ -55,6 +62,7 @@ class PdfToImagesPage final : public DocumentToolPage {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void buildResults(QVBoxLayout* list);
   void warn(const QString& message);
 
   DocumentAdvancedGrpcService& gateway_;
@@ -83,6 +91,11 @@ class PdfToImagesPage final : public DocumentToolPage {
   QLabel* pagesHeading_ = nullptr;
   QLineEdit* pagesField_ = nullptr;
   QWidget* results_ = nullptr;
+  QFrame* emptyBox_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  QLabel* outputsHeading_ = nullptr;
+  QListView* outputsView_ = nullptr;
+  core::widgets::KeyedListModel<QString>* outputs_ = nullptr;
   ToolStartButton* convertButton_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -96,6 +97,12 @@ TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
   EXPECT_EQ(body, (QJsonObject{{"inputFile", b}, {"outputDir", out}, {"format", "jpg"}, {"dpi", 150},
                                {"pages", QJsonArray{QJsonObject{{"start", 2}, {"end", 3}}}}}));
   EXPECT_EQ(page->outputFiles(), (QStringList{"/out/a_1.jpg", "/out/a_2.jpg"}));
+  deskui_testing::runEvents(2);
+  auto* outputs = page->findChild<QListView*>(QStringLiteral("pdf_to_images_outputs"));
+  ASSERT_NE(outputs, nullptr);
+  EXPECT_TRUE(outputs->isVisibleTo(page));
+  ASSERT_EQ(outputs->model()->rowCount(), 2);
+  EXPECT_EQ(outputs->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("a_2.jpg, /out/a_2.jpg"));
   EXPECT_EQ(notices.back().message, QStringLiteral("PDF 转图片完成，共 2 张"));
   EXPECT_FALSE(page->isConverting());
 }

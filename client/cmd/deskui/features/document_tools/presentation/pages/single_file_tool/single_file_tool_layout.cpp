@@ -3,6 +3,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/keep_place.h"
 #include "features/document_tools/presentation/pages/single_file_tool_page.h"
 #include "features/document_tools/presentation/widgets/document_drop_zone.h"
 #include "features/document_tools/presentation/widgets/process_progress_indicator.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -36,9 +38,6 @@ QVBoxLayout* singleFileScrollColumn(QWidget* parent, const QString& name, QScrol
   return column;
 }
 
-void clearSingleFileLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) delete item;  // the widgets stay, to be placed again
-}
 
 }  // namespace
 
@@ -149,10 +148,27 @@ void SingleFileToolPage::fitSidePanel() {
 
 void SingleFileToolPage::arrange(Layout layout) {
   layout_ = layout;
-  for (QVBoxLayout* l : {singleColumn_, wideLeft_, sideOptions_, sideBottom_, narrowColumn_}) clearSingleFileLayout(l);
+  // The parts move to the columns of the new arrangement; the focus and the scroll positions
+  // come back once they stand there.
+  const core::widgets::KeptPlace keep(this);
+  const std::initializer_list<QWidget*> parts{header_, dropZone_, fileCard_, outputRow_, readyPanel_, optionsHost_,
+                                              progressBlock_, resultCard_, processButton_};
+  for (QVBoxLayout* l : {singleColumn_, wideLeft_, sideOptions_, sideBottom_, narrowColumn_}) {
+    for (QWidget* w : parts) l->removeWidget(w);
+    if (stretches_.contains(l)) {
+      QSpacerItem* stretch = stretches_.take(l);
+      l->removeItem(stretch);
+      delete stretch;
+    }
+  }
+  const auto addStretch = [this](QVBoxLayout* l) {
+    auto* stretch = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    l->addSpacerItem(stretch);
+    l->setStretch(l->indexOf(stretch), 1);
+    stretches_.insert(l, stretch);
+  };
   // Parts a layout leaves out stay hidden in the page.
-  for (QWidget* w : std::initializer_list<QWidget*>{header_, dropZone_, fileCard_, outputRow_, readyPanel_, optionsHost_,
-                                                    progressBlock_, resultCard_, processButton_}) {
+  for (QWidget* w : parts) {
     w->setParent(this);
     w->hide();
   }
@@ -162,7 +178,7 @@ void SingleFileToolPage::arrange(Layout layout) {
                                                         resultCard_, processButton_}) {
         singleColumn_->addWidget(w);
       }
-      singleColumn_->addStretch(1);
+      addStretch(singleColumn_);
       processButton_->setMinimumHeight(52);
       stack_->setCurrentIndex(0);
       break;
@@ -172,7 +188,7 @@ void SingleFileToolPage::arrange(Layout layout) {
       wideLeft_->addWidget(readyPanel_, 1);
       wideLeft_->addWidget(resultCard_);
       sideOptions_->addWidget(optionsHost_);
-      sideOptions_->addStretch(1);
+      addStretch(sideOptions_);
       sideBottom_->addWidget(progressBlock_);
       sideBottom_->addWidget(processButton_);
       processButton_->setMinimumHeight(48);
@@ -183,7 +199,7 @@ void SingleFileToolPage::arrange(Layout layout) {
                                                         resultCard_, processButton_}) {
         narrowColumn_->addWidget(w);
       }
-      narrowColumn_->addStretch(1);
+      addStretch(narrowColumn_);
       processButton_->setMinimumHeight(48);
       stack_->setCurrentIndex(2);
       break;
