@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/llm/domain/capabilities/connector_gateway.h"
@@ -65,7 +66,7 @@ void RunWorkspaceApprovalTile::setApproval(RunApproval approval) {
   const bool timerSame = sameForTimer(approval, approval_);
   approval_ = std::move(approval);
   setObjectName(MCPDebugKeys::llmRunApproval(approval_.approvalId));
-  ++inputRevision_;
+  ++recordRevision_;
   if (autoFailedOn_ && !(*autoFailedOn_ == approval_)) autoFailedOn_.reset();
   if (!timerSame) {
     resolved_ = false;
@@ -129,16 +130,19 @@ void RunWorkspaceApprovalTile::updateView() {
   tile_->setBadge(approvalRiskLabel(table, approval_.riskLevel));
   tile_->setAccessibleName(tile_->titleText());
 
-  const bool expired = autoResolutionExpired(approval_, clock_);
-  const QString signature = QStringLiteral("%1|%2|%3|%4")
-                                .arg(inputRevision_)
-                                .arg(busy_ ? 1 : 0)
-                                .arg(expired ? 1 : 0)
+  // Which controls exist follows the record, the decisions it allows and the language; a chip
+  // chosen, a request in flight or a countdown tick only sets states on them, so the focus and a
+  // text being typed stay.
+  const ApprovalActionSet set = approvalActionSet(approval_, clock_);
+  const QString structure = QStringLiteral("%1|%2|%3")
+                                .arg(recordRevision_)
+                                .arg(static_cast<int>(set))
                                 .arg(table ? static_cast<int>(table->language()) : -1);
-  if (signature != actionsBuiltFor_) {
-    actionsBuiltFor_ = signature;
-    rebuildActions();
+  if (structure != actionsBuiltFor_) {
+    actionsBuiltFor_ = structure;
+    rebuildActions(set);
   }
+  refreshActions();
   maybeAutoApprove(autoApproveRun);
 }
 
@@ -155,106 +159,117 @@ void RunWorkspaceApprovalTile::maybeAutoApprove(bool autoApproveRun) {
   });
 }
 
-void RunWorkspaceApprovalTile::rebuildActions() {
+void RunWorkspaceApprovalTile::rebuildActions(ApprovalActionSet set) {
   const TextTable table = textTableOf(this);
-  // Fields outlive a rebuild: take them out before the old rows go.
-  for (const QPointer<QWidget>& field : std::as_const(fields_)) {
-    if (field) field->setParent(this);
-    if (field) field->hide();
-  }
-  while (QLayoutItem* item = tile_->extraArea()->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  tile_->extraArea()->parentWidget()->hide();
-
-  const ApprovalActionSet set = approvalActionSet(approval_, clock_);
+  chips_.clear();
+  controls_.clear();
   const QString id = approval_.approvalId;
   QList<QWidget*> buttons;
   auto connectDecision = [this](QPushButton* b, RunApprovalDecision d) {
     connect(b, &QPushButton::clicked, this, [this, d] { (void)resolve(d); });
   };
-  switch (set) {
-    case ApprovalActionSet::none: break;
-    case ApprovalActionSet::runCost: {
-      auto* reject = actionButton(this, "text", {}, run_workspace::tr(table, "llm.approval.reject", "拒绝"),
-                                  MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("reject")));
-      connectDecision(reject, RunApprovalDecision::reject);
-      const bool covered = costQuoteCovered(approval_);
-      auto* approve = actionButton(this, "filled", QStringLiteral("account_balance_wallet"),
-                                   covered ? run_workspace::tr(table, "llm.approval.approve_cost", "批准并执行")
-                                           : run_workspace::tr(table, "llm.approval.insufficient_credit", "积分不足"),
-                                   MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("approve")));
-      approve->setEnabled(covered && !busy_);
-      if (covered) connectDecision(approve, RunApprovalDecision::approve);
-      reject->setEnabled(!busy_);
-      buttons = {reject, approve};
-      break;
+  auto control = [this](QPushButton* b, bool usable = true) {
+    controls_.append({b, usable});
+    return b;
+  };
+  core::widgets::rebuildKeepingPlace(tile_->extraArea(), [&] {
+    // Fields outlive a rebuild: out of the old rows before these go.
+    for (const QPointer<QWidget>& field : std::as_const(fields_)) {
+      if (field) field->setParent(this);
+      if (field) field->hide();
     }
-    case ApprovalActionSet::dataProcessing: {
-      auto* reject = actionButton(this, "text", {}, run_workspace::tr(table, "llm.approval.data_processing_reject", "不发送"),
-                                  MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("reject")));
-      connectDecision(reject, RunApprovalDecision::reject);
-      auto* approve = actionButton(this, "filled", QStringLiteral("cloud_upload"),
-                                   run_workspace::tr(table, "llm.approval.data_processing_approve", "仅本轮允许"),
-                                   MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("approve")));
-      connectDecision(approve, RunApprovalDecision::approve);
-      reject->setEnabled(!busy_);
-      approve->setEnabled(!busy_);
-      buttons = {reject, approve};
-      break;
-    }
-    case ApprovalActionSet::userInput: {
-      QVBoxLayout* extra = tile_->extraArea();
-      if (approval_.mcpElicitation && approval_.mcpElicitation->mode == MCPElicitationMode::urlAuthentication) {
-        // Only an address that may be opened gets a button, and the button names where it goes.
-        if (const auto link = safeAuthenticationLink(approval_.mcpElicitation->authenticationUrl)) {
-          auto* open = actionButton(this, "outlined", QStringLiteral("open_in_new"),
-                                    run_workspace::tr(table, "llm.approval.open_authentication_host", "Open authentication ({host})",
-                                       {{"host", link->host}}),
-                                    MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("authenticate")));
-          core::widgets::setPlainToolTip(open, link->url);
-          open->setEnabled(!busy_);
-          connect(open, &QPushButton::clicked, this, [this] { (void)openAuthenticationUrl(); });
-          extra->addWidget(open, 0, Qt::AlignLeft);
-        }
+    tile_->extraArea()->parentWidget()->hide();
+    switch (set) {
+      case ApprovalActionSet::none: break;
+      case ApprovalActionSet::runCost: {
+        auto* reject = control(actionButton(this, "text", {}, run_workspace::tr(table, "llm.approval.reject", "拒绝"),
+                                            MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("reject"))));
+        connectDecision(reject, RunApprovalDecision::reject);
+        const bool covered = costQuoteCovered(approval_);
+        auto* approve = control(actionButton(this, "filled", QStringLiteral("account_balance_wallet"),
+                                             covered ? run_workspace::tr(table, "llm.approval.approve_cost", "批准并执行")
+                                                     : run_workspace::tr(table, "llm.approval.insufficient_credit", "积分不足"),
+                                             MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("approve"))),
+                                covered);
+        if (covered) connectDecision(approve, RunApprovalDecision::approve);
+        buttons = {reject, approve};
+        break;
       }
-      for (const UserQuestionItem& question : approval_.questions) extra->addWidget(questionField(question));
-      auto* row = new QWidget(this);
-      auto* rowLayout = new QHBoxLayout(row);
-      rowLayout->setContentsMargins(0, 0, 0, 0);
-      auto* cancel = actionButton(row, "text", {}, run_workspace::tr(table, "common.cancel", "Cancel"),
-                                  MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("cancel")));
-      connectDecision(cancel, RunApprovalDecision::cancel);
-      auto* submit = actionButton(row, "filled", QStringLiteral("send"), run_workspace::tr(table, "llm.approval.submit_answer", "提交回答"),
-                                  MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("answer")));
-      connect(submit, &QPushButton::clicked, this, [this] { (void)answerUserQuestion(); });
-      cancel->setEnabled(!busy_);
-      submit->setEnabled(!busy_);
-      rowLayout->addWidget(cancel);
-      rowLayout->addStretch(1);
-      rowLayout->addWidget(submit);
-      extra->addWidget(row);
-      extra->parentWidget()->show();
-      break;
+      case ApprovalActionSet::dataProcessing: {
+        auto* reject = control(actionButton(this, "text", {}, run_workspace::tr(table, "llm.approval.data_processing_reject", "不发送"),
+                                            MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("reject"))));
+        connectDecision(reject, RunApprovalDecision::reject);
+        auto* approve = control(actionButton(this, "filled", QStringLiteral("cloud_upload"),
+                                             run_workspace::tr(table, "llm.approval.data_processing_approve", "仅本轮允许"),
+                                             MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("approve"))));
+        connectDecision(approve, RunApprovalDecision::approve);
+        buttons = {reject, approve};
+        break;
+      }
+      case ApprovalActionSet::userInput: {
+        QVBoxLayout* extra = tile_->extraArea();
+        if (approval_.mcpElicitation && approval_.mcpElicitation->mode == MCPElicitationMode::urlAuthentication) {
+          // Only an address that may be opened gets a button, and the button names where it goes.
+          if (const auto link = safeAuthenticationLink(approval_.mcpElicitation->authenticationUrl)) {
+            auto* open = control(actionButton(this, "outlined", QStringLiteral("open_in_new"),
+                                              run_workspace::tr(table, "llm.approval.open_authentication_host", "Open authentication ({host})",
+                                                                {{"host", link->host}}),
+                                              MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("authenticate"))));
+            core::widgets::setPlainToolTip(open, link->url);
+            connect(open, &QPushButton::clicked, this, [this] { (void)openAuthenticationUrl(); });
+            extra->addWidget(open, 0, Qt::AlignLeft);
+          }
+        }
+        for (const UserQuestionItem& question : approval_.questions) extra->addWidget(questionField(question));
+        auto* row = new QWidget(this);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* cancel = control(actionButton(row, "text", {}, run_workspace::tr(table, "common.cancel", "Cancel"),
+                                            MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("cancel"))));
+        connectDecision(cancel, RunApprovalDecision::cancel);
+        auto* submit = control(actionButton(row, "filled", QStringLiteral("send"),
+                                            run_workspace::tr(table, "llm.approval.submit_answer", "提交回答"),
+                                            MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("answer"))));
+        connect(submit, &QPushButton::clicked, this, [this] { (void)answerUserQuestion(); });
+        rowLayout->addWidget(cancel);
+        rowLayout->addStretch(1);
+        rowLayout->addWidget(submit);
+        extra->addWidget(row);
+        extra->parentWidget()->show();
+        break;
+      }
+      case ApprovalActionSet::standard: {
+        auto* reject = control(actionButton(this, "text", {}, run_workspace::tr(table, "llm.approval.reject", "拒绝"),
+                                            MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("reject"))));
+        connectDecision(reject, RunApprovalDecision::reject);
+        auto* automatic = control(actionButton(this, "outlined", QStringLiteral("auto_awesome"),
+                                               run_workspace::tr(table, "llm.approval.auto_approve_run", "本轮自动确认"),
+                                               MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("auto_approve"))));
+        connect(automatic, &QPushButton::clicked, this, [this] { (void)enableAutoApproval(); });
+        auto* approve = control(actionButton(this, "filled", {}, run_workspace::tr(table, "llm.approval.approve", "通过"),
+                                             MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("approve"))));
+        connectDecision(approve, RunApprovalDecision::approve);
+        buttons = {reject, automatic, approve};
+        break;
+      }
     }
-    case ApprovalActionSet::standard: {
-      auto* reject = actionButton(this, "text", {}, run_workspace::tr(table, "llm.approval.reject", "拒绝"),
-                                  MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("reject")));
-      connectDecision(reject, RunApprovalDecision::reject);
-      auto* automatic = actionButton(this, "outlined", QStringLiteral("auto_awesome"),
-                                     run_workspace::tr(table, "llm.approval.auto_approve_run", "本轮自动确认"),
-                                     MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("auto_approve")));
-      connect(automatic, &QPushButton::clicked, this, [this] { (void)enableAutoApproval(); });
-      auto* approve = actionButton(this, "filled", {}, run_workspace::tr(table, "llm.approval.approve", "通过"),
-                                   MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("approve")));
-      connectDecision(approve, RunApprovalDecision::approve);
-      for (QPushButton* b : {reject, automatic, approve}) b->setEnabled(!busy_);
-      buttons = {reject, automatic, approve};
-      break;
-    }
-  }
+  });
   tile_->setActions(buttons);
+}
+
+void RunWorkspaceApprovalTile::refreshActions() {
+  for (const Control& c : std::as_const(controls_)) {
+    if (c.button) c.button->setEnabled(c.usable && !busy_);
+  }
+  for (const Chip& c : std::as_const(chips_)) {
+    if (!c.button) continue;
+    c.button->setEnabled(!busy_);
+    c.button->setChecked(c.yes ? yesNo_.contains(c.questionId) && yesNo_.value(c.questionId) == *c.yes
+                               : selections_.value(c.questionId).contains(c.label));
+  }
+  for (const UserQuestionItem& q : std::as_const(approval_.questions)) {
+    if (const QPointer<QWidget> field = fields_.value(q.questionId)) field->setEnabled(!busy_);
+  }
 }
 
 QWidget* RunWorkspaceApprovalTile::questionField(const UserQuestionItem& q) {
@@ -272,29 +287,26 @@ QWidget* RunWorkspaceApprovalTile::questionField(const UserQuestionItem& q) {
     wrap->setContentsMargins(0, 0, 0, 0);
     return chips;
   };
-  auto chip = [this](QWidget* host, const QString& label, bool selected) {
+  auto chip = [this](QWidget* host, const QString& label, const QString& questionId, std::optional<bool> yes) {
     auto* c = new QPushButton(host->fontMetrics().elidedText(label, Qt::ElideRight, 164), host);
     core::theme::setVariant(c, "variant", "chip");
     c->setCheckable(true);
-    c->setChecked(selected);
-    c->setEnabled(!busy_);
     c->setAccessibleName(label);
     c->setMinimumWidth(80);
     c->setMaximumWidth(std::max(80, std::min(180, tile_->width() - 16)));
     host->layout()->addWidget(c);
+    chips_.append({c, questionId, label, yes});
     return c;
   };
   if (!q.options.isEmpty()) {
     auto* chips = chipRow();
-    const QSet<QString> chosen = selections_.value(q.questionId);
     for (const UserOption& option : q.options) {
-      auto* c = chip(chips, option.label, chosen.contains(option.label));
+      auto* c = chip(chips, option.label, q.questionId, std::nullopt);
       const QString id = q.questionId;
       const QString label = option.label;
       const UserQuestionItem question = q;
       connect(c, &QPushButton::clicked, this, [this, id, label, question] {
         selections_.insert(id, toggledOptions(selections_.value(id), question, label));
-        ++inputRevision_;
         scheduleUpdate();
       });
     }
@@ -302,14 +314,11 @@ QWidget* RunWorkspaceApprovalTile::questionField(const UserQuestionItem& q) {
   }
   if (q.inputKind == UserInputKind::boolean) {
     auto* chips = chipRow();
-    const std::optional<bool> answer =
-        yesNo_.contains(q.questionId) ? std::optional<bool>(yesNo_.value(q.questionId)) : std::nullopt;
     const QString id = q.questionId;
     for (const bool value : {true, false}) {
-      auto* c = chip(chips, value ? run_workspace::tr(table, "common.yes", "Yes") : run_workspace::tr(table, "common.no", "No"), answer == value);
+      auto* c = chip(chips, value ? run_workspace::tr(table, "common.yes", "Yes") : run_workspace::tr(table, "common.no", "No"), id, value);
       connect(c, &QPushButton::clicked, this, [this, id, value] {
         yesNo_.insert(id, value);
-        ++inputRevision_;
         scheduleUpdate();
       });
     }
@@ -318,7 +327,6 @@ QWidget* RunWorkspaceApprovalTile::questionField(const UserQuestionItem& q) {
   if (q.options.isEmpty() && q.inputKind != UserInputKind::boolean) {
     QWidget* field = textFieldFor(q);
     field->setParent(box);
-    field->setEnabled(!busy_);
     field->show();
     column->addWidget(field);
   }

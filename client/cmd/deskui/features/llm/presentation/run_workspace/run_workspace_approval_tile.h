@@ -12,17 +12,20 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <optional>
 
+class QPushButton;
 class QWidget;
 
 namespace features::llm::run_workspace {
 
 class RunWorkspaceTile;
+enum class ApprovalActionSet;
 
 class RunWorkspaceApprovalTile final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -55,7 +58,8 @@ class RunWorkspaceApprovalTile final : public core::state::ConsumerWidget {
   void resetAutoResolutionTimer();
   void tick();
   void reloadRunState();
-  void rebuildActions();
+  void rebuildActions(ApprovalActionSet set);
+  void refreshActions();
   QWidget* questionField(const UserQuestionItem& question);
   QWidget* textFieldFor(const UserQuestionItem& question);
   [[nodiscard]] QString fieldText(const QString& questionId) const;
@@ -75,11 +79,23 @@ class RunWorkspaceApprovalTile final : public core::state::ConsumerWidget {
   QHash<QString, QPointer<QWidget>> fields_;
   core::async::Timer timer_;
   core::async::Timer autoTimer_;
-  int inputRevision_ = 0;
+  int recordRevision_ = 0;
+  // The controls of the current structure, whose states follow every update.
+  struct Control {
+    QPointer<QPushButton> button;
+    bool usable = true;  // false: shown but never pressable (a quote not covered)
+  };
+  struct Chip {
+    QPointer<QPushButton> button;
+    QString questionId;
+    QString label;
+    std::optional<bool> yes;  // a yes/no chip; none for an option
+  };
+  QList<Control> controls_;
+  QList<Chip> chips_;
   QDateTime clock_;
   bool everShown_ = false;
-  // What the action row was last built from; rebuilt only when it changes, so a countdown tick
-  // never takes the focus from a field being typed in.
+  // What the controls were last built from.
   QString actionsBuiltFor_;
 };
 

@@ -12,7 +12,9 @@
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -324,6 +326,47 @@ TEST(RunWorkspaceApprovalTile, QuestionFieldsByKind) {
   EXPECT_FALSE(std::get<RunBooleanInputValue>(answers.at(0).value).value);
   EXPECT_EQ(std::get<RunTextInputValue>(answers.at(1).value).text, QStringLiteral("B"));
   EXPECT_EQ(h.resolver->calls.first().decision, RunApprovalDecision::answer);
+}
+
+TEST(RunWorkspaceApprovalTile, ChoosingAChipAndANewRecordKeepTheFieldBeingTyped) {
+  RunWorkspaceHarness h;
+  RunApproval a = approval("ap-f", RunApprovalType::userInput);
+  UserQuestionItem pick;
+  pick.questionId = QStringLiteral("pick");
+  pick.inputKind = UserInputKind::singleSelect;
+  pick.options = {{QStringLiteral("A")}, {QStringLiteral("B")}};
+  UserQuestionItem why;
+  why.questionId = QStringLiteral("why");
+  why.question = QStringLiteral("Why?");
+  why.inputKind = UserInputKind::text;
+  a.questions = {pick, why};
+  auto* tile = new RunWorkspaceApprovalTile(a, &h.host);
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  h.settle();
+  QPointer<QPlainTextEdit> field = tile->findChild<QPlainTextEdit*>(QStringLiteral("llm_run_approval_answer_why"));
+  ASSERT_NE(field, nullptr);
+  QPointer<QPushButton> chipA;
+  for (auto* b : tile->findChildren<QPushButton*>()) {
+    if (b->isCheckable() && b->accessibleName() == QStringLiteral("A")) chipA = b;
+  }
+  ASSERT_NE(chipA, nullptr);
+  field->setFocus();
+  field->setPlainText(QStringLiteral("Because"));
+
+  chipA->click();
+  h.settle();
+  ASSERT_TRUE(chipA && field);
+  EXPECT_TRUE(chipA->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
+
+  // A newer record rebuilds the questions; the typed text and the focus come along.
+  a.questions[1].question = QStringLiteral("Why now?");
+  tile->setApproval(a);
+  h.settle();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->toPlainText(), QStringLiteral("Because"));
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
 }
 
 TEST(RunWorkspaceApprovalTile, MissingAnswerWarnsAndSendsNothing) {

@@ -172,15 +172,24 @@ void RunWorkspaceTile::setBadge(const QString& badge) {
 
 void RunWorkspaceTile::setActions(const QList<QWidget*>& actions) {
   QLayout* wrap = actions_->layout();
-  while (QLayoutItem* item = wrap->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && !actions.contains(w)) w->deleteLater();
-    delete item;
+  // Actions given again keep their place, and with it the keyboard focus; the others go.
+  for (int i = wrap->count() - 1; i >= 0; --i) {
+    QWidget* w = wrap->itemAt(i)->widget();
+    if (w == nullptr || actions.contains(w)) continue;
+    wrap->removeWidget(w);
+    w->hide();
+    w->deleteLater();
   }
-  for (QWidget* w : actions) {
-    w->setParent(actions_);
-    wrap->addWidget(w);
-    w->show();
+  bool inOrder = wrap->count() == actions.size();
+  for (int i = 0; inOrder && i < actions.size(); ++i) inOrder = wrap->itemAt(i)->widget() == actions[i];
+  if (!inOrder) {
+    for (QWidget* w : actions) wrap->removeWidget(w);
+    for (QWidget* w : actions) {
+      if (w->parentWidget() != actions_) w->setParent(actions_);
+      wrap->addWidget(w);
+    }
   }
+  for (QWidget* w : actions) w->show();
   actions_->setVisible(!actions.isEmpty());
 }
 
