@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "features/identity/presentation/voice_section_card.h"
 #include "features/knowledge_base/domain/knowledge_base_list.h"
@@ -76,21 +77,16 @@ QString choiceIcon(GrantChoice choice) {
 // Three choices: one segmented button when the row is wide, three tiles in a column when it is narrow.
 class DecisionControl final : public QWidget {
  public:
-  DecisionControl(QWidget* parent, const std::optional<core::i18n::I18nService>& table, GrantChoice shown,
-                  bool enabled, std::function<void(GrantChoice)> picked)
-      : QWidget(parent) {
+  explicit DecisionControl(QWidget* parent) : QWidget(parent) {
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     layout_->setContentsMargins(0, 0, 0, 0);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     for (int i = 0; i < 3; ++i) {
-      auto* option = new QPushButton(voiceText(table, choiceKey(kChoices[i])), this);
+      auto* option = new QPushButton(this);
       option->setObjectName(QStringLiteral("decision_") + QString::number(i));
       option->setCheckable(true);
-      option->setChecked(kChoices[i] == shown);
-      option->setEnabled(enabled);
       option->setCursor(Qt::PointingHandCursor);
-      option->setAccessibleName(option->text());
       group->addButton(option, i);
       layout_->addWidget(option);
       options_.append(option);
@@ -98,8 +94,25 @@ class DecisionControl final : public QWidget {
     }
     stretch_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     layout_->addItem(stretch_);
-    connect(group, &QButtonGroup::idClicked, this, [picked](int id) { picked(kChoices[id]); });
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+      if (picked_) {
+        auto picked = picked_;
+        picked(kChoices[id]);
+      }
+    });
     core::theme::onThemeChange(this, [this] { restyle(); });
+  }
+
+  void set(const std::optional<core::i18n::I18nService>& table, GrantChoice shown, bool enabled,
+           std::function<void(GrantChoice)> picked) {
+    picked_ = std::move(picked);
+    for (int i = 0; i < options_.size(); ++i) {
+      auto* option = options_[i];
+      option->setText(voiceText(table, choiceKey(kChoices[i])));
+      option->setAccessibleName(option->text());
+      if (option->isChecked() != (kChoices[i] == shown)) option->setChecked(kChoices[i] == shown);
+      option->setEnabled(enabled);
+    }
   }
 
  protected:
@@ -157,10 +170,99 @@ class DecisionControl final : public QWidget {
   QBoxLayout* layout_;
   QSpacerItem* stretch_ = nullptr;
   QList<QPushButton*> options_;
+  std::function<void(GrantChoice)> picked_;
   bool narrow_ = false;
 };
 
 }  // namespace
+
+// One capability: its heading, what it covers, whether it can be chosen here, and the choice.
+class CapabilityRow final : public QFrame {
+ public:
+  explicit CapabilityRow(QWidget* parent) : QFrame(parent) {
+    setProperty("surface", QStringLiteral("card"));
+    auto* rowColumn = new QVBoxLayout(this);
+    rowColumn->setContentsMargins(16, 14, 16, 14);
+    rowColumn->setSpacing(6);
+    heading_ = new QLabel(this);
+    core::theme::setTextRole(heading_, core::theme::TextRole::titleMedium);
+    core::widgets::setAccessibleRole(heading_, QAccessible::Heading);
+    rowColumn->addWidget(heading_);
+    scope_ = voiceBodyText(this, QString());
+    rowColumn->addWidget(scope_);
+    description_ = voiceBodyText(this, QString());
+    description_->setProperty("tone", QStringLiteral("secondary"));
+    rowColumn->addWidget(description_);
+    unavailable_ = voiceBodyText(this, QString());
+    unavailable_->setProperty("tone", QStringLiteral("error"));
+    rowColumn->addWidget(unavailable_);
+    control_ = new DecisionControl(this);
+    core::widgets::setAccessibleRole(control_, QAccessible::Grouping);
+    rowColumn->addWidget(control_);
+  }
+
+  void show(const std::optional<core::i18n::I18nService>& table, const QString& guestId, const CapabilityEntry& entry,
+            GrantChoice shown, bool enabled, std::function<void(GrantChoice)> picked) {
+    const QString title = voiceText(table, entry.titleKey);
+    heading_->setText(title);
+    const QString scopeText = entry.scopeIsKey ? voiceText(table, entry.scope) : entry.scope;
+    core::widgets::setPlainText(scope_, voiceText(table, QStringLiteral("settings.voice_guest.capability.scope"),
+                                                  {{QStringLiteral("scope"), scopeText}}));
+    description_->setText(voiceText(table, entry.descriptionKey));
+    unavailable_->setVisible(!entry.editable);
+    unavailable_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.unavailable")));
+    control_->set(table, shown, enabled, std::move(picked));
+    control_->setObjectName(core::debug::MCPDebugKeys::voiceGuestCapabilityDecision(guestId, entry.key));
+    control_->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.capability.decision_semantics"),
+                                          {{QStringLiteral("name"), title}}));
+  }
+
+ private:
+  QLabel* heading_ = nullptr;
+  QLabel* scope_ = nullptr;
+  QLabel* description_ = nullptr;
+  QLabel* unavailable_ = nullptr;
+  DecisionControl* control_ = nullptr;
+};
+
+// A grant no row lists, with its own revocation.
+class OrphanGrantCard final : public QFrame {
+ public:
+  OrphanGrantCard(QWidget* parent, std::function<void(const ProfileGuestGrant&)> revoke)
+      : QFrame(parent), revoke_(std::move(revoke)) {
+    setProperty("surface", QStringLiteral("card"));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(12);
+    line->addWidget(voiceIconLabel(this, QStringLiteral("warning_amber"), 22, QStringLiteral("error")), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    title_ = new QLabel(this);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
+    texts->addWidget(title_);
+    description_ = voiceBodyText(this, QString());
+    texts->addWidget(description_);
+    line->addLayout(texts, 1);
+    button_ = voiceIconButton(this, QStringLiteral("remove_circle_outline"), QStringLiteral("text"));
+    connect(button_, &QPushButton::clicked, this, [this] { revoke_(grant_); });
+    line->addWidget(button_, 0, Qt::AlignVCenter);
+  }
+
+  void show(const std::optional<core::i18n::I18nService>& table, const ProfileGuestGrant& grant, bool enabled) {
+    grant_ = grant;
+    title_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan")));
+    description_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_description")));
+    button_->setObjectName(core::debug::MCPDebugKeys::voiceGuestOrphanRevoke(grant.grantId));
+    button_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_revoke")));
+    button_->setEnabled(enabled);
+  }
+
+ private:
+  std::function<void(const ProfileGuestGrant&)> revoke_;
+  ProfileGuestGrant grant_;
+  QLabel* title_ = nullptr;
+  QLabel* description_ = nullptr;
+  QPushButton* button_ = nullptr;
+};
 
 CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNavigation navigation, QWidget* parent)
     : ConsumerWidget(parent), guestId_(std::move(guestId)), navigation_(std::move(navigation)) {
@@ -188,6 +290,7 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   const auto cards = addCardColumnState(body_, 12);
   list_ = cards.content;
   listColumn_ = cards.column;
+  setupList();
   column->addWidget(body_, 1);
 
   actionBar_ = new QFrame(this);
@@ -284,116 +387,90 @@ void CapabilityPermissionPage::updateView() {
   discard_->setEnabled(!saving_);
   save_->setEnabled(!saving_);
   save_->setBusy(saving_);
-  rebuild(table, *guest, state->phase == VoiceIdentityPhase::mutating);
+  showList(table, *guest, state->phase == VoiceIdentityPhase::mutating);
 }
 
-void CapabilityPermissionPage::rebuild(const std::optional<core::i18n::I18nService>& table, const ProfileGuest& guest,
-                                       bool mutating) {
-  while (auto* item = listColumn_->takeAt(0)) {
-    if (auto* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-  auto* context = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.capability.context_title")),
-                                       QStringLiteral("computer"), list_);
-  context->body()->addWidget(voiceBodyText(context, voiceText(table, QStringLiteral("settings.voice_guest.capability.context"),
-                                                              {{QStringLiteral("name"), guest.displayName}})));
-  listColumn_->addWidget(context);
+void CapabilityPermissionPage::setupList() {
+  context_ = new VoiceSectionCard(QString(), QStringLiteral("computer"), list_);
+  contextText_ = voiceBodyText(context_, QString());
+  context_->body()->addWidget(contextText_);
+  listColumn_->addWidget(context_);
 
-  auto* notice = new QFrame(list_);
-  notice->setProperty("surface", QStringLiteral("card"));
-  const QString securityTitle = voiceText(table, QStringLiteral("settings.voice_guest.capability.security_title"));
-  const QString securityText = voiceText(table, QStringLiteral("settings.voice_guest.capability.security_message"));
-  notice->setAccessibleName(securityTitle + u'\n' + securityText);
-  core::widgets::setAccessibleRole(notice, QAccessible::Grouping);
-  auto* noticeRow = new QHBoxLayout(notice);
+  notice_ = new QFrame(list_);
+  notice_->setProperty("surface", QStringLiteral("card"));
+  core::widgets::setAccessibleRole(notice_, QAccessible::Grouping);
+  auto* noticeRow = new QHBoxLayout(notice_);
   noticeRow->setContentsMargins(16, 14, 16, 14);
   noticeRow->setSpacing(12);
-  noticeRow->addWidget(voiceIconLabel(notice, QStringLiteral("verified_user")), 0, Qt::AlignTop);
+  noticeRow->addWidget(voiceIconLabel(notice_, QStringLiteral("verified_user")), 0, Qt::AlignTop);
   auto* noticeTexts = new QVBoxLayout();
-  auto* noticeTitle = new QLabel(securityTitle, notice);
-  core::theme::setTextRole(noticeTitle, core::theme::TextRole::titleSmall);
-  noticeTexts->addWidget(noticeTitle);
-  noticeTexts->addWidget(voiceBodyText(notice, securityText));
+  noticeTitle_ = new QLabel(notice_);
+  core::theme::setTextRole(noticeTitle_, core::theme::TextRole::titleSmall);
+  noticeTexts->addWidget(noticeTitle_);
+  noticeText_ = voiceBodyText(notice_, QString());
+  noticeTexts->addWidget(noticeText_);
   noticeRow->addLayout(noticeTexts, 1);
-  listColumn_->addWidget(notice);
+  listColumn_->addWidget(notice_);
 
-  auto* groups = new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.groups")), list_);
-  core::theme::setTextRole(groups, core::theme::TextRole::titleLarge);
-  core::widgets::setAccessibleRole(groups, QAccessible::Heading);
-  listColumn_->addWidget(groups);
+  groups_ = new QLabel(list_);
+  core::theme::setTextRole(groups_, core::theme::TextRole::titleLarge);
+  core::widgets::setAccessibleRole(groups_, QAccessible::Heading);
+  listColumn_->addWidget(groups_);
+  auto* rows = new QVBoxLayout;
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(listColumn_->spacing());
+  listColumn_->addLayout(rows);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<CapabilityRow>>(rows);
 
-  for (const auto& entry : entries_) {
-    auto* row = new QFrame(list_);
-    row->setProperty("surface", QStringLiteral("card"));
-    auto* rowColumn = new QVBoxLayout(row);
-    rowColumn->setContentsMargins(16, 14, 16, 14);
-    rowColumn->setSpacing(6);
-    const QString title = voiceText(table, entry.titleKey);
-    auto* heading = new QLabel(title, row);
-    core::theme::setTextRole(heading, core::theme::TextRole::titleMedium);
-    core::widgets::setAccessibleRole(heading, QAccessible::Heading);
-    rowColumn->addWidget(heading);
-    const QString scopeText = entry.scopeIsKey ? voiceText(table, entry.scope) : entry.scope;
-    rowColumn->addWidget(voiceBodyText(row, voiceText(table, QStringLiteral("settings.voice_guest.capability.scope"),
-                                                      {{QStringLiteral("scope"), scopeText}})));
-    auto* description = voiceBodyText(row, voiceText(table, entry.descriptionKey));
-    description->setProperty("tone", QStringLiteral("secondary"));
-    rowColumn->addWidget(description);
-    if (!entry.editable) {
-      auto* unavailable = voiceBodyText(row, voiceText(table, QStringLiteral("settings.voice_guest.capability.unavailable")));
-      unavailable->setProperty("tone", QStringLiteral("error"));
-      rowColumn->addWidget(unavailable);
-    }
-    GrantChoice shown = GrantChoice::none;
-    if (entry.access) {
-      shown = pending_.contains(entry.key) ? pending_.value(entry.key) : choiceFor(guest, *entry.access);
-    }
-    const QString key = entry.key;
-    auto* control = new DecisionControl(row, table, shown, entry.editable && !saving_,
-                                        [this, key](GrantChoice choice) { choose(key, choice); });
-    control->setObjectName(core::debug::MCPDebugKeys::voiceGuestCapabilityDecision(guestId_, entry.key));
-    control->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.capability.decision_semantics"),
-                                         {{QStringLiteral("name"), title}}));
-    core::widgets::setAccessibleRole(control, QAccessible::Grouping);
-    rowColumn->addWidget(control);
-    listColumn_->addWidget(row);
-  }
+  orphanHeading_ = new QLabel(list_);
+  orphanHeading_->setObjectName(QStringLiteral("voice_guest_capability_orphan_heading"));
+  core::theme::setTextRole(orphanHeading_, core::theme::TextRole::titleLarge);
+  core::widgets::setAccessibleRole(orphanHeading_, QAccessible::Heading);
+  orphanHeading_->hide();
+  listColumn_->addWidget(orphanHeading_);
+  auto* orphans = new QVBoxLayout;
+  orphans->setContentsMargins(0, 0, 0, 0);
+  orphans->setSpacing(listColumn_->spacing());
+  listColumn_->addLayout(orphans);
+  orphans_ = std::make_unique<core::widgets::KeyedRowList<OrphanGrantCard>>(orphans);
+  listColumn_->addStretch(1);
+}
+
+void CapabilityPermissionPage::showList(const std::optional<core::i18n::I18nService>& table, const ProfileGuest& guest,
+                                        bool mutating) {
+  context_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.context_title")));
+  core::widgets::setPlainText(contextText_, voiceText(table, QStringLiteral("settings.voice_guest.capability.context"),
+                                                      {{QStringLiteral("name"), guest.displayName}}));
+  const QString securityTitle = voiceText(table, QStringLiteral("settings.voice_guest.capability.security_title"));
+  const QString securityText = voiceText(table, QStringLiteral("settings.voice_guest.capability.security_message"));
+  notice_->setAccessibleName(securityTitle + u'\n' + securityText);
+  noticeTitle_->setText(securityTitle);
+  noticeText_->setText(securityText);
+  groups_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.groups")));
+
+  rows_->sync(
+      entries_, [](const CapabilityEntry& entry) { return entry.key; },
+      [this](const CapabilityEntry&) { return new CapabilityRow(list_); },
+      [&](CapabilityRow& row, const CapabilityEntry& entry) {
+        GrantChoice shown = GrantChoice::none;
+        if (entry.access) {
+          shown = pending_.contains(entry.key) ? pending_.value(entry.key) : choiceFor(guest, *entry.access);
+        }
+        const QString key = entry.key;
+        row.show(table, guestId_, entry, shown, entry.editable && !saving_,
+                 [this, key](GrantChoice choice) { choose(key, choice); });
+      });
 
   const auto orphans = orphanGrants(guest, entries_);
-  if (!orphans.isEmpty()) {
-    auto* orphanHeading = new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_title"),
-                                               {{QStringLiteral("count"), QString::number(orphans.size())}}),
-                                     list_);
-    orphanHeading->setObjectName(QStringLiteral("voice_guest_capability_orphan_heading"));
-    core::theme::setTextRole(orphanHeading, core::theme::TextRole::titleLarge);
-    core::widgets::setAccessibleRole(orphanHeading, QAccessible::Heading);
-    listColumn_->addWidget(orphanHeading);
-  }
-  for (const auto& grant : orphans) {
-    auto* card = new QFrame(list_);
-    card->setProperty("surface", QStringLiteral("card"));
-    auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(12);
-    line->addWidget(voiceIconLabel(card, QStringLiteral("warning_amber"), 22, QStringLiteral("error")), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout();
-    auto* orphanTitle = new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan")), card);
-    core::theme::setTextRole(orphanTitle, core::theme::TextRole::titleMedium);
-    texts->addWidget(orphanTitle);
-    texts->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_description"))));
-    line->addLayout(texts, 1);
-    auto* revoke = voiceIconButton(card, QStringLiteral("remove_circle_outline"), QStringLiteral("text"));
-    revoke->setObjectName(core::debug::MCPDebugKeys::voiceGuestOrphanRevoke(grant.grantId));
-    revoke->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_revoke")));
-    revoke->setEnabled(!saving_ && !mutating);
-    connect(revoke, &QPushButton::clicked, this, [this, grant] { revokeOrphan(grant); });
-    line->addWidget(revoke, 0, Qt::AlignVCenter);
-    listColumn_->addWidget(card);
-  }
-  listColumn_->addStretch(1);
+  orphanHeading_->setVisible(!orphans.isEmpty());
+  orphanHeading_->setText(voiceText(table, QStringLiteral("settings.voice_guest.capability.orphan_title"),
+                                    {{QStringLiteral("count"), QString::number(orphans.size())}}));
+  orphans_->sync(
+      orphans, [](const ProfileGuestGrant& grant) { return grant.grantId; },
+      [this](const ProfileGuestGrant&) {
+        return new OrphanGrantCard(list_, [this](const ProfileGuestGrant& grant) { revokeOrphan(grant); });
+      },
+      [&](OrphanGrantCard& card, const ProfileGuestGrant& grant) { card.show(table, grant, !saving_ && !mutating); });
 }
 
 QCoro::Task<void> CapabilityPermissionPage::save() {

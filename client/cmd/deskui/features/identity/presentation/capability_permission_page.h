@@ -16,6 +16,9 @@
 #include <QCoroTask>
 #include <QHash>
 
+#include <memory>
+
+class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -24,9 +27,15 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class BusyButton;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::identity {
+
+class CapabilityRow;
+class OrphanGrantCard;
+class VoiceSectionCard;
 
 // The plugins a grant can name (id and display name), from the plugin manager.
 extern const core::state::FutureProvider<QList<CapabilityTarget>> capabilityPluginTargetsProvider;
@@ -55,7 +64,8 @@ class CapabilityPermissionPage final : public core::state::ConsumerWidget {
 
  private:
   struct Inputs;
-  void rebuild(const std::optional<core::i18n::I18nService>& table, const ProfileGuest& guest, bool mutating);
+  void setupList();
+  void showList(const std::optional<core::i18n::I18nService>& table, const ProfileGuest& guest, bool mutating);
   [[nodiscard]] std::optional<ProfileGuest> currentGuest();
 
   QString guestId_;
@@ -72,6 +82,17 @@ class CapabilityPermissionPage final : public core::state::ConsumerWidget {
   QLabel* notFound_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listColumn_ = nullptr;
+  // The list's parts, made once: the context, the security notice, a row per capability and a
+  // card per grant no row lists.
+  VoiceSectionCard* context_ = nullptr;
+  QLabel* contextText_ = nullptr;
+  QFrame* notice_ = nullptr;
+  QLabel* noticeTitle_ = nullptr;
+  QLabel* noticeText_ = nullptr;
+  QLabel* groups_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<CapabilityRow>> rows_;
+  QLabel* orphanHeading_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<OrphanGrantCard>> orphans_;
   QWidget* actionBar_ = nullptr;
   QPushButton* discard_ = nullptr;
   core::widgets::BusyButton* save_ = nullptr;

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace features::identity {
@@ -335,6 +336,39 @@ TEST_F(VoiceGuestPagesTest, ADownloadOfUnknownSizeShowsNoProgressBar) {
   world_->downloads->close();
   core::async::blockingWait(download);
   EXPECT_EQ(feedback()->message, core::i18n::tr(&window_, "settings.voice_guest.model.failed"));
+}
+
+// A choice made from the keyboard far down the editor: the option pressed keeps the focus, the
+// rows are the same widgets and the list stays scrolled where it was.
+TEST_F(VoiceGuestPagesTest, AChoiceUpdatesTheEditorInPlace) {
+  world_->addGrant("g1", "m1", AgentResourceAccess::memory(1), AgentPermissionDecision::allow);
+  window_.resize(700, 300);
+  auto* page = mount(new CapabilityPermissionPage("g1"));
+  ASSERT_EQ(page->bodyState(), "editor");
+  auto* control = window_.findChild<QWidget*>(core::debug::MCPDebugKeys::voiceGuestCapabilityDecision("g1", "memory:1"));
+  ASSERT_NE(control, nullptr);
+  QPointer<QPushButton> ask = control->findChild<QPushButton*>("decision_1");
+  ASSERT_TRUE(ask);
+  auto* scroll = page->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->ensureWidgetVisible(ask);
+  ask->setFocus();
+  settle();
+  const int position = scroll->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+
+  QTest::keyClick(ask, Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(page->isDirty());
+  ASSERT_TRUE(ask);
+  EXPECT_EQ(window_.findChild<QWidget*>(core::debug::MCPDebugKeys::voiceGuestCapabilityDecision("g1", "memory:1")), control);
+  EXPECT_TRUE(ask->isChecked());
+  EXPECT_TRUE(ask->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+  page->discard();
+  settle();
+  EXPECT_FALSE(ask->isChecked());
+  EXPECT_TRUE(control->findChild<QPushButton*>("decision_2")->isChecked());
 }
 
 TEST_F(VoiceGuestPagesTest, TheDetailPageIsNotFoundWhileTheStateHoldsNoSuchGuest) {
