@@ -43,11 +43,11 @@ QString configMethods(const QJsonObject& methods) {
   return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
-// The texts of a widget's labels, in creation order.
+// The texts of a widget's shown labels, in creation order (a view keeps parts it hides).
 QStringList cfgLabelTexts(const QWidget* root) {
   QStringList texts;
   for (const auto* label : root->findChildren<QLabel*>()) {
-    if (!label->text().isEmpty()) {
+    if (!label->text().isEmpty() && label->isVisibleTo(root)) {
       texts << label->text();
     }
   }

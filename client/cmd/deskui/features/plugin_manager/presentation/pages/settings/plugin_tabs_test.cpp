@@ -316,8 +316,15 @@ TEST_F(PluginTabs, TheDiarizationTabGathersVoiceprintsForComparisonUntilCleared)
   };
   extractFile("alice.wav");
   EXPECT_EQ(tab->entries().size(), 1);
-  EXPECT_NE(tab->findChild<QWidget*>(QStringLiteral("diarization_result")), nullptr);
-  EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("diarization_comparison")), nullptr);  // one is not a pair
+  auto* result = tab->findChild<QWidget*>(QStringLiteral("diarization_result"));
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(result->isVisibleTo(tab));
+  // The comparison card is kept and shown only for a pair or more.
+  const auto comparing = [&] {
+    auto* card = tab->findChild<QWidget*>(QStringLiteral("diarization_comparison"));
+    return card != nullptr && card->isVisibleTo(tab);
+  };
+  EXPECT_FALSE(comparing());  // one is not a pair
 
   extractFile("alice-again.wav");
   ASSERT_EQ(tab->entries().size(), 2);
@@ -348,9 +355,9 @@ TEST_F(PluginTabs, TheDiarizationTabGathersVoiceprintsForComparisonUntilCleared)
   tab->findChild<QPushButton*>(QStringLiteral("diarization_clear"))->click();
   scope->settle();
   EXPECT_TRUE(tab->entries().isEmpty());
-  EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("diarization_comparison")), nullptr);
+  EXPECT_FALSE(comparing());
   extractFile("carol.wav");
-  EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("diarization_comparison")), nullptr);
+  EXPECT_FALSE(comparing());
   // Every file went as what it is: a 22.05 kHz mono WAV, read from its header.
   const auto body = node->agent.requests(service + "ExtractEmbedding").front().value("body").toObject();
   EXPECT_EQ(body.value("sampleRateHz").toInt(), 22050);

@@ -82,8 +82,13 @@ ASRConfigTab::ASRConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   card_->header()->addWidget(refresh_);
   card_->body()->addWidget(pluginDivider(card_));
   auto* listHolder = new QWidget(card_);
-  list_ = new QVBoxLayout(listHolder);
-  list_->setContentsMargins(0, 0, 0, 0);
+  auto* list = new QVBoxLayout(listHolder);
+  list->setContentsMargins(0, 0, 0, 0);
+  spinner_ = pluginCenteredSpinner(listHolder);
+  list->addWidget(spinner_);
+  empty_ = pluginText(QString(), core::theme::TextRole::bodyMedium, listHolder, pluginHintColor());
+  list->addWidget(empty_);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<PluginListRow>>(list);
   card_->body()->addWidget(listHolder);
   column->addWidget(card_);
   column->addStretch(1);
@@ -135,23 +140,23 @@ void ASRConfigTab::updateView() {
 
 void ASRConfigTab::render() {
   const auto& t = table_;
-  clearLayout(list_);
-  auto* host = list_->parentWidget();
-  if (loading_) {
-    list_->addWidget(pluginCenteredSpinner(host));
-    return;
-  }
-  if (languages_.isEmpty()) {
-    list_->addWidget(pluginText(asrKey(t, "plugin_manager.asr.no_language_info"), core::theme::TextRole::bodyMedium,
-                                host, pluginHintColor()));
-    return;
-  }
-  for (const auto& language : languages_) {
-    const QString code = QString::fromStdString(language.language_code());
-    list_->addWidget(pluginListRow(QString(), QString::fromStdString(language.display_name()),
-                                   asrKey(t, "plugin_manager.code_value", {{QStringLiteral("code"), code}}), host,
-                                   pluginCodeBadge(asrLanguageBadge(code), 36, nullptr)));
-  }
+  spinner_->setVisible(loading_);
+  empty_->setVisible(!loading_ && languages_.isEmpty());
+  core::widgets::setPlainText(empty_, asrKey(t, "plugin_manager.asr.no_language_info"));
+  // While loading only the spinner shows; the rows stay made for the answer.
+  const QList<asr_pb::LanguageInfo> shown = loading_ ? QList<asr_pb::LanguageInfo>() : languages_;
+  auto* host = empty_->parentWidget();
+  rows_->sync(
+      shown, [](const asr_pb::LanguageInfo& language) { return QString::fromStdString(language.language_code()); },
+      [host](const asr_pb::LanguageInfo& language) {
+        const QString code = QString::fromStdString(language.language_code());
+        return new PluginListRow(QString(), host, pluginCodeBadge(asrLanguageBadge(code), 36, nullptr));
+      },
+      [&t](PluginListRow& row, const asr_pb::LanguageInfo& language) {
+        const QString code = QString::fromStdString(language.language_code());
+        row.setTexts(QString::fromStdString(language.display_name()),
+                     asrKey(t, "plugin_manager.code_value", {{QStringLiteral("code"), code}}));
+      });
 }
 
 ASRInstanceTab::ASRInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -176,6 +181,20 @@ ASRInstanceTab::ASRInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
   outer->addWidget(pluginDivider(this));
   body_ = new PluginInstanceBody(this);
   outer->addWidget(body_, 1);
+  auto* holder = body_->cardsHolder();
+  spinner_ = pluginCenteredSpinner(holder);
+  spinner_->hide();
+  body_->cardsLayout()->addWidget(spinner_);
+  overview_ = new PluginCard(QString(), QString(), holder);
+  overview_->setObjectName(QStringLiteral("asr_instance_overview"));
+  overview_->body()->addWidget(pluginDivider(overview_));
+  modelCount_ = pluginText(QString(), core::theme::TextRole::bodyMedium, overview_);
+  overview_->body()->addWidget(modelCount_);
+  languageCount_ = pluginText(QString(), core::theme::TextRole::bodyMedium, overview_);
+  overview_->body()->addWidget(languageCount_);
+  statusHint_ = pluginText(QString(), core::theme::TextRole::bodySmall, overview_, pluginHintColor(), true);
+  overview_->body()->addWidget(statusHint_);
+  body_->cardsLayout()->addWidget(overview_);
 }
 
 void ASRInstanceTab::attachedToScope() {
@@ -239,27 +258,19 @@ void ASRInstanceTab::updateView() {
 
 void ASRInstanceTab::render() {
   const auto& t = table_;
-  if (loading_) {
-    auto* column = body_->beginCards();
-    column->addWidget(pluginCenteredSpinner(body_->cardsHolder()));
-    return;
-  }
-  if (error_ && models_.isEmpty()) {
+  if (!loading_ && error_ && models_.isEmpty()) {
     body_->showError(QString(), *error_);
     return;
   }
-  auto* column = body_->beginCards();
-  auto* card = new PluginCard(QString(), asrKey(t, "plugin_manager.service_overview"), body_->cardsHolder());
-  card->setObjectName(QStringLiteral("asr_instance_overview"));
-  card->body()->addWidget(pluginDivider(card));
-  card->body()->addWidget(pluginText(asrKey(t, "plugin_manager.asr.model_count", {{QStringLiteral("count"), models_.size()}}),
-                                     core::theme::TextRole::bodyMedium, card));
-  card->body()->addWidget(pluginText(
-      asrKey(t, "plugin_manager.asr.language_count", {{QStringLiteral("count"), languages_.size()}}),
-      core::theme::TextRole::bodyMedium, card));
-  card->body()->addWidget(pluginText(asrKey(t, "plugin_manager.model_status_hint"), core::theme::TextRole::bodySmall,
-                                     card, pluginHintColor(), true));
-  column->addWidget(card);
+  body_->showCards();
+  spinner_->setVisible(loading_);
+  overview_->setVisible(!loading_);
+  overview_->setTitle(asrKey(t, "plugin_manager.service_overview"));
+  core::widgets::setPlainText(modelCount_,
+                              asrKey(t, "plugin_manager.asr.model_count", {{QStringLiteral("count"), models_.size()}}));
+  core::widgets::setPlainText(
+      languageCount_, asrKey(t, "plugin_manager.asr.language_count", {{QStringLiteral("count"), languages_.size()}}));
+  core::widgets::setPlainText(statusHint_, asrKey(t, "plugin_manager.model_status_hint"));
 }
 
 ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -319,10 +330,16 @@ ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   phase_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card);
   phase_->setObjectName(QStringLiteral("media_recognition_phase"));
   body->addWidget(phase_);
-  auto* resultsHolder = new QWidget(card);
-  results_ = new QVBoxLayout(resultsHolder);
-  results_->setContentsMargins(0, 0, 0, 0);
-  body->addWidget(resultsHolder);
+  results_ = new ManagedRecognitionResults(
+      [this](quint32, media::ManagedRecognitionArtifactKind) {
+        if (auto* container = scope()) {
+          container->read(core::feedback::appFeedbackProvider.notifier())
+              .info(asrText(table_, "plugin_manager.asr.artifact_approval_required",
+                            "产物导出需要审批，当前仅提供受控入口。"));
+        }
+      },
+      card);
+  body->addWidget(results_);
   row->addLayout(body, 1);
   column->addWidget(card);
   column->addStretch(1);
@@ -412,76 +429,111 @@ void ASRDebugTab::updateView() {
       QAccessible::updateAccessibility(&event);
     }
   }
-  clearLayout(results_);
-  if (!state.terminalResults.empty()) {
-    const QString approval = asrText(t, "plugin_manager.asr.artifact_approval_required",
-                                     "产物导出需要审批，当前仅提供受控入口。");
-    results_->addWidget(managedRecognitionResults(
-        state,
-        [this, approval](quint32, media::ManagedRecognitionArtifactKind) {
-          if (auto* container = scope()) {
-            container->read(core::feedback::appFeedbackProvider.notifier()).info(approval);
-          }
-        },
-        t, results_->parentWidget()));
-  }
+  results_->showResults(state, t);
 }
 
-QWidget* managedRecognitionResults(const media::ManagedRecognitionState& state,
-                                   const std::function<void(quint32, media::ManagedRecognitionArtifactKind)>& onArtifact,
-                                   const std::optional<core::i18n::I18nService>& t, QWidget* parent) {
-  if (state.terminalResults.empty()) {
-    return new QWidget(parent);
-  }
-  auto* holder = new QWidget(parent);
-  holder->setObjectName(QStringLiteral("managed_recognition_results"));
-  holder->setAccessibleName(asrText(t, "video_tools.subtitle_generate.results_semantics", "识别结果，共 {count} 项",
-                                    {{QStringLiteral("count"), static_cast<int>(state.terminalResults.size())}}));
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(pluginText(asrText(t, "video_tools.subtitle_generate.result", "生成结果"),
-                               core::theme::TextRole::titleSmall, holder));
-  for (const auto& [index, result] : state.terminalResults) {
-    auto* card = new PluginCard(QString(),
-                                asrText(t, "video_tools.subtitle_generate.result_item", "第 {index} 项",
-                                        {{QStringLiteral("index"), static_cast<int>(index) + 1}}),
-                                holder);
-    card->setObjectName(QStringLiteral("managed_recognition_result"));
-    using media::ManagedMediaAssetRecognitionStatus;
-    const QString status = result.status == ManagedMediaAssetRecognitionStatus::succeeded
-                               ? asrText(t, "video_tools.subtitle_generate.result_succeeded", "识别成功")
-                           : result.status == ManagedMediaAssetRecognitionStatus::cancelled
-                               ? asrText(t, "video_tools.subtitle_generate.result_cancelled", "已取消")
-                               : asrText(t, "video_tools.subtitle_generate.result_failed", "识别失败");
-    card->body()->addWidget(pluginText(status, core::theme::TextRole::labelLarge, card));
-    if (result.status == ManagedMediaAssetRecognitionStatus::failed) {
-      card->body()->addWidget(pluginText(
-          asrText(t, "video_tools.subtitle_generate.result_error_summary", "识别失败：{message}",
-                  {{QStringLiteral("message"),
-                    asrText(t, "video_tools.subtitle_generate.result_error_unknown", "请检查 Node 服务后重试")}}),
-          core::theme::TextRole::bodySmall, card, pluginErrorColor(), true));
-    }
-    if (!result.transcriptPreview.isEmpty()) {
-      auto* text = pluginText(result.transcriptPreview, core::theme::TextRole::bodyMedium, card, {}, true);
-      text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      card->body()->addWidget(text);
-    }
-    const auto artifact = [&](const char* key, const char* fallback, media::ManagedRecognitionArtifactKind kind) {
-      auto* button = pmButton(asrText(t, key, fallback), "text", card);
-      QObject::connect(button, &QPushButton::clicked, card, [onArtifact, index, kind] { onArtifact(index, kind); });
-      card->body()->addWidget(button, 0, Qt::AlignLeft);
+namespace {
+
+// One result of a managed recognition; the artifact buttons exist once and show when offered.
+class ManagedRecognitionResultCard final : public QWidget {
+ public:
+  ManagedRecognitionResultCard(quint32 index, const ManagedRecognitionResults::OnArtifact& onArtifact, QWidget* parent)
+      : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    card_ = new PluginCard(QString(), QString(), this);
+    card_->setObjectName(QStringLiteral("managed_recognition_result"));
+    layout->addWidget(card_);
+    status_ = pluginText(QString(), core::theme::TextRole::labelLarge, card_);
+    card_->body()->addWidget(status_);
+    error_ = pluginText(QString(), core::theme::TextRole::bodySmall, card_, pluginErrorColor(), true);
+    card_->body()->addWidget(error_);
+    preview_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card_, {}, true);
+    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    card_->body()->addWidget(preview_);
+    const auto artifact = [&](media::ManagedRecognitionArtifactKind kind) {
+      auto* button = pmButton(QString(), "text", card_);
+      QObject::connect(button, &QPushButton::clicked, this, [onArtifact, index, kind] { onArtifact(index, kind); });
+      card_->body()->addWidget(button, 0, Qt::AlignLeft);
+      return button;
     };
-    if (result.transcriptArtifact) {
-      artifact("video_tools.subtitle_generate.transcript_artifact", "完整转写（审批待开放）",
-               media::ManagedRecognitionArtifactKind::transcript);
-    }
-    if (result.subtitleArtifact) {
-      artifact("video_tools.subtitle_generate.subtitle_artifact", "字幕产物（审批待开放）",
-               media::ManagedRecognitionArtifactKind::subtitle);
-    }
-    column->addWidget(card);
+    transcript_ = artifact(media::ManagedRecognitionArtifactKind::transcript);
+    subtitle_ = artifact(media::ManagedRecognitionArtifactKind::subtitle);
   }
-  return holder;
+
+  void showResult(quint32 index, const media::ManagedMediaAssetRecognitionResult& result,
+                  const std::optional<core::i18n::I18nService>& t) {
+    card_->setTitle(asrText(t, "video_tools.subtitle_generate.result_item", "第 {index} 项",
+                            {{QStringLiteral("index"), static_cast<int>(index) + 1}}));
+    using media::ManagedMediaAssetRecognitionStatus;
+    setShown(status_, result.status == ManagedMediaAssetRecognitionStatus::succeeded
+                          ? asrText(t, "video_tools.subtitle_generate.result_succeeded", "识别成功")
+                      : result.status == ManagedMediaAssetRecognitionStatus::cancelled
+                          ? asrText(t, "video_tools.subtitle_generate.result_cancelled", "已取消")
+                          : asrText(t, "video_tools.subtitle_generate.result_failed", "识别失败"));
+    error_->setVisible(result.status == ManagedMediaAssetRecognitionStatus::failed);
+    setShown(error_, asrText(t, "video_tools.subtitle_generate.result_error_summary", "识别失败：{message}",
+                             {{QStringLiteral("message"),
+                               asrText(t, "video_tools.subtitle_generate.result_error_unknown", "请检查 Node 服务后重试")}}));
+    preview_->setVisible(!result.transcriptPreview.isEmpty());
+    setShown(preview_, result.transcriptPreview);
+    transcript_->setVisible(result.transcriptArtifact.has_value());
+    setButton(transcript_, asrText(t, "video_tools.subtitle_generate.transcript_artifact", "完整转写（审批待开放）"));
+    subtitle_->setVisible(result.subtitleArtifact.has_value());
+    setButton(subtitle_, asrText(t, "video_tools.subtitle_generate.subtitle_artifact", "字幕产物（审批待开放）"));
+  }
+
+ private:
+  static void setShown(QLabel* label, const QString& text) {
+    if (label->text() != text) {
+      core::widgets::setPlainText(label, text);
+    }
+  }
+  static void setButton(QPushButton* button, const QString& text) {
+    button->setText(text);
+    button->setAccessibleName(text);
+  }
+
+  PluginCard* card_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* error_ = nullptr;
+  QLabel* preview_ = nullptr;
+  QPushButton* transcript_ = nullptr;
+  QPushButton* subtitle_ = nullptr;
+};
+
+}  // namespace
+
+ManagedRecognitionResults::ManagedRecognitionResults(OnArtifact onArtifact, QWidget* parent)
+    : QWidget(parent), onArtifact_(std::move(onArtifact)) {
+  setObjectName(QStringLiteral("managed_recognition_results"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  heading_ = pluginText(QString(), core::theme::TextRole::titleSmall, this);
+  column->addWidget(heading_);
+  rows_ = std::make_unique<core::widgets::KeyedRows>(column);
+  hide();
+}
+
+void ManagedRecognitionResults::showResults(const media::ManagedRecognitionState& state,
+                                            const std::optional<core::i18n::I18nService>& t) {
+  setVisible(!state.terminalResults.empty());
+  core::widgets::setPlainText(heading_, asrText(t, "video_tools.subtitle_generate.result", "生成结果"));
+  setAccessibleName(asrText(t, "video_tools.subtitle_generate.results_semantics", "识别结果，共 {count} 项",
+                            {{QStringLiteral("count"), static_cast<int>(state.terminalResults.size())}}));
+  QStringList keys;
+  QList<quint32> indexes;
+  for (const auto& entry : state.terminalResults) {
+    keys.append(QString::number(entry.first));
+    indexes.append(entry.first);
+  }
+  rows_->setKeys(keys, [&](qsizetype i) -> QWidget* {
+    return new ManagedRecognitionResultCard(indexes[i], onArtifact_, this);
+  });
+  for (qsizetype i = 0; i < rows_->count(); ++i) {
+    const quint32 index = indexes[i];
+    static_cast<ManagedRecognitionResultCard*>(rows_->at(i))->showResult(index, state.terminalResults.at(index), t);
+  }
 }
 
 }  // namespace features::plugin_manager

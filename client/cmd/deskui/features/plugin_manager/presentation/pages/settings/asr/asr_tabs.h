@@ -5,11 +5,13 @@
 // recognised by the node agent's managed media recognition).
 
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/media/domain/managed_recognition_controller.h"
 #include "features/plugin_manager/data/speech_plugins/asr_client.h"
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
@@ -47,7 +49,9 @@ class ASRConfigTab final : public core::state::ConsumerWidget {
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
   QToolButton* refresh_ = nullptr;
-  QVBoxLayout* list_ = nullptr;
+  QWidget* spinner_ = nullptr;
+  QLabel* empty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginListRow>> rows_;
   core::async::Lifetime lifetime_;
 };
 
@@ -75,8 +79,15 @@ class ASRInstanceTab final : public core::state::ConsumerWidget {
   QLabel* title_ = nullptr;
   QToolButton* refresh_ = nullptr;
   PluginInstanceBody* body_ = nullptr;
+  QWidget* spinner_ = nullptr;
+  PluginCard* overview_ = nullptr;
+  QLabel* modelCount_ = nullptr;
+  QLabel* languageCount_ = nullptr;
+  QLabel* statusHint_ = nullptr;
   core::async::Lifetime lifetime_;
 };
+
+class ManagedRecognitionResults;
 
 class ASRDebugTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -103,15 +114,26 @@ class ASRDebugTab final : public core::state::ConsumerWidget {
   QLabel* selected_ = nullptr;
   QPushButton* retry_ = nullptr;
   QLabel* phase_ = nullptr;
-  QVBoxLayout* results_ = nullptr;
+  ManagedRecognitionResults* results_ = nullptr;
 };
 
 // The results of a managed recognition: nothing without terminal results, else a heading and one
 // card per result in index order; an artifact button calls onArtifact with the index and kind.
-[[nodiscard]] QWidget* managedRecognitionResults(
-    const media::ManagedRecognitionState& state,
-    const std::function<void(quint32, media::ManagedRecognitionArtifactKind)>& onArtifact,
-    const std::optional<core::i18n::I18nService>& table, QWidget* parent);
+// Each result keeps its card across updates.
+class ManagedRecognitionResults final : public QWidget {
+  Q_OBJECT
+
+ public:
+  using OnArtifact = std::function<void(quint32, media::ManagedRecognitionArtifactKind)>;
+  ManagedRecognitionResults(OnArtifact onArtifact, QWidget* parent);
+  void showResults(const media::ManagedRecognitionState& state, const std::optional<core::i18n::I18nService>& table);
+
+ private:
+  OnArtifact onArtifact_;
+  QLabel* heading_ = nullptr;
+  QVBoxLayout* cards_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> rows_;
+};
 
 // The text of a recognition phase.
 [[nodiscard]] QString asrPhaseLabel(const std::optional<core::i18n::I18nService>& table, media::ManagedRecognitionPhase phase);

@@ -36,19 +36,19 @@ QLineEdit* embeddingField(QWidget* parent, const QString& objectName) {
   return field;
 }
 
-QWidget* embeddingStatusLine(bool available, const QString& availableText, const QString& unavailableText,
-                             QWidget* parent) {
+// A coloured dot and a bold text in the same colour; text is set to the label.
+QWidget* embeddingStatusLine(bool available, QLabel*& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 2, 0, 2);
   layout->setSpacing(6);
   const auto color = available ? pluginSuccessColor() : pluginErrorColor();
   layout->addWidget(pmIcon(QStringLiteral("circle"), 10, color, row));
-  auto* label = pluginText(available ? availableText : unavailableText, core::theme::TextRole::labelLarge, row, color);
-  QFont font = label->font();
+  text = pluginText(QString(), core::theme::TextRole::labelLarge, row, color);
+  QFont font = text->font();
   font.setBold(true);
-  label->setFont(font);
-  layout->addWidget(label);
+  text->setFont(font);
+  layout->addWidget(text);
   layout->addStretch(1);
   return row;
 }
@@ -74,8 +74,22 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
   });
   statusCard_->header()->addWidget(refresh_);
   auto* statusHolder = new QWidget(statusCard_);
-  statusBody_ = new QVBoxLayout(statusHolder);
-  statusBody_->setContentsMargins(0, 0, 0, 0);
+  auto* statusBody = new QVBoxLayout(statusHolder);
+  statusBody->setContentsMargins(0, 0, 0, 0);
+  statusSpinner_ = pluginCenteredSpinner(statusHolder);
+  statusBody->addWidget(statusSpinner_);
+  noProvider_ = pluginText(QString(), core::theme::TextRole::bodyMedium, statusHolder, pluginHintColor());
+  statusBody->addWidget(noProvider_);
+  QLabel* availableText = nullptr;
+  availableLine_ = embeddingStatusLine(true, availableText, statusHolder);
+  core::widgets::setPlainText(availableText, QStringLiteral("Available"));
+  statusBody->addWidget(availableLine_);
+  unavailableLine_ = embeddingStatusLine(false, unavailableText_, statusHolder);
+  statusBody->addWidget(unavailableLine_);
+  for (auto* row : {&providerRow_, &modelRow_, &dimensionRow_, &endpointRow_, &lastErrorRow_}) {
+    *row = new PluginValueRow(80, statusHolder);
+    statusBody->addWidget(*row);
+  }
   statusCard_->body()->addWidget(statusHolder);
   column->addWidget(statusCard_);
 
@@ -296,30 +310,27 @@ void EmbeddingConfigTab::renderModelPicker() {
 void EmbeddingConfigTab::renderStatus() {
   const auto& t = table_;
   save_->setEnabled(!loading_);
-  clearLayout(statusBody_);
-  auto* host = statusBody_->parentWidget();
-  if (loading_) {
-    statusBody_->addWidget(pluginCenteredSpinner(host));
-    return;
-  }
+  statusSpinner_->setVisible(loading_);
+  const bool shown = !loading_ && provider_.has_value();
+  noProvider_->setVisible(!loading_ && !provider_);
+  core::widgets::setPlainText(noProvider_, embeddingText(t, "plugin_manager.embedding.config.no_provider",
+                                                         "未获取到 Provider 信息"));
+  availableLine_->setVisible(shown && provider_->available);
+  unavailableLine_->setVisible(shown && !provider_->available);
+  core::widgets::setPlainText(unavailableText_, embeddingText(t, "plugin_manager.embedding.unavailable", "不可用"));
+  providerRow_->setVisible(shown);
+  modelRow_->setVisible(shown);
+  dimensionRow_->setVisible(shown);
+  endpointRow_->setVisible(shown && access_.textVariant && !provider_->apiEndpoint.isEmpty());
+  lastErrorRow_->setVisible(shown && access_.textVariant && provider_->hasLastError);
   if (!provider_) {
-    statusBody_->addWidget(pluginText(embeddingText(t, "plugin_manager.embedding.config.no_provider",
-                                                    "未获取到 Provider 信息"),
-                                      core::theme::TextRole::bodyMedium, host, pluginHintColor()));
     return;
   }
-  statusBody_->addWidget(embeddingStatusLine(provider_->available, QStringLiteral("Available"),
-                                             embeddingText(t, "plugin_manager.embedding.unavailable", "不可用"), host));
-  statusBody_->addWidget(pluginValueRow(QStringLiteral("Provider"), provider_->provider, 80, host));
-  statusBody_->addWidget(pluginValueRow(QStringLiteral("Model"), provider_->modelName, 80, host));
-  statusBody_->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(provider_->dimension), 80, host));
-  if (access_.textVariant && !provider_->apiEndpoint.isEmpty()) {
-    statusBody_->addWidget(pluginValueRow(QStringLiteral("Endpoint"), provider_->apiEndpoint, 80, host));
-  }
-  if (access_.textVariant && provider_->hasLastError) {
-    statusBody_->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.last_error", "最后错误"),
-                                          embeddingGenericFailure(), 80, host));
-  }
+  providerRow_->setTexts(QStringLiteral("Provider"), provider_->provider);
+  modelRow_->setTexts(QStringLiteral("Model"), provider_->modelName);
+  dimensionRow_->setTexts(QStringLiteral("Dimensions"), QString::number(provider_->dimension));
+  endpointRow_->setTexts(QStringLiteral("Endpoint"), provider_->apiEndpoint);
+  lastErrorRow_->setTexts(embeddingText(t, "plugin_manager.last_error", "最后错误"), embeddingGenericFailure());
 }
 
 EmbeddingInstanceTab::EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget* parent)
@@ -336,6 +347,25 @@ EmbeddingInstanceTab::EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget
   outer->addWidget(pluginDivider(this));
   body_ = new PluginInstanceBody(this);
   outer->addWidget(body_, 1);
+  auto* holder = body_->cardsHolder();
+  const auto card = [&](const char* glyph, const char* name, int rows, QList<PluginValueRow*>* made) {
+    auto* box = new PluginCard(QString::fromLatin1(glyph), QString(), holder);
+    box->setObjectName(access_.objectPrefix + QString::fromLatin1(name));
+    box->body()->addWidget(pluginDivider(box));
+    for (int i = 0; i < rows; ++i) {
+      auto* row = new PluginValueRow(80, box);
+      box->body()->addWidget(row);
+      made->append(row);
+    }
+    box->hide();
+    body_->cardsLayout()->addWidget(box);
+    return box;
+  };
+  providerCard_ = card("dns", "_instance_provider", 5, &providerRows_);
+  metricsCard_ = card("analytics", "_instance_metrics", 4, &metricsRows_);
+  QList<PluginValueRow*> none;
+  figuresCard_ = card("bar_chart", "_instance_provider_metrics", 0, &none);
+  figures_ = std::make_unique<core::widgets::KeyedRows>(figuresCard_->body());
   connect(header_, &PluginInstanceHeader::intervalChosen, this, &EmbeddingInstanceTab::chooseInterval);
   connect(header_, &PluginInstanceHeader::refreshRequested, this, [this] {
     auto task = refresh();
@@ -418,143 +448,176 @@ void EmbeddingInstanceTab::updateView() {
   render();
 }
 
+namespace {
+
+// One provider's figures on the text embedding page: its name in bold over its value rows.
+class EmbeddingFiguresBlock final : public QWidget {
+ public:
+  explicit EmbeddingFiguresBlock(QWidget* parent, int spacing) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    name_ = pluginText(QString(), core::theme::TextRole::labelLarge, this);
+    QFont font = name_->font();
+    font.setBold(true);
+    name_->setFont(font);
+    layout->addWidget(name_);
+    for (auto* row : {&total_, &success_, &latency_, &lastError_}) {
+      *row = new PluginValueRow(80, this);
+      layout->addWidget(*row);
+    }
+  }
+
+  void showFigures(const EmbeddingProviderFigures& provider, const std::optional<core::i18n::I18nService>& t) {
+    if (name_->text() != provider.name) {
+      core::widgets::setPlainText(name_, provider.name);
+    }
+    total_->setTexts(embeddingText(t, "plugin_manager.text_embedding.total", "总请求"),
+                     QString::number(provider.totalRequests));
+    success_->setTexts(embeddingText(t, "plugin_manager.text_embedding.success", "成功请求"),
+                       QString::number(provider.successRequests));
+    latency_->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.average_latency"), QStringLiteral("平均延迟")),
+                       embeddingLatencyText(provider.averageLatencyMs));
+    lastError_->setVisible(provider.hasLastError);
+    lastError_->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.last_error"), QStringLiteral("最后错误")),
+                         embeddingGenericFailure());
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  PluginValueRow* total_ = nullptr;
+  PluginValueRow* success_ = nullptr;
+  PluginValueRow* latency_ = nullptr;
+  PluginValueRow* lastError_ = nullptr;
+};
+
+}  // namespace
+
 void EmbeddingInstanceTab::render() {
   const auto& t = table_;
   const bool connected = connectedChip();
-  // The chip is rebuilt for its glyph and colour.
-  auto* chip = new PluginTintChip(
-      connected ? core::i18n::tr(t, QStringLiteral("plugin_manager.connected"), QStringLiteral("已连接"))
-                : core::i18n::tr(t, QStringLiteral("plugin_manager.disconnected"), QStringLiteral("断开")),
-      connected ? QStringLiteral("wifi") : QStringLiteral("wifi_off"),
-      connected ? pluginSuccessColor() : pluginWarningColor(), header_);
-  chip->setObjectName(chip_->objectName());
-  header_->statusSlot()->replaceWidget(chip_, chip);
-  chip_->deleteLater();
-  chip_ = chip;
+  chip_->setText(connected ? core::i18n::tr(t, QStringLiteral("plugin_manager.connected"), QStringLiteral("已连接"))
+                           : core::i18n::tr(t, QStringLiteral("plugin_manager.disconnected"), QStringLiteral("断开")));
+  chip_->setLook(connected ? QStringLiteral("wifi") : QStringLiteral("wifi_off"),
+                 connected ? pluginSuccessColor() : pluginWarningColor());
 
   if (error_ && !metrics_) {
     body_->showError(core::i18n::tr(t, QStringLiteral("plugin_manager.metrics_failed"), QStringLiteral("获取指标失败")),
                      *error_);
     return;
   }
-  auto* column = body_->beginCards();
-  auto* holder = body_->cardsHolder();
+  body_->showCards();
+  providerCard_->setVisible(provider_.has_value());
   if (provider_) {
-    auto* card = new PluginCard(
-        QStringLiteral("dns"),
-        core::i18n::tr(t, QStringLiteral("plugin_manager.provider_status"), QStringLiteral("Provider 状态")), holder);
-    card->setObjectName(access_.objectPrefix + QStringLiteral("_instance_provider"));
-    card->body()->addWidget(pluginDivider(card));
-    card->body()->addWidget(pluginValueRow(QStringLiteral("Provider"), provider_->provider, 80, card));
-    card->body()->addWidget(pluginValueRow(QStringLiteral("Model"), provider_->modelName, 80, card));
-    card->body()->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(provider_->dimension), 80, card));
-    card->body()->addWidget(pluginValueRow(
+    providerCard_->setTitle(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.provider_status"), QStringLiteral("Provider 状态")));
+    providerRows_[0]->setTexts(QStringLiteral("Provider"), provider_->provider);
+    providerRows_[1]->setTexts(QStringLiteral("Model"), provider_->modelName);
+    providerRows_[2]->setTexts(QStringLiteral("Dimensions"), QString::number(provider_->dimension));
+    providerRows_[3]->setTexts(
         core::i18n::tr(t, QStringLiteral("plugin_manager.status"), QStringLiteral("状态")),
         provider_->available
             ? core::i18n::tr(t, QStringLiteral("plugin_manager.available"), QStringLiteral("Available"))
-            : core::i18n::tr(t, QStringLiteral("plugin_manager.unavailable"), QStringLiteral("不可用")),
-        80, card));
-    if (provider_->hasLastError) {
-      card->body()->addWidget(pluginValueRow(
-          core::i18n::tr(t, QStringLiteral("plugin_manager.last_error"), QStringLiteral("最后错误")),
-          embeddingGenericFailure(), 80, card));
-    }
-    column->addWidget(card);
+            : core::i18n::tr(t, QStringLiteral("plugin_manager.unavailable"), QStringLiteral("不可用")));
+    providerRows_[4]->setVisible(provider_->hasLastError);
+    providerRows_[4]->setTexts(
+        core::i18n::tr(t, QStringLiteral("plugin_manager.last_error"), QStringLiteral("最后错误")),
+        embeddingGenericFailure());
   }
-  if (metrics_) {
-    auto* card = new PluginCard(
-        QStringLiteral("analytics"),
-        core::i18n::tr(t, QStringLiteral("plugin_manager.service_metrics"), QStringLiteral("服务指标")), holder);
-    card->setObjectName(access_.objectPrefix + QStringLiteral("_instance_metrics"));
-    card->body()->addWidget(pluginDivider(card));
-    card->body()->addWidget(pluginValueRow(
-        core::i18n::tr(t, QStringLiteral("plugin_manager.total_requests"), QStringLiteral("总请求数")),
-        QString::number(metrics_->totalRequests), 80, card));
-    card->body()->addWidget(pluginValueRow(
-        core::i18n::tr(t, QStringLiteral("plugin_manager.success_rate"), QStringLiteral("成功率")),
-        embeddingPercentText(metrics_->successRate), 80, card));
-    card->body()->addWidget(pluginValueRow(
-        core::i18n::tr(t, QStringLiteral("plugin_manager.cache_hit_rate"), QStringLiteral("缓存命中率")),
-        embeddingPercentText(metrics_->cacheHitRate), 80, card));
-    card->body()->addWidget(pluginValueRow(
-        core::i18n::tr(t, QStringLiteral("plugin_manager.average_latency"), QStringLiteral("平均延迟")),
-        embeddingLatencyText(metrics_->averageLatencyMs), 80, card));
-    column->addWidget(card);
-    if (access_.textVariant && !metrics_->providers.isEmpty()) {
-      auto* figures = new PluginCard(
-          QStringLiteral("bar_chart"),
-          embeddingText(t, "plugin_manager.text_embedding.provider_metrics", "Provider 指标详情"), holder);
-      figures->setObjectName(access_.objectPrefix + QStringLiteral("_instance_provider_metrics"));
-      figures->body()->addWidget(pluginDivider(figures));
-      for (const auto& provider : metrics_->providers) {
-        auto* name = pluginText(provider.name, core::theme::TextRole::labelLarge, figures);
-        QFont font = name->font();
-        font.setBold(true);
-        name->setFont(font);
-        figures->body()->addWidget(name);
-        figures->body()->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.text_embedding.total", "总请求"),
-                                                  QString::number(provider.totalRequests), 80, figures));
-        figures->body()->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.text_embedding.success", "成功请求"),
-                                                  QString::number(provider.successRequests), 80, figures));
-        figures->body()->addWidget(pluginValueRow(
-            core::i18n::tr(t, QStringLiteral("plugin_manager.average_latency"), QStringLiteral("平均延迟")),
-            embeddingLatencyText(provider.averageLatencyMs), 80, figures));
-        if (provider.hasLastError) {
-          figures->body()->addWidget(pluginValueRow(
-              core::i18n::tr(t, QStringLiteral("plugin_manager.last_error"), QStringLiteral("最后错误")),
-              embeddingGenericFailure(), 80, figures));
-        }
-      }
-      column->addWidget(figures);
-    }
+  metricsCard_->setVisible(metrics_.has_value());
+  const bool figures = metrics_ && access_.textVariant && !metrics_->providers.isEmpty();
+  figuresCard_->setVisible(figures);
+  if (!metrics_) {
+    return;
+  }
+  metricsCard_->setTitle(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.service_metrics"), QStringLiteral("服务指标")));
+  metricsRows_[0]->setTexts(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.total_requests"), QStringLiteral("总请求数")),
+      QString::number(metrics_->totalRequests));
+  metricsRows_[1]->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.success_rate"), QStringLiteral("成功率")),
+                            embeddingPercentText(metrics_->successRate));
+  metricsRows_[2]->setTexts(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.cache_hit_rate"), QStringLiteral("缓存命中率")),
+      embeddingPercentText(metrics_->cacheHitRate));
+  metricsRows_[3]->setTexts(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.average_latency"), QStringLiteral("平均延迟")),
+      embeddingLatencyText(metrics_->averageLatencyMs));
+  if (!figures) {
+    return;
+  }
+  figuresCard_->setTitle(embeddingText(t, "plugin_manager.text_embedding.provider_metrics", "Provider 指标详情"));
+  QStringList keys;
+  for (const auto& provider : metrics_->providers) {
+    keys.append(provider.name);
+  }
+  const int spacing = figuresCard_->body()->spacing();
+  figures_->setKeys(keys, [&](qsizetype) -> QWidget* { return new EmbeddingFiguresBlock(figuresCard_, spacing); });
+  for (qsizetype i = 0; i < figures_->count(); ++i) {
+    static_cast<EmbeddingFiguresBlock*>(figures_->at(i))->showFigures(metrics_->providers[i], t);
   }
 }
 
-QWidget* embeddingResultCard(const EmbeddingResultView& result, const std::optional<core::i18n::I18nService>& t,
-                             QWidget* parent) {
-  auto* card = new PluginCard(QStringLiteral("check_circle"),
-                              core::i18n::tr(t, QStringLiteral("plugin_manager.result"), QStringLiteral("结果")), parent);
-  card->setObjectName(QStringLiteral("embedding_result_card"));
-  const QString copyTip = core::i18n::tr(t, QStringLiteral("plugin_manager.copy_vector"), QStringLiteral("复制向量"));
-  auto* copy = pmIconButton(QStringLiteral("content_copy"), copyTip, card);
-  copy->setObjectName(QStringLiteral("embedding_copy_vector"));
-  const QString clipboard = embeddingVectorClipboardText(result.vector);
-  const QString copied =
-      core::i18n::tr(t, QStringLiteral("plugin_manager.vector.copied"), QStringLiteral("向量已复制到剪贴板"));
-  QObject::connect(copy, &QToolButton::clicked, card, [card, clipboard, copied] {
-    QApplication::clipboard()->setText(clipboard);
-    if (auto* container = core::state::findScope(card)) {
-      container->read(core::feedback::appFeedbackProvider.notifier()).info(copied);
+EmbeddingResultCard::EmbeddingResultCard(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  card_ = new PluginCard(QStringLiteral("check_circle"), QString(), this);
+  card_->setObjectName(QStringLiteral("embedding_result_card"));
+  layout->addWidget(card_);
+  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), card_);
+  copy_->setObjectName(QStringLiteral("embedding_copy_vector"));
+  connect(copy_, &QToolButton::clicked, this, [this] {
+    QApplication::clipboard()->setText(clipboard_);
+    if (auto* container = core::state::findScope(this)) {
+      container->read(core::feedback::appFeedbackProvider.notifier()).info(copied_);
     }
   });
-  card->header()->addWidget(copy);
-  card->body()->addWidget(pluginDivider(card));
-  card->body()->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(result.dimension), 80, card));
-  card->body()->addWidget(pluginValueRow(QStringLiteral("Provider"), result.provider, 80, card));
-  card->body()->addWidget(pluginValueRow(QStringLiteral("Model"), result.modelName, 80, card));
-  card->body()->addWidget(pluginValueRow(embeddingText(t, "plugin_manager.embedding.processing_time", "处理时间"),
-                                         embeddingMicrosText(result.processingTimeUs), 80, card));
-  card->body()->addWidget(pluginValueRow(
-      embeddingText(t, "plugin_manager.embedding.cache_hit", "缓存命中"),
-      result.cached ? embeddingText(t, "plugin_manager.embedding.yes", "是") : embeddingText(t, "plugin_manager.embedding.no", "否"),
-      80, card));
-  card->body()->addWidget(pluginText(embeddingText(t, "plugin_manager.embedding.preview", "向量预览 (前10维):"),
-                                     core::theme::TextRole::bodySmall, card, pluginHintColor()));
+  card_->header()->addWidget(copy_);
+  card_->body()->addWidget(pluginDivider(card_));
+  for (int i = 0; i < 5; ++i) {
+    auto* row = new PluginValueRow(80, card_);
+    card_->body()->addWidget(row);
+    rows_.append(row);
+  }
+  previewTitle_ = pluginText(QString(), core::theme::TextRole::bodySmall, card_, pluginHintColor());
+  card_->body()->addWidget(previewTitle_);
   auto* box = new RoundedBox(
       [](const QWidget* w) {
         return BoxColors{core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerHighest),
                          QColor()};
       },
-      8, card);
+      8, card_);
   auto* boxLayout = new QVBoxLayout(box);
-  auto* preview = pluginText(embeddingVectorPreview(result.vector), core::theme::TextRole::bodySmall, box, {}, true);
-  preview->setObjectName(QStringLiteral("embedding_vector_preview"));
+  preview_ = pluginText(QString(), core::theme::TextRole::bodySmall, box, {}, true);
+  preview_->setObjectName(QStringLiteral("embedding_vector_preview"));
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  preview->setFont(mono);
-  preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  boxLayout->addWidget(preview);
-  card->body()->addWidget(box);
-  return card;
+  preview_->setFont(mono);
+  preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  boxLayout->addWidget(preview_);
+  card_->body()->addWidget(box);
+}
+
+void EmbeddingResultCard::showResult(const EmbeddingResultView& result, const std::optional<core::i18n::I18nService>& t) {
+  card_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.result"), QStringLiteral("结果")));
+  const QString copyTip = core::i18n::tr(t, QStringLiteral("plugin_manager.copy_vector"), QStringLiteral("复制向量"));
+  core::widgets::setPlainToolTip(copy_, copyTip);
+  copy_->setAccessibleName(copyTip);
+  clipboard_ = embeddingVectorClipboardText(result.vector);
+  copied_ = core::i18n::tr(t, QStringLiteral("plugin_manager.vector.copied"), QStringLiteral("向量已复制到剪贴板"));
+  rows_[0]->setTexts(QStringLiteral("Dimensions"), QString::number(result.dimension));
+  rows_[1]->setTexts(QStringLiteral("Provider"), result.provider);
+  rows_[2]->setTexts(QStringLiteral("Model"), result.modelName);
+  rows_[3]->setTexts(embeddingText(t, "plugin_manager.embedding.processing_time", "处理时间"),
+                     embeddingMicrosText(result.processingTimeUs));
+  rows_[4]->setTexts(embeddingText(t, "plugin_manager.embedding.cache_hit", "缓存命中"),
+                     result.cached ? embeddingText(t, "plugin_manager.embedding.yes", "是")
+                                   : embeddingText(t, "plugin_manager.embedding.no", "否"));
+  core::widgets::setPlainText(previewTitle_,
+                              embeddingText(t, "plugin_manager.embedding.preview", "向量预览 (前10维):"));
+  const QString preview = embeddingVectorPreview(result.vector);
+  if (preview_->text() != preview) {
+    core::widgets::setPlainText(preview_, preview);
+  }
 }
 
 }  // namespace features::plugin_manager

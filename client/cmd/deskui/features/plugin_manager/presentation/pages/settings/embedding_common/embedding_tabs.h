@@ -15,6 +15,7 @@
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/presentation/pages/settings/embedding_common/embedding_formats.h"
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 
@@ -119,7 +120,16 @@ class EmbeddingConfigTab : public core::state::ConsumerWidget {
   QList<EmbeddingRuntimeModel> runtimeModels_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* statusCard_ = nullptr;
-  QVBoxLayout* statusBody_ = nullptr;
+  QWidget* statusSpinner_ = nullptr;
+  QLabel* noProvider_ = nullptr;
+  QWidget* availableLine_ = nullptr;
+  QWidget* unavailableLine_ = nullptr;
+  QLabel* unavailableText_ = nullptr;
+  PluginValueRow* providerRow_ = nullptr;
+  PluginValueRow* modelRow_ = nullptr;
+  PluginValueRow* dimensionRow_ = nullptr;
+  PluginValueRow* endpointRow_ = nullptr;
+  PluginValueRow* lastErrorRow_ = nullptr;
   PluginCard* formCard_ = nullptr;
   QLabel* providerLabel_ = nullptr;
   QLabel* modelLabel_ = nullptr;
@@ -167,6 +177,12 @@ class EmbeddingInstanceTab : public core::state::ConsumerWidget {
   PluginInstanceHeader* header_ = nullptr;
   PluginTintChip* chip_ = nullptr;
   PluginInstanceBody* body_ = nullptr;
+  PluginCard* providerCard_ = nullptr;
+  QList<PluginValueRow*> providerRows_;  // provider, model, dimensions, status, last error
+  PluginCard* metricsCard_ = nullptr;
+  QList<PluginValueRow*> metricsRows_;  // requests, success rate, cache hit rate, latency
+  PluginCard* figuresCard_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> figures_;
   PluginAutoRefresh timer_;
   core::async::Lifetime lifetime_;
 };
@@ -182,8 +198,23 @@ struct EmbeddingResultView final {
 };
 
 // The result card: the figures, the preview of the first ten components and a copy button that
-// puts every component on the clipboard and posts the copied notice.
-[[nodiscard]] QWidget* embeddingResultCard(const EmbeddingResultView& result,
-                                           const std::optional<core::i18n::I18nService>& table, QWidget* parent);
+// puts every component on the clipboard and posts the copied notice. Made once by a debug tab and
+// shown again for each answer.
+class EmbeddingResultCard final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit EmbeddingResultCard(QWidget* parent);
+  void showResult(const EmbeddingResultView& result, const std::optional<core::i18n::I18nService>& table);
+
+ private:
+  PluginCard* card_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  QList<PluginValueRow*> rows_;  // dimensions, provider, model, processing time, cache hit
+  QLabel* previewTitle_ = nullptr;
+  QLabel* preview_ = nullptr;
+  QString clipboard_;
+  QString copied_;
+};
 
 }  // namespace features::plugin_manager

@@ -177,9 +177,15 @@ ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget
   card_->body()->addWidget(run_);
   column->addWidget(card_);
   auto* outcomeHolder = new QWidget(holder);
-  outcome_ = new QVBoxLayout(outcomeHolder);
-  outcome_->setContentsMargins(0, 0, 0, 0);
-  outcome_->setSpacing(16);
+  auto* outcome = new QVBoxLayout(outcomeHolder);
+  outcome->setContentsMargins(0, 0, 0, 0);
+  outcome->setSpacing(16);
+  errorCard_ = new PluginErrorCard(outcomeHolder);
+  errorCard_->hide();
+  outcome->addWidget(errorCard_);
+  resultCard_ = new EmbeddingResultCard(outcomeHolder);
+  resultCard_->hide();
+  outcome->addWidget(resultCard_);
   column->addWidget(outcomeHolder);
   column->addStretch(1);
   scroll->setWidget(holder);
@@ -304,12 +310,11 @@ void ImageEmbeddingDebugTab::renderOutcome() {
   run_->setText(busy_ ? core::i18n::tr(t, QStringLiteral("common.processing"), QStringLiteral("处理中..."))
                       : core::i18n::tr(t, QStringLiteral("plugin_manager.vectorize"), QStringLiteral("向量化")));
   run_->setAccessibleName(run_->text());
-  clearLayout(outcome_);
-  auto* host = outcome_->parentWidget();
+  errorCard_->setVisible(error_.has_value());
   if (error_) {
-    outcome_->addWidget(
-        pluginErrorCard(core::i18n::tr(t, QStringLiteral("plugin_manager.error"), QStringLiteral("错误")), *error_, host));
+    errorCard_->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.error"), QStringLiteral("错误")), *error_);
   }
+  resultCard_->setVisible(response_.has_value());
   if (response_) {
     EmbeddingResultView view{response_->dimension(),
                              QString::fromStdString(response_->provider()),
@@ -317,7 +322,7 @@ void ImageEmbeddingDebugTab::renderOutcome() {
                              response_->processing_time_us(),
                              response_->cached(),
                              std::vector<double>(response_->vector().begin(), response_->vector().end())};
-    outcome_->addWidget(embeddingResultCard(view, t, host));
+    resultCard_->showResult(view, t);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -49,45 +50,77 @@ QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* par
   return label;
 }
 
-QWidget* pluginListRow(const QString& glyph, const QString& title, const QString& subtitle, QWidget* parent,
-                       QWidget* leading) {
-  auto* row = new QWidget(parent);
+PluginListRow::PluginListRow(const QString& glyph, QWidget* parent, QWidget* leading) : QWidget(parent) {
   // One entry of a list to a screen reader, named by what it shows (set before its children).
-  core::widgets::setAccessibleRole(row, QAccessible::ListItem);
-  auto* layout = new QHBoxLayout(row);
+  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
   layout->setSpacing(12);
   if (leading != nullptr) {
-    leading->setParent(row);
+    leading->setParent(this);
+    leading_ = leading;
     layout->addWidget(leading, 0, Qt::AlignTop);
   } else if (!glyph.isEmpty()) {
-    layout->addWidget(pmIcon(glyph, 20, pluginHintColor(), row), 0, Qt::AlignTop);
+    layout->addWidget(pmIcon(glyph, 20, pluginHintColor(), this), 0, Qt::AlignTop);
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(pluginText(title, core::theme::TextRole::bodyMedium, row));
-  if (!subtitle.isEmpty()) {
-    texts->addWidget(pluginText(subtitle, core::theme::TextRole::bodySmall, row, pluginHintColor(), true));
-  }
+  title_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this);
+  texts->addWidget(title_);
+  subtitle_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
+  subtitle_->hide();
+  texts->addWidget(subtitle_);
   layout->addLayout(texts, 1);
-  row->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+}
+
+void PluginListRow::setTexts(const QString& title, const QString& subtitle) {
+  if (title_->text() != title) {
+    core::widgets::setPlainText(title_, title);
+  }
+  if (subtitle_->text() != subtitle) {
+    core::widgets::setPlainText(subtitle_, subtitle);
+  }
+  subtitle_->setVisible(!subtitle.isEmpty());
+  setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+}
+
+PluginListRow* pluginListRow(const QString& glyph, const QString& title, const QString& subtitle, QWidget* parent,
+                             QWidget* leading) {
+  auto* row = new PluginListRow(glyph, parent, leading);
+  row->setTexts(title, subtitle);
   return row;
 }
 
-QWidget* pluginValueRow(const QString& label, const QString& value, int labelWidth, QWidget* parent, bool boldValue) {
-  auto* row = new QWidget(parent);
-  auto* layout = new QHBoxLayout(row);
+PluginValueRow::PluginValueRow(int labelWidth, QWidget* parent, bool boldValue) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 2, 0, 2);
   layout->setSpacing(8);
-  auto* name = pluginText(label, core::theme::TextRole::bodySmall, row, pluginHintColor());
+  name_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
   // At least the column's width; a longer label (English) widens its row rather than being cut.
-  name->setMinimumWidth(labelWidth);
-  layout->addWidget(name);
-  auto* shown = pluginText(value, boldValue ? core::theme::TextRole::labelLarge : core::theme::TextRole::bodySmall, row);
-  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(shown, 1);
-  name->setBuddy(shown);
-  shown->setAccessibleName(label + QStringLiteral(": ") + value);
+  name_->setMinimumWidth(labelWidth);
+  layout->addWidget(name_);
+  shown_ = pluginText(QString(), boldValue ? core::theme::TextRole::labelLarge : core::theme::TextRole::bodySmall, this);
+  shown_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(shown_, 1);
+  name_->setBuddy(shown_);
+}
+
+void PluginValueRow::setTexts(const QString& label, const QString& value) {
+  if (name_->text() != label) {
+    core::widgets::setPlainText(name_, label);
+  }
+  if (shown_->text() != value) {
+    core::widgets::setPlainText(shown_, value);
+  }
+  shown_->setAccessibleName(label + QStringLiteral(": ") + value);
+}
+
+QString PluginValueRow::value() const { return shown_->text(); }
+
+PluginValueRow* pluginValueRow(const QString& label, const QString& value, int labelWidth, QWidget* parent,
+                               bool boldValue) {
+  auto* row = new PluginValueRow(labelWidth, parent, boldValue);
+  row->setTexts(label, value);
   return row;
 }
 
@@ -117,70 +150,104 @@ QWidget* pluginCenteredSpinner(QWidget* parent) {
   return holder;
 }
 
-QWidget* pluginErrorView(const QString& title, const QString& text, QWidget* parent) {
-  auto* holder = new QWidget(parent);
-  auto* layout = new QVBoxLayout(holder);
+PluginErrorView::PluginErrorView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(12);
   layout->addStretch(1);
-  layout->addWidget(pmIcon(QStringLiteral("error_outline"), 48, pluginErrorColor(), holder), 0, Qt::AlignHCenter);
-  if (!title.isEmpty()) {
-    auto* heading = pluginText(title, core::theme::TextRole::titleSmall, holder, pluginHintColor());
-    heading->setAlignment(Qt::AlignCenter);
-    layout->addWidget(heading);
-  }
-  auto* body = pluginText(text, core::theme::TextRole::bodySmall, holder, {}, true);
-  body->setAlignment(Qt::AlignCenter);
-  layout->addWidget(body);
+  layout->addWidget(pmIcon(QStringLiteral("error_outline"), 48, pluginErrorColor(), this), 0, Qt::AlignHCenter);
+  title_ = pluginText(QString(), core::theme::TextRole::titleSmall, this, pluginHintColor());
+  title_->setAlignment(Qt::AlignCenter);
+  title_->hide();
+  layout->addWidget(title_);
+  text_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, {}, true);
+  text_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(text_);
   layout->addStretch(1);
-  return holder;
 }
 
-QWidget* pluginCenteredHint(const QString& text, QWidget* parent) {
+void PluginErrorView::setTexts(const QString& title, const QString& text) {
+  core::widgets::setPlainText(title_, title);
+  title_->setVisible(!title.isEmpty());
+  core::widgets::setPlainText(text_, text);
+}
+
+PluginErrorView* pluginErrorView(const QString& title, const QString& text, QWidget* parent) {
+  auto* view = new PluginErrorView(parent);
+  view->setTexts(title, text);
+  return view;
+}
+
+QLabel* pluginCenteredHint(const QString& text, QWidget* parent) {
   auto* label = pluginText(text, core::theme::TextRole::bodyMedium, parent, pluginHintColor(), true);
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
 
-QWidget* pluginErrorCard(const QString& title, const QString& text, QWidget* parent, std::function<void()> onClose,
-                         const QString& closeTip) {
-  auto* card = new RoundedBox(
-      [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), QColor()}; }, 12,
-      parent);
-  card->setObjectName(QStringLiteral("plugin_error_card"));
-  auto* layout = new QHBoxLayout(card);
+PluginErrorCard::PluginErrorCard(QWidget* parent, std::function<void()> onClose) : QFrame(parent) {
+  setObjectName(QStringLiteral("plugin_error_card"));
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(14, 12, 8, 12);
   layout->setSpacing(10);
   layout->addWidget(pmIcon(QStringLiteral("error_outline"), 20,
-                           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }, card),
+                           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }, this),
                     0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  const auto onError = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); };
-  if (!title.isEmpty()) {
-    auto* heading = pluginText(title, core::theme::TextRole::labelLarge, card,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); });
-    texts->addWidget(heading);
-  }
-  auto* body = pluginText(text, core::theme::TextRole::bodyMedium, card, onError, true);
-  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  texts->addWidget(body);
+  title_ = pluginText(QString(), core::theme::TextRole::labelLarge, this,
+                      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); });
+  title_->hide();
+  texts->addWidget(title_);
+  text_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this,
+                     [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); }, true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  texts->addWidget(text_);
   layout->addLayout(texts, 1);
-  card->setAccessibleName(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
   if (onClose) {
-    auto* close = pmIconButton(QStringLiteral("close"), closeTip, card);
-    close->setObjectName(QStringLiteral("plugin_error_card_close"));
-    QObject::connect(close, &QToolButton::clicked, card, [onClose] { onClose(); });
-    layout->addWidget(close, 0, Qt::AlignTop);
+    close_ = pmIconButton(QStringLiteral("close"), QString(), this);
+    close_->setObjectName(QStringLiteral("plugin_error_card_close"));
+    QObject::connect(close_, &QToolButton::clicked, this, [onClose] { onClose(); });
+    layout->addWidget(close_, 0, Qt::AlignTop);
   }
+}
+
+void PluginErrorCard::setTexts(const QString& title, const QString& text) {
+  if (title_->text() != title) {
+    core::widgets::setPlainText(title_, title);
+  }
+  title_->setVisible(!title.isEmpty());
+  if (text_->text() != text) {
+    core::widgets::setPlainText(text_, text);
+  }
+  setAccessibleName(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+}
+
+void PluginErrorCard::setCloseTip(const QString& tip) {
+  if (close_ != nullptr) {
+    core::widgets::setPlainToolTip(close_, tip);
+    close_->setAccessibleName(tip);
+  }
+}
+
+void PluginErrorCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(toQColor(ThemeContextX::scheme(this).errorContainer));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+PluginErrorCard* pluginErrorCard(const QString& title, const QString& text, QWidget* parent,
+                                 std::function<void()> onClose, const QString& closeTip) {
+  auto* card = new PluginErrorCard(parent, std::move(onClose));
+  card->setTexts(title, text);
+  card->setCloseTip(closeTip);
   return card;
 }
 
 PluginInstanceBody::PluginInstanceBody(QWidget* parent) : QWidget(parent) {
   stack_ = new QStackedLayout(this);
-  auto* error = new QWidget(this);
-  errorLayout_ = new QVBoxLayout(error);
-  errorLayout_->setContentsMargins(0, 0, 0, 0);
-  stack_->addWidget(error);
+  error_ = new PluginErrorView(this);
+  stack_->addWidget(error_);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   cards_ = new QWidget(holder);
   cardsLayout_ = new QVBoxLayout(cards_);
@@ -191,18 +258,17 @@ PluginInstanceBody::PluginInstanceBody(QWidget* parent) : QWidget(parent) {
   column->addWidget(hardware_);
   column->addStretch(1);
   scroll->setWidget(holder);
+  scroll_ = scroll;
   stack_->addWidget(scroll);
   stack_->setCurrentIndex(1);
 }
 
 void PluginInstanceBody::showError(const QString& title, const QString& text) {
-  clearLayout(errorLayout_);
-  errorLayout_->addWidget(pluginErrorView(title, text, errorLayout_->parentWidget()));
+  error_->setTexts(title, text);
   stack_->setCurrentIndex(0);
 }
 
-QVBoxLayout* PluginInstanceBody::beginCards() {
-  clearLayout(cardsLayout_);
+QVBoxLayout* PluginInstanceBody::showCards() {
   stack_->setCurrentIndex(1);
   return cardsLayout_;
 }

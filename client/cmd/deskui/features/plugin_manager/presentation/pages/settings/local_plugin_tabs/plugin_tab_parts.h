@@ -4,6 +4,7 @@
 // rows, centred spinner and error views, code badges, the instance header with its refresh
 // interval, and the periodic refresh a tab owns. Outside text shows as plain text.
 
+#include <QFrame>
 #include <QString>
 #include <QWidget>
 #include <exception>
@@ -19,6 +20,7 @@ class QComboBox;
 class QStackedLayout;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -38,24 +40,77 @@ using PluginColorFn = std::function<QColor(const QWidget*)>;
 // A plain label in a text role, optionally coloured.
 [[nodiscard]] QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* parent,
                                  PluginColorFn color = {}, bool wrap = false);
-// A dense row: leading glyph (or widget), a title and, when not empty, subtitle lines.
-[[nodiscard]] QWidget* pluginListRow(const QString& glyph, const QString& title, const QString& subtitle,
-                                     QWidget* parent, QWidget* leading = nullptr);
-// A fixed-width label in the hint colour and the value on one line.
-[[nodiscard]] QWidget* pluginValueRow(const QString& label, const QString& value, int labelWidth, QWidget* parent,
-                                      bool boldValue = false);
+// A dense row of a list: a leading glyph (or widget), a title and, when not empty, subtitle lines.
+// setTexts() changes it in place, so that a list updated from new answers keeps its rows.
+class PluginListRow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  PluginListRow(const QString& glyph, QWidget* parent, QWidget* leading = nullptr);
+  void setTexts(const QString& title, const QString& subtitle);
+  [[nodiscard]] QWidget* leading() const { return leading_; }
+
+ private:
+  QWidget* leading_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+};
+[[nodiscard]] PluginListRow* pluginListRow(const QString& glyph, const QString& title, const QString& subtitle,
+                                           QWidget* parent, QWidget* leading = nullptr);
+// A fixed-width label in the hint colour and the value on one line; setTexts() changes both.
+class PluginValueRow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  PluginValueRow(int labelWidth, QWidget* parent, bool boldValue = false);
+  void setTexts(const QString& label, const QString& value);
+  [[nodiscard]] QString value() const;
+
+ private:
+  QLabel* name_ = nullptr;
+  QLabel* shown_ = nullptr;
+};
+[[nodiscard]] PluginValueRow* pluginValueRow(const QString& label, const QString& value, int labelWidth,
+                                             QWidget* parent, bool boldValue = false);
 // A square on the primary container showing a short code.
 [[nodiscard]] QWidget* pluginCodeBadge(const QString& code, int size, QWidget* parent);
 // A spinner in the middle of the space.
 [[nodiscard]] QWidget* pluginCenteredSpinner(QWidget* parent);
 // An error glyph in the error colour over an optional title and the text, centred.
-[[nodiscard]] QWidget* pluginErrorView(const QString& title, const QString& text, QWidget* parent);
+class PluginErrorView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PluginErrorView(QWidget* parent);
+  void setTexts(const QString& title, const QString& text);
+
+ private:
+  QLabel* title_ = nullptr;
+  QLabel* text_ = nullptr;
+};
+[[nodiscard]] PluginErrorView* pluginErrorView(const QString& title, const QString& text, QWidget* parent);
 // A hint-coloured text in the middle of the space.
-[[nodiscard]] QWidget* pluginCenteredHint(const QString& text, QWidget* parent);
+[[nodiscard]] QLabel* pluginCenteredHint(const QString& text, QWidget* parent);
 // A card in the error container colour with an error glyph and the text; with onClose a close
 // button (tooltip closeTip).
-[[nodiscard]] QWidget* pluginErrorCard(const QString& title, const QString& text, QWidget* parent,
-                                       std::function<void()> onClose = {}, const QString& closeTip = {});
+class PluginErrorCard final : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit PluginErrorCard(QWidget* parent, std::function<void()> onClose = {});
+  void setTexts(const QString& title, const QString& text);
+  void setCloseTip(const QString& tip);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* title_ = nullptr;
+  QLabel* text_ = nullptr;
+  QToolButton* close_ = nullptr;
+};
+[[nodiscard]] PluginErrorCard* pluginErrorCard(const QString& title, const QString& text, QWidget* parent,
+                                               std::function<void()> onClose = {}, const QString& closeTip = {});
 
 // The header of an instance tab: a dashboard glyph and title, an optional status slot, the
 // refresh-interval drop-down and the refresh-now button.
@@ -82,25 +137,29 @@ class PluginInstanceHeader final : public QWidget {
   QHBoxLayout* status_ = nullptr;
 };
 
-// The body of an instance tab: either a centred error view, or a scrolling column of cards that
-// is rebuilt on each refresh above the plugin's hardware monitor, which keeps its watch.
+// The body of an instance tab: either a centred error view, or a scrolling column of cards above
+// the plugin's hardware monitor, which keeps its watch. The tab makes its cards once and updates
+// them on each refresh, so that the scroll position and the focus stay where they are.
 class PluginInstanceBody final : public QWidget {
   Q_OBJECT
 
  public:
   explicit PluginInstanceBody(QWidget* parent = nullptr);
   void showError(const QString& title, const QString& text);
-  // Empties the cards and shows the column; add the new cards to the layout answered.
-  QVBoxLayout* beginCards();
+  // Shows the column; the tab's cards go into the layout answered, once.
+  QVBoxLayout* showCards();
   void setHardwareClient(std::shared_ptr<HardwareMonitoringClient> client);
   [[nodiscard]] bool showsError() const;
   [[nodiscard]] QWidget* cardsHolder() const { return cards_; }
+  [[nodiscard]] QVBoxLayout* cardsLayout() const { return cardsLayout_; }
+  [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
 
  private:
   QStackedLayout* stack_ = nullptr;
-  QVBoxLayout* errorLayout_ = nullptr;
+  PluginErrorView* error_ = nullptr;
   QWidget* cards_ = nullptr;
   QVBoxLayout* cardsLayout_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   HardwareMonitorCard* hardware_ = nullptr;
 };
 

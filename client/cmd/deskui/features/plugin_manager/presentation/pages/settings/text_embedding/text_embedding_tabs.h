@@ -63,7 +63,8 @@ class TextEmbeddingDebugTab final : public core::state::ConsumerWidget {
   QCheckBox* normalize_ = nullptr;
   QCheckBox* useCache_ = nullptr;
   QPushButton* run_ = nullptr;
-  QVBoxLayout* outcome_ = nullptr;
+  PluginErrorCard* errorCard_ = nullptr;
+  EmbeddingResultCard* resultCard_ = nullptr;
   core::async::Lifetime lifetime_;
 };
 

@@ -268,6 +268,12 @@ void PluginTintChip::setText(const QString& text) {
 
 QString PluginTintChip::text() const { return label_->text(); }
 
+void PluginTintChip::setLook(const QString& icon, Color color) {
+  icon_ = icon;
+  color_ = std::move(color);
+  applyColor();
+}
+
 void PluginTintChip::applyColor() {
   const QColor c = color_(this);
   label_->setStyleSheet(QStringLiteral("color: %1;").arg(c.name(QColor::HexArgb)));

@@ -144,6 +144,8 @@ class PluginTintChip final : public QWidget {
   PluginTintChip(const QString& text, const QString& icon, Color color, QWidget* parent = nullptr, bool bold = false);
   void setText(const QString& text);
   [[nodiscard]] QString text() const;
+  // Another glyph and colour, in place (a chip made with a glyph keeps one).
+  void setLook(const QString& icon, Color color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

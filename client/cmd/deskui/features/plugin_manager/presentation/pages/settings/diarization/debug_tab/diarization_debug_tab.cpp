@@ -42,6 +42,99 @@ struct DiarizationFileRead {
   bool ok = false;
 };
 
+void diarizationSetText(QLabel* label, const QString& text) {
+  if (label->text() != text) {
+    core::widgets::setPlainText(label, text);
+  }
+}
+
+// One voiceprint model; a model that becomes (or stops being) the recommended one is another row.
+class DiarizationModelRow final : public QWidget {
+ public:
+  DiarizationModelRow(bool recommended, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    box_ = new RoundedBox(
+        [recommended](const QWidget* w) {
+          const auto& s = core::theme::ThemeContextX::scheme(w);
+          if (recommended) {
+            return BoxColors{withAlpha(core::theme::toQColor(s.primaryContainer), 0.3),
+                             withAlpha(core::theme::toQColor(s.primary), 0.3)};
+          }
+          return BoxColors{withAlpha(core::theme::toQColor(s.surfaceContainerHighest), 0.3), QColor()};
+        },
+        8, this);
+    box_->setObjectName(QStringLiteral("diarization_model_row"));
+    core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
+    outer->addWidget(box_);
+    auto* layout = new QHBoxLayout(box_);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->addWidget(pmIcon(recommended ? QStringLiteral("star") : QStringLiteral("fingerprint"), 20,
+                             recommended ? pluginPrimaryColor() : pluginHintColor(), box_));
+    auto* texts = new QVBoxLayout;
+    auto* first = new QHBoxLayout;
+    name_ = pluginText(QString(), core::theme::TextRole::labelLarge, box_);
+    first->addWidget(name_);
+    if (recommended) {
+      first->addWidget(new PluginChip(QStringLiteral("Default"), primaryContainerChipPalette(), box_, 10));
+    }
+    first->addStretch(1);
+    texts->addLayout(first);
+    details_ = pluginText(QString(), core::theme::TextRole::bodySmall, box_, pluginHintColor(), true);
+    texts->addWidget(details_);
+    layout->addLayout(texts, 1);
+  }
+  void showModel(const QString& name, const QString& details) {
+    diarizationSetText(name_, name);
+    diarizationSetText(details_, details);
+    box_->setAccessibleName(name);
+  }
+
+ private:
+  RoundedBox* box_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* details_ = nullptr;
+};
+
+// One pair of voiceprints and their similarity; a pair whose verdict turns is another row.
+class DiarizationPairRow final : public QWidget {
+ public:
+  DiarizationPairRow(bool same, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    box_ = new RoundedBox(
+        [same](const QWidget* w) {
+          const auto& s = core::theme::ThemeContextX::statusVisual(w);
+          return same ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
+                      : BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
+        },
+        8, this);
+    box_->setObjectName(QStringLiteral("diarization_similarity_row"));
+    core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
+    outer->addWidget(box_);
+    auto* layout = new QHBoxLayout(box_);
+    layout->setContentsMargins(10, 10, 10, 10);
+    const auto color = same ? pluginSuccessColor() : pluginWarningColor();
+    layout->addWidget(pmIcon(same ? QStringLiteral("person") : QStringLiteral("people"), 18, color, box_));
+    auto* texts = new QVBoxLayout;
+    pair_ = pluginText(QString(), core::theme::TextRole::labelLarge, box_);
+    texts->addWidget(pair_);
+    line_ = pluginText(QString(), core::theme::TextRole::labelMedium, box_, color);
+    texts->addWidget(line_);
+    layout->addLayout(texts, 1);
+  }
+  void showPair(const QString& pair, const QString& line) {
+    diarizationSetText(pair_, pair);
+    diarizationSetText(line_, line);
+    box_->setAccessibleName(pair + QStringLiteral(" ") + line);
+  }
+
+ private:
+  RoundedBox* box_ = nullptr;
+  QLabel* pair_ = nullptr;
+  QLabel* line_ = nullptr;
+};
+
 }  // namespace
 
 EmbeddingBarChart::EmbeddingBarChart(std::vector<float> values, QWidget* parent)
@@ -49,6 +142,11 @@ EmbeddingBarChart::EmbeddingBarChart(std::vector<float> values, QWidget* parent)
   core::widgets::setAccessibleRole(this, QAccessible::Chart);
   setFixedHeight(60);
   setAccessibleName(QStringLiteral("Embedding"));  // visible-text-ok: the chart's technical name, as the card calls it
+}
+
+void EmbeddingBarChart::setValues(const std::vector<float>& values) {
+  samples_ = embeddingBarSamples(values);
+  update();
 }
 
 void EmbeddingBarChart::paintEvent(QPaintEvent*) {
@@ -102,9 +200,12 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   });
   modelsCard_->header()->addWidget(refresh_);
   auto* modelsHolder = new QWidget(modelsCard_);
-  modelsBody_ = new QVBoxLayout(modelsHolder);
-  modelsBody_->setContentsMargins(0, 0, 0, 0);
-  modelsBody_->setSpacing(8);
+  auto* modelsBody = new QVBoxLayout(modelsHolder);
+  modelsBody->setContentsMargins(0, 0, 0, 0);
+  modelsBody->setSpacing(8);
+  noModels_ = pluginText(QString(), core::theme::TextRole::bodyMedium, modelsHolder, pluginHintColor(), true);
+  modelsBody->addWidget(noModels_);
+  modelRows_ = std::make_unique<core::widgets::KeyedRows>(modelsBody);
   modelsCard_->body()->addWidget(modelsHolder);
   column->addWidget(modelsCard_);
 
@@ -140,9 +241,10 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   column->addWidget(extractCard_);
 
   auto* outcomeHolder = new QWidget(holder);
-  outcome_ = new QVBoxLayout(outcomeHolder);
-  outcome_->setContentsMargins(0, 0, 0, 0);
-  outcome_->setSpacing(16);
+  auto* outcome = new QVBoxLayout(outcomeHolder);
+  outcome->setContentsMargins(0, 0, 0, 0);
+  outcome->setSpacing(16);
+  setupOutcome(outcomeHolder, outcome);
   column->addWidget(outcomeHolder);
   column->addStretch(1);
   scroll->setWidget(holder);
@@ -306,48 +408,27 @@ void DiarizationDebugTab::renderModels() {
   const auto& t = table_;
   modelsSpinner_->setVisible(loadingModels_);
   refresh_->setVisible(!loadingModels_);
-  clearLayout(modelsBody_);
-  auto* host = modelsBody_->parentWidget();
-  if (models_.isEmpty() && !loadingModels_) {
-    modelsBody_->addWidget(pluginText(diarizationText(t, "plugin_manager.diarization.no_models", "暂无可用模型（插件可能未连接或未安装模型）"),
-                                      core::theme::TextRole::bodyMedium, host, pluginHintColor(), true));
-    return;
-  }
+  noModels_->setVisible(models_.isEmpty() && !loadingModels_);
+  diarizationSetText(noModels_, diarizationText(t, "plugin_manager.diarization.no_models",
+                                                "暂无可用模型（插件可能未连接或未安装模型）"));
+  QStringList keys;
   for (const auto& model : models_) {
+    keys.append(QString::fromStdString(model.definition().model_id()) +
+                (model.definition().recommended() ? QStringLiteral("/recommended") : QString()));
+  }
+  auto* host = noModels_->parentWidget();
+  modelRows_->setKeys(keys, [this, host](qsizetype i) -> QWidget* {
+    return new DiarizationModelRow(models_[i].definition().recommended(), host);
+  });
+  for (qsizetype i = 0; i < modelRows_->count(); ++i) {
+    const auto& model = models_[i];
     const auto& d = model.definition();
-    const bool recommended = d.recommended();
-    auto* row = new RoundedBox(
-        [recommended](const QWidget* w) {
-          const auto& s = core::theme::ThemeContextX::scheme(w);
-          if (recommended) {
-            return BoxColors{withAlpha(core::theme::toQColor(s.primaryContainer), 0.3),
-                             withAlpha(core::theme::toQColor(s.primary), 0.3)};
-          }
-          return BoxColors{withAlpha(core::theme::toQColor(s.surfaceContainerHighest), 0.3), QColor()};
-        },
-        8, host);
-    row->setObjectName(QStringLiteral("diarization_model_row"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->addWidget(pmIcon(recommended ? QStringLiteral("star") : QStringLiteral("fingerprint"), 20,
-                             recommended ? pluginPrimaryColor() : pluginHintColor(), row));
-    auto* texts = new QVBoxLayout;
-    auto* first = new QHBoxLayout;
-    first->addWidget(pluginText(QString::fromStdString(d.display_name()), core::theme::TextRole::labelLarge, row));
-    if (recommended) {
-      first->addWidget(new PluginChip(QStringLiteral("Default"), primaryContainerChipPalette(), row, 10));
-    }
-    first->addStretch(1);
-    texts->addLayout(first);
-    texts->addWidget(pluginText(QString::fromStdString(d.description()) + QStringLiteral(" · ") +
-                                    QString::number(model.embedding_dimension()) +
-                                    diarizationText(t, "plugin_manager.diarization.dimension_suffix", "维") + QStringLiteral(" · ") +
-                                    QString::fromStdString(d.parameter_size_label()),
-                                core::theme::TextRole::bodySmall, row, pluginHintColor(), true));
-    layout->addLayout(texts, 1);
-    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
-    row->setAccessibleName(QString::fromStdString(d.display_name()));
-    modelsBody_->addWidget(row);
+    static_cast<DiarizationModelRow*>(modelRows_->at(i))
+        ->showModel(QString::fromStdString(d.display_name()),
+                    QString::fromStdString(d.description()) + QStringLiteral(" · ") +
+                        QString::number(model.embedding_dimension()) +
+                        diarizationText(t, "plugin_manager.diarization.dimension_suffix", "维") + QStringLiteral(" · ") +
+                        QString::fromStdString(d.parameter_size_label()));
   }
 }
 
@@ -361,87 +442,111 @@ void DiarizationDebugTab::renderExtract() {
   extract_->setAccessibleName(extract_->text());
 }
 
+void DiarizationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
+  errorCard_ = new PluginErrorCard(holder, [this] {
+    error_.reset();
+    renderOutcome();
+  });
+  errorCard_->hide();
+  outcome->addWidget(errorCard_);
+
+  resultCard_ = new PluginCard(QStringLiteral("check"), QString(), holder);
+  resultCard_->setObjectName(QStringLiteral("diarization_result"));
+  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), resultCard_);
+  copy_->setObjectName(QStringLiteral("diarization_copy"));
+  connect(copy_, &QToolButton::clicked, this, [this] {
+    if (!last_) {
+      return;
+    }
+    const std::vector<float> values(last_->embedding().begin(), last_->embedding().end());
+    QApplication::clipboard()->setText(embeddingClipboardText(values));
+    if (auto* container = scope()) {
+      container->read(diarizationOperationProvider.notifier()).setMessage(copied_);
+    }
+  });
+  resultCard_->header()->addWidget(copy_);
+  resultCard_->body()->addWidget(pluginDivider(resultCard_));
+  for (int i = 0; i < 4; ++i) {
+    auto* row = new PluginValueRow(80, resultCard_, true);
+    resultCard_->body()->addWidget(row);
+    resultRows_.append(row);
+  }
+  previewTitle_ = pluginText(QString(), core::theme::TextRole::bodySmall, resultCard_, pluginHintColor());
+  resultCard_->body()->addWidget(previewTitle_);
+  chart_ = new EmbeddingBarChart({}, resultCard_);
+  resultCard_->body()->addWidget(chart_);
+  topTen_ = pluginText(QString(), core::theme::TextRole::bodySmall, resultCard_, pluginHintColor(), true);
+  topTen_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  resultCard_->body()->addWidget(topTen_);
+  resultCard_->hide();
+  outcome->addWidget(resultCard_);
+
+  comparisonCard_ = new PluginCard(QStringLiteral("compare_arrows"), QString(), holder);
+  comparisonCard_->setObjectName(QStringLiteral("diarization_comparison"));
+  auto* clear = pmButton(QStringLiteral("Clear"), "text", comparisonCard_, QStringLiteral("clear_all"));
+  clear->setObjectName(QStringLiteral("diarization_clear"));
+  connect(clear, &QPushButton::clicked, this, &DiarizationDebugTab::clearEntries);
+  comparisonCard_->header()->addWidget(clear);
+  compareHint_ = pluginText(QString(), core::theme::TextRole::bodySmall, comparisonCard_, pluginHintColor(), true);
+  comparisonCard_->body()->addWidget(compareHint_);
+  pairs_ = std::make_unique<core::widgets::KeyedRows>(comparisonCard_->body());
+  comparisonCard_->hide();
+  outcome->addWidget(comparisonCard_);
+}
+
 void DiarizationDebugTab::renderOutcome() {
   const auto& t = table_;
-  clearLayout(outcome_);
-  auto* host = outcome_->parentWidget();
+  errorCard_->setVisible(error_.has_value());
+  errorCard_->setCloseTip(diarizationText(t, "plugin_manager.diarization.close", "关闭"));
   if (error_) {
-    outcome_->addWidget(pluginErrorCard(QString(), *error_, host,
-                                        [this] {
-                                          error_.reset();
-                                          renderOutcome();
-                                        },
-                                        diarizationText(t, "plugin_manager.diarization.close", "关闭")));
+    errorCard_->setTexts(QString(), *error_);
   }
+  resultCard_->setVisible(last_.has_value());
   if (last_) {
-    auto* card = new PluginCard(QStringLiteral("check"), diarizationText(t, "plugin_manager.diarization.result_title", "提取结果"), host);
-    card->setObjectName(QStringLiteral("diarization_result"));
+    resultCard_->setTitle(diarizationText(t, "plugin_manager.diarization.result_title", "提取结果"));
+    const QString copyTip = diarizationText(t, "plugin_manager.diarization.copy", "复制 embedding 向量");
+    core::widgets::setPlainToolTip(copy_, copyTip);
+    copy_->setAccessibleName(copyTip);
+    copied_ = diarizationText(t, "plugin_manager.diarization.copied", "Copied to clipboard");
     const std::vector<float> values(last_->embedding().begin(), last_->embedding().end());
-    auto* copy = pmIconButton(QStringLiteral("content_copy"), diarizationText(t, "plugin_manager.diarization.copy", "复制 embedding 向量"), card);
-    copy->setObjectName(QStringLiteral("diarization_copy"));
-    const QString copied = diarizationText(t, "plugin_manager.diarization.copied", "Copied to clipboard");
-    connect(copy, &QToolButton::clicked, this, [this, values, copied] {
-      QApplication::clipboard()->setText(embeddingClipboardText(values));
-      if (auto* container = scope()) {
-        container->read(diarizationOperationProvider.notifier()).setMessage(copied);
-      }
-    });
-    card->header()->addWidget(copy);
-    card->body()->addWidget(pluginDivider(card));
-    card->body()->addWidget(pluginValueRow(QStringLiteral("Model"), QString::fromStdString(last_->model_name()), 80, card, true));
-    card->body()->addWidget(pluginValueRow(QStringLiteral("Dimensions"), QString::number(last_->dimension()), 80, card, true));
-    card->body()->addWidget(pluginValueRow(diarizationText(t, "plugin_manager.diarization.time", "耗时"),
-                                           QString::number(last_->processing_time_ms()) + QStringLiteral(" ms"), 80, card,
-                                           true));
-    card->body()->addWidget(pluginValueRow(diarizationText(t, "plugin_manager.diarization.length", "向量长度"),
-                                           QString::number(last_->embedding_size()), 80, card, true));
-    card->body()->addWidget(pluginText(diarizationText(t, "plugin_manager.diarization.preview", "Embedding 向量预览"),
-                                       core::theme::TextRole::bodySmall, card, pluginHintColor()));
-    card->body()->addWidget(new EmbeddingBarChart(values, card));
-    auto* top = pluginText(diarizationText(t, "plugin_manager.diarization.top_ten", "Top-10 值: ") + embeddingTopTenText(values), core::theme::TextRole::bodySmall, card, pluginHintColor(), true);
-    top->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    card->body()->addWidget(top);
-    outcome_->addWidget(card);
+    resultRows_[0]->setTexts(QStringLiteral("Model"), QString::fromStdString(last_->model_name()));
+    resultRows_[1]->setTexts(QStringLiteral("Dimensions"), QString::number(last_->dimension()));
+    resultRows_[2]->setTexts(diarizationText(t, "plugin_manager.diarization.time", "耗时"),
+                             QString::number(last_->processing_time_ms()) + QStringLiteral(" ms"));
+    resultRows_[3]->setTexts(diarizationText(t, "plugin_manager.diarization.length", "向量长度"),
+                             QString::number(last_->embedding_size()));
+    diarizationSetText(previewTitle_, diarizationText(t, "plugin_manager.diarization.preview", "Embedding 向量预览"));
+    chart_->setValues(values);
+    diarizationSetText(topTen_, diarizationText(t, "plugin_manager.diarization.top_ten", "Top-10 值: ") +
+                                    embeddingTopTenText(values));
   }
-  if (entries_.size() >= 2) {
-    auto* card = new PluginCard(QStringLiteral("compare_arrows"), diarizationText(t, "plugin_manager.diarization.compare_title", "声纹对比"), host);
-    card->setObjectName(QStringLiteral("diarization_comparison"));
-    auto* clear = pmButton(QStringLiteral("Clear"), "text", card, QStringLiteral("clear_all"));
-    clear->setObjectName(QStringLiteral("diarization_clear"));
-    connect(clear, &QPushButton::clicked, this, &DiarizationDebugTab::clearEntries);
-    card->header()->addWidget(clear);
-    card->body()->addWidget(pluginText(diarizationText(t, "plugin_manager.diarization.compare_hint",
-                                                       "对比不同音频的声纹相似度（余弦相似度，越接近 1.0 表示越相似）"),
-                                       core::theme::TextRole::bodySmall, card, pluginHintColor(), true));
-    for (const auto& row : buildSimilarityMatrix(entries_)) {
-      const bool same = row.sameSpeaker;
-      auto* box = new RoundedBox(
-          [same](const QWidget* w) {
-            const auto& s = core::theme::ThemeContextX::statusVisual(w);
-            return same ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
-                        : BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
-          },
-          8, card);
-      box->setObjectName(QStringLiteral("diarization_similarity_row"));
-      core::widgets::setAccessibleRole(box, QAccessible::ListItem);
-      auto* layout = new QHBoxLayout(box);
-      layout->setContentsMargins(10, 10, 10, 10);
-      const auto color = same ? pluginSuccessColor() : pluginWarningColor();
-      layout->addWidget(pmIcon(same ? QStringLiteral("person") : QStringLiteral("people"), 18, color, box));
-      auto* texts = new QVBoxLayout;
-      const QString pair = QStringLiteral("「") + entries_[row.first].label + QStringLiteral("」↔「") +
-                           entries_[row.second].label + QStringLiteral("」");
-      texts->addWidget(pluginText(pair, core::theme::TextRole::labelLarge, box));
-      const QString verdict = same ? diarizationText(t, "plugin_manager.diarization.same", "可能同一人") : diarizationText(t, "plugin_manager.diarization.different", "可能不同人");
-      const QString line = diarizationText(t, "plugin_manager.diarization.similarity", "相似度: {value} ({verdict})",
-                                           {{QStringLiteral("value"), similarityText(row.similarity)},
-                                            {QStringLiteral("verdict"), verdict}});
-      texts->addWidget(pluginText(line, core::theme::TextRole::labelMedium, box, color));
-      layout->addLayout(texts, 1);
-      box->setAccessibleName(pair + QStringLiteral(" ") + line);
-      card->body()->addWidget(box);
-    }
-    outcome_->addWidget(card);
+  const bool comparing = entries_.size() >= 2;
+  comparisonCard_->setVisible(comparing);
+  const auto matrix = comparing ? buildSimilarityMatrix(entries_) : decltype(buildSimilarityMatrix(entries_))();
+  QStringList keys;
+  for (const auto& row : matrix) {
+    keys.append(entries_[row.first].label + QLatin1Char('|') + entries_[row.second].label +
+                (row.sameSpeaker ? QStringLiteral("|same") : QStringLiteral("|different")));
+  }
+  pairs_->setKeys(keys, [this, &matrix](qsizetype i) -> QWidget* {
+    return new DiarizationPairRow(matrix[i].sameSpeaker, comparisonCard_);
+  });
+  if (!comparing) {
+    return;
+  }
+  comparisonCard_->setTitle(diarizationText(t, "plugin_manager.diarization.compare_title", "声纹对比"));
+  diarizationSetText(compareHint_, diarizationText(t, "plugin_manager.diarization.compare_hint",
+                                                   "对比不同音频的声纹相似度（余弦相似度，越接近 1.0 表示越相似）"));
+  for (qsizetype i = 0; i < pairs_->count(); ++i) {
+    const auto& row = matrix[i];
+    const QString pair = QStringLiteral("「") + entries_[row.first].label + QStringLiteral("」↔「") +
+                         entries_[row.second].label + QStringLiteral("」");
+    const QString verdict = row.sameSpeaker ? diarizationText(t, "plugin_manager.diarization.same", "可能同一人")
+                                            : diarizationText(t, "plugin_manager.diarization.different", "可能不同人");
+    const QString line = diarizationText(t, "plugin_manager.diarization.similarity", "相似度: {value} ({verdict})",
+                                         {{QStringLiteral("value"), similarityText(row.similarity)},
+                                          {QStringLiteral("verdict"), verdict}});
+    static_cast<DiarizationPairRow*>(pairs_->at(i))->showPair(pair, line);
   }
 }
 

@@ -6,11 +6,13 @@
 
 #include <QList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/presentation/pages/settings/diarization/debug_tab/diarization_debug_models.h"
 
 class QLabel;
@@ -21,6 +23,8 @@ class QVBoxLayout;
 namespace features::plugin_manager {
 
 class PluginCard;
+class PluginErrorCard;
+class PluginValueRow;
 
 // The bars of a vector: every s-th value around a mid-line, positive above, negative below.
 class EmbeddingBarChart final : public QWidget {
@@ -28,6 +32,7 @@ class EmbeddingBarChart final : public QWidget {
 
  public:
   explicit EmbeddingBarChart(std::vector<float> values, QWidget* parent = nullptr);
+  void setValues(const std::vector<float>& values);
   [[nodiscard]] int barCount() const { return static_cast<int>(samples_.size()); }
 
  protected:
@@ -61,6 +66,7 @@ class DiarizationDebugTab final : public core::state::ConsumerWidget {
  private:
   void renderModels();
   void renderExtract();
+  void setupOutcome(QWidget* holder, QVBoxLayout* outcome);
   void renderOutcome();
 
   bool extracting_ = false;
@@ -73,7 +79,8 @@ class DiarizationDebugTab final : public core::state::ConsumerWidget {
   QList<EmbeddingEntry> entries_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* modelsCard_ = nullptr;
-  QVBoxLayout* modelsBody_ = nullptr;
+  QLabel* noModels_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> modelRows_;
   QToolButton* refresh_ = nullptr;
   QWidget* modelsSpinner_ = nullptr;
   PluginCard* extractCard_ = nullptr;
@@ -81,7 +88,17 @@ class DiarizationDebugTab final : public core::state::ConsumerWidget {
   QLabel* fileName_ = nullptr;
   QPushButton* pick_ = nullptr;
   QPushButton* extract_ = nullptr;
-  QVBoxLayout* outcome_ = nullptr;
+  PluginErrorCard* errorCard_ = nullptr;
+  PluginCard* resultCard_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  QString copied_;
+  QList<PluginValueRow*> resultRows_;  // model, dimensions, time, length
+  QLabel* previewTitle_ = nullptr;
+  EmbeddingBarChart* chart_ = nullptr;
+  QLabel* topTen_ = nullptr;
+  PluginCard* comparisonCard_ = nullptr;
+  QLabel* compareHint_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> pairs_;
   core::async::Lifetime lifetime_;
 };
 

@@ -23,59 +23,135 @@ namespace {
 
 namespace rerank_common_pb = ::vantrel::client::plugins::common;
 
-QWidget* rerankFeatureItem(const QString& glyph, const QString& title, const QString& description, QWidget* parent) {
-  return pluginListRow(QString(), title, description, parent, pmIcon(glyph, 22, pluginPrimaryColor(), nullptr));
+PluginListRow* rerankFeatureItem(const QString& glyph, QWidget* parent) {
+  return new PluginListRow(QString(), parent, pmIcon(glyph, 22, pluginPrimaryColor(), nullptr));
 }
 
-QWidget* rerankModelTile(const ModelSnapshot& snapshot, const QString& currentText, QWidget* parent) {
-  const auto& d = snapshot.definition;
-  auto* tile = new QWidget(parent);
-  tile->setObjectName(QStringLiteral("rerank_model_tile"));
-  auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(12);
-  if (!d.parameterSizeLabel.isEmpty()) {
-    row->addWidget(new PluginChip(d.parameterSizeLabel, primaryContainerChipPalette(), tile, 11), 0, Qt::AlignTop);
+PluginChip* rerankTag(QWidget* parent) { return new PluginChip(QString(), neutralChipPalette(), parent, 10); }
+
+void rerankSetText(QLabel* label, const QString& text) {
+  if (label->text() != text) {
+    core::widgets::setPlainText(label, text);
   }
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
-  auto* titleRow = new QHBoxLayout;
-  titleRow->addWidget(pluginText(d.displayName, core::theme::TextRole::bodyLarge, tile));
-  if (snapshot.runtime.isActive) {
-    titleRow->addWidget(new PluginChip(currentText, statusChipPalette(StatusTone::success), tile, 10));
-  }
-  titleRow->addStretch(1);
-  texts->addLayout(titleRow);
-  if (!d.description.isEmpty()) {
-    texts->addWidget(pluginText(d.description, core::theme::TextRole::bodySmall, tile, pluginHintColor(), true));
-  }
-  auto* tags = new QHBoxLayout;
-  tags->setSpacing(6);
-  tags->addWidget(new PluginChip(
-      QString::fromStdString(rerank_common_pb::ModelPrecision_Name(static_cast<int>(d.precision))),
-      neutralChipPalette(), tile, 10));
-  tags->addWidget(new PluginChip(
-      QString::fromStdString(rerank_common_pb::ModelQuantization_Name(static_cast<int>(d.quantization))),
-      neutralChipPalette(), tile, 10));
-  for (const auto device : d.supportedDevices) {
-    tags->addWidget(new PluginChip(QString::fromStdString(rerank_common_pb::ModelDevice_Name(static_cast<int>(device))),
-                                   neutralChipPalette(), tile, 10));
-  }
-  tags->addStretch(1);
-  texts->addLayout(tags);
-  row->addLayout(texts, 1);
-  tile->setAccessibleName(d.displayName);
-  return tile;
 }
 
 }  // namespace
+
+// One reported model: its size, name, whether it is the current one, its description and tags.
+class RerankModelTile final : public QWidget {
+ public:
+  explicit RerankModelTile(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("rerank_model_tile"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    size_ = new PluginChip(QString(), primaryContainerChipPalette(), this, 11);
+    row->addWidget(size_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    title_ = pluginText(QString(), core::theme::TextRole::bodyLarge, this);
+    titleRow->addWidget(title_);
+    current_ = new PluginChip(QString(), statusChipPalette(StatusTone::success), this, 10);
+    titleRow->addWidget(current_);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    description_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
+    texts->addWidget(description_);
+    auto* tags = new QHBoxLayout;
+    tags->setSpacing(6);
+    precision_ = rerankTag(this);
+    tags->addWidget(precision_);
+    quantization_ = rerankTag(this);
+    tags->addWidget(quantization_);
+    devices_ = std::make_unique<core::widgets::KeyedRowList<PluginChip>>(tags);
+    tags->addStretch(1);
+    texts->addLayout(tags);
+    row->addLayout(texts, 1);
+  }
+
+  void showModel(const ModelSnapshot& snapshot, const QString& currentText) {
+    const auto& d = snapshot.definition;
+    size_->setVisible(!d.parameterSizeLabel.isEmpty());
+    rerankSetText(size_, d.parameterSizeLabel);
+    rerankSetText(title_, d.displayName);
+    current_->setVisible(snapshot.runtime.isActive);
+    rerankSetText(current_, currentText);
+    description_->setVisible(!d.description.isEmpty());
+    rerankSetText(description_, d.description);
+    rerankSetText(precision_, QString::fromStdString(rerank_common_pb::ModelPrecision_Name(static_cast<int>(d.precision))));
+    rerankSetText(quantization_,
+                  QString::fromStdString(rerank_common_pb::ModelQuantization_Name(static_cast<int>(d.quantization))));
+    devices_->sync(
+        d.supportedDevices,
+        [](ModelDevice device) {
+          return QString::fromStdString(rerank_common_pb::ModelDevice_Name(static_cast<int>(device)));
+        },
+        [this](ModelDevice) { return rerankTag(this); },
+        [](PluginChip& chip, ModelDevice device) {
+          rerankSetText(&chip, QString::fromStdString(rerank_common_pb::ModelDevice_Name(static_cast<int>(device))));
+        });
+    setAccessibleName(d.displayName);
+  }
+
+ private:
+  PluginChip* size_ = nullptr;
+  QLabel* title_ = nullptr;
+  PluginChip* current_ = nullptr;
+  QLabel* description_ = nullptr;
+  PluginChip* precision_ = nullptr;
+  PluginChip* quantization_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginChip>> devices_;
+};
 
 RerankConfigTab::RerankConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("rerank_config_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
-  column_ = column;
+  // Loading, failed and loaded each show their own part; all are made once.
+  for (int i = 0; i < 3; ++i) {
+    auto* placeholder = new RoundedBox(
+        [](const QWidget* w) {
+          return BoxColors{core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerHighest),
+                           QColor()};
+        },
+        8, holder);
+    placeholder->setFixedHeight(56);
+    column->addWidget(placeholder);
+    placeholders_.append(placeholder);
+  }
+  error_ = new PluginErrorView(holder);
+  column->addWidget(error_);
+
+  features_ = new PluginCard(QStringLiteral("tune"), QString(), holder);
+  features_->body()->addWidget(pluginDivider(features_));
+  for (const char* glyph : {"auto_awesome", "translate", "memory"}) {
+    auto* row = rerankFeatureItem(QString::fromLatin1(glyph), features_);
+    features_->body()->addWidget(row);
+    featureRows_.append(row);
+  }
+  column->addWidget(features_);
+
+  models_ = new PluginCard(QStringLiteral("model_training"), QString(), holder);
+  models_->setObjectName(QStringLiteral("rerank_model_list"));
+  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), models_);
+  refresh_->setObjectName(QStringLiteral("rerank_models_refresh"));
+  connect(refresh_, &QToolButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->invalidate(pluginRuntimeStatusByWorkerTypeProvider(WorkerType::WORKER_TYPE_RERANK));
+    }
+  });
+  models_->header()->addWidget(refresh_);
+  models_->body()->addWidget(pluginDivider(models_));
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<RerankModelTile>>(models_->body());
+  noModels_ = pluginCenteredHint(QString(), models_);
+  models_->body()->addWidget(noModels_);
+  column->addWidget(models_);
+  // The space below; the error view, which centres itself, takes it instead.
+  filler_ = new QWidget(holder);
+  filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  column->addWidget(filler_, 1);
   scroll->setWidget(holder);
   outer->addWidget(scroll);
 }
@@ -84,68 +160,44 @@ void RerankConfigTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
   const auto& t = table_;
   const auto status = watch(pluginRuntimeStatusByWorkerTypeProvider(WorkerType::WORKER_TYPE_RERANK));
-  clearLayout(column_);
-  auto* holder = column_->parentWidget();
   const auto kind = asyncKindOf(status);
+  for (auto* placeholder : placeholders_) {
+    placeholder->setVisible(kind == AsyncKind::loading);
+  }
+  error_->setVisible(kind == AsyncKind::error);
+  filler_->setVisible(kind != AsyncKind::error);
+  features_->setVisible(kind == AsyncKind::data);
+  models_->setVisible(kind == AsyncKind::data);
   if (kind == AsyncKind::loading) {
-    for (int i = 0; i < 3; ++i) {
-      auto* placeholder = new RoundedBox(
-          [](const QWidget* w) {
-            return BoxColors{core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerHighest),
-                             QColor()};
-          },
-          8, holder);
-      placeholder->setFixedHeight(56);
-      column_->addWidget(placeholder);
-    }
-    column_->addStretch(1);
     return;
   }
   if (kind == AsyncKind::error) {
-    column_->addWidget(pluginErrorView(QString(), core::services::publicErrorMessage(status.error()->exception), holder));
+    error_->setTexts(QString(), core::services::publicErrorMessage(status.error()->exception));
     return;
   }
   const std::optional<PluginRuntimeStatus> value = status.hasValue() ? *status.valuePtr() : std::nullopt;
 
-  auto* features = new PluginCard(QStringLiteral("tune"), core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.config")),
-                                  holder);
-  features->body()->addWidget(pluginDivider(features));
-  features->body()->addWidget(rerankFeatureItem(
-      QStringLiteral("auto_awesome"), core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.instruction_aware")),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.instruction_aware_desc")), features));
-  features->body()->addWidget(rerankFeatureItem(
-      QStringLiteral("translate"), core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.multilingual_support")),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.multilingual_support_desc")), features));
-  features->body()->addWidget(rerankFeatureItem(
-      QStringLiteral("memory"), core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.inference_backend")),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.inference_backend_desc")), features));
-  column_->addWidget(features);
+  features_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.config")));
+  featureRows_[0]->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.instruction_aware")),
+                            core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.instruction_aware_desc")));
+  featureRows_[1]->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.multilingual_support")),
+                            core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.multilingual_support_desc")));
+  featureRows_[2]->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.inference_backend")),
+                            core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.inference_backend_desc")));
 
-  auto* models = new PluginCard(QStringLiteral("model_training"),
-                                core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.model_list")), holder);
-  models->setObjectName(QStringLiteral("rerank_model_list"));
-  auto* refresh = pmIconButton(QStringLiteral("refresh"), core::i18n::tr(t, QStringLiteral("common.refresh")), models);
-  refresh->setObjectName(QStringLiteral("rerank_models_refresh"));
-  connect(refresh, &QToolButton::clicked, this, [this] {
-    if (auto* container = scope()) {
-      container->invalidate(pluginRuntimeStatusByWorkerTypeProvider(WorkerType::WORKER_TYPE_RERANK));
-    }
-  });
-  models->header()->addWidget(refresh);
-  models->body()->addWidget(pluginDivider(models));
+  models_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.model_list")));
+  const QString refreshTip = core::i18n::tr(t, QStringLiteral("common.refresh"));
+  core::widgets::setPlainToolTip(refresh_, refreshTip);
+  refresh_->setAccessibleName(refreshTip);
   const QString current = core::i18n::tr(t, QStringLiteral("plugin_manager.current"));
-  if (value && !value->models.isEmpty()) {
-    for (const auto& snapshot : value->models) {
-      models->body()->addWidget(rerankModelTile(snapshot, current, models));
-    }
-  } else {
-    models->body()->addWidget(pluginCenteredHint(
-        value ? core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.no_reported_models"))
-              : core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.plugin_not_running")),
-        models));
-  }
-  column_->addWidget(models);
-  column_->addStretch(1);
+  const QList<ModelSnapshot> reported = value ? value->models : QList<ModelSnapshot>();
+  tiles_->sync(
+      reported, [](const ModelSnapshot& snapshot) { return snapshot.definition.modelId; },
+      [this](const ModelSnapshot&) { return new RerankModelTile(models_); },
+      [&current](RerankModelTile& tile, const ModelSnapshot& snapshot) { tile.showModel(snapshot, current); });
+  noModels_->setVisible(reported.isEmpty());
+  rerankSetText(noModels_, value ? core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.no_reported_models"))
+                                 : core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.plugin_not_running")));
 }
 
 RerankInstanceTab::RerankInstanceTab(QWidget* parent) : ConsumerWidget(parent) {

@@ -57,6 +57,69 @@ StatusTone rerankTierTone(RerankTier tier) {
 
 }  // namespace
 
+// One ranked document: its rank and score in the colours of its score's tier, its text and a bar.
+class RerankResultTile final : public QWidget {
+ public:
+  explicit RerankResultTile(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box_ = new RoundedBox({}, 10, this);
+    box_->setObjectName(QStringLiteral("rerank_result_tile"));
+    core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
+    layout->addWidget(box_);
+    auto* tileColumn = new QVBoxLayout(box_);
+    tileColumn->setContentsMargins(12, 10, 12, 10);
+    auto* row = new QHBoxLayout;
+    rank_ = new PluginChip(QString(), {}, box_, 12);
+    row->addWidget(rank_);
+    text_ = pluginText(QString(), core::theme::TextRole::bodyMedium, box_, {}, true);
+    row->addWidget(text_, 1);
+    score_ = new PluginChip(QString(), {}, box_, 12);
+    row->addWidget(score_);
+    tileColumn->addLayout(row);
+    bar_ = new PluginProgressBar(4, box_);
+    tileColumn->addWidget(bar_);
+  }
+
+  void showItem(int rank, const RerankResultItem& item) {
+    const RerankTier tier = rerankTierOf(item.score);
+    if (!tier_ || *tier_ != tier) {
+      tier_ = tier;
+      box_->setPaint([tier](const QWidget* w) {
+        const auto& s = core::theme::ThemeContextX::statusVisual(w);
+        switch (tier) {
+          case RerankTier::success:
+            return BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)};
+          case RerankTier::warning:
+            return BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
+          case RerankTier::error:
+            break;
+        }
+        return BoxColors{core::theme::toQColor(s.errorBackground), core::theme::toQColor(s.errorBorder)};
+      });
+      rank_->setColors(statusChipPalette(rerankTierTone(tier)));
+      score_->setColors(statusChipPalette(rerankTierTone(tier)));
+    }
+    rank_->setText(QString::number(rank));
+    if (text_->text() != item.document) {
+      core::widgets::setPlainText(text_, item.document);
+    }
+    const QString score = QString::number(item.score, 'f', 4);
+    score_->setText(score);
+    bar_->setValue(std::clamp(item.score, 0.0, 1.0), rerankTierColor(tier)(this),
+                   core::theme::toQColor(core::theme::ThemeContextX::statusVisual(this).neutralBackground));
+    box_->setAccessibleName(QStringLiteral("%1. %2 (%3)").arg(rank).arg(item.document, score));
+  }
+
+ private:
+  RoundedBox* box_ = nullptr;
+  PluginChip* rank_ = nullptr;
+  QLabel* text_ = nullptr;
+  PluginChip* score_ = nullptr;
+  PluginProgressBar* bar_ = nullptr;
+  std::optional<RerankTier> tier_;
+};
+
 RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("rerank_debug_tab"));
   auto* outer = new QVBoxLayout(this);
@@ -127,8 +190,26 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   });
   column->addWidget(run_);
   auto* outcomeHolder = new QWidget(holder);
-  outcome_ = new QVBoxLayout(outcomeHolder);
-  outcome_->setContentsMargins(0, 0, 0, 0);
+  auto* outcome = new QVBoxLayout(outcomeHolder);
+  outcome->setContentsMargins(0, 0, 0, 0);
+  busyCard_ = new PluginCard(QString(), QString(), outcomeHolder);
+  busyCard_->body()->addWidget(pluginCenteredSpinner(busyCard_));
+  outcome->addWidget(busyCard_);
+  errorCard_ = new PluginErrorCard(outcomeHolder);
+  outcome->addWidget(errorCard_);
+  resultsCard_ = new PluginCard(QStringLiteral("check_circle"), QString(), outcomeHolder);
+  resultsCard_->setObjectName(QStringLiteral("rerank_results"));
+  timing_ = pluginText(QString(), core::theme::TextRole::labelMedium, resultsCard_, pluginHintColor());
+  resultsCard_->header()->addWidget(timing_);
+  model_ = pluginText(QString(), core::theme::TextRole::bodySmall, resultsCard_, pluginHintColor());
+  resultsCard_->body()->addWidget(model_);
+  resultsCard_->body()->addWidget(pluginDivider(resultsCard_));
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<RerankResultTile>>(resultsCard_->body());
+  outcome->addWidget(resultsCard_);
+  for (auto* part : {static_cast<QWidget*>(busyCard_), static_cast<QWidget*>(errorCard_),
+                     static_cast<QWidget*>(resultsCard_)}) {
+    part->hide();
+  }
   column->addWidget(outcomeHolder);
   column->addStretch(1);
   scroll->setWidget(holder);
@@ -209,72 +290,26 @@ void RerankDebugTab::renderOutcome() {
   run_->setText(busy_ ? core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.reranking"))
                       : core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.run_rerank")));
   run_->setAccessibleName(run_->text());
-  clearLayout(outcome_);
-  auto* host = outcome_->parentWidget();
-  if (busy_) {
-    auto* card = new PluginCard(QString(), QString(), host);
-    card->body()->addWidget(pluginCenteredSpinner(card));
-    outcome_->addWidget(card);
-    return;
-  }
+  busyCard_->setVisible(busy_);
+  errorCard_->setVisible(!busy_ && error_.has_value());
+  resultsCard_->setVisible(!busy_ && !error_ && !results_.isEmpty());
   if (error_) {
-    outcome_->addWidget(pluginErrorCard(QString(), *error_, host));
+    errorCard_->setTexts(QString(), *error_);
+  }
+  if (busy_ || error_ || results_.isEmpty()) {
     return;
   }
-  if (results_.isEmpty()) {
-    return;
-  }
-  auto* card = new PluginCard(QStringLiteral("check_circle"),
-                              core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.results")), host);
-  card->setObjectName(QStringLiteral("rerank_results"));
-  card->header()->addWidget(
-      pluginText(QString::number(processingTimeMs_) + QStringLiteral("ms"), core::theme::TextRole::labelMedium, card,
-                 pluginHintColor()));
-  if (!modelId_.isEmpty()) {
-    card->body()->addWidget(pluginText(core::i18n::tr(t, QStringLiteral("plugin_manager.model_value"), std::nullopt,
-                                                      {{QStringLiteral("model"), modelId_}}),
-                                       core::theme::TextRole::bodySmall, card, pluginHintColor()));
-  }
-  card->body()->addWidget(pluginDivider(card));
-  int rank = 1;
-  for (const auto& item : results_) {
-    const RerankTier tier = rerankTierOf(item.score);
-    const auto color = rerankTierColor(tier);
-    auto* tile = new RoundedBox(
-        [tier](const QWidget* w) {
-          const auto& s = core::theme::ThemeContextX::statusVisual(w);
-          switch (tier) {
-            case RerankTier::success:
-              return BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)};
-            case RerankTier::warning:
-              return BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
-            case RerankTier::error:
-              break;
-          }
-          return BoxColors{core::theme::toQColor(s.errorBackground), core::theme::toQColor(s.errorBorder)};
-        },
-        10, card);
-    tile->setObjectName(QStringLiteral("rerank_result_tile"));
-    core::widgets::setAccessibleRole(tile, QAccessible::ListItem);
-    auto* tileColumn = new QVBoxLayout(tile);
-    tileColumn->setContentsMargins(12, 10, 12, 10);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new PluginChip(QString::number(rank), statusChipPalette(rerankTierTone(tier)), tile, 12));
-    auto* text = pluginText(item.document, core::theme::TextRole::bodyMedium, tile, {}, true);
-    row->addWidget(text, 1);
-    const QString score = QString::number(item.score, 'f', 4);
-    row->addWidget(new PluginChip(score, statusChipPalette(rerankTierTone(tier)), tile, 12));
-    tileColumn->addLayout(row);
-    auto* bar = new PluginProgressBar(4, tile);
-    const double fraction = std::clamp(item.score, 0.0, 1.0);
-    bar->setValue(fraction, color(card),
-                  core::theme::toQColor(core::theme::ThemeContextX::statusVisual(card).neutralBackground));
-    tileColumn->addWidget(bar);
-    tile->setAccessibleName(QStringLiteral("%1. %2 (%3)").arg(rank).arg(item.document, score));
-    card->body()->addWidget(tile);
-    ++rank;
-  }
-  outcome_->addWidget(card);
+  resultsCard_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.rerank.results")));
+  core::widgets::setPlainText(timing_, QString::number(processingTimeMs_) + QStringLiteral("ms"));
+  model_->setVisible(!modelId_.isEmpty());
+  core::widgets::setPlainText(model_, core::i18n::tr(t, QStringLiteral("plugin_manager.model_value"), std::nullopt,
+                                                     {{QStringLiteral("model"), modelId_}}));
+  // Ranks follow the order given; a document keeps its tile as it moves.
+  int rank = 0;
+  tiles_->sync(
+      results_, [](const RerankResultItem& item) { return item.document; },
+      [this](const RerankResultItem&) { return new RerankResultTile(resultsCard_); },
+      [&rank](RerankResultTile& tile, const RerankResultItem& item) { tile.showItem(++rank, item); });
 }
 
 }  // namespace features::plugin_manager

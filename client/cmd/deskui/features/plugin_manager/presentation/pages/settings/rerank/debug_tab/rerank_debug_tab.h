@@ -4,11 +4,13 @@
 // instruction, maximum length and top-K, and the scored documents of one run, highest first.
 
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/presentation/pages/settings/rerank/debug_tab/rerank_debug_models.h"
 
 class QLineEdit;
@@ -20,6 +22,8 @@ class QVBoxLayout;
 namespace features::plugin_manager {
 
 class PluginCard;
+class PluginErrorCard;
+class RerankResultTile;
 
 class RerankDebugTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -61,7 +65,12 @@ class RerankDebugTab final : public core::state::ConsumerWidget {
   QLineEdit* maxLength_ = nullptr;
   QLineEdit* topK_ = nullptr;
   QPushButton* run_ = nullptr;
-  QVBoxLayout* outcome_ = nullptr;
+  PluginCard* busyCard_ = nullptr;
+  PluginErrorCard* errorCard_ = nullptr;
+  PluginCard* resultsCard_ = nullptr;
+  QLabel* timing_ = nullptr;
+  QLabel* model_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<RerankResultTile>> tiles_;
   core::async::Lifetime lifetime_;
 };
 

@@ -1,6 +1,7 @@
 #include "features/plugin_manager/presentation/pages/settings/translation/config_tab/translation_config_tab.h"
 
 #include <QBoxLayout>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -49,7 +50,9 @@ TranslationConfigTab::TranslationConfigTab(QWidget* parent) : ConsumerWidget(par
   stack_ = new QStackedLayout(body);
   stack_->addWidget(pluginCenteredSpinner(body));
   const auto [scroll, holder, column] = pmScrolledColumn(body, QMargins(0, 8, 0, 16), 4);
-  list_ = column;
+  listHolder_ = holder;
+  rows_ = std::make_unique<core::widgets::KeyedRowList<PluginListRow>>(column);
+  column->addStretch(1);
   scroll->setWidget(holder);
   stack_->addWidget(scroll);
   empty_ = pluginText(QString(), core::theme::TextRole::bodyMedium, body, pluginHintColor());
@@ -129,14 +132,26 @@ void TranslationConfigTab::render() {
     stack_->setCurrentIndex(2);
     return;
   }
-  clearLayout(list_);
-  auto* holder = list_->parentWidget();
+  // Every language keeps its row; the search only hides the ones it leaves out.
+  QSet<QString> matching;
   for (const auto& language : filtered) {
-    const QString code = QString::fromStdString(language.language_code());
-    list_->addWidget(pluginListRow(QString(), QString::fromStdString(language.name()), code, holder,
-                                   pluginCodeBadge(translationCodeBadge(code), 36, nullptr)));
+    matching.insert(QString::fromStdString(language.language_code()));
   }
-  list_->addStretch(1);
+  auto* holder = listHolder_;
+  rows_->sync(
+      languages_,
+      [](const translation_pb::TranslationLanguageInfo& language) {
+        return QString::fromStdString(language.language_code());
+      },
+      [holder](const translation_pb::TranslationLanguageInfo& language) {
+        const QString code = QString::fromStdString(language.language_code());
+        return new PluginListRow(QString(), holder, pluginCodeBadge(translationCodeBadge(code), 36, nullptr));
+      },
+      [&matching](PluginListRow& row, const translation_pb::TranslationLanguageInfo& language) {
+        const QString code = QString::fromStdString(language.language_code());
+        row.setTexts(QString::fromStdString(language.name()), code);
+        row.setVisible(matching.contains(code));
+      });
   stack_->setCurrentIndex(1);
 }
 

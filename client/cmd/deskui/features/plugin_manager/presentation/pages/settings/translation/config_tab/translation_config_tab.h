@@ -4,11 +4,13 @@
 // or code. It loads when created and on its refresh button.
 
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/data/embedding_plugins/translation_client.h"
 
 class QLabel;
@@ -46,7 +48,8 @@ class TranslationConfigTab final : public core::state::ConsumerWidget {
   QLineEdit* searchField_ = nullptr;
   QToolButton* refresh_ = nullptr;
   QStackedLayout* stack_ = nullptr;
-  QVBoxLayout* list_ = nullptr;
+  QWidget* listHolder_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginListRow>> rows_;
   QLabel* empty_ = nullptr;
   core::async::Lifetime lifetime_;
 };

@@ -64,10 +64,188 @@ void translationPostInfo(const QWidget* context, const QString& text) {
   }
 }
 
-QWidget* translationInfoRow(const QString& label, const QString& value, QWidget* parent) {
-  return new PluginPairRow(pluginText(label, core::theme::TextRole::bodySmall, nullptr, pluginHintColor()),
-                           pluginText(value, core::theme::TextRole::labelLarge, nullptr), 280, 8, parent);
+// A label beside its value (one above the other when narrow); the two labels are answered.
+QWidget* translationInfoRow(QLabel*& label, QLabel*& value, QWidget* parent) {
+  label = pluginText(QString(), core::theme::TextRole::bodySmall, nullptr, pluginHintColor());
+  value = pluginText(QString(), core::theme::TextRole::labelLarge, nullptr);
+  return new PluginPairRow(label, value, 280, 8, parent);
 }
+
+void translationSetText(QLabel* label, const QString& text) {
+  if (label->text() != text) {
+    core::widgets::setPlainText(label, text);
+  }
+}
+
+// One line of a batch: its source as the field reads now over its translation.
+class TranslationBatchLine final : public QWidget {
+ public:
+  explicit TranslationBatchLine(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    source_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
+    column->addWidget(source_);
+    translated_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this, {}, true);
+    column->addWidget(translated_);
+  }
+  void showLine(const QString& source, const QString& translated) {
+    translationSetText(source_, source);
+    translationSetText(translated_, translated);
+  }
+
+ private:
+  QLabel* source_ = nullptr;
+  QLabel* translated_ = nullptr;
+};
+
+// One model the plugin offers: its name, description, size, language count and auto detection.
+class TranslationModelRow final : public QWidget {
+ public:
+  explicit TranslationModelRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("translation_model_row"));
+    core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(pmIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), this), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    name_ = pluginText(QString(), core::theme::TextRole::labelLarge, this);
+    QFont bold = name_->font();
+    bold.setBold(true);
+    name_->setFont(bold);
+    texts->addWidget(name_);
+    description_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
+    texts->addWidget(description_);
+    layout->addLayout(texts, 1);
+    auto* facts = new QVBoxLayout;
+    size_ = new PluginChip(QString(), neutralChipPalette(), this, 10);
+    facts->addWidget(size_, 0, Qt::AlignRight);
+    languages_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
+    facts->addWidget(languages_, 0, Qt::AlignRight);
+    autoDetect_ = pluginText(QStringLiteral("Auto detect"), core::theme::TextRole::bodySmall, this, pluginSuccessColor());
+    facts->addWidget(autoDetect_, 0, Qt::AlignRight);
+    layout->addLayout(facts);
+  }
+  void showModel(const translation_pb::TranslationModelInfo& model, const std::optional<core::i18n::I18nService>& t) {
+    const auto& d = model.definition();
+    translationSetText(name_, QString::fromStdString(d.display_name()));
+    description_->setVisible(!d.description().empty());
+    translationSetText(description_, QString::fromStdString(d.description()));
+    size_->setVisible(!d.parameter_size_label().empty());
+    size_->setText(QString::fromStdString(d.parameter_size_label()));
+    translationSetText(languages_, translationText(t, "plugin_manager.translation.language_count", "{count} 语言",
+                                                   {{QStringLiteral("count"), model.supported_language_count()}}));
+    autoDetect_->setVisible(model.supports_auto_detect());
+    setAccessibleName(name_->text());
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  QLabel* description_ = nullptr;
+  PluginChip* size_ = nullptr;
+  QLabel* languages_ = nullptr;
+  QLabel* autoDetect_ = nullptr;
+};
+
+// One detected language; a candidate that becomes (or stops being) confident is another row.
+class TranslationCandidateRow final : public QWidget {
+ public:
+  TranslationCandidateRow(bool confident, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    box_ = new RoundedBox(
+        [confident](const QWidget* w) {
+          const auto& s = core::theme::ThemeContextX::statusVisual(w);
+          return confident ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
+                           : BoxColors{core::theme::toQColor(s.neutralBackground), QColor()};
+        },
+        8, this);
+    box_->setObjectName(QStringLiteral("translation_candidate"));
+    core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
+    outer->addWidget(box_);
+    auto* layout = new QHBoxLayout(box_);
+    layout->setContentsMargins(10, 8, 10, 8);
+    color_ = confident ? pluginSuccessColor() : pluginHintColor();
+    layout->addWidget(pmIcon(confident ? QStringLiteral("check_circle") : QStringLiteral("help_outline"), 18, color_, box_));
+    auto* texts = new QVBoxLayout;
+    code_ = pluginText(QString(), core::theme::TextRole::labelLarge, box_);
+    texts->addWidget(code_);
+    name_ = pluginText(QString(), core::theme::TextRole::bodySmall, box_, pluginHintColor());
+    texts->addWidget(name_);
+    layout->addLayout(texts, 1);
+    auto* figure = new QVBoxLayout;
+    percent_ = pluginText(QString(), core::theme::TextRole::labelMedium, box_, color_);
+    figure->addWidget(percent_, 0, Qt::AlignRight);
+    bar_ = new PluginProgressBar(4, box_);
+    figure->addWidget(bar_);
+    layout->addLayout(figure);
+  }
+  void showCandidate(const translation_pb::DetectedLanguage& candidate) {
+    const QString code = QString::fromStdString(candidate.language_code());
+    translationSetText(code_, code);
+    const QString name = QString::fromStdString(candidate.name());
+    name_->setVisible(!name.isEmpty() && name != code);
+    translationSetText(name_, name);
+    const QString percent = translationConfidenceText(candidate.confidence());
+    translationSetText(percent_, percent);
+    bar_->setValue(std::clamp(static_cast<double>(candidate.confidence()), 0.0, 1.0), color_(box_),
+                   core::theme::toQColor(core::theme::ThemeContextX::statusVisual(box_).neutralBackground));
+    box_->setAccessibleName(code + QStringLiteral(" ") + percent);
+  }
+
+ private:
+  RoundedBox* box_ = nullptr;
+  PluginColorFn color_;
+  QLabel* code_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* percent_ = nullptr;
+  PluginProgressBar* bar_ = nullptr;
+};
+
+// One entry of the history: the language pair, time, a copy button, the source and translation.
+class TranslationHistoryRow final : public QWidget {
+ public:
+  explicit TranslationHistoryRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("translation_history_entry"));
+    core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    auto* first = new QHBoxLayout;
+    pair_ = pluginText(QString(), core::theme::TextRole::labelMedium, this);
+    first->addWidget(pair_, 1);
+    time_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
+    first->addWidget(time_);
+    copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), this);
+    QObject::connect(copy_, &QToolButton::clicked, this, [this] {
+      QApplication::clipboard()->setText(translated_->text());
+      translationPostInfo(this, copied_);
+    });
+    first->addWidget(copy_);
+    column->addLayout(first);
+    source_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
+    column->addWidget(source_);
+    translated_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this, {}, true);
+    column->addWidget(translated_);
+  }
+  void showEntry(const TranslationHistoryEntry& entry, const QString& automatic, const QString& copied) {
+    translationSetText(pair_, translationPairText(entry.sourceLanguage, entry.targetLanguage, automatic));
+    translationSetText(time_, QString::number(entry.processingTimeMs) + QStringLiteral("ms  ") +
+                                  entry.timestamp.toString(QStringLiteral("HH:mm:ss")));
+    copied_ = copied;
+    core::widgets::setPlainToolTip(copy_, copied);
+    copy_->setAccessibleName(copied);
+    translationSetText(source_, entry.sourceText);
+    translationSetText(translated_, entry.translatedText);
+    setAccessibleName(entry.sourceText + QStringLiteral(" → ") + entry.translatedText);
+  }
+
+ private:
+  QLabel* pair_ = nullptr;
+  QLabel* time_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  QLabel* source_ = nullptr;
+  QLabel* translated_ = nullptr;
+  QString copied_;
+};
 
 }  // namespace
 
@@ -99,8 +277,27 @@ BatchTranslateCard::BatchTranslateCard(QWidget* parent) : QWidget(parent) {
   row->addWidget(run_);
   card_->body()->addLayout(row);
   auto* outcome = new QWidget(card_);
-  outcome_ = new QVBoxLayout(outcome);
-  outcome_->setContentsMargins(0, 0, 0, 0);
+  auto* outcomeColumn = new QVBoxLayout(outcome);
+  outcomeColumn->setContentsMargins(0, 0, 0, 0);
+  errorCard_ = new PluginErrorCard(outcome);
+  errorCard_->hide();
+  outcomeColumn->addWidget(errorCard_);
+  summary_ = new QWidget(outcome);
+  auto* summary = new QHBoxLayout(summary_);
+  summary->setContentsMargins(0, 0, 0, 0);
+  summary->addWidget(pmIcon(QStringLiteral("check_circle"), 18, pluginSuccessColor(), summary_));
+  summaryText_ = pluginText(QString(), core::theme::TextRole::bodyMedium, summary_);
+  summary->addWidget(summaryText_, 1);
+  copyAll_ = pmIconButton(QStringLiteral("content_copy"), QString(), summary_);
+  copyAll_->setObjectName(QStringLiteral("translation_batch_copy"));
+  connect(copyAll_, &QToolButton::clicked, this, [this] {
+    QApplication::clipboard()->setText(allTranslated_);
+    translationPostInfo(this, copiedAll_);
+  });
+  summary->addWidget(copyAll_);
+  summary_->hide();
+  outcomeColumn->addWidget(summary_);
+  lines_ = std::make_unique<core::widgets::KeyedRows>(outcomeColumn);
   card_->body()->addWidget(outcome);
   // The source lines beside held results follow the field as it reads now.
   connect(input_, &QPlainTextEdit::textChanged, this, [this] {
@@ -177,43 +374,36 @@ void BatchTranslateCard::render() {
   run_->setText(busy_ ? translationText(t, "plugin_manager.translation.translating", "翻译中...")
                       : translationText(t, "plugin_manager.translation.batch.run", "批量翻译"));
   run_->setAccessibleName(run_->text());
-  clearLayout(outcome_);
-  auto* host = outcome_->parentWidget();
+  errorCard_->setVisible(error_.has_value());
   if (error_) {
-    outcome_->addWidget(pluginErrorCard(QString(), *error_, host));
+    errorCard_->setTexts(QString(), *error_);
   }
+  summary_->setVisible(result_.has_value());
+  QStringList keys;
+  QStringList all;
+  if (result_) {
+    for (const auto& r : result_->results()) {
+      all.push_back(QString::fromStdString(r.translated_text()));
+    }
+    keys = all;
+  }
+  lines_->setKeys(keys, [this](qsizetype) -> QWidget* { return new TranslationBatchLine(this); });
   if (!result_) {
     return;
   }
-  auto* summary = new QHBoxLayout;
-  summary->addWidget(pmIcon(QStringLiteral("check_circle"), 18, pluginSuccessColor(), host));
-  summary->addWidget(pluginText(translationText(t, "plugin_manager.translation.batch.summary",
-                                                "{count} 条翻译完成，耗时 {ms} ms",
-                                                {{QStringLiteral("count"), result_->results_size()},
-                                                 {QStringLiteral("ms"), QString::number(result_->processing_time_ms())}}),
-                                core::theme::TextRole::bodyMedium, host),
-                     1);
-  QStringList all;
-  for (const auto& r : result_->results()) {
-    all.push_back(QString::fromStdString(r.translated_text()));
-  }
-  auto* copy = pmIconButton(QStringLiteral("content_copy"),
-                            translationText(t, "plugin_manager.translation.batch.copy_all", "复制全部译文"), host);
-  copy->setObjectName(QStringLiteral("translation_batch_copy"));
-  const QString copied = translationText(t, "plugin_manager.translation.copied_all", "已复制全部译文");
-  connect(copy, &QToolButton::clicked, this, [this, all, copied] {
-    QApplication::clipboard()->setText(all.join(QLatin1Char('\n')));
-    translationPostInfo(this, copied);
-  });
-  summary->addWidget(copy);
-  outcome_->addLayout(summary);
+  translationSetText(summaryText_, translationText(t, "plugin_manager.translation.batch.summary",
+                                                   "{count} 条翻译完成，耗时 {ms} ms",
+                                                   {{QStringLiteral("count"), result_->results_size()},
+                                                    {QStringLiteral("ms"), QString::number(result_->processing_time_ms())}}));
+  allTranslated_ = all.join(QLatin1Char('\n'));
+  const QString copyTip = translationText(t, "plugin_manager.translation.batch.copy_all", "复制全部译文");
+  core::widgets::setPlainToolTip(copyAll_, copyTip);
+  copyAll_->setAccessibleName(copyTip);
+  copiedAll_ = translationText(t, "plugin_manager.translation.copied_all", "已复制全部译文");
   const QStringList lines = translationBatchLines(input_->toPlainText());
-  for (int i = 0; i < result_->results_size(); ++i) {
+  for (int i = 0; i < lines_->count(); ++i) {
     const QString source = i < lines.size() ? lines[i] : QStringLiteral("...");
-    outcome_->addWidget(pluginText(QStringLiteral("[%1] ").arg(i) + source, core::theme::TextRole::bodySmall, host,
-                                   pluginHintColor(), true));
-    outcome_->addWidget(pluginText(QString::fromStdString(result_->results(i).translated_text()),
-                                   core::theme::TextRole::bodyMedium, host, {}, true));
+    static_cast<TranslationBatchLine*>(lines_->at(i))->showLine(QStringLiteral("[%1] ").arg(i) + source, all[i]);
   }
 }
 
@@ -235,8 +425,11 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   });
   modelsCard_->header()->addWidget(modelsRefresh_);
   auto* modelsHolder = new QWidget(modelsCard_);
-  modelsBody_ = new QVBoxLayout(modelsHolder);
-  modelsBody_->setContentsMargins(0, 0, 0, 0);
+  auto* modelsBody = new QVBoxLayout(modelsHolder);
+  modelsBody->setContentsMargins(0, 0, 0, 0);
+  noModels_ = pluginText(QString(), core::theme::TextRole::bodyMedium, modelsHolder, pluginHintColor(), true);
+  modelsBody->addWidget(noModels_);
+  modelRows_ = std::make_unique<core::widgets::KeyedRows>(modelsBody);
   modelsCard_->body()->addWidget(modelsHolder);
   column->addWidget(modelsCard_);
 
@@ -290,19 +483,71 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   column->addWidget(inputCard_);
 
   auto* outcomeHolder = new QWidget(holder);
-  outcome_ = new QVBoxLayout(outcomeHolder);
-  outcome_->setContentsMargins(0, 0, 0, 0);
-  outcome_->setSpacing(16);
+  auto* outcome = new QVBoxLayout(outcomeHolder);
+  outcome->setContentsMargins(0, 0, 0, 0);
+  outcome->setSpacing(16);
+  setupOutcome(outcomeHolder, outcome);
   column->addWidget(outcomeHolder);
   batch_ = new BatchTranslateCard(holder);
   column->addWidget(batch_);
-  auto* historyHolder = new QWidget(holder);
-  historySlot_ = new QVBoxLayout(historyHolder);
-  historySlot_->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(historyHolder);
+  setupHistory(holder);
+  column->addWidget(historyCard_);
   column->addStretch(1);
   scroll->setWidget(holder);
   outer->addWidget(scroll);
+}
+
+void TranslationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
+  errorCard_ = new PluginErrorCard(holder, [this] {
+    error_.reset();
+    renderOutcome();
+  });
+  errorCard_->hide();
+  outcome->addWidget(errorCard_);
+
+  resultCard_ = new PluginCard(QStringLiteral("check_circle"), QString(), holder);
+  resultCard_->setObjectName(QStringLiteral("translation_result"));
+  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), resultCard_);
+  copy_->setObjectName(QStringLiteral("translation_copy"));
+  connect(copy_, &QToolButton::clicked, this, [this] {
+    QApplication::clipboard()->setText(translated_->text());
+    translationPostInfo(this, copied_);
+  });
+  resultCard_->header()->addWidget(copy_);
+  translated_ = pluginText(QString(), core::theme::TextRole::bodyLarge, resultCard_, {}, true);
+  translated_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  resultCard_->body()->addWidget(translated_);
+  detectedRow_ = translationInfoRow(detectedLabel_, detectedValue_, resultCard_);
+  resultCard_->body()->addWidget(detectedRow_);
+  resultCard_->body()->addWidget(translationInfoRow(timeLabel_, timeValue_, resultCard_));
+  resultCard_->hide();
+  outcome->addWidget(resultCard_);
+
+  detectionCard_ = new PluginCard(QStringLiteral("language"), QString(), holder);
+  detectionCard_->setObjectName(QStringLiteral("translation_detection"));
+  noneDetected_ = pluginText(QString(), core::theme::TextRole::bodyMedium, detectionCard_, pluginHintColor());
+  detectionCard_->body()->addWidget(noneDetected_);
+  candidates_ = std::make_unique<core::widgets::KeyedRows>(detectionCard_->body());
+  detectionCard_->hide();
+  outcome->addWidget(detectionCard_);
+}
+
+void TranslationDebugTab::setupHistory(QWidget* holder) {
+  historyCard_ = new PluginCard(QStringLiteral("history"), QString(), holder);
+  historyCard_->setObjectName(QStringLiteral("translation_history"));
+  historyCount_ = new PluginChip(QString(), primaryContainerChipPalette(), historyCard_, 10);
+  historyCard_->header()->addWidget(historyCount_);
+  auto* clear = pmButton(QStringLiteral("Clear"), "text", historyCard_, QStringLiteral("clear_all"));
+  clear->setObjectName(QStringLiteral("translation_history_clear"));
+  connect(clear, &QPushButton::clicked, this, [this] {
+    history_.clear();
+    renderOutcome();
+  });
+  historyCard_->header()->addWidget(clear);
+  historyRows_ = std::make_unique<core::widgets::KeyedRows>(historyCard_->body());
+  historyMore_ = pluginText(QString(), core::theme::TextRole::bodySmall, historyCard_, pluginHintColor());
+  historyCard_->body()->addWidget(historyMore_);
+  historyCard_->hide();
 }
 
 void TranslationDebugTab::attachedToScope() {
@@ -506,49 +751,17 @@ void TranslationDebugTab::renderModels() {
   const auto& t = table_;
   modelsSpinner_->setVisible(loadingModels_);
   modelsRefresh_->setVisible(!loadingModels_);
-  clearLayout(modelsBody_);
-  auto* host = modelsBody_->parentWidget();
-  if (models_.isEmpty() && !loadingModels_) {
-    modelsBody_->addWidget(pluginText(translationText(t, "plugin_manager.translation.no_models",
-                                                      "暂无可用模型（插件可能未连接或未安装模型）"),
-                                      core::theme::TextRole::bodyMedium, host, pluginHintColor(), true));
-    return;
-  }
+  noModels_->setVisible(models_.isEmpty() && !loadingModels_);
+  translationSetText(noModels_, translationText(t, "plugin_manager.translation.no_models",
+                                                "暂无可用模型（插件可能未连接或未安装模型）"));
+  QStringList keys;
   for (const auto& model : models_) {
-    const auto& d = model.definition();
-    auto* row = new QWidget(host);
-    row->setObjectName(QStringLiteral("translation_model_row"));
-    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(pmIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), row), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    auto* name = pluginText(QString::fromStdString(d.display_name()), core::theme::TextRole::labelLarge, row);
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    texts->addWidget(name);
-    if (!d.description().empty()) {
-      texts->addWidget(pluginText(QString::fromStdString(d.description()), core::theme::TextRole::bodySmall, row,
-                                  pluginHintColor(), true));
-    }
-    layout->addLayout(texts, 1);
-    auto* facts = new QVBoxLayout;
-    if (!d.parameter_size_label().empty()) {
-      facts->addWidget(new PluginChip(QString::fromStdString(d.parameter_size_label()), neutralChipPalette(), row, 10),
-                       0, Qt::AlignRight);
-    }
-    facts->addWidget(pluginText(translationText(t, "plugin_manager.translation.language_count", "{count} 语言",
-                                                {{QStringLiteral("count"), model.supported_language_count()}}),
-                                core::theme::TextRole::bodySmall, row, pluginHintColor()),
-                     0, Qt::AlignRight);
-    if (model.supports_auto_detect()) {
-      facts->addWidget(pluginText(QStringLiteral("Auto detect"), core::theme::TextRole::bodySmall, row, pluginSuccessColor()),
-                       0, Qt::AlignRight);
-    }
-    layout->addLayout(facts);
-    row->setAccessibleName(name->text());
-    modelsBody_->addWidget(row);
+    keys.append(QString::fromStdString(model.definition().model_id()));
+  }
+  auto* host = noModels_->parentWidget();
+  modelRows_->setKeys(keys, [host](qsizetype) -> QWidget* { return new TranslationModelRow(host); });
+  for (qsizetype i = 0; i < modelRows_->count(); ++i) {
+    static_cast<TranslationModelRow*>(modelRows_->at(i))->showModel(models_[i], t);
   }
 }
 
@@ -561,140 +774,65 @@ void TranslationDebugTab::renderOutcome() {
   detect_->setEnabled(!detecting_);
   detect_->setText(translationText(t, "plugin_manager.translation.detect_language", "检测语言"));
   detect_->setAccessibleName(detect_->text());
-  clearLayout(outcome_);
-  auto* host = outcome_->parentWidget();
+  errorCard_->setVisible(error_.has_value());
+  errorCard_->setCloseTip(translationText(t, "common.close", "关闭"));
   if (error_) {
-    outcome_->addWidget(pluginErrorCard(QString(), *error_, host,
-                                        [this] {
-                                          error_.reset();
-                                          renderOutcome();
-                                        },
-                                        translationText(t, "common.close", "关闭")));
+    errorCard_->setTexts(QString(), *error_);
   }
+  resultCard_->setVisible(translation_.has_value());
   if (translation_) {
-    auto* card = new PluginCard(QStringLiteral("check_circle"),
-                                translationText(t, "plugin_manager.translation.result_title", "翻译结果"), host);
-    card->setObjectName(QStringLiteral("translation_result"));
-    const QString translated = QString::fromStdString(translation_->translated_text());
-    auto* copy = pmIconButton(QStringLiteral("content_copy"),
-                              translationText(t, "plugin_manager.translation.copy", "复制译文"), card);
-    copy->setObjectName(QStringLiteral("translation_copy"));
-    const QString copied = translationText(t, "plugin_manager.translation.copied_to_clipboard", "Copied to clipboard");
-    connect(copy, &QToolButton::clicked, this, [this, translated, copied] {
-      QApplication::clipboard()->setText(translated);
-      translationPostInfo(this, copied);
-    });
-    card->header()->addWidget(copy);
-    auto* text = pluginText(translated, core::theme::TextRole::bodyLarge, card, {}, true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    card->body()->addWidget(text);
-    if (!translation_->detected_source_language().empty()) {
-      card->body()->addWidget(translationInfoRow(
-          translationText(t, "plugin_manager.translation.detected_source", "检测到的源语言"),
-          QString::fromStdString(translation_->detected_source_language()), card));
-    }
-    card->body()->addWidget(translationInfoRow(translationText(t, "plugin_manager.translation.time", "处理时间"),
-                                               QString::number(translation_->processing_time_ms()) + QStringLiteral(" ms"),
-                                               card));
-    outcome_->addWidget(card);
+    resultCard_->setTitle(translationText(t, "plugin_manager.translation.result_title", "翻译结果"));
+    const QString copyTip = translationText(t, "plugin_manager.translation.copy", "复制译文");
+    core::widgets::setPlainToolTip(copy_, copyTip);
+    copy_->setAccessibleName(copyTip);
+    copied_ = translationText(t, "plugin_manager.translation.copied_to_clipboard", "Copied to clipboard");
+    translationSetText(translated_, QString::fromStdString(translation_->translated_text()));
+    detectedRow_->setVisible(!translation_->detected_source_language().empty());
+    translationSetText(detectedLabel_, translationText(t, "plugin_manager.translation.detected_source", "检测到的源语言"));
+    translationSetText(detectedValue_, QString::fromStdString(translation_->detected_source_language()));
+    translationSetText(timeLabel_, translationText(t, "plugin_manager.translation.time", "处理时间"));
+    translationSetText(timeValue_, QString::number(translation_->processing_time_ms()) + QStringLiteral(" ms"));
   }
+  detectionCard_->setVisible(detection_.has_value());
   if (detection_) {
-    auto* card = new PluginCard(QStringLiteral("language"),
-                                translationText(t, "plugin_manager.translation.detect_title", "语言检测结果"), host);
-    card->setObjectName(QStringLiteral("translation_detection"));
-    if (detection_->detected_languages_size() == 0) {
-      card->body()->addWidget(pluginText(translationText(t, "plugin_manager.translation.none_detected", "未检测到语言"),
-                                         core::theme::TextRole::bodyMedium, card, pluginHintColor()));
-    }
+    detectionCard_->setTitle(translationText(t, "plugin_manager.translation.detect_title", "语言检测结果"));
+    noneDetected_->setVisible(detection_->detected_languages_size() == 0);
+    translationSetText(noneDetected_, translationText(t, "plugin_manager.translation.none_detected", "未检测到语言"));
+    QStringList keys;
+    QList<bool> confident;
     for (const auto& candidate : detection_->detected_languages()) {
-      const bool confident = translationConfident(candidate.confidence());
-      auto* box = new RoundedBox(
-          [confident](const QWidget* w) {
-            const auto& s = core::theme::ThemeContextX::statusVisual(w);
-            return confident ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
-                             : BoxColors{core::theme::toQColor(s.neutralBackground), QColor()};
-          },
-          8, card);
-      box->setObjectName(QStringLiteral("translation_candidate"));
-      core::widgets::setAccessibleRole(box, QAccessible::ListItem);
-      auto* layout = new QHBoxLayout(box);
-      layout->setContentsMargins(10, 8, 10, 8);
-      const auto color = confident ? pluginSuccessColor() : pluginHintColor();
-      layout->addWidget(pmIcon(confident ? QStringLiteral("check_circle") : QStringLiteral("help_outline"), 18, color, box));
-      auto* texts = new QVBoxLayout;
-      const QString code = QString::fromStdString(candidate.language_code());
-      auto* codeLabel = pluginText(code, core::theme::TextRole::labelLarge, box);
-      texts->addWidget(codeLabel);
-      const QString name = QString::fromStdString(candidate.name());
-      if (!name.isEmpty() && name != code) {
-        texts->addWidget(pluginText(name, core::theme::TextRole::bodySmall, box, pluginHintColor()));
-      }
-      layout->addLayout(texts, 1);
-      auto* figure = new QVBoxLayout;
-      const QString percent = translationConfidenceText(candidate.confidence());
-      figure->addWidget(pluginText(percent, core::theme::TextRole::labelMedium, box, color), 0, Qt::AlignRight);
-      auto* bar = new PluginProgressBar(4, box);
-      bar->setValue(std::clamp(static_cast<double>(candidate.confidence()), 0.0, 1.0), color(box),
-                    core::theme::toQColor(core::theme::ThemeContextX::statusVisual(box).neutralBackground));
-      figure->addWidget(bar);
-      layout->addLayout(figure);
-      box->setAccessibleName(code + QStringLiteral(" ") + percent);
-      card->body()->addWidget(box);
+      confident.append(translationConfident(candidate.confidence()));
+      keys.append(QString::fromStdString(candidate.language_code()) +
+                  (confident.back() ? QStringLiteral("/sure") : QStringLiteral("/unsure")));
     }
-    outcome_->addWidget(card);
+    candidates_->setKeys(keys, [this, &confident](qsizetype i) -> QWidget* {
+      return new TranslationCandidateRow(confident[i], detectionCard_);
+    });
+    for (qsizetype i = 0; i < candidates_->count(); ++i) {
+      static_cast<TranslationCandidateRow*>(candidates_->at(i))->showCandidate(detection_->detected_languages(i));
+    }
   }
-  clearLayout(historySlot_);
+  historyCard_->setVisible(!history_.isEmpty());
+  const auto newest = history_.isEmpty() ? QList<TranslationHistoryEntry>() : history_.newest();
+  QStringList keys;
+  for (const auto& entry : newest) {
+    keys.append(QString::number(entry.timestamp.toMSecsSinceEpoch()) + QLatin1Char('/') + entry.sourceText);
+  }
+  historyRows_->setKeys(keys, [this](qsizetype) -> QWidget* { return new TranslationHistoryRow(historyCard_); });
   if (history_.isEmpty()) {
     return;
   }
-  auto* historyCard = new PluginCard(QStringLiteral("history"),
-                                     translationText(t, "plugin_manager.translation.history_title", "翻译历史"),
-                                     historySlot_->parentWidget());
-  historyCard->setObjectName(QStringLiteral("translation_history"));
-  historyCard->header()->addWidget(new PluginChip(QString::number(history_.size()), primaryContainerChipPalette(),
-                                                  historyCard, 10));
-  auto* clear = pmButton(QStringLiteral("Clear"), "text", historyCard, QStringLiteral("clear_all"));
-  clear->setObjectName(QStringLiteral("translation_history_clear"));
-  connect(clear, &QPushButton::clicked, this, [this] {
-    history_.clear();
-    renderOutcome();
-  });
-  historyCard->header()->addWidget(clear);
+  historyCard_->setTitle(translationText(t, "plugin_manager.translation.history_title", "翻译历史"));
+  historyCount_->setText(QString::number(history_.size()));
+  const QString automatic = translationText(t, "plugin_manager.translation.automatic", "自动");
   const QString copied = translationText(t, "plugin_manager.translation.copied", "已复制译文");
-  for (const auto& entry : history_.newest()) {
-    auto* row = new QWidget(historyCard);
-    row->setObjectName(QStringLiteral("translation_history_entry"));
-    core::widgets::setAccessibleRole(row, QAccessible::ListItem);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 4, 0, 4);
-    auto* first = new QHBoxLayout;
-    first->addWidget(pluginText(translationPairText(entry.sourceLanguage, entry.targetLanguage,
-                                                    translationText(t, "plugin_manager.translation.automatic", "自动")),
-                                core::theme::TextRole::labelMedium, row),
-                     1);
-    first->addWidget(pluginText(QString::number(entry.processingTimeMs) + QStringLiteral("ms  ") +
-                                    entry.timestamp.toString(QStringLiteral("HH:mm:ss")),
-                                core::theme::TextRole::bodySmall, row, pluginHintColor()));
-    auto* copy = pmIconButton(QStringLiteral("content_copy"), copied, row);
-    const QString translated = entry.translatedText;
-    connect(copy, &QToolButton::clicked, this, [this, translated, copied] {
-      QApplication::clipboard()->setText(translated);
-      translationPostInfo(this, copied);
-    });
-    first->addWidget(copy);
-    column->addLayout(first);
-    column->addWidget(pluginText(entry.sourceText, core::theme::TextRole::bodySmall, row, pluginHintColor()));
-    column->addWidget(pluginText(entry.translatedText, core::theme::TextRole::bodyMedium, row, {}, true));
-    row->setAccessibleName(entry.sourceText + QStringLiteral(" → ") + entry.translatedText);
-    historyCard->body()->addWidget(row);
+  for (qsizetype i = 0; i < historyRows_->count(); ++i) {
+    static_cast<TranslationHistoryRow*>(historyRows_->at(i))->showEntry(newest[i], automatic, copied);
   }
-  if (history_.size() > TranslationHistory::kShown) {
-    historyCard->body()->addWidget(pluginText(
-        translationText(t, "plugin_manager.translation.history_more", "仅显示最近 10 条（共 {count} 条）",
-                        {{QStringLiteral("count"), history_.size()}}),
-        core::theme::TextRole::bodySmall, historyCard, pluginHintColor()));
-  }
-  historySlot_->addWidget(historyCard);
+  historyMore_->setVisible(history_.size() > TranslationHistory::kShown);
+  translationSetText(historyMore_, translationText(t, "plugin_manager.translation.history_more",
+                                                   "仅显示最近 10 条（共 {count} 条）",
+                                                   {{QStringLiteral("count"), history_.size()}}));
 }
 
 }  // namespace features::plugin_manager

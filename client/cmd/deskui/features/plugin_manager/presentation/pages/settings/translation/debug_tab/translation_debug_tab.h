@@ -10,6 +10,7 @@
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/presentation/pages/settings/translation/debug_tab/translation_debug_models.h"
 
 class QComboBox;
@@ -22,6 +23,8 @@ class QVBoxLayout;
 namespace features::plugin_manager {
 
 class PluginCard;
+class PluginChip;
+class PluginErrorCard;
 
 // Many lines in one call; it keeps its own input, target and last answer.
 class BatchTranslateCard final : public QWidget {
@@ -52,7 +55,13 @@ class BatchTranslateCard final : public QWidget {
   QLabel* targetLabel_ = nullptr;
   QComboBox* targetBox_ = nullptr;
   QPushButton* run_ = nullptr;
-  QVBoxLayout* outcome_ = nullptr;
+  PluginErrorCard* errorCard_ = nullptr;
+  QWidget* summary_ = nullptr;
+  QLabel* summaryText_ = nullptr;
+  QToolButton* copyAll_ = nullptr;
+  QString allTranslated_;
+  QString copiedAll_;
+  std::unique_ptr<core::widgets::KeyedRows> lines_;
   core::async::Lifetime lifetime_;
 };
 
@@ -83,6 +92,8 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  void setupOutcome(QWidget* holder, QVBoxLayout* outcome);
+  void setupHistory(QWidget* holder);
   void renderPickers();
   void renderModels();
   void renderOutcome();
@@ -100,7 +111,8 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   TranslationHistory history_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* modelsCard_ = nullptr;
-  QVBoxLayout* modelsBody_ = nullptr;
+  QLabel* noModels_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> modelRows_;
   QToolButton* modelsRefresh_ = nullptr;
   QWidget* modelsSpinner_ = nullptr;
   PluginCard* inputCard_ = nullptr;
@@ -112,9 +124,24 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   QComboBox* targetBox_ = nullptr;
   QPushButton* translate_ = nullptr;
   QPushButton* detect_ = nullptr;
-  QVBoxLayout* outcome_ = nullptr;
+  PluginErrorCard* errorCard_ = nullptr;
+  PluginCard* resultCard_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  QLabel* translated_ = nullptr;
+  QWidget* detectedRow_ = nullptr;
+  QLabel* detectedLabel_ = nullptr;
+  QLabel* detectedValue_ = nullptr;
+  QLabel* timeLabel_ = nullptr;
+  QLabel* timeValue_ = nullptr;
+  QString copied_;
+  PluginCard* detectionCard_ = nullptr;
+  QLabel* noneDetected_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> candidates_;
   BatchTranslateCard* batch_ = nullptr;
-  QVBoxLayout* historySlot_ = nullptr;
+  PluginCard* historyCard_ = nullptr;
+  PluginChip* historyCount_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> historyRows_;
+  QLabel* historyMore_ = nullptr;
   core::async::Lifetime lifetime_;
 };
 

@@ -4,17 +4,25 @@
 // loads when created and on its refresh button and changes nothing in the plugin.
 
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
+#include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugin_manager/data/speech_plugins/tts_client.h"
 
 class QStackedLayout;
+class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace features::plugin_manager {
+
+class PluginCard;
+class PluginTintChip;
 
 class TTSConfigTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -41,7 +49,17 @@ class TTSConfigTab final : public core::state::ConsumerWidget {
   bool loading_ = false;
   std::optional<core::i18n::I18nService> table_;
   QStackedLayout* stack_ = nullptr;
-  QVBoxLayout* column_ = nullptr;
+  PluginCard* voicesCard_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginListRow>> voiceRows_;
+  QLabel* noVoices_ = nullptr;
+  PluginCard* emotionsCard_ = nullptr;
+  QWidget* emotionChips_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginTintChip>> emotionRows_;
+  QLabel* noEmotions_ = nullptr;
+  PluginCard* languagesCard_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginListRow>> languageRows_;
+  QLabel* noLanguages_ = nullptr;
   core::async::Lifetime lifetime_;
 };
 

@@ -11,6 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugin_manager/presentation/pages/settings/plugin_operation_providers.h"
@@ -65,9 +66,15 @@ TTSDebugTab::TTSDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   card_->body()->addWidget(start_);
   column->addWidget(card_);
   auto* outcomeHolder = new QWidget(holder);
-  outcome_ = new QVBoxLayout(outcomeHolder);
-  outcome_->setContentsMargins(0, 0, 0, 0);
-  outcome_->setSpacing(16);
+  auto* outcome = new QVBoxLayout(outcomeHolder);
+  outcome->setContentsMargins(0, 0, 0, 0);
+  outcome->setSpacing(16);
+  errorCard_ = new PluginErrorCard(outcomeHolder, [this] {
+    error_.reset();
+    renderOutcome();
+  });
+  errorCard_->hide();
+  outcome->addWidget(errorCard_);
   column->addWidget(outcomeHolder);
   auto* resultHolder = new QWidget(holder);
   resultSlot_ = new QVBoxLayout(resultHolder);
@@ -196,8 +203,22 @@ void TTSDebugTab::removeItem(int index) {
 }
 
 void TTSDebugTab::rebuildEditor() {
+  // The editor's controls follow the model's mode and the batch's items: built again, keeping
+  // the scroll position and the focus on the control of the same name.
+  auto* holder = editor_->parentWidget();
+  const core::widgets::KeptPlace keep(holder, editor_);
+  // Out of the tree at once, so that lookups see only the new editor; deleted later, since one of
+  // them may be the sender of the click being handled.
+  for (auto* part : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+  }
+  buildEditor();
+}
+
+void TTSDebugTab::buildEditor() {
   const auto& t = table_;
-  clearLayout(editor_);
   auto* host = editor_->parentWidget();
   editor_->addWidget(ttsModelSelector(models_, selected_, t, [this](int index) { selectModel(index); }, host));
   const TTSBatchEditorActions actions{[this] { addItem(); }, [this](int index) { removeItem(index); }, [] {}};
@@ -304,18 +325,17 @@ void TTSDebugTab::renderStart() {
 void TTSDebugTab::renderOutcome() {
   renderStart();
   const auto& t = table_;
-  clearLayout(outcome_);
+  errorCard_->setVisible(error_.has_value());
+  errorCard_->setCloseTip(ttsTabKey(t, "common.close"));
   if (error_) {
-    outcome_->addWidget(pluginErrorCard(QString(), *error_, outcome_->parentWidget(),
-                                        [this] {
-                                          error_.reset();
-                                          renderOutcome();
-                                        },
-                                        ttsTabKey(t, "common.close")));
+    errorCard_->setTexts(QString(), *error_);
   }
   if (!resultPath_) {
-    clearLayout(resultSlot_);
-    result_ = nullptr;
+    // Kept for the next result; what it played stops with it.
+    if (result_ != nullptr) {
+      result_->stopAudio();
+      result_->hide();
+    }
     return;
   }
   if (result_ == nullptr) {
@@ -323,6 +343,7 @@ void TTSDebugTab::renderOutcome() {
     resultSlot_->addWidget(result_);
   } else {
     result_->setResult(*resultPath_, resultSize_);
+    result_->show();
   }
 }
 

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace features::plugin_manager {
 
 class PluginCard;
+class PluginErrorCard;
 
 class TTSDebugTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -41,6 +42,7 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   void removeItem(int index);
   // Rebuilds the editor of the current mode.
   void rebuildEditor();
+  void buildEditor();
 
  protected:
   void attachedToScope() override;
@@ -67,7 +69,7 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   QLabel* speedLabel_ = nullptr;
   QSlider* speed_ = nullptr;
   QPushButton* start_ = nullptr;
-  QVBoxLayout* outcome_ = nullptr;
+  PluginErrorCard* errorCard_ = nullptr;
   QVBoxLayout* resultSlot_ = nullptr;
   SynthesisResultCard* result_ = nullptr;
   core::async::Lifetime lifetime_;

@@ -5,6 +5,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugin_manager/data/hardware_monitoring_service_client.h"
 #include "features/plugin_manager/presentation/pages/settings/tts/providers/tts_client_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -26,6 +27,23 @@ TTSInstanceTab::TTSInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
   outer->addWidget(pluginDivider(this));
   body_ = new PluginInstanceBody(this);
   outer->addWidget(body_, 1);
+  auto* column = body_->cardsLayout();
+  auto* holder = body_->cardsHolder();
+  overview_ = new PluginCard(QStringLiteral("analytics"), QString(), holder);
+  overview_->setObjectName(QStringLiteral("tts_instance_overview"));
+  overview_->body()->addWidget(pluginDivider(overview_));
+  modelCount_ = new PluginValueRow(90, overview_);
+  overview_->body()->addWidget(modelCount_);
+  voiceCount_ = new PluginValueRow(90, overview_);
+  overview_->body()->addWidget(voiceCount_);
+  column->addWidget(overview_);
+  modelsCard_ = new PluginCard(QStringLiteral("memory"), QString(), holder);
+  modelsCard_->setObjectName(QStringLiteral("tts_instance_models"));
+  modelsCard_->body()->addWidget(pluginDivider(modelsCard_));
+  modelRows_ = std::make_unique<core::widgets::KeyedRowList<PluginListRow>>(modelsCard_->body());
+  noModels_ = pluginText(QString(), core::theme::TextRole::bodyMedium, modelsCard_, pluginHintColor());
+  modelsCard_->body()->addWidget(noModels_);
+  column->addWidget(modelsCard_);
   connect(header_, &PluginInstanceHeader::intervalChosen, this, &TTSInstanceTab::chooseInterval);
   connect(header_, &PluginInstanceHeader::refreshRequested, this, [this] {
     auto task = refresh();
@@ -113,47 +131,33 @@ void TTSInstanceTab::render() {
     body_->showError(QString(), *error_);
     return;
   }
-  auto* column = body_->beginCards();
-  auto* holder = body_->cardsHolder();
-  auto* overview = new PluginCard(
-      QStringLiteral("analytics"),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.service_overview"), QStringLiteral("服务概览")), holder);
-  overview->setObjectName(QStringLiteral("tts_instance_overview"));
-  overview->body()->addWidget(pluginDivider(overview));
-  overview->body()->addWidget(pluginValueRow(
-      core::i18n::tr(t, QStringLiteral("plugin_manager.available_models"), QStringLiteral("可用模型")),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 个"), {{QStringLiteral("count"), models_.size()}}), 90,
-      overview));
-  overview->body()->addWidget(pluginValueRow(
+  body_->showCards();
+  const QString models = core::i18n::tr(t, QStringLiteral("plugin_manager.available_models"), QStringLiteral("可用模型"));
+  overview_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.service_overview"), QStringLiteral("服务概览")));
+  modelCount_->setTexts(models, core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 个"),
+                                               {{QStringLiteral("count"), models_.size()}}));
+  voiceCount_->setTexts(
       core::i18n::tr(t, QStringLiteral("plugin_manager.available_voices"), QStringLiteral("可用音色")),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 个"), {{QStringLiteral("count"), voices_.size()}}), 90,
-      overview));
-  column->addWidget(overview);
-
-  auto* models = new PluginCard(
-      QStringLiteral("memory"),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.available_models"), QStringLiteral("可用模型")), holder);
-  models->setObjectName(QStringLiteral("tts_instance_models"));
-  models->body()->addWidget(pluginDivider(models));
-  for (const auto& model : models_) {
-    const auto& d = model.definition();
-    const QString streaming = model.supports_streaming()
-                                  ? core::i18n::tr(t, QStringLiteral("plugin_manager.tts.yes"), QStringLiteral("是"))
-                                  : core::i18n::tr(t, QStringLiteral("plugin_manager.tts.no"), QStringLiteral("否"));
-    const QString details = core::i18n::tr(
-        t, QStringLiteral("plugin_manager.tts.model_details"), QStringLiteral("参数: {size} | 流式: {streaming}"),
-        {{QStringLiteral("size"), QString::fromStdString(d.parameter_size_label())},
-         {QStringLiteral("streaming"), streaming}});
-    models->body()->addWidget(pluginListRow(QStringLiteral("record_voice_over"),
-                                            QString::fromStdString(d.display_name()),
-                                            QString::fromStdString(d.model_id()) + QLatin1Char('\n') + details, models));
-  }
-  if (models_.isEmpty()) {
-    models->body()->addWidget(
-        pluginText(core::i18n::tr(t, QStringLiteral("plugin_manager.no_model_info"), QStringLiteral("暂无模型信息")),
-                   core::theme::TextRole::bodyMedium, models, pluginHintColor()));
-  }
-  column->addWidget(models);
+      core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 个"),
+                     {{QStringLiteral("count"), voices_.size()}}));
+  modelsCard_->setTitle(models);
+  modelRows_->sync(
+      models_, [](const auto& model) { return QString::fromStdString(model.definition().model_id()); },
+      [this](const auto&) { return new PluginListRow(QStringLiteral("record_voice_over"), modelsCard_); },
+      [&t](PluginListRow& row, const auto& model) {
+        const auto& d = model.definition();
+        const QString streaming = model.supports_streaming()
+                                      ? core::i18n::tr(t, QStringLiteral("plugin_manager.tts.yes"), QStringLiteral("是"))
+                                      : core::i18n::tr(t, QStringLiteral("plugin_manager.tts.no"), QStringLiteral("否"));
+        const QString details = core::i18n::tr(
+            t, QStringLiteral("plugin_manager.tts.model_details"), QStringLiteral("参数: {size} | 流式: {streaming}"),
+            {{QStringLiteral("size"), QString::fromStdString(d.parameter_size_label())},
+             {QStringLiteral("streaming"), streaming}});
+        row.setTexts(QString::fromStdString(d.display_name()), QString::fromStdString(d.model_id()) + QLatin1Char('\n') + details);
+      });
+  noModels_->setVisible(models_.isEmpty());
+  core::widgets::setPlainText(
+      noModels_, core::i18n::tr(t, QStringLiteral("plugin_manager.no_model_info"), QStringLiteral("暂无模型信息")));
 }
 
 }  // namespace features::plugin_manager

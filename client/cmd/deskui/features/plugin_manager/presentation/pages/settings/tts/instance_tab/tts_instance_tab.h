@@ -5,15 +5,21 @@
 // the hardware monitor of the plugin's worker.
 
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/data/speech_plugins/tts_client.h"
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 
+class QLabel;
+
 namespace features::plugin_manager {
+
+class PluginCard;
 
 class TTSInstanceTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -44,6 +50,12 @@ class TTSInstanceTab final : public core::state::ConsumerWidget {
   std::optional<core::i18n::I18nService> table_;
   PluginInstanceHeader* header_ = nullptr;
   PluginInstanceBody* body_ = nullptr;
+  PluginCard* overview_ = nullptr;
+  PluginValueRow* modelCount_ = nullptr;
+  PluginValueRow* voiceCount_ = nullptr;
+  PluginCard* modelsCard_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PluginListRow>> modelRows_;
+  QLabel* noModels_ = nullptr;
   PluginAutoRefresh timer_;
   core::async::Lifetime lifetime_;
 };
