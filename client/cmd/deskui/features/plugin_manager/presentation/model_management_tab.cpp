@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -20,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFrame>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -751,20 +753,49 @@ void ModelListTile::updateView() {
   showProgress();
 }
 
+void ModelListTile::setKind(Kind kind) {
+  *kind_ = std::move(kind);
+  setObjectName(kind_->name);
+  // The record decides which chips and menu entries exist: its parts are laid out again.
+  if (built_) {
+    core::widgets::rebuildKeepingPlace(leading_, [this] { buildLeading(); });
+    core::widgets::rebuildKeepingPlace(texts_, [this] { buildTexts(); });
+    core::widgets::rebuildKeepingPlace(trailing_, [this] { buildTrailing(); });
+  }
+  scheduleUpdate();
+}
+
 SpaCyModelListTile::SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent)
-    : ModelListTile(kindOf(std::move(model)), std::move(picker), parent) {}
+    : ModelListTile(kindOf(model), std::move(picker), parent), model_(std::move(model)) {}
+
+void SpaCyModelListTile::setModel(const AnalysisModel& model) {
+  if (model == model_) {
+    return;
+  }
+  model_ = model;
+  setKind(kindOf(model));
+}
 
 FastTextModelListTile::FastTextModelListTile(FastTextModel model, ModelFilePicker picker, QWidget* parent)
-    : ModelListTile(kindOf(std::move(model)), std::move(picker), parent) {}
+    : ModelListTile(kindOf(model), std::move(picker), parent), model_(std::move(model)) {}
+
+void FastTextModelListTile::setModel(const FastTextModel& model) {
+  if (model == model_) {
+    return;
+  }
+  model_ = model;
+  setKind(kindOf(model));
+}
 
 namespace {
 
-QWidget* statFigure(QWidget* parent, const QString& icon, const QString& value, const QString& label, ColorFn color) {
+QWidget* statFigure(QWidget* parent, const QString& icon, QLabel*& value, const QString& label, ColorFn color) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setSpacing(2);
   column->addWidget(pmIcon(icon, 22, color, box), 0, Qt::AlignHCenter);
-  auto* number = pmLabel(value, TextRole::titleLarge, box);
+  auto* number = pmLabel(QString(), TextRole::titleLarge, box);
+  value = number;
   QFont bold = number->font();
   bold.setBold(true);
   number->setFont(bold);
@@ -802,7 +833,23 @@ ModelListView::ModelListView(const QString& name, ModelFilePicker picker, QWidge
 }
 
 void ModelListView::showContent(QWidget* next) {
+  if (data_ != nullptr) {
+    data_->hide();
+  }
   replaceShown(layout_, content_, next);
+}
+
+void ModelListView::showData(QWidget* data) {
+  if (content_ != nullptr) {
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+  }
+  if (data_ != data) {
+    data_ = data;
+    layout_->addWidget(data_);
+  }
+  data_->show();
 }
 
 bool ModelListView::showPending(AsyncKind kind, const std::function<void()>& retry) {
@@ -849,8 +896,119 @@ std::optional<Models> ModelListView::newModels(const Value& value, std::optional
   return models;
 }
 
+// One language's card: its head with the counts and a tile per model, kept across list changes.
+class SpaCyModelGroupCard final : public QWidget {
+ public:
+  SpaCyModelGroupCard(const QString& language, ModelFilePicker picker, QWidget* parent)
+      : QWidget(parent), picker_(std::move(picker)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = modelCard(this);
+    outer->addWidget(card);
+    auto* inner = new QVBoxLayout(card);
+    inner->setContentsMargins(8, 10, 8, 8);
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(8, 0, 8, 0);
+    head->addWidget(pmIcon(QStringLiteral("language"), 18, primary(), card));
+    auto* key = pmLabel(language, TextRole::titleSmall, card);
+    QFont bold = key->font();
+    bold.setBold(true);
+    key->setFont(bold);
+    head->addWidget(key);
+    count_ = new PluginChip(QString(), primaryContainerChipPalette(), card);
+    head->addWidget(count_);
+    downloaded_ = new PluginChip(QString(), statusChipPalette(StatusTone::success), card);
+    head->addWidget(downloaded_);
+    head->addStretch(1);
+    inner->addLayout(head);
+    auto* line = new QFrame(card);
+    line->setProperty("surface", QStringLiteral("divider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    inner->addWidget(line);
+    auto* tiles = new QVBoxLayout;
+    tiles->setContentsMargins(0, 0, 0, 0);
+    inner->addLayout(tiles);
+    tiles_ = std::make_unique<core::widgets::KeyedRowList<SpaCyModelListTile>>(tiles);
+    card_ = card;
+  }
+
+  void showModels(const QList<AnalysisModel>& models) {
+    count_->setText(pmText(this, QStringLiteral("plugin_manager.analysis.group_model_count"), QStringLiteral("{count} 个模型"),
+                           {{QStringLiteral("count"), static_cast<int>(models.size())}}));
+    int downloaded = 0;
+    for (const auto& m : models) {
+      downloaded += m.isDownloaded() ? 1 : 0;
+    }
+    downloaded_->setText(pmText(this, QStringLiteral("plugin_manager.analysis.group_downloaded_count"),
+                                QStringLiteral("{count} 已下载"), {{QStringLiteral("count"), downloaded}}));
+    downloaded_->setVisible(downloaded > 0);
+    tiles_->sync(
+        models, [](const AnalysisModel& m) { return m.modelId; },
+        [this](const AnalysisModel& m) { return new SpaCyModelListTile(m, picker_, card_); },
+        [](SpaCyModelListTile& tile, const AnalysisModel& m) { tile.setModel(m); });
+  }
+
+ private:
+  ModelFilePicker picker_;
+  QWidget* card_ = nullptr;
+  PluginChip* count_ = nullptr;
+  PluginChip* downloaded_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<SpaCyModelListTile>> tiles_;
+};
+
 SpaCyModelListView::SpaCyModelListView(ModelFilePicker picker, QWidget* parent)
     : ModelListView(QStringLiteral("spacy_model_list"), std::move(picker), parent) {}
+
+SpaCyModelListView::~SpaCyModelListView() = default;
+
+QWidget* SpaCyModelListView::list() {
+  if (list_ != nullptr) {
+    return list_;
+  }
+  const auto [holder, column] = listHolder(this);
+  auto* top = new QHBoxLayout;
+  auto* stats = new RoundedBox(
+      [](const QWidget* w) { return BoxColors{withAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.5), {}}; },
+      12, holder);
+  stats->setObjectName(QStringLiteral("spacy_model_stats"));
+  auto* figures = new QHBoxLayout(stats);
+  figures_ = QList<QLabel*>(4, nullptr);
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("cloud_download"), figures_[0],
+                 pmText(this, QStringLiteral("plugin_manager.analysis.stat_available"), QStringLiteral("Available")),
+                 status(StatusTone::info)));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("check_circle"), figures_[1],
+                 pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")),
+                 status(StatusTone::success)));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("play_circle"), figures_[2],
+                 pmText(this, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中")),
+                 status(StatusTone::warning)));
+  figures->addWidget(
+      statFigure(stats, QStringLiteral("storage"), figures_[3],
+                 pmText(this, QStringLiteral("plugin_manager.analysis.stat_disk_space"), QStringLiteral("占用空间")),
+                 [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }));
+  top->addWidget(stats, 1);
+  auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", holder,
+                         QStringLiteral("refresh"));
+  connect(again, &QPushButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->invalidateFamily(analysisModelsProvider.id());
+    }
+  });
+  top->addWidget(again, 0, Qt::AlignVCenter);
+  column->addLayout(top);
+  auto* groups = new QVBoxLayout;
+  groups->setContentsMargins(0, 0, 0, 0);
+  groups->setSpacing(12);
+  column->addLayout(groups);
+  column->addStretch(1);
+  groups_ = std::make_unique<core::widgets::KeyedRowList<SpaCyModelGroupCard>>(groups);
+  list_ = scrolled(this, holder);
+  return list_;
+}
 
 void SpaCyModelListView::updateView() {
   const auto value = watch(analysisModelsProvider(std::nullopt));
@@ -874,91 +1032,29 @@ void SpaCyModelListView::updateView() {
         pmText(this, QStringLiteral("plugin_manager.analysis.no_models"), QStringLiteral("暂无可用模型")), again));
     return;
   }
-  const auto [holder, column] = listHolder(this);
-  auto* top = new QHBoxLayout;
-  auto* stats = new RoundedBox(
-      [](const QWidget* w) { return BoxColors{withAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.5), {}}; },
-      12, holder);
-  stats->setObjectName(QStringLiteral("spacy_model_stats"));
-  auto* figures = new QHBoxLayout(stats);
+  auto* shown = list();
   const auto s = analysisModelStats(models);
-  figures->addWidget(
-      statFigure(stats, QStringLiteral("cloud_download"), QString::number(s.available),
-                 pmText(this, QStringLiteral("plugin_manager.analysis.stat_available"), QStringLiteral("Available")),
-                 status(StatusTone::info)));
-  figures->addWidget(
-      statFigure(stats, QStringLiteral("check_circle"), QString::number(s.downloaded),
-                 pmText(this, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")),
-                 status(StatusTone::success)));
-  figures->addWidget(
-      statFigure(stats, QStringLiteral("play_circle"), QString::number(s.active),
-                 pmText(this, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中")),
-                 status(StatusTone::warning)));
-  figures->addWidget(
-      statFigure(stats, QStringLiteral("storage"), core::file::formatBytes(s.downloadedBytes),
-                 pmText(this, QStringLiteral("plugin_manager.analysis.stat_disk_space"), QStringLiteral("占用空间")),
-                 [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }));
-  top->addWidget(stats, 1);
-  auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", holder,
-                         QStringLiteral("refresh"));
-  connect(again, &QPushButton::clicked, this, refresh);
-  top->addWidget(again, 0, Qt::AlignVCenter);
-  column->addLayout(top);
-  for (const auto& group : groupAnalysisModels(models)) {
-    auto* card = modelCard(holder);
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(8, 10, 8, 8);
-    auto* head = new QHBoxLayout;
-    head->setContentsMargins(8, 0, 8, 0);
-    head->addWidget(pmIcon(QStringLiteral("language"), 18, primary(), card));
-    auto* key = pmLabel(group.key, TextRole::titleSmall, card);
-    QFont bold = key->font();
-    bold.setBold(true);
-    key->setFont(bold);
-    head->addWidget(key);
-    head->addWidget(new PluginChip(
-        pmText(this, QStringLiteral("plugin_manager.analysis.group_model_count"), QStringLiteral("{count} 个模型"),
-               {{QStringLiteral("count"), static_cast<int>(group.models.size())}}),
-        primaryContainerChipPalette(), card));
-    int downloaded = 0;
-    for (const auto& m : group.models) {
-      downloaded += m.isDownloaded() ? 1 : 0;
-    }
-    if (downloaded > 0) {
-      head->addWidget(new PluginChip(pmText(this, QStringLiteral("plugin_manager.analysis.group_downloaded_count"),
-                                            QStringLiteral("{count} 已下载"), {{QStringLiteral("count"), downloaded}}),
-                                     statusChipPalette(StatusTone::success), card));
-    }
-    head->addStretch(1);
-    inner->addLayout(head);
-    auto* line = new QFrame(card);
-    line->setProperty("surface", QStringLiteral("divider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    inner->addWidget(line);
-    for (const auto& m : group.models) {
-      inner->addWidget(new SpaCyModelListTile(m, picker_, card));
-    }
-    column->addWidget(card);
-  }
-  column->addStretch(1);
-  showContent(scrolled(this, holder));
+  core::widgets::setPlainText(figures_[0], QString::number(s.available));
+  core::widgets::setPlainText(figures_[1], QString::number(s.downloaded));
+  core::widgets::setPlainText(figures_[2], QString::number(s.active));
+  core::widgets::setPlainText(figures_[3], core::file::formatBytes(s.downloadedBytes));
+  auto* holder = static_cast<QScrollArea*>(shown)->widget();
+  groups_->sync(
+      groupAnalysisModels(models), [](const auto& group) { return group.key; },
+      [this, holder](const auto& group) { return new SpaCyModelGroupCard(group.key, picker_, holder); },
+      [](SpaCyModelGroupCard& card, const auto& group) { card.showModels(group.models); });
+  showData(shown);
 }
 
 FastTextModelListView::FastTextModelListView(ModelFilePicker picker, QWidget* parent)
     : ModelListView(QStringLiteral("fasttext_model_list"), std::move(picker), parent) {}
 
-void FastTextModelListView::updateView() {
-  auto* container = scope();
-  const auto fresh = newModels(watch(fastTextModelsProvider), shownModels_, [container] {
-    if (container != nullptr) {
-      container->invalidate(fastTextModelsProvider);
-    }
-  });
-  if (!fresh) {
-    return;
+FastTextModelListView::~FastTextModelListView() = default;
+
+QWidget* FastTextModelListView::list() {
+  if (list_ != nullptr) {
+    return list_;
   }
-  const auto& models = *fresh;
   const auto [holder, column] = listHolder(this);
   auto* info = new RoundedBox(
       [](const QWidget* w) {
@@ -976,15 +1072,39 @@ void FastTextModelListView::updateView() {
   colorLabel(infoText, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).infoText); });
   infoRow->addWidget(infoText, 1);
   column->addWidget(info);
-  for (const auto& m : models) {
-    auto* card = modelCard(holder);
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->addWidget(new FastTextModelListTile(m, picker_, card));
-    column->addWidget(card);
-  }
+  auto* cards = new QVBoxLayout;
+  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setSpacing(12);
+  column->addLayout(cards);
   column->addStretch(1);
-  showContent(scrolled(this, holder));
+  cards_ = std::make_unique<core::widgets::KeyedRowList<QWidget>>(cards);
+  list_ = scrolled(this, holder);
+  return list_;
+}
+
+void FastTextModelListView::updateView() {
+  auto* container = scope();
+  const auto fresh = newModels(watch(fastTextModelsProvider), shownModels_, [container] {
+    if (container != nullptr) {
+      container->invalidate(fastTextModelsProvider);
+    }
+  });
+  if (!fresh) {
+    return;
+  }
+  auto* shown = list();
+  auto* holder = static_cast<QScrollArea*>(shown)->widget();
+  cards_->sync(
+      *fresh, [](const FastTextModel& m) { return m.modelId; },
+      [this, holder](const FastTextModel& m) -> QWidget* {
+        auto* card = modelCard(holder);
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(new FastTextModelListTile(m, picker_, card));
+        return card;
+      },
+      [](QWidget& card, const FastTextModel& m) { card.findChild<FastTextModelListTile*>()->setModel(m); });
+  showData(shown);
 }
 
 ModelManagementTab::ModelManagementTab(InstalledPlugin plugin, ModelFilePicker picker, QWidget* parent)

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class LazyTabView;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::plugin_manager {
@@ -73,6 +75,8 @@ class ModelListTile : public core::state::ConsumerWidget {
  protected:
   ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent);
   void updateView() final;
+  // The list brought a new record of the same model.
+  void setKind(Kind kind);
 
  private:
   void buildLeading();
@@ -102,6 +106,10 @@ class SpaCyModelListTile final : public ModelListTile {
 
  public:
   explicit SpaCyModelListTile(AnalysisModel model, ModelFilePicker picker, QWidget* parent = nullptr);
+  void setModel(const AnalysisModel& model);
+
+ private:
+  AnalysisModel model_;
 };
 
 class FastTextModelListTile final : public ModelListTile {
@@ -109,6 +117,10 @@ class FastTextModelListTile final : public ModelListTile {
 
  public:
   explicit FastTextModelListTile(FastTextModel model, ModelFilePicker picker, QWidget* parent = nullptr);
+  void setModel(const FastTextModel& model);
+
+ private:
+  FastTextModel model_;
 };
 
 // What both model lists share: their slot, the loading and failure screens.
@@ -119,7 +131,10 @@ class ModelListView : public core::state::ConsumerWidget {
   // the skeleton, the failure (with retry) or the same models stay on screen.
   template <class Value, class Models>
   std::optional<Models> newModels(const Value& value, std::optional<Models>& shown, const std::function<void()>& retry);
+  // A pending, failure or empty screen in place of what shows.
   void showContent(QWidget* next);
+  // The list itself, made once by its view and kept while other screens show.
+  void showData(QWidget* data);
 
   ModelFilePicker picker_;
 
@@ -130,19 +145,28 @@ class ModelListView : public core::state::ConsumerWidget {
   int shownKind_ = -1;
   QVBoxLayout* layout_ = nullptr;
   QWidget* content_ = nullptr;
+  QWidget* data_ = nullptr;
 };
+
+class SpaCyModelGroupCard;
 
 class SpaCyModelListView final : public ModelListView {
   Q_OBJECT
 
  public:
   explicit SpaCyModelListView(ModelFilePicker picker, QWidget* parent = nullptr);
+  ~SpaCyModelListView() override;
 
  protected:
   void updateView() override;
 
  private:
+  QWidget* list();
+
   std::optional<QList<AnalysisModel>> shownModels_;
+  QWidget* list_ = nullptr;
+  QList<QLabel*> figures_;
+  std::unique_ptr<core::widgets::KeyedRowList<SpaCyModelGroupCard>> groups_;
 };
 
 class FastTextModelListView final : public ModelListView {
@@ -150,12 +174,17 @@ class FastTextModelListView final : public ModelListView {
 
  public:
   explicit FastTextModelListView(ModelFilePicker picker, QWidget* parent = nullptr);
+  ~FastTextModelListView() override;
 
  protected:
   void updateView() override;
 
  private:
+  QWidget* list();
+
   std::optional<QList<FastTextModel>> shownModels_;
+  QWidget* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QWidget>> cards_;
 };
 
 class ModelManagementTab final : public QWidget {

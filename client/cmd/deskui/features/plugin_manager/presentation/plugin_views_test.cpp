@@ -740,7 +740,11 @@ TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
 class RecordingAnalysisModels final : public AnalysisModelGateway {
  public:
   QStringList calls;
-  QCoro::Task<QList<AnalysisModel>> listModels(std::optional<AnalysisModelType>) override { co_return {}; }
+  QList<AnalysisModel> spacy;
+  QCoro::Task<QList<AnalysisModel>> listModels(std::optional<AnalysisModelType>) override {
+    auto answer = spacy;
+    co_return answer;
+  }
   QCoro::Task<QList<FastTextModel>> listFastTextModels() override { co_return {}; }
   core::async::Stream<AnalysisDownloadEvent> downloadModel(const QString&, const std::optional<QString>&) override {
     return downloads->stream();
@@ -852,6 +856,57 @@ TEST(ModelTiles, ADownloadsProgressIsShownOnTheSameParts) {
     EXPECT_EQ(block->progress().progress, percent);
   }
   EXPECT_TRUE(tile->menuEntries().isEmpty());  // running: no menu
+}
+
+// A refreshed model list keeps the language cards, the tiles and the scroll; the stats follow.
+TEST(ModelTiles, ARefreshedSpaCyListKeepsItsTilesAndScroll) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  for (const char* id : {"zh_a", "zh_b", "en_a", "en_b", "en_c", "en_d"}) {
+    AnalysisModel m;
+    m.modelId = id;
+    m.name = id;
+    m.language = QString::fromLatin1(id).left(2);
+    models->spacy << m;
+  }
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* view = new SpaCyModelListView({}, &host);
+  host.resize(480, 300);
+  view->resize(480, 300);
+  host.show();
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  QList<QPointer<SpaCyModelListTile>> tiles;
+  for (auto* tile : view->findChildren<SpaCyModelListTile*>()) {
+    tiles << tile;
+  }
+  ASSERT_EQ(tiles.size(), 6);
+  auto* scroll = view->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  auto* bar = scroll->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  ASSERT_GT(position, 0);
+  models->spacy[3].status = AnalysisModelStatus::downloaded;
+  container.invalidateFamily(analysisModelsProvider.id());
+  settle();
+  for (const auto& tile : tiles) {
+    EXPECT_FALSE(tile.isNull());
+  }
+  EXPECT_EQ(view->findChildren<SpaCyModelListTile*>().size(), 6);
+  EXPECT_EQ(bar->value(), position);
+  auto* enB = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_b");
+  ASSERT_NE(enB, nullptr);
+  EXPECT_TRUE(enB->shownInstalled());
+  EXPECT_EQ(enB->menuEntries(), (QStringList{"activate", "delete"}));
 }
 
 // A download stream that closes before any event says completed did not download the model.
