@@ -326,16 +326,57 @@ TEST_F(VoiceGuestPagesTest, ADownloadOfUnknownSizeShowsNoProgressBar) {
     quint64 total;
     bool bar;
   };
-  for (const auto& step : {Step{0, 0, false}, Step{5, 10, true}}) {
+  // Progress events set the value of one bar, shown once the size is known; the card stays.
+  QPointer<QWidget> card = window_.findChild<QWidget*>("voice_model_card");
+  QPointer<QProgressBar> shownBar;
+  for (const auto& step : {Step{0, 0, false}, Step{5, 10, true}, Step{8, 10, true}}) {
     world_->downloads->add(VoiceIdentityModelDownloadProgress{.requestId = "r", .modelId = "speaker-v1",
                                                               .stage = VoiceIdentityModelDownloadStage::downloading,
                                                               .downloadedBytes = step.done, .totalBytes = step.total});
     settle();
-    EXPECT_EQ(window_.findChild<QProgressBar*>("voice_model_progress") != nullptr, step.bar) << step.total;
+    auto* bar = window_.findChild<QProgressBar*>("voice_model_progress");
+    EXPECT_EQ(bar != nullptr && bar->isVisibleTo(page), step.bar) << step.done << "/" << step.total;
+    if (step.bar) {
+      ASSERT_NE(bar, nullptr);
+      if (shownBar) EXPECT_EQ(bar, shownBar.data());
+      shownBar = bar;
+      EXPECT_EQ(bar->value(), static_cast<int>(step.done * 100));
+    }
   }
+  EXPECT_TRUE(card);
+  EXPECT_EQ(window_.findChild<QWidget*>("voice_model_card"), card.data());
   world_->downloads->close();
   core::async::blockingWait(download);
   EXPECT_EQ(feedback()->message, core::i18n::tr(&window_, "settings.voice_guest.model.failed"));
+}
+
+// Progress events while the user is down the page on a guest's row: the row keeps the focus and
+// the page its scroll position.
+TEST_F(VoiceGuestPagesTest, ProgressLeavesTheFocusAndTheScrollWhereTheyWere) {
+  world_->identity.model->installState = VoiceIdentityModelInstallState::notInstalled;
+  window_.resize(700, 320);
+  auto* page = mount(new VoiceGuestSettingsPage());
+  QPointer<QPushButton> row = button(core::debug::MCPDebugKeys::voiceGuestRow("g1"));
+  ASSERT_TRUE(row);
+  auto* scroll = page->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->ensureWidgetVisible(row);
+  row->setFocus();
+  settle();
+  const int position = scroll->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+  auto download = page->downloadModel();
+  for (const quint64 done : {2, 6}) {
+    world_->downloads->add(VoiceIdentityModelDownloadProgress{.requestId = "r", .modelId = "speaker-v1",
+                                                              .stage = VoiceIdentityModelDownloadStage::downloading,
+                                                              .downloadedBytes = done, .totalBytes = 10});
+    settle();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->hasFocus()) << done;
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position) << done;
+  }
+  world_->downloads->close();
+  core::async::blockingWait(download);
 }
 
 // A choice made from the keyboard far down the editor: the option pressed keeps the focus, the

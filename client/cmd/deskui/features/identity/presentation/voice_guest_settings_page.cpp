@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/app_dialog.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/identity/presentation/owner_capability_card.h"
@@ -96,9 +97,12 @@ VoiceGuestSettingsPage::VoiceGuestSettingsPage(VoiceGuestNavigation navigation, 
   cardColumn_ = cards.column;
   column->addWidget(body_, 1);
 
-  // Kept across rebuilds: it follows the available tools on its own.
+  // It follows the available tools on its own.
   ownerCapability_ = new OwnerCapabilityCard(cards_);
+  setupCards();
 }
+
+VoiceGuestSettingsPage::~VoiceGuestSettingsPage() = default;
 
 QString VoiceGuestSettingsPage::bodyState() const {
   switch (body_->currentIndex()) {
@@ -152,46 +156,119 @@ void VoiceGuestSettingsPage::updateView() {
   const auto value = status.valueOrNone();
   const QString account = value ? value->displayName : QString();
   body_->setCurrentIndex(kBodyCards);
-  if (shown_ != state || shownAccount_ != account) {
-    rebuildCards(table, state, account);
-  }
+  // Every show sets the texts too, so a new language reaches the cards.
+  showCards(table, state, account);
 }
 
-void VoiceGuestSettingsPage::rebuildCards(const std::optional<core::i18n::I18nService>& table,
-                                          const VoiceIdentityPageState& state, const QString& accountName) {
-  shown_ = state;
-  shownAccount_ = accountName;
-  cardColumn_->removeWidget(ownerCapability_);
-  while (auto* item = cardColumn_->takeAt(0)) {
-    if (auto* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
+// One guest of the guest section: its name, remark, status and counts; opens the guest's page.
+class VoiceGuestRow final : public QPushButton {
+ public:
+  VoiceGuestRow(QWidget* parent, std::function<void(const QString&)> open) : QPushButton(parent), open_(std::move(open)) {
+    setProperty("variant", QStringLiteral("text"));
+    setCursor(Qt::PointingHandCursor);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(12);
+    activeIcon_ = voiceIconLabel(this, QStringLiteral("person"), 24, QStringLiteral("primary"));
+    revokedIcon_ = voiceIconLabel(this, QStringLiteral("person_off"), 24, QStringLiteral("onSurfaceVariant"));
+    line->addWidget(activeIcon_, 0, Qt::AlignTop);
+    line->addWidget(revokedIcon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    name_ = core::widgets::plainLabel({}, this);
+    core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
+    texts->addWidget(name_);
+    subtitle_ = core::widgets::plainLabel({}, this);
+    subtitle_->setWordWrap(true);
+    subtitle_->setProperty("tone", QStringLiteral("secondary"));
+    core::theme::setTextRole(subtitle_, core::theme::TextRole::bodySmall);
+    texts->addWidget(subtitle_);
+    line->addLayout(texts, 1);
+    line->addWidget(voiceIconLabel(this, QStringLiteral("chevron_right"), 22, QStringLiteral("onSurfaceVariant")));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    connect(this, &QPushButton::clicked, this, [this] {
+      if (open_) open_(id_);
+    });
+  }
+
+  void show(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state,
+            const ProfileGuest& guest) {
+    id_ = guest.guestId;
+    const bool active = guest.isActive();
+    int templates = 0;
+    for (const auto& record : state.templates) {
+      templates += record.guestId == guest.guestId ? 1 : 0;
     }
-    delete item;
+    const QString statusText = voiceText(table, active ? QStringLiteral("settings.voice_guest.guest.active")
+                                                       : QStringLiteral("settings.voice_guest.guest.revoked"));
+    const core::i18n::I18nArgs counts{{QStringLiteral("templates"), QString::number(templates)},
+                                      {QStringLiteral("knowledge"), QString::number(guest.grants.size())}};
+    QStringList lines;
+    if (!core::utils::trimmed(guest.remark).isEmpty()) {
+      lines << guest.remark;
+    }
+    lines << statusText << voiceText(table, QStringLiteral("settings.voice_guest.guest.summary"), counts);
+    setObjectName(core::debug::MCPDebugKeys::voiceGuestRow(guest.guestId));
+    auto args = counts;
+    args.emplace_back(QStringLiteral("name"), guest.displayName);
+    args.emplace_back(QStringLiteral("status"), statusText);
+    setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.guest.semantics"), args));
+    activeIcon_->setVisible(active);
+    revokedIcon_->setVisible(!active);
+    core::widgets::setPlainText(name_, guest.displayName);
+    core::widgets::setPlainText(subtitle_, lines.mid(0, 4).join(u'\n'));
+    setMinimumHeight(0);
+    setMinimumHeight(layout()->sizeHint().height() + 16);
   }
-  if (state.error) {
-    cardColumn_->addWidget(errorSummary(*state.error));
-  }
-  cardColumn_->addWidget(profileCard(table, accountName));
-  cardColumn_->addWidget(protectionCard(table, state));
-  cardColumn_->addWidget(modelCard(table, state));
-  cardColumn_->addWidget(ownerVoiceCard(table, state));
+
+ private:
+  std::function<void(const QString&)> open_;
+  QString id_;
+  QLabel* activeIcon_ = nullptr;
+  QLabel* revokedIcon_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+};
+
+void VoiceGuestSettingsPage::setupCards() {
+  setupErrorSummary();
+  setupProfileCard();
+  setupProtectionCard();
+  setupModelCard();
+  setupOwnerVoiceCard();
   cardColumn_->addWidget(ownerCapability_);
-  cardColumn_->addWidget(guestSection(table, state));
-  cardColumn_->addWidget(dataSafetyCard(table, state));
+  setupGuestSection();
+  setupDataSafetyCard();
   cardColumn_->addStretch(1);
 }
 
-QWidget* VoiceGuestSettingsPage::errorSummary(const QString& message) {
+void VoiceGuestSettingsPage::showCards(const std::optional<core::i18n::I18nService>& table,
+                                       const VoiceIdentityPageState& state, const QString& accountName) {
+  shown_ = state;
+  shownAccount_ = accountName;
+  errorSummary_->setVisible(state.error.has_value());
+  if (state.error) {
+    errorSummary_->setAccessibleName(*state.error);
+    core::widgets::setPlainText(errorText_, *state.error);
+  }
+  showProfileCard(table, accountName);
+  showProtectionCard(table, state);
+  showModelCard(table, state);
+  showOwnerVoiceCard(table, state);
+  showGuestSection(table, state);
+  showDataSafetyCard(table, state);
+}
+
+void VoiceGuestSettingsPage::setupErrorSummary() {
   auto* summary = new QFrame(cards_);
   summary->setObjectName(QStringLiteral("voice_error_summary"));
   core::widgets::setAccessibleRole(summary, QAccessible::AlertMessage);
-  summary->setAccessibleName(message);
   auto* row = new QHBoxLayout(summary);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
   row->addWidget(voiceIconLabel(summary, QStringLiteral("error_outline"), 22, QStringLiteral("error")), 0, Qt::AlignTop);
-  row->addWidget(voiceBodyText(summary, message), 1);
+  errorText_ = voiceBodyText(summary, QString());
+  row->addWidget(errorText_, 1);
   core::theme::onThemeChange(summary, [summary] {
     const auto& scheme = ThemeContextX::scheme(summary);
     summary->setStyleSheet(QStringLiteral("QFrame#voice_error_summary { background: %1; border-radius: 12px; }"
@@ -199,196 +276,196 @@ QWidget* VoiceGuestSettingsPage::errorSummary(const QString& message) {
                                .arg(toQColor(scheme.errorContainer).name(QColor::HexArgb),
                                     toQColor(scheme.onErrorContainer).name(QColor::HexArgb)));
   });
-  return summary;
+  summary->hide();
+  errorSummary_ = summary;
+  cardColumn_->addWidget(summary);
 }
 
-QWidget* VoiceGuestSettingsPage::profileCard(const std::optional<core::i18n::I18nService>& table,
+void VoiceGuestSettingsPage::setupProfileCard() {
+  profileCard_ = new VoiceSectionCard(QString(), QStringLiteral("computer"), cards_);
+  profileCard_->setObjectName(QStringLiteral("voice_profile_card"));
+  profileAccount_ = voiceBodyText(profileCard_, QString());
+  profileCard_->body()->addWidget(profileAccount_);
+  profileLocal_ = voiceBodyText(profileCard_, QString());
+  profileCard_->body()->addWidget(profileLocal_);
+  profileDesc_ = voiceBodyText(profileCard_, QString());
+  profileDesc_->setProperty("tone", QStringLiteral("secondary"));
+  profileCard_->body()->addWidget(profileDesc_);
+  cardColumn_->addWidget(profileCard_);
+}
+
+void VoiceGuestSettingsPage::showProfileCard(const std::optional<core::i18n::I18nService>& table,
                                              const QString& accountName) {
-  auto* card = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.profile.title")),
-                                    QStringLiteral("computer"), cards_);
-  card->setObjectName(QStringLiteral("voice_profile_card"));
-  card->body()->addWidget(voiceBodyText(
-      card, voiceText(table, QStringLiteral("settings.voice_guest.profile.account"), {{QStringLiteral("name"), accountName}})));
-  card->body()->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.local_only"))));
-  auto* desc = voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.profile.desc")));
-  desc->setProperty("tone", QStringLiteral("secondary"));
-  card->body()->addWidget(desc);
-  return card;
+  profileCard_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.profile.title")));
+  core::widgets::setPlainText(profileAccount_, voiceText(table, QStringLiteral("settings.voice_guest.profile.account"),
+                                                         {{QStringLiteral("name"), accountName}}));
+  profileLocal_->setText(voiceText(table, QStringLiteral("settings.voice_guest.local_only")));
+  profileDesc_->setText(voiceText(table, QStringLiteral("settings.voice_guest.profile.desc")));
 }
 
-QWidget* VoiceGuestSettingsPage::protectionCard(const std::optional<core::i18n::I18nService>& table,
-                                                const VoiceIdentityPageState& state) {
-  auto* card = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.protection.section")),
-                                    QStringLiteral("security"), cards_);
-  const bool enabled = state.identity->protection && state.identity->protection->enabled;
+void VoiceGuestSettingsPage::setupProtectionCard() {
+  protectionCard_ = new VoiceSectionCard(QString(), QStringLiteral("security"), cards_);
   auto* row = new QHBoxLayout();
   auto* texts = new QVBoxLayout();
-  texts->addWidget(new QLabel(voiceText(table, QStringLiteral("settings.voice_guest.protection.title")), card));
-  auto* subtitle = voiceBodyText(card, voiceText(table, enabled ? QStringLiteral("settings.voice_guest.protection.on")
-                                                                : QStringLiteral("settings.voice_guest.protection.off")));
-  subtitle->setProperty("tone", QStringLiteral("secondary"));
-  texts->addWidget(subtitle);
+  protectionTitle_ = new QLabel(protectionCard_);
+  texts->addWidget(protectionTitle_);
+  protectionState_ = voiceBodyText(protectionCard_, QString());
+  protectionState_->setProperty("tone", QStringLiteral("secondary"));
+  texts->addWidget(protectionState_);
   row->addLayout(texts, 1);
-  auto* toggle = new QCheckBox(card);
-  toggle->setObjectName(QStringLiteral("voice_protection_switch"));
-  toggle->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.protection.title")));
-  toggle->setChecked(enabled);
-  toggle->setEnabled(state.phase != VoiceIdentityPhase::mutating);
-  connect(toggle, &QCheckBox::clicked, this, [this](bool checked) { setProtection(checked); });
-  row->addWidget(toggle, 0, Qt::AlignVCenter);
-  card->body()->addLayout(row);
-  return card;
+  protection_ = new QCheckBox(protectionCard_);
+  protection_->setObjectName(QStringLiteral("voice_protection_switch"));
+  connect(protection_, &QCheckBox::clicked, this, [this](bool checked) { setProtection(checked); });
+  row->addWidget(protection_, 0, Qt::AlignVCenter);
+  protectionCard_->body()->addLayout(row);
+  cardColumn_->addWidget(protectionCard_);
 }
 
-QWidget* VoiceGuestSettingsPage::modelCard(const std::optional<core::i18n::I18nService>& table,
-                                           const VoiceIdentityPageState& state) {
-  auto* card = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.model.title")),
-                                    QStringLiteral("memory"), cards_);
-  card->setObjectName(QStringLiteral("voice_model_card"));
-  const auto& model = *state.identity->model;
-  auto* status = voiceBodyText(card, voiceText(table, modelStatusKey(model.installState)));
-  status->setObjectName(QStringLiteral("voice_model_status"));
-  core::widgets::setAccessibleRole(status, QAccessible::AlertMessage);
-  status->setAccessibleName(status->text());
-  card->body()->addWidget(status);
-  if (state.download && state.download->totalBytes > 0) {
-    auto* bar = new QProgressBar(card);
-    bar->setObjectName(QStringLiteral("voice_model_progress"));
-    bar->setRange(0, 1000);
-    const double part = static_cast<double>(state.download->downloadedBytes) / static_cast<double>(state.download->totalBytes);
-    bar->setValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
-    bar->setTextVisible(false);
-    bar->setAccessibleName(status->text());
-    card->body()->addWidget(bar);
-  }
-  if (model.installState != VoiceIdentityModelInstallState::active) {
-    auto* download = voiceIconButton(card, QStringLiteral("download"), QStringLiteral("filled"), QStringLiteral("onPrimary"));
-    download->setObjectName(QStringLiteral("voice_identity_model_download"));
-    download->setText(voiceText(table, QStringLiteral("settings.voice_guest.model.download")));
-    download->setEnabled(state.phase != VoiceIdentityPhase::mutating && !core::utils::trimmed(model.modelId).isEmpty());
-    connect(download, &QPushButton::clicked, this, [this] { downloadModel(); });
-    card->body()->addWidget(download, 0, Qt::AlignLeft);
-  }
-  return card;
-}
-
-QWidget* VoiceGuestSettingsPage::ownerVoiceCard(const std::optional<core::i18n::I18nService>& table,
+void VoiceGuestSettingsPage::showProtectionCard(const std::optional<core::i18n::I18nService>& table,
                                                 const VoiceIdentityPageState& state) {
-  auto* card = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.owner.title")),
-                                    QStringLiteral("person"), cards_);
-  card->setObjectName(QStringLiteral("voice_owner_card"));
-  card->body()->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.owner.desc"))));
+  protectionCard_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.protection.section")));
+  const bool enabled = state.identity->protection && state.identity->protection->enabled;
+  protectionTitle_->setText(voiceText(table, QStringLiteral("settings.voice_guest.protection.title")));
+  protectionState_->setText(voiceText(table, enabled ? QStringLiteral("settings.voice_guest.protection.on")
+                                                     : QStringLiteral("settings.voice_guest.protection.off")));
+  protection_->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.protection.title")));
+  protection_->setChecked(enabled);
+  protection_->setEnabled(state.phase != VoiceIdentityPhase::mutating);
+}
+
+void VoiceGuestSettingsPage::setupModelCard() {
+  modelCard_ = new VoiceSectionCard(QString(), QStringLiteral("memory"), cards_);
+  modelCard_->setObjectName(QStringLiteral("voice_model_card"));
+  modelStatus_ = voiceBodyText(modelCard_, QString());
+  modelStatus_->setObjectName(QStringLiteral("voice_model_status"));
+  core::widgets::setAccessibleRole(modelStatus_, QAccessible::AlertMessage);
+  modelCard_->body()->addWidget(modelStatus_);
+  modelProgress_ = new QProgressBar(modelCard_);
+  modelProgress_->setObjectName(QStringLiteral("voice_model_progress"));
+  modelProgress_->setRange(0, 1000);
+  modelProgress_->setTextVisible(false);
+  modelProgress_->hide();
+  modelCard_->body()->addWidget(modelProgress_);
+  modelDownload_ = voiceIconButton(modelCard_, QStringLiteral("download"), QStringLiteral("filled"), QStringLiteral("onPrimary"));
+  modelDownload_->setObjectName(QStringLiteral("voice_identity_model_download"));
+  connect(modelDownload_, &QPushButton::clicked, this, [this] { downloadModel(); });
+  modelCard_->body()->addWidget(modelDownload_, 0, Qt::AlignLeft);
+  cardColumn_->addWidget(modelCard_);
+}
+
+void VoiceGuestSettingsPage::showModelCard(const std::optional<core::i18n::I18nService>& table,
+                                           const VoiceIdentityPageState& state) {
+  modelCard_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.model.title")));
+  const auto& model = *state.identity->model;
+  const QString status = voiceText(table, modelStatusKey(model.installState));
+  modelStatus_->setText(status);
+  modelStatus_->setAccessibleName(status);
+  // A progress event sets the bar's value only.
+  const bool progress = state.download && state.download->totalBytes > 0;
+  modelProgress_->setVisible(progress);
+  if (progress) {
+    const double part = static_cast<double>(state.download->downloadedBytes) / static_cast<double>(state.download->totalBytes);
+    modelProgress_->setValue(static_cast<int>(std::clamp(part, 0.0, 1.0) * 1000));
+    modelProgress_->setAccessibleName(status);
+  }
+  modelDownload_->setVisible(model.installState != VoiceIdentityModelInstallState::active);
+  modelDownload_->setText(voiceText(table, QStringLiteral("settings.voice_guest.model.download")));
+  modelDownload_->setEnabled(state.phase != VoiceIdentityPhase::mutating && !core::utils::trimmed(model.modelId).isEmpty());
+}
+
+void VoiceGuestSettingsPage::setupOwnerVoiceCard() {
+  ownerCard_ = new VoiceSectionCard(QString(), QStringLiteral("person"), cards_);
+  ownerCard_->setObjectName(QStringLiteral("voice_owner_card"));
+  ownerDesc_ = voiceBodyText(ownerCard_, QString());
+  ownerCard_->body()->addWidget(ownerDesc_);
+  ownerEmpty_ = voiceBodyText(ownerCard_, QString());
+  ownerCard_->body()->addWidget(ownerEmpty_);
+  ownerTemplates_ = new VoiceTemplateList(ownerCard_);
+  ownerCard_->body()->addWidget(ownerTemplates_);
+  ownerEnroll_ = voiceIconButton(ownerCard_, QStringLiteral("mic"), QStringLiteral("tonal"));
+  ownerEnroll_->setObjectName(QStringLiteral("voice_owner_enroll_template"));
+  connect(ownerEnroll_, &QPushButton::clicked, this, [this] {
+    if (scope_) VoiceEnrollmentDialog::show(this, *scope_, VoiceIdentitySubjectKind::owner);
+  });
+  ownerCard_->body()->addWidget(ownerEnroll_, 0, Qt::AlignLeft);
+  cardColumn_->addWidget(ownerCard_);
+}
+
+void VoiceGuestSettingsPage::showOwnerVoiceCard(const std::optional<core::i18n::I18nService>& table,
+                                                const VoiceIdentityPageState& state) {
+  ownerCard_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.title")));
+  ownerDesc_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.desc")));
   QList<VoiceTemplateRecord> owner;
   for (const auto& record : state.templates) {
     if (record.subject == VoiceIdentitySubjectKind::owner) {
       owner.append(record);
     }
   }
-  if (owner.isEmpty()) {
-    card->body()->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.owner.empty"))));
-  } else {
-    card->body()->addWidget(voiceTemplateList(card, *scope_, state, owner));
-  }
-  auto* enroll = voiceIconButton(card, QStringLiteral("mic"), QStringLiteral("tonal"));
-  enroll->setObjectName(QStringLiteral("voice_owner_enroll_template"));
-  enroll->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.enroll")));
-  enroll->setEnabled(state.identity->model->installState == VoiceIdentityModelInstallState::active &&
-                     state.phase != VoiceIdentityPhase::mutating);
-  const auto scope = *scope_;
-  connect(enroll, &QPushButton::clicked, this,
-          [this, scope] { VoiceEnrollmentDialog::show(this, scope, VoiceIdentitySubjectKind::owner); });
-  card->body()->addWidget(enroll, 0, Qt::AlignLeft);
-  return card;
+  ownerEmpty_->setVisible(owner.isEmpty());
+  ownerEmpty_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.empty")));
+  ownerTemplates_->setVisible(!owner.isEmpty());
+  ownerTemplates_->setTemplates(*scope_, state, owner);
+  ownerEnroll_->setText(voiceText(table, QStringLiteral("settings.voice_guest.owner.enroll")));
+  ownerEnroll_->setEnabled(state.identity->model->installState == VoiceIdentityModelInstallState::active &&
+                           state.phase != VoiceIdentityPhase::mutating);
 }
 
-QWidget* VoiceGuestSettingsPage::guestSection(const std::optional<core::i18n::I18nService>& table,
-                                              const VoiceIdentityPageState& state) {
-  auto* card = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.guests.title"),
-                                              {{QStringLiteral("count"), QString::number(state.guests.size())}}),
-                                    QStringLiteral("group"), cards_);
-  card->setObjectName(QStringLiteral("voice_guest_section"));
-  auto* add = voiceIconButton(card, QStringLiteral("person_add"), QStringLiteral("tonal"));
-  add->setObjectName(QStringLiteral("voice_guest_add"));
-  add->setText(voiceText(table, QStringLiteral("settings.voice_guest.guest.add")));
-  add->setEnabled(state.phase != VoiceIdentityPhase::mutating);
-  const auto scope = *scope_;
-  connect(add, &QPushButton::clicked, this, [this, scope] { editGuest(this, scope, std::nullopt); });
-  card->setAction(add);
-  if (state.guests.isEmpty()) {
-    card->body()->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.guest.empty"))));
-  }
-  for (const auto& guest : state.guests) {
-    card->body()->addWidget(guestRow(table, state, guest));
-  }
-  return card;
-}
-
-QWidget* VoiceGuestSettingsPage::guestRow(const std::optional<core::i18n::I18nService>& table,
-                                          const VoiceIdentityPageState& state, const ProfileGuest& guest) {
-  const bool active = guest.isActive();
-  int templates = 0;
-  for (const auto& record : state.templates) {
-    templates += record.guestId == guest.guestId ? 1 : 0;
-  }
-  const QString statusText = voiceText(table, active ? QStringLiteral("settings.voice_guest.guest.active")
-                                                     : QStringLiteral("settings.voice_guest.guest.revoked"));
-  const core::i18n::I18nArgs counts{{QStringLiteral("templates"), QString::number(templates)},
-                                    {QStringLiteral("knowledge"), QString::number(guest.grants.size())}};
-  QStringList lines;
-  if (!core::utils::trimmed(guest.remark).isEmpty()) {
-    lines << guest.remark;
-  }
-  lines << statusText << voiceText(table, QStringLiteral("settings.voice_guest.guest.summary"), counts);
-
-  auto* row = new QPushButton(cards_);
-  row->setObjectName(core::debug::MCPDebugKeys::voiceGuestRow(guest.guestId));
-  row->setProperty("variant", QStringLiteral("text"));
-  row->setCursor(Qt::PointingHandCursor);
-  auto args = counts;
-  args.emplace_back(QStringLiteral("name"), guest.displayName);
-  args.emplace_back(QStringLiteral("status"), statusText);
-  row->setAccessibleName(voiceText(table, QStringLiteral("settings.voice_guest.guest.semantics"), args));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(8, 8, 8, 8);
-  line->setSpacing(12);
-  line->addWidget(voiceIconLabel(row, active ? QStringLiteral("person") : QStringLiteral("person_off"), 24,
-                                 active ? QStringLiteral("primary") : QStringLiteral("onSurfaceVariant")),
-                  0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
-  auto* name = core::widgets::plainLabel(guest.displayName, row);
-  core::theme::setTextRole(name, core::theme::TextRole::titleSmall);
-  texts->addWidget(name);
-  auto* subtitle = core::widgets::plainLabel(lines.mid(0, 4).join(u'\n'), row);
-  subtitle->setWordWrap(true);
-  subtitle->setProperty("tone", QStringLiteral("secondary"));
-  core::theme::setTextRole(subtitle, core::theme::TextRole::bodySmall);
-  texts->addWidget(subtitle);
-  line->addLayout(texts, 1);
-  line->addWidget(voiceIconLabel(row, QStringLiteral("chevron_right"), 22, QStringLiteral("onSurfaceVariant")));
-  row->setMinimumHeight(row->sizeHint().height() + 16);
-  row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-  const QString id = guest.guestId;
-  connect(row, &QPushButton::clicked, this, [this, id] {
-    if (navigation_.push) {
-      navigation_.push(guestDetailLocation(id));
-    }
+void VoiceGuestSettingsPage::setupGuestSection() {
+  guestCard_ = new VoiceSectionCard(QString(), QStringLiteral("group"), cards_);
+  guestCard_->setObjectName(QStringLiteral("voice_guest_section"));
+  guestAdd_ = voiceIconButton(guestCard_, QStringLiteral("person_add"), QStringLiteral("tonal"));
+  guestAdd_->setObjectName(QStringLiteral("voice_guest_add"));
+  connect(guestAdd_, &QPushButton::clicked, this, [this] {
+    if (scope_) editGuest(this, *scope_, std::nullopt);
   });
-  return row;
+  guestCard_->setAction(guestAdd_);
+  guestEmpty_ = voiceBodyText(guestCard_, QString());
+  guestCard_->body()->addWidget(guestEmpty_);
+  auto* rows = new QVBoxLayout;
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(guestCard_->body()->spacing());
+  guestCard_->body()->addLayout(rows);
+  guestRows_ = std::make_unique<core::widgets::KeyedRowList<VoiceGuestRow>>(rows);
+  cardColumn_->addWidget(guestCard_);
 }
 
-QWidget* VoiceGuestSettingsPage::dataSafetyCard(const std::optional<core::i18n::I18nService>& table,
+void VoiceGuestSettingsPage::showGuestSection(const std::optional<core::i18n::I18nService>& table,
+                                              const VoiceIdentityPageState& state) {
+  guestCard_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.guests.title"),
+                                              {{QStringLiteral("count"), QString::number(state.guests.size())}}));
+  guestAdd_->setText(voiceText(table, QStringLiteral("settings.voice_guest.guest.add")));
+  guestAdd_->setEnabled(state.phase != VoiceIdentityPhase::mutating);
+  guestEmpty_->setVisible(state.guests.isEmpty());
+  guestEmpty_->setText(voiceText(table, QStringLiteral("settings.voice_guest.guest.empty")));
+  guestRows_->sync(
+      state.guests, [](const ProfileGuest& guest) { return guest.guestId; },
+      [this](const ProfileGuest&) {
+        return new VoiceGuestRow(cards_, [this](const QString& id) {
+          if (navigation_.push) {
+            navigation_.push(guestDetailLocation(id));
+          }
+        });
+      },
+      [&](VoiceGuestRow& row, const ProfileGuest& guest) { row.show(table, state, guest); });
+}
+
+void VoiceGuestSettingsPage::setupDataSafetyCard() {
+  dataCard_ = new VoiceSectionCard(QString(), QStringLiteral("lock"), cards_);
+  dataDesc_ = voiceBodyText(dataCard_, QString());
+  dataCard_->body()->addWidget(dataDesc_);
+  clear_ = voiceIconButton(dataCard_, QStringLiteral("cleaning_services"), QString());
+  clear_->setObjectName(QStringLiteral("voice_template_clear"));
+  connect(clear_, &QPushButton::clicked, this, [this] { clearAll(); });
+  dataCard_->body()->addWidget(clear_, 0, Qt::AlignLeft);
+  cardColumn_->addWidget(dataCard_);
+}
+
+void VoiceGuestSettingsPage::showDataSafetyCard(const std::optional<core::i18n::I18nService>& table,
                                                 const VoiceIdentityPageState& state) {
-  auto* card = new VoiceSectionCard(voiceText(table, QStringLiteral("settings.voice_guest.data.title")),
-                                    QStringLiteral("lock"), cards_);
-  card->body()->addWidget(voiceBodyText(card, voiceText(table, QStringLiteral("settings.voice_guest.data.desc"))));
-  auto* clear = voiceIconButton(card, QStringLiteral("cleaning_services"), QString());
-  clear->setObjectName(QStringLiteral("voice_template_clear"));
-  clear->setText(voiceText(table, QStringLiteral("settings.voice_guest.clear.action")));
-  clear->setEnabled(!state.templates.isEmpty() && state.phase != VoiceIdentityPhase::mutating);
-  connect(clear, &QPushButton::clicked, this, [this] { clearAll(); });
-  card->body()->addWidget(clear, 0, Qt::AlignLeft);
-  return card;
+  dataCard_->titleLabel()->setText(voiceText(table, QStringLiteral("settings.voice_guest.data.title")));
+  dataDesc_->setText(voiceText(table, QStringLiteral("settings.voice_guest.data.desc")));
+  clear_->setText(voiceText(table, QStringLiteral("settings.voice_guest.clear.action")));
+  clear_->setEnabled(!state.templates.isEmpty() && state.phase != VoiceIdentityPhase::mutating);
 }
 
 QCoro::Task<void> VoiceGuestSettingsPage::runChange(

@@ -13,23 +13,34 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::identity {
 
 class OwnerCapabilityCard;
+class VoiceGuestRow;
+class VoiceSectionCard;
 
 class VoiceGuestSettingsPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit VoiceGuestSettingsPage(VoiceGuestNavigation navigation = {}, QWidget* parent = nullptr);
+  ~VoiceGuestSettingsPage() override;
 
   // "profile_loading", "loading", "failed" or "cards".
   [[nodiscard]] QString bodyState() const;
@@ -42,17 +53,23 @@ class VoiceGuestSettingsPage final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void rebuildCards(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state,
-                    const QString& accountName);
-  QWidget* errorSummary(const QString& message);
-  QWidget* profileCard(const std::optional<core::i18n::I18nService>& table, const QString& accountName);
-  QWidget* protectionCard(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state);
-  QWidget* modelCard(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state);
-  QWidget* ownerVoiceCard(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state);
-  QWidget* guestSection(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state);
-  QWidget* guestRow(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state,
-                    const ProfileGuest& guest);
-  QWidget* dataSafetyCard(const std::optional<core::i18n::I18nService>& table, const VoiceIdentityPageState& state);
+  using Table = std::optional<core::i18n::I18nService>;
+  // Each card is made once and then shown from every new state.
+  void setupCards();
+  void showCards(const Table& table, const VoiceIdentityPageState& state, const QString& accountName);
+  void setupErrorSummary();
+  void setupProfileCard();
+  void showProfileCard(const Table& table, const QString& accountName);
+  void setupProtectionCard();
+  void showProtectionCard(const Table& table, const VoiceIdentityPageState& state);
+  void setupModelCard();
+  void showModelCard(const Table& table, const VoiceIdentityPageState& state);
+  void setupOwnerVoiceCard();
+  void showOwnerVoiceCard(const Table& table, const VoiceIdentityPageState& state);
+  void setupGuestSection();
+  void showGuestSection(const Table& table, const VoiceIdentityPageState& state);
+  void setupDataSafetyCard();
+  void showDataSafetyCard(const Table& table, const VoiceIdentityPageState& state);
   VoiceIdentityPageController* controller();
   // Runs one change of the state holder and tells how it went.
   QCoro::Task<void> runChange(std::function<QCoro::Task<void>(VoiceIdentityPageController&)> change,
@@ -72,6 +89,32 @@ class VoiceGuestSettingsPage final : public core::state::ConsumerWidget {
   QWidget* cards_ = nullptr;
   QVBoxLayout* cardColumn_ = nullptr;
   OwnerCapabilityCard* ownerCapability_ = nullptr;
+  QWidget* errorSummary_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  VoiceSectionCard* profileCard_ = nullptr;
+  QLabel* profileAccount_ = nullptr;
+  QLabel* profileLocal_ = nullptr;
+  QLabel* profileDesc_ = nullptr;
+  VoiceSectionCard* protectionCard_ = nullptr;
+  QLabel* protectionTitle_ = nullptr;
+  QLabel* protectionState_ = nullptr;
+  QCheckBox* protection_ = nullptr;
+  VoiceSectionCard* modelCard_ = nullptr;
+  QLabel* modelStatus_ = nullptr;
+  QProgressBar* modelProgress_ = nullptr;
+  QPushButton* modelDownload_ = nullptr;
+  VoiceSectionCard* ownerCard_ = nullptr;
+  QLabel* ownerDesc_ = nullptr;
+  QLabel* ownerEmpty_ = nullptr;
+  VoiceTemplateList* ownerTemplates_ = nullptr;
+  QPushButton* ownerEnroll_ = nullptr;
+  VoiceSectionCard* guestCard_ = nullptr;
+  QPushButton* guestAdd_ = nullptr;
+  QLabel* guestEmpty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<VoiceGuestRow>> guestRows_;
+  VoiceSectionCard* dataCard_ = nullptr;
+  QLabel* dataDesc_ = nullptr;
+  QPushButton* clear_ = nullptr;
 };
 
 }  // namespace features::identity
