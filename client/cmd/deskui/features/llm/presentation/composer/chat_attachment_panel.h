@@ -9,6 +9,15 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
+
+class QPushButton;
+class QToolButton;
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::llm {
 
@@ -20,6 +29,8 @@ struct ChatAttachmentPanelCallbacks final {
   std::function<void(int)> onRemove;
 };
 
+class ChatAttachmentChip;
+
 // 72 % of the width clamped to 120..260; 220 when unbounded (width < 0).
 [[nodiscard]] int attachmentChipMaxWidth(int availableWidth);
 
@@ -28,6 +39,7 @@ class ChatAttachmentPanel final : public QFrame {
 
  public:
   explicit ChatAttachmentPanel(ChatAttachmentPanelCallbacks callbacks, QWidget* parent = nullptr);
+  ~ChatAttachmentPanel() override;
 
   void setAttachments(const QList<PendingChatAttachment>& attachments, bool showFolderButton);
 
@@ -35,13 +47,19 @@ class ChatAttachmentPanel final : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
+  void refresh();
 
   ChatAttachmentPanelCallbacks callbacks_;
   QList<PendingChatAttachment> attachments_;
   bool showFolderButton_ = false;
   bool built_ = false;
   int builtWidth_ = -1;
+  QPushButton* files_ = nullptr;
+  QPushButton* images_ = nullptr;
+  QPushButton* folder_ = nullptr;
+  QToolButton* close_ = nullptr;
+  QWidget* chipsHost_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ChatAttachmentChip>> chips_;
 };
 
 }  // namespace features::llm

@@ -5,10 +5,14 @@
 #include "core/services/state_error.h"
 #include "features/llm/domain/session/message_snapshot.h"
 #include "features/llm/domain/session/project_providers.h"
+#include "features/llm/presentation/composer/chat_attachment_panel.h"
 #include "features/llm/presentation/composer/testing/composer_fixture.h"
 #include "features/llm/presentation/skills/skill_picker_dialog.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QPointer>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -125,6 +129,36 @@ TEST(ComposerAttachments, ClipboardImageAnswers) {
     co_return std::nullopt;
   });
   EXPECT_THROW(core::async::blockingWait(broken.readImage()), std::runtime_error);
+}
+
+TEST(ComposerAttachments, ThePanelKeepsItsChipsAndTheFocusedRemoveButtonAsTheListChanges) {
+  QWidget host;
+  host.resize(600, 200);
+  QList<int> removed;
+  auto* panel = new ChatAttachmentPanel({.onRemove = [&removed](int at) { removed.append(at); }}, &host);
+  panel->resize(600, 200);
+  const auto file = [](const QString& name) {
+    return PendingChatAttachment{.name = name, .path = QStringLiteral("/tmp/") + name, .size = 3, .mimeType = QStringLiteral("text/plain")};
+  };
+  panel->setAttachments({file("a.txt"), file("b.txt"), file("c.txt")}, false);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  QApplication::processEvents();
+  QPointer<QWidget> chipC = panel->findChild<QWidget*>(QStringLiteral("llm_chat_attachment_chip_2"));
+  QPointer<QToolButton> removeC = panel->findChild<QToolButton*>(QStringLiteral("llm_chat_attachment_remove_2"));
+  ASSERT_TRUE(chipC && removeC);
+  removeC->setFocus();
+
+  // The first goes and another comes: the third chip is the same, now second, and still focused.
+  panel->setAttachments({file("b.txt"), file("c.txt"), file("d.txt")}, true);
+  QApplication::processEvents();
+  ASSERT_TRUE(chipC && removeC);
+  EXPECT_EQ(chipC->objectName(), QStringLiteral("llm_chat_attachment_chip_1"));
+  EXPECT_EQ(QApplication::focusWidget(), removeC.data());
+  removeC->click();
+  QApplication::processEvents();
+  core::async::drainEvents();
+  EXPECT_EQ(removed, QList<int>{1});
 }
 
 TEST(ComposerPaste, ASecondPasteDuringTheReadIsIgnored) {
