@@ -52,6 +52,10 @@ struct ChatPageParts final {
   std::function<QWidget*(const ChatBreadcrumbInputs&, QWidget* parent)> breadcrumb;
   std::function<QWidget*(const ChatTaskSidebarInputs&, QWidget* parent)> taskSidebar;
   std::function<QWidget*(const ChatFilesPanelInputs&, QWidget* parent)> filesPanel;
+  // Show new inputs on a part that the factory beside them made, in place, and answer whether
+  // they could; when not (or left empty) the page makes the part again.
+  std::function<bool(QWidget* part, const ChatToolbarInputs&)> updateToolbar;
+  std::function<bool(QWidget* part, const ChatBreadcrumbInputs&)> updateBreadcrumb;
 
   // The plain versions.
   [[nodiscard]] static ChatPageParts defaults();

@@ -14,6 +14,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/feature_guide_card.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/mcp_state.h"
@@ -101,13 +102,6 @@ ChatDirectoryPicker systemDirectoryPicker() {
 QWidget* takeOut(QWidget* widget, QWidget* newParent) {
   if (widget && widget->parentWidget() != newParent) widget->setParent(newParent);
   return widget;
-}
-
-void clearLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
 }
 
 // The drawer's scrim: dims the page and closes the drawer on a click beside it.
@@ -409,10 +403,10 @@ void LLMChatPage::applyLayout() {
   if (!layout_.hasDrawer && isDrawerOpen()) closeDrawer();
   drawerPanel_->setGeometry(0, 0, layout_.drawerWidth, height());
   placeSidebar();
-  rebuildToolbar();
-  rebuildBreadcrumb(project_);
+  showToolbar();
+  showBreadcrumb(project_);
   showGuide();
-  rebuildSidePanel();
+  placeSidePanel();
   if (sheet_ && !layout_.offerRunWorkspaceSheet) sheet_->close();
 }
 
@@ -447,17 +441,15 @@ void LLMChatPage::placeSidebar() {
   }
 }
 
-void LLMChatPage::rebuildToolbar() {
+void LLMChatPage::showToolbar() {
   const QString key = QString::number(layout_.sidebarDocked) + QString::number(layout_.offerRunWorkspaceSheet) +
                       (project_ ? project_->id + QLatin1Char('\n') + project_->title : QString());
   if (toolbar_ && key == toolbarKey_) return;
   toolbarKey_ = key;
-  if (toolbar_) {
-    toolbarSlot_->layout()->removeWidget(toolbar_);
-    toolbar_->deleteLater();
-  }
   QPointer<LLMChatPage> self(this);
-  auto factory = chatPageParts().toolbar ? chatPageParts().toolbar : ChatPageParts::defaults().toolbar;
+  const bool own = static_cast<bool>(chatPageParts().toolbar);
+  auto factory = own ? chatPageParts().toolbar : ChatPageParts::defaults().toolbar;
+  auto update = own ? chatPageParts().updateToolbar : ChatPageParts::defaults().updateToolbar;
   ChatToolbarInputs inputs{.project = read(currentProjectProvider),
                            .controller = read(llmChatControllerProvider),
                            .sidebarDocked = layout_.sidebarDocked,
@@ -466,24 +458,37 @@ void LLMChatPage::rebuildToolbar() {
   if (layout_.offerRunWorkspaceSheet) {
     inputs.onOpenRunWorkspace = [self] { if (self) self->openRunWorkspaceSheet(); };
   }
+  if (toolbar_ && update && update(toolbar_, inputs)) return;
+  // Made again: the focus goes to the control of the same name in the new one.
+  core::widgets::KeptPlace keep(toolbarSlot_);
+  if (toolbar_) {
+    toolbarSlot_->layout()->removeWidget(toolbar_);
+    toolbar_->hide();
+    toolbar_->deleteLater();
+  }
   toolbar_ = factory(inputs, toolbarSlot_);
   toolbarSlot_->layout()->addWidget(toolbar_);
 }
 
-void LLMChatPage::rebuildBreadcrumb(const std::optional<ChatProject>& project) {
+void LLMChatPage::showBreadcrumb(const std::optional<ChatProject>& project) {
   const QString key = project ? project->id + QLatin1Char('\n') + project->threadId + QLatin1Char('\n') + project->title +
                                     QLatin1Char('\n') + project->workspace.path
                               : QString();
   if (key == breadcrumbKey_ && (breadcrumb_ != nullptr) == project.has_value()) return;
   breadcrumbKey_ = key;
+  breadcrumbSlot_->setVisible(project.has_value());
+  const bool own = static_cast<bool>(chatPageParts().breadcrumb);
+  auto factory = own ? chatPageParts().breadcrumb : ChatPageParts::defaults().breadcrumb;
+  auto update = own ? chatPageParts().updateBreadcrumb : ChatPageParts::defaults().updateBreadcrumb;
+  if (project && breadcrumb_ && update && update(breadcrumb_, ChatBreadcrumbInputs{.project = *project})) return;
+  core::widgets::KeptPlace keep(breadcrumbSlot_);
   if (breadcrumb_) {
     breadcrumbSlot_->layout()->removeWidget(breadcrumb_);
+    breadcrumb_->hide();
     breadcrumb_->deleteLater();
     breadcrumb_ = nullptr;
   }
-  breadcrumbSlot_->setVisible(project.has_value());
   if (!project) return;
-  auto factory = chatPageParts().breadcrumb ? chatPageParts().breadcrumb : ChatPageParts::defaults().breadcrumb;
   breadcrumb_ = factory(ChatBreadcrumbInputs{.project = *project}, breadcrumbSlot_);
   breadcrumbSlot_->layout()->addWidget(breadcrumb_);
 }
@@ -521,11 +526,14 @@ void LLMChatPage::showGuide() {
   guideSlot_->show();
 }
 
-void LLMChatPage::rebuildSidePanel() {
+void LLMChatPage::placeSidePanel() {
   const ChatSidePanel kind = layout_.sidePanel;
   const bool beside = layout_.sidePanelBeside;
   // The run workspace panel follows its axis by itself; the files panel is built for it.
   if (kind == sidePanelKind_ && (kind != ChatSidePanel::files || beside == sidePanelBeside_)) return;
+  // The conversation moves into or out of the split: the focus (a draft being typed) and the
+  // places of the scroll areas around it come back.
+  core::widgets::KeptPlace keep(columnArea_);
   sidePanelKind_ = kind;
   sidePanelBeside_ = beside;
   if (split_) {

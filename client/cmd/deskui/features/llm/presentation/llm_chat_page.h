@@ -91,9 +91,9 @@ class LLMChatPage final : public core::state::ConsumerWidget {
   void applyLayout();
   void placeSidebar();
   void placeRunWorkspaceSheet();
-  void rebuildToolbar();
-  void rebuildBreadcrumb(const std::optional<ChatProject>& project);
-  void rebuildSidePanel();
+  void showToolbar();
+  void showBreadcrumb(const std::optional<ChatProject>& project);
+  void placeSidePanel();
   void showGuide();
   void showBlocked(const std::optional<core::access::AccessBlock>& block);
   void runFirstFrameLoads();

@@ -2,6 +2,7 @@
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/widgets/feature_guide_card.h"
+#include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/session_providers.h"
 #include "features/llm/presentation/chat_page/testing/chat_page_fixture.h"
 #include "features/llm/presentation/composer/chat_input.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -146,6 +149,43 @@ TEST(ChatPage, FilesPanelReplacesTheRunWorkspace) {
   h.settle();
   EXPECT_FALSE(h.session.container.read(chatProjectFilesVisibleProvider));
   EXPECT_TRUE(panelShown(h));
+}
+
+TEST(ChatPage, ARenameAndTheFilesPanelKeepTheBarsTheRowsAndTheDraft) {
+  ChatPageHarness h;
+  const ChatProject project = projectNamed(QStringLiteral("p1"), QStringLiteral("Notes"));
+  h.seedProjects({project});
+  auto& page = h.open(1400, 900);
+  h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+  h.settle();
+  QPointer<QWidget> toolbar = h.find(QStringLiteral("llm_chat_toolbar"));
+  QPointer<QWidget> crumb = h.find(QStringLiteral("llm_thread_breadcrumb"));
+  QPointer<QWidget> row = h.find(QStringLiteral("llm_sidebar_project_p1"));
+  ASSERT_TRUE(toolbar && crumb && row);
+  QApplication::setActiveWindow(&h.host);
+  QPointer<QWidget> field = page.composer()->textField();
+  field->setFocus();
+  page.composer()->textField()->setPlainText(QStringLiteral("half a sentence"));
+
+  ChatProject renamed = project;
+  renamed.title = QStringLiteral("Meeting notes");
+  h.session.container.read(projectListProvider.notifier()).upsertProject(renamed);
+  h.session.container.read(currentProjectProvider.notifier()).setProject(renamed);
+  h.settle();
+  ASSERT_TRUE(toolbar && crumb && row);
+  EXPECT_EQ(h.find(QStringLiteral("llm_chat_toolbar")), toolbar.data());
+  EXPECT_EQ(h.find<QLabel>(QStringLiteral("llm_chat_toolbar_title"))->text(), renamed.title);
+  EXPECT_EQ(h.find(QStringLiteral("llm_thread_breadcrumb")), crumb.data());
+  EXPECT_EQ(h.find<QPushButton>(QStringLiteral("llm_sidebar_project_p1")), row.data());
+  EXPECT_EQ(static_cast<QPushButton*>(row.data())->text(), renamed.title);
+
+  // The conversation moves beside the files panel: the draft keeps its text and the focus.
+  h.session.container.read(chatProjectFilesVisibleProvider.notifier()).setState(true);
+  h.settle();
+  ASSERT_EQ(page.layoutDecision().sidePanel, ChatSidePanel::files);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(page.composer()->textField()->toPlainText(), QStringLiteral("half a sentence"));
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
 }
 
 TEST(ChatPage, GuideShowsUntilDismissedOrARunAppears) {
