@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/llm/domain/session/project_providers.h"
@@ -135,8 +136,11 @@ ProjectThreadTree::ProjectThreadTree(ChatProject project, QWidget* projectRow, Q
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
+  rows_ = std::make_unique<core::widgets::KeyedRows>(column_);
   setObjectName(MCPDebugKeys::llmProjectTaskTree(project_.id));
 }
+
+ProjectThreadTree::~ProjectThreadTree() = default;
 
 void ProjectThreadTree::setProject(ChatProject project) {
   if (project == project_) return;
@@ -146,8 +150,8 @@ void ProjectThreadTree::setProject(ChatProject project) {
 
 QList<TaskSidebarThreadRow*> ProjectThreadTree::rows() const {
   QList<TaskSidebarThreadRow*> out;
-  for (int i = 0; i < column_->count(); ++i) {
-    if (auto* row = qobject_cast<TaskSidebarThreadRow*>(column_->itemAt(i)->widget())) out.append(row);
+  for (qsizetype i = 0; i < rows_->count(); ++i) {
+    if (auto* row = qobject_cast<TaskSidebarThreadRow*>(rows_->at(i))) out.append(row);
   }
   return out;
 }
@@ -155,13 +159,31 @@ QList<TaskSidebarThreadRow*> ProjectThreadTree::rows() const {
 void ProjectThreadTree::updateView() {
   watch(core::i18n::effectiveI18nProvider);
   const auto tasks = watch(projectTaskListProvider(project_.id));
-  if (state_) {
-    state_->deleteLater();
-    state_ = nullptr;
-  }
-  while (column_->count() > 0) delete column_->takeAt(0);
   QList<ChatThread> shown;
-  if (tasks.hasError() && !tasks.isLoading() && !tasks.hasValue()) {
+  QStringList keys;
+  const bool failed = tasks.hasError() && !tasks.isLoading() && !tasks.hasValue();
+  if (failed) {
+    keys.append(QStringLiteral("state:error"));
+  } else if (!tasks.hasValue()) {
+    keys.append(QStringLiteral("state:loading"));
+  } else {
+    shown = projectTreeTasks(*tasks.valueOrNone(), project_.id);
+  }
+  const qsizetype first = keys.size();
+  const QString section = projectSectionId(project_.id);
+  const QString projectName = projectDirectoryName(project_);
+  QList<ThreadRowData> data;
+  for (const ChatThread& thread : shown) {
+    keys.append(QStringLiteral("thread:") + thread.threadId);
+    data.append(ThreadRowData{.section = section,
+                              .projectName = projectName,
+                              .thread = thread,
+                              .selected = thread.threadId == project_.threadId,
+                              .indent = 32});
+  }
+  rows_->setKeys(keys, [&](qsizetype index) -> QWidget* {
+    if (index >= first) return new TaskSidebarThreadRow(data[index - first], {}, this);
+    if (!failed) return progressBar(this, QStringLiteral("llm_project_task_loading"));
     auto* retry = new QToolButton(this);
     retry->setObjectName(MCPDebugKeys::llmProjectTaskRetry(project_.id));
     retry->setAutoRaise(true);
@@ -172,28 +194,20 @@ void ProjectThreadTree::updateView() {
     retry->setAccessibleName(retryText);
     const QString projectId = project_.id;
     connect(retry, &QToolButton::clicked, this, [this, projectId] { scope()->invalidate(projectTaskListProvider(projectId)); });
-    state_ = noticeRow(this, QStringLiteral("llm_project_task_error"), QStringLiteral("error_outline"),
-                       toQColor(core::theme::ThemeContextX::statusVisual(this).error),
-                       text(this, QStringLiteral("llm.thread_tree.load_failed")), retry);
-    state_->setContentsMargins(32, 0, 0, 0);
-  } else if (!tasks.hasValue()) {
-    state_ = progressBar(this, QStringLiteral("llm_project_task_loading"));
-  } else {
-    shown = projectTreeTasks(*tasks.valueOrNone(), project_.id);
-  }
-  if (state_) column_->addWidget(state_);
-  QHash<QString, TaskSidebarThreadRow*> kept;
-  const QString section = projectSectionId(project_.id);
-  const QString projectName = projectDirectoryName(project_);
-  for (const ChatThread& thread : shown) {
-    ThreadRowData data{.section = section,
-                       .projectName = projectName,
-                       .thread = thread,
-                       .selected = thread.threadId == project_.threadId,
-                       .indent = 32};
-    TaskSidebarThreadRow* row = rows_.take(thread.threadId);
+    auto* row = noticeRow(this, QStringLiteral("llm_project_task_error"), QStringLiteral("error_outline"),
+                          toQColor(core::theme::ThemeContextX::statusVisual(this).error),
+                          text(this, QStringLiteral("llm.thread_tree.load_failed")), retry);
+    row->setContentsMargins(32, 0, 0, 0);
+    return row;
+  });
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const ChatThread& thread = shown[i];
+    auto* row = static_cast<TaskSidebarThreadRow*>(rows_->at(first + i));
+    if (row == nullptr) continue;
     QPointer<ProjectThreadTree> self(this);
-    TaskSidebarThreadRow::Callbacks callbacks{
+    row->setObjectName(QStringLiteral("llm_thread_tree_node_") + MCPDebugKeys::slug(thread.threadId));
+    row->setData(data[i]);
+    row->setCallbacks(TaskSidebarThreadRow::Callbacks{
         .onSelect = [self, thread] {
           if (self) self->read(threadBranchControllerProvider.notifier()).selectThread(self->project_.id, thread);
         },
@@ -205,19 +219,8 @@ void ProjectThreadTree::updateView() {
         },
         .onFocusProject = [self] {
           if (self && self->projectRow_) self->projectRow_->setFocus(Qt::OtherFocusReason);
-        }};
-    if (row == nullptr) {
-      row = new TaskSidebarThreadRow(data, callbacks, this);
-      row->setObjectName(QStringLiteral("llm_thread_tree_node_") + MCPDebugKeys::slug(thread.threadId));
-    } else {
-      row->setData(data);
-      row->setCallbacks(callbacks);
-    }
-    column_->addWidget(row);
-    kept.insert(thread.threadId, row);
+        }});
   }
-  for (TaskSidebarThreadRow* gone : rows_) gone->deleteLater();
-  rows_ = kept;
 }
 
 // ---- the list
@@ -241,42 +244,37 @@ ProjectList::ProjectList(std::function<void()> onCreateProject, QWidget* parent)
   column_ = new QVBoxLayout(sections_);
   column_->setContentsMargins(4, 0, 4, 8);
   column_->setSpacing(0);
+  parts_ = std::make_unique<core::widgets::KeyedRows>(column_);
   column_->addStretch(1);
   scroll_->setWidget(sections_);
   outer->addWidget(scroll_, 1);
 }
 
+ProjectList::~ProjectList() = default;
+
 ProjectSidebarProjectRow* ProjectList::projectRow(const QString& projectId) const {
-  return qobject_cast<ProjectSidebarProjectRow*>(parts_.value(QStringLiteral("project:") + projectId).data());
+  return qobject_cast<ProjectSidebarProjectRow*>(parts_->row(QStringLiteral("project:") + projectId));
 }
 
 ProjectThreadTree* ProjectList::threadTree(const QString& projectId) const {
-  return qobject_cast<ProjectThreadTree*>(parts_.value(QStringLiteral("tree:") + projectId).data());
+  return qobject_cast<ProjectThreadTree*>(parts_->row(QStringLiteral("tree:") + projectId));
 }
 
 QList<TaskSidebarThreadRow*> ProjectList::sectionRows(const QString& section) const {
   QList<TaskSidebarThreadRow*> out;
-  for (int i = 0; i < column_->count(); ++i) {
-    auto* row = qobject_cast<TaskSidebarThreadRow*>(column_->itemAt(i)->widget());
+  for (qsizetype i = 0; i < parts_->count(); ++i) {
+    auto* row = qobject_cast<TaskSidebarThreadRow*>(parts_->at(i));
     if (row && row->data().section == section) out.append(row);
   }
   return out;
 }
 
-QWidget* ProjectList::take(const QString& key, const std::function<QWidget*()>& make) {
-  QWidget* part = parts_.value(key).data();
-  if (part == nullptr) {
-    part = make();
-    parts_.insert(key, part);
-  }
-  used_.insert(key, part);
-  column_->insertWidget(column_->count() - 1, part);
-  part->show();
-  return part;
+void ProjectList::want(const QString& key, std::function<QWidget*()> make, std::function<void(QWidget*)> show) {
+  plan_.append(Part{key, std::move(make), std::move(show)});
 }
 
-TaskSidebarThreadRow* ProjectList::threadRow(const QString& key, ThreadRowData data, const ChatProject& project,
-                                             const ChatThread& thread) {
+void ProjectList::threadRow(const QString& key, const ThreadRowData& data, const ChatProject& project,
+                            const ChatThread& thread) {
   QPointer<ProjectList> self(this);
   TaskSidebarThreadRow::Callbacks callbacks{
       .onSelect = [self, project, thread] {
@@ -291,11 +289,13 @@ TaskSidebarThreadRow* ProjectList::threadRow(const QString& key, ThreadRowData d
       .onFocusProject = [self, id = project.id] {
         if (self) self->focusProject(id);
       }};
-  auto* row = static_cast<TaskSidebarThreadRow*>(
-      take(key, [&] { return new TaskSidebarThreadRow(data, callbacks, sections_); }));
-  row->setData(std::move(data));
-  row->setCallbacks(std::move(callbacks));
-  return row;
+  want(
+      key, [this, data, callbacks] { return new TaskSidebarThreadRow(data, callbacks, sections_); },
+      [data, callbacks](QWidget* part) {
+        auto* row = static_cast<TaskSidebarThreadRow*>(part);
+        row->setData(data);
+        row->setCallbacks(callbacks);
+      });
 }
 
 void ProjectList::updateView() {
@@ -303,21 +303,22 @@ void ProjectList::updateView() {
   const auto projects = watch(projectListProvider);
   const auto projection = watch(threadSidebarProjectionProvider);
   const auto current = currentProjectValue(watch(currentProjectProvider));
-  const auto& status = core::theme::ThemeContextX::statusVisual(this);
+  const QColor error = toQColor(core::theme::ThemeContextX::statusVisual(this).error);
+  const QColor warning = toQColor(core::theme::ThemeContextX::statusVisual(this).warning);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
-
-  while (column_->count() > 1) column_->takeAt(0);  // the stretch stays last
-  used_.clear();
+  const QColor variant = toQColor(scheme.onSurfaceVariant);
+  const QColor primary = toQColor(scheme.primary);
+  plan_.clear();
 
   if (!projects.hasValue() && projects.hasError() && !projects.isLoading()) {
-    auto* failed = take(QStringLiteral("list-error"), [&] {
+    want(QStringLiteral("list-error"), [this, error] {
       auto* box = new QWidget(sections_);
       box->setObjectName(QStringLiteral("llm_project_list_error"));
       auto* col = new QVBoxLayout(box);
       col->setContentsMargins(16, 48, 16, 16);
       auto* icon = new QLabel(box);
       icon->setAlignment(Qt::AlignCenter);
-      icon->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("error_outline"), toQColor(status.error), 32).pixmap(32, 32));
+      icon->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("error_outline"), error, 32).pixmap(32, 32));
       auto* label = new QLabel(text(box, QStringLiteral("common.load_failed"), QStringLiteral("加载失败")), box);
       label->setAlignment(Qt::AlignCenter);
       core::widgets::setAccessibleRole(box, QAccessible::StaticText);
@@ -326,10 +327,9 @@ void ProjectList::updateView() {
       col->addWidget(label);
       return box;
     });
-    (void)failed;
   } else if (!projects.hasValue()) {
     for (int i = 0; i < 6; ++i) {
-      take(QStringLiteral("shimmer:") + QString::number(i), [&] {
+      want(QStringLiteral("shimmer:") + QString::number(i), [this] {
         auto* tile = new core::widgets::ShimmerListTile(32, 120, 180, sections_);
         tile->setAccessibleName(text(this, QStringLiteral("common.loading"), QStringLiteral("加载中")));
         return tile;
@@ -347,19 +347,21 @@ void ProjectList::updateView() {
                            .thread = entry.thread,
                            .selected = entry.project.id == currentProjectId && entry.thread.threadId == currentThreadId,
                            .indent = 0};
-        threadRow(QStringLiteral("thread:") + section + QLatin1Char(':') + entry.identity(), std::move(data),
-                  entry.project, entry.thread);
+        threadRow(QStringLiteral("thread:") + section + QLatin1Char(':') + entry.identity(), data, entry.project,
+                  entry.thread);
       }
     };
     if (!plan.pinned.isEmpty()) {
-      take(QStringLiteral("heading:pinned"), [&] {
+      want(QStringLiteral("heading:pinned"), [this] {
         return sectionHeading(sections_, QStringLiteral("pinned"), text(this, QStringLiteral("llm.sidebar.pinned"), QStringLiteral("置顶任务")));
       });
       addSectionRows(QStringLiteral("pinned"), plan.pinned);
     }
-    if (plan.showProgress) take(QStringLiteral("projection-progress"), [&] { return progressBar(sections_, QStringLiteral("llm_task_sidebar_loading")); });
+    if (plan.showProgress) {
+      want(QStringLiteral("projection-progress"), [this] { return progressBar(sections_, QStringLiteral("llm_task_sidebar_loading")); });
+    }
     if (plan.showProjectionError) {
-      take(QStringLiteral("projection-error"), [&] {
+      want(QStringLiteral("projection-error"), [this, error] {
         auto* retry = new QPushButton(text(this, QStringLiteral("common.retry"), QStringLiteral("重试")));
         retry->setObjectName(QStringLiteral("llm_task_sidebar_projection_retry"));
         retry->setProperty("variant", QStringLiteral("text"));
@@ -367,40 +369,37 @@ void ProjectList::updateView() {
         connect(retry, &QPushButton::clicked, this, [self] {
           if (self) self->scope()->invalidate(threadSidebarProjectionProvider);
         });
-        return noticeRow(sections_, QStringLiteral("llm_task_sidebar_projection_error"), QStringLiteral("error_outline"),
-                         toQColor(status.error),
+        return noticeRow(sections_, QStringLiteral("llm_task_sidebar_projection_error"), QStringLiteral("error_outline"), error,
                          text(this, QStringLiteral("llm.sidebar.projection_load_failed"), QStringLiteral("任务列表暂时无法加载")),
                          retry);
       });
     }
     if (plan.showPartialWarning) {
-      take(QStringLiteral("projection-partial"), [&] {
-        return noticeRow(sections_, QStringLiteral("llm_task_sidebar_partial"), QStringLiteral("warning_amber"),
-                         toQColor(status.warning),
+      want(QStringLiteral("projection-partial"), [this, warning] {
+        return noticeRow(sections_, QStringLiteral("llm_task_sidebar_partial"), QStringLiteral("warning_amber"), warning,
                          text(this, QStringLiteral("llm.sidebar.partial_load_failed"),
                               QStringLiteral("部分任务未加载，可在对应项目中重试")));
       });
     }
-    take(QStringLiteral("heading:projects"), [&] {
+    want(QStringLiteral("heading:projects"), [this] {
       return sectionHeading(sections_, QStringLiteral("projects"), text(this, QStringLiteral("llm.sidebar.projects"), QStringLiteral("项目")));
     });
     if (list.isEmpty()) {
-      take(QStringLiteral("empty"), [&] {
+      want(QStringLiteral("empty"), [this, variant, primary] {
         auto* box = new QWidget(sections_);
         box->setObjectName(QStringLiteral("llm_project_list_empty"));
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(16, 24, 16, 16);
         auto* icon = new QLabel(box);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), toQColor(scheme.onSurfaceVariant), 48)
-                            .pixmap(48, 48));
+        icon->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), variant, 48).pixmap(48, 48));
         auto* label = new QLabel(text(box, QStringLiteral("project.empty")), box);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         auto* add = new QPushButton(text(box, QStringLiteral("llm.new_project")), box);
         add->setObjectName(QStringLiteral("llm_new_project_empty"));
         add->setProperty("variant", QStringLiteral("text"));
-        add->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("add"), toQColor(scheme.primary), 18));
+        add->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("add"), primary, 18));
         QPointer<ProjectList> self(this);
         connect(add, &QPushButton::clicked, this, [self] {
           if (self && self->onCreateProject_) self->onCreateProject_();
@@ -428,30 +427,36 @@ void ProjectList::updateView() {
       }
       QPointer<ProjectList> self(this);
       const QString id = project.id;
-      auto* row = static_cast<ProjectSidebarProjectRow*>(take(QStringLiteral("project:") + project.id, [&] {
-        return new ProjectSidebarProjectRow(
-            data, [self, id] {
-              if (self) self->toggleProject(id, !self->collapsed_.contains(id));
-            },
-            [self, id](const QString& value) {
-              if (!self) return;
-              const auto all = self->read(projectListProvider).valueOrNone();
-              if (!all) return;
-              for (const ChatProject& p : *all) {
-                if (p.id == id) self->handleProjectAction(value, p);
-              }
-            },
-            sections_);
-      }));
-      row->setData(data);
+      want(
+          QStringLiteral("project:") + id,
+          [this, self, id, data] {
+            return new ProjectSidebarProjectRow(
+                data, [self, id] {
+                  if (self) self->toggleProject(id, !self->collapsed_.contains(id));
+                },
+                [self, id](const QString& value) {
+                  if (!self) return;
+                  const auto all = self->read(projectListProvider).valueOrNone();
+                  if (!all) return;
+                  for (const ChatProject& p : *all) {
+                    if (p.id == id) self->handleProjectAction(value, p);
+                  }
+                },
+                sections_);
+          },
+          [data](QWidget* row) { static_cast<ProjectSidebarProjectRow*>(row)->setData(data); });
       if (expanded) {
-        auto* tree = static_cast<ProjectThreadTree*>(
-            take(QStringLiteral("tree:") + project.id, [&] { return new ProjectThreadTree(project, row, sections_); }));
-        tree->setProject(project);
+        want(
+            QStringLiteral("tree:") + id, [this, project] { return new ProjectThreadTree(project, nullptr, sections_); },
+            [this, project](QWidget* part) {
+              auto* tree = static_cast<ProjectThreadTree*>(part);
+              tree->setProject(project);
+              tree->setProjectRow(projectRow(project.id));
+            });
       }
     }
     if (!plan.recent.isEmpty()) {
-      take(QStringLiteral("heading:recent"), [&] {
+      want(QStringLiteral("heading:recent"), [this] {
         auto* heading = sectionHeading(sections_, QStringLiteral("recent"), text(this, QStringLiteral("llm.sidebar.recent"), QStringLiteral("最近任务")));
         heading->setContentsMargins(12, 18, 12, 4);
         return heading;
@@ -459,15 +464,16 @@ void ProjectList::updateView() {
       addSectionRows(QStringLiteral("recent"), plan.recent);
     }
   }
-  // Parts not used this time go; rows that stay keep their focus.
-  for (auto it = parts_.begin(); it != parts_.end();) {
-    if (!used_.contains(it.key())) {
-      if (it.value()) it.value()->deleteLater();
-      it = parts_.erase(it);
-    } else {
-      ++it;
-    }
+  // Parts stay while their key does, so rows keep their focus and hover; a part whose key went
+  // is deleted in a later turn.
+  QStringList keys;
+  keys.reserve(plan_.size());
+  for (const Part& part : plan_) keys.append(part.key);
+  parts_->setKeys(keys, [this](qsizetype index) { return plan_[index].make(); });
+  for (qsizetype i = 0; i < plan_.size(); ++i) {
+    if (plan_[i].show && parts_->at(i) != nullptr) plan_[i].show(parts_->at(i));
   }
+  plan_.clear();
 }
 
 void ProjectList::toggleProject(const QString& projectId, bool wasExpanded) {

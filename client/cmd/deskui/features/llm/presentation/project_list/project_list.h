@@ -3,8 +3,7 @@
 // The task sidebar: the header (new task, add workspace) and the project list with the
 // reconciliation banner above one scrolling column of pinned tasks, projects (each followed by
 // its task list while expanded) and recent tasks. The list reads the chat session state and
-// rebuilds when it changes; rows are kept by identity across rebuilds, so focus and hover stay
-// where they are.
+// follows it with rows kept by key, so focus and hover stay where they are.
 
 #include "core/state/consumer.h"
 #include "features/llm/domain/models/chat_project.h"
@@ -16,11 +15,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+
+namespace core::widgets {
+class KeyedRows;
+}
 
 namespace features::llm {
 
@@ -54,7 +58,10 @@ class ProjectThreadTree final : public core::state::ConsumerWidget {
 
  public:
   ProjectThreadTree(ChatProject project, QWidget* projectRow, QWidget* parent = nullptr);
+  ~ProjectThreadTree() override;
   void setProject(ChatProject project);
+  // The row that Left and Escape on a task go back to.
+  void setProjectRow(QWidget* row) { projectRow_ = row; }
   [[nodiscard]] QList<TaskSidebarThreadRow*> rows() const;
 
  protected:
@@ -64,8 +71,8 @@ class ProjectThreadTree final : public core::state::ConsumerWidget {
   ChatProject project_;
   QPointer<QWidget> projectRow_;
   QVBoxLayout* column_ = nullptr;
-  QHash<QString, TaskSidebarThreadRow*> rows_;
-  QWidget* state_ = nullptr;  // progress bar or error row
+  // A progress bar or error row, then a row per task.
+  std::unique_ptr<core::widgets::KeyedRows> rows_;
 };
 
 class ProjectList final : public core::state::ConsumerWidget {
@@ -73,6 +80,7 @@ class ProjectList final : public core::state::ConsumerWidget {
 
  public:
   explicit ProjectList(std::function<void()> onCreateProject, QWidget* parent = nullptr);
+  ~ProjectList() override;
 
   [[nodiscard]] ProjectSidebarProjectRow* projectRow(const QString& projectId) const;
   [[nodiscard]] ProjectThreadTree* threadTree(const QString& projectId) const;
@@ -89,9 +97,14 @@ class ProjectList final : public core::state::ConsumerWidget {
  private:
   void toggleProject(const QString& projectId, bool wasExpanded);
   void focusProject(const QString& projectId);
-  QWidget* take(const QString& key, const std::function<QWidget*()>& make);
-  TaskSidebarThreadRow* threadRow(const QString& key, ThreadRowData data, const ChatProject& project,
-                                  const ChatThread& thread);
+  // A part of this update: made once per key, shown anew on every update.
+  struct Part {
+    QString key;
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*)> show;
+  };
+  void want(const QString& key, std::function<QWidget*()> make, std::function<void(QWidget*)> show = {});
+  void threadRow(const QString& key, const ThreadRowData& data, const ChatProject& project, const ChatThread& thread);
 
   std::function<void()> onCreateProject_;
   QSet<QString> collapsed_;
@@ -99,8 +112,8 @@ class ProjectList final : public core::state::ConsumerWidget {
   QScrollArea* scroll_ = nullptr;
   TaskSidebarFocusScope* sections_ = nullptr;
   QVBoxLayout* column_ = nullptr;
-  QHash<QString, QPointer<QWidget>> parts_;
-  QHash<QString, QPointer<QWidget>> used_;
+  std::unique_ptr<core::widgets::KeyedRows> parts_;
+  QList<Part> plan_;
 };
 
 }  // namespace features::llm

@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -128,6 +131,45 @@ TEST(ProjectList, FailedTaskListShowsItsRetryAndTheMessageCountSubtitle) {
   s.spin();
   EXPECT_EQ(s.list->threadTree("a")->rows().size(), 0);
   EXPECT_EQ(s.list->findChild<QToolButton*>("llm_project_task_retry_a"), nullptr);
+}
+
+TEST(ProjectList, ANewTaskKeepsTheRowsTheFocusedTaskAndTheScroll) {
+  Sidebar s;
+  QList<ChatThread> tasks;
+  for (int i = 0; i < 40; ++i) tasks.append(task("a", QStringLiteral("a%1").arg(i), QStringLiteral("Task %1").arg(i)));
+  s.load({{sidebarProject("a", "Alpha"), tasks}, {sidebarProject("b", "Beta"), {task("b", "b1", "Notes")}}}, "a");
+  s.window.resize(360, 320);
+  s.build();
+  QApplication::setActiveWindow(&s.window);
+  const auto rowsOf = [&] {
+    QList<QPointer<QWidget>> out;
+    for (auto* row : s.list->threadTree("a")->rows()) out.append(row);
+    out.append(s.list->projectRow("a"));
+    out.append(s.list->projectRow("b"));
+    return out;
+  };
+  const auto before = rowsOf();
+  ASSERT_EQ(before.size(), 42);
+  auto* focusedRow = s.list->threadTree("a")->rows().at(30);
+  focusedRow->setFocus();
+  auto* scroll = s.list->findChild<QScrollArea*>("llm_project_list_scroll");
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+  const int position = scroll->verticalScrollBar()->value();
+  ASSERT_GT(position, 0);
+
+  tasks[3].title = QStringLiteral("Renamed");
+  tasks.append(task("a", "a40", "Fresh"));
+  s.session.fakes.threads->userThreads.insert("a", tasks);
+  s.session.container.invalidate(projectTaskListProvider("a"));
+  s.spin();
+  const auto after = rowsOf();
+  ASSERT_EQ(after.size(), 43);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(after[i].data(), before[i].data()) << i;
+  EXPECT_EQ(after[41].data(), before[40].data());
+  EXPECT_EQ(after[42].data(), before[41].data());
+  EXPECT_EQ(s.list->threadTree("a")->rows().at(3)->data().thread.title, QStringLiteral("Renamed"));
+  EXPECT_EQ(s.focused(), focusedRow);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
 
 TEST(ProjectList, KeyboardWalksRowsAcrossSections) {

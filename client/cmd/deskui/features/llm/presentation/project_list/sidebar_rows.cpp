@@ -196,6 +196,8 @@ SidebarRow::SidebarRow(QWidget* parent) : QWidget(parent) {
   (void)installed;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
+  // A row keeps its height in a short window; the list scrolls instead of squeezing it.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   menuButton_ = iconButton(this, QStringLiteral("sidebar-row-menu"));
   auto policy = menuButton_->sizePolicy();
