@@ -14,6 +14,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/lan_sharing/presentation/lan_navigation.h"
 #include "features/lan_sharing/presentation/lan_pickers.h"
@@ -115,6 +116,7 @@ LocalSharesPage::LocalSharesPage(QWidget* parent)
   body_->viewport()->setAutoFillBackground(false);
   column->addWidget(bar_);
   column->addWidget(body_, 1);
+  buildBody();
 
   add_->setObjectName(QStringLiteral("lan_local_shares_add"));
   add_->setProperty("variant", QStringLiteral("filled"));
@@ -160,43 +162,180 @@ void LocalSharesPage::resizeEvent(QResizeEvent* event) {
   }
 }
 
-QWidget* LocalSharesPage::buildTile(const settings::SharedPathInfo& share, bool compact) {
-  auto* card = new QFrame;
-  card->setObjectName(QStringLiteral("lan_local_share_") + share.id);
-  styleLanCard(
-      card, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(compact ? 12 : 16, compact ? 10 : 14, compact ? 6 : 10, compact ? 10 : 14);
-  row->setSpacing(compact ? 10 : 14);
-  if (share.isFile) {
-    const QRgb c = core::file::FileIconUtils::colorForFile(share.suffix);
-    row->addWidget(lanIcon(card, core::file::FileIconUtils::iconForFile(share.suffix), 30,
-                           [c](const QWidget*) { return QColor::fromRgba(c); }));
-  } else {
-    row->addWidget(lanIcon(card, QStringLiteral("folder_shared"), 30, sharesTertiary));
+// One share: its icon, name and path and the button that stops sharing it.
+class LocalShareTile final : public QFrame {
+ public:
+  explicit LocalShareTile(LocalSharesPage* page) : QFrame(page) {
+    styleLanCard(
+        this, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+    row_ = new QHBoxLayout(this);
+    icon_ = lanIcon(this, QStringLiteral("folder_shared"), 30, [this](const QWidget* w) {
+      return share_.isFile ? QColor::fromRgba(core::file::FileIconUtils::colorForFile(share_.suffix)) : sharesTertiary(w);
+    });
+    row_->addWidget(icon_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    name_ = new core::widgets::ElidedText(QString(), this);
+    name_->setTextRole(core::theme::TextRole::titleSmall);
+    path_ = new core::widgets::ElidedText(QString(), this);
+    path_->setMaxLines(1);
+    path_->setTextRole(core::theme::TextRole::bodySmall);
+    path_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
+    texts->addWidget(name_);
+    texts->addWidget(path_);
+    row_->addLayout(texts, 1);
+    remove_ = lanIconButton(this, QStringLiteral("lan_local_share_remove"), QStringLiteral("delete_outline"), 20,
+                            [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+    QPointer<LocalSharesPage> self(page);
+    connect(remove_, &QToolButton::clicked, this, [this, self] {
+      if (self) self->confirmRemove(share_);
+    });
+    row_->addWidget(remove_);
   }
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* name = new core::widgets::ElidedText(share.name, card);
-  name->setMaxLines(compact ? 2 : 1);
-  name->setTextRole(core::theme::TextRole::titleSmall);
-  auto* path = new core::widgets::ElidedText(share.path, card);
-  path->setMaxLines(1);
-  path->setTextRole(core::theme::TextRole::bodySmall);
-  path->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
-  texts->addWidget(name);
-  texts->addWidget(path);
-  row->addLayout(texts, 1);
-  auto* remove = lanIconButton(card, QStringLiteral("lan_local_share_remove"), QStringLiteral("delete_outline"), 20,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-  setLanButtonTip(remove, lanTr(this, "lan.remove_share", "移除共享"));
-  QPointer<LocalSharesPage> self(this);
-  connect(remove, &QToolButton::clicked, this, [self, share] {
-    if (self) self->confirmRemove(share);
+
+  void show(const settings::SharedPathInfo& share, bool compact, bool inGrid) {
+    share_ = share;
+    setObjectName(QStringLiteral("lan_local_share_") + share.id);
+    row_->setContentsMargins(compact ? 12 : 16, compact ? 10 : 14, compact ? 6 : 10, compact ? 10 : 14);
+    row_->setSpacing(compact ? 10 : 14);
+    icon_->setIcon(share.isFile ? core::file::FileIconUtils::iconForFile(share.suffix) : QStringLiteral("folder_shared"));
+    name_->setMaxLines(compact ? 2 : 1);
+    name_->setText(share.name);
+    path_->setText(share.path);
+    setLanButtonTip(remove_, lanTr(this, "lan.remove_share", "移除共享"));
+    if (inGrid) {
+      setFixedHeight(88);
+    } else {
+      setMinimumHeight(0);
+      setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+  }
+
+ private:
+  settings::SharedPathInfo share_;
+  QHBoxLayout* row_;
+  LanIcon* icon_;
+  core::widgets::ElidedText* name_;
+  core::widgets::ElidedText* path_;
+  QToolButton* remove_;
+};
+
+void LocalSharesPage::buildBody() {
+  auto* content = new QWidget;
+  column_ = new QVBoxLayout(content);
+  column_->setSpacing(12);
+  // The empty list: an icon, a title and a hint between stretches.
+  empty_ = new QWidget(content);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setSpacing(12);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(lanIcon(empty_, QStringLiteral("folder_off"), 64,
+                                 [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }),
+                         0, Qt::AlignHCenter);
+  auto* title = new core::widgets::ElidedText(QString(), empty_);
+  title->setObjectName(QStringLiteral("lan_local_shares_empty"));
+  title->setMaxLines(2);
+  title->setAlignment(Qt::AlignHCenter);
+  title->setTextRole(core::theme::TextRole::titleMedium);
+  title->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
+  auto* hint = new core::widgets::ElidedText(QString(), empty_);
+  hint->setMaxLines(3);
+  hint->setAlignment(Qt::AlignHCenter);
+  hint->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+  emptyColumn->addWidget(title);
+  emptyColumn->addWidget(hint);
+  emptyColumn->addStretch(2);
+  // The failed read: an icon and the failure between stretches.
+  failed_ = new QWidget(content);
+  auto* failedColumn = new QVBoxLayout(failed_);
+  failedColumn->setContentsMargins(0, 0, 0, 0);
+  failedColumn->setSpacing(12);
+  failedColumn->addStretch(1);
+  failedColumn->addWidget(lanIcon(failed_, QStringLiteral("error_outline"), 48,
+                                  [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
+                          0, Qt::AlignHCenter);
+  failedText_ = plainLabel(failed_);
+  failedText_->setObjectName(QStringLiteral("lan_local_shares_error"));
+  failedText_->setAlignment(Qt::AlignCenter);
+  failedText_->setWordWrap(true);
+  core::theme::onThemeChange(failedText_, [this] {
+    failedText_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(failedText_).neutral).name()));
   });
-  row->addWidget(remove);
-  return card;
+  failedColumn->addWidget(failedText_);
+  failedColumn->addStretch(2);
+  auto* rows = new QWidget;
+  auto* list = new QVBoxLayout(rows);
+  list->setContentsMargins(0, 0, 0, 0);
+  list->setSpacing(10);
+  for (int i = 0; i < 6; ++i) list->addWidget(new core::widgets::ShimmerCardTile(72, rows));
+  loading_ = new core::widgets::ShimmerLoading(rows, content);
+  grid_ = new QGridLayout;
+  grid_->setSpacing(12);
+  list_ = new QVBoxLayout;
+  list_->setSpacing(12);
+  column_->addWidget(empty_, 1);
+  column_->addWidget(failed_, 1);
+  column_->addWidget(loading_);
+  column_->addLayout(grid_);
+  column_->addLayout(list_);
+  column_->addStretch(1);
+  empty_->hide();
+  failed_->hide();
+  body_->setWidget(content);
+  core::i18n::followTexts(content, [this, title, hint](const auto&) {
+    title->setText(lanTr(this, "lan.no_shares_configured", "暂未配置共享"));
+    hint->setText(lanTr(this, "lan.no_shares_hint", "点击右下角按钮添加想要共享的文件或目录"));
+  });
+}
+
+void LocalSharesPage::showTiles(const QList<settings::SharedPathInfo>& shares, bool wide, int columns, bool compact) {
+  QHash<QString, QPointer<LocalShareTile>> next;
+  QList<LocalShareTile*> ordered;
+  QStringList keys;
+  QHash<QString, int> seen;
+  for (const auto& share : shares) {
+    // An id given twice is a second tile.
+    const int n = seen[share.id]++;
+    const QString key = n == 0 ? share.id : share.id + QChar(0x1f) + QString::number(n + 1);
+    keys.append(key);
+    QPointer<LocalShareTile> tile = tiles_.take(key);
+    if (!tile) tile = new LocalShareTile(this);
+    tile->show(share, compact, wide);
+    next.insert(key, tile);
+    ordered.append(tile);
+  }
+  // A share that went takes its tile with it, later: it may be the sender being handled.
+  for (const auto& gone : std::as_const(tiles_)) {
+    if (!gone) continue;
+    grid_->removeWidget(gone);
+    list_->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater();
+  }
+  tiles_ = std::move(next);
+  if (keys == placedKeys_ && wide == placedWide_ && columns == placedColumns_) return;
+  // Placed again only when the order, the columns or the arrangement changed; the same tiles move.
+  for (auto* tile : ordered) {
+    grid_->removeWidget(tile);
+    list_->removeWidget(tile);
+  }
+  for (int c = 0; c < placedColumns_; ++c) grid_->setColumnStretch(c, 0);
+  for (int i = 0; i < ordered.size(); ++i) {
+    if (wide) {
+      grid_->addWidget(ordered[i], i / columns, i % columns);
+    } else {
+      list_->addWidget(ordered[i]);
+    }
+  }
+  if (wide) {
+    for (int c = 0; c < columns; ++c) grid_->setColumnStretch(c, 1);
+  }
+  placedKeys_ = keys;
+  placedWide_ = wide;
+  placedColumns_ = wide ? columns : 0;
 }
 
 void LocalSharesPage::updateView() {
@@ -205,76 +344,30 @@ void LocalSharesPage::updateView() {
   const auto value = watch(settings::localSharePathsProvider);
   const int w = width();
   const bool compact = core::layout::AppBoxConstraintsX::isCompact(w);
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
   const int pad = compact ? 12 : 16;
   // Room under the list for the floating add button.
-  column->setContentsMargins(pad, pad, pad, pad + 72);
-  column->setSpacing(12);
-  if (value.hasValue() && !value.isReloading()) {
-    const auto& shares = value.requireValue();
-    if (shares.isEmpty()) {
-      column->addStretch(1);
-      column->addWidget(lanIcon(content, QStringLiteral("folder_off"), 64,
-                                [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }),
-                        0, Qt::AlignHCenter);
-      auto* title = new core::widgets::ElidedText(lanTr(this, "lan.no_shares_configured", "暂未配置共享"), content);
-      title->setObjectName(QStringLiteral("lan_local_shares_empty"));
-      title->setMaxLines(2);
-      title->setAlignment(Qt::AlignHCenter);
-      title->setTextRole(core::theme::TextRole::titleMedium);
-      title->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
-      auto* hint = new core::widgets::ElidedText(lanTr(this, "lan.no_shares_hint", "点击右下角按钮添加想要共享的文件或目录"), content);
-      hint->setMaxLines(3);
-      hint->setAlignment(Qt::AlignHCenter);
-      hint->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
-      column->addWidget(title);
-      column->addWidget(hint);
-      column->addStretch(2);
-    } else if (core::layout::AppBoxConstraintsX::isMediumOrWider(w)) {
-      auto* grid = new QGridLayout;
-      grid->setSpacing(12);
-      const int columns = std::max(1, static_cast<int>(std::ceil((w - 2 * pad + 12) / (460.0 + 12))));
-      for (int i = 0; i < shares.size(); ++i) {
-        auto* tile = buildTile(shares[i], false);
-        tile->setFixedHeight(88);
-        grid->addWidget(tile, i / columns, i % columns);
-      }
-      for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
-      column->addLayout(grid);
-      column->addStretch(1);
-    } else {
-      for (const auto& share : shares) column->addWidget(buildTile(share, compact));
-      column->addStretch(1);
-    }
-  } else if (value.hasError() && !value.isLoading()) {
-    column->addStretch(1);
-    column->addWidget(lanIcon(content, QStringLiteral("error_outline"), 48,
-                              [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
-                      0, Qt::AlignHCenter);
-    auto* text = plainLabel(content, lanTr(this, "lan.load_failed", "加载失败: {error}",
-                                           {{"error", lanErrorText(this, value.error()->exception)}}));
-    text->setObjectName(QStringLiteral("lan_local_shares_error"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    core::theme::onThemeChange(text, [text] {
-      text->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(text).neutral).name()));
-    });
-    column->addWidget(text);
-    column->addStretch(2);
-  } else {
-    auto* rows = new QWidget;
-    auto* list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(10);
-    for (int i = 0; i < 6; ++i) list->addWidget(new core::widgets::ShimmerCardTile(72, rows));
-    column->addWidget(new core::widgets::ShimmerLoading(rows, content));
-    column->addStretch(1);
+  column_->setContentsMargins(pad, pad, pad, pad + 72);
+  const bool loaded = value.hasValue() && !value.isReloading();
+  const bool failed = !loaded && value.hasError() && !value.isLoading();
+  const QList<settings::SharedPathInfo> shares = loaded ? value.requireValue() : QList<settings::SharedPathInfo>();
+  empty_->setVisible(loaded && shares.isEmpty());
+  failed_->setVisible(failed);
+  loading_->setVisible(!loaded && !failed);
+  // A message fills the page; the tiles and the skeleton keep to the top.
+  column_->setStretch(column_->count() - 1, empty_->isHidden() && failed_->isHidden() ? 1 : 0);
+  if (failed) {
+    core::widgets::setPlainText(failedText_, lanTr(this, "lan.load_failed", "加载失败: {error}",
+                                                   {{"error", lanErrorText(this, value.error()->exception)}}));
   }
-  const int scrollValue = body_->verticalScrollBar()->value();
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(content);
-  body_->verticalScrollBar()->setValue(scrollValue);
+  // Kept while the list is read again, so that a share's tile stays the same widget.
+  if (loaded) {
+    const bool wide = core::layout::AppBoxConstraintsX::isMediumOrWider(w);
+    const int columns = std::max(1, static_cast<int>(std::ceil((w - 2 * pad + 12) / (460.0 + 12))));
+    showTiles(shares, wide, columns, wide ? false : compact);
+  }
+  for (const auto& tile : std::as_const(tiles_)) {
+    if (tile) tile->setVisible(loaded);
+  }
   add_->raise();
 }
 

@@ -7,13 +7,20 @@
 #include "features/settings/domain/lan/local_share_paths.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
 
+class QGridLayout;
+class QLabel;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace features::lan_sharing {
 
 class LanPageBar;
+class LocalShareTile;
 
 // The last path segment, split at "/" and then at "\".
 [[nodiscard]] QString lastShareSegment(const QString& path);
@@ -36,12 +43,25 @@ class LocalSharesPage final : public core::state::ConsumerWidget {
  private:
   void showAddOptions();
   QCoro::Task<std::optional<QString>> askShareName(QString defaultName);
-  QWidget* buildTile(const settings::SharedPathInfo& share, bool compact);
+  void buildBody();
+  void showTiles(const QList<settings::SharedPathInfo>& shares, bool wide, int columns, bool compact);
   void placeAddButton();
 
   LanPageBar* bar_;
   QScrollArea* body_;
   QPushButton* add_;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QWidget* failed_ = nullptr;
+  QLabel* failedText_ = nullptr;
+  QWidget* loading_ = nullptr;
+  // Wide pages lay the tiles out in a grid, narrow ones in a column; a tile is made once per share.
+  QGridLayout* grid_ = nullptr;
+  QVBoxLayout* list_ = nullptr;
+  QHash<QString, QPointer<LocalShareTile>> tiles_;
+  QStringList placedKeys_;
+  bool placedWide_ = false;
+  int placedColumns_ = 0;
   int widthClass_ = -1;
 };
 
