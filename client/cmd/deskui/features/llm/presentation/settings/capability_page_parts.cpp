@@ -232,15 +232,4 @@ void FocusReturn::after(const QWidget* part) {
   away_ = false;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      delete widget;
-    } else if (QLayout* nested = item->layout()) {
-      clearLayout(nested);
-    }
-    delete item;
-  }
-}
-
 }  // namespace features::llm::settings_parts

@@ -13,7 +13,6 @@
 #include <chrono>
 
 class QFrame;
-class QLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -84,8 +83,5 @@ class FocusReturn final {
   QPointer<QWidget> handedTo_;
   bool away_ = false;
 };
-
-// Removes and deletes every item of a layout (widgets and nested layouts).
-void clearLayout(QLayout* layout);
 
 }  // namespace features::llm::settings_parts
