@@ -2,6 +2,7 @@
 // names proposed (free ones: nothing is ever replaced), the answers shown, the batch run with its
 // cancel and summary, and the catalogue's search and routing.
 
+#include "core/theme/app_style.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/convert_tools/presentation/convert_tool_routes.h"
 #include "features/convert_tools/presentation/pages/full/advanced_image_pages.h"
@@ -13,7 +14,9 @@
 #include "features/convert_tools/testing/convert_page_fixture.h"
 #include "testing/find_control.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -76,6 +79,16 @@ TEST_F(ConvertPagesTest, TheCatalogueFiltersItsSectionsAndOpensToolsByRoute) {
   EXPECT_EQ(tabs->tabText(0), "图片");
   EXPECT_EQ(tabs->currentIndex(), 0);
   tabs->window()->close();
+}
+
+TEST_F(ConvertPagesTest, ANewThemeKeepsTheCatalogueCardsAndTheFocus) {
+  auto* page = mount<ConvertFullPage>(std::function<void(const QString&)>{});
+  QPointer<QWidget> heic = page->findChild<QWidget*>(QStringLiteral("convert_full_tool_convert_heic"));
+  ASSERT_TRUE(heic);
+  heic->setFocus();
+  core::theme::notifyThemeChanged(page);
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(heic && heic->hasFocus());
 }
 
 TEST_F(ConvertPagesTest, TheGenericPageRoutesByExtensionAndAsksForAFreeName) {
@@ -287,7 +300,19 @@ TEST_F(ConvertPagesTest, TheSingleFilePagesSendTheirSettings) {
 
   auto* ico = mount<IcoGeneratePage>(services);
   blockingWait(ico->chooseFile(file("i/app.png")));
+  deskui_testing::runEvents(2);
+  const auto square = [ico](const char* text) -> QWidget* {
+    for (auto* label : ico->findChildren<QLabel*>()) {
+      if (label->text() == QLatin1String(text) && label->isVisibleTo(ico)) return label->parentWidget();
+    }
+    return nullptr;
+  };
+  QPointer<QWidget> sixteen = square("16px");
+  ASSERT_TRUE(sixteen);
   ico->toggleSize(512);
+  deskui_testing::runEvents(2);
+  EXPECT_NE(square("512px"), nullptr);
+  EXPECT_EQ(square("16px"), sixteen.data());  // the sizes that stay keep their squares
   ico->toggleSize(24);
   blockingWait(ico->startConvert());
   EXPECT_EQ(lastBody("ConvertImageAdvancedService/ConvertToICO").value("sizes"), (QJsonArray{16, 24, 32, 48, 64, 128, 256, 512}));

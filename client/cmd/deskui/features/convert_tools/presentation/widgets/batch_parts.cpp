@@ -2,6 +2,7 @@
 
 #include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -141,6 +142,7 @@ BatchConvertHeaderCard::BatchConvertHeaderCard(std::function<void(const QString&
   chips_ = new QWidget(left);
   new core::widgets::WrapLayout(chips_, 6, 6);
   chips_->layout()->setContentsMargins(0, 0, 0, 0);
+  chipRows_ = std::make_unique<core::widgets::KeyedRows>(chips_->layout());
   column->addWidget(chips_);
   row->addWidget(left, 1);
   outputBox_ = new QWidget(this);
@@ -164,21 +166,21 @@ BatchConvertHeaderCard::BatchConvertHeaderCard(std::function<void(const QString&
   row->addWidget(files_, 0, Qt::AlignVCenter);
 }
 
+BatchConvertHeaderCard::~BatchConvertHeaderCard() = default;
+
 void BatchConvertHeaderCard::setState(const QString& description, const QStringList& inputExtensions,
                                       const QStringList& outputFormats, const QString& selectedOutputFormat) {
   core::widgets::setPlainText(description_, description);
   if (inputExtensions != shownExtensions_) {
     shownExtensions_ = inputExtensions;
-    while (QLayoutItem* item = chips_->layout()->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
-    for (const auto& extension : inputExtensions) chips_->layout()->addWidget(extensionChip(chips_, extension.toUpper()));
+    QStringList keys;
+    for (const auto& extension : inputExtensions) keys.append(extension.toUpper());
+    chipRows_->setKeys(keys, [this, &keys](qsizetype index) { return extensionChip(chips_, keys[index]); });
   }
   chips_->setVisible(!inputExtensions.isEmpty());
   outputBox_->setVisible(!outputFormats.isEmpty());
   outputLabel_->setText(ct(this, "convert_tools.batch.output_label", QStringLiteral("输出: ")));
-  formats_->setAccessibleName(outputLabel_->text().trimmed());
+  core::widgets::setComboBoxTitle(formats_, outputLabel_->text().trimmed());
   syncing_ = true;
   QStringList current;
   for (int i = 0; i < formats_->count(); ++i) current.append(formats_->itemText(i));

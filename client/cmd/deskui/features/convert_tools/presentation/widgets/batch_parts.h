@@ -14,9 +14,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
+
+namespace core::widgets {
+class KeyedRows;
+}  // namespace core::widgets
 class QComboBox;
 class QGridLayout;
 class QSlider;
@@ -33,6 +38,7 @@ class BatchConvertHeaderCard final : public CtBox {
  public:
   BatchConvertHeaderCard(std::function<void(const QString&)> onOutputFormatChanged, std::function<void()> onPickFiles,
                          std::function<void()> onPickFolder, QWidget* parent = nullptr);
+  ~BatchConvertHeaderCard() override;
   void setState(const QString& description, const QStringList& inputExtensions, const QStringList& outputFormats,
                 const QString& selectedOutputFormat);
   [[nodiscard]] QComboBox* formats() const { return formats_; }
@@ -40,6 +46,7 @@ class BatchConvertHeaderCard final : public CtBox {
  private:
   QLabel* description_ = nullptr;
   QWidget* chips_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> chipRows_;  // one chip per extension
   QWidget* outputBox_ = nullptr;
   QLabel* outputLabel_ = nullptr;
   QComboBox* formats_ = nullptr;

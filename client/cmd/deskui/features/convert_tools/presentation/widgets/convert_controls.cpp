@@ -3,6 +3,7 @@
 #include "core/file/format_utils.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/convert_tools/domain/batch_convert_models.h"
@@ -356,6 +357,28 @@ void OutputFileNameCard::retranslate() {
   hint_->setText(ct(this, "convert_tools.output_file_name_hint", QStringLiteral("文件已存在时会自动重命名，不会覆盖原文件")));
 }
 
+// One name and value of the preview.
+class OutputPreviewRow final : public QWidget {
+ public:
+  explicit OutputPreviewRow(QWidget* parent) : QWidget(parent) {
+    auto* row = ctRow(this, 12);
+    name_ = ctLabel(this, TextRole::bodySmall, Tone::muted, false);
+    value_ = ctLabel(this, TextRole::bodyMedium, Tone::onSurface);
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setLabelTone(value_, Tone::onSurface, true);
+    row->addWidget(name_);
+    row->addWidget(value_, 1);
+  }
+  void show(const QString& name, const QString& value) {
+    if (name_->text() != name) core::widgets::setPlainText(name_, name);
+    if (value_->text() != value) core::widgets::setPlainText(value_, value);
+  }
+
+ private:
+  QLabel* name_ = nullptr;
+  QLabel* value_ = nullptr;
+};
+
 OutputPreviewBox::OutputPreviewBox(QWidget* parent) : CtBox(parent, Tone::surfaceHighest, Tone::none, 12) {
   auto* column = ctColumn(this, 8, {14, 12, 14, 12});
   auto* head = new QWidget(this);
@@ -368,29 +391,19 @@ OutputPreviewBox::OutputPreviewBox(QWidget* parent) : CtBox(parent, Tone::surfac
   rows_ = new QVBoxLayout();
   rows_->setSpacing(6);
   column->addLayout(rows_);
+  lines_ = std::make_unique<core::widgets::KeyedRowList<OutputPreviewRow>>(rows_);
 }
+
+OutputPreviewBox::~OutputPreviewBox() = default;
 
 void OutputPreviewBox::setRows(const QString& title, const QList<std::pair<QString, QString>>& rows) {
   core::widgets::setPlainText(title_, title);
   if (rows == shown_) return;
   shown_ = rows;
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  for (const auto& [name, value] : rows) {
-    auto* line = new QWidget(this);
-    auto* row = ctRow(line, 12);
-    auto* nameLabel = ctLabel(line, TextRole::bodySmall, Tone::muted, false);
-    core::widgets::setPlainText(nameLabel, name);
-    auto* valueLabel = ctLabel(line, TextRole::bodyMedium, Tone::onSurface);
-    valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    core::widgets::setPlainText(valueLabel, value);
-    setLabelTone(valueLabel, Tone::onSurface, true);
-    row->addWidget(nameLabel);
-    row->addWidget(valueLabel, 1);
-    rows_->addWidget(line);
-  }
+  lines_->sync(
+      rows, [](const std::pair<QString, QString>& row) { return row.first; },
+      [this](const auto&) { return new OutputPreviewRow(this); },
+      [](OutputPreviewRow& line, const std::pair<QString, QString>& row) { line.show(row.first, row.second); });
 }
 
 }  // namespace features::convert_tools

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -22,6 +23,8 @@ class QProgressBar;
 class QSlider;
 
 namespace core::widgets {
+template <class Row>
+class KeyedRowList;
 class ElidedText;
 class ProgressRing;
 }  // namespace core::widgets
@@ -174,16 +177,21 @@ class OutputFileNameCard final : public CtBox {
 };
 
 // The "输出预览" box of the settings panels: rows of a muted name and a value.
+class OutputPreviewRow;
+
 class OutputPreviewBox final : public CtBox {
   Q_OBJECT
 
  public:
   explicit OutputPreviewBox(QWidget* parent = nullptr);
+  ~OutputPreviewBox() override;
+  // Rows are found by their name: a new value is set on the row that shows it.
   void setRows(const QString& title, const QList<std::pair<QString, QString>>& rows);
 
  private:
   QLabel* title_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<OutputPreviewRow>> lines_;
   QList<std::pair<QString, QString>> shown_;
 };
 

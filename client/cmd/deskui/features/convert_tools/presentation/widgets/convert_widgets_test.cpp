@@ -9,8 +9,13 @@
 #include "features/convert_tools/presentation/widgets/settings_panels.h"
 #include "features/convert_tools/testing/convert_page_fixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QThreadPool>
@@ -83,6 +88,67 @@ TEST_F(ConvertWidgetsTest, PanelsReportTheirChoices) {
   EXPECT_FALSE(svg->findChild<QPushButton*>("convert_full_svg_width_minus")->isEnabled());
   EXPECT_FALSE(svg->findChild<QPushButton*>("convert_full_svg_height_plus")->isEnabled());
   EXPECT_TRUE(svg->findChild<QPushButton*>("convert_full_svg_width_plus")->isEnabled());
+}
+
+TEST_F(ConvertWidgetsTest, SummariesDetailsPreviewsAndChipsAreSetOnTheWidgetsTheyHave) {
+  QList<DetectionFilterType> filters;
+  auto* summary = mount<DetectionSummaryCard>([&filters](DetectionFilterType f) { filters.append(f); });
+  DetectionSummary counts{.total = 3, .completed = 3, .mismatched = 1, .fixable = 1};
+  counts.byCategory = {{"image", {}}};
+  summary->setState(counts, DetectionFilterType::all, [] {});
+  deskui_testing::runEvents(2);
+  QPointer<QPushButton> all = summary->findChild<QPushButton*>("convert_lite_detection_stat_all");
+  QPointer<QPushButton> mismatch = summary->findChild<QPushButton*>("convert_lite_detection_stat_mismatch");
+  ASSERT_TRUE(all && mismatch);
+  EXPECT_FALSE(summary->findChild<QPushButton*>("convert_lite_detection_stat_failed")->isVisibleTo(summary));
+  mismatch->setFocus();
+  mismatch->click();
+  ASSERT_EQ(filters, QList<DetectionFilterType>{DetectionFilterType::mismatch});
+  summary->setState(counts, DetectionFilterType::mismatch, {});
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(all && mismatch && mismatch->hasFocus());
+  EXPECT_TRUE(mismatch->text().startsWith(QStringLiteral("▾ ")));
+  EXPECT_TRUE(summary->findChild<QPushButton*>("convert_lite_detection_summary_clear")->isVisibleTo(summary));
+  EXPECT_FALSE(summary->findChild<QPushButton*>("convert_lite_detection_fix_button")->isVisibleTo(summary));
+
+  auto* detail = mount<DetectionDetailPanel>([] {}, [](const QString&) {}, [](const QString&) {});
+  auto file = std::make_shared<DetectionFile>(DetectionFile{.name = "a.png", .path = "/d/a.png", .size = 10});
+  detail->setFile(file);
+  QPointer<QWidget> close = detail->findChild<QWidget*>("convert_lite_detection_detail_close");
+  ASSERT_TRUE(close && close->isVisibleTo(detail));
+  file->status = DetectionFileStatus::completed;
+  file->result = DetectionResult{.mimeType = "image/jpeg", .category = "image", .isMismatch = true, .convertibleTo = {"PNG"}};
+  detail->setFile(file);
+  EXPECT_TRUE(close && close->isVisibleTo(detail));
+  detail->setFile(nullptr);
+  EXPECT_FALSE(close->isVisibleTo(detail));
+
+  auto* preview = mount<OutputPreviewBox>();
+  preview->setRows("t", {{"Size", "1"}, {"Name", "a"}});
+  QPointer<QWidget> sizeRow;
+  for (auto* label : preview->findChildren<QLabel*>()) {
+    if (label->text() == "1") sizeRow = label->parentWidget();
+  }
+  ASSERT_TRUE(sizeRow);
+  preview->setRows("t", {{"Size", "2"}, {"Name", "a"}});
+  EXPECT_TRUE(sizeRow);
+  EXPECT_EQ(sizeRow->findChildren<QLabel*>().last()->text(), "2");
+
+  auto* header = mount<BatchConvertHeaderCard>([](const QString&) {}, [] {}, [] {});
+  header->setState("d", {"jpg", "png"}, {"PNG", "WEBP"}, "PNG");
+  deskui_testing::runEvents(2);
+  QList<QPointer<QLabel>> before;
+  for (auto* label : header->findChildren<QLabel*>()) {
+    if (label->text() == "JPG") before << label;
+  }
+  ASSERT_FALSE(before.isEmpty());
+  header->setState("d", {"jpg", "png", "gif"}, {"PNG", "WEBP"}, "WEBP");
+  deskui_testing::runEvents(2);
+  EXPECT_TRUE(before.first());
+  // The drop-down is named by its row; its choice is its value.
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(header->formats());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(QAccessible::Name), ct(header, "convert_tools.batch.output_label", QStringLiteral("输出: ")).trimmed());
 }
 
 TEST(WaveformPainter, FourTrianglePeriodsAcrossTheWidth) {

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -221,7 +222,8 @@ class DetectionTile final : public ClickableBox {
   QWidget* overlay_ = nullptr;
 };
 
-QWidget* detailRow(QWidget* parent, const QString& label, const QString& value, bool mono = false) {
+QWidget* detailRow(QWidget* parent, const QString& label, const QString& value, bool mono = false,
+                   QLabel** nameOut = nullptr, QLabel** valueOut = nullptr) {
   auto* row = new QWidget(parent);
   auto* line = ctRow(row, 12);
   auto* name = ctLabel(row, TextRole::bodySmall, Tone::muted, false);
@@ -233,25 +235,35 @@ QWidget* detailRow(QWidget* parent, const QString& label, const QString& value, 
   if (mono) shown->setStyleSheet(shown->styleSheet() + QStringLiteral("font-family: monospace;"));
   line->addWidget(name, 0, Qt::AlignTop);
   line->addWidget(shown, 1);
+  if (nameOut != nullptr) *nameOut = name;
+  if (valueOut != nullptr) *valueOut = shown;
   return row;
 }
 
-QWidget* sectionTitle(QWidget* parent, const QString& icon, Tone tone, const QString& title) {
+QWidget* sectionTitle(QWidget* parent, const QString& icon, Tone tone, const QString& title, QLabel** titleOut = nullptr,
+                      QLabel** iconOut = nullptr) {
   auto* row = new QWidget(parent);
   auto* line = ctRow(row, 8, {0, 8, 0, 0});
-  line->addWidget(ctIcon(row, icon, 18, tone));
+  auto* glyph = ctIcon(row, icon, 18, tone);
+  line->addWidget(glyph);
   auto* label = ctLabel(row, TextRole::titleSmall, Tone::onSurface, false);
   core::widgets::setPlainText(label, title);
   setLabelTone(label, Tone::onSurface, true);
   line->addWidget(label, 1);
+  if (titleOut != nullptr) *titleOut = label;
+  if (iconOut != nullptr) *iconOut = glyph;
   return row;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+// A chip of a text, made once per text of a wrapped row.
+QWidget* textChip(QWidget* parent, const QString& text) {
+  auto* chip = new CtBox(parent, Tone::primaryContainer, Tone::none, 8);
+  chip->setLook(Tone::primaryContainer, Tone::none, 0.6);
+  auto* row = ctRow(chip, 0, {8, 3, 8, 3});
+  auto* label = ctLabel(chip, TextRole::labelSmall, Tone::onSurface, false);
+  core::widgets::setPlainText(label, text);
+  row->addWidget(label);
+  return chip;
 }
 
 }  // namespace
@@ -441,45 +453,69 @@ DetectionSummaryCard::DetectionSummaryCard(std::function<void(DetectionFilterTyp
     : QWidget(parent), onFilterChanged_(std::move(onFilterChanged)) {
   setObjectName(QStringLiteral("convert_lite_detection_summary"));
   column_ = ctColumn(this, 12);
-}
-
-void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFilterType filter, std::function<void()> onFixAll) {
-  onFixAll_ = std::move(onFixAll);
-  clearLayout(column_);
   auto* head = new QWidget(this);
   auto* headRow = ctRow(head, 8);
   headRow->addWidget(ctIcon(head, QStringLiteral("summarize"), 22, Tone::primary));
-  auto* title = ctLabel(head, TextRole::titleMedium, Tone::onSurface, false);
-  title->setText(ct(this, "convert_tools.detect.summary_title", QStringLiteral("诊断汇总")));
-  setLabelTone(title, Tone::onSurface, true);
-  headRow->addWidget(title, 1);
-  if (filter != DetectionFilterType::all) {
-    auto* clear = ctButton(head, QStringLiteral("convert_lite_detection_summary_clear"), "text", QStringLiteral("close"));
-    clear->setText(ct(this, "convert_tools.detect.clear_filter", QStringLiteral("清除筛选")));
-    connect(clear, &QPushButton::clicked, this, [this] { if (onFilterChanged_) onFilterChanged_(DetectionFilterType::all); });
-    headRow->addWidget(clear);
-  }
+  title_ = ctLabel(head, TextRole::titleMedium, Tone::onSurface, false);
+  setLabelTone(title_, Tone::onSurface, true);
+  headRow->addWidget(title_, 1);
+  clear_ = ctButton(head, QStringLiteral("convert_lite_detection_summary_clear"), "text", QStringLiteral("close"));
+  connect(clear_, &QPushButton::clicked, this, [this] { if (onFilterChanged_) onFilterChanged_(DetectionFilterType::all); });
+  headRow->addWidget(clear_);
   column_->addWidget(head);
   auto* stats = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(stats, 8, 8);
   wrap->setContentsMargins(0, 0, 0, 0);
+  for (const auto& [filter, key] : {std::pair{DetectionFilterType::all, "all"}, std::pair{DetectionFilterType::matched, "matched"},
+                                    std::pair{DetectionFilterType::mismatch, "mismatch"},
+                                    std::pair{DetectionFilterType::unknown, "unknown"},
+                                    std::pair{DetectionFilterType::failed, "failed"}}) {
+    auto* button = new QPushButton(stats);
+    button->setObjectName(QStringLiteral("convert_lite_detection_stat_") + QLatin1String(key));
+    button->setCursor(Qt::PointingHandCursor);
+    const auto chosen = filter;
+    connect(button, &QPushButton::clicked, this, [this, chosen] { if (onFilterChanged_) onFilterChanged_(chosen); });
+    wrap->addWidget(button);
+    stats_.append(button);
+  }
+  column_->addWidget(stats);
+  divider_ = ctDivider(this);
+  column_->addWidget(divider_);
+  caption_ = ctLabel(this, TextRole::labelMedium, Tone::muted, false);
+  column_->addWidget(caption_);
+  categories_ = new QWidget(this);
+  auto* chipWrap = new core::widgets::WrapLayout(categories_, 8, 8);
+  chipWrap->setContentsMargins(0, 0, 0, 0);
+  categoryChips_ = std::make_unique<core::widgets::KeyedRows>(chipWrap);
+  column_->addWidget(categories_);
+  fix_ = ctButton(this, QStringLiteral("convert_lite_detection_fix_button"), "filled", QStringLiteral("auto_fix_high"), Tone::onPrimary);
+  connect(fix_, &QPushButton::clicked, this, [this] { if (onFixAll_) onFixAll_(); });
+  column_->addWidget(fix_);
+  column_->addStretch(1);
+}
+
+DetectionSummaryCard::~DetectionSummaryCard() = default;
+
+void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFilterType filter, std::function<void()> onFixAll) {
+  onFixAll_ = std::move(onFixAll);
+  title_->setText(ct(this, "convert_tools.detect.summary_title", QStringLiteral("诊断汇总")));
+  clear_->setVisible(filter != DetectionFilterType::all);
+  clear_->setText(ct(this, "convert_tools.detect.clear_filter", QStringLiteral("清除筛选")));
   const struct {
     DetectionFilterType filter;
     int count;
     Tone tone;
     bool shown;
-    const char* key;
-  } buttons[] = {{DetectionFilterType::all, summary.total, Tone::info, true, "all"},
-                 {DetectionFilterType::matched, summary.matched(), Tone::success, true, "matched"},
-                 {DetectionFilterType::mismatch, summary.mismatched, Tone::warning, summary.mismatched > 0, "mismatch"},
-                 {DetectionFilterType::unknown, summary.unknown, Tone::neutral, summary.unknown > 0, "unknown"},
-                 {DetectionFilterType::failed, summary.failed, Tone::error, summary.failed > 0, "failed"}};
-  for (const auto& b : buttons) {
-    if (!b.shown) continue;
+  } buttons[] = {{DetectionFilterType::all, summary.total, Tone::info, true},
+                 {DetectionFilterType::matched, summary.matched(), Tone::success, true},
+                 {DetectionFilterType::mismatch, summary.mismatched, Tone::warning, summary.mismatched > 0},
+                 {DetectionFilterType::unknown, summary.unknown, Tone::neutral, summary.unknown > 0},
+                 {DetectionFilterType::failed, summary.failed, Tone::error, summary.failed > 0}};
+  for (qsizetype i = 0; i < stats_.size(); ++i) {
+    const auto& b = buttons[i];
+    QPushButton* button = stats_[i];
+    button->setVisible(b.shown);
     const bool active = b.filter == filter;
-    auto* button = new QPushButton(stats);
-    button->setObjectName(QStringLiteral("convert_lite_detection_stat_") + QLatin1String(b.key));
-    button->setCursor(Qt::PointingHandCursor);
     const QString label = filterText(this, b.filter);
     button->setText((active ? QStringLiteral("▾ ") : QString()) + label + QStringLiteral("  ") + QString::number(b.count));
     button->setAccessibleName(label + QLatin1Char(' ') + QString::number(b.count));
@@ -487,147 +523,202 @@ void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFi
     button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;border-radius:10px;padding:8px 12px;font-weight:600;}")
                               .arg(toneColor(this, b.tone, active ? 0.25 : 0.1).name(QColor::HexArgb), color.name(QColor::HexArgb),
                                    active ? QStringLiteral("2px solid ") + color.name(QColor::HexArgb) : QStringLiteral("none")));
-    const auto chosen = b.filter;
-    connect(button, &QPushButton::clicked, this, [this, chosen] { if (onFilterChanged_) onFilterChanged_(chosen); });
-    wrap->addWidget(button);
   }
-  column_->addWidget(stats);
-  if (!summary.byCategory.isEmpty()) {
-    column_->addWidget(ctDivider(this));
-    auto* caption = ctLabel(this, TextRole::labelMedium, Tone::muted, false);
-    caption->setText(ct(this, "convert_tools.detect.by_category", QStringLiteral("按类别分组")));
-    column_->addWidget(caption);
-    auto* chips = new QWidget(this);
-    auto* chipWrap = new core::widgets::WrapLayout(chips, 8, 8);
-    chipWrap->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [category, group] : summary.byCategory) {
-      const auto info = getCategoryIcon(category);
-      auto* chip = new CtBox(chips, info.color, Tone::none, 10);
-      chip->setLook(info.color, Tone::none, 0.12);
-      auto* row = ctRow(chip, 6, {10, 5, 10, 5});
-      row->addWidget(ctIcon(chip, info.icon, 16, info.color));
-      auto* text = ctLabel(chip, TextRole::labelMedium, Tone::onSurface, false);
-      core::widgets::setPlainText(text, categoryText(this, category) + QStringLiteral(": ") + QString::number(group.size()));
-      row->addWidget(text);
-      chipWrap->addWidget(chip);
+  const bool grouped = !summary.byCategory.isEmpty();
+  divider_->setVisible(grouped);
+  caption_->setVisible(grouped);
+  categories_->setVisible(grouped);
+  caption_->setText(ct(this, "convert_tools.detect.by_category", QStringLiteral("按类别分组")));
+  QStringList keys;
+  for (const auto& entry : summary.byCategory) keys.append(entry.first);
+  categoryChips_->setKeys(keys, [this, &keys](qsizetype index) -> QWidget* {
+    const auto info = getCategoryIcon(keys[index]);
+    auto* chip = new CtBox(categories_, info.color, Tone::none, 10);
+    chip->setLook(info.color, Tone::none, 0.12);
+    auto* row = ctRow(chip, 6, {10, 5, 10, 5});
+    row->addWidget(ctIcon(chip, info.icon, 16, info.color));
+    auto* text = ctLabel(chip, TextRole::labelMedium, Tone::onSurface, false);
+    text->setObjectName(QStringLiteral("convert_lite_detection_category_text"));
+    row->addWidget(text);
+    return chip;
+  });
+  for (qsizetype i = 0; i < summary.byCategory.size(); ++i) {
+    const auto& [category, group] = summary.byCategory[i];
+    if (QWidget* chip = categoryChips_->at(i)) {
+      core::widgets::setPlainText(chip->findChild<QLabel*>(QStringLiteral("convert_lite_detection_category_text")),
+                                  categoryText(this, category) + QStringLiteral(": ") + QString::number(group.size()));
     }
-    column_->addWidget(chips);
   }
-  if (summary.fixable > 0 && onFixAll_) {
-    auto* fix = ctButton(this, QStringLiteral("convert_lite_detection_fix_button"), "filled", QStringLiteral("auto_fix_high"), Tone::onPrimary);
-    fix->setText(ct(this, "convert_tools.detect.fix_all", QStringLiteral("一键修复 {count} 个文件"),
-                    {{QStringLiteral("count"), QString::number(summary.fixable)}}));
-    fix->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:10px;padding:10px;}")
-                           .arg(toneColor(this, Tone::warning).name(QColor::HexArgb), toneColor(this, Tone::onPrimary).name(QColor::HexArgb)));
-    connect(fix, &QPushButton::clicked, this, [this] { if (onFixAll_) onFixAll_(); });
-    column_->addWidget(fix);
-  }
-  column_->addStretch(1);
+  fix_->setVisible(summary.fixable > 0 && onFixAll_);
+  fix_->setText(ct(this, "convert_tools.detect.fix_all", QStringLiteral("一键修复 {count} 个文件"),
+                   {{QStringLiteral("count"), QString::number(summary.fixable)}}));
+  fix_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:10px;padding:10px;}")
+                          .arg(toneColor(this, Tone::warning).name(QColor::HexArgb), toneColor(this, Tone::onPrimary).name(QColor::HexArgb)));
 }
+
+// The panel's controls, made once: a file's details are set on them, and the parts that a file
+// lacks (a result, a notice, convertible formats) are hidden.
+struct DetectionDetailPanel::Parts {
+  struct Row {
+    QWidget* row = nullptr;
+    QLabel* name = nullptr;
+    QLabel* value = nullptr;
+  };
+  QWidget* body = nullptr;
+  QLabel* title = nullptr;
+  QToolButton* close = nullptr;
+  QLabel* basicTitle = nullptr;
+  Row fileName, fileSize, filePath;
+  QWidget* result = nullptr;
+  QLabel* resultTitle = nullptr;
+  QLabel* resultIcon = nullptr;
+  Row format, mime, extension, category, confidence;
+  CtBox* unknownNotice = nullptr;
+  QLabel* unknownText = nullptr;
+  CtBox* mismatchNotice = nullptr;
+  QLabel* mismatchText = nullptr;
+  QLabel* headerTitle = nullptr;
+  Row hex, ascii;
+  QWidget* convertibleTitleRow = nullptr;
+  QLabel* convertibleTitle = nullptr;
+  QWidget* convertible = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> targets;
+  CtBox* pending = nullptr;
+  QLabel* pendingText = nullptr;
+  QPushButton* folder = nullptr;
+  QPushButton* open = nullptr;
+  QString path;
+};
 
 DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::function<void(const QString&)> onOpenFolder,
                                            std::function<void(const QString&)> onOpenFile, QWidget* parent)
-    : QWidget(parent), onClose_(std::move(onClose)), onOpenFolder_(std::move(onOpenFolder)), onOpenFile_(std::move(onOpenFile)) {
+    : QWidget(parent), onClose_(std::move(onClose)), onOpenFolder_(std::move(onOpenFolder)), onOpenFile_(std::move(onOpenFile)),
+      parts_(std::make_unique<Parts>()) {
   setObjectName(QStringLiteral("convert_lite_detection_detail"));
-  column_ = ctColumn(this, 10);
-}
-
-void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
-  clearLayout(column_);
-  if (!file) return;
-  auto* head = new QWidget(this);
+  auto* outer = ctColumn(this, 0);
+  Parts& p = *parts_;
+  p.body = new QWidget(this);
+  outer->addWidget(p.body);
+  column_ = ctColumn(p.body, 10);
+  QWidget* at = p.body;
+  const auto row = [](QWidget* parent, QVBoxLayout* column, Parts::Row& out, bool mono = false) {
+    out.row = detailRow(parent, QString(), QString(), mono, &out.name, &out.value);
+    column->addWidget(out.row);
+  };
+  auto* head = new QWidget(at);
   auto* headRow = ctRow(head, 8);
-  auto* title = ctLabel(head, TextRole::titleMedium, Tone::onSurface, false);
-  title->setText(ct(this, "convert_tools.detect.detail_title", QStringLiteral("文件详情")));
-  setLabelTone(title, Tone::onSurface, true);
-  headRow->addWidget(title, 1);
-  auto* close = new QToolButton(head);
-  close->setObjectName(QStringLiteral("convert_lite_detection_detail_close"));
-  core::theme::setVariant(close, "variant", "icon");
-  close->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toneColor(this, Tone::muted), 20));
-  close->setToolTip(ct(this, "convert_tools.detect.close", QStringLiteral("关闭")));
-  close->setAccessibleName(close->toolTip());
-  connect(close, &QToolButton::clicked, this, [this] { if (onClose_) onClose_(); });
-  headRow->addWidget(close);
+  p.title = ctLabel(head, TextRole::titleMedium, Tone::onSurface, false);
+  setLabelTone(p.title, Tone::onSurface, true);
+  headRow->addWidget(p.title, 1);
+  p.close = new QToolButton(head);
+  p.close->setObjectName(QStringLiteral("convert_lite_detection_detail_close"));
+  core::theme::setVariant(p.close, "variant", "icon");
+  connect(p.close, &QToolButton::clicked, this, [this] { if (onClose_) onClose_(); });
+  headRow->addWidget(p.close);
   column_->addWidget(head);
-  column_->addWidget(sectionTitle(this, QStringLiteral("info_outline"), Tone::primary,
-                                  ct(this, "convert_tools.detect.basic_info", QStringLiteral("基础信息"))));
-  column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_name", QStringLiteral("文件名")), file->name));
-  column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_size", QStringLiteral("文件大小")),
-                               core::file::formatBytes(file->size)));
-  column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")), breakablePath(file->path), true));
-  if (file->result) {
-    const auto& r = *file->result;
-    column_->addWidget(sectionTitle(this, QStringLiteral("fact_check"), resultTone(*file),
-                                    ct(this, "convert_tools.detect.detection_result", QStringLiteral("检测结果"))));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.detected_format", QStringLiteral("检测格式")),
-                                 formatNameText(this, r.formatName)));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.mime_type", QStringLiteral("MIME 类型")), r.mimeType, true));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.suggested_extension", QStringLiteral("建议扩展名")),
-                                 r.suggestedExtension.isEmpty() ? ct(this, "convert_tools.detect.none", QStringLiteral("无"))
-                                                                : r.suggestedExtension));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.category", QStringLiteral("类别")), categoryText(this, r.category)));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.confidence", QStringLiteral("置信度")),
-                                 QString::number(std::llround(r.confidence * 100)) + QLatin1Char('%')));
-    if (file->isUnknown() || r.isMismatch) {
-      const bool unknown = file->isUnknown();
-      const Tone tone = unknown ? Tone::neutral : Tone::warning;
-      auto* notice = new CtBox(this, unknown ? Tone::neutralBackground : Tone::warningBackground, tone, 10);
-      auto* row = ctRow(notice, 10, {12, 10, 12, 10});
-      row->addWidget(ctIcon(notice, unknown ? QStringLiteral("help_outline") : QStringLiteral("warning_amber"), 20, tone), 0, Qt::AlignTop);
-      auto* text = ctLabel(notice, TextRole::bodyMedium, tone);
-      if (unknown) {
-        text->setText(ct(this, "convert_tools.detect.unknown_file_type", QStringLiteral("未知文件类型\n无法确定此文件的真实格式")));
-      } else {
-        text->setText(ct(this, "convert_tools.detect.extension_mismatch_warning",
-                         QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 {extension}"),
-                         {{QStringLiteral("extension"), r.suggestedExtension}}));
-      }
-      row->addWidget(text, 1);
-      column_->addWidget(notice);
-    }
-    column_->addWidget(sectionTitle(this, QStringLiteral("memory"), Tone::primary,
-                                    ct(this, "convert_tools.detect.file_header_info", QStringLiteral("文件头信息"))));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.hexadecimal", QStringLiteral("十六进制")), r.headerHex, true));
-    column_->addWidget(detailRow(this, ct(this, "convert_tools.detect.ascii", QStringLiteral("ASCII")), r.headerAscii, true));
-    if (!r.convertibleTo.isEmpty()) {
-      column_->addWidget(sectionTitle(this, QStringLiteral("transform"), Tone::primary,
-                                      ct(this, "convert_tools.detect.convertible_to", QStringLiteral("可转换为"))));
-      auto* chips = new QWidget(this);
-      auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-      wrap->setContentsMargins(0, 0, 0, 0);
-      for (const auto& target : r.convertibleTo) {
-        auto* chip = new CtBox(chips, Tone::primaryContainer, Tone::none, 8);
-        chip->setLook(Tone::primaryContainer, Tone::none, 0.6);
-        auto* row = ctRow(chip, 0, {8, 3, 8, 3});
-        auto* label = ctLabel(chip, TextRole::labelSmall, Tone::onSurface, false);
-        core::widgets::setPlainText(label, target);
-        row->addWidget(label);
-        wrap->addWidget(chip);
-      }
-      column_->addWidget(chips);
-    }
-  } else if (file->status == DetectionFileStatus::pending) {
-    auto* box = new CtBox(this, Tone::surfaceHigh, Tone::none, 10);
-    auto* row = ctRow(box, 8, {12, 10, 12, 10});
-    auto* text = ctLabel(box, TextRole::bodyMedium, Tone::muted);
-    text->setText(ct(this, "convert_tools.detect.pending_note", QStringLiteral("点击\"开始诊断\"分析此文件")));
-    row->addWidget(text);
-    column_->addWidget(box);
-  }
-  auto* buttons = new QWidget(this);
-  auto* row = ctRow(buttons, 10, {0, 8, 0, 0});
-  auto* folder = ctButton(buttons, QStringLiteral("convert_lite_detection_open_folder"), "outlined", QStringLiteral("folder_open"));
-  folder->setText(ct(this, "convert_tools.open_output_folder", QStringLiteral("打开目录")));
-  auto* open = ctButton(buttons, QStringLiteral("convert_lite_detection_open_file"), "outlined", QStringLiteral("open_in_new"));
-  open->setText(ct(this, "convert_tools.open_output_file", QStringLiteral("打开文件")));
-  const QString path = file->path;
-  connect(folder, &QPushButton::clicked, this, [this, path] { if (onOpenFolder_) onOpenFolder_(path); });
-  connect(open, &QPushButton::clicked, this, [this, path] { if (onOpenFile_) onOpenFile_(path); });
-  row->addWidget(folder, 1);
-  row->addWidget(open, 1);
+  column_->addWidget(sectionTitle(at, QStringLiteral("info_outline"), Tone::primary, QString(), &p.basicTitle));
+  row(at, column_, p.fileName);
+  row(at, column_, p.fileSize);
+  row(at, column_, p.filePath, true);
+  // The result's part: its own column, so that it is hidden whole without a result.
+  p.result = new QWidget(at);
+  auto* result = ctColumn(p.result, 10);
+  result->addWidget(sectionTitle(p.result, QStringLiteral("fact_check"), Tone::primary, QString(), &p.resultTitle, &p.resultIcon));
+  row(p.result, result, p.format);
+  row(p.result, result, p.mime, true);
+  row(p.result, result, p.extension);
+  row(p.result, result, p.category);
+  row(p.result, result, p.confidence);
+  const auto notice = [&](bool unknown, CtBox** box, QLabel** text) {
+    const Tone tone = unknown ? Tone::neutral : Tone::warning;
+    *box = new CtBox(p.result, unknown ? Tone::neutralBackground : Tone::warningBackground, tone, 10);
+    auto* line = ctRow(*box, 10, {12, 10, 12, 10});
+    line->addWidget(ctIcon(*box, unknown ? QStringLiteral("help_outline") : QStringLiteral("warning_amber"), 20, tone), 0, Qt::AlignTop);
+    *text = ctLabel(*box, TextRole::bodyMedium, tone);
+    line->addWidget(*text, 1);
+    result->addWidget(*box);
+  };
+  notice(true, &p.unknownNotice, &p.unknownText);
+  notice(false, &p.mismatchNotice, &p.mismatchText);
+  result->addWidget(sectionTitle(p.result, QStringLiteral("memory"), Tone::primary, QString(), &p.headerTitle));
+  row(p.result, result, p.hex, true);
+  row(p.result, result, p.ascii, true);
+  p.convertibleTitleRow = sectionTitle(p.result, QStringLiteral("transform"), Tone::primary, QString(), &p.convertibleTitle);
+  result->addWidget(p.convertibleTitleRow);
+  p.convertible = new QWidget(p.result);
+  auto* wrap = new core::widgets::WrapLayout(p.convertible, 6, 6);
+  wrap->setContentsMargins(0, 0, 0, 0);
+  p.targets = std::make_unique<core::widgets::KeyedRows>(wrap);
+  result->addWidget(p.convertible);
+  column_->addWidget(p.result);
+  p.pending = new CtBox(at, Tone::surfaceHigh, Tone::none, 10);
+  auto* pendingRow = ctRow(p.pending, 8, {12, 10, 12, 10});
+  p.pendingText = ctLabel(p.pending, TextRole::bodyMedium, Tone::muted);
+  pendingRow->addWidget(p.pendingText);
+  column_->addWidget(p.pending);
+  auto* buttons = new QWidget(at);
+  auto* buttonRow = ctRow(buttons, 10, {0, 8, 0, 0});
+  p.folder = ctButton(buttons, QStringLiteral("convert_lite_detection_open_folder"), "outlined", QStringLiteral("folder_open"));
+  p.open = ctButton(buttons, QStringLiteral("convert_lite_detection_open_file"), "outlined", QStringLiteral("open_in_new"));
+  connect(p.folder, &QPushButton::clicked, this, [this] { if (onOpenFolder_) onOpenFolder_(parts_->path); });
+  connect(p.open, &QPushButton::clicked, this, [this] { if (onOpenFile_) onOpenFile_(parts_->path); });
+  buttonRow->addWidget(p.folder, 1);
+  buttonRow->addWidget(p.open, 1);
   column_->addWidget(buttons);
   column_->addStretch(1);
+  p.body->hide();
+}
+
+DetectionDetailPanel::~DetectionDetailPanel() = default;
+
+void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
+  Parts& p = *parts_;
+  p.body->setVisible(static_cast<bool>(file));
+  if (!file) return;
+  const auto show = [](Parts::Row& row, const QString& name, const QString& value) {
+    core::widgets::setPlainText(row.name, name);
+    core::widgets::setPlainText(row.value, value);
+  };
+  p.path = file->path;
+  p.title->setText(ct(this, "convert_tools.detect.detail_title", QStringLiteral("文件详情")));
+  p.close->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toneColor(this, Tone::muted), 20));
+  p.close->setToolTip(ct(this, "convert_tools.detect.close", QStringLiteral("关闭")));
+  p.close->setAccessibleName(p.close->toolTip());
+  core::widgets::setPlainText(p.basicTitle, ct(this, "convert_tools.detect.basic_info", QStringLiteral("基础信息")));
+  show(p.fileName, ct(this, "convert_tools.detect.file_name", QStringLiteral("文件名")), file->name);
+  show(p.fileSize, ct(this, "convert_tools.detect.file_size", QStringLiteral("文件大小")), core::file::formatBytes(file->size));
+  show(p.filePath, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")), breakablePath(file->path));
+  p.result->setVisible(file->result.has_value());
+  p.pending->setVisible(!file->result && file->status == DetectionFileStatus::pending);
+  p.pendingText->setText(ct(this, "convert_tools.detect.pending_note", QStringLiteral("点击\"开始诊断\"分析此文件")));
+  if (file->result) {
+    const auto& r = *file->result;
+    core::widgets::setPlainText(p.resultTitle, ct(this, "convert_tools.detect.detection_result", QStringLiteral("检测结果")));
+    setIconOf(p.resultIcon, QStringLiteral("fact_check"), 18, resultTone(*file));
+    show(p.format, ct(this, "convert_tools.detect.detected_format", QStringLiteral("检测格式")), formatNameText(this, r.formatName));
+    show(p.mime, ct(this, "convert_tools.detect.mime_type", QStringLiteral("MIME 类型")), r.mimeType);
+    show(p.extension, ct(this, "convert_tools.detect.suggested_extension", QStringLiteral("建议扩展名")),
+         r.suggestedExtension.isEmpty() ? ct(this, "convert_tools.detect.none", QStringLiteral("无")) : r.suggestedExtension);
+    show(p.category, ct(this, "convert_tools.detect.category", QStringLiteral("类别")), categoryText(this, r.category));
+    show(p.confidence, ct(this, "convert_tools.detect.confidence", QStringLiteral("置信度")),
+         QString::number(std::llround(r.confidence * 100)) + QLatin1Char('%'));
+    const bool unknown = file->isUnknown();
+    p.unknownNotice->setVisible(unknown);
+    p.mismatchNotice->setVisible(!unknown && r.isMismatch);
+    p.unknownText->setText(ct(this, "convert_tools.detect.unknown_file_type", QStringLiteral("未知文件类型\n无法确定此文件的真实格式")));
+    p.mismatchText->setText(ct(this, "convert_tools.detect.extension_mismatch_warning",
+                               QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 {extension}"),
+                               {{QStringLiteral("extension"), r.suggestedExtension}}));
+    core::widgets::setPlainText(p.headerTitle, ct(this, "convert_tools.detect.file_header_info", QStringLiteral("文件头信息")));
+    show(p.hex, ct(this, "convert_tools.detect.hexadecimal", QStringLiteral("十六进制")), r.headerHex);
+    show(p.ascii, ct(this, "convert_tools.detect.ascii", QStringLiteral("ASCII")), r.headerAscii);
+    p.convertibleTitleRow->setVisible(!r.convertibleTo.isEmpty());
+    p.convertible->setVisible(!r.convertibleTo.isEmpty());
+    core::widgets::setPlainText(p.convertibleTitle, ct(this, "convert_tools.detect.convertible_to", QStringLiteral("可转换为")));
+    p.targets->setKeys(r.convertibleTo, [&p, &r](qsizetype index) { return textChip(p.convertible, r.convertibleTo[index]); });
+  }
+  p.folder->setText(ct(this, "convert_tools.open_output_folder", QStringLiteral("打开目录")));
+  p.open->setText(ct(this, "convert_tools.open_output_file", QStringLiteral("打开文件")));
 }
 
 DetectionBottomBar::DetectionBottomBar(QWidget* parent) : QWidget(parent) {

@@ -14,13 +14,17 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace core::widgets {
+class KeyedRows;
 class ProgressRing;
 }
 
@@ -86,13 +90,22 @@ class DetectionSummaryCard final : public QWidget {
 
  public:
   explicit DetectionSummaryCard(std::function<void(DetectionFilterType)> onFilterChanged, QWidget* parent = nullptr);
-  // onFixAll absent: no fix button.
+  ~DetectionSummaryCard() override;
+  // onFixAll absent: no fix button. The card's controls are made once and set from each summary.
   void setState(const DetectionSummary& summary, DetectionFilterType filter, std::function<void()> onFixAll);
 
  private:
   std::function<void(DetectionFilterType)> onFilterChanged_;
   std::function<void()> onFixAll_;
   QVBoxLayout* column_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QList<QPushButton*> stats_;  // all, matched, mismatch, unknown, failed
+  QWidget* divider_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QWidget* categories_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> categoryChips_;  // one chip per category
+  QPushButton* fix_ = nullptr;
 };
 
 class DetectionDetailPanel final : public QWidget {
@@ -101,13 +114,16 @@ class DetectionDetailPanel final : public QWidget {
  public:
   DetectionDetailPanel(std::function<void()> onClose, std::function<void(const QString&)> onOpenFolder,
                        std::function<void(const QString&)> onOpenFile, QWidget* parent = nullptr);
+  ~DetectionDetailPanel() override;
   void setFile(const DetectionFileRef& file);
 
  private:
+  struct Parts;
   std::function<void()> onClose_;
   std::function<void(const QString&)> onOpenFolder_;
   std::function<void(const QString&)> onOpenFile_;
   QVBoxLayout* column_ = nullptr;
+  std::unique_ptr<Parts> parts_;
 };
 
 class DetectionBottomBar final : public QWidget {

@@ -3,6 +3,7 @@
 #include "core/file/format_utils.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/convert_tools/data/services/convert_advanced_grpc_service.h"
@@ -306,22 +307,25 @@ QWidget* IcoGeneratePage::buildPreview() {
   squares_ = new QWidget(card_);
   auto* row = ctRow(squares_, 14);
   row->addStretch(1);
+  squareRows_ = std::make_unique<core::widgets::KeyedRows>(row);
+  row->addStretch(1);
   column->addWidget(squares_);
   return card_;
 }
 
+IcoGeneratePage::~IcoGeneratePage() = default;
+
 void IcoGeneratePage::renderPreview() {
+  auto* row = static_cast<QHBoxLayout*>(squares_->layout());
   card_->setVisible(inputPath() && !isConverting() && !resultShown());
   cardTitle_->setText(t("convert_tools.ico.size_preview", QStringLiteral("尺寸预览")));
   const QList<int> sorted = sortedSizes(sizes_);
   if (sorted == shownSizes_) return;
   shownSizes_ = sorted;
-  auto* row = static_cast<QHBoxLayout*>(squares_->layout());
-  while (QLayoutItem* item = row->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  for (const int size : sorted) {
+  QStringList keys;
+  for (const int size : sorted) keys.append(QString::number(size));
+  squareRows_->setKeys(keys, [this, &sorted](qsizetype index) {
+    const int size = sorted[index];
     auto* box = new QWidget(squares_);
     auto* c = ctColumn(box, 4);
     c->addStretch(1);
@@ -336,9 +340,11 @@ void IcoGeneratePage::renderPreview() {
     auto* label = ctLabel(box, core::theme::TextRole::labelSmall, Tone::muted, false);
     core::widgets::setPlainText(label, QString::number(size) + QStringLiteral("px"));
     c->addWidget(label, 0, Qt::AlignHCenter);
-    row->addWidget(box, 0, Qt::AlignBottom);
+    return box;
+  });
+  for (qsizetype i = 0; i < squareRows_->count(); ++i) {
+    if (QWidget* box = squareRows_->at(i)) row->setAlignment(box, Qt::AlignBottom);
   }
-  row->addStretch(1);
 }
 
 QString IcoGeneratePage::wantedOutputPath(const QString& input) const {

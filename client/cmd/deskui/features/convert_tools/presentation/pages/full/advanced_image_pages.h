@@ -6,6 +6,12 @@
 #include "features/convert_tools/presentation/pages/full/single_convert_page.h"
 #include "features/convert_tools/presentation/widgets/settings_panels.h"
 
+#include <memory>
+
+namespace core::widgets {
+class KeyedRows;
+}  // namespace core::widgets
+
 namespace features::convert_tools {
 
 class HeicConvertPage final : public SingleConvertPage {
@@ -76,6 +82,7 @@ class IcoGeneratePage final : public SingleConvertPage {
 
  public:
   explicit IcoGeneratePage(ConvertServices services = {}, QWidget* parent = nullptr);
+  ~IcoGeneratePage() override;
   [[nodiscard]] const QList<int>& selectedSizes() const { return sizes_; }
   void toggleSize(int size);
   void selectPreset(const QString& id);
@@ -98,6 +105,7 @@ class IcoGeneratePage final : public SingleConvertPage {
   CtBox* card_ = nullptr;
   QLabel* cardTitle_ = nullptr;
   QWidget* squares_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> squareRows_;  // one square per size
   QList<int> shownSizes_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/convert_tools/presentation/convert_tool_routes.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
@@ -137,16 +138,41 @@ void ConvertFullPage::buildCatalog() {
   search_->field()->setPlaceholderText(hint);
   search_->field()->setAccessibleName(hint);
   for (QAction* action : search_->field()->actions()) action->setText(hint);
-  while (QLayoutItem* item = sections_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  // Cards and sections are made once; a new language or theme sets their texts and colours. A card
+  // draws its corner badge as made: a badge of another wording needs new cards.
   const QString badge = ct(this, "convert_tools.catalog.full_badge", QStringLiteral("完整版"));
   const auto catalog = convertCatalog(this);
+  if (!views_.isEmpty() && badge == badge_) {
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < catalog.size() && i < views_.size(); ++i) {
+      for (const auto& card : catalog[i].cards) {
+        if (at < cards_.size()) cards_[at++]->setTexts(card.title, card.description);
+      }
+      views_[i]->setTitle(catalog[i].title);
+      views_[i]->setAccent(sectionAccent(catalog[i].accent));
+    }
+    return;
+  }
+  if (views_.isEmpty()) {
+    makeSections(catalog, badge);
+  } else {
+    core::widgets::rebuildKeepingPlace(sections_, [&] { makeSections(catalog, badge); });
+  }
+}
+
+quint32 ConvertFullPage::sectionAccent(const QString& accent) const {
+  const Tone tone = accent == QLatin1String("tertiary")    ? Tone::tertiary
+                    : accent == QLatin1String("warning")   ? Tone::warning
+                    : accent == QLatin1String("secondary") ? Tone::secondary
+                    : accent == QLatin1String("info")      ? Tone::info
+                                                           : Tone::success;
+  return static_cast<quint32>(toneColor(this, tone).rgba());
+}
+
+void ConvertFullPage::makeSections(const QList<ConvertCatalogSection>& catalog, const QString& badge) {
+  badge_ = badge;
+  cards_.clear();
+  views_.clear();
   for (qsizetype i = 0; i < catalog.size(); ++i) {
     const auto& section = catalog[i];
     if (i > 0) sections_->addSpacing(32);
@@ -157,16 +183,12 @@ void ConvertFullPage::buildCatalog() {
                                                card.fullBadge ? badge : QString(), 180);
       tool->setObjectName(core::debug::MCPDebugKeys::convertFullTool(id));
       if (card.fullBadge) tool->setAccessibleDescription(badge);
+      cards_.append(tool);
       cards.append(tool);
     }
-    const Tone accent = section.accent == QLatin1String("tertiary")    ? Tone::tertiary
-                        : section.accent == QLatin1String("warning")   ? Tone::warning
-                        : section.accent == QLatin1String("secondary") ? Tone::secondary
-                        : section.accent == QLatin1String("info")      ? Tone::info
-                                                                       : Tone::success;
-    auto* view = new core::widgets::ToolSection(section.title, section.icon,
-                                                static_cast<core::theme::Argb>(toneColor(this, accent).rgba()), cards, scope_);
+    auto* view = new core::widgets::ToolSection(section.title, section.icon, sectionAccent(section.accent), cards, scope_);
     view->setObjectName(QStringLiteral("convert_full_section_") + QString::number(i + 1));
+    views_.append(view);
     sections_->addWidget(view);
   }
 }

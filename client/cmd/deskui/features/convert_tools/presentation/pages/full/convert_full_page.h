@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,8 @@ class QLabel;
 class QVBoxLayout;
 
 namespace core::widgets {
+class ToolCard;
+class ToolSection;
 class ToolCatalogSearchField;
 class ToolCatalogSearchScope;
 }  // namespace core::widgets
@@ -57,12 +60,17 @@ class ConvertFullPage final : public core::state::ConsumerWidget {
 
  private:
   void buildCatalog();
+  void makeSections(const QList<ConvertCatalogSection>& catalog, const QString& badge);
+  [[nodiscard]] quint32 sectionAccent(const QString& accent) const;
 
   std::function<void(const QString&)> navigate_;
   QLabel* title_ = nullptr;
   core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
   core::widgets::ToolCatalogSearchField* search_ = nullptr;
   QVBoxLayout* sections_ = nullptr;
+  QList<core::widgets::ToolCard*> cards_;
+  QList<core::widgets::ToolSection*> views_;
+  QString badge_;  // the wording the cards' badges were made with
 };
 
 }  // namespace features::convert_tools
