@@ -11,19 +11,27 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/async/wait.h"
 #include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/connection_providers.h"
 #include "features/plugin_manager/presentation/hardware_monitor_card.h"
+#include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugin_manager/presentation/pages/settings/asr/asr_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/rerank/config_tab/rerank_config_tab.h"
+#include "features/plugin_manager/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
 #include "features/plugin_manager/presentation/pages/settings/translation/config_tab/translation_config_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/tts/config_tab/tts_config_tab.h"
 #include "features/plugin_manager/testing/plugin_settings_test_scope.h"
@@ -194,6 +202,106 @@ TEST_F(PluginConfigTabs, TranslationLanguagesFilterAsTypedKeepTheirFullCountAndS
   ASSERT_TRUE(spinUntil([&] { return tab->languages().size() == 1; }));
   EXPECT_EQ(tab->languages()[0].language_code(), "ja");
   EXPECT_EQ(tab->shownCount(), 1);
+}
+
+TEST_F(PluginConfigTabs, TranslationLanguagesKeepTheirRowsAndTheSearchItsFocusWhileNarrowed) {
+  const QString service = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  QJsonArray languages;
+  for (const char* code : {"zh", "en", "fr", "de", "ja", "ko", "es", "it", "ru", "pt"}) {
+    languages.append(QJsonObject{{"languageCode", code}, {"name", QString::fromLatin1(code).toUpper()}});
+  }
+  start({{service + "GetSupportedLanguages", QJsonArray{cfgAlways({{"languages", languages}})}}});
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  scope->setRunning(common::WORKER_TYPE_TRANSLATION, true);
+  auto* tab = new TranslationConfigTab(&host);
+  tab->setGeometry(0, 0, 600, 320);
+  tab->show();
+  ASSERT_TRUE(spinUntil([&] { return tab->languages().size() == 10; }));
+  scope->settle();
+  const auto rows = tab->findChildren<PluginListRow*>();
+  ASSERT_EQ(rows.size(), 10);
+  const QList<QPointer<PluginListRow>> held(rows.begin(), rows.end());
+  auto* bar = tab->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the list should scroll at this height";
+  bar->setValue(bar->maximum());
+  auto* search = tab->findChild<QLineEdit*>(QStringLiteral("translation_config_search"));
+  search->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(search, QStringLiteral("j"));
+  scope->settle();
+  // Typing narrows the list; what is typed and the focus stay, and no row is made again.
+  EXPECT_EQ(tab->shownCount(), 1);
+  EXPECT_TRUE(search->hasFocus());
+  EXPECT_EQ(search->text(), QStringLiteral("j"));
+  int shown = 0;
+  for (const auto& row : held) {
+    ASSERT_FALSE(row.isNull());
+    shown += row->isVisibleTo(tab) ? 1 : 0;
+  }
+  EXPECT_EQ(shown, 1);
+  QTest::keyClick(search, Qt::Key_Backspace);
+  scope->settle();
+  EXPECT_TRUE(search->hasFocus());
+  EXPECT_EQ(tab->findChildren<PluginListRow*>(), rows);
+  for (const auto& row : held) {
+    EXPECT_TRUE(row->isVisibleTo(tab));
+  }
+  // A refresh with the same answer keeps the rows too.
+  bar->setValue(bar->maximum() / 2);
+  const int place = bar->value();
+  core::async::blockingWait(tab->loadConfig());
+  scope->settle();
+  EXPECT_EQ(tab->findChildren<PluginListRow*>(), rows);
+  EXPECT_EQ(bar->value(), place);
+  EXPECT_TRUE(search->hasFocus());
+}
+
+TEST_F(PluginConfigTabs, TheTextEmbeddingDebugTabShowsEachAnswerInOneCardKeepingTheFieldAndItsPlace) {
+  const QString service = QStringLiteral("/vantrel.client.plugins.text_embedding.TextEmbeddingService/");
+  start({{service + "TextEmbed",
+          QJsonArray{cfgOnce({{"dimension", 2}, {"vector", QJsonArray{0.5, 0.25}}, {"provider", "e5"}}),
+                     cfgOnce({{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}}),
+                     cfgAlways({{"dimension", 3}, {"vector", QJsonArray{1, 0, -1}}, {"provider", "e5"}})}}});
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  scope->setRunning(common::WORKER_TYPE_TEXT_EMBEDDING, true);
+  auto* tab = new TextEmbeddingDebugTab(&host);
+  // Short enough that the form alone scrolls: a run hides the last answer while it goes.
+  tab->setGeometry(0, 0, 600, 200);
+  tab->show();
+  scope->settle();
+  auto* input = tab->inputField();
+  input->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(input, QStringLiteral("hello"));
+  core::async::blockingWait(tab->performEmbedding());
+  scope->settle();
+  const QPointer<QWidget> card = tab->findChild<QWidget*>(QStringLiteral("embedding_result_card"));
+  ASSERT_NE(card, nullptr);
+  auto* bar = tab->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the tab should scroll at this height";
+  bar->setValue(std::min(bar->maximum(), 24));
+  const int place = bar->value();
+  // A failure shows in the error card; the answer after it in the same result card as before.
+  const struct {
+    const char* when;
+    bool answered;
+    const char* preview;
+  } rounds[] = {{"failed", false, nullptr}, {"answered again", true, "[1.000000, 0.000000, -1.000000, ...]"}};
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.when);
+    core::async::blockingWait(tab->performEmbedding());
+    scope->settle();
+    ASSERT_FALSE(card.isNull());
+    EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("embedding_result_card")), card.data());
+    EXPECT_EQ(card->isVisibleTo(tab), round.answered);
+    EXPECT_EQ(tab->findChild<QWidget*>(QStringLiteral("plugin_error_card"))->isVisibleTo(tab), !round.answered);
+    if (round.preview != nullptr) {
+      EXPECT_TRUE(cfgLabelTexts(tab).contains(QString::fromLatin1(round.preview)));
+    }
+    EXPECT_TRUE(input->hasFocus());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("hello"));
+  }
+  EXPECT_EQ(bar->value(), place);
 }
 
 TEST_F(PluginConfigTabs, RerankConfigListsTheReportedModelsAndItsRefreshAsksAgain) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +16,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -139,6 +145,102 @@ TEST_F(PluginTabs, InstanceTabsRefreshAtOnceThenOnTheirIntervalUntilTheyGo) {
     ASSERT_TRUE(spinUntil([&] { return calls(c.secondCall) == 5; }));
     EXPECT_EQ(calls(c.firstCall), 5U);
     delete again;
+    scope->setRunning(c.worker, false);
+  }
+}
+
+TEST_F(PluginTabs, InstanceTabsKeepTheirCardsRowsFocusAndScrollThroughARefresh) {
+  const QString tts = QStringLiteral("/vantrel.client.plugins.tts.TTSService/");
+  const QString translation = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  const QString image = QStringLiteral("/vantrel.client.plugins.image_embedding.ImageEmbeddingService/");
+  const QString text = QStringLiteral("/vantrel.client.plugins.text_embedding.TextEmbeddingService/");
+  const auto models = [](int count) {
+    QJsonArray list;
+    for (int i = 0; i < count; ++i) {
+      const QString id = QStringLiteral("model-%1").arg(i);
+      list.append(QJsonObject{{"definition", QJsonObject{{"modelId", id}, {"displayName", id}}}});
+    }
+    return QJsonObject{{"models", list}};
+  };
+  // The second answer carries a model more: the rows held stay, one comes.
+  const auto twice = [](const QJsonObject& first, const QJsonObject& then) {
+    return QJsonArray{QJsonObject{{"times", 1}, {"response", first}}, QJsonObject{{"response", then}}};
+  };
+  start({{tts + "GetModels", twice(models(6), models(7))},
+         {tts + "GetVoices", tabAnswer({})},
+         {translation + "GetModels", twice(models(6), models(7))},
+         {translation + "GetSupportedLanguages", tabAnswer({})},
+         {image + "GetMetrics", twice({{"totalRequests", "3"}}, {{"totalRequests", "9"}})},
+         {image + "GetProviderInfo", tabAnswer({{"provider", QJsonObject{{"provider", "clip"}}}})},
+         {text + "GetMetrics", twice({{"totalRequests", "4"}}, {{"totalRequests", "8"}})},
+         {text + "GetProviderInfo", tabAnswer({{"provider", QJsonObject{{"provider", "e5"}}}})}});
+  struct Case {
+    const char* name;
+    common::WorkerType worker;
+    QString lastCall;
+    std::function<QWidget*(QWidget*)> open;
+    const char* card;
+    bool rows;
+  };
+  const Case cases[] = {
+      {"speech synthesis", common::WORKER_TYPE_TTS, tts + "GetVoices", [](QWidget* p) { return new TTSInstanceTab(p); },
+       "tts_instance_models", true},
+      {"translation", common::WORKER_TYPE_TRANSLATION, translation + "GetSupportedLanguages",
+       [](QWidget* p) { return new TranslationInstanceTab(p); }, "translation_instance_models", true},
+      {"image embedding", common::WORKER_TYPE_IMAGE_EMBEDDING, image + "GetProviderInfo",
+       [](QWidget* p) { return new ImageEmbeddingInstanceTab(p); }, "image_embedding_instance_metrics", false},
+      {"text embedding", common::WORKER_TYPE_TEXT_EMBEDDING, text + "GetProviderInfo",
+       [](QWidget* p) { return new TextEmbeddingInstanceTab(p); }, "text_embedding_instance_metrics", false},
+  };
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scope->setRunning(c.worker, true);
+    QWidget* tab = c.open(&host);
+    tab->setGeometry(0, 0, 640, 260);
+    tab->show();
+    ASSERT_TRUE(spinUntil([&] { return calls(c.lastCall) == 1; }));
+    scope->settle();
+    const QPointer<QWidget> card = tab->findChild<QWidget*>(QString::fromLatin1(c.card));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisibleTo(tab));
+    const auto shownRows = [&] {
+      QList<PluginListRow*> shown;
+      for (auto* row : card->findChildren<PluginListRow*>()) {
+        if (row->isVisibleTo(card)) shown << row;
+      }
+      return shown;
+    };
+    const QList<PluginListRow*> rowsBefore = shownRows();
+    QList<QPointer<PluginListRow>> held(rowsBefore.begin(), rowsBefore.end());
+    EXPECT_EQ(held.size(), c.rows ? 6 : 0);
+    auto* interval = tab->findChild<QComboBox*>(QStringLiteral("plugin_instance_refresh_interval"));
+    ASSERT_NE(interval, nullptr);
+    // The drop-down is named by its row's title; its choice is its value.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(interval);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("刷新间隔:"));
+    EXPECT_EQ(box->text(QAccessible::Value), interval->currentText());
+    interval->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(interval->hasFocus());
+    auto* bar = tab->findChild<PluginInstanceBody*>()->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the cards should scroll at this height";
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+
+    scope->clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(spinUntil([&] { return calls(c.lastCall) == 2; }));
+    scope->settle();
+    EXPECT_FALSE(card.isNull());
+    for (const auto& row : held) {
+      EXPECT_FALSE(row.isNull());
+    }
+    if (c.rows) {
+      EXPECT_EQ(shownRows().size(), 7);
+    }
+    EXPECT_TRUE(interval->hasFocus());
+    EXPECT_EQ(bar->value(), place);
+    delete tab;
     scope->setRunning(c.worker, false);
   }
 }

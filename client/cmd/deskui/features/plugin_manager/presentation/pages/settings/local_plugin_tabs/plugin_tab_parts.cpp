@@ -322,7 +322,7 @@ void PluginInstanceHeader::setTexts(const QString& title, const QString& interva
   for (int i = 0; i < interval_->count(); ++i) {
     interval_->setItemText(i, secondsText(interval_->itemData(i).toInt()));
   }
-  interval_->setAccessibleName(intervalLabel);
+  core::widgets::setComboBoxTitle(interval_, intervalLabel);
   core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
 }

@@ -327,7 +327,7 @@ void BatchTranslateCard::setTable(const std::optional<core::i18n::I18nService>& 
                                              "每行输入一段待翻译文本...\n例如：\n你好世界\n今天天气很好\n谢谢"));
   input_->setAccessibleName(card_->titleLabel()->text());
   core::widgets::setPlainText(targetLabel_, translationText(t, "plugin_manager.translation.batch.target", "目标语言"));
-  targetBox_->setAccessibleName(targetLabel_->text());
+  core::widgets::setComboBoxTitle(targetBox_, targetLabel_->text());
   render();
 }
 
@@ -726,8 +726,8 @@ void TranslationDebugTab::updateView() {
   input_->setAccessibleName(inputCard_->titleLabel()->text());
   core::widgets::setPlainText(sourceLabel_, translationText(t, "plugin_manager.translation.source_language", "源语言"));
   core::widgets::setPlainText(targetLabel_, translationText(t, "plugin_manager.translation.target_language", "目标语言"));
-  sourceBox_->setAccessibleName(sourceLabel_->text());
-  targetBox_->setAccessibleName(targetLabel_->text());
+  core::widgets::setComboBoxTitle(sourceBox_, sourceLabel_->text());
+  core::widgets::setComboBoxTitle(targetBox_, targetLabel_->text());
   const QString swapTip = translationText(t, "plugin_manager.translation.swap_languages", "交换语言");
   core::widgets::setPlainToolTip(swap_, swapTip);
   swap_->setAccessibleName(swapTip);
