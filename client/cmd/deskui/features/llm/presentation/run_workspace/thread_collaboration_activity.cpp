@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -460,7 +461,7 @@ void ThreadCollaborationActivity::applyTexts() {
   direction_->setItemText(0, text(this, "llm.collaboration.filter.all"));
   direction_->setItemText(1, text(this, "llm.collaboration.filter.incoming"));
   direction_->setItemText(2, text(this, "llm.collaboration.filter.outgoing"));
-  direction_->setAccessibleName(text(this, "llm.collaboration.activity"));
+  core::widgets::setComboBoxTitle(direction_, text(this, "llm.collaboration.activity"));
   attention_->setText(text(this, "llm.collaboration.filter.attention", "需要处理"));
   attention_->setAccessibleName(attention_->text());
   unread_->setText(text(this, "llm.collaboration.filter.unread", "未读"));

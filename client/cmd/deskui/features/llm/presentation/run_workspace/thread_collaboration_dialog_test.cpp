@@ -7,6 +7,7 @@
 #include "features/llm/presentation/run_workspace/thread_collaboration_activity.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -183,6 +184,19 @@ TEST_F(ActivityFixture, APollKeepsTheRowsAndTheFocusedButtonAndShowsTheNewState)
   for (auto* label : first->findChildren<QLabel*>()) titles.append(label->text());
   EXPECT_FALSE(titles.contains(running));
   EXPECT_TRUE(titles.contains(collaborationMessageTitle(activity, message("m1", 5, Exec::completed), false)));
+}
+
+TEST_F(ActivityFixture, TheDirectionDropDownIsNamedByTheSectionAndReadsItsChoice) {
+  activity->setExpanded(true);
+  h.settle();
+  auto* box = activity->findChild<QComboBox*>("llm_thread_collaboration_direction");
+  ASSERT_NE(box, nullptr);
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->text(QAccessible::Name), core::i18n::tr(activity, QStringLiteral("llm.collaboration.activity")));
+  activity->setDirection(AgentMessageDirection::outgoing);
+  h.settle();
+  EXPECT_EQ(read->text(QAccessible::Value), core::i18n::tr(activity, QStringLiteral("llm.collaboration.filter.outgoing")));
 }
 
 TEST(ThreadCollaborationTitles, PartsByDirectionKindAndState) {
