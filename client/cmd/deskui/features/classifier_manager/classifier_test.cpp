@@ -10,9 +10,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <utility>
 
@@ -347,6 +351,51 @@ T* topLevelChild(const QString& name) {
     }
   }
   return nullptr;
+}
+
+TEST(ClassifierForm, AddedAndRemovedFieldsLeaveTheOtherRowsAndWhatIsTyped) {
+  QTemporaryDir data;
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(data.path()));
+  HeldClassifier service(connector);
+  core::state::ProviderContainer container(std::vector<core::state::Override>{
+      classifierServiceProvider.overrideWithValue(static_cast<ClassifierGrpcService*>(&service)),
+      core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* form = new CategoryFormContent(std::nullopt, std::nullopt, &host);
+  host.show();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  settle();
+  QPointer<QLineEdit> first = form->labelFields().at(0);
+  first->setFocus();
+  QTest::keyClicks(first, QStringLiteral("ab"));
+  form->findChild<QPushButton*>(QStringLiteral("classifier_form_add_label"))->click();
+  settle();
+  ASSERT_EQ(form->labelFields().size(), 2);
+  EXPECT_TRUE(first && first->text() == QStringLiteral("ab"));
+  QPointer<QLineEdit> second = form->labelFields().at(1);
+  second->setText(QStringLiteral("cd"));
+  auto* removeFirst = form->findChild<QToolButton*>(QStringLiteral("classifier_form_remove_label_0"));
+  ASSERT_TRUE(removeFirst && removeFirst->isVisibleTo(form));
+  removeFirst->click();
+  settle();
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text(), QStringLiteral("cd"));
+  EXPECT_EQ(second->objectName(), QStringLiteral("classifier_form_label_0"));
+  EXPECT_FALSE(form->findChild<QToolButton*>(QStringLiteral("classifier_form_remove_label_0"))->isVisibleTo(form));
+
+  QPointer<QPlainTextEdit> text = form->textFields().at(0);
+  text->setPlainText(QStringLiteral("比赛"));
+  text->setFocus();
+  form->findChild<QPushButton*>(QStringLiteral("classifier_form_add_text"))->click();
+  settle();
+  ASSERT_EQ(form->textFields().size(), 2);
+  EXPECT_TRUE(text && text->toPlainText() == QStringLiteral("比赛"));
+  EXPECT_EQ(form->textFields().at(1)->accessibleName(), QStringLiteral("输入示例文本 2"));
 }
 
 TEST(ClassifierLifetime, AViewClosedWhileItsCallIsHeldTouchesNothingWhenTheCallFails) {

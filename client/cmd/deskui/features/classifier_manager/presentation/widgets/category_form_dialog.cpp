@@ -14,7 +14,10 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
@@ -46,6 +49,8 @@ QLabel* formHeading(const QString& text, QWidget* parent) {
 
 }  // namespace
 
+CategoryFormContent::~CategoryFormContent() = default;
+
 CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std::optional<int> index, QWidget* parent)
     : ConsumerWidget(parent), entry_(std::move(entry)), index_(index) {
   setObjectName(QStringLiteral("classifier_form"));
@@ -70,6 +75,7 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
   labelRows_ = new QVBoxLayout;
   labelRows_->setSpacing(8);
   column->addLayout(labelRows_);
+  labelRowList_ = std::make_unique<core::widgets::KeyedRows>(labelRows_);
   auto* addLabel = pageButton(ctext(this, "classifier.form.addLabel", "添加标签"), "text", this, QStringLiteral("add"));
   addLabel->setObjectName(QStringLiteral("classifier_form_add_label"));
   column->addWidget(addLabel, 0, Qt::AlignLeft);
@@ -83,6 +89,7 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
   textRows_ = new QVBoxLayout;
   textRows_->setSpacing(8);
   column->addLayout(textRows_);
+  textRowList_ = std::make_unique<core::widgets::KeyedRows>(textRows_);
   auto* addText = pageButton(ctext(this, "classifier.form.addText", "添加一条"), "text", this, QStringLiteral("add"));
   addText->setObjectName(QStringLiteral("classifier_form_add_text"));
   column->addWidget(addText, 0, Qt::AlignLeft);
@@ -148,105 +155,105 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
   connect(confirm_, &QPushButton::clicked, this, &CategoryFormContent::confirm);
 }
 
+QString CategoryFormContent::keyOf(QObject* edit) {
+  // A field's row is found by the field itself: a removed label takes only its own row away.
+  if (!edit->property("classifierRowKey").isValid()) edit->setProperty("classifierRowKey", QString::number(++nextRowKey_));
+  return edit->property("classifierRowKey").toString();
+}
+
 void CategoryFormContent::rebuildLabelRows() {
-  while (auto* item = labelRows_->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      // The fields live on; only their cards go.
-      for (auto* edit : labelEdits_) {
-        if (edit->parentWidget() == w) {
-          edit->setParent(nullptr);
-        }
-      }
-      w->deleteLater();
-    }
-    delete item;
-  }
-  for (int i = 0; i < labelEdits_.size(); ++i) {
+  QStringList keys;
+  for (auto* edit : labelEdits_) keys.append(keyOf(edit));
+  labelRowList_->setKeys(keys, [this](qsizetype index) -> QWidget* {
+    auto* edit = labelEdits_[index];
     auto* card = new PageCard(this);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 8, 10);
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
-    header->addWidget(pageLabel(ctext(this, "classifier.form.labelCode", "标签") + u' ' + QString::number(i + 1),
-                                      TextRole::labelMedium, card, "secondary"));
+    auto* title = pageLabel(QString(), TextRole::labelMedium, card, "secondary");
+    title->setObjectName(QStringLiteral("classifier_form_label_title"));
+    header->addWidget(title);
     header->addStretch(1);
-    if (labelEdits_.size() > 1) {
-      auto* remove = pageIconButton(QStringLiteral("remove_circle_outline"),
-                                          ctext(this, "classifier.form.removeLabel", "移除标签"), card, formError);
-      remove->setObjectName(QStringLiteral("classifier_form_remove_label_") + QString::number(i));
-      connect(remove, &QToolButton::clicked, this, [this, i] {
-        if (auto* n = formNotifier(this)) {
-          n->removeLabel(i);
-        }
-        labelEdits_.takeAt(i)->deleteLater();
-        rebuildLabelRows();
-      });
-      header->addWidget(remove);
-    }
+    auto* remove = pageIconButton(QStringLiteral("remove_circle_outline"), ctext(this, "classifier.form.removeLabel", "移除标签"),
+                                  card, formError);
+    connect(remove, &QToolButton::clicked, this, [this, edit] {
+      const int at = static_cast<int>(labelEdits_.indexOf(edit));
+      if (at < 0) return;
+      if (auto* n = formNotifier(this)) {
+        n->removeLabel(at);
+      }
+      labelEdits_.removeAt(at);  // its card takes it along
+      rebuildLabelRows();
+    });
+    header->addWidget(remove);
     column->addLayout(header);
-    auto* edit = labelEdits_[i];
     edit->setParent(card);
-    edit->setObjectName(QStringLiteral("classifier_form_label_") + QString::number(i));
     edit->setAccessibleName(ctext(this, "classifier.form.name", "名称"));
     edit->setPlaceholderText(ctext(this, "classifier.form.nameHint", "人工智能"));
-    edit->disconnect(this);
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
       if (auto* n = formNotifier(this)) {
         n->updateLabelName(static_cast<int>(labelEdits_.indexOf(edit)), text);
       }
     });
     column->addWidget(edit);
-    labelRows_->addWidget(card);
+    return card;
+  });
+  for (int i = 0; i < labelEdits_.size(); ++i) {
+    QWidget* card = labelRowList_->at(i);
+    if (card == nullptr) continue;
+    labelEdits_[i]->setObjectName(QStringLiteral("classifier_form_label_") + QString::number(i));
+    core::widgets::setPlainText(card->findChild<QLabel*>(QStringLiteral("classifier_form_label_title")),
+                                ctext(this, "classifier.form.labelCode", "标签") + u' ' + QString::number(i + 1));
+    auto* remove = card->findChild<QToolButton*>();
+    remove->setObjectName(QStringLiteral("classifier_form_remove_label_") + QString::number(i));
+    remove->setVisible(labelEdits_.size() > 1);
   }
 }
 
 void CategoryFormContent::rebuildTextRows() {
-  while (auto* item = textRows_->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      for (auto* edit : textEdits_) {
-        if (edit->parentWidget() == w) {
-          edit->setParent(nullptr);
-        }
-      }
-      w->deleteLater();
-    }
-    delete item;
-  }
-  for (int i = 0; i < textEdits_.size(); ++i) {
+  QStringList keys;
+  for (auto* edit : textEdits_) keys.append(keyOf(edit));
+  textRowList_->setKeys(keys, [this](qsizetype index) -> QWidget* {
+    auto* edit = textEdits_[index];
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* edit = textEdits_[i];
     edit->setParent(row);
-    edit->setObjectName(QStringLiteral("classifier_form_text_") + QString::number(i));
-    const QString hint = ctext(this, "classifier.form.sampleTextHint", "输入示例文本 {index}",
-                               {{QStringLiteral("index"), i + 1}});
-    edit->setPlaceholderText(hint);
-    edit->setAccessibleName(hint);
     edit->setTabChangesFocus(true);
     edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 18);
-    edit->disconnect(this);
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
       if (auto* n = formNotifier(this)) {
         n->updateTextField(static_cast<int>(textEdits_.indexOf(edit)), edit->toPlainText());
       }
     });
     layout->addWidget(edit, 1);
-    if (textEdits_.size() > 1) {
-      auto* remove = pageIconButton(QStringLiteral("remove_circle_outline"),
-                                          ctext(this, "classifier.form.removeText", "移除"), row, formError);
-      remove->setObjectName(QStringLiteral("classifier_form_remove_text_") + QString::number(i));
-      connect(remove, &QToolButton::clicked, this, [this, i] {
-        if (auto* n = formNotifier(this)) {
-          n->removeTextField(i);
-        }
-        textEdits_.takeAt(i)->deleteLater();
-        rebuildTextRows();
-      });
-      layout->addWidget(remove, 0, Qt::AlignTop);
-    }
-    textRows_->addWidget(row);
+    auto* remove = pageIconButton(QStringLiteral("remove_circle_outline"), ctext(this, "classifier.form.removeText", "移除"), row,
+                                  formError);
+    connect(remove, &QToolButton::clicked, this, [this, edit] {
+      const int at = static_cast<int>(textEdits_.indexOf(edit));
+      if (at < 0) return;
+      if (auto* n = formNotifier(this)) {
+        n->removeTextField(at);
+      }
+      textEdits_.removeAt(at);  // its row takes it along
+      rebuildTextRows();
+    });
+    layout->addWidget(remove, 0, Qt::AlignTop);
+    return row;
+  });
+  for (int i = 0; i < textEdits_.size(); ++i) {
+    QWidget* row = textRowList_->at(i);
+    if (row == nullptr) continue;
+    auto* edit = textEdits_[i];
+    edit->setObjectName(QStringLiteral("classifier_form_text_") + QString::number(i));
+    const QString hint = ctext(this, "classifier.form.sampleTextHint", "输入示例文本 {index}", {{QStringLiteral("index"), i + 1}});
+    edit->setPlaceholderText(hint);
+    edit->setAccessibleName(hint);
+    auto* remove = row->findChild<QToolButton*>();
+    remove->setObjectName(QStringLiteral("classifier_form_remove_text_") + QString::number(i));
+    remove->setVisible(textEdits_.size() > 1);
   }
 }
 
@@ -272,9 +279,13 @@ void CategoryFormContent::updateView() {
     ids.append(p.providerId);
   }
   if (kind != modelKind_ || ids != shownProviderIds_) {
+    // Which controls the model field holds changes with the list's state: the focus and the
+    // dialog's scroll come back.
+    const core::widgets::KeptPlace keep(this);
     modelKind_ = kind;
     shownProviderIds_ = ids;
     if (modelWidget_ != nullptr) {
+      modelWidget_->hide();
       modelWidget_->deleteLater();
     }
     modelBox_ = nullptr;
@@ -303,7 +314,7 @@ void CategoryFormContent::updateView() {
     } else {
       modelBox_ = new QComboBox(modelWidget_);
       modelBox_->setObjectName(QStringLiteral("classifier_form_embedding_model"));
-      modelBox_->setAccessibleName(ctext(this, "classifier.form.embeddingModel", "文本向量化模型"));
+      core::widgets::setComboBoxTitle(modelBox_, ctext(this, "classifier.form.embeddingModel", "文本向量化模型"));
       for (const auto& provider : accepted) {
         modelBox_->addItem(classifierProviderLabel(provider), provider.providerId);
       }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/state/consumer.h"
@@ -19,6 +20,10 @@ class QPushButton;
 class QVBoxLayout;
 class QCheckBox;
 
+namespace core::widgets {
+class KeyedRows;
+}  // namespace core::widgets
+
 namespace features::classifier_manager {
 
 class CategoryFormContent final : public core::state::ConsumerWidget {
@@ -26,6 +31,7 @@ class CategoryFormContent final : public core::state::ConsumerWidget {
 
  public:
   CategoryFormContent(std::optional<CategoryEntry> entry, std::optional<int> index, QWidget* parent = nullptr);
+  ~CategoryFormContent() override;
   [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
   [[nodiscard]] QPushButton* confirmButton() const { return confirm_; }
   [[nodiscard]] const QList<QLineEdit*>& labelFields() const { return labelEdits_; }
@@ -39,8 +45,10 @@ class CategoryFormContent final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  // Rows are kept per field: adding or removing one leaves the others, and what is typed in them.
   void rebuildLabelRows();
   void rebuildTextRows();
+  [[nodiscard]] QString keyOf(QObject* edit);
   void confirm();
 
   std::optional<CategoryEntry> entry_;
@@ -49,6 +57,9 @@ class CategoryFormContent final : public core::state::ConsumerWidget {
   QWidget* bannerBox_ = nullptr;
   QVBoxLayout* labelRows_ = nullptr;
   QVBoxLayout* textRows_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> labelRowList_;
+  std::unique_ptr<core::widgets::KeyedRows> textRowList_;
+  int nextRowKey_ = 0;
   QVBoxLayout* modelSlot_ = nullptr;
   QWidget* modelWidget_ = nullptr;
   QComboBox* modelBox_ = nullptr;
