@@ -124,8 +124,8 @@ class MemoryCard final : public QFrame {
                           : shown == QLatin1String("expired") ? toQColor(scheme.outline)
                                                               : toQColor(status.warning);
     const QString statusText = t(this, QStringLiteral("llm.memory_history.status.") + shown);
-    // plain-text-ok: rich on purpose, a colour name and an escaped text
     const QString chip = QStringLiteral("<span style=\"color:%1\">●</span> %2").arg(marker.name(), statusText.toHtmlEscaped());
+    // plain-text-ok: rich on purpose, a colour name and an escaped text
     if (chip_->text() != chip) chip_->setText(chip);
     chip_->setAccessibleName(statusText);
     trust_->setText(t(this, QStringLiteral("llm.memory_history.trust.") + QLatin1String(trustName(memory_.trust))));
