@@ -356,7 +356,7 @@ void MCPMarketPage::updateView() {
         QString line = record.marketId + QStringLiteral(" · ") + outcomeLabel(this, record);
         if (record.toolsDiscovered >= 1) line += t("settings.mcp.audit.tools", " · {count} 个工具", {{"count", record.toolsDiscovered}});
         if (record.createdAt) line += QStringLiteral("  ") + record.createdAt->toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
-        row.setText(line);
+        core::widgets::setPlainText(&row, line);
       });
 
   emptyText_->setText(t("settings.mcp.market_empty", "暂无 MCP 广场缓存"));

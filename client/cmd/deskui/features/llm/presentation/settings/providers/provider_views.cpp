@@ -409,16 +409,17 @@ ModelCapabilityDetails::ModelCapabilityDetails(const std::optional<ProviderModel
 ModelCapabilityDetails::~ModelCapabilityDetails() = default;
 
 void ModelCapabilityDetails::show(const std::optional<ProviderModelCatalogEntry>& entry, const ProviderTable& table) {
-  listed_->setText(entry ? core::i18n::tr(table, QStringLiteral("settings.provider.discovery.listed"),
-                                          QString::fromUtf8("该模型在 Provider 的模型目录中"))
-                         : core::i18n::tr(table, QStringLiteral("settings.provider.discovery.not_listed"),
-                                          QString::fromUtf8("该模型不在 Provider 的模型目录中")));
+  core::widgets::setPlainText(
+      listed_, entry ? core::i18n::tr(table, QStringLiteral("settings.provider.discovery.listed"),
+                                      QString::fromUtf8("该模型在 Provider 的模型目录中"))
+                     : core::i18n::tr(table, QStringLiteral("settings.provider.discovery.not_listed"),
+                                      QString::fromUtf8("该模型不在 Provider 的模型目录中")));
   origin_->setVisible(entry.has_value());
   if (entry) {
     const auto [key, fallback] = sourceName(entry->source, true);
     const QString source = core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
-    origin_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.discovery.origin"),
-                                    QString::fromUtf8("来源：{source}"), {{"source", source}}));
+    core::widgets::setPlainText(origin_, core::i18n::tr(table, QStringLiteral("settings.provider.discovery.origin"),
+                                                        QString::fromUtf8("来源：{source}"), {{"source", source}}));
   }
   heading_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.claim.title"), QString::fromUtf8("目录声明的能力")));
   boundary_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.claim.boundary"),
