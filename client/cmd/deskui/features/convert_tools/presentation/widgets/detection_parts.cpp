@@ -706,9 +706,9 @@ void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
     p.unknownNotice->setVisible(unknown);
     p.mismatchNotice->setVisible(!unknown && r.isMismatch);
     p.unknownText->setText(ct(this, "convert_tools.detect.unknown_file_type", QStringLiteral("未知文件类型\n无法确定此文件的真实格式")));
-    p.mismatchText->setText(ct(this, "convert_tools.detect.extension_mismatch_warning",
-                               QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 {extension}"),
-                               {{QStringLiteral("extension"), r.suggestedExtension}}));
+    core::widgets::setPlainText(p.mismatchText, ct(this, "convert_tools.detect.extension_mismatch_warning",
+                                                   QStringLiteral("扩展名与实际格式不匹配！\n建议修改为 {extension}"),
+                                                   {{QStringLiteral("extension"), r.suggestedExtension}}));
     core::widgets::setPlainText(p.headerTitle, ct(this, "convert_tools.detect.file_header_info", QStringLiteral("文件头信息")));
     show(p.hex, ct(this, "convert_tools.detect.hexadecimal", QStringLiteral("十六进制")), r.headerHex);
     show(p.ascii, ct(this, "convert_tools.detect.ascii", QStringLiteral("ASCII")), r.headerAscii);
