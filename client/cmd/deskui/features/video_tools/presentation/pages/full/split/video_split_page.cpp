@@ -274,6 +274,10 @@ void VideoSplitPage::rebuild() {
   preview_ = nullptr;
   previewParts_ = {};
   paramsColumn_ = nullptr;
+  paramSlider_ = nullptr;
+  paramChips_.clear();
+  pointStrip_ = nullptr;
+  clearPoints_ = nullptr;
   modeTiles_.clear();
   VideoFileSelectorOptions selector{inputPath_, [this] { pickFile(); },
                                     t("video_tools.split.select_video", "Select a video to split"), videoFormatHint(),
