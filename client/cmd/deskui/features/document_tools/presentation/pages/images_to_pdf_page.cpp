@@ -255,7 +255,10 @@ void ImagesToPdfPage::clearFiles() {
 
 void ImagesToPdfPage::reorder(int oldIndex, int newIndex) {
   reorderEntries(imageFiles_, oldIndex, newIndex);
-  cardsDirty_ = true;
+  // A drag or a keyboard move has already moved the cards; they stay, and so does the focus.
+  QList<quint64> order;
+  for (const auto& f : imageFiles_) order.append(f.id);
+  if (list_->ids() != order) cardsDirty_ = true;
   scheduleUpdate();
 }
 
