@@ -181,16 +181,28 @@ TEST_F(PluginTabs, InstanceTabsKeepTheirCardsRowsFocusAndScrollThroughARefresh) 
     std::function<QWidget*(QWidget*)> open;
     const char* card;
     bool rows;
+    // The second answer is shown.
+    std::function<bool(QWidget*)> refreshed;
+  };
+  const auto models7 = [](auto* tab) { return tab->models().size() == 7; };
+  const auto requests = [](qint64 total) {
+    return [total](QWidget* tab) {
+      const auto& metrics = static_cast<EmbeddingInstanceTab*>(tab)->metrics();
+      return metrics && metrics->totalRequests == total;
+    };
   };
   const Case cases[] = {
       {"speech synthesis", common::WORKER_TYPE_TTS, tts + "GetVoices", [](QWidget* p) { return new TTSInstanceTab(p); },
-       "tts_instance_models", true},
+       "tts_instance_models", true, [models7](QWidget* w) { return models7(static_cast<TTSInstanceTab*>(w)); }},
       {"translation", common::WORKER_TYPE_TRANSLATION, translation + "GetSupportedLanguages",
-       [](QWidget* p) { return new TranslationInstanceTab(p); }, "translation_instance_models", true},
+       [](QWidget* p) { return new TranslationInstanceTab(p); }, "translation_instance_models", true,
+       [models7](QWidget* w) { return models7(static_cast<TranslationInstanceTab*>(w)); }},
       {"image embedding", common::WORKER_TYPE_IMAGE_EMBEDDING, image + "GetProviderInfo",
-       [](QWidget* p) { return new ImageEmbeddingInstanceTab(p); }, "image_embedding_instance_metrics", false},
+       [](QWidget* p) { return new ImageEmbeddingInstanceTab(p); }, "image_embedding_instance_metrics", false,
+       requests(9)},
       {"text embedding", common::WORKER_TYPE_TEXT_EMBEDDING, text + "GetProviderInfo",
-       [](QWidget* p) { return new TextEmbeddingInstanceTab(p); }, "text_embedding_instance_metrics", false},
+       [](QWidget* p) { return new TextEmbeddingInstanceTab(p); }, "text_embedding_instance_metrics", false,
+       requests(8)},
   };
   host.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
@@ -200,19 +212,22 @@ TEST_F(PluginTabs, InstanceTabsKeepTheirCardsRowsFocusAndScrollThroughARefresh) 
     QWidget* tab = c.open(&host);
     tab->setGeometry(0, 0, 640, 260);
     tab->show();
-    ASSERT_TRUE(spinUntil([&] { return calls(c.lastCall) == 1; }));
-    scope->settle();
-    const QPointer<QWidget> card = tab->findChild<QWidget*>(QString::fromLatin1(c.card));
-    ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(card->isVisibleTo(tab));
-    const auto shownRows = [&] {
+    const auto shownRows = [](const QWidget* card) {
       QList<PluginListRow*> shown;
       for (auto* row : card->findChildren<PluginListRow*>()) {
         if (row->isVisibleTo(card)) shown << row;
       }
       return shown;
     };
-    const QList<PluginListRow*> rowsBefore = shownRows();
+    // The first answer shown: its card, with its rows.
+    ASSERT_TRUE(spinUntil([&] {
+      auto* shown = tab->findChild<QWidget*>(QString::fromLatin1(c.card));
+      return calls(c.lastCall) == 1 && shown != nullptr && shown->isVisibleTo(tab) &&
+             (!c.rows || shownRows(shown).size() == 6);
+    }));
+    scope->settle();
+    const QPointer<QWidget> card = tab->findChild<QWidget*>(QString::fromLatin1(c.card));
+    const QList<PluginListRow*> rowsBefore = shownRows(card);
     QList<QPointer<PluginListRow>> held(rowsBefore.begin(), rowsBefore.end());
     EXPECT_EQ(held.size(), c.rows ? 6 : 0);
     auto* interval = tab->findChild<QComboBox*>(QStringLiteral("plugin_instance_refresh_interval"));
@@ -229,14 +244,14 @@ TEST_F(PluginTabs, InstanceTabsKeepTheirCardsRowsFocusAndScrollThroughARefresh) 
     const int place = bar->value();
 
     scope->clock.advance(std::chrono::seconds(5));
-    ASSERT_TRUE(spinUntil([&] { return calls(c.lastCall) == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return calls(c.lastCall) == 2 && c.refreshed(tab); }));
     scope->settle();
     EXPECT_FALSE(card.isNull());
     for (const auto& row : held) {
       EXPECT_FALSE(row.isNull());
     }
     if (c.rows) {
-      EXPECT_EQ(shownRows().size(), 7);
+      EXPECT_EQ(shownRows(card).size(), 7);
     }
     EXPECT_TRUE(interval->hasFocus());
     EXPECT_EQ(bar->value(), place);

@@ -17,6 +17,7 @@
 #include "core/services/state_error.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -148,7 +149,7 @@ RealtimeControlBar::RealtimeControlBar(QWidget* parent) : QWidget(parent) {
                            TextRole::bodySmall, this, "secondary");
   interval_ = new QComboBox(this);
   interval_->setObjectName(QStringLiteral("analysis_instance_interval"));
-  interval_->setAccessibleName(instanceText(this, "plugin_manager.analysis.instance.interval", "间隔:"));
+  core::widgets::setComboBoxTitle(interval_, instanceText(this, "plugin_manager.analysis.instance.interval", "间隔:"));
   for (const int ms : kAnalysisMetricsIntervals) {
     // visible-text-ok: seconds unit symbol
     interval_->addItem(QString::number(ms / 1000.0) + QStringLiteral("s"), ms);
@@ -311,24 +312,12 @@ InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* paren
                                          [look](const QWidget* w) { return statusColor(w, look); }, this));
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
-  texts->addWidget(pmLabel(instanceText(this, "plugin_manager.analysis.instance.model", "模型: {name}",
-                                        {{"name", instance.modelName}}),
-                           TextRole::bodySmall, this, "secondary"));
-  QString facts = instanceText(this, "plugin_manager.analysis.instance.memory_line", "内存: {memory}",
-                               {{"memory", instance.formattedMemory()}}) +
-                  QStringLiteral("   ") +
-                  instanceText(this, "plugin_manager.analysis.instance.requests_line", "请求: {count}",
-                               {{"count", instance.requestCount}});
-  if (instance.idleSeconds > 0) {
-    facts += QStringLiteral("   ") + instanceText(this, "plugin_manager.analysis.instance.idle_line", "空闲: {idle}",
-                                                  {{"idle", formatAnalysisDuration(instance.idleSeconds, parent)}});
-  }
-  texts->addWidget(pmLabel(facts, TextRole::bodySmall, this, "secondary"));
-  if (instance.errorText) {
-    texts->addWidget(pmLabel(instanceText(this, "plugin_manager.analysis.instance.error_line", "错误: {error}",
-                                          {{"error", *instance.errorText}}),
-                             TextRole::bodySmall, this, "error", true));
-  }
+  model_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  texts->addWidget(model_);
+  facts_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  texts->addWidget(facts_);
+  error_ = pmLabel(QString(), TextRole::bodySmall, this, "error", true);
+  texts->addWidget(error_);
   row->addLayout(texts, 1);
   auto* menuButton = pmIconButton(QStringLiteral("more_vert"),
                                   instanceText(this, "plugin_manager.analysis.instance.more", "更多操作"), this);
@@ -343,6 +332,30 @@ InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* paren
   // The three dots say there is a menu; Qt's arrow under them reads as a stray mark.
   menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
   row->addWidget(menuButton, 0, Qt::AlignTop);
+  showInstance(instance);
+}
+
+void InstanceListTile::showInstance(const SpaCyInstance& instance) {
+  const auto set = [](QLabel* label, const QString& text) {
+    if (label->text() != text) {
+      core::widgets::setPlainText(label, text);
+    }
+  };
+  set(model_, instanceText(this, "plugin_manager.analysis.instance.model", "模型: {name}", {{"name", instance.modelName}}));
+  QString facts = instanceText(this, "plugin_manager.analysis.instance.memory_line", "内存: {memory}",
+                               {{"memory", instance.formattedMemory()}}) +
+                  QStringLiteral("   ") +
+                  instanceText(this, "plugin_manager.analysis.instance.requests_line", "请求: {count}",
+                               {{"count", instance.requestCount}});
+  if (instance.idleSeconds > 0) {
+    facts += QStringLiteral("   ") + instanceText(this, "plugin_manager.analysis.instance.idle_line", "空闲: {idle}",
+                                                  {{"idle", formatAnalysisDuration(instance.idleSeconds, this)}});
+  }
+  set(facts_, facts);
+  error_->setVisible(instance.errorText.has_value());
+  set(error_, instance.errorText ? instanceText(this, "plugin_manager.analysis.instance.error_line", "错误: {error}",
+                                                {{"error", *instance.errorText}})
+                                 : QString());
 }
 
 InstanceManagementTab::InstanceManagementTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -423,9 +436,16 @@ void InstanceManagementTab::setupInstances(QVBoxLayout* column) {
     }
   });
   card.body->addWidget(pluginDivider(card.card));
-  instanceRows_ = new QVBoxLayout;
-  instanceRows_->setSpacing(0);
-  card.body->addLayout(instanceRows_);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(0);
+  card.body->addLayout(rows);
+  instancesEmpty_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.empty", "暂无加载的实例"),
+                            TextRole::bodyMedium, instancesCard_, "secondary");
+  instancesEmpty_->setAlignment(Qt::AlignCenter);
+  instancesEmpty_->setObjectName(QStringLiteral("analysis_instances_empty"));
+  instancesEmpty_->hide();
+  rows->addWidget(instancesEmpty_);
+  instanceRows_ = std::make_unique<core::widgets::KeyedRows>(rows);
   instancePages_->addWidget(instancesCard_);
   instancesLoading_ = centredSpinner(holder, instanceSurface);
   instancePages_->addWidget(instancesLoading_);
@@ -453,8 +473,8 @@ void InstanceManagementTab::setupLanguages(QVBoxLayout* column) {
 
 QList<InstanceListTile*> InstanceManagementTab::tiles() const {
   QList<InstanceListTile*> list;
-  for (int i = 0; i < instanceRows_->count(); ++i) {
-    if (auto* tile = qobject_cast<InstanceListTile*>(instanceRows_->itemAt(i)->widget())) {
+  for (qsizetype i = 0; i < instanceRows_->count(); ++i) {
+    if (auto* tile = qobject_cast<InstanceListTile*>(instanceRows_->at(i))) {
       list.append(tile);
     }
   }
@@ -539,24 +559,24 @@ void InstanceManagementTab::showInstances(const core::state::AsyncValue<Analysis
   }
   shownInstances_ = list;
   core::widgets::setPlainText(instanceCount_, QString::number(list->size()));
-  clearLayout(instanceRows_);
-  if (list->isEmpty()) {
-    auto* empty = pmLabel(instanceText(this, "plugin_manager.analysis.instance.empty", "暂无加载的实例"),
-                          TextRole::bodyMedium, instancesCard_, "secondary");
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setObjectName(QStringLiteral("analysis_instances_empty"));
-    instanceRows_->addWidget(empty);
-    return;
-  }
+  instancesEmpty_->setVisible(list->isEmpty());
+  // A tile is its language in one status; a new status brings its own look.
+  QStringList keys;
   for (const auto& instance : *list) {
-    auto* tile = new InstanceListTile(instance, instancesCard_);
+    keys.append(instance.language + QLatin1Char('/') + QString::number(static_cast<int>(instance.status)));
+  }
+  instanceRows_->setKeys(keys, [this, &list](qsizetype i) -> QWidget* {
+    auto* tile = new InstanceListTile((*list)[i], instancesCard_);
     connect(tile, &InstanceListTile::unloadRequested, this, [this](const QString& language) {
       if (auto* container = scope()) {
         auto task = container->read(instanceOperationProvider.notifier()).unloadInstance(language);
         (void)task;
       }
     });
-    instanceRows_->addWidget(tile);
+    return tile;
+  });
+  for (qsizetype i = 0; i < instanceRows_->count(); ++i) {
+    static_cast<InstanceListTile*>(instanceRows_->at(i))->showInstance((*list)[i]);
   }
 }
 

@@ -7,9 +7,11 @@
 
 #include <QList>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/instance_tab/analysis_instance_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/providers/analysis_records.h"
 
@@ -73,10 +75,17 @@ class InstanceListTile final : public QWidget {
   Q_OBJECT
 
  public:
+  // The language and status make the tile; showInstance() sets the rest in place.
   explicit InstanceListTile(const SpaCyInstance& instance, QWidget* parent = nullptr);
+  void showInstance(const SpaCyInstance& instance);
 
  signals:
   void unloadRequested(const QString& language);
+
+ private:
+  QLabel* model_ = nullptr;
+  QLabel* facts_ = nullptr;
+  QLabel* error_ = nullptr;
 };
 
 class InstanceManagementTab final : public core::state::ConsumerWidget {
@@ -119,7 +128,8 @@ class InstanceManagementTab final : public core::state::ConsumerWidget {
   QWidget* instancesCard_ = nullptr;
   QLabel* instanceCount_ = nullptr;
   QPushButton* instancesRefresh_ = nullptr;
-  QVBoxLayout* instanceRows_ = nullptr;
+  QLabel* instancesEmpty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> instanceRows_;
   QWidget* instancesLoading_ = nullptr;
   QWidget* instancesError_ = nullptr;
   std::optional<QList<SpaCyInstance>> shownInstances_;

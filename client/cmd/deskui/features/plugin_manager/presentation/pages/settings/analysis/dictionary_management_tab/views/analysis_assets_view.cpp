@@ -14,7 +14,9 @@
 #include "core/log/log.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
@@ -89,46 +91,111 @@ QStringList analysisAssetTileFacts(const QWidget* context, const AnalysisTextAss
 
 AnalysisAssetToolbar::AnalysisAssetToolbar(const QString& label, int count, const QString& addText, QWidget* parent)
     : QWidget(parent) {
-  auto* text = pmLabel(label + QStringLiteral(" · ") + QString::number(count), TextRole::titleSmall, this, "muted");
-  text->setObjectName(QStringLiteral("analysis_asset_toolbar_text"));
-  text_ = text;
-  auto* add = pmButton(addText, "filled", this, QStringLiteral("add"));
-  add->setObjectName(QStringLiteral("analysis_asset_toolbar_add"));
-  button_ = add;
-  connect(add, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
-  auto* row = new QHBoxLayout;
-  row->addWidget(text_, 1);
-  row->addWidget(button_);
-  layout->addLayout(row);
+  text_ = pmLabel(QString(), TextRole::titleSmall, this, "muted");
+  text_->setObjectName(QStringLiteral("analysis_asset_toolbar_text"));
+  button_ = pmButton(QString(), "filled", this, QStringLiteral("add"));
+  button_->setObjectName(QStringLiteral("analysis_asset_toolbar_add"));
+  connect(button_, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
+  // One line, or the text above the button when narrow: the same widgets, the direction turned.
+  layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->addWidget(text_, 1);
+  layout_->addWidget(button_);
+  setTexts(label, count, addText);
+}
+
+void AnalysisAssetToolbar::setTexts(const QString& label, int count, const QString& addText) {
+  core::widgets::setPlainText(text_, label + QStringLiteral(" · ") + QString::number(count));
+  button_->setText(addText);
+  button_->setAccessibleName(addText);
 }
 
 void AnalysisAssetToolbar::resizeEvent(QResizeEvent* event) {
   const bool stacked = event->size().width() < 600;
   if (stacked != stacked_) {
     stacked_ = stacked;
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (auto* item = layout->takeAt(0)) {
-      if (auto* inner = item->layout()) {
-        while (inner->takeAt(0) != nullptr) {
-        }
-      }
-      delete item;
-    }
-    if (stacked) {
-      layout->addWidget(text_);
-      layout->addWidget(button_, 0, Qt::AlignLeft);
-    } else {
-      auto* row = new QHBoxLayout;
-      row->addWidget(text_, 1);
-      row->addWidget(button_);
-      layout->addLayout(row);
-    }
+    layout_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout_->setSpacing(stacked ? 8 : -1);
+    layout_->setStretchFactor(text_, stacked ? 0 : 1);
+    layout_->setAlignment(button_, stacked ? Qt::AlignLeft : Qt::Alignment());
   }
   QWidget::resizeEvent(event);
 }
+
+namespace {
+
+// One stored asset: its name, id and facts, with its edit and delete buttons.
+class AnalysisAssetTile final : public QWidget {
+ public:
+  AnalysisAssetTile(AnalysisAssetsView* view, const QString& assetId, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new DictionaryCard(this);
+    card->setObjectName(QStringLiteral("analysis_asset_tile_") + assetId);
+    outer->addWidget(card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 10, 12);
+    row->setSpacing(8);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    title_ = assetTitle(QString(), card);
+    text->addWidget(title_);
+    id_ = new core::widgets::ElidedText(QString(), card);
+    id_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+    text->addWidget(id_);
+    auto* facts = new QWidget(card);
+    auto* wrap = new core::widgets::WrapLayout(facts, 12, 4);
+    wrap->setContentsMargins(0, 2, 0, 0);
+    facts_ = std::make_unique<core::widgets::KeyedRows>(wrap);
+    factsHolder_ = facts;
+    text->addWidget(facts);
+    row->addLayout(text, 1);
+    edit_ = pmIconButton(QStringLiteral("edit"), QString(), card, {}, 18);
+    edit_->setObjectName(QStringLiteral("analysis_asset_edit_") + assetId);
+    remove_ = pmIconButton(QStringLiteral("delete"), QString(), card,
+                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, 18);
+    remove_->setObjectName(QStringLiteral("analysis_asset_delete_") + assetId);
+    row->addWidget(edit_, 0, Qt::AlignTop);
+    row->addWidget(remove_, 0, Qt::AlignTop);
+    const QPointer<AnalysisAssetsView> owner(view);
+    connect(edit_, &QToolButton::clicked, this, [this, owner] {
+      if (owner) owner->editAsset(asset_);
+    });
+    connect(remove_, &QToolButton::clicked, this, [this, owner] {
+      if (owner) owner->confirmDelete(asset_);
+    });
+  }
+
+  void showAsset(const AnalysisTextAsset& asset, const QStringList& facts, const QString& editTip,
+                 const QString& deleteTip) {
+    asset_ = asset;
+    if (title_->text() != asset.displayName) {
+      core::widgets::setPlainText(title_, asset.displayName);
+    }
+    id_->setText(asset.assetId);
+    facts_->setKeys(facts, [this](qsizetype) -> QWidget* {
+      return pmLabel(QString(), TextRole::labelSmall, factsHolder_, "secondary");
+    });
+    for (qsizetype i = 0; i < facts_->count(); ++i) {
+      core::widgets::setPlainText(static_cast<QLabel*>(facts_->at(i)), facts[i]);
+    }
+    core::widgets::setPlainToolTip(edit_, editTip);
+    edit_->setAccessibleName(editTip);
+    core::widgets::setPlainToolTip(remove_, deleteTip);
+    remove_->setAccessibleName(deleteTip);
+  }
+
+ private:
+  AnalysisTextAsset asset_;
+  QLabel* title_ = nullptr;
+  core::widgets::ElidedText* id_ = nullptr;
+  QWidget* factsHolder_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> facts_;
+  QToolButton* edit_ = nullptr;
+  QToolButton* remove_ = nullptr;
+};
+
+}  // namespace
 
 AnalysisAssetsView::AnalysisAssetsView(QString language, AnalysisAssetTabSpec spec, QWidget* parent)
     : ConsumerWidget(parent), language_(std::move(language)), spec_(std::move(spec)) {
@@ -154,7 +221,7 @@ void AnalysisAssetsView::updateView() {
     const auto options = watch(analysisRuleFormOptionsProvider);
     if (asyncKindOf(options) == AsyncKind::error) {
       if (shownKind_ != 3) {
-        slot_->set(core::widgets::EmptyState::error(
+        showState(core::widgets::EmptyState::error(
             dictText(this, "plugin_manager.assets.options_load_failed", "加载规则选项失败")));
       }
       shownKind_ = 3;
@@ -162,7 +229,7 @@ void AnalysisAssetsView::updateView() {
     }
     if (!options.hasValue()) {
       if (shownKind_ != 2) {
-        slot_->set(dictionaryPlaceholderRows());
+        showState(dictionaryPlaceholderRows());
       }
       shownKind_ = 2;
       return;
@@ -175,7 +242,7 @@ void AnalysisAssetsView::updateView() {
   const auto assets = watch(analysisTextAssetsProvider({spec_.assetType, language_}));
   if (asyncKindOf(assets) == AsyncKind::error) {
     if (shownKind_ != 1) {
-      slot_->set(new core::widgets::EmptyState(QStringLiteral("error_outline"),
+      showState(new core::widgets::EmptyState(QStringLiteral("error_outline"),
                                                dictText(this, "plugin_manager.assets.load_failed", "加载失败"),
                                                dictText(this, "plugin_manager.assets.check_network", "请检查网络连接后重试")));
     }
@@ -184,7 +251,7 @@ void AnalysisAssetsView::updateView() {
   }
   if (!assets.hasValue()) {
     if (shownKind_ != 2) {
-      slot_->set(dictionaryPlaceholderRows());
+      showState(dictionaryPlaceholderRows());
     }
     shownKind_ = 2;
     return;
@@ -197,61 +264,59 @@ void AnalysisAssetsView::updateView() {
   showAssets(assets.requireValue());
 }
 
-void AnalysisAssetsView::showAssets(const QList<AnalysisTextAsset>& assets) {
+void AnalysisAssetsView::showState(QWidget* state) {
+  tiles_.reset();
+  list_ = nullptr;
+  slot_->set(state);
+}
+
+void AnalysisAssetsView::makeList() {
   auto scrolled = pmScrolledColumn(nullptr, QMargins(0, 0, 4, 8), 8);
-  auto* toolbar = new AnalysisAssetToolbar(spec_.label, static_cast<int>(assets.size()),
-                                           dictText(this, "plugin_manager.assets.add", "添加"), scrolled.holder);
-  connect(toolbar, &AnalysisAssetToolbar::addRequested, this, [this] {
+  toolbar_ = new AnalysisAssetToolbar(spec_.label, 0, dictText(this, "plugin_manager.assets.add", "添加"), scrolled.holder);
+  connect(toolbar_, &AnalysisAssetToolbar::addRequested, this, [this] {
     if (spec_.ruleKind) {
       showRuleDialog(std::nullopt, std::nullopt, options_.value_or(AnalysisRuleFormOptions{}));
     } else {
       showTextDialog(std::nullopt, spec_.defaultContent);
     }
   });
-  scrolled.column->addWidget(toolbar);
-  if (assets.isEmpty()) {
-    auto* add = pmButton(dictText(this, "plugin_manager.assets.add", "添加"), "filled", nullptr, QStringLiteral("add"));
-    add->setObjectName(spec_.ruleKind ? core::debug::MCPDebugKeys::analysisRuleAdd(analysisRuleAssetKindName(*spec_.ruleKind))
-                                      : QStringLiteral("analysis-asset-add-button"));
-    connect(add, &QPushButton::clicked, toolbar, &AnalysisAssetToolbar::addRequested);
-    scrolled.column->addWidget(new core::widgets::EmptyState(
-        QStringLiteral("inbox"),
-        dictText(this, "plugin_manager.assets.empty", "暂无{label}", {{QStringLiteral("label"), spec_.label}}), {}, add));
-  }
-  for (const auto& asset : assets) {
-    auto* tile = new DictionaryCard(scrolled.holder);
-    tile->setObjectName(QStringLiteral("analysis_asset_tile_") + asset.assetId);
-    auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(16, 12, 10, 12);
-    row->setSpacing(8);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(assetTitle(asset.displayName, tile));
-    auto* id = new core::widgets::ElidedText(asset.assetId, tile);
-    id->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
-    text->addWidget(id);
-    auto* facts = new QWidget(tile);
-    auto* wrap = new core::widgets::WrapLayout(facts, 12, 4);
-    wrap->setContentsMargins(0, 2, 0, 0);
-    for (const auto& fact : analysisAssetTileFacts(this, asset)) {
-      wrap->addWidget(pmLabel(fact, TextRole::labelSmall, facts, "secondary"));
-    }
-    text->addWidget(facts);
-    row->addLayout(text, 1);
-    auto* edit = pmIconButton(QStringLiteral("edit"), dictText(this, "plugin_manager.assets.edit", "编辑"), tile, {}, 18);
-    edit->setObjectName(QStringLiteral("analysis_asset_edit_") + asset.assetId);
-    auto* remove = pmIconButton(QStringLiteral("delete"), dictText(this, "plugin_manager.assets.delete", "删除"), tile,
-                                [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, 18);
-    remove->setObjectName(QStringLiteral("analysis_asset_delete_") + asset.assetId);
-    row->addWidget(edit, 0, Qt::AlignTop);
-    row->addWidget(remove, 0, Qt::AlignTop);
-    connect(edit, &QToolButton::clicked, this, [this, asset] { editAsset(asset); });
-    connect(remove, &QToolButton::clicked, this, [this, asset] { confirmDelete(asset); });
-    scrolled.column->addWidget(tile);
-  }
+  scrolled.column->addWidget(toolbar_);
+  auto* add = pmButton(dictText(this, "plugin_manager.assets.add", "添加"), "filled", nullptr, QStringLiteral("add"));
+  add->setObjectName(spec_.ruleKind ? core::debug::MCPDebugKeys::analysisRuleAdd(analysisRuleAssetKindName(*spec_.ruleKind))
+                                    : QStringLiteral("analysis-asset-add-button"));
+  connect(add, &QPushButton::clicked, toolbar_, &AnalysisAssetToolbar::addRequested);
+  empty_ = new core::widgets::EmptyState(
+      QStringLiteral("inbox"),
+      dictText(this, "plugin_manager.assets.empty", "暂无{label}", {{QStringLiteral("label"), spec_.label}}), {}, add);
+  empty_->setParent(scrolled.holder);
+  scrolled.column->addWidget(empty_);
+  tiles_ = std::make_unique<core::widgets::KeyedRows>(scrolled.column);
   scrolled.column->addStretch(1);
   scrolled.scroll->setWidget(scrolled.holder);
+  list_ = scrolled.scroll;
   slot_->set(scrolled.scroll);
+}
+
+void AnalysisAssetsView::showAssets(const QList<AnalysisTextAsset>& assets) {
+  if (list_.isNull()) {
+    makeList();
+  }
+  const QString add = dictText(this, "plugin_manager.assets.add", "添加");
+  toolbar_->setTexts(spec_.label, static_cast<int>(assets.size()), add);
+  empty_->setVisible(assets.isEmpty());
+  QStringList keys;
+  for (const auto& asset : assets) {
+    keys.append(asset.assetId);
+  }
+  auto* holder = toolbar_->parentWidget();
+  tiles_->setKeys(keys, [this, &keys, holder](qsizetype i) -> QWidget* {
+    return new AnalysisAssetTile(this, keys[i], holder);
+  });
+  const QString editTip = dictText(this, "plugin_manager.assets.edit", "编辑");
+  const QString deleteTip = dictText(this, "plugin_manager.assets.delete", "删除");
+  for (qsizetype i = 0; i < tiles_->count(); ++i) {
+    static_cast<AnalysisAssetTile*>(tiles_->at(i))->showAsset(assets[i], analysisAssetTileFacts(this, assets[i]), editTip, deleteTip);
+  }
 }
 
 void AnalysisAssetsView::editAsset(const AnalysisTextAsset& asset) {

@@ -6,11 +6,19 @@
 // confirmation. Text assets edit their whole text; rule assets edit the small rule form.
 
 #include <QList>
+#include <QPointer>
+#include <memory>
 #include <optional>
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/rule_form/analysis_rule_form.h"
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
 
 namespace features::plugin_manager::analysis {
 
@@ -35,6 +43,7 @@ class AnalysisAssetToolbar final : public QWidget {
 
  public:
   AnalysisAssetToolbar(const QString& label, int count, const QString& addText, QWidget* parent = nullptr);
+  void setTexts(const QString& label, int count, const QString& addText);
 
  signals:
   void addRequested();
@@ -43,8 +52,9 @@ class AnalysisAssetToolbar final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* text_ = nullptr;
-  QWidget* button_ = nullptr;
+  QLabel* text_ = nullptr;
+  QPushButton* button_ = nullptr;
+  QBoxLayout* layout_ = nullptr;
   bool stacked_ = false;
 };
 
@@ -68,11 +78,19 @@ class AnalysisAssetsView final : public core::state::ConsumerWidget {
 
  private:
   void showAssets(const QList<AnalysisTextAsset>& assets);
+  // A loading or failed state in place of the list (which goes with it).
+  void showState(QWidget* state);
+  void makeList();
   QCoro::Task<> loadAndEdit(AnalysisTextAsset asset);
 
   QString language_;
   AnalysisAssetTabSpec spec_;
   DictionarySlot* slot_ = nullptr;
+  // The list of assets, made when they first come and kept while they change.
+  QPointer<QScrollArea> list_;
+  AnalysisAssetToolbar* toolbar_ = nullptr;
+  QWidget* empty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> tiles_;
   std::optional<QList<AnalysisTextAsset>> shown_;
   std::optional<AnalysisRuleFormOptions> options_;
   int shownKind_ = -1;
