@@ -5,12 +5,16 @@
 // - the same list as a keyed model in a list view (only the rows in sight are painted);
 // - the same rows built again on every event (the old way, 200 events);
 // - the file translation tab with as many files, one file translated again per two events
-//   through a fake translation facade (its status goes to translating, then to done).
+//   through a fake translation facade (its status goes to translating, then to done);
+// - the task monitor's active tab with as many running tasks, fed through its live task map from
+//   a fake task registry (one task's progress per event, flushed as the map does every 100 ms);
+// - the OCR debug grid with as many collected images, one image's status moved on per event.
 // Reports the cost per event (mean and worst), the worst gap between two 1 ms ticks of the loop
 // (lag_ms, target under 16) and, per list, the mean cost per event of 500 rows over 50 (flat: ~1).
 
 #include "common/loop_lag_probe.h"
 #include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "core/widgets/keyed_list_model.h"
@@ -18,9 +22,17 @@
 #include "features/translation/domain/translation_facade_gateway.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 #include "features/translation/presentation/providers/translation_providers.h"
+#include "features/identity/domain/profile_space_controller.h"
+#include "features/plugin_manager/presentation/pages/settings/image/debug_tab/widgets/image_grid_view.h"
+#include "features/task_monitor/presentation/task_panels.h"
+#include "features/task_monitor/presentation/unified_task_tile.h"
+#include "features/task_monitor/testing/fake_unified_task_gateway.h"
+#include "features/task_monitor/testing/task_builders.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -30,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -331,6 +344,116 @@ void BM_FileTranslationTab(benchmark::State& state) {
   report(state, m, lag, "file_tab");
 }
 
+// ---- The task monitor's active tab ----
+
+namespace tm = features::task_monitor;
+
+const core::state::StateProvider<QString> benchSpaceProvider([](core::state::Ref&) { return QStringLiteral("s1"); });
+
+void BM_TaskMonitorActiveTab(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  Measure m;
+  corvane_bench::LoopLagProbe lag;
+  for (auto _ : state) {
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride useClock(clock);
+    auto gateway = std::make_shared<tm::testing::FakeUnifiedTaskGateway>();
+    core::state::ProviderContainer container(
+        {tm::unifiedTaskGatewayProvider.overrideWithValue(std::shared_ptr<tm::UnifiedTaskGateway>(gateway)),
+         tm::taskRandomSourceProvider.overrideWithValue(
+             std::shared_ptr<tm::TaskRandomSource>(std::make_shared<tm::testing::FixedRandom>(0.0))),
+         features::identity::activeSpaceIdProvider.overrideWith(
+             [](core::state::Ref& ref) { return ref.watch(benchSpaceProvider); })});
+    auto mapped = container.listen(tm::unifiedTaskMapProvider, [](const tm::TaskMap&) {});
+    core::async::drainEvents();
+    QList<tm::TaskSnapshotInfo> tasks;
+    for (int i = 0; i < rows; ++i) {
+      auto t = tm::testing::task(QStringLiteral("task-%1").arg(i), tm::MonitorTaskStatus::processing,
+                                 tm::TaskCategory::other, i);
+      t.displayName = QStringLiteral("report-%1.pdf").arg(i);
+      tasks.append(t);
+      gateway->latest().add(tm::testing::eventOf(t));
+    }
+    const auto flush = [&clock] {
+      clock.advance(core::async::Duration(100));
+      pump();
+    };
+    QWidget window;
+    core::state::attachScope(window, container);
+    auto* panel = new tm::ActiveTasksPanel;
+    (new QVBoxLayout(&window))->addWidget(panel);
+    window.resize(1000, 660);
+    window.show();
+    flush();
+    lag.start();
+    for (int e = 0; e < kEvents; ++e) {
+      m.start();
+      auto& t = tasks[(e * 7919) % rows];
+      t.progress = std::fmod(t.progress + 7, 101);
+      gateway->latest().add(tm::testing::eventOf(t));
+      flush();
+      m.stop();
+    }
+    lag.stop();
+    if (panel->findChildren<tm::UnifiedTaskTile*>().size() < rows) state.SkipWithError("not every task has its row");
+  }
+  report(state, m, lag, "task_monitor");
+}
+
+// ---- The OCR debug grid ----
+
+namespace pm = features::plugin_manager;
+
+QByteArray smallPng() {
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(200, 180, 120));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+void BM_OcrBatchGrid(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  Measure m;
+  corvane_bench::LoopLagProbe lag;
+  const QByteArray bytes = smallPng();
+  for (auto _ : state) {
+    std::vector<pm::ImageItemPtr> images;
+    for (int i = 0; i < rows; ++i) {
+      auto item = std::make_shared<pm::ImageItem>();
+      item->id = QStringLiteral("1700000000000_%1").arg(i);
+      item->name = QStringLiteral("photo-%1.jpg").arg(i);
+      item->path = QStringLiteral("/tmp/photos/") + item->name;
+      item->bytes = bytes;
+      images.push_back(item);
+    }
+    QWidget window;
+    auto* grid = new pm::ImageGridView([](int) {}, [](int) {}, [] {});
+    (new QVBoxLayout(&window))->addWidget(grid);
+    window.resize(1000, 660);
+    grid->setItems(images, -1, true);
+    window.show();
+    pump();
+    lag.start();
+    for (int e = 0; e < kEvents; ++e) {
+      m.start();
+      // A batch's progress moves one image on: pending, processing, done, and again.
+      auto& item = *images[static_cast<size_t>((e * 7919) % rows)];
+      item.status = item.status == pm::ImageItemStatus::pending      ? pm::ImageItemStatus::processing
+                    : item.status == pm::ImageItemStatus::processing ? pm::ImageItemStatus::completed
+                                                                     : pm::ImageItemStatus::pending;
+      grid->setItems(images, -1, true);
+      pump();
+      m.stop();
+    }
+    lag.stop();
+    if (grid->tileCount() != rows) state.SkipWithError("the grid lost tiles");
+  }
+  report(state, m, lag, "ocr_grid");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainLabel)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -338,6 +461,8 @@ BENCHMARK(BM_KeyedRows)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_KeyedModelAndView)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RowsBuiltAgain)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FileTranslationTab)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TaskMonitorActiveTab)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OcrBatchGrid)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -345,7 +470,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* list : {"keyed", "model_view", "rebuilt", "file_tab"}) {
+  for (const char* list : {"keyed", "model_view", "rebuilt", "file_tab", "task_monitor", "ocr_grid"}) {
     const auto& m = meanUs();
     const auto small = m.find(std::string(list) + "/50");
     const auto large = m.find(std::string(list) + "/500");

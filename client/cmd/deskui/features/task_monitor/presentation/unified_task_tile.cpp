@@ -31,6 +31,15 @@ namespace features::task_monitor {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
+namespace {
+
+// Only a change: showing a widget never hidden still lays out the whole list around it.
+void setShown(QWidget* widget, bool shown) {
+  if (widget->isHidden() == shown) widget->setVisible(shown);
+}
+
+}  // namespace
+
 TaskStatusIcon::TaskStatusIcon(int size, QWidget* parent) : QWidget(parent), size_(size) {
   setFixedSize(size, size);
   turn_ = new QVariantAnimation(this);
@@ -132,7 +141,8 @@ void UnifiedTaskTile::updateView() {
     return;
   }
   showTask(*task);
-  show();
+  // show() on a shown row still activates its layout: a progress event would lay it out again.
+  if (isHidden()) show();
 }
 
 void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
@@ -143,8 +153,8 @@ void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
   setAccessibleName(name);
   switch (task.status) {
     case MonitorTaskStatus::retrying: {
-      progressRow_->hide();
-      subtitle_->show();
+      setShown(progressRow_, false);
+      setShown(subtitle_, true);
       subtitle_->setMaxLines(1);
       subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); });
       subtitle_->setText(retryScheduleText(this, task) + QStringLiteral(" · ") +
@@ -154,15 +164,15 @@ void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
     }
     case MonitorTaskStatus::failed:
     case MonitorTaskStatus::retryExhausted:
-      progressRow_->hide();
-      subtitle_->show();
+      setShown(progressRow_, false);
+      setShown(subtitle_, true);
       subtitle_->setMaxLines(2);
       subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
       subtitle_->setText(tmText(this, taskFailureKey(task.documentFailureReason, task.errorType)));
       break;
     default:
-      subtitle_->hide();
-      progressRow_->show();
+      setShown(subtitle_, false);
+      setShown(progressRow_, true);
       bar_->setValue(static_cast<int>(std::clamp(task.progress / 100.0, 0.0, 1.0) * 1000));
       bar_->setAccessibleName(name);
       core::widgets::setPlainText(percent_, progressPercentText(task.progress));
