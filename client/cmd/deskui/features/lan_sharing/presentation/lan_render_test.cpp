@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -244,11 +245,12 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
         look, QStringLiteral("lan_remote_share"),
         [](QWidget* host) { return new RemoteBrowserPage(QStringLiteral("peer-mac"), QStringLiteral("MacBook Pro"), host); },
         [](QWidget* page) -> QWidget* {
-          auto* row = page->findChild<QWidget*>(QStringLiteral("lan_remote_entry"));
-          EXPECT_NE(row, nullptr);
-          if (row != nullptr) {
+          auto* entries = page->findChild<QAbstractItemView*>(QStringLiteral("lan_remote_entries"));
+          EXPECT_TRUE(entries && entries->model() && entries->model()->rowCount() > 0);
+          if (entries && entries->model() && entries->model()->rowCount() > 0) {
+            entries->setCurrentIndex(entries->model()->index(0, 0));
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(row, &enter);
+            QApplication::sendEvent(entries, &enter);
           }
           lanRenderSpin(700);
           return nullptr;

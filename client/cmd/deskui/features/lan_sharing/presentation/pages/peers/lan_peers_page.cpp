@@ -246,7 +246,7 @@ class PeerSearchResultCard final : public QPushButton {
     name_->setText(peer.displayNameWithAddress());
     knowledge_->setVisible(!peer.knowledgeBases.isEmpty());
     if (!peer.knowledgeBases.isEmpty()) {
-      knowledge_->setText(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"));
+      knowledge_->setText(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"));  // visible-text-ok: unit
     }
     id_->setText(QStringLiteral("ID ") + peer.peerId);  // visible-text-ok: identifier label
     const QString capabilities = serviceCapabilitiesText(this, peer);

@@ -1,6 +1,7 @@
 #include "features/lan_sharing/presentation/pages/remote_browser/remote_browser_page.h"
 
 #include "core/async/clock.h"
+#include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_icon_utils.h"
 #include "core/i18n/i18n_providers.h"
@@ -12,13 +13,18 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_list_model.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/lan_sharing/domain/p2p_providers.h"
 #include "features/lan_sharing/presentation/lan_navigation.h"
 #include "features/lan_sharing/presentation/lan_pickers.h"
 #include "features/lan_sharing/presentation/widgets/lan_visuals.h"
 
-#include <QCheckBox>
+#include <QListView>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,126 +51,336 @@ QColor directoryColor(const QWidget* w) {
   return toQColor(s.tertiary != 0 ? s.tertiary : s.secondary);
 }
 
-// One entry of the listing. A press held for half a second, or a right click, is the long press.
-class RemoteEntryRow final : public QFrame {
+QColor mutedText(const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }
+
+QString entryIcon(const RemoteEntry& entry) {
+  return entry.isDirectory ? QStringLiteral("folder") : core::file::FileIconUtils::iconForFile(entry.name);
+}
+
+QColor entryIconColor(const QWidget* w, const RemoteEntry& entry) {
+  return entry.isDirectory ? directoryColor(w) : QColor::fromRgba(core::file::FileIconUtils::colorForFile(entry.name));
+}
+
+// The text lines of a name: the last one elided.
+QStringList nameLines(const QString& text, const QFont& font, int width, int maxLines) {
+  QStringList lines;
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  int consumed = 0;
+  while (lines.size() < maxLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() == maxLines - 1) {
+      lines.append(QFontMetrics(font).elidedText(text.mid(consumed), Qt::ElideRight, width));
+      break;
+    }
+    lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    consumed = line.textStart() + line.textLength();
+  }
+  layout.endLayout();
+  if (lines.isEmpty()) lines.append(QString());
+  return lines;
+}
+
+}  // namespace
+
+// Paints one entry: the check box in multi-select mode or the icon, the name and a file's detail
+// line, and the download and open marks. The download button of the row under the pointer or
+// the current row is a real button laid over the painted one.
+class RemoteEntryDelegate final : public QStyledItemDelegate {
+ public:
+  explicit RemoteEntryDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+  [[nodiscard]] const RemoteEntryItem* itemOf(const QModelIndex& index) const {
+    auto* model = dynamic_cast<const core::widgets::KeyedListModel<RemoteEntryItem>*>(index.model());
+    return model ? model->itemAt(index.row()) : nullptr;
+  }
+  [[nodiscard]] QFont nameFont() const {
+    return core::theme::fontFor(ThemeContextX::theme(view_), core::theme::TextRole::bodyLarge, ThemeContextX::textScale(view_));
+  }
+  [[nodiscard]] QFont detailFont() const {
+    return core::theme::fontFor(ThemeContextX::theme(view_), core::theme::TextRole::bodySmall, ThemeContextX::textScale(view_));
+  }
+  // Where the download button sits in a row's rect.
+  [[nodiscard]] static QRect downloadRect(const QRect& row, const RemoteEntryItem& item) {
+    const int right = row.right() - 8 - (item.entry.isDirectory && !item.compact ? 20 + 12 : 0);
+    return {right - kButton + 1, row.center().y() - kButton / 2, kButton, kButton};
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* item = itemOf(index);
+    if (item == nullptr) return QStyledItemDelegate::sizeHint(option, index);
+    // The viewport's width less the spacing around each row: the list is one column.
+    const int available = view_->viewport()->width() - 2;
+    const int width = std::max(120, available > 0 ? available : option.rect.width());
+    const int textWidth = std::max(40, width - textLeft(*item) - trailingWidth(*item) - 12);
+    const int lines = static_cast<int>(nameLines(item->entry.name, nameFont(), textWidth, item->compact ? 2 : 1).size());
+    int texts = lines * QFontMetrics(nameFont()).lineSpacing();
+    if (!item->entry.isDirectory) texts += 2 + QFontMetrics(detailFont()).lineSpacing();
+    return {width, 16 + std::max({texts, 28, item->multi ? 20 : kButton})};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* item = itemOf(index);
+    if (item == nullptr) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const auto& scheme = ThemeContextX::scheme(view_);
+    if (item->multi && item->selected) {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(toQColor(scheme.primaryContainer));
+      painter->drawRoundedRect(QRectF(r), 8, 8);
+    }
+    if ((option.state & QStyle::State_HasFocus) && view_->hasFocus()) {
+      painter->setPen(QPen(toQColor(scheme.primary), 2));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 8, 8);
+    }
+    const qreal dpr = view_->devicePixelRatioF();
+    const int left = r.left() + (item->compact ? 12 : 16);
+    if (item->multi) {
+      QStyleOptionButton check;
+      check.rect = QRect(left, r.center().y() - 10, 20, 20);
+      check.state = QStyle::State_Enabled | (item->selected ? QStyle::State_On : QStyle::State_Off);
+      view_->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, view_);
+    } else {
+      painter->drawPixmap(QPoint(left, r.center().y() - 14),
+                          core::theme::MaterialIcons::pixmap(entryIcon(item->entry), 28, entryIconColor(view_, item->entry), dpr));
+    }
+    const int textX = r.left() + textLeft(*item);
+    const int textWidth = std::max(40, r.right() - 8 - trailingWidth(*item) - 12 - textX);
+    const QStringList lines = nameLines(item->entry.name, nameFont(), textWidth, item->compact ? 2 : 1);
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics detailMetrics(detailFont());
+    int height = static_cast<int>(lines.size()) * nameMetrics.lineSpacing();
+    if (!item->entry.isDirectory) height += 2 + detailMetrics.lineSpacing();
+    int y = r.center().y() - height / 2;
+    painter->setFont(nameFont());
+    painter->setPen(toQColor(scheme.onSurface));
+    for (const auto& line : lines) {
+      painter->drawText(QRect(textX, y, textWidth, nameMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += nameMetrics.lineSpacing();
+    }
+    if (!item->entry.isDirectory) {
+      y += 2;
+      painter->setFont(detailFont());
+      painter->setPen(mutedText(view_));
+      painter->drawText(QRect(textX, y, textWidth, detailMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                        detailMetrics.elidedText(item->entry.detailLine(), Qt::ElideRight, textWidth));
+    }
+    const int right = r.right() - 8;
+    if (item->multi) {
+      painter->drawPixmap(QPoint(right - 18 + 1, r.center().y() - 9),
+                          core::theme::MaterialIcons::pixmap(entryIcon(item->entry), 18, entryIconColor(view_, item->entry), dpr));
+    } else {
+      const QRect button = downloadRect(r, *item);
+      const QString icon = item->entry.isDirectory ? QStringLiteral("drive_folder_upload") : QStringLiteral("download");
+      painter->drawPixmap(button.center() - QPoint(10, 10) + QPoint(1, 1),
+                          core::theme::MaterialIcons::pixmap(icon, 20, browserIconColor(view_), dpr));
+      if (item->entry.isDirectory && !item->compact) {
+        painter->drawPixmap(QPoint(right - 20 + 1, r.center().y() - 10),
+                            core::theme::MaterialIcons::pixmap(QStringLiteral("chevron_right"), 20, browserIconColor(view_), dpr));
+      }
+    }
+    painter->restore();
+  }
+
+  static constexpr int kButton = 34;
+
+ private:
+  [[nodiscard]] static int textLeft(const RemoteEntryItem& item) { return (item.compact ? 12 : 16) + (item.multi ? 20 : 28) + 12; }
+  [[nodiscard]] static int trailingWidth(const RemoteEntryItem& item) {
+    if (item.multi) return 18;
+    return kButton + (item.entry.isDirectory && !item.compact ? 12 + 20 : 0);
+  }
+
+  QListView* view_;
+};
+
+// The listing. A press held for half a second, a right click or the menu key is the long press;
+// a click, Enter or Space the tap.
+class RemoteEntryList final : public QListView {
  public:
   struct Callbacks {
-    std::function<void()> tap;
-    std::function<void()> longPress;
-    std::function<void()> download;
+    std::function<void(const RemoteEntry&)> tap;
+    std::function<void(const RemoteEntry&)> longPress;
+    std::function<void(const RemoteEntry&)> download;
   };
 
-  RemoteEntryRow(const RemoteEntry& entry, bool multiSelect, bool selected, bool compact, QWidget* context,
-                 Callbacks callbacks, QWidget* parent)
-      : QFrame(parent), callbacks_(std::move(callbacks)), selected_(multiSelect && selected) {
-    setObjectName(QStringLiteral("lan_remote_entry"));
+  RemoteEntryList(Callbacks callbacks, QWidget* parent) : QListView(parent), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("lan_remote_entries"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    setSpacing(1);
+    setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    core::widgets::setAccessibleRole(this, QAccessible::ListItem);
-    setAccessibleName(entry.name);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(compact ? 12 : 16, 8, 8, 8);
-    row->setSpacing(12);
-    const QString icon = entry.isDirectory ? QStringLiteral("folder") : core::file::FileIconUtils::iconForFile(entry.name);
-    const QRgb fileColor = core::file::FileIconUtils::colorForFile(entry.name);
-    const bool directory = entry.isDirectory;
-    const LanColorOf iconColor = [directory, fileColor](const QWidget* w) {
-      return directory ? directoryColor(w) : QColor::fromRgba(fileColor);
-    };
-    if (multiSelect) {
-      auto* check = new QCheckBox(this);
-      check->setObjectName(QStringLiteral("lan_remote_entry_check"));
-      check->setChecked(selected);
-      check->setAccessibleName(entry.name);
-      connect(check, &QCheckBox::clicked, this, [this] {
-        if (callbacks_.tap) callbacks_.tap();
+    viewport()->setAutoFillBackground(false);
+    setViewportMargins(7, 3, 7, 7);
+    model_ = new core::widgets::KeyedListModel<RemoteEntryItem>(
+        [](const RemoteEntryItem& item) { return item.entry.path; },
+        [](const RemoteEntryItem& item, int role) -> QVariant {
+          if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return item.entry.name;
+          if (role == Qt::AccessibleDescriptionRole) return item.entry.detailLine();
+          if (role == Qt::CheckStateRole && item.multi) return item.selected ? Qt::Checked : Qt::Unchecked;
+          return {};
+        },
+        this);
+    setModel(model_);
+    delegate_ = new RemoteEntryDelegate(this);
+    setItemDelegate(delegate_);
+    for (const bool directory : {false, true}) {
+      auto* button = lanIconButton(viewport(), QStringLiteral("lan_remote_entry_download"),
+                                   directory ? QStringLiteral("drive_folder_upload") : QStringLiteral("download"), 20,
+                                   browserIconColor);
+      button->setFixedSize(RemoteEntryDelegate::kButton, RemoteEntryDelegate::kButton);
+      button->hide();
+      connect(button, &QToolButton::clicked, this, [this] {
+        if (const auto* item = model_->item(buttonKey_); item && callbacks_.download) callbacks_.download(item->entry);
       });
-      row->addWidget(check);
-    } else {
-      row->addWidget(lanIcon(this, icon, 28, iconColor));
+      (directory ? folderDownload_ : fileDownload_) = button;
     }
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addStretch(1);  // a folder's lone name sits on the icon's middle line
-    auto* name = new core::widgets::ElidedText(entry.name, this);
-    name->setMaxLines(compact ? 2 : 1);
-    name->setTextRole(core::theme::TextRole::bodyLarge);
-    texts->addWidget(name);
-    if (!entry.isDirectory) {
-      auto* sub = new core::widgets::ElidedText(entry.detailLine(), this);
-      sub->setMaxLines(1);
-      sub->setTextRole(core::theme::TextRole::bodySmall);
-      sub->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
-      texts->addWidget(sub);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { placeButton(); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { placeButton(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { placeButton(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeButton(); });
+  }
+
+  [[nodiscard]] core::widgets::KeyedListModel<RemoteEntryItem>* entries() const { return model_; }
+
+  void setEntries(const QList<RemoteEntryItem>& items) {
+    model_->setItems(items);
+    if (!currentIndex().isValid() && model_->rowCount() > 0) {
+      selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
     }
-    texts->addStretch(1);
-    row->addLayout(texts, 1);
-    if (multiSelect) {
-      row->addWidget(lanIcon(this, icon, 18, iconColor));
-    } else {
-      auto* download = lanIconButton(this, QStringLiteral("lan_remote_entry_download"),
-                                     entry.isDirectory ? QStringLiteral("drive_folder_upload") : QStringLiteral("download"), 20,
-                                     browserIconColor);
-      setLanButtonTip(download, entry.isDirectory ? lanTr(context, "lan.download_folder", "下载文件夹")
-                                                  : lanTr(context, "lan.download", "下载"));
-      connect(download, &QToolButton::clicked, this, [this] {
-        if (callbacks_.download) callbacks_.download();
-      });
-      row->addWidget(download);
-      if (entry.isDirectory && !compact) row->addWidget(lanIcon(this, QStringLiteral("chevron_right"), 20, browserIconColor));
-    }
-    core::theme::onThemeChange(this, [this] {
-      const QColor fill = selected_ ? toQColor(ThemeContextX::scheme(this).primaryContainer) : QColor(Qt::transparent);
-      setStyleSheet(QStringLiteral("QFrame#lan_remote_entry { background: %1; border-radius: 8px; }")
-                        .arg(fill.name(QColor::HexArgb)));
+    // Row heights follow the names and the width.
+    scheduleDelayedItemsLayout();
+    placeButton();
+  }
+
+  // Placed after the current turn, once the rows are laid out: once per turn however often asked.
+  void placeButton() {
+    if (placing_) return;
+    placing_ = true;
+    QPointer<RemoteEntryList> self(this);
+    core::async::post(this, [self] {
+      if (!self) return;
+      self->placing_ = false;
+      self->placeButtonNow();
     });
+  }
+
+  // The button over the row under the pointer, else over the current row.
+  void placeButtonNow() {
+    // The view lays itself out while it is being made, before its buttons exist.
+    if (model_ == nullptr || folderDownload_ == nullptr || fileDownload_ == nullptr) return;
+    executeDelayedItemsLayout();
+    const QModelIndex index = hovered_.isValid() ? QModelIndex(hovered_) : currentIndex();
+    const auto* item = index.isValid() ? model_->itemAt(index.row()) : nullptr;
+    folderDownload_->hide();
+    fileDownload_->hide();
+    if (item == nullptr || item->multi) return;
+    const QRect rect = visualRect(index);
+    if (!rect.isValid() || !viewport()->rect().intersects(rect)) return;
+    buttonKey_ = model_->keyAt(index.row());
+    auto* button = item->entry.isDirectory ? folderDownload_ : fileDownload_;
+    setLanButtonTip(button, item->entry.isDirectory ? lanTr(this, "lan.download_folder", "下载文件夹")
+                                                    : lanTr(this, "lan.download", "下载"));
+    button->setGeometry(RemoteEntryDelegate::downloadRect(rect, *item));
+    button->show();
   }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     if (event->button() == Qt::RightButton) {
-      if (callbacks_.longPress) callbacks_.longPress();
+      run(callbacks_.longPress, index);
       return;
     }
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && index.isValid()) {
       longPressed_ = false;
-      QPointer<RemoteEntryRow> self(this);
+      pressed_ = index;
+      QPointer<RemoteEntryList> self(this);
       hold_ = core::async::singleShot(core::async::Duration(500), [self] {
         if (!self) return;
         self->longPressed_ = true;
-        if (self->callbacks_.longPress) self->callbacks_.longPress();
+        self->run(self->callbacks_.longPress, self->pressed_);
       });
     }
-    QFrame::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) {
-      const bool wasLong = longPressed_;
-      hold_.cancel();
-      if (!wasLong && rect().contains(event->position().toPoint()) && callbacks_.tap) callbacks_.tap();
-      return;
+    if (event->button() != Qt::LeftButton) return;
+    const bool wasLong = longPressed_;
+    hold_.cancel();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!wasLong && index.isValid() && index == QModelIndex(pressed_)) run(callbacks_.tap, index);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index != QModelIndex(hovered_)) {
+      hovered_ = index;
+      placeButton();
     }
-    QFrame::mouseReleaseEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    QListView::leaveEvent(event);
+    hovered_ = QPersistentModelIndex();
+    placeButton();
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
-        callbacks_.tap) {
-      callbacks_.tap();
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      run(callbacks_.tap, currentIndex());
       return;
     }
-    if (event->key() == Qt::Key_Menu && callbacks_.longPress) {
-      callbacks_.longPress();
+    if (key == Qt::Key_Menu) {
+      run(callbacks_.longPress, currentIndex());
       return;
     }
-    QFrame::keyPressEvent(event);
+    QListView::keyPressEvent(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QListView::resizeEvent(event);
+    scheduleDelayedItemsLayout();
+    placeButton();
+  }
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    placeButton();
   }
 
  private:
+  void run(const std::function<void(const RemoteEntry&)>& action, const QModelIndex& index) {
+    const auto* item = index.isValid() ? model_->itemAt(index.row()) : nullptr;
+    if (item == nullptr || !action) return;
+    // A copy: the action may change the listing.
+    const RemoteEntry entry = item->entry;
+    action(entry);
+  }
+
   Callbacks callbacks_;
-  bool selected_;
+  core::widgets::KeyedListModel<RemoteEntryItem>* model_ = nullptr;
+  RemoteEntryDelegate* delegate_ = nullptr;
+  QToolButton* folderDownload_ = nullptr;
+  QToolButton* fileDownload_ = nullptr;
+  QString buttonKey_;
+  QPersistentModelIndex hovered_;
+  QPersistentModelIndex pressed_;
   bool longPressed_ = false;
+  bool placing_ = false;
   core::async::Timer hold_;
 };
+
+namespace {
 
 // A chip of the breadcrumb bar; the current place is bold, in the primary colour, and not a button.
 QWidget* crumbChip(QWidget* parent, const QString& text, bool current, int maxWidth, std::function<void()> onTap) {
@@ -208,7 +424,7 @@ RemoteBrowserPage::RemoteBrowserPage(QString peerId, QString peerName, QWidget* 
                                  browserIconColor)),
       refresh_(lanIconButton(bar_, QStringLiteral("lan_remote_refresh"), QStringLiteral("refresh"), 22, browserIconColor)),
       crumbs_(new QScrollArea(this)),
-      body_(new QScrollArea(this)) {
+      body_(new QStackedWidget(this)) {
   setObjectName(QStringLiteral("lan_remote_browser_page"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -239,9 +455,8 @@ RemoteBrowserPage::RemoteBrowserPage(QString peerId, QString peerName, QWidget* 
   crumbs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   crumbs_->viewport()->setAutoFillBackground(false);
   crumbs_->hide();
-  body_->setFrameShape(QFrame::NoFrame);
-  body_->setWidgetResizable(true);
-  body_->viewport()->setAutoFillBackground(false);
+  buildCrumbs();
+  buildBody();
   column->addWidget(bar_);
   column->addWidget(crumbs_);
   column->addWidget(body_, 1);
@@ -312,88 +527,119 @@ void RemoteBrowserPage::updateBar(const core::state::AsyncValue<RemoteDirectoryR
   refresh_->setVisible(!multi);
 }
 
+void RemoteBrowserPage::buildCrumbs() {
+  auto* strip = new QWidget;
+  crumbRow_ = new QHBoxLayout(strip);
+  crumbRow_->setContentsMargins(12, 0, 12, 0);
+  crumbRow_->setSpacing(2);
+  crumbUnits_.emplace(crumbRow_);
+  crumbRow_->addStretch(1);
+  crumbs_->setWidget(strip);
+}
+
 void RemoteBrowserPage::updateBreadcrumbs() {
   const auto& items = state_.breadcrumbs();
   crumbs_->setVisible(!items.isEmpty());
   if (items.isEmpty()) return;
-  auto* strip = new QWidget;
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(12, 0, 12, 0);
-  row->setSpacing(2);
   const int maxWidth = compact_ ? 132 : 220;
-  // Buttons, chevrons and the current place's text share one middle line.
-  row->addWidget(crumbChip(strip, lanTr(this, "lan.root_directory", "根目录"), false, maxWidth,
-                           [this] { change([](RemoteBrowserState& s) { s.goRoot(); }); }),
-                 0, Qt::AlignVCenter);
-  for (int i = 0; i < items.size(); ++i) {
-    row->addWidget(lanIcon(strip, QStringLiteral("chevron_right"), 16, browserIconColor), 0, Qt::AlignVCenter);
-    const bool last = i == items.size() - 1;
-    row->addWidget(crumbChip(strip, items[i].name, last, maxWidth, [this, i] {
-      change([i](RemoteBrowserState& s) { s.goTo(i); });
-    }), 0, Qt::AlignVCenter);
+  // The root chip, then a chevron and a chip per place: each unit is made once for its place, its
+  // name and its being the current one.
+  QStringList keys;
+  keys.append(QStringLiteral("root|") + QString::number(maxWidth));
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    keys.append(QString::number(i) + u'|' + items[i].name + u'|' + (i == items.size() - 1 ? u'1' : u'0') + u'|' +
+                QString::number(maxWidth));
   }
-  row->addStretch(1);
-  if (auto* old = crumbs_->takeWidget()) old->deleteLater();
-  crumbs_->setWidget(strip);
+  QPointer<RemoteBrowserPage> self(this);
+  const bool changed = crumbUnits_->setKeys(keys, [this, self, &items, maxWidth](qsizetype index) -> QWidget* {
+    auto* unit = new QWidget;
+    auto* row = new QHBoxLayout(unit);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    // Buttons, chevrons and the current place's text share one middle line.
+    if (index == 0) {
+      row->addWidget(crumbChip(unit, lanTr(this, "lan.root_directory", "根目录"), false, maxWidth,
+                               [self] {
+                                 if (self) self->change([](RemoteBrowserState& s) { s.goRoot(); });
+                               }),
+                     0, Qt::AlignVCenter);
+      return unit;
+    }
+    const int i = static_cast<int>(index) - 1;
+    row->addWidget(lanIcon(unit, QStringLiteral("chevron_right"), 16, browserIconColor), 0, Qt::AlignVCenter);
+    row->addWidget(crumbChip(unit, items[i].name, i == items.size() - 1, maxWidth,
+                             [self, i] {
+                               if (self) self->change([i](RemoteBrowserState& s) { s.goTo(i); });
+                             }),
+                   0, Qt::AlignVCenter);
+    return unit;
+  });
   const int height = std::clamp(static_cast<int>(44 * core::theme::ThemeContextX::textScale(this)), 44, 58);
   crumbs_->setFixedHeight(height);
-  crumbs_->horizontalScrollBar()->setValue(crumbs_->horizontalScrollBar()->maximum());
+  if (changed) {
+    // The current place stays in sight once the strip has its new width.
+    QPointer<QScrollArea> crumbs(crumbs_);
+    core::async::post(this, [crumbs] {
+      if (crumbs) crumbs->horizontalScrollBar()->setValue(crumbs->horizontalScrollBar()->maximum());
+    });
+  }
 }
 
-QWidget* RemoteBrowserPage::buildEntries(const QList<RemoteEntry>& entries) {
-  auto* list = new QWidget;
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(8, 4, 8, 8);
-  column->setSpacing(2);
+void RemoteBrowserPage::buildBody() {
   QPointer<RemoteBrowserPage> self(this);
-  for (const auto& entry : entries) {
-    RemoteEntryRow::Callbacks callbacks;
-    callbacks.tap = [self, entry] {
-      if (!self) return;
-      if (self->state_.multiSelect()) {
-        self->change([entry](RemoteBrowserState& s) { s.toggle(entry.path); });
-      } else if (entry.isDirectory) {
-        self->change([entry](RemoteBrowserState& s) { s.open(entry); });
-      }
-    };
-    callbacks.longPress = [self, entry] {
-      if (self && !self->state_.multiSelect()) self->change([entry](RemoteBrowserState& s) { s.longPress(entry.path); });
-    };
-    callbacks.download = [self, entry] {
-      if (self) self->downloadEntry(entry);
-    };
-    column->addWidget(new RemoteEntryRow(entry, state_.multiSelect(), state_.selected().contains(entry.path), compact_, this,
-                                         std::move(callbacks), list));
-  }
-  column->addStretch(1);
-  return list;
-}
+  RemoteEntryList::Callbacks callbacks;
+  callbacks.tap = [self](const RemoteEntry& entry) {
+    if (!self) return;
+    if (self->state_.multiSelect()) {
+      self->change([entry](RemoteBrowserState& s) { s.toggle(entry.path); });
+    } else if (entry.isDirectory) {
+      self->change([entry](RemoteBrowserState& s) { s.open(entry); });
+    }
+  };
+  callbacks.longPress = [self](const RemoteEntry& entry) {
+    if (self && !self->state_.multiSelect()) self->change([entry](RemoteBrowserState& s) { s.longPress(entry.path); });
+  };
+  callbacks.download = [self](const RemoteEntry& entry) {
+    if (self) self->downloadEntry(entry);
+  };
+  list_ = new RemoteEntryList(std::move(callbacks), body_);
+  core::i18n::followTexts(list_, [this](const auto&) { list_->setAccessibleName(lanTr(this, "lan.remote_browse", "远程浏览")); });
 
-QWidget* RemoteBrowserPage::buildMessage(const QString& icon, bool error, const QString& text, bool retry) {
+  auto* rows = new QWidget;
+  auto* column = new QVBoxLayout(rows);
+  column->setContentsMargins(16, 8, 16, 8);
+  for (int i = 0; i < 10; ++i) column->addWidget(new core::widgets::ShimmerListTile(28, 180, 120, rows));
+  column->addStretch(1);
+  loading_ = new core::widgets::ShimmerLoading(rows);
+
+  // The empty listing and the failed one: an icon, the text and, for a failure, a retry.
+  auto* message = new QScrollArea;
+  message->setFrameShape(QFrame::NoFrame);
+  message->setWidgetResizable(true);
+  message->viewport()->setAutoFillBackground(false);
   auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 48, 24, 48);
-  column->setSpacing(12);
-  column->addStretch(1);
-  column->addWidget(lanIcon(box, icon, error ? 48 : 64,
-                            [error](const QWidget* w) {
-                              return error ? toQColor(ThemeContextX::statusVisual(w).error)
-                                           : toQColor(ThemeContextX::semantic(w).textMuted);
-                            }),
-                    0, Qt::AlignHCenter);
-  auto* label = plainLabel(box, text);
-  label->setObjectName(error ? QStringLiteral("lan_remote_error") : QStringLiteral("lan_remote_empty"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  column->addWidget(label);
-  if (retry) {
-    auto* button = lanPushButton(box, QStringLiteral("lan_remote_retry"), lanTr(this, "common.retry", "重试"),
-                                 QStringLiteral("refresh"), "filled");
-    connect(button, &QPushButton::clicked, this, [this] { reload(); });
-    column->addWidget(button, 0, Qt::AlignHCenter);
-  }
-  column->addStretch(1);
-  return box;
+  auto* boxColumn = new QVBoxLayout(box);
+  boxColumn->setContentsMargins(24, 48, 24, 48);
+  boxColumn->setSpacing(12);
+  boxColumn->addStretch(1);
+  emptyIcon_ = lanIcon(box, QStringLiteral("folder_open"), 64, [](const QWidget* w) { return mutedText(w); });
+  errorIcon_ = lanIcon(box, QStringLiteral("error_outline"), 48,
+                       [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  boxColumn->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
+  boxColumn->addWidget(errorIcon_, 0, Qt::AlignHCenter);
+  messageText_ = plainLabel(box);
+  messageText_->setAlignment(Qt::AlignCenter);
+  messageText_->setWordWrap(true);
+  boxColumn->addWidget(messageText_);
+  retry_ = lanPushButton(box, QStringLiteral("lan_remote_retry"), QString(), QStringLiteral("refresh"), "filled");
+  connect(retry_, &QPushButton::clicked, this, [this] { reload(); });
+  boxColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  boxColumn->addStretch(1);
+  message->setWidget(box);
+  message_ = message;
+  body_->addWidget(loading_);
+  body_->addWidget(list_);
+  body_->addWidget(message_);
 }
 
 void RemoteBrowserPage::updateView() {
@@ -416,38 +662,40 @@ void RemoteBrowserPage::updateView() {
   shownKey_ = key;
   shownKind_ = kind;
   updateBreadcrumbs();
-  QWidget* content = nullptr;
   switch (kind) {
-    case 1:
-      content = buildEntries(listing.requireValue().entries);
+    case 1: {
+      QList<RemoteEntryItem> items;
+      for (const auto& entry : listing.requireValue().entries) {
+        items.append({entry, state_.multiSelect(), state_.selected().contains(entry.path), compact_});
+      }
+      // Another place starts at its top with rows of its own; the same place keeps its rows, its
+      // current row and its scroll.
+      if (placeChanged) list_->setEntries({});
+      list_->setEntries(items);
+      if (placeChanged) list_->scrollToTop();
+      body_->setCurrentWidget(list_);
       break;
+    }
     case 2:
-      content = buildMessage(QStringLiteral("folder_open"), false,
-                             state_.isRoot() ? lanTr(this, "lan.no_remote_shares", "对方未配置共享目录")
-                                             : lanTr(this, "lan.empty_directory", "空目录"),
-                             false);
-      break;
     case 3: {
-      const auto& error = *listing.error();
-      const QString message = lanErrorText(this, error.exception);
-      content = buildMessage(QStringLiteral("error_outline"), true,
-                             lanTr(this, "lan.load_failed", "加载失败: {error}", {{"error", message}}), true);
+      const bool error = kind == 3;
+      emptyIcon_->setVisible(!error);
+      errorIcon_->setVisible(error);
+      retry_->setVisible(error);
+      retry_->setText(lanTr(this, "common.retry", "重试"));
+      messageText_->setObjectName(error ? QStringLiteral("lan_remote_error") : QStringLiteral("lan_remote_empty"));
+      const QString text = error ? lanTr(this, "lan.load_failed", "加载失败: {error}",
+                                         {{"error", lanErrorText(this, listing.error()->exception)}})
+                           : state_.isRoot() ? lanTr(this, "lan.no_remote_shares", "对方未配置共享目录")
+                                             : lanTr(this, "lan.empty_directory", "空目录");
+      core::widgets::setPlainText(messageText_, text);
+      body_->setCurrentWidget(message_);
       break;
     }
-    default: {
-      auto* rows = new QWidget;
-      auto* column = new QVBoxLayout(rows);
-      column->setContentsMargins(16, 8, 16, 8);
-      for (int i = 0; i < 10; ++i) column->addWidget(new core::widgets::ShimmerListTile(28, 180, 120, rows));
-      column->addStretch(1);
-      content = new core::widgets::ShimmerLoading(rows);
+    default:
+      body_->setCurrentWidget(loading_);
       break;
-    }
   }
-  const int scrollValue = body_->verticalScrollBar()->value();
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(content);
-  if (!placeChanged) body_->verticalScrollBar()->setValue(scrollValue);
 }
 
 QCoro::Task<void> RemoteBrowserPage::downloadEntry(RemoteEntry entry) {

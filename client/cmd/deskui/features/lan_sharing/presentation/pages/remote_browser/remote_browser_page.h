@@ -4,19 +4,35 @@
 // user picks. The node agent does the browsing and the copying; the page names peer, share and path.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/lan_sharing/domain/remote_browser_models.h"
 
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
+class QLabel;
+class QPushButton;
 
 namespace features::lan_sharing {
 
+class LanIcon;
 class LanPageBar;
+class RemoteEntryList;
+
+// A row of the listing as shown: the entry and whether it shows a check box, checked, narrow.
+struct RemoteEntryItem final {
+  RemoteEntry entry;
+  bool multi = false;
+  bool selected = false;
+  bool compact = false;
+  bool operator==(const RemoteEntryItem&) const = default;
+};
 
 class RemoteBrowserPage final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -39,9 +55,9 @@ class RemoteBrowserPage final : public core::state::ConsumerWidget {
   void change(const std::function<void(RemoteBrowserState&)>& step);
   void reload();
   void updateBar(const core::state::AsyncValue<RemoteDirectoryResult>& listing);
+  void buildCrumbs();
   void updateBreadcrumbs();
-  QWidget* buildEntries(const QList<RemoteEntry>& entries);
-  QWidget* buildMessage(const QString& icon, bool error, const QString& text, bool retry);
+  void buildBody();
 
   QString peerId_;
   QString peerName_;
@@ -52,7 +68,17 @@ class RemoteBrowserPage final : public core::state::ConsumerWidget {
   QToolButton* multiSelect_;
   QToolButton* refresh_;
   QScrollArea* crumbs_;
-  QScrollArea* body_;
+  QHBoxLayout* crumbRow_ = nullptr;
+  std::optional<core::widgets::KeyedRows> crumbUnits_;
+  // The listing, its loading skeleton, and the page of the empty or failed listing.
+  QStackedWidget* body_;
+  RemoteEntryList* list_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* message_ = nullptr;
+  LanIcon* emptyIcon_ = nullptr;
+  LanIcon* errorIcon_ = nullptr;
+  QLabel* messageText_ = nullptr;
+  QPushButton* retry_ = nullptr;
   bool compact_ = false;
   std::optional<BrowseParams> shownKey_;
   int shownKind_ = -1;
