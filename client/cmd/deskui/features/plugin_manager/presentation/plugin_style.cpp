@@ -490,22 +490,4 @@ void replaceShown(QBoxLayout* slot, QWidget*& current, QWidget* next) {
   slot->addWidget(next);
 }
 
-void clearLayout(QBoxLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      // Out of the tree at once, so that lookups see only what is shown; deleted later, since it
-      // may be the sender of the click being handled.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (auto* inner = item->layout()) {
-      if (auto* box = qobject_cast<QBoxLayout*>(inner)) {
-        clearLayout(box);
-      }
-    }
-    delete item;
-  }
-}
-
 }  // namespace features::plugin_manager

@@ -210,8 +210,6 @@ class FittedScroll final : public QScrollArea {
   int preferredMax_;
 };
 
-// Removes every item of a layout, deleting its widgets.
-void clearLayout(QBoxLayout* layout);
 // Puts next into slot in place of current (hidden at once, deleted once its events are done).
 void replaceShown(QBoxLayout* slot, QWidget*& current, QWidget* next);
 
