@@ -15,6 +15,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/keyed_list_model.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/identity/domain/profile_space_controller.h"
 #include "features/settings/domain/lan/lan_share_config.h"
@@ -34,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -246,14 +248,16 @@ TEST_F(NetworkSettingsRender, TheSectionAndEveryDialogInEveryLook) {
       deskui_testing::runEventsFor(500);
       auto* list = networkShownDialog("p2p_transfer_audit_dialog");
       ASSERT_NE(list, nullptr);
-      QAbstractButton* sender = nullptr;
-      for (auto* row : list->findChildren<QAbstractButton*>()) {
-        if (row->objectName().startsWith(QStringLiteral("p2p_transfer_audit_record_")) && row->objectName().contains(QStringLiteral("design"))) {
-          sender = row;
-        }
+      auto* records = list->findChild<QListView*>(QStringLiteral("p2p_transfer_audit_list"));
+      ASSERT_NE(records, nullptr);
+      QModelIndex sender;
+      for (int row = 0; row < records->model()->rowCount(); ++row) {
+        const QModelIndex at = records->model()->index(row, 0);
+        if (at.data(core::widgets::KeyedListModelBase::KeyRole).toString().contains(QStringLiteral("design"))) sender = at;
       }
-      ASSERT_NE(sender, nullptr);
-      sender->click();
+      ASSERT_TRUE(sender.isValid());
+      records->scrollTo(sender);
+      QTest::mouseClick(records->viewport(), Qt::LeftButton, {}, records->visualRect(sender).center());
       deskui_testing::settle([] { return networkShownDialog("p2p_transfer_audit_editor") != nullptr; });
       deskui_testing::runEventsFor(600);
       auto* editor = networkShownDialog("p2p_transfer_audit_editor");

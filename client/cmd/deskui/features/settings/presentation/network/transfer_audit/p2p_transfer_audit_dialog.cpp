@@ -1,25 +1,33 @@
 #include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
 
-#include "core/debug/mcp_debug_keys.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_editor.h"
 #include "features/settings/presentation/settings_text.h"
-#include "features/settings/presentation/widgets/settings_tiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace features::settings {
 
@@ -78,6 +86,74 @@ constexpr audit_pb::P2PFileTransferResult kAuditResultChoices[] = {
     audit_pb::P2P_FILE_TRANSFER_RESULT_COMPLETED, audit_pb::P2P_FILE_TRANSFER_RESULT_FAILED,
     audit_pb::P2P_FILE_TRANSFER_RESULT_BLOCKED, audit_pb::P2P_FILE_TRANSFER_RESULT_CANCELLED};
 
+// A record as the list shows it; equal rows are not painted again.
+struct TransferAuditRow {
+  QString auditId;
+  QString title;
+  QString subtitle;
+  bool sender = false;
+  bool deletionPending = false;
+  bool operator==(const TransferAuditRow&) const = default;
+};
+
+// A row drawn in the dialog's theme: the direction icon, the title, the time and route below,
+// and the trailing mark (a chevron, or the deletion request's sign).
+class TransferAuditDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kPendingRole = Qt::UserRole + 1;
+  static constexpr int kSubtitleRole = Qt::UserRole + 2;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto& scheme = core::theme::ThemeContextX::scheme(option.widget);
+    using core::theme::toQColor;
+    painter->save();
+    const QRect r = option.rect;
+    const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
+    const bool current = (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) != 0;
+    if (hovered || current) {
+      QColor fill = toQColor(current ? scheme.primary : scheme.onSurface);
+      fill.setAlphaF(current ? 0.10 : 0.06);
+      painter->fillRect(r, fill);
+    }
+    if (index.row() > 0) painter->fillRect(QRect(r.left() + kPad, r.top(), r.width() - 2 * kPad, 1), toQColor(scheme.outlineVariant));
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    icon.paint(painter, QRect(r.left() + kPad, r.center().y() - kIcon / 2, kIcon, kIcon));
+    const QRect text(r.left() + kPad + kIcon + kGap, r.top() + kPad, r.width() - 2 * kPad - kIcon - 2 * kGap - kMark,
+                     r.height() - 2 * kPad);
+    painter->setFont(titleFont(option));
+    painter->setPen(toQColor(scheme.onSurface));
+    const int titleHeight = QFontMetrics(titleFont(option)).height();
+    painter->drawText(QRect(text.left(), text.top(), text.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(titleFont(option)).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+    painter->setFont(option.font);
+    painter->setPen(toQColor(scheme.onSurfaceVariant));
+    painter->drawText(QRect(text.left(), text.top() + titleHeight, text.width(), text.height() - titleHeight),
+                      Qt::AlignLeft | Qt::AlignTop, index.data(kSubtitleRole).toString());
+    const bool pending = index.data(kPendingRole).toBool();
+    const QColor colour = pending ? networkToneColor(option.widget, NetworkTone::warning) : toQColor(scheme.onSurfaceVariant);
+    core::theme::MaterialIcons::paint(*painter, QRectF(r.right() - kPad - kMark, r.center().y() - kMark / 2.0, kMark, kMark),
+                                      pending ? QStringLiteral("delete_sweep") : QStringLiteral("arrow_forward_ios"), colour);
+    painter->restore();
+  }
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int lines = int(index.data(kSubtitleRole).toString().count(u'\n')) + 1;
+    const int height = QFontMetrics(titleFont(option)).height() + lines * QFontMetrics(option.font).height() + 2 * kPad;
+    return {kPad + kIcon + kGap + kMark + kPad, std::max(height, 56)};
+  }
+
+ private:
+  static constexpr int kPad = 10;
+  static constexpr int kIcon = 24;
+  static constexpr int kGap = 12;
+  static constexpr int kMark = 16;
+  [[nodiscard]] static QFont titleFont(const QStyleOptionViewItem& option) {
+    QFont font = option.font;
+    font.setWeight(QFont::DemiBold);
+    return font;
+  }
+};
+
 class P2PTransferAuditBody final : public QWidget {
  public:
   // Made under the caller so that its first texts are read in the caller's language; the dialog
@@ -103,8 +179,10 @@ class P2PTransferAuditBody final : public QWidget {
     contentLayout_ = new QVBoxLayout(content_);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
     contentLayout_->setSpacing(0);
+    setupContent();
     column->addWidget(content_, 1);
     list_.onChanged = [this] { render(); };
+    render();
   }
 
   void start() { (void)list_.load(true); }
@@ -115,18 +193,19 @@ class P2PTransferAuditBody final : public QWidget {
     row->setSpacing(8);
     auto* role = new QComboBox(this);
     role->setObjectName(QStringLiteral("p2p_transfer_audit_role_filter"));
-    role->setAccessibleName(settings::tr(this, "settings.network.transfer_audit.role_all", "全部角色"));
     role->addItem(settings::tr(this, "settings.network.transfer_audit.role_all", "全部角色"));
     for (const auto r : kAuditRoleChoices) role->addItem(transferAuditRoleLabel(this, r));
+    // Named by what it filters; its choice is its value.
+    core::widgets::setComboBoxTitle(role, settings::tr(this, "settings.network.transfer_audit.role_all", "全部角色"));
     connect(role, &QComboBox::activated, this, [this](int index) {
       list_.setRoleFilter(index <= 0 ? std::nullopt : std::optional(kAuditRoleChoices[index - 1]));
     });
     row->addWidget(role);
     auto* result = new QComboBox(this);
     result->setObjectName(QStringLiteral("p2p_transfer_audit_result_filter"));
-    result->setAccessibleName(settings::tr(this, "settings.network.transfer_audit.result_all", "全部结果"));
     result->addItem(settings::tr(this, "settings.network.transfer_audit.result_all", "全部结果"));
     for (const auto r : kAuditResultChoices) result->addItem(transferAuditResultLabel(this, r));
+    core::widgets::setComboBoxTitle(result, settings::tr(this, "settings.network.transfer_audit.result_all", "全部结果"));
     connect(result, &QComboBox::activated, this, [this](int index) {
       list_.setResultFilter(index <= 0 ? std::nullopt : std::optional(kAuditResultChoices[index - 1]));
     });
@@ -143,19 +222,8 @@ class P2PTransferAuditBody final : public QWidget {
     return row;
   }
 
-  void clear() {
-    while (auto* item = contentLayout_->takeAt(0)) {
-      if (auto* w = item->widget()) {
-        // Gone from the screen at once; freed once the loop is back.
-        w->hide();
-        w->deleteLater();
-      }
-      delete item;
-    }
-  }
-
-  QLabel* centred(const QString& text) {
-    auto* label = core::widgets::plainLabel(text, content_);
+  QLabel* centred() {
+    auto* label = core::widgets::plainLabel({}, content_);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setMinimumHeight(160);
@@ -163,97 +231,133 @@ class P2PTransferAuditBody final : public QWidget {
     return label;
   }
 
-  void render() {
-    clear();
-    const auto& records = list_.records();
-    if (list_.loading() && records.isEmpty()) {
-      contentLayout_->addWidget(centred(settings::tr(this, "common.loading", "加载中…")));
-      return;
-    }
-    if (list_.errorText() && records.isEmpty()) {
-      auto* state = new QWidget(content_);
-      state->setObjectName(QStringLiteral("p2p_transfer_audit_error"));
-      auto* column = new QVBoxLayout(state);
-      column->setAlignment(Qt::AlignCenter);
-      column->addWidget(networkIcon(state, QStringLiteral("error"), 32, networkColor(NetworkTone::error)), 0, Qt::AlignHCenter);
-      auto* text = core::widgets::plainLabel(*list_.errorText(), state);
-      text->setWordWrap(true);
-      text->setAlignment(Qt::AlignCenter);
-      column->addWidget(text);
-      auto* retry = new QPushButton(settings::tr(this, "common.retry", "重试"), state);
-      retry->setObjectName(QStringLiteral("p2p_transfer_audit_retry"));
-      retry->setProperty("variant", QStringLiteral("text"));
-      connect(retry, &QPushButton::clicked, this, [this] { (void)list_.load(true); });
-      column->addWidget(retry, 0, Qt::AlignHCenter);
-      contentLayout_->addWidget(state);
-      return;
-    }
-    if (records.isEmpty()) {
-      contentLayout_->addWidget(
-          centred(settings::tr(this, "settings.network.transfer_audit.empty", "当前筛选条件下没有传输审计记录")));
-      return;
-    }
-    if (list_.errorText()) {
-      auto* inline_ = core::widgets::plainLabel(*list_.errorText(), content_);
-      inline_->setObjectName(QStringLiteral("p2p_transfer_audit_inline_error"));
-      inline_->setWordWrap(true);
-      inline_->setContentsMargins(10, 8, 10, 8);
-      styleNetworkBox(inline_, NetworkTone::error, 8);
-      setNetworkLabelTone(inline_, NetworkTone::error);
-      contentLayout_->addWidget(inline_);
-    } else if (list_.loading()) {
-      auto* bar = core::widgets::plainLabel(settings::tr(this, "common.loading", "加载中…"), content_);
-      core::theme::setVariant(bar, "tone", "secondary");
-      contentLayout_->addWidget(bar);
-    }
-    auto* scroll = new QScrollArea(content_);
-    scroll->setObjectName(QStringLiteral("p2p_transfer_audit_list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* rows = new QWidget(scroll);
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-      if (i > 0) rowsLayout->addWidget(makeDivider(rows));
-      rowsLayout->addWidget(recordRow(rows, records.at(i)));
-    }
-    if (list_.hasMore()) {
-      auto* more = new QPushButton(settings::tr(this, "settings.network.transfer_audit.load_more", "加载更多"), rows);
-      more->setObjectName(QStringLiteral("p2p_transfer_audit_load_more"));
-      more->setProperty("variant", QStringLiteral("text"));
-      more->setEnabled(!list_.loading());
-      connect(more, &QPushButton::clicked, this, [this] { (void)list_.load(false); });
-      rowsLayout->addWidget(more, 0, Qt::AlignHCenter);
-    }
-    rowsLayout->addStretch(1);
-    scroll->setWidget(rows);
-    contentLayout_->addWidget(scroll, 1);
+  // Every part of every state, made once; render() shows the ones the list's state needs.
+  void setupContent() {
+    loadingText_ = centred();
+    contentLayout_->addWidget(loadingText_);
+    errorState_ = new QWidget(content_);
+    errorState_->setObjectName(QStringLiteral("p2p_transfer_audit_error"));
+    auto* errorColumn = new QVBoxLayout(errorState_);
+    errorColumn->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(networkIcon(errorState_, QStringLiteral("error"), 32, networkColor(NetworkTone::error)), 0,
+                           Qt::AlignHCenter);
+    errorText_ = core::widgets::plainLabel({}, errorState_);
+    errorText_->setWordWrap(true);
+    errorText_->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(errorText_);
+    auto* retry = new QPushButton(settings::tr(this, "common.retry", "重试"), errorState_);
+    retry->setObjectName(QStringLiteral("p2p_transfer_audit_retry"));
+    retry->setProperty("variant", QStringLiteral("text"));
+    connect(retry, &QPushButton::clicked, this, [this] { (void)list_.load(true); });
+    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    contentLayout_->addWidget(errorState_);
+    emptyText_ = centred();
+    contentLayout_->addWidget(emptyText_);
+    inlineError_ = core::widgets::plainLabel({}, content_);
+    inlineError_->setObjectName(QStringLiteral("p2p_transfer_audit_inline_error"));
+    inlineError_->setWordWrap(true);
+    inlineError_->setContentsMargins(10, 8, 10, 8);
+    styleNetworkBox(inlineError_, NetworkTone::error, 8);
+    setNetworkLabelTone(inlineError_, NetworkTone::error);
+    contentLayout_->addWidget(inlineError_);
+    loadingBar_ = core::widgets::plainLabel({}, content_);
+    core::theme::setVariant(loadingBar_, "tone", "secondary");
+    contentLayout_->addWidget(loadingBar_);
+    // Fifty records a page and more on demand: a view paints only the rows in sight.
+    model_ = new core::widgets::KeyedListModel<TransferAuditRow>(
+        [](const TransferAuditRow& row) { return row.auditId; },
+        [this](const TransferAuditRow& row, int role) -> QVariant {
+          switch (role) {
+            case Qt::DisplayRole:
+              return row.title;
+            case TransferAuditDelegate::kSubtitleRole:
+              return row.subtitle;
+            case Qt::AccessibleTextRole: {
+              QString text = row.title + QStringLiteral(", ") + QString(row.subtitle).replace(u'\n', QStringLiteral(", "));
+              if (row.deletionPending) text += QStringLiteral(", ") + pendingText();
+              return text;
+            }
+            case Qt::ToolTipRole:
+              return row.deletionPending ? QVariant(pendingText()) : QVariant();
+            case Qt::DecorationRole:
+              return core::theme::MaterialIcons::icon(row.sender ? QStringLiteral("upload") : QStringLiteral("download"),
+                                                      networkToneColor(this, NetworkTone::primary), 24);
+            case TransferAuditDelegate::kPendingRole:
+              return row.deletionPending;
+            default:
+              return {};
+          }
+        },
+        this);
+    view_ = new QListView(content_);
+    view_->setObjectName(QStringLiteral("p2p_transfer_audit_list"));
+    view_->setAccessibleName(settings::tr(this, "settings.network.transfer_audit.title", "原文件传输审计"));
+    view_->setModel(model_);
+    view_->setItemDelegate(new TransferAuditDelegate(view_));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setResizeMode(QListView::Adjust);
+    view_->setMouseTracking(true);
+    view_->viewport()->setCursor(Qt::PointingHandCursor);
+    // The dialog's surface shows through; the rows draw their own colours.
+    view_->viewport()->setAutoFillBackground(false);
+    // A click, or Enter on the current row, opens the record.
+    connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) { open(index); });
+    connect(view_, &QListView::activated, this, [this](const QModelIndex& index) { open(index); });
+    contentLayout_->addWidget(view_, 1);
+    more_ = new QPushButton(content_);
+    more_->setObjectName(QStringLiteral("p2p_transfer_audit_load_more"));
+    more_->setProperty("variant", QStringLiteral("text"));
+    connect(more_, &QPushButton::clicked, this, [this] { (void)list_.load(false); });
+    contentLayout_->addWidget(more_, 0, Qt::AlignHCenter);
   }
 
-  QWidget* recordRow(QWidget* parent, const audit_pb::P2PFileTransferAuditRecord& record) {
+  [[nodiscard]] QString pendingText() const {
+    return settings::tr(this, "settings.network.transfer_audit.deletion_pending", "已提出删除请求");
+  }
+
+  void open(const QModelIndex& index) {
+    if (const auto* row = model_->itemAt(index.row())) (void)openRecord(row->auditId.toStdString());
+  }
+
+  TransferAuditRow rowOf(const audit_pb::P2PFileTransferAuditRecord& record) const {
     const auto& facts = record.facts();
-    const bool sender = facts.local_role() == audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER;
-    auto* row = new SettingsActionTile(sender ? QStringLiteral("upload") : QStringLiteral("download"), TileTone::primary,
-                                       false, parent);
-    row->setObjectName(core::debug::MCPDebugKeys::p2pTransferAuditRecord(QString::fromStdString(facts.audit_id())));
-    row->parts().setTitle(transferAuditRoleLabel(this, facts.local_role()) + QStringLiteral(" · ") +
-                          transferAuditResultLabel(this, facts.transfer_result()));
-    row->parts().setSubtitle(transferAuditTime(facts.started_at_unix_ms()) + u'\n' +
-                             transferAuditRouteLabel(this, facts.route_kind()));
-    if (record.has_tombstone()) {
-      auto* mark = networkIcon(row, QStringLiteral("delete_sweep"), 20, networkColor(NetworkTone::warning));
-      mark->setObjectName(QStringLiteral("p2p_transfer_audit_deletion_pending"));
-      mark->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-      core::widgets::setPlainToolTip(mark, settings::tr(this, "settings.network.transfer_audit.deletion_pending", "已提出删除请求"));
-      row->parts().setTrailing(mark);
-    } else {
-      row->setChevron(true);
-    }
-    const std::string auditId = facts.audit_id();
-    row->setAction([this, auditId] { (void)openRecord(auditId); });
-    row->syncAccessibleText();
+    TransferAuditRow row;
+    row.auditId = QString::fromStdString(facts.audit_id());
+    row.sender = facts.local_role() == audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER;
+    row.title = transferAuditRoleLabel(this, facts.local_role()) + QStringLiteral(" · ") +
+                transferAuditResultLabel(this, facts.transfer_result());
+    row.subtitle = transferAuditTime(facts.started_at_unix_ms()) + u'\n' + transferAuditRouteLabel(this, facts.route_kind());
+    row.deletionPending = record.has_tombstone();
     return row;
+  }
+
+  void render() {
+    const auto& records = list_.records();
+    const bool loadingFirst = list_.loading() && records.isEmpty();
+    const bool failedFirst = !loadingFirst && list_.errorText() && records.isEmpty();
+    const bool empty = !loadingFirst && !failedFirst && records.isEmpty();
+    const bool listed = !records.isEmpty();
+    loadingText_->setVisible(loadingFirst);
+    core::widgets::setPlainText(loadingText_, settings::tr(this, "common.loading", "加载中…"));
+    errorState_->setVisible(failedFirst);
+    if (failedFirst) core::widgets::setPlainText(errorText_, *list_.errorText());
+    emptyText_->setVisible(empty);
+    core::widgets::setPlainText(emptyText_, settings::tr(this, "settings.network.transfer_audit.empty", "当前筛选条件下没有传输审计记录"));
+    inlineError_->setVisible(listed && list_.errorText());
+    if (listed && list_.errorText()) core::widgets::setPlainText(inlineError_, *list_.errorText());
+    loadingBar_->setVisible(listed && !list_.errorText() && list_.loading());
+    core::widgets::setPlainText(loadingBar_, settings::tr(this, "common.loading", "加载中…"));
+    view_->setVisible(listed);
+    QList<TransferAuditRow> rows;
+    rows.reserve(records.size());
+    for (const auto& record : records) rows.append(rowOf(record));
+    model_->setItems(rows);
+    more_->setVisible(listed && list_.hasMore());
+    more_->setText(settings::tr(this, "settings.network.transfer_audit.load_more", "加载更多"));
+    more_->setEnabled(!list_.loading());
   }
 
   QCoro::Task<void> openRecord(std::string auditId) {
@@ -275,6 +379,15 @@ class P2PTransferAuditBody final : public QWidget {
   P2PTransferAuditList list_;
   QWidget* content_ = nullptr;
   QVBoxLayout* contentLayout_ = nullptr;
+  QLabel* loadingText_ = nullptr;
+  QWidget* errorState_ = nullptr;
+  QLabel* errorText_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  QLabel* inlineError_ = nullptr;
+  QLabel* loadingBar_ = nullptr;
+  core::widgets::KeyedListModel<TransferAuditRow>* model_ = nullptr;
+  QListView* view_ = nullptr;
+  QPushButton* more_ = nullptr;
 };
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The transfer audit record editor over a fake gateway: saving sends the note as typed and the tags
 // split at ASCII commas and closes with the node agent's record; exporting proposes the record's
 // file name and names the path the node agent wrote; a deletion request asks first and leaves a
-// tombstoned record whose edits are closed.
+// tombstoned record whose edits are closed. The audit list takes in a further page without moving
+// the current row.
 
 #include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_editor.h"
+
+#include "core/widgets/keyed_list_model.h"
+#include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 
 namespace features::settings {
@@ -22,8 +27,17 @@ namespace {
 
 class AuditEditorGateway final : public P2PTransferAuditGateway {
  public:
-  QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery) override {
-    co_return llm::P2PTransferAuditPage{};
+  // Two pages of records, the second asked for with the first's token.
+  QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery query) override {
+    llm::P2PTransferAuditPage page;
+    const QStringList ids = query.pageToken.isEmpty() ? QStringList{QStringLiteral("p1"), QStringLiteral("p2")}
+                                                      : QStringList{QStringLiteral("p3")};
+    for (const auto& id : ids) {
+      page.audits.append(record);
+      page.audits.last().mutable_facts()->set_audit_id(id.toStdString());
+    }
+    if (query.pageToken.isEmpty()) page.nextPageToken = QStringLiteral("next");
+    co_return page;
   }
   QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId,
                                                                                  qint64 expected, QString note,
@@ -115,7 +129,9 @@ class TransferAuditEditorTest : public ::testing::Test {
   std::shared_ptr<AuditEditorGateway> gateway = std::make_shared<AuditEditorGateway>();
   std::optional<QString> savePath = QStringLiteral("/tmp/chosen");
   QStringList suggested;
-  core::state::ProviderContainer container{{networkSettingsPickersProvider.overrideWithValue(NetworkSettingsPickers{
+  core::state::ProviderContainer container{{p2pTransferAuditGatewayProvider.overrideWithValue(
+                                                std::shared_ptr<P2PTransferAuditGateway>(gateway)),
+                                            networkSettingsPickersProvider.overrideWithValue(NetworkSettingsPickers{
       {},
       [this](QWidget*, const QString&, const QString& name, const QString&) {
         suggested.append(name);
@@ -205,6 +221,32 @@ TEST_F(TransferAuditEditorTest, ADeletionRequestAsksFirstThenClosesTheEditsButNo
   const auto back = core::async::blockingWait(flow);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->has_tombstone());
+}
+
+TEST_F(TransferAuditEditorTest, MoreRecordsJoinTheListWithoutMovingTheCurrentRow) {
+  (void)showP2PTransferAuditDialog(&host, QStringLiteral("s1"));
+  spin();
+  auto* dialog = qobject_cast<QDialog*>(shown("p2p_transfer_audit_dialog"));
+  ASSERT_NE(dialog, nullptr);
+  auto* view = dialog->findChild<QListView*>(QStringLiteral("p2p_transfer_audit_list"));
+  ASSERT_NE(view, nullptr);
+  const auto keys = [view] {
+    QStringList out;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+      out.append(view->model()->index(i, 0).data(core::widgets::KeyedListModelBase::KeyRole).toString());
+    return out;
+  };
+  ASSERT_EQ(keys(), (QStringList{QStringLiteral("p1"), QStringLiteral("p2")}));
+  view->setCurrentIndex(view->model()->index(1, 0));
+  auto* more = dialog->findChild<QPushButton*>(QStringLiteral("p2p_transfer_audit_load_more"));
+  ASSERT_TRUE(more != nullptr && more->isVisible());
+  more->click();
+  spin();
+  EXPECT_EQ(keys(), (QStringList{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}));
+  EXPECT_EQ(view->currentIndex().data(core::widgets::KeyedListModelBase::KeyRole).toString(), QStringLiteral("p2"));
+  EXPECT_FALSE(more->isVisible());
+  dialog->reject();
+  spin();
 }
 
 }  // namespace
