@@ -619,16 +619,23 @@ void LanPeersPage::buildResults() {
   resultsColumn_ = new QVBoxLayout(content);
   resultsColumn_->setContentsMargins(24, 4, 24, 12);
   resultsColumn_->setSpacing(8);
+  // The empty state's place comes first, the cards after it, then the stretch.
+  resultsEmpty_ = new QWidget(content);
+  auto* emptyColumn = new QVBoxLayout(resultsEmpty_);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  resultsEmpty_->hide();
+  resultsColumn_->addWidget(resultsEmpty_, 1);
   resultCards_.emplace(resultsColumn_);
   resultsColumn_->addStretch(1);
   results_->setWidget(content);
-  core::i18n::followTexts(content, [this, content](const auto&) {
-    // The empty state takes its text when made.
-    const bool shown = resultsEmpty_ && !resultsEmpty_->isHidden();
-    if (resultsEmpty_) resultsEmpty_->deleteLater();
-    resultsEmpty_ = core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, content);
-    resultsEmpty_->setVisible(shown);
-    resultsColumn_->insertWidget(0, resultsEmpty_, 1);
+  core::i18n::followTexts(resultsEmpty_, [this, emptyColumn](const auto&) {
+    // The empty state takes its text when made: made again in the new language.
+    if (auto* old = resultsEmpty_->findChild<core::widgets::EmptyState*>()) {
+      emptyColumn->removeWidget(old);
+      old->deleteLater();
+    }
+    emptyColumn->addWidget(
+        core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, resultsEmpty_));
   });
 }
 
