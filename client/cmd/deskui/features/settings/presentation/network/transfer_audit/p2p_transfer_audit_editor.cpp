@@ -183,6 +183,7 @@ class P2PTransferAuditEditorBody final : public QWidget {
     QStringList tags;
     for (const auto& t : record_.metadata().tags()) tags.append(QString::fromStdString(t));
     tags_->setText(tags.join(QStringLiteral(", ")));
+    build();
     render();
   }
 
@@ -329,110 +330,130 @@ class P2PTransferAuditEditorBody final : public QWidget {
     }
   }
 
-  void factRow(const QString& label, const QString& value, bool selectable = false) {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
+  // A fact's name and value side by side; its parts stay, render() sets their texts.
+  struct Fact {
+    QWidget* row = nullptr;
+    QLabel* name = nullptr;
+    QLabel* text = nullptr;
+    QLineEdit* line = nullptr;
+  };
+
+  Fact makeFact(bool selectable = false) {
+    Fact fact;
+    fact.row = new QWidget(this);
+    auto* layout = new QHBoxLayout(fact.row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* name = core::widgets::plainLabel(label, row);
-    name->setFixedWidth(112);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    core::theme::setTextRole(name, core::theme::TextRole::labelMedium);
-    core::theme::setVariant(name, "tone", "secondary");
-    layout->addWidget(name);
+    fact.name = core::widgets::plainLabel({}, fact.row);
+    fact.name->setFixedWidth(112);
+    fact.name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    core::theme::setTextRole(fact.name, core::theme::TextRole::labelMedium);
+    core::theme::setVariant(fact.name, "tone", "secondary");
+    layout->addWidget(fact.name);
     if (selectable) {
       // A digest has no place to break: it scrolls within its own line instead of widening the
       // dialog, and stays selectable.
-      auto* text = new QLineEdit(value, row);
-      text->setObjectName(QStringLiteral("p2p_transfer_audit_fact_value"));
-      text->setReadOnly(true);
-      text->setFrame(false);
-      text->setCursorPosition(0);
-      text->setAccessibleName(label);
-      core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
-      text->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
-      layout->addWidget(text, 1);
+      fact.line = new QLineEdit(fact.row);
+      fact.line->setObjectName(QStringLiteral("p2p_transfer_audit_fact_value"));
+      fact.line->setReadOnly(true);
+      fact.line->setFrame(false);
+      core::theme::setTextRole(fact.line, core::theme::TextRole::bodyMedium);
+      fact.line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; padding: 0; }"));
+      layout->addWidget(fact.line, 1);
     } else {
-      auto* text = core::widgets::plainLabel(value, row);
-      core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
-      layout->addWidget(text, 1);
+      fact.text = core::widgets::plainLabel({}, fact.row);
+      core::theme::setTextRole(fact.text, core::theme::TextRole::bodyMedium);
+      layout->addWidget(fact.text, 1);
     }
-    column_->addWidget(row);
+    column_->addWidget(fact.row);
+    return fact;
+  }
+
+  static void setFact(const Fact& fact, const QString& label, const QString& value, bool shown = true) {
+    fact.row->setVisible(shown);
+    if (!shown) return;
+    core::widgets::setPlainText(fact.name, label);
+    if (fact.line != nullptr) {
+      if (fact.line->text() != value) {
+        fact.line->setText(value);
+        fact.line->setCursorPosition(0);
+      }
+      fact.line->setAccessibleName(label);
+    } else {
+      core::widgets::setPlainText(fact.text, value);
+    }
+  }
+
+  // Every part is made once, in the order shown; render() fills them in.
+  void build() {
+    errorLabel_ = core::widgets::plainLabel({}, this);
+    errorLabel_->setObjectName(QStringLiteral("p2p_transfer_audit_editor_error"));
+    errorLabel_->setWordWrap(true);
+    errorLabel_->setContentsMargins(10, 8, 10, 8);
+    styleNetworkBox(errorLabel_, NetworkTone::error, 8);
+    setNetworkLabelTone(errorLabel_, NetworkTone::error);
+    column_->addWidget(errorLabel_);
+    role_ = makeFact();
+    contentStatus_ = makeFact();
+    result_ = makeFact();
+    route_ = makeFact();
+    sourceRegion_ = makeFact();
+    destinationRegion_ = makeFact();
+    decision_ = makeFact();
+    started_ = makeFact();
+    hash_ = makeFact(true);
+    reconciliation_ = makeFact();
+    column_->addWidget(makeDivider(this));
+    column_->addWidget(note_);
+    column_->addWidget(tags_);
+    archive_ = SettingsSectionBuilder::buildSwitchSetting(this, {}, QString(), archived_, {});
+    archive_->setObjectName(QStringLiteral("p2p_transfer_audit_archived"));
+    column_->addWidget(archive_);
+    notice_ = core::widgets::plainLabel({}, this);
+    notice_->setObjectName(QStringLiteral("p2p_transfer_audit_deletion_notice"));
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(10, 8, 10, 8);
+    styleNetworkBox(notice_, NetworkTone::warning, 8);
+    column_->addWidget(notice_);
   }
 
   void render() {
-    // The fields live across renders so that what is typed stays.
-    note_->setParent(nullptr);
-    tags_->setParent(nullptr);
-    while (auto* item = column_->takeAt(0)) {
-      if (auto* w = item->widget()) {
-        // Gone from the screen at once; freed once the loop is back.
-        w->hide();
-        w->deleteLater();
-      }
-      delete item;
-    }
     if (onStateChanged) onStateChanged();
-    if (error_) {
-      auto* inline_ = core::widgets::plainLabel(*error_, this);
-      inline_->setObjectName(QStringLiteral("p2p_transfer_audit_editor_error"));
-      inline_->setWordWrap(true);
-      inline_->setContentsMargins(10, 8, 10, 8);
-      styleNetworkBox(inline_, NetworkTone::error, 8);
-      setNetworkLabelTone(inline_, NetworkTone::error);
-      column_->addWidget(inline_);
-    }
+    errorLabel_->setVisible(error_.has_value());
+    if (error_) core::widgets::setPlainText(errorLabel_, *error_);
     const auto& facts = record_.facts();
-    factRow(settings::tr(this, "settings.network.transfer_audit.role", "本机角色"), transferAuditRoleLabel(this, facts.local_role()));
-    if (directive_) {
-      factRow(settings::tr(this, "settings.network.transfer_audit.content_status", "内容分享状态"),
-              contentGovernanceLabel(this, directive_->payload().state()));
-    }
-    factRow(settings::tr(this, "settings.network.transfer_audit.result", "传输结果"),
+    setFact(role_, settings::tr(this, "settings.network.transfer_audit.role", "本机角色"), transferAuditRoleLabel(this, facts.local_role()));
+    setFact(contentStatus_, settings::tr(this, "settings.network.transfer_audit.content_status", "内容分享状态"),
+            directive_ ? contentGovernanceLabel(this, directive_->payload().state()) : QString(), directive_.has_value());
+    setFact(result_, settings::tr(this, "settings.network.transfer_audit.result", "传输结果"),
             transferAuditResultLabel(this, facts.transfer_result()));
-    factRow(settings::tr(this, "settings.network.transfer_audit.route", "传输路径"), transferAuditRouteLabel(this, facts.route_kind()));
-    if (facts.has_compliance_summary()) {
-      const auto& summary = facts.compliance_summary();
-      factRow(settings::tr(this, "settings.network.transfer_audit.source_region", "来源地区"),
-              countryLabel(this, summary.source_country_code()));
-      factRow(settings::tr(this, "settings.network.transfer_audit.destination_region", "目标地区"),
-              countryLabel(this, summary.destination_country_code()));
-      factRow(settings::tr(this, "settings.network.transfer_audit.compliance_decision", "合规预检"),
-              complianceDecisionLabel(this, summary.decision()));
-    }
-    factRow(settings::tr(this, "settings.network.transfer_audit.started", "开始时间"), transferAuditTime(facts.started_at_unix_ms()));
-    factRow(settings::tr(this, "settings.network.transfer_audit.file_hash", "文件 SHA-256"),
-            transferAuditHex(facts.canonical_file_sha256()), true);
-    factRow(settings::tr(this, "settings.network.transfer_audit.reconciliation", "双端对账"),
+    setFact(route_, settings::tr(this, "settings.network.transfer_audit.route", "传输路径"), transferAuditRouteLabel(this, facts.route_kind()));
+    const bool summarised = facts.has_compliance_summary();
+    const auto& summary = facts.compliance_summary();
+    setFact(sourceRegion_, settings::tr(this, "settings.network.transfer_audit.source_region", "来源地区"),
+            summarised ? countryLabel(this, summary.source_country_code()) : QString(), summarised);
+    setFact(destinationRegion_, settings::tr(this, "settings.network.transfer_audit.destination_region", "目标地区"),
+            summarised ? countryLabel(this, summary.destination_country_code()) : QString(), summarised);
+    setFact(decision_, settings::tr(this, "settings.network.transfer_audit.compliance_decision", "合规预检"),
+            summarised ? complianceDecisionLabel(this, summary.decision()) : QString(), summarised);
+    setFact(started_, settings::tr(this, "settings.network.transfer_audit.started", "开始时间"), transferAuditTime(facts.started_at_unix_ms()));
+    setFact(hash_, settings::tr(this, "settings.network.transfer_audit.file_hash", "文件 SHA-256"),
+            transferAuditHex(facts.canonical_file_sha256()));
+    setFact(reconciliation_, settings::tr(this, "settings.network.transfer_audit.reconciliation", "双端对账"),
             reconciliationLabel(this, record_.reconciliation_state()));
-    column_->addWidget(makeDivider(this));
     const bool editable = !busy_ && !tombstoned();
-    note_->setParent(this);
     note_->setEnabled(editable);
-    column_->addWidget(note_);
-    tags_->setParent(this);
     tags_->setEnabled(editable);
-    column_->addWidget(tags_);
-    note_->show();
-    tags_->show();
-    auto* archive = SettingsSectionBuilder::buildSwitchSetting(
-        this, settings::tr(this, "settings.network.transfer_audit.archived", "归档这条记录"), QString(), archived_,
-        editable ? std::function<void(bool)>([this](bool on) {
-          archived_ = on;
-          QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-        })
-                 : std::function<void(bool)>());
-    archive->setObjectName(QStringLiteral("p2p_transfer_audit_archived"));
-    column_->addWidget(archive);
-    if (tombstoned()) {
-      auto* notice = core::widgets::plainLabel(
-          settings::tr(this, "settings.network.transfer_audit.deletion_notice", "已提出删除请求；记录将在满足保留要求后处理。"), this);
-      notice->setObjectName(QStringLiteral("p2p_transfer_audit_deletion_notice"));
-      notice->setWordWrap(true);
-      notice->setContentsMargins(10, 8, 10, 8);
-      styleNetworkBox(notice, NetworkTone::warning, 8);
-      column_->addWidget(notice);
-    }
+    archive_->setTexts(settings::tr(this, "settings.network.transfer_audit.archived", "归档这条记录"), QString());
+    archive_->setValue(archived_);
+    archive_->setOnChanged(editable ? std::function<void(bool)>([this](bool on) {
+      archived_ = on;
+      QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    })
+                                    : std::function<void(bool)>());
+    notice_->setVisible(tombstoned());
+    core::widgets::setPlainText(
+        notice_, settings::tr(this, "settings.network.transfer_audit.deletion_notice", "已提出删除请求；记录将在满足保留要求后处理。"));
   }
 
   QString spaceId_;
@@ -443,8 +464,12 @@ class P2PTransferAuditEditorBody final : public QWidget {
   bool busy_ = false;
   bool archived_ = false;
   QVBoxLayout* column_ = nullptr;
+  QLabel* errorLabel_ = nullptr;
+  Fact role_, contentStatus_, result_, route_, sourceRegion_, destinationRegion_, decision_, started_, hash_, reconciliation_;
   core::widgets::AppTextField* note_ = nullptr;
   core::widgets::AppTextField* tags_ = nullptr;
+  SettingsSwitchRow* archive_ = nullptr;
+  QLabel* notice_ = nullptr;
 };
 
 }  // namespace

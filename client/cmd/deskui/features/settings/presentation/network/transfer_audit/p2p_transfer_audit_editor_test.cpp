@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 
 namespace features::settings {
@@ -195,6 +196,11 @@ TEST_F(TransferAuditEditorTest, ExportProposesTheRecordsFileAndNamesWhatTheNodeA
 TEST_F(TransferAuditEditorTest, ADeletionRequestAsksFirstThenClosesTheEditsButNotTheExport) {
   auto flow = showP2PTransferAuditEditor(&host, QStringLiteral("space-1"), gateway->record, gateway);
   spin();
+  auto* notice = editor()->findChild<QWidget*>(QStringLiteral("p2p_transfer_audit_deletion_notice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisible());
+  QPointer<QWidget> archive = editor()->findChild<QWidget*>(QStringLiteral("p2p_transfer_audit_archived"));
+  ASSERT_NE(archive, nullptr);
   button("p2p_transfer_audit_delete")->click();
   spin();
   QPushButton* yes = nullptr;
@@ -213,7 +219,10 @@ TEST_F(TransferAuditEditorTest, ADeletionRequestAsksFirstThenClosesTheEditsButNo
   EXPECT_FALSE(button("p2p_transfer_audit_delete")->isEnabled());
   EXPECT_TRUE(button("p2p_transfer_audit_export")->isEnabled());
   EXPECT_FALSE(editor()->findChild<QLineEdit*>(QStringLiteral("p2p_transfer_audit_note"))->isEnabled());
-  EXPECT_NE(editor()->findChild<QWidget*>(QStringLiteral("p2p_transfer_audit_deletion_notice")), nullptr);
+  // The same parts show the new state.
+  EXPECT_TRUE(notice->isVisible());
+  ASSERT_FALSE(archive.isNull());
+  EXPECT_EQ(editor()->findChild<QWidget*>(QStringLiteral("p2p_transfer_audit_archived")), archive.data());
   EXPECT_TRUE(messages().contains(QString::fromUtf8("删除请求已记录")));
   // Cancel gives back the record with its deletion request.
   button("p2p_transfer_audit_cancel")->click();
