@@ -85,34 +85,28 @@ QString meetingDateText(const QWidget* context, const QDateTime& createdAt, cons
   return QString::number(local.date().month()) + QLatin1Char('/') + QString::number(local.date().day());
 }
 
-MeetingListTile::MeetingListTile(const MeetingInfo& meeting, bool selected, std::function<void()> onTap,
-                                 std::function<void()> onDelete, QWidget* parent)
-    : QFrame(parent), meeting_(meeting), onTap_(std::move(onTap)) {
+MeetingListTile::MeetingListTile(std::function<void(const MeetingInfo&)> onTap,
+                                 std::function<void(const MeetingInfo&)> onDelete, QWidget* parent)
+    : QFrame(parent), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("meeting_list_tile"));
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   core::widgets::markAccessibleContent(this);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  setAccessibleName(meeting.title);
-  setAccessibleDescription(selected ? mtr(this, "meeting.list.selected", "已选中") : QString());
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 4, 8);
-  const auto look = statusLook(meeting.status);
-  row->addWidget(meetingIcon(this, QString::fromLatin1(look.icon), 18, look.tone), 0, Qt::AlignTop);
+  const auto look = statusLook(MeetingStatus::unspecified);
+  icon_ = meetingIcon(this, QString::fromLatin1(look.icon), 18, look.tone);
+  row->addWidget(icon_, 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
-  auto* title = meetingElidedLine(this, meeting.title, core::theme::TextRole::bodyMedium);
-  title->setObjectName(QStringLiteral("meeting_tile_title"));
-  QFont font = title->font();
-  font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-  title->setFont(font);
-  text->addWidget(title);
-  QString subtitle = meetingDateText(this, meeting.createdAt, core::async::now());
-  if (meeting.durationMs > 0) subtitle += QStringLiteral("  ") + meeting.formattedDuration();
-  auto* sub = core::widgets::plainLabel(subtitle, this);
-  core::theme::setTextRole(sub, core::theme::TextRole::labelSmall);
-  core::theme::setVariant(sub, "tone", "muted");
-  text->addWidget(sub);
+  title_ = meetingElidedLine(this, QString(), core::theme::TextRole::bodyMedium);
+  title_->setObjectName(QStringLiteral("meeting_tile_title"));
+  text->addWidget(title_);
+  subtitle_ = core::widgets::plainLabel(QString(), this);
+  core::theme::setTextRole(subtitle_, core::theme::TextRole::labelSmall);
+  core::theme::setVariant(subtitle_, "tone", "muted");
+  text->addWidget(subtitle_);
   row->addLayout(text, 1);
   auto* more = meetingIconButton(this, QStringLiteral("meeting_tile_menu_button"), QStringLiteral("more_vert"), MeetingTone::hint);
   more->setPopupMode(QToolButton::InstantPopup);
@@ -122,26 +116,50 @@ MeetingListTile::MeetingListTile(const MeetingInfo& meeting, bool selected, std:
   auto* menu = new QMenu(more);
   auto* remove = menu->addAction(mtr(this, "common.delete", "删除"));
   remove->setObjectName(QStringLiteral("meeting_tile_delete_action"));
-  connect(remove, &QAction::triggered, this, [onDelete] { onDelete(); });
+  connect(remove, &QAction::triggered, this, [this, onDelete = std::move(onDelete)] { onDelete(meeting_); });
   more->setMenu(menu);
   row->addWidget(more, 0, Qt::AlignVCenter);
+}
+
+void MeetingListTile::show(const MeetingInfo& meeting, bool selected) {
+  const bool same = selected_ && meeting == meeting_;
+  meeting_ = meeting;
+  if (!iconStatus_ || *iconStatus_ != meeting.status) {
+    iconStatus_ = meeting.status;
+    const auto look = statusLook(meeting.status);
+    setMeetingIcon(icon_, QString::fromLatin1(look.icon), 18, look.tone);
+  }
+  if (!same) {
+    setAccessibleName(meeting.title);
+    title_->setText(meeting.title);
+  }
+  // The date reads relative to now, so it is set on every show.
+  QString subtitle = meetingDateText(this, meeting.createdAt, core::async::now());
+  if (meeting.durationMs > 0) subtitle += QStringLiteral("  ") + meeting.formattedDuration();
+  core::widgets::setPlainText(subtitle_, subtitle);
+  if (selected_ == selected) return;
+  selected_ = selected;
+  setAccessibleDescription(selected ? mtr(this, "meeting.list.selected", "已选中") : QString());
+  QFont font = title_->font();
+  font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+  title_->setFont(font);
+  // Unselected, the tile draws no background, so its palette needs no reset.
   setAutoFillBackground(selected);
   if (selected) {
     QPalette p = palette();
-    const auto& scheme = core::theme::ThemeContextX::scheme(this);
-    p.setColor(QPalette::Window, core::theme::toQColor(scheme.primaryContainer));
+    p.setColor(QPalette::Window, core::theme::toQColor(core::theme::ThemeContextX::scheme(this).primaryContainer));
     setPalette(p);
   }
 }
 
 void MeetingListTile::mousePressEvent(QMouseEvent* event) {
   QFrame::mousePressEvent(event);
-  if (onTap_) onTap_();
+  if (onTap_) onTap_(meeting_);
 }
 
 void MeetingListTile::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    if (onTap_) onTap_();
+    if (onTap_) onTap_(meeting_);
     return;
   }
   QFrame::keyPressEvent(event);
@@ -189,6 +207,11 @@ MeetingListPanel::MeetingListPanel(QWidget* parent) : ConsumerWidget(parent) {
   tiles_ = new QVBoxLayout(listHolder_);
   tiles_->setContentsMargins(4, 4, 4, 4);
   tiles_->setSpacing(2);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<MeetingListTile>>(tiles_);
+  more_ = new core::widgets::ProgressRing(18, false, listHolder_);
+  more_->hide();
+  tiles_->addWidget(more_, 0, Qt::AlignHCenter);
+  tiles_->addStretch(1);
   scroll_->setWidget(listHolder_);
   stack_->addWidget(scroll_);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
@@ -203,35 +226,28 @@ void MeetingListPanel::onScrolled() {
   if (list.hasMore() && bar->maximum() - bar->value() < 120) list.loadMore();
 }
 
-void MeetingListPanel::rebuildTiles(const QList<MeetingInfo>& meetings, const std::optional<QString>& selected, bool hasMore) {
+void MeetingListPanel::showTiles(const QList<MeetingInfo>& meetings, const std::optional<QString>& selected, bool hasMore) {
   if (meetings == shown_ && selected == shownSelected_ && hasMore == shownMore_) return;
   shown_ = meetings;
   shownSelected_ = selected;
   shownMore_ = hasMore;
-  while (auto* item = tiles_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
   QPointer<MeetingListPanel> self(this);
-  for (const auto& meeting : meetings) {
-    auto* tile = new MeetingListTile(
-        meeting, selected == meeting.id,
-        [self, id = meeting.id] {
-          if (auto* scope = self ? core::state::findScope(self) : nullptr) {
-            scope->read(selectedMeetingIdProvider.notifier()).setState(id);
-          }
-        },
-        [self, meeting] {
-          if (self) self->confirmDelete(meeting);
-        },
-        listHolder_);
-    tiles_->addWidget(tile);
-  }
-  if (hasMore) {
-    auto* ring = new core::widgets::ProgressRing(18, false, listHolder_);
-    tiles_->addWidget(ring, 0, Qt::AlignHCenter);
-  }
-  tiles_->addStretch(1);
+  rows_->sync(
+      meetings, [](const MeetingInfo& m) { return m.id; },
+      [this, self](const MeetingInfo&) {
+        return new MeetingListTile(
+            [self](const MeetingInfo& meeting) {
+              if (auto* scope = self ? core::state::findScope(self) : nullptr) {
+                scope->read(selectedMeetingIdProvider.notifier()).setState(meeting.id);
+              }
+            },
+            [self](const MeetingInfo& meeting) {
+              if (self) self->confirmDelete(meeting);
+            },
+            listHolder_);
+      },
+      [&selected](MeetingListTile& tile, const MeetingInfo& meeting) { tile.show(meeting, selected == meeting.id); });
+  more_->setVisible(hasMore);
 }
 
 void MeetingListPanel::updateView() {
@@ -248,7 +264,7 @@ void MeetingListPanel::updateView() {
       return;
     }
     auto* scope = core::state::findScope(this);
-    rebuildTiles(meetings, selected, scope && scope->read(meetingListProvider.notifier()).hasMore());
+    showTiles(meetings, selected, scope && scope->read(meetingListProvider.notifier()).hasMore());
     stack_->setCurrentWidget(scroll_);
     return;
   }

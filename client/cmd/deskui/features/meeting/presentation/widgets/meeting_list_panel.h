@@ -5,6 +5,7 @@
 // deletion (never of the meeting being recorded).
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/meeting/domain/models/meeting_models.h"
 
 #include <QCoro/QCoroTask>
@@ -17,16 +18,22 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ElidedText;
+}
+
 namespace features::meeting {
 
 // The creation time as a tile shows it, in local time: the clock today, "昨天", "{days}天前"
 // within a week, else month/day.
 [[nodiscard]] QString meetingDateText(const QWidget* context, const QDateTime& createdAt, const QDateTime& now);
 
+// One meeting of the list; made once per meeting id and shown again when the meeting changes.
 class MeetingListTile final : public QFrame {
  public:
-  MeetingListTile(const MeetingInfo& meeting, bool selected, std::function<void()> onTap, std::function<void()> onDelete,
+  MeetingListTile(std::function<void(const MeetingInfo&)> onTap, std::function<void(const MeetingInfo&)> onDelete,
                   QWidget* parent = nullptr);
+  void show(const MeetingInfo& meeting, bool selected);
   [[nodiscard]] const MeetingInfo& meeting() const { return meeting_; }
 
  protected:
@@ -35,7 +42,12 @@ class MeetingListTile final : public QFrame {
 
  private:
   MeetingInfo meeting_;
-  std::function<void()> onTap_;
+  std::optional<bool> selected_;
+  std::function<void(const MeetingInfo&)> onTap_;
+  QLabel* icon_ = nullptr;
+  std::optional<MeetingStatus> iconStatus_;
+  core::widgets::ElidedText* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
 };
 
 class MeetingListPanel final : public core::state::ConsumerWidget {
@@ -48,7 +60,7 @@ class MeetingListPanel final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void rebuildTiles(const QList<MeetingInfo>& meetings, const std::optional<QString>& selected, bool hasMore);
+  void showTiles(const QList<MeetingInfo>& meetings, const std::optional<QString>& selected, bool hasMore);
   void onScrolled();
 
   QStackedLayout* stack_ = nullptr;
@@ -62,6 +74,8 @@ class MeetingListPanel final : public core::state::ConsumerWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* listHolder_ = nullptr;
   QVBoxLayout* tiles_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<MeetingListTile>> rows_;
+  QWidget* more_ = nullptr;
   QList<MeetingInfo> shown_;
   std::optional<QString> shownSelected_;
   bool shownMore_ = false;

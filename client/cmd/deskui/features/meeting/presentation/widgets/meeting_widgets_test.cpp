@@ -42,6 +42,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -283,6 +286,105 @@ TEST_F(MeetingWidgetsTest, FailedSpeakerLoadsAndDeletionsTellTheUser) {
   auto* dialog = new SpeakerManagementDialog(&host, QStringLiteral("m1"));
   ASSERT_TRUE(spinUntil([&] { return feedback().has_value(); }));
   EXPECT_TRUE(feedback()->message.startsWith(QStringLiteral("加载说话人失败: ")));
+  delete dialog;
+}
+
+// A meeting that changes (its status, a speaker's count) shows on the row it had: the row stays
+// the same widget, its focused button keeps the focus and the list keeps its scroll position.
+TEST_F(MeetingWidgetsTest, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition) {
+  host.show();
+  QApplication::setActiveWindow(&host);
+  struct Kept {
+    QPointer<QWidget> row;
+    QPointer<QWidget> focused;
+    QScrollBar* bar = nullptr;
+    int scroll = 0;
+  };
+  const auto hold = [](QWidget* root, QWidget* row, QWidget* focused) {
+    spin();
+    Kept kept{row, focused};
+    // The list's own scroll area: the nearest one around the row.
+    for (QWidget* w = row; w != nullptr && w != root && kept.bar == nullptr; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(w)) kept.bar = area->verticalScrollBar();
+    }
+    EXPECT_NE(kept.bar, nullptr);
+    EXPECT_GT(kept.bar->maximum(), 0) << root->objectName().toStdString();
+    kept.bar->setValue(kept.bar->maximum() / 2);
+    kept.scroll = kept.bar->value();
+    focused->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(focused->hasFocus());
+    return kept;
+  };
+  const auto expectKept = [](const Kept& kept, QWidget* rowNow, const char* what) {
+    ASSERT_FALSE(kept.row.isNull()) << what;
+    EXPECT_EQ(rowNow, kept.row.data()) << what;
+    ASSERT_FALSE(kept.focused.isNull()) << what;
+    EXPECT_TRUE(kept.focused->hasFocus()) << what;
+    EXPECT_EQ(kept.bar->value(), kept.scroll) << what;
+  };
+
+  // Meetings: one of forty is finalized.
+  const auto meetings = [](pb::MeetingStatus twentieth) {
+    pb::ListMeetingsResponse r;
+    for (int i = 0; i < 40; ++i) {
+      auto* m = r.add_meetings();
+      m->set_meeting_id("m" + std::to_string(i));
+      m->set_title("会议 " + std::to_string(i));
+      m->set_status(i == 20 ? twentieth : pb::MEETING_STATUS_COMPLETED);
+    }
+    return r;
+  };
+  gateway->meetingPages = {meetings(pb::MEETING_STATUS_RECORDING)};
+  auto* list = new MeetingListPanel(&host);
+  host.layout()->addWidget(list);
+  // The tile class has no meta object of its own: found by name and type.
+  const auto tile = [&](const QString& id) -> MeetingListTile* {
+    for (auto* w : list->findChildren<QWidget*>(QStringLiteral("meeting_list_tile"))) {
+      auto* t = dynamic_cast<MeetingListTile*>(w);
+      if (t != nullptr && t->meeting().id == id && t->isVisibleTo(list)) return t;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(spinUntil([&] { return tile(QStringLiteral("m39")) != nullptr; }));
+  auto* meeting = tile(QStringLiteral("m20"));
+  ASSERT_NE(meeting, nullptr);
+  const Kept meetingKept =
+      hold(list, meeting, meeting->findChild<QToolButton*>(QStringLiteral("meeting_tile_menu_button")));
+  gateway->meetingPages = {meetings(pb::MEETING_STATUS_FINALIZED)};
+  container.invalidate(meetingListProvider);
+  ASSERT_TRUE(spinUntil([&] { return tile(QStringLiteral("m20")) && tile(QStringLiteral("m20"))->meeting().status == MeetingStatus::finalized; }));
+  expectKept(meetingKept, tile(QStringLiteral("m20")), "meetings");
+  delete list;
+
+  // Speakers: one of forty gets another line.
+  const auto speakers = [](int lines) {
+    pb::ListSpeakersResponse r;
+    for (int i = 0; i < 40; ++i) {
+      auto* s = r.add_speakers();
+      s->set_speaker_id("s" + std::to_string(i));
+      s->set_display_name("说话人 " + std::to_string(i));
+      s->set_utterance_count(i == 10 ? lines : 1);
+    }
+    return r;
+  };
+  gateway->speakerLists = {speakers(3)};
+  auto* dialog = new SpeakerManagementDialog(&host, QStringLiteral("m1"));
+  dialog->open();
+  const auto row = [&](const char* id) -> QWidget* {
+    auto* edit = dialog->findChild<QToolButton*>(QStringLiteral("meeting_speaker_%1_edit").arg(id));
+    return edit != nullptr && edit->isVisibleTo(dialog) ? edit->parentWidget()->parentWidget() : nullptr;
+  };
+  ASSERT_TRUE(spinUntil([&] { return row("s39") != nullptr; }));
+  QApplication::setActiveWindow(dialog);
+  const Kept speakerKept = hold(dialog, row("s10"), dialog->findChild<QToolButton*>(QStringLiteral("meeting_speaker_s10_merge")));
+  gateway->speakerLists = {speakers(4)};
+  blockingWait(dialog->loadSpeakers());
+  spin();
+  expectKept(speakerKept, row("s10"), "speakers");
+  ASSERT_FALSE(speakerKept.row.isNull());
+  bool counted = false;
+  for (auto* label : speakerKept.row->findChildren<QLabel*>()) counted = counted || label->text().startsWith(QStringLiteral("4 "));
+  EXPECT_TRUE(counted);
   delete dialog;
 }
 

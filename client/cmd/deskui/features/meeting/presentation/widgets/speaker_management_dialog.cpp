@@ -14,6 +14,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -49,9 +50,13 @@ const core::log::TaggedLogger& registerLog() {
 // A round avatar in a colour with the name's first character.
 class SpeakerAvatar final : public QWidget {
  public:
-  SpeakerAvatar(quint32 colour, QString name, int size, QWidget* parent)
-      : QWidget(parent), colour_(colour), letter_(name.isEmpty() ? QStringLiteral("?") : name.left(1)) {
-    setFixedSize(size, size);
+  SpeakerAvatar(int size, QWidget* parent) : QWidget(parent) { setFixedSize(size, size); }
+  void setSpeaker(quint32 colour, const QString& name) {
+    const QString letter = name.isEmpty() ? QStringLiteral("?") : name.left(1);
+    if (colour == colour_ && letter == letter_) return;
+    colour_ = colour;
+    letter_ = letter;
+    update();
   }
 
  protected:
@@ -70,9 +75,103 @@ class SpeakerAvatar final : public QWidget {
   }
 
  private:
-  quint32 colour_;
+  quint32 colour_ = 0;
   QString letter_;
 };
+
+}  // namespace
+
+// One speaker of the list, made once per speaker id: the divider above it (from the second row
+// on), the avatar, name, badge and figures, and its edit and merge buttons.
+class SpeakerRow final : public QWidget {
+ public:
+  SpeakerRow(SpeakerManagementDialog* dialog, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("meeting_speaker_row"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    divider_ = meetingDivider(this);
+    column->addWidget(divider_);
+    auto* body = new QWidget(this);
+    column->addWidget(body);
+    auto* line = new QHBoxLayout(body);
+    line->setContentsMargins(4, 8, 4, 8);
+    avatar_ = new SpeakerAvatar(36, body);
+    line->addWidget(avatar_);
+    auto* text = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    name_ = meetingElidedLine(body, QString(), core::theme::TextRole::titleSmall);
+    name_->setObjectName(QStringLiteral("meeting_speaker_name"));
+    // As wide as the name while there is room, so that the badge follows it.
+    QSizePolicy namePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    namePolicy.setHeightForWidth(true);
+    name_->setSizePolicy(namePolicy);
+    nameRow->addWidget(name_);
+    badge_ = core::widgets::plainLabel(QString(), body);
+    core::theme::setTextRole(badge_, core::theme::TextRole::labelSmall);
+    nameRow->addWidget(badge_);
+    nameRow->addStretch(1);
+    text->addLayout(nameRow);
+    info_ = core::widgets::plainLabel(QString(), body);
+    core::theme::setTextRole(info_, core::theme::TextRole::bodySmall);
+    core::theme::setVariant(info_, "tone", "muted");
+    text->addWidget(info_);
+    line->addLayout(text, 1);
+    edit_ = meetingIconButton(body, QString(), QStringLiteral("edit"));
+    const QString editTip = mtr(dialog, "meeting.speaker.edit_name", "编辑名称");
+    core::widgets::setPlainToolTip(edit_, editTip);
+    edit_->setAccessibleName(editTip);
+    QObject::connect(edit_, &QToolButton::clicked, dialog, [this, dialog] { dialog->rename(speaker_); });
+    line->addWidget(edit_);
+    merge_ = meetingIconButton(body, QString(), QStringLiteral("merge_type"));
+    const QString mergeTip = mtr(dialog, "meeting.speaker.merge_to", "合并到其他说话人");
+    core::widgets::setPlainToolTip(merge_, mergeTip);
+    merge_->setAccessibleName(mergeTip);
+    QObject::connect(merge_, &QToolButton::clicked, dialog, [this, dialog] { dialog->merge(speaker_); });
+    line->addWidget(merge_);
+  }
+
+  void show(const SpeakerInfo& speaker, bool first, bool canMerge) {
+    divider_->setVisible(!first);
+    merge_->setVisible(canMerge);
+    if (shown_ && speaker == speaker_) return;
+    const bool registeredChanged = !shown_ || speaker.isRegistered != speaker_.isRegistered;
+    shown_ = true;
+    speaker_ = speaker;
+    const QString slug = QStringLiteral("meeting_speaker_") + core::debug::MCPDebugKeys::slug(speaker.speakerId);
+    edit_->setObjectName(slug + QStringLiteral("_edit"));
+    merge_->setObjectName(slug + QStringLiteral("_merge"));
+    avatar_->setSpeaker(speaker.colorValue(), speaker.displayName);
+    name_->setText(speaker.displayName);
+    info_->setText(mtr(this, "meeting.speaker.utterance_info", "{count} 条发言  ·  {duration}",
+                       {{QStringLiteral("count"), speaker.utteranceCount},
+                        {QStringLiteral("duration"), speakingTimeText(this, speaker.totalSpeakingDurationMs)}}));
+    if (!registeredChanged) return;
+    core::widgets::setPlainText(badge_, speaker.isRegistered ? mtr(this, "meeting.speaker.registered", "已注册")
+                                                             : mtr(this, "meeting.speaker.auto_detect", "自动识别"));
+    const auto& status = core::theme::ThemeContextX::statusVisual(this);
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    badge_->setStyleSheet(
+        speaker.isRegistered
+            ? QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %1;border-radius:8px;padding:1px 6px;}")
+                  .arg(core::theme::cssColor(status.success), core::theme::cssColor(status.successBackground))
+            : QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:1px 6px;}")
+                  .arg(core::theme::cssColor(scheme.onSurfaceVariant), core::theme::cssColor(scheme.surfaceContainerHighest)));
+  }
+
+ private:
+  SpeakerInfo speaker_;
+  bool shown_ = false;
+  QWidget* divider_;
+  SpeakerAvatar* avatar_;
+  core::widgets::ElidedText* name_;
+  QLabel* badge_;
+  QLabel* info_;
+  QToolButton* edit_;
+  QToolButton* merge_;
+};
+
+namespace {
 
 core::feedback::AppFeedbackNotifier* speakerFeedback(const QWidget* context) {
   auto* scope = core::state::findScope(context);
@@ -156,9 +255,11 @@ SpeakerManagementDialog::SpeakerManagementDialog(QWidget* context, QString meeti
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   list_ = new QWidget;
-  rows_ = new QVBoxLayout(list_);
-  rows_->setContentsMargins(0, 0, 0, 0);
-  rows_->setSpacing(0);
+  auto* rows = new QVBoxLayout(list_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<SpeakerRow>>(rows);
+  rows->addStretch(1);
   scroll->setWidget(list_);
   stack_->addWidget(scroll);
   empty_ = new QWidget(content_);
@@ -190,82 +291,27 @@ SpeakerManagementDialog::SpeakerManagementDialog(QWidget* context, QString meeti
   loadSpeakers();
 }
 
+SpeakerManagementDialog::~SpeakerManagementDialog() = default;
+
 void SpeakerManagementDialog::render() {
-  while (auto* item = rows_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  if (loading_) {
+  // A reload keeps the list on screen, so that its focus and scroll position stay.
+  if (loading_ && speakers_.isEmpty()) {
     stack_->setCurrentWidget(spinner_);
     return;
   }
+  if (loading_) return;
   if (speakers_.isEmpty()) {
     stack_->setCurrentWidget(empty_);
+    rows_->clear();
     return;
   }
   stack_->setCurrentIndex(1);
-  for (int i = 0; i < speakers_.size(); ++i) {
-    const auto speaker = speakers_[i];
-    if (i > 0) rows_->addWidget(meetingDivider(list_));
-    auto* row = new QWidget(list_);
-    row->setObjectName(QStringLiteral("meeting_speaker_row"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(4, 8, 4, 8);
-    line->addWidget(new SpeakerAvatar(speaker.colorValue(), speaker.displayName, 36, row));
-    auto* text = new QVBoxLayout;
-    auto* nameRow = new QHBoxLayout;
-    auto* name = meetingElidedLine(row, speaker.displayName, core::theme::TextRole::titleSmall);
-    name->setObjectName(QStringLiteral("meeting_speaker_name"));
-    // As wide as the name while there is room, so that the badge follows it.
-    QSizePolicy namePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    namePolicy.setHeightForWidth(true);
-    name->setSizePolicy(namePolicy);
-    nameRow->addWidget(name);
-    auto* badge = core::widgets::plainLabel(speaker.isRegistered ? mtr(this, "meeting.speaker.registered", "已注册")
-                                                                 : mtr(this, "meeting.speaker.auto_detect", "自动识别"),
-                                            row);
-    core::theme::setTextRole(badge, core::theme::TextRole::labelSmall);
-    const auto& status = core::theme::ThemeContextX::statusVisual(this);
-    const auto& scheme = core::theme::ThemeContextX::scheme(this);
-    badge->setStyleSheet(
-        speaker.isRegistered
-            ? QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %1;border-radius:8px;padding:1px 6px;}")
-                  .arg(core::theme::cssColor(status.success), core::theme::cssColor(status.successBackground))
-            : QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:1px 6px;}")
-                  .arg(core::theme::cssColor(scheme.onSurfaceVariant), core::theme::cssColor(scheme.surfaceContainerHighest)));
-    nameRow->addWidget(badge);
-    nameRow->addStretch(1);
-    text->addLayout(nameRow);
-    auto* info = core::widgets::plainLabel(
-        mtr(this, "meeting.speaker.utterance_info", "{count} 条发言  ·  {duration}",
-            {{QStringLiteral("count"), speaker.utteranceCount},
-             {QStringLiteral("duration"), speakingTimeText(this, speaker.totalSpeakingDurationMs)}}),
-        row);
-    core::theme::setTextRole(info, core::theme::TextRole::bodySmall);
-    core::theme::setVariant(info, "tone", "muted");
-    text->addWidget(info);
-    line->addLayout(text, 1);
-    auto* edit = meetingIconButton(row, QStringLiteral("meeting_speaker_") + core::debug::MCPDebugKeys::slug(speaker.speakerId) +
-                                            QStringLiteral("_edit"),
-                                   QStringLiteral("edit"));
-    const QString editTip = mtr(this, "meeting.speaker.edit_name", "编辑名称");
-    core::widgets::setPlainToolTip(edit, editTip);
-    edit->setAccessibleName(editTip);
-    connect(edit, &QToolButton::clicked, this, [this, speaker] { rename(speaker); });
-    line->addWidget(edit);
-    if (speakers_.size() >= 2) {
-      auto* merge = meetingIconButton(row, QStringLiteral("meeting_speaker_") +
-                                               core::debug::MCPDebugKeys::slug(speaker.speakerId) + QStringLiteral("_merge"),
-                                      QStringLiteral("merge_type"));
-      const QString mergeTip = mtr(this, "meeting.speaker.merge_to", "合并到其他说话人");
-      core::widgets::setPlainToolTip(merge, mergeTip);
-      merge->setAccessibleName(mergeTip);
-      connect(merge, &QToolButton::clicked, this, [this, speaker] { this->merge(speaker); });
-      line->addWidget(merge);
-    }
-    rows_->addWidget(row);
-  }
-  rows_->addStretch(1);
+  const bool canMerge = speakers_.size() >= 2;
+  const QString firstId = speakers_.first().speakerId;
+  rows_->sync(
+      speakers_, [](const SpeakerInfo& s) { return s.speakerId; },
+      [this](const SpeakerInfo&) { return new SpeakerRow(this, list_); },
+      [&](SpeakerRow& row, const SpeakerInfo& s) { row.show(s, s.speakerId == firstId, canMerge); });
 }
 
 QCoro::Task<void> SpeakerManagementDialog::loadSpeakers() {
@@ -387,7 +433,9 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
     row->setProperty("variant", QStringLiteral("text"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
-    line->addWidget(new SpeakerAvatar(speakerColorValue(candidate.color, neutral), candidate.displayName, 24, row));
+    auto* avatar = new SpeakerAvatar(24, row);
+    avatar->setSpeaker(speakerColorValue(candidate.color, neutral), candidate.displayName);
+    line->addWidget(avatar);
     line->addWidget(core::widgets::plainLabel(candidate.displayName, row), 1);
     line->addWidget(core::widgets::plainLabel(
         mtr(this, "meeting.utterance_count", "{count} 条发言", {{QStringLiteral("count"), candidate.utteranceCount}}), row));

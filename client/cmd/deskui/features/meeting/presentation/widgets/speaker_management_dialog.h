@@ -10,6 +10,8 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,9 +20,13 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class BusyButton;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::meeting {
+
+class SpeakerRow;
 
 // The largest voice sample sent: a message to the node agent carries 4 MiB, less room for the rest.
 inline constexpr qint64 kMaxSpeakerSampleBytes = 4 * 1024 * 1024 - 64 * 1024;
@@ -35,6 +41,7 @@ inline constexpr qint64 kMaxSpeakerSampleBytes = 4 * 1024 * 1024 - 64 * 1024;
 class SpeakerManagementDialog final : public core::widgets::ResponsiveDialog {
  public:
   SpeakerManagementDialog(QWidget* context, QString meetingId);
+  ~SpeakerManagementDialog() override;
 
   QCoro::Task<void> loadSpeakers();
   [[nodiscard]] const QList<SpeakerInfo>& speakers() const { return speakers_; }
@@ -51,7 +58,7 @@ class SpeakerManagementDialog final : public core::widgets::ResponsiveDialog {
   QWidget* content_ = nullptr;
   QStackedLayout* stack_ = nullptr;
   QWidget* list_ = nullptr;
-  QVBoxLayout* rows_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<SpeakerRow>> rows_;
   QWidget* empty_ = nullptr;
   QWidget* spinner_ = nullptr;
 };
