@@ -7,6 +7,7 @@
 #include "features/knowledge_base/presentation/knowledge_base_detail_widget.h"
 #include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
 #include "features/knowledge_base/presentation/knowledge_index_page.h"
+#include "features/knowledge_base/presentation/knowledge_quick_setup_dialog.h"
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
@@ -31,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -517,6 +519,35 @@ TEST_F(KnowledgeScreens, SharingNeedsAllFourStatements) {
   anywhere<QPushButton>("knowledge-sharing-declaration-cancel")->click();
   spinFor(200);
   EXPECT_FALSE(form->values().enableNetworkSharing);
+}
+
+// Preparing shows its progress and outcome on the step rows it had: each row stays the same
+// widget and keeps its text while the steps and the message change.
+TEST_F(KnowledgeScreens, QuickSetUpStepsAreTheSameRowsThroughAPreparation) {
+  auto* dialog = put(new KnowledgeQuickSetupDialog);
+  spinFor(50);
+  const auto rows = [&] {
+    QList<QPointer<QLabel>> out;
+    for (auto* label : dialog->findChildren<QLabel*>()) {
+      if (label->parentWidget() != dialog && label->pixmap().isNull() && !label->text().isEmpty()) out.append(label);
+    }
+    return out;
+  };
+  const auto before = rows();
+  ASSERT_EQ(before.size(), 3);
+  QStringList texts;
+  for (const auto& row : before) texts << row->text();
+  (void)core::async::blockingWait(dialog->prepare());
+  spinFor(50);
+  EXPECT_FALSE(dialog->preparing());
+  const auto after = rows();
+  ASSERT_EQ(after.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_FALSE(before[i].isNull());
+    EXPECT_EQ(after[i].data(), before[i].data());
+    EXPECT_EQ(after[i]->text(), texts[i]);
+  }
+  EXPECT_TRUE(dialog->completed() || dialog->failure().has_value());
 }
 
 class KnowledgeFirstVisit : public KnowledgeScreens {

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -69,9 +70,25 @@ KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(
                           TextRole::bodyMedium, this, "secondary");
   intro->setWordWrap(true);
   column->addWidget(intro);
-  rows_ = new QVBoxLayout;
-  rows_->setSpacing(8);
-  column->addLayout(rows_);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(8);
+  for (const auto capability : kKnowledgeEngineCapabilities) {
+    auto* row = new QWidget(this);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    Step step;
+    step.capability = capability;
+    step.icon = new QLabel(row);
+    step.icon->setFixedSize(18, 18);
+    l->addWidget(step.icon);
+    step.text = ui::label(capabilityText(capability, this), TextRole::bodyMedium, row);
+    l->addWidget(step.text, 1);
+    rows->addWidget(row);
+    steps_.append(step);
+  }
+  column->addLayout(rows);
+  core::theme::onThemeChange(this, [this] { paintStepIcons(true); });
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("knowledge_quick_setup_progress"));
   bar_->setTextVisible(false);
@@ -129,32 +146,29 @@ QCoro::Task<void> KnowledgeQuickSetupDialog::prepare() {
   refresh();
 }
 
+void KnowledgeQuickSetupDialog::paintStepIcons(bool all) {
+  for (auto& step : steps_) {
+    if (!all && step.shown == step.state) continue;
+    step.shown = step.state;
+    const bool ready = step.state == StepState::ready;
+    const QString name = ready                                ? QStringLiteral("check_circle")
+                         : step.state == StepState::current ? QStringLiteral("sync")
+                                                            : QStringLiteral("radio_button_unchecked");
+    core::theme::MaterialIcons::setOn(step.icon, name, 18,
+                                      ready ? toQColor(ThemeContextX::statusVisual(step.icon).success) : ui::outline(step.icon));
+  }
+}
+
 void KnowledgeQuickSetupDialog::refresh() {
-  while (rows_->count() > 0) {
-    auto* item = rows_->takeAt(0);
-    if (auto* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
   const int done = completed_ ? 3 : progress_ ? progress_->completed : 0;
-  int index = 0;
-  for (const auto capability : kKnowledgeEngineCapabilities) {
-    auto* row = new QWidget(this);
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
-    const bool ready = index < done;
-    const bool current = preparing_ && index == done;
-    l->addWidget(ui::icon(ready ? QStringLiteral("check_circle") : current ? QStringLiteral("sync") : QStringLiteral("radio_button_unchecked"),
-                          18, row, [ready](const QWidget* w) {
-                            return ready ? toQColor(ThemeContextX::statusVisual(w).success) : ui::outline(w);
-                          }));
-    l->addWidget(ui::label(capabilityText(capability, this), TextRole::bodyMedium, row), 1);
-    rows_->addWidget(row);
-    ++index;
+  for (int index = 0; index < steps_.size(); ++index) {
+    auto& step = steps_[index];
+    step.state = index < done                         ? StepState::ready
+                 : preparing_ && index == done ? StepState::current
+                                               : StepState::pending;
+    step.text->setText(capabilityText(step.capability, this));
   }
+  paintStepIcons(false);
   // The bar while preparing and, after a failure, the last step reached.
   const bool showProgress = preparing_ || progress_.has_value();
   bar_->setVisible(showProgress);

@@ -6,6 +6,7 @@
 #include "features/knowledge_base/domain/knowledge_quick_setup.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
@@ -36,12 +37,23 @@ class KnowledgeQuickSetupDialog final : public QWidget {
 
  private:
   void refresh();
+  // Sets the icon of each step whose state changed, or of all of them (a new theme).
+  void paintStepIcons(bool all);
+
+  enum class StepState { pending, current, ready };
+  struct Step {
+    KnowledgeEngineCapability capability{};
+    QLabel* icon = nullptr;
+    QLabel* text = nullptr;
+    StepState state = StepState::pending;
+    std::optional<StepState> shown;
+  };
 
   bool preparing_ = false;
   bool completed_ = false;
   std::optional<KnowledgeEngineSetupProgress> progress_;
   std::optional<KnowledgeEngineSetupException> failure_;
-  QVBoxLayout* rows_ = nullptr;
+  QList<Step> steps_;
   QProgressBar* bar_ = nullptr;
   QLabel* progressText_ = nullptr;
   QLabel* message_ = nullptr;
