@@ -278,7 +278,8 @@ class P2PTransferAuditBody final : public QWidget {
               return text;
             }
             case Qt::ToolTipRole:
-              return row.deletionPending ? QVariant(pendingText()) : QVariant();
+              if (!row.deletionPending) return {};
+              return core::widgets::plainToolTip(pendingText());
             case Qt::DecorationRole:
               return core::theme::MaterialIcons::icon(row.sender ? QStringLiteral("upload") : QStringLiteral("download"),
                                                       networkToneColor(this, NetworkTone::primary), 24);
