@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -337,6 +338,36 @@ TEST(LineTtsPanel, SavesLeaveNeutralValuesOutAndClearingReportsZeros) {
   EXPECT_EQ(saved.last(), (LineTtsValues{QString(), QString(), 0.0, 0.0, 0.0}));
   EXPECT_FALSE(panel->clearShown());
   EXPECT_EQ(panel->valueText(2), QStringLiteral("+0.00"));
+}
+
+// New capabilities change what the selectors show, not the selectors: the language drop-down
+// stays the same widget, keeps the focus and is named by its title.
+TEST(LineTtsPanel, SelectorsAreKeptWhenTheCapabilitiesChange) {
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  s.gateway.capabilities.available = true;
+  s.gateway.capabilities.languages = {{QStringLiteral("zh-CN"), QStringLiteral("中文")}};
+  s.container.invalidate(ttsCapabilitiesProvider);
+  auto* panel = s.place(new LineTtsPanel(QString(), QStringLiteral("zh-CN"), 0, 0, 0, {}));
+  vpSpin(30);
+  QPointer<QComboBox> language = panel->findChild<QComboBox*>(QStringLiteral("voice_line_tts_language"));
+  QPointer<QPushButton> pick = panel->findChild<QPushButton*>(QStringLiteral("voice_line_tts_pick_voice"));
+  ASSERT_TRUE(language && pick);
+  ASSERT_TRUE(language->isVisibleTo(panel));
+  EXPECT_EQ(language->accessibleName(), QStringLiteral("语言"));
+  EXPECT_EQ(language->currentData().toString(), QStringLiteral("zh-CN"));
+  language->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(language->hasFocus());
+
+  s.gateway.capabilities.languages.append({QStringLiteral("en-US"), QStringLiteral("English")});
+  s.container.invalidate(ttsCapabilitiesProvider);
+  vpSpin(30);
+  EXPECT_EQ(panel->findChild<QComboBox*>(QStringLiteral("voice_line_tts_language")), language.data());
+  EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("voice_line_tts_pick_voice")), pick.data());
+  ASSERT_FALSE(language.isNull());
+  EXPECT_TRUE(language->hasFocus());
+  EXPECT_EQ(language->count(), 3);
+  EXPECT_EQ(language->currentData().toString(), QStringLiteral("zh-CN"));
 }
 
 TEST(LineTtsPanel, KeysWheelAndClicksAreSavedOnceTheyPauseAndADragWhenItEnds) {

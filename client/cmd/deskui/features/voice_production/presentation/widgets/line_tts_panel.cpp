@@ -48,6 +48,7 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
   new QHBoxLayout(selectors_);
   selectors_->layout()->setContentsMargins(0, 0, 0, 0);
   column->addWidget(selectors_);
+  buildSelectors();
   const struct {
     const char* key;
     const char* fallback;
@@ -159,27 +160,65 @@ void LineTtsPanel::chooseLanguage(const QString& code) {
   save();
 }
 
-void LineTtsPanel::updateView() {
-  (void)watch(core::i18n::effectiveI18nProvider);
-  const auto caps = watch(ttsCapabilitiesProvider);
+void LineTtsPanel::buildSelectors() {
   auto* row = static_cast<QHBoxLayout*>(selectors_->layout());
-  clearVpLayout(row);
   QPointer<LineTtsPanel> self(this);
   // Voice: the display name of the chosen voice, and the picker.
   auto* voice = new QWidget(selectors_);
   auto* voiceColumn = new QVBoxLayout(voice);
   voiceColumn->setContentsMargins(0, 0, 0, 0);
   voiceColumn->setSpacing(2);
-  voiceColumn->addWidget(vpText(voice, vpTr(this, "novel.voice", "音色"), core::theme::TextRole::labelSmall, VpTone::textMuted));
+  voiceTitle_ = vpText(voice, QString(), core::theme::TextRole::labelSmall, VpTone::textMuted);
+  voiceColumn->addWidget(voiceTitle_);
   auto* voiceLine = new QHBoxLayout;
-  if (!caps.hasValue()) {
-    auto* bar = new QProgressBar(voice);
-    bar->setRange(0, 0);
-    bar->setFixedHeight(3);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(vpTr(this, "novel.voice", "音色"));
-    voiceLine->addWidget(bar, 1);
-  } else {
+  voiceBusy_ = new QProgressBar(voice);
+  voiceBusy_->setRange(0, 0);
+  voiceBusy_->setFixedHeight(3);
+  voiceBusy_->setTextVisible(false);
+  voiceLine->addWidget(voiceBusy_, 1);
+  voiceName_ = vpText(voice, QString(), core::theme::TextRole::bodyMedium);
+  voiceName_->setObjectName(QStringLiteral("voice_line_tts_voice"));
+  core::widgets::markAccessibleContent(voiceName_);
+  voiceLine->addWidget(voiceName_, 1);
+  pickVoice_ = vpButton(voice, QStringLiteral("voice_line_tts_pick_voice"), QString(), {}, "text");
+  connect(pickVoice_, &QPushButton::clicked, this, [self] {
+    auto run = [](QPointer<LineTtsPanel> panel) -> QCoro::Task<void> {
+      if (!panel) co_return;
+      const auto chosen = co_await pickVoiceFor(panel, panel->voiceId_);
+      if (panel && chosen) panel->chooseVoice(*chosen);
+    };
+    (void)run(self);
+  });
+  voiceLine->addWidget(pickVoice_);
+  voiceColumn->addLayout(voiceLine);
+  row->addWidget(voice, 1);
+  // Language: Auto or one of the offered languages.
+  auto* language = new QWidget(selectors_);
+  auto* languageColumn = new QVBoxLayout(language);
+  languageColumn->setContentsMargins(0, 0, 0, 0);
+  languageColumn->setSpacing(2);
+  languageTitle_ = vpText(language, QString(), core::theme::TextRole::labelSmall, VpTone::textMuted);
+  languageColumn->addWidget(languageTitle_);
+  language_ = new QComboBox(language);
+  language_->setObjectName(QStringLiteral("voice_line_tts_language"));
+  connect(language_, &QComboBox::activated, this, [self](int index) {
+    if (self) self->chooseLanguage(self->language_->itemData(index).toString());
+  });
+  languageColumn->addWidget(language_);
+  row->addWidget(language, 1);
+}
+
+void LineTtsPanel::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto caps = watch(ttsCapabilitiesProvider);
+  const QString voiceTitle = vpTr(this, "novel.voice", "音色");
+  voiceTitle_->setText(voiceTitle);
+  voiceBusy_->setAccessibleName(voiceTitle);
+  const bool known = caps.hasValue();
+  voiceBusy_->setVisible(!known);
+  voiceName_->setVisible(known);
+  pickVoice_->setVisible(known);
+  if (known) {
     QString name;
     for (const auto& v : caps.requireValue().voices) {
       if (v.voiceId == voiceId_) {
@@ -188,44 +227,22 @@ void LineTtsPanel::updateView() {
       }
     }
     if (name.isEmpty()) name = voiceId_.isEmpty() ? vpTr(this, "novel.voice_of_role", "跟随角色") : voiceId_;
-    auto* current = vpText(voice, name, core::theme::TextRole::bodyMedium);
-    current->setObjectName(QStringLiteral("voice_line_tts_voice"));
-    core::widgets::markAccessibleContent(current);
-    voiceLine->addWidget(current, 1);
-    auto* pick = vpButton(voice, QStringLiteral("voice_line_tts_pick_voice"), vpTr(this, "novel.select", "选择"), {}, "text");
-    connect(pick, &QPushButton::clicked, this, [self] {
-      auto run = [](QPointer<LineTtsPanel> panel) -> QCoro::Task<void> {
-        if (!panel) co_return;
-        const auto chosen = co_await pickVoiceFor(panel, panel->voiceId_);
-        if (panel && chosen) panel->chooseVoice(*chosen);
-      };
-      (void)run(self);
-    });
-    voiceLine->addWidget(pick);
+    voiceName_->setText(name);
+    pickVoice_->setText(vpTr(this, "novel.select", "选择"));
   }
-  voiceColumn->addLayout(voiceLine);
-  row->addWidget(voice, 1);
-  // Language: Auto or one of the offered languages.
-  auto* language = new QWidget(selectors_);
-  auto* languageColumn = new QVBoxLayout(language);
-  languageColumn->setContentsMargins(0, 0, 0, 0);
-  languageColumn->setSpacing(2);
-  if (caps.hasValue() && !caps.requireValue().languages.isEmpty()) {
-    languageColumn->addWidget(vpText(language, vpTr(this, "novel.language", "语言"), core::theme::TextRole::labelSmall, VpTone::textMuted));
-    auto* combo = new QComboBox(language);
-    combo->setObjectName(QStringLiteral("voice_line_tts_language"));
-    combo->setAccessibleName(vpTr(this, "novel.language", "语言"));
-    combo->addItem(vpTr(this, "novel.auto", "自动"), QString());
+  const bool languages = known && !caps.requireValue().languages.isEmpty();
+  languageTitle_->setVisible(languages);
+  language_->setVisible(languages);
+  if (languages) {
+    const QString title = vpTr(this, "novel.language", "语言");
+    languageTitle_->setText(title);
+    QList<std::pair<QString, QVariant>> items{{vpTr(this, "novel.auto", "自动"), QString()}};
     for (const auto& l : caps.requireValue().languages) {
-      combo->addItem(l.displayName + QStringLiteral(" (") + l.languageCode + u')', l.languageCode);
+      items.append({l.displayName + QStringLiteral(" (") + l.languageCode + u')', l.languageCode});
     }
-    combo->setCurrentIndex(langCode_.isEmpty() ? 0 : combo->findData(langCode_));
-    connect(combo, &QComboBox::activated, this, [self, combo](int index) {
-      if (self) self->chooseLanguage(combo->itemData(index).toString());
-    });
-    languageColumn->addWidget(combo);
+    syncVpCombo(language_, items, langCode_);
+    core::widgets::setComboBoxTitle(language_, title);
   }
-  row->addWidget(language, 1);
 }
 
 }  // namespace features::voice_production

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QComboBox;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 
@@ -73,6 +74,8 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
   };
   void showValues();
   void saveLater();
+  // The voice and language selectors, made once; updateView() sets what they show.
+  void buildSelectors();
 
   QString voiceId_;
   QString langCode_;
@@ -82,6 +85,12 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
   std::function<void(LineTtsValues)> onSave_;
   QPushButton* clear_ = nullptr;
   QWidget* selectors_ = nullptr;
+  core::widgets::ElidedText* voiceTitle_ = nullptr;
+  QProgressBar* voiceBusy_ = nullptr;
+  core::widgets::ElidedText* voiceName_ = nullptr;
+  QPushButton* pickVoice_ = nullptr;
+  core::widgets::ElidedText* languageTitle_ = nullptr;
+  QComboBox* language_ = nullptr;
   Row rows_[3];
   core::async::Timer pendingSave_;
 };
