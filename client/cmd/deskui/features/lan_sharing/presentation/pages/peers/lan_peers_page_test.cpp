@@ -308,5 +308,62 @@ TEST(LanPeersPageTest, ASearchAgainKeepsTheCardOfAPeerFoundBefore) {
   EXPECT_TRUE(names.contains(card->accessibleName()));
 }
 
+// New pages of the directory set the rows they share on the same widgets: the focused button, the
+// list's scroll and the kept rows stay while a peer goes offline, one comes and one goes.
+TEST(LanPeersPageTest, TheDirectoryKeepsItsRowsTheFocusedButtonAndTheScrollWhenPeersChange) {
+  OpenPeersPage open({testing::testPeer("p0", "Alpha")}, QSize(1040, 750));
+  auto* directory = open.page->directory();
+  QList<LanPeerInfo> listed;
+  for (int i = 0; i < 30; ++i) listed.append(testing::testPeer(QStringLiteral("p%1").arg(i), QStringLiteral("Peer %1").arg(i)));
+  open.nodes.queryAnswer = [&listed](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> {
+    LanPeerQueryResult result;
+    for (const auto& peer : listed) result.items.append(LanPeerListItem{peer});
+    result.totalCount = static_cast<int>(listed.size());
+    co_return result;
+  };
+  directory->retryPages();
+  open.spin();
+  const auto rowOf = [directory](const QString& name) -> QWidget* {
+    for (auto* row : directory->findChildren<QWidget*>(QStringLiteral("lan_peer_row"))) {
+      auto* tile = row->findChild<QWidget*>(QStringLiteral("lan_peer_tile"));
+      if (row->isVisibleTo(directory) && tile->accessibleName().startsWith(name + QString::fromUtf8("，"))) return row;
+    }
+    return nullptr;
+  };
+  QPointer<QWidget> third = rowOf(QStringLiteral("Peer 3"));
+  QPointer<QWidget> fifth = rowOf(QStringLiteral("Peer 5"));
+  ASSERT_TRUE(third && fifth);
+  QPointer<QWidget> info = fifth->findChild<QWidget*>(QStringLiteral("lan_peer_info"));
+  ASSERT_TRUE(info && info->isVisibleTo(directory));
+  info->setFocus();
+  auto* body = directory->findChild<QScrollArea*>(QStringLiteral("lan_peer_directory_body"));
+  ASSERT_NE(body, nullptr);
+  auto* bar = body->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+
+  listed[3].online = false;
+  listed.removeLast();
+  listed.insert(10, testing::testPeer("p-new", "Newcomer"));
+  directory->retryPages();
+  open.nodes.streams.last().add(LanPeerEvent{LanPeerEventType::online, {testing::testPeer("p-new", "Newcomer")}});
+  open.spin();
+  ASSERT_TRUE(third && fifth && info);
+  EXPECT_EQ(rowOf(QStringLiteral("Peer 3")), third.data());
+  EXPECT_TRUE(third->findChild<QWidget*>(QStringLiteral("lan_peer_tile"))->accessibleName().contains(QString::fromUtf8("离线")));
+  EXPECT_NE(rowOf(QStringLiteral("Newcomer")), nullptr);
+  EXPECT_EQ(rowOf(QStringLiteral("Peer 29")), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), info.data());
+  EXPECT_EQ(bar->value(), position);
+
+  // A row's tap is a button a screen reader presses.
+  auto* iface = QAccessible::queryAccessibleInterface(fifth->findChild<QWidget*>(QStringLiteral("lan_peer_tile")));
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
 }  // namespace
 }  // namespace features::lan_sharing

@@ -12,6 +12,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -66,44 +67,45 @@ QString viewLabel(const QWidget* c, LanPeerView view) {
 }
 
 // The avatar with a status dot at its lower right.
-QWidget* statusAvatar(QWidget* parent, bool online) {
+void paintStatusAvatar(QLabel* avatar, bool online) {
+  const auto& s = ThemeContextX::statusVisual(avatar);
+  const QColor c = toQColor(online ? s.success : s.neutral);
+  const qreal dpr = avatar->devicePixelRatioF();
+  QPixmap pm(QSize(40, 40) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(lanAlpha(c, 0.14));
+  p.drawEllipse(QRectF(2, 2, 34, 34));
+  p.drawPixmap(QPointF(9, 9), core::theme::MaterialIcons::pixmap(QStringLiteral("computer"), 20, c, dpr));
+  p.setBrush(toQColor(ThemeContextX::scheme(avatar).surface));
+  p.drawEllipse(QRectF(26, 26, 12, 12));
+  p.setBrush(c);
+  p.drawEllipse(QRectF(28, 28, 8, 8));
+  avatar->setPixmap(pm);
+}
+
+// Online is read again on every theme change.
+QLabel* statusAvatar(QWidget* parent, const bool* online) {
   auto* avatar = new QLabel(parent);
   avatar->setFixedSize(40, 40);
   avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-  core::theme::onThemeChange(avatar, [avatar, online] {
-    const auto& s = ThemeContextX::statusVisual(avatar);
-    const QColor c = toQColor(online ? s.success : s.neutral);
-    const qreal dpr = avatar->devicePixelRatioF();
-    QPixmap pm(QSize(40, 40) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(lanAlpha(c, 0.14));
-    p.drawEllipse(QRectF(2, 2, 34, 34));
-    p.drawPixmap(QPointF(9, 9), core::theme::MaterialIcons::pixmap(QStringLiteral("computer"), 20, c, dpr));
-    p.setBrush(toQColor(ThemeContextX::scheme(avatar).surface));
-    p.drawEllipse(QRectF(26, 26, 12, 12));
-    p.setBrush(c);
-    p.drawEllipse(QRectF(28, 28, 8, 8));
-    avatar->setPixmap(pm);
-  });
+  core::theme::onThemeChange(avatar, [avatar, online] { paintStatusAvatar(avatar, *online); });
   return avatar;
 }
 
 // One peer of the directory: a button for the row's tap, with its actions at the end.
 class PeerDirectoryTile final : public QFrame {
  public:
-  PeerDirectoryTile(std::function<void()> onTap, bool enabled, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+  PeerDirectoryTile(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("lan_peer_tile"));
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
+    core::widgets::setAccessiblePress(this, onTap_);
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    // The row stays enabled for its menu; only its tap does nothing (an offline peer to browse).
-    enabledForTap_ = enabled;
   }
-  [[nodiscard]] bool tapEnabled() const { return enabledForTap_; }
+  // The row stays enabled for its menu; only its tap does nothing (an offline peer to browse).
+  void setTapEnabled(bool enabled) { setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor); }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -123,7 +125,6 @@ class PeerDirectoryTile final : public QFrame {
 
  private:
   std::function<void()> onTap_;
-  bool enabledForTap_ = true;
 };
 
 }  // namespace
@@ -163,6 +164,218 @@ class SummaryChip final : public QWidget {
   core::widgets::ElidedText* label_;
 };
 
+
+// A message in place of the directory: an icon, a title, a line under it and maybe a button.
+class DirectoryMessage final : public QWidget {
+ public:
+  DirectoryMessage(const QString& icon, bool error, QPushButton* action, QWidget* parent) : QWidget(parent), action_(action) {
+    setObjectName(error ? QStringLiteral("lan_peer_list_error") : QStringLiteral("lan_peer_list_message"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(8);
+    column->addStretch(1);
+    column->addWidget(lanIcon(this, icon, 48,
+                              [error](const QWidget* w) {
+                                return error ? toQColor(ThemeContextX::statusVisual(w).error) : dirMuted(w);
+                              }),
+                      0, Qt::AlignHCenter);
+    title_ = plainLabel(this);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
+    if (error) core::theme::setVariant(title_, "tone", "error");
+    column->addWidget(title_);
+    subtitle_ = plainLabel(this);
+    subtitle_->setAlignment(Qt::AlignCenter);
+    subtitle_->setWordWrap(true);
+    core::theme::setVariant(subtitle_, "tone", "secondary");
+    column->addWidget(subtitle_);
+    if (action_) column->addWidget(action_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+  }
+  void setTexts(const QString& title, const QString& subtitle, const QString& action = {}) {
+    if (title_->text() != title) title_->setText(title);
+    if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
+    subtitle_->setVisible(!subtitle.isEmpty());
+    if (action_ && action_->text() != action) action_->setText(action);
+  }
+
+ private:
+  QPushButton* action_;
+  QLabel* title_;
+  QLabel* subtitle_;
+};
+
+// One peer's row, made once per peer id and set from the peer on every change.
+class PeerDirectoryRow final : public QWidget {
+ public:
+  PeerDirectoryRow(PeerDirectoryList* list, QWidget* parent) : QWidget(parent), list_(list) {
+    setObjectName(QStringLiteral("lan_peer_row"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    divider_ = new QFrame(this);
+    divider_->setFrameShape(QFrame::HLine);
+    core::theme::setVariant(divider_, "surface", "divider");
+    column->addWidget(divider_);
+    tile_ = new PeerDirectoryTile([this] { tap(); }, this);
+    column->addWidget(tile_);
+    auto* row = new QHBoxLayout(tile_);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(12);
+    avatar_ = statusAvatar(tile_, &online_);
+    row->addWidget(avatar_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(6);
+    name_ = new core::widgets::ElidedText(QString(), tile_);
+    name_->setObjectName(QStringLiteral("lan_peer_tile_name"));
+    name_->setMaxLines(1);
+    name_->setTextRole(core::theme::TextRole::labelLarge);
+    QFont bold = name_->font();
+    bold.setWeight(QFont::DemiBold);
+    name_->setFont(bold);
+    nameLine->addWidget(name_, 1);
+    knowledge_ = new LanBadge(QString(), [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, 72,
+                              tile_, QStringLiteral("local_library"));
+    nameLine->addWidget(knowledge_);
+    space_ = new LanBadge(QString(), dirMuted, 96, tile_);
+    space_->setObjectName(QStringLiteral("lan_space_badge"));
+    nameLine->addWidget(space_);
+    texts->addLayout(nameLine);
+    detail_ = new core::widgets::ElidedText(QString(), tile_);
+    detail_->setObjectName(QStringLiteral("lan_peer_tile_detail"));
+    detail_->setMaxLines(1);
+    detail_->setTextRole(core::theme::TextRole::bodySmall);
+    detail_->setColorOf(dirMuted);
+    texts->addWidget(detail_);
+    row->addLayout(texts, 1);
+
+    actions_ = new QWidget(tile_);
+    auto* actionRow = new QHBoxLayout(actions_);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(0);
+    actionRow->addStretch(1);
+    browse_ = lanIconButton(actions_, QStringLiteral("lan_peer_browse"), QStringLiteral("folder_open"), 18, dirVariant);
+    browse_->setFixedSize(34, 34);
+    connect(browse_, &QToolButton::clicked, this, [this] {
+      if (list_) LanPeerActions::openRemoteBrowser(list_, peer_);
+    });
+    actionRow->addWidget(browse_);
+    info_ = lanIconButton(actions_, QStringLiteral("lan_peer_info"), QStringLiteral("info_outline"), 18, dirVariant);
+    info_->setFixedSize(34, 34);
+    connect(info_, &QToolButton::clicked, this, [this] {
+      if (list_) LanPeerActions::showPeerInfoDialog(list_, peer_);
+    });
+    actionRow->addWidget(info_);
+    more_ = lanIconButton(actions_, QStringLiteral("lan_peer_more"), QStringLiteral("more_horiz"), 18, dirVariant);
+    more_->setFixedSize(34, 34);
+    connect(more_, &QToolButton::clicked, this, [this] { openMenu(); });
+    actionRow->addWidget(more_);
+    row->addWidget(actions_);
+  }
+
+  void showItem(const LanPeerListItem& item, LanPeerView view, int rowWidth, bool first) {
+    peer_ = item.peer;
+    browsePrimary_ = view == LanPeerView::fileSharing;
+    const auto& peer = peer_;
+    QWidget* c = list_ ? static_cast<QWidget*>(list_) : this;
+    divider_->setVisible(!first);
+    tile_->setTapEnabled(peer.online || !browsePrimary_);
+    const QString capabilities = serviceCapabilitiesText(c, peer);
+    const QString detail = !capabilities.isEmpty()   ? capabilities
+                           : !peer.address.isEmpty() ? peer.address
+                                                     : lanTr(c, "lan.no_open_capabilities", "暂无开放能力");
+    const QString status = peer.online ? lanTr(c, "lan.online", "在线") : lanTr(c, "lan.offline", "离线");
+    QString semantics = lanTr(c, "lan.peer_tile_semantics", "{name}，{status}，{detail}");
+    semantics.replace(QStringLiteral("{name}"), peer.displayNameWithAddress());
+    semantics.replace(QStringLiteral("{status}"), status);
+    semantics.replace(QStringLiteral("{detail}"), detail);
+    if (tile_->accessibleName() != semantics) tile_->setAccessibleName(semantics);
+    tile_->setMinimumHeight(std::clamp(static_cast<int>(62 * ThemeContextX::textScale(c)), 62, 86));
+    if (online_ != peer.online) {
+      online_ = peer.online;
+      paintStatusAvatar(avatar_, online_);
+    }
+    name_->setText(peer.displayNameWithAddress());
+    knowledge_->setVisible(!peer.knowledgeBases.isEmpty());
+    if (!peer.knowledgeBases.isEmpty()) knowledge_->setText(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"));
+    space_->setVisible(view != LanPeerView::all);
+    if (view != LanPeerView::all) {
+      const bool current = item.currentSpaceAvailable;
+      space_->setText(current                   ? lanTr(c, "lan.current_space", "当前空间")
+                      : item.activeInOtherSpace ? lanTr(c, "lan.other_space", "其他空间")
+                                                : lanTr(c, "lan.unknown_space", "空间未知"));
+      if (current != spaceCurrent_) {
+        spaceCurrent_ = current;
+        space_->setColor([current](const QWidget* w) {
+          return current ? toQColor(ThemeContextX::statusVisual(w).success) : dirMuted(w);
+        });
+      }
+    }
+    detail_->setText(detail);
+    const bool primaryColoured = !capabilities.isEmpty();
+    if (primaryColoured != primaryColoured_) {
+      primaryColoured_ = primaryColoured;
+      detail_->setColorOf([primaryColoured](const QWidget* w) {
+        return primaryColoured ? toQColor(ThemeContextX::scheme(w).primary) : dirMuted(w);
+      });
+    }
+    const bool narrow = rowWidth < 600;
+    actions_->setFixedWidth(narrow ? 40 : browsePrimary_ ? 102 : 68);
+    browse_->setVisible(!narrow && browsePrimary_);
+    browse_->setEnabled(peer.online);
+    info_->setVisible(!narrow);
+    setLanButtonTip(browse_, lanTr(c, "lan.browse_files", "浏览文件"));
+    setLanButtonTip(info_, lanTr(c, "lan.node_info", "节点信息"));
+    setLanButtonTip(more_, lanTr(c, "lan.more_actions", "更多操作"));
+  }
+
+ private:
+  void tap() {
+    if (!list_) return;
+    if (browsePrimary_ && peer_.online) {
+      LanPeerActions::openRemoteBrowser(list_, peer_);
+    } else if (!browsePrimary_) {
+      LanPeerActions::showPeerInfoDialog(list_, peer_);
+    }
+  }
+  void openMenu() {
+    if (!list_) return;
+    QPointer<PeerDirectoryList> self = list_;
+    const LanPeerInfo peer = peer_;
+    QMenu menu(more_);
+    menu.setObjectName(QStringLiteral("lan_peer_more_menu"));
+    menu.setMinimumWidth(148);
+    menu.setMaximumWidth(220);
+    for (const auto& entry : peerMenuItems(self, peer, browsePrimary_, false)) {
+      auto* action = menu.addAction(entry.label);
+      action->setData(entry.action);
+    }
+    auto* chosen = menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));
+    if (self && chosen) LanPeerActions::handle(self, peer, chosen->data().toString());
+  }
+
+  QPointer<PeerDirectoryList> list_;
+  LanPeerInfo peer_;
+  bool browsePrimary_ = false;
+  bool online_ = false;
+  bool spaceCurrent_ = false;
+  bool primaryColoured_ = false;
+  QFrame* divider_;
+  PeerDirectoryTile* tile_;
+  QLabel* avatar_;
+  core::widgets::ElidedText* name_;
+  LanBadge* knowledge_;
+  LanBadge* space_;
+  core::widgets::ElidedText* detail_;
+  QWidget* actions_;
+  QToolButton* browse_;
+  QToolButton* info_;
+  QToolButton* more_;
+};
+
 PeerDirectoryList::PeerDirectoryList(QWidget* parent)
     : ConsumerWidget(parent),
       filterBar_(new QWidget(this)),
@@ -170,6 +383,7 @@ PeerDirectoryList::PeerDirectoryList(QWidget* parent)
       filterTitle_(new QWidget(filterBar_)),
       filterField_(new QLineEdit(filterBar_)),
       body_(new QScrollArea(this)),
+      states_(new QScrollArea(this)),
       summary_(new QWidget(this)),
       summaryFlow_(new core::widgets::WrapLayout(summary_, 8, 6)) {
   setObjectName(QStringLiteral("lan_peer_directory"));
@@ -178,10 +392,19 @@ PeerDirectoryList::PeerDirectoryList(QWidget* parent)
   column->setSpacing(8);
   buildFilterBar();
   column->addWidget(filterBar_);
-  body_->setFrameShape(QFrame::NoFrame);
-  body_->setWidgetResizable(true);
-  body_->viewport()->setAutoFillBackground(false);
-  column->addWidget(body_, 1);
+  for (auto* area : {body_, states_}) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    column->addWidget(area, 1);
+  }
+  buildList();
+  auto* stateHost = new QWidget;
+  stateColumn_ = new QVBoxLayout(stateHost);
+  stateColumn_->setContentsMargins(0, 0, 0, 0);
+  stateColumn_->setSpacing(0);
+  states_->setWidget(stateHost);
+  states_->hide();
   summaryFlow_->setContentsMargins(4, 0, 4, 4);
   summaryTotal_ = new SummaryChip(summary_, QStringLiteral("device_hub"), dirVariant, false);
   summaryOnline_ = new SummaryChip(
@@ -192,6 +415,59 @@ PeerDirectoryList::PeerDirectoryList(QWidget* parent)
                                       [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, false);
   for (auto* chip : {summaryTotal_, summaryOnline_, summaryOffline_, summaryKnowledge_}) summaryFlow_->addWidget(chip);
   column->addWidget(summary_);
+}
+
+PeerDirectoryList::~PeerDirectoryList() = default;
+
+void PeerDirectoryList::buildList() {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  panel_ = new QFrame(content);
+  panel_->setObjectName(QStringLiteral("lan_peer_directory_panel"));
+  styleLanCard(
+      panel_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+  auto* rows = new QVBoxLayout(panel_);
+  rows->setContentsMargins(0, 2, 0, 2);
+  rows->setSpacing(0);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<PeerDirectoryRow>>(rows);
+  column->addWidget(panel_);
+
+  loadMore_ = new QPushButton(content);
+  loadMore_->setObjectName(QStringLiteral("lan_peer_load_more"));
+  loadMore_->setProperty("variant", QStringLiteral("outlined"));
+  loadMore_->setAutoDefault(false);
+  connect(loadMore_, &QPushButton::clicked, this, [this] { loadMore(nextPageToken_); });
+  column->addWidget(loadMore_, 0, Qt::AlignHCenter);
+
+  loadMoreError_ = new QFrame(content);
+  loadMoreError_->setObjectName(QStringLiteral("lan_peer_load_more_error"));
+  styleLanCard(
+      loadMoreError_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).errorContainer); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  auto* row = new QHBoxLayout(loadMoreError_);
+  row->setContentsMargins(12, 6, 6, 6);
+  loadMoreErrorText_ = plainLabel(loadMoreError_);
+  loadMoreErrorText_->setWordWrap(true);
+  auto* text = loadMoreErrorText_;
+  core::theme::onThemeChange(text, [text] {
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::scheme(text).onErrorContainer).name()));
+  });
+  row->addWidget(text, 1);
+  loadMoreRetry_ = new QPushButton(loadMoreError_);
+  loadMoreRetry_->setObjectName(QStringLiteral("lan_peer_load_more_retry"));
+  loadMoreRetry_->setProperty("variant", QStringLiteral("text"));
+  loadMoreRetry_->setAutoDefault(false);
+  connect(loadMoreRetry_, &QPushButton::clicked, this, [this] {
+    if (lastQuery_ && scope()) scope()->invalidate(lanPeerQueryProvider(*lastQuery_));
+  });
+  row->addWidget(loadMoreRetry_);
+  column->addWidget(loadMoreError_);
+  column->addStretch(1);
+  body_->setObjectName(QStringLiteral("lan_peer_directory_body"));
+  body_->setWidget(content);
 }
 
 void PeerDirectoryList::buildFilterBar() {
@@ -286,154 +562,101 @@ void PeerDirectoryList::retryPages() {
   }
 }
 
-QWidget* PeerDirectoryList::buildMessage(const QString& icon, const QString& title, const QString& subtitle, QWidget* action,
-                                         bool error) {
-  auto* box = new QWidget;
-  box->setObjectName(error ? QStringLiteral("lan_peer_list_error") : QStringLiteral("lan_peer_list_message"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 16, 24, 16);
-  column->setSpacing(8);
-  column->addStretch(1);
-  column->addWidget(lanIcon(box, icon, 48,
-                            [error](const QWidget* w) {
-                              return error ? toQColor(ThemeContextX::statusVisual(w).error) : dirMuted(w);
-                            }),
-                    0, Qt::AlignHCenter);
-  auto* t = plainLabel(box, title);
-  t->setAlignment(Qt::AlignCenter);
-  t->setWordWrap(true);
-  core::theme::setTextRole(t, core::theme::TextRole::titleMedium);
-  if (error) core::theme::setVariant(t, "tone", "error");
-  column->addWidget(t);
-  if (!subtitle.isEmpty()) {
-    auto* s = plainLabel(box, subtitle);
-    s->setAlignment(Qt::AlignCenter);
-    s->setWordWrap(true);
-    core::theme::setVariant(s, "tone", "secondary");
-    column->addWidget(s);
+DirectoryMessage* PeerDirectoryList::message(MessageKind kind) {
+  auto& kept = messages_[static_cast<int>(kind)];
+  if (kept) return kept;
+  QPushButton* action = nullptr;
+  if (kind != MessageKind::channelOff) {
+    const bool pages = kind == MessageKind::queryError;
+    action = lanPushButton(nullptr, pages ? QStringLiteral("lan_peer_query_retry") : QStringLiteral("lan_peer_list_refresh"),
+                           QString(), QStringLiteral("refresh"), "filled");
+    connect(action, &QPushButton::clicked, this, [this, pages] {
+      if (pages) {
+        retryPages();
+      } else {
+        LanPeerActions::refreshAll(this);
+      }
+    });
   }
-  if (action) column->addWidget(action, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  box->setMinimumHeight(std::max(0, body_->viewport()->height() - 32));
-  return box;
+  static const char* const icons[] = {"portable_wifi_off", "error_outline", "devices", "error_outline"};
+  const bool error = kind == MessageKind::loadError || kind == MessageKind::queryError;
+  kept = new DirectoryMessage(QString::fromLatin1(icons[static_cast<int>(kind)]), error, action, states_->widget());
+  stateColumn_->addWidget(kept, 1);
+  return kept;
 }
 
-QWidget* PeerDirectoryList::buildRow(const LanPeerListItem& item, bool browsePrimary, int rowWidth) {
-  const auto& peer = item.peer;
-  const QString capabilities = serviceCapabilitiesText(this, peer);
-  const QString detail = !capabilities.isEmpty()   ? capabilities
-                         : !peer.address.isEmpty() ? peer.address
-                                                   : lanTr(this, "lan.no_open_capabilities", "暂无开放能力");
-  QPointer<PeerDirectoryList> self(this);
-  const bool tapEnabled = peer.online || !browsePrimary;
-  auto* tile = new PeerDirectoryTile(
-      [self, peer, browsePrimary] {
-        if (!self) return;
-        if (browsePrimary && peer.online) {
-          LanPeerActions::openRemoteBrowser(self, peer);
-        } else if (!browsePrimary) {
-          LanPeerActions::showPeerInfoDialog(self, peer);
-        }
-      },
-      tapEnabled, nullptr);
-  const QString status = peer.online ? lanTr(this, "lan.online", "在线") : lanTr(this, "lan.offline", "离线");
-  QString semantics = lanTr(this, "lan.peer_tile_semantics", "{name}，{status}，{detail}");
-  semantics.replace(QStringLiteral("{name}"), peer.displayNameWithAddress());
-  semantics.replace(QStringLiteral("{status}"), status);
-  semantics.replace(QStringLiteral("{detail}"), detail);
-  tile->setAccessibleName(semantics);
-  tile->setMinimumHeight(std::clamp(static_cast<int>(62 * ThemeContextX::textScale(this)), 62, 86));
-  auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(12, 8, 8, 8);
-  row->setSpacing(12);
-  row->addWidget(statusAvatar(tile, peer.online));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(3);
-  auto* nameLine = new QHBoxLayout;
-  nameLine->setSpacing(6);
-  auto* name = new core::widgets::ElidedText(peer.displayNameWithAddress(), tile);
-  name->setObjectName(QStringLiteral("lan_peer_tile_name"));
-  name->setMaxLines(1);
-  name->setTextRole(core::theme::TextRole::labelLarge);
-  QFont bold = name->font();
-  bold.setWeight(QFont::DemiBold);
-  name->setFont(bold);
-  nameLine->addWidget(name, 1);
-  if (!peer.knowledgeBases.isEmpty()) {
-    nameLine->addWidget(new LanBadge(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"),
-                                     [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }, 72,
-                                     tile, QStringLiteral("local_library")));
+QWidget* PeerDirectoryList::loadingSkeleton(bool pages) {
+  auto& kept = pages ? pageSkeleton_ : channelSkeleton_;
+  if (!kept) {
+    auto* skeleton = new QWidget;
+    auto* column = new QVBoxLayout(skeleton);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (pages) {
+      for (int i = 0; i < 4; ++i) column->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, skeleton));
+      column->addStretch(1);
+    } else {
+      column->setSpacing(8);
+      skeletonBox_ = new core::widgets::ShimmerBox(std::nullopt, 120, 12, skeleton);
+      column->addWidget(skeletonBox_, 1);
+      skeletonRow_ = new QWidget(skeleton);
+      auto* row = new QHBoxLayout(skeletonRow_);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(new core::widgets::ShimmerBox(std::nullopt, 48, 12, skeletonRow_));
+      row->addWidget(new core::widgets::ShimmerBox(std::nullopt, 48, 12, skeletonRow_));
+      column->addWidget(skeletonRow_);
+    }
+    kept = new core::widgets::ShimmerLoading(skeleton, states_->widget());
+    stateColumn_->addWidget(kept, 1);
   }
-  if (view_ != LanPeerView::all) {
-    const bool current = item.currentSpaceAvailable;
-    const QString badge = current                   ? lanTr(this, "lan.current_space", "当前空间")
-                          : item.activeInOtherSpace ? lanTr(this, "lan.other_space", "其他空间")
-                                                    : lanTr(this, "lan.unknown_space", "空间未知");
-    auto* space = new LanBadge(badge,
-                               [current](const QWidget* w) {
-                                 return current ? toQColor(ThemeContextX::statusVisual(w).success) : dirMuted(w);
-                               },
-                               96, tile);
-    space->setObjectName(QStringLiteral("lan_space_badge"));
-    nameLine->addWidget(space);
+  if (!pages) {
+    const int height = (states_->isVisible() ? states_ : body_)->viewport()->height();
+    skeletonBox_->setFixedHeight(std::max(120, height - 64));
+    skeletonRow_->setVisible(height >= 120);
   }
-  texts->addLayout(nameLine);
-  auto* detailText = new core::widgets::ElidedText(detail, tile);
-  detailText->setObjectName(QStringLiteral("lan_peer_tile_detail"));
-  detailText->setMaxLines(1);
-  detailText->setTextRole(core::theme::TextRole::bodySmall);
-  const bool primaryColoured = !capabilities.isEmpty();
-  detailText->setColorOf([primaryColoured](const QWidget* w) {
-    return primaryColoured ? toQColor(ThemeContextX::scheme(w).primary) : dirMuted(w);
-  });
-  texts->addWidget(detailText);
-  row->addLayout(texts, 1);
+  return kept;
+}
 
-  const bool narrow = rowWidth < 600;
-  auto* actions = new QWidget(tile);
-  actions->setFixedWidth(narrow ? 40 : browsePrimary ? 102 : 68);
-  auto* actionRow = new QHBoxLayout(actions);
-  actionRow->setContentsMargins(0, 0, 0, 0);
-  actionRow->setSpacing(0);
-  actionRow->addStretch(1);
-  if (!narrow) {
-    if (browsePrimary) {
-      auto* browse = lanIconButton(actions, QStringLiteral("lan_peer_browse"), QStringLiteral("folder_open"), 18, dirVariant);
-      browse->setFixedSize(34, 34);
-      setLanButtonTip(browse, lanTr(this, "lan.browse_files", "浏览文件"));
-      browse->setEnabled(peer.online);
-      connect(browse, &QToolButton::clicked, this, [self, peer] {
-        if (self) LanPeerActions::openRemoteBrowser(self, peer);
-      });
-      actionRow->addWidget(browse);
-    }
-    auto* info = lanIconButton(actions, QStringLiteral("lan_peer_info"), QStringLiteral("info_outline"), 18, dirVariant);
-    info->setFixedSize(34, 34);
-    setLanButtonTip(info, lanTr(this, "lan.node_info", "节点信息"));
-    connect(info, &QToolButton::clicked, this, [self, peer] {
-      if (self) LanPeerActions::showPeerInfoDialog(self, peer);
-    });
-    actionRow->addWidget(info);
+QWidget* PeerDirectoryList::blockedView(const core::access::AccessBlock& block, bool pages) {
+  // Made again only for another block: the view takes its block when made.
+  if (blocked_ && blockedFor_ == std::pair(block, pages)) return blocked_;
+  if (blocked_) {
+    blocked_->hide();
+    blocked_->deleteLater();
   }
-  auto* more = lanIconButton(actions, QStringLiteral("lan_peer_more"), QStringLiteral("more_horiz"), 18, dirVariant);
-  more->setFixedSize(34, 34);
-  setLanButtonTip(more, lanTr(this, "lan.more_actions", "更多操作"));
-  connect(more, &QToolButton::clicked, this, [self, peer, browsePrimary, more] {
-    if (!self) return;
-    QMenu menu(more);
-    menu.setObjectName(QStringLiteral("lan_peer_more_menu"));
-    menu.setMinimumWidth(148);
-    menu.setMaximumWidth(220);
-    for (const auto& entry : peerMenuItems(self, peer, browsePrimary, false)) {
-      auto* action = menu.addAction(entry.label);
-      action->setData(entry.action);
+  QPointer<PeerDirectoryList> self(this);
+  blocked_ = new core::access::PermissionBlockedView(block, [self, pages]() -> QCoro::Task<void> {
+    if (self) {
+      if (pages) {
+        self->retryPages();
+      } else {
+        LanPeerActions::refreshAll(self);
+      }
     }
-    auto* chosen = menu.exec(more->mapToGlobal(QPoint(0, more->height())));
-    if (self && chosen) LanPeerActions::handle(self, peer, chosen->data().toString());
+    co_return;
   });
-  actionRow->addWidget(more);
-  row->addWidget(actions);
-  return tile;
+  blockedFor_ = std::pair(block, pages);
+  stateColumn_->addWidget(blocked_, 1);
+  return blocked_;
+}
+
+QWidget* PeerDirectoryList::notFound() {
+  const QString title = lanTr(this, "lan.not_found", "未找到匹配节点");
+  // The empty state takes its title when made: a new language makes it again.
+  if (notFound_ && notFoundTitle_ == title) return notFound_;
+  if (notFound_) notFound_->deleteLater();
+  notFound_ = core::widgets::EmptyState::search(title, std::nullopt, states_->widget());
+  notFoundTitle_ = title;
+  stateColumn_->addWidget(notFound_, 1);
+  return notFound_;
+}
+
+void PeerDirectoryList::showState(QWidget* state) {
+  for (QWidget* kept : std::initializer_list<QWidget*>{messages_[0], messages_[1], messages_[2], messages_[3],
+                                                        channelSkeleton_, pageSkeleton_, blocked_, notFound_}) {
+    if (kept) kept->setVisible(kept == state);
+  }
+  states_->setVisible(state != nullptr);
+  body_->setVisible(state == nullptr);
 }
 
 void PeerDirectoryList::updateView() {
@@ -442,69 +665,44 @@ void PeerDirectoryList::updateView() {
   const auto config = watch(settings::lanShareConfigProvider);
   const auto live = watch(lanPeersProvider);
   const QString spaceId = watch(identity::activeSpaceIdProvider);
-  const auto setBody = [this](QWidget* content, bool keepScroll) {
-    const int value = body_->verticalScrollBar()->value();
-    if (auto* old = body_->takeWidget()) old->deleteLater();
-    body_->setWidget(content);
-    if (keepScroll) body_->verticalScrollBar()->setValue(value);
-  };
-  const auto refreshButton = [this](const char* key, const char* fallback) {
-    auto* button = lanPushButton(nullptr, QStringLiteral("lan_peer_list_refresh"), lanTr(this, key, fallback),
-                                 QStringLiteral("refresh"), "filled");
-    connect(button, &QPushButton::clicked, this, [this] { LanPeerActions::refreshAll(this); });
-    return button;
-  };
   const auto showDirectoryChrome = [this](bool visible) {
     filterBar_->setVisible(visible);
     summary_->setVisible(visible);
   };
   if (config.hasValue() && !config.isLoading() && !config.requireValue().enabled) {
     showDirectoryChrome(false);
-    setBody(buildMessage(QStringLiteral("portable_wifi_off"), lanTr(this, "lan.channel_not_enabled", "LAN 通道未开启"),
-                         lanTr(this, "lan.channel_enable_hint", "请先开启顶部的 LAN 通道开关"), nullptr, false),
-            false);
+    auto* box = message(MessageKind::channelOff);
+    box->setTexts(lanTr(this, "lan.channel_not_enabled", "LAN 通道未开启"),
+                  lanTr(this, "lan.channel_enable_hint", "请先开启顶部的 LAN 通道开关"));
+    showState(box);
     return;
   }
   if (live.isLoading() && !live.hasError()) {
     showDirectoryChrome(false);
-    auto* skeleton = new QWidget;
-    auto* column = new QVBoxLayout(skeleton);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new core::widgets::ShimmerBox(std::nullopt, std::max(120, body_->viewport()->height() - 64), 12, skeleton), 1);
-    if (body_->viewport()->height() >= 120) {
-      auto* row = new QHBoxLayout;
-      row->addWidget(new core::widgets::ShimmerBox(std::nullopt, 48, 12, skeleton));
-      row->addWidget(new core::widgets::ShimmerBox(std::nullopt, 48, 12, skeleton));
-      column->addLayout(row);
-    }
-    setBody(new core::widgets::ShimmerLoading(skeleton), false);
+    showState(loadingSkeleton(false));
     return;
   }
   if (live.hasError() && !live.hasValue()) {
     showDirectoryChrome(false);
     const auto block = core::access::AccessBlock::fromError(live.error()->exception, lanTr(this, "lan.capability.channel", "LAN 通道"), spaceId);
     if (block) {
-      QPointer<PeerDirectoryList> self(this);
-      setBody(new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-                if (self) LanPeerActions::refreshAll(self);
-                co_return;
-              }),
-              false);
+      showState(blockedView(*block, false));
     } else {
-      setBody(buildMessage(QStringLiteral("error_outline"), lanTr(this, "lan.load_peers_failed", "加载节点列表失败"),
-                           lanErrorText(this, live.error()->exception), refreshButton("lan.retry", "重试"), true),
-              false);
+      auto* box = message(MessageKind::loadError);
+      box->setTexts(lanTr(this, "lan.load_peers_failed", "加载节点列表失败"), lanErrorText(this, live.error()->exception),
+                    lanTr(this, "lan.retry", "重试"));
+      showState(box);
     }
     return;
   }
   const QList<LanPeerInfo> peers = live.hasValue() ? live.requireValue() : QList<LanPeerInfo>();
   if (peers.isEmpty()) {
     showDirectoryChrome(false);
-    setBody(buildMessage(QStringLiteral("devices"), lanTr(this, "lan.channel_empty", "未发现 LAN 节点"),
-                         lanTr(this, "lan.channel_empty_hint", "请确保目标设备已开启 LAN 通道并连接同一网络"),
-                         refreshButton("lan.refresh", "刷新"), false),
-            false);
+    auto* box = message(MessageKind::empty);
+    box->setTexts(lanTr(this, "lan.channel_empty", "未发现 LAN 节点"),
+                  lanTr(this, "lan.channel_empty_hint", "请确保目标设备已开启 LAN 通道并连接同一网络"),
+                  lanTr(this, "lan.refresh", "刷新"));
+    showState(box);
     return;
   }
 
@@ -523,105 +721,47 @@ void PeerDirectoryList::updateView() {
   if (auto* title = filterTitle_->findChild<QLabel*>(QStringLiteral("lan_peer_filter_title"))) {
     title->setText(viewLabel(this, view_) + QStringLiteral("  ") + QString::number(shown) + u'/' + QString::number(total));
   }
-  const bool browsePrimary = view_ == LanPeerView::fileSharing;
-  QPointer<PeerDirectoryList> self(this);
   if (merged.loading) {
-    auto* skeleton = new QWidget;
-    auto* column = new QVBoxLayout(skeleton);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 4; ++i) column->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, skeleton));
-    column->addStretch(1);
-    setBody(new core::widgets::ShimmerLoading(skeleton), false);
+    showState(loadingSkeleton(true));
   } else if (merged.error && merged.items.isEmpty()) {
     const auto block = core::access::AccessBlock::fromError(merged.error->exception, lanTr(this, "lan.capability.channel", "LAN 通道"), spaceId);
     if (block) {
-      setBody(new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-                if (self) self->retryPages();
-                co_return;
-              }),
-              false);
+      showState(blockedView(*block, true));
     } else {
-      auto* retry = lanPushButton(nullptr, QStringLiteral("lan_peer_query_retry"), lanTr(this, "lan.retry", "重试"),
-                                  QStringLiteral("refresh"), "filled");
-      connect(retry, &QPushButton::clicked, this, [this] { retryPages(); });
-      setBody(buildMessage(QStringLiteral("error_outline"), lanTr(this, "lan.load_nodes_failed", "加载节点失败"),
-                           lanErrorText(this, merged.error->exception), retry, true),
-              false);
+      auto* box = message(MessageKind::queryError);
+      box->setTexts(lanTr(this, "lan.load_nodes_failed", "加载节点失败"), lanErrorText(this, merged.error->exception),
+                    lanTr(this, "lan.retry", "重试"));
+      showState(box);
     }
   } else if (merged.items.isEmpty()) {
-    setBody(core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, this), false);
+    showState(notFound());
   } else {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto* panel = new QFrame(content);
-    panel->setObjectName(QStringLiteral("lan_peer_directory_panel"));
-    styleLanCard(
-        panel, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
-        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
-    auto* rows = new QVBoxLayout(panel);
-    rows->setContentsMargins(0, 2, 0, 2);
-    rows->setSpacing(0);
+    showState(nullptr);
     const int rowWidth = body_->viewport()->width();
-    for (qsizetype i = 0; i < merged.items.size(); ++i) {
-      if (i > 0) {
-        auto* divider = new QFrame(panel);
-        divider->setFrameShape(QFrame::HLine);
-        core::theme::setVariant(divider, "surface", "divider");
-        rows->addWidget(divider);
-      }
-      rows->addWidget(buildRow(merged.items[i], browsePrimary, rowWidth));
-    }
-    column->addWidget(panel);
-    if (!merged.nextPageToken.isEmpty()) {
-      auto* more = new QPushButton(content);
-      more->setObjectName(QStringLiteral("lan_peer_load_more"));
-      more->setProperty("variant", QStringLiteral("outlined"));
-      more->setAutoDefault(false);
-      if (merged.loadingMore) {
-        more->setEnabled(false);
-        more->setText(lanTr(this, "lan.loading", "加载中"));
-      } else {
-        more->setText(lanTr(this, "lan.load_more", "加载更多（{shown}/{total}）",
-                            {{"shown", QString::number(shown)},
-                             {"total", QString::number(merged.total.value_or(shown))}}));
-        const QString token = merged.nextPageToken;
-        connect(more, &QPushButton::clicked, this, [self, token] {
-          if (self) self->loadMore(token);
+    const LanPeerView view = view_;
+    bool first = true;
+    rows_->sync(
+        merged.items, [](const LanPeerListItem& item) { return item.peer.peerId; },
+        [this](const LanPeerListItem&) { return new PeerDirectoryRow(this, panel_); },
+        [view, rowWidth, &first](PeerDirectoryRow& row, const LanPeerListItem& item) {
+          row.showItem(item, view, rowWidth, first);
+          first = false;
         });
-      }
-      column->addWidget(more, 0, Qt::AlignHCenter);
-    }
+    nextPageToken_ = merged.nextPageToken;
+    loadMore_->setVisible(!merged.nextPageToken.isEmpty());
+    loadMore_->setEnabled(!merged.loadingMore);
+    loadMore_->setText(merged.loadingMore ? lanTr(this, "lan.loading", "加载中")
+                                          : lanTr(this, "lan.load_more", "加载更多（{shown}/{total}）",
+                                                  {{"shown", QString::number(shown)},
+                                                   {"total", QString::number(merged.total.value_or(shown))}}));
+    loadMoreError_->setVisible(merged.loadMoreError.has_value());
     if (merged.loadMoreError) {
-      auto* strip = new QFrame(content);
-      strip->setObjectName(QStringLiteral("lan_peer_load_more_error"));
-      styleLanCard(
-          strip, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).errorContainer); },
-          [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
-      auto* row = new QHBoxLayout(strip);
-      row->setContentsMargins(12, 6, 6, 6);
-      auto* text = plainLabel(strip, lanTr(this, "lan.load_more_failed", "加载更多失败：{message}",
-                                           {{"message", lanErrorText(this, merged.loadMoreError->exception)}}));
-      text->setWordWrap(true);
-      core::theme::onThemeChange(text, [text] {
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::scheme(text).onErrorContainer).name()));
-      });
-      row->addWidget(text, 1);
-      auto* retry = new QPushButton(lanTr(this, "lan.retry", "重试"), strip);
-      retry->setObjectName(QStringLiteral("lan_peer_load_more_retry"));
-      retry->setProperty("variant", QStringLiteral("text"));
-      retry->setAutoDefault(false);
-      retry->setEnabled(lastQuery_.has_value());
-      const auto last = lastQuery_;
-      connect(retry, &QPushButton::clicked, this, [self, last] {
-        if (self && last && self->scope()) self->scope()->invalidate(lanPeerQueryProvider(*last));
-      });
-      row->addWidget(retry);
-      column->addWidget(strip);
+      loadMoreErrorText_->setText(lanTr(this, "lan.load_more_failed", "加载更多失败：{message}",
+                                        {{"message", lanErrorText(this, merged.loadMoreError->exception)}}));
+      loadMoreRetry_->setText(lanTr(this, "lan.retry", "重试"));
+      loadMoreRetry_->setEnabled(lastQuery_.has_value());
     }
-    column->addStretch(1);
-    setBody(content, !scopeChanged);
+    if (scopeChanged) body_->verticalScrollBar()->setValue(0);
   }
 
   // The summary strip counts the shown peers.

@@ -6,8 +6,19 @@
 #include "core/state/consumer.h"
 #include "features/lan_sharing/domain/lan_peer_models.h"
 #include "features/lan_sharing/domain/peer_directory_paging.h"
+#include "core/access/access_block.h"
+#include "core/widgets/keyed_rows.h"
 
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+class QFrame;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -15,17 +26,21 @@ class QVBoxLayout;
 class QBoxLayout;
 
 namespace core::widgets {
+class ShimmerBox;
 class WrapLayout;
 }
 
 namespace features::lan_sharing {
 
 class SummaryChip;
+class DirectoryMessage;
+class PeerDirectoryRow;
 
 class PeerDirectoryList final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit PeerDirectoryList(QWidget* parent = nullptr);
+  ~PeerDirectoryList() override;
 
   [[nodiscard]] LanPeerView view() const { return view_; }
   // Also when already selected: back to the first page, filter cleared.
@@ -44,8 +59,15 @@ class PeerDirectoryList final : public core::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* buildRow(const LanPeerListItem& item, bool browsePrimary, int rowWidth);
-  QWidget* buildMessage(const QString& icon, const QString& title, const QString& subtitle, QWidget* action, bool error);
+  enum class MessageKind { channelOff, loadError, empty, queryError };
+  // The states in place of the list are made once when first needed and then shown or hidden.
+  DirectoryMessage* message(MessageKind kind);
+  QWidget* loadingSkeleton(bool pages);
+  QWidget* blockedView(const core::access::AccessBlock& block, bool pages);
+  QWidget* notFound();
+  // Null shows the list.
+  void showState(QWidget* state);
+  void buildList();
   void buildFilterBar();
   void layoutFilterBar();
 
@@ -58,6 +80,24 @@ class PeerDirectoryList final : public core::state::ConsumerWidget {
   QWidget* filterTitle_;
   QLineEdit* filterField_;
   QScrollArea* body_;
+  QScrollArea* states_;
+  QVBoxLayout* stateColumn_ = nullptr;
+  QFrame* panel_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<PeerDirectoryRow>> rows_;
+  QPushButton* loadMore_ = nullptr;
+  QString nextPageToken_;
+  QFrame* loadMoreError_ = nullptr;
+  QLabel* loadMoreErrorText_ = nullptr;
+  QPushButton* loadMoreRetry_ = nullptr;
+  std::array<QPointer<DirectoryMessage>, 4> messages_;
+  QPointer<QWidget> channelSkeleton_;
+  QPointer<QWidget> pageSkeleton_;
+  core::widgets::ShimmerBox* skeletonBox_ = nullptr;
+  QWidget* skeletonRow_ = nullptr;
+  QPointer<QWidget> blocked_;
+  std::optional<std::pair<core::access::AccessBlock, bool>> blockedFor_;
+  QPointer<QWidget> notFound_;
+  QString notFoundTitle_;
   QWidget* summary_;
   core::widgets::WrapLayout* summaryFlow_;
   SummaryChip* summaryTotal_;
