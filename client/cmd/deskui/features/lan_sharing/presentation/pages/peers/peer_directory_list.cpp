@@ -300,7 +300,10 @@ class PeerDirectoryRow final : public QWidget {
     }
     name_->setText(peer.displayNameWithAddress());
     knowledge_->setVisible(!peer.knowledgeBases.isEmpty());
-    if (!peer.knowledgeBases.isEmpty()) knowledge_->setText(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"));
+    if (!peer.knowledgeBases.isEmpty()) {
+      // visible-text-ok: the unit beside a count, the same in every language
+      knowledge_->setText(QString::number(peer.knowledgeBases.size()) + QStringLiteral(" KB"));
+    }
     space_->setVisible(view != LanPeerView::all);
     if (view != LanPeerView::all) {
       const bool current = item.currentSpaceAvailable;
