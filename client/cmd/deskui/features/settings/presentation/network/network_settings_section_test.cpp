@@ -15,10 +15,13 @@
 #include "features/settings/domain/lan/lan_share_config.h"
 #include "features/settings/domain/lan/local_share_paths.h"
 #include "features/settings/presentation/network/network_status_views.h"
+#include "features/settings/presentation/network/p2p_download_policy_dialog.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -517,6 +520,72 @@ TEST(RelayStatusTile, ExpandingAndRefreshingUpdateInPlace) {
   EXPECT_TRUE(shownTexts().contains(QStringLiteral("5")));
   EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("settings_relay_guidance")), guidance.data());
   for (const auto& label : kept) EXPECT_TRUE(label);
+}
+
+class AutoApprovalPolicy final : public P2PDownloadPolicyGateway {
+ public:
+  QCoro::Task<p2p_policy_pb::P2PFileDownloadApprovalPolicy> load(QString) override {
+    p2p_policy_pb::P2PFileDownloadApprovalPolicy policy;
+    policy.set_revision(3);
+    policy.set_mode(p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY);
+    co_return policy;
+  }
+  QCoro::Task<void> save(P2PDownloadPolicySave) override { co_return; }
+};
+
+// The rule cards are kept by their rule, not their place: removing a rule above the one being
+// typed in keeps that card, its text, the focus and the scroll, and renames it to its new place.
+TEST(P2PDownloadPolicyDialogTest, RemovingARuleAboveKeepsTheCardBeingEdited) {
+  core::state::ProviderContainer container({p2pDownloadPolicyGatewayProvider.overrideWithValue(
+      std::shared_ptr<P2PDownloadPolicyGateway>(std::make_shared<AutoApprovalPolicy>()))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  host.resize(700, 500);
+  host.show();
+  const auto spin = [] {
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  (void)showP2PDownloadPolicyDialog(&host, QStringLiteral("space-1"));
+  spin();
+  QPointer<QDialog> dialog;
+  for (auto* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == QLatin1String("p2p_download_policy_dialog")) dialog = qobject_cast<QDialog*>(top);
+  }
+  ASSERT_TRUE(dialog);
+  auto* add = dialog->findChild<QPushButton*>(QStringLiteral("p2p_download_policy_add_source"));
+  ASSERT_NE(add, nullptr);
+  for (int i = 0; i < 4; ++i) add->click();
+  spin();
+  QPointer<QWidget> card = dialog->findChild<QWidget*>(QStringLiteral("p2p_download_policy_rule_3"));
+  QPointer<QLineEdit> field = dialog->findChild<QLineEdit*>(QStringLiteral("p2p_download_provider_4"));
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(field);
+  field->setFocus();
+  for (const QChar c : QStringLiteral("peer-x")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+  }
+  ASSERT_EQ(field->text(), QStringLiteral("peer-x"));
+  ASSERT_TRUE(field->hasFocus());
+  auto* scroll = dialog->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+  scroll->verticalScrollBar()->setValue(40);
+
+  dialog->findChild<QPushButton*>(QStringLiteral("p2p_download_remove_rule_1"))->click();
+  spin();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->text(), QStringLiteral("peer-x"));
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  EXPECT_EQ(field->objectName(), QStringLiteral("p2p_download_provider_3"));
+  EXPECT_EQ(dialog->findChildren<QLineEdit*>(QStringLiteral("p2p_download_provider_4")).size(), 0);
+  dialog->reject();
+  spin();
 }
 
 }  // namespace

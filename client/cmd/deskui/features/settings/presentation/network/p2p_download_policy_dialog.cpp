@@ -7,6 +7,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/data/services/runtime/p2p_file_download_service.h"
@@ -111,15 +112,257 @@ QComboBox* policyCombo(QWidget* parent, const QString& key, const QString& name,
   return combo;
 }
 
+// A part of the form in a column of its own, spaced as the form itself.
+QVBoxLayout* policyColumn(QWidget* part) {
+  auto* column = new QVBoxLayout(part);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  return column;
+}
+
+template <class T, std::size_t N>
+int indexOfValue(const T (&values)[N], T value) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (values[i] == value) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void setFieldText(core::widgets::AppTextField* field, const QString& text) {
+  // Setting an equal text would still move the cursor of the field being typed in.
+  if (field->text() != text) field->setText(text);
+}
+
+// One trusted-source rule; its fields write through `edit` to the rule it was made for, wherever
+// that rule now stands.
+class AutoRuleCard final : public QFrame {
+ public:
+  using Edit = std::function<void(const std::function<void(AutoRuleDraft&)>&)>;
+
+  AutoRuleCard(QWidget* owner, Edit edit, std::function<void()> remove) : QFrame(owner) {
+    styleNetworkBox(this, NetworkTone::neutral, 8);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    provider_ = new core::widgets::AppTextField(this);
+    provider_->setLabel(settings::tr(owner, "settings.network.download_approval.provider", "可信来源设备标识"));
+    connect(provider_, &core::widgets::AppTextField::textEdited, this,
+            [edit](const QString& text) { edit([&](AutoRuleDraft& rule) { rule.providerPeerId = text; }); });
+    column->addWidget(provider_);
+    auto* rootRow = new QHBoxLayout;
+    root_ = new core::widgets::AppTextField(this);
+    root_->setLabel(settings::tr(owner, "settings.network.download_approval.destination_root", "允许自动保存到"));
+    root_->setSupportingText(settings::tr(owner, "settings.network.download_approval.destination_root.desc",
+                                          "只有此目录及其子目录可以自动批准；目录或链接发生变化时会改为人工确认。"));
+    connect(root_, &core::widgets::AppTextField::textEdited, this,
+            [edit](const QString& text) { edit([&](AutoRuleDraft& rule) { rule.destinationRoot = text; }); });
+    rootRow->addWidget(root_, 1);
+    const QString chooseText = settings::tr(owner, "settings.network.download_approval.choose_destination_root", "选择目录");
+    choose_ = networkIconButton(this, QString(), QStringLiteral("folder_open"), chooseText);
+    connect(choose_, &QToolButton::clicked, this, [this, owner, edit, chooseText] {
+      auto* scope = core::state::findScope(owner);
+      if (scope == nullptr) return;
+      const auto pickers = scope->read(networkSettingsPickersProvider);
+      QPointer<AutoRuleCard> self(this);
+      const auto path = pickers.pickFolder(owner, chooseText);
+      if (!path || !self) return;
+      root_->setText(*path);
+      edit([&](AutoRuleDraft& rule) { rule.destinationRoot = *path; });
+    });
+    rootRow->addWidget(choose_, 0, Qt::AlignTop);
+    column->addLayout(rootRow);
+    size_ = new core::widgets::AppTextField(this);
+    size_->setLabel(settings::tr(owner, "settings.network.download_approval.maximum_mib", "文件大小上限（MB）"));
+    size_->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(size_, &core::widgets::AppTextField::textEdited, this,
+            [edit](const QString& text) { edit([&](AutoRuleDraft& rule) { rule.maximumSizeMb = text; }); });
+    column->addWidget(size_);
+    lan_ = new QCheckBox(settings::tr(owner, "settings.network.download_approval.lan_only", "仅限本地网络直连"), this);
+    connect(lan_, &QCheckBox::toggled, this, [edit](bool on) { edit([&](AutoRuleDraft& rule) { rule.lanOnly = on; }); });
+    column->addWidget(lan_);
+    remove_ = policyButton(this, QString(), settings::tr(owner, "common.delete", "删除"), "text");
+    connect(remove_, &QPushButton::clicked, this, std::move(remove));
+    column->addWidget(remove_, 0, Qt::AlignRight);
+  }
+
+  // Names follow the rule's place in the list, as the automation and the tests address them.
+  void show(const AutoRuleDraft& rule, int index) {
+    setObjectName(QStringLiteral("p2p_download_policy_rule_%1").arg(index));
+    provider_->setKey(QStringLiteral("p2p_download_provider_%1").arg(index + 1));
+    root_->setKey(core::debug::MCPDebugKeys::p2pDownloadDestinationRoot(index));
+    choose_->setObjectName(QStringLiteral("p2p_download_choose_root_%1").arg(index + 1));
+    size_->setKey(QStringLiteral("p2p_download_maximum_mib_%1").arg(index + 1));
+    lan_->setObjectName(QStringLiteral("p2p_download_lan_only_%1").arg(index + 1));
+    remove_->setObjectName(QStringLiteral("p2p_download_remove_rule_%1").arg(index + 1));
+    setFieldText(provider_, rule.providerPeerId);
+    setFieldText(root_, rule.destinationRoot);
+    setFieldText(size_, rule.maximumSizeMb);
+    lan_->setChecked(rule.lanOnly);
+  }
+
+ private:
+  core::widgets::AppTextField* provider_ = nullptr;
+  core::widgets::AppTextField* root_ = nullptr;
+  QToolButton* choose_ = nullptr;
+  core::widgets::AppTextField* size_ = nullptr;
+  QCheckBox* lan_ = nullptr;
+  QPushButton* remove_ = nullptr;
+};
+
+// One region-pair rule, written through `edit` as the trusted-source cards are.
+class RegionRuleCard final : public QFrame {
+ public:
+  using Edit = std::function<void(const std::function<void(JurisdictionRuleDraft&)>&)>;
+
+  RegionRuleCard(QWidget* owner, Edit edit, std::function<void()> remove) : QFrame(owner) {
+    styleNetworkBox(this, NetworkTone::neutral, 8);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    auto* codes = new QHBoxLayout;
+    codes->setSpacing(8);
+    const auto codeField = [this, owner, edit](const char* labelKey, const char* fallback,
+                                               QString JurisdictionRuleDraft::*field) {
+      auto* code = new core::widgets::AppTextField(this);
+      code->setLabel(settings::tr(owner, labelKey, fallback));
+      code->setMaxLength(2, false);
+      code->lineEdit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+      connect(code, &core::widgets::AppTextField::textEdited, this,
+              [edit, field](const QString& text) { edit([&](JurisdictionRuleDraft& rule) { rule.*field = text; }); });
+      return code;
+    };
+    source_ = codeField("settings.network.download_approval.source_country", "来源地区代码",
+                        &JurisdictionRuleDraft::sourceCountryCode);
+    destination_ = codeField("settings.network.download_approval.destination_country", "接收地区代码",
+                             &JurisdictionRuleDraft::destinationCountryCode);
+    codes->addWidget(source_);
+    codes->addWidget(destination_);
+    column->addLayout(codes);
+    const QString decisionName = settings::tr(owner, "settings.network.download_approval.region_decision", "处理方式");
+    decision_ = policyCombo<Decision>(this, QString(), decisionName, kRegionDecisions,
+                                      p2p_policy_pb::CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL,
+                                      [owner](Decision d) { return regionDecisionLabel(owner, d); });
+    connect(decision_, &QComboBox::activated, this, [edit](int chosen) {
+      if (chosen >= 0 && chosen < 3) edit([&](JurisdictionRuleDraft& rule) { rule.decision = kRegionDecisions[chosen]; });
+    });
+    column->addWidget(decision_);
+    remove_ = policyButton(this, QString(), settings::tr(owner, "common.delete", "删除"), "text");
+    connect(remove_, &QPushButton::clicked, this, std::move(remove));
+    column->addWidget(remove_, 0, Qt::AlignRight);
+  }
+
+  void show(const JurisdictionRuleDraft& rule, int index) {
+    setObjectName(QStringLiteral("p2p_download_policy_region_%1").arg(index));
+    source_->setKey(QStringLiteral("p2p_download_source_country_%1").arg(index + 1));
+    destination_->setKey(QStringLiteral("p2p_download_destination_country_%1").arg(index + 1));
+    decision_->setObjectName(QStringLiteral("p2p_download_region_decision_%1").arg(index + 1));
+    remove_->setObjectName(QStringLiteral("p2p_download_remove_region_%1").arg(index + 1));
+    setFieldText(source_, rule.sourceCountryCode);
+    setFieldText(destination_, rule.destinationCountryCode);
+    const int current = indexOfValue(kRegionDecisions, rule.decision);
+    if (decision_->currentIndex() != current) decision_->setCurrentIndex(current);
+  }
+
+ private:
+  core::widgets::AppTextField* source_ = nullptr;
+  core::widgets::AppTextField* destination_ = nullptr;
+  QComboBox* decision_ = nullptr;
+  QPushButton* remove_ = nullptr;
+};
+
 class P2PDownloadPolicyBody final : public QWidget {
  public:
   // Made under the caller so that its first texts are read in the caller's language.
   P2PDownloadPolicyBody(QString spaceId, std::shared_ptr<P2PDownloadPolicyGateway> gateway, QWidget* parent)
       : QWidget(parent), spaceId_(std::move(spaceId)), gateway_(std::move(gateway)) {
     setObjectName(QStringLiteral("p2p_download_policy_body"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(12);
+    auto* column = policyColumn(this);
+
+    loading_ = policyText(this, settings::tr(this, "common.loading", "加载中…"), core::theme::TextRole::bodyMedium, "secondary");
+    loading_->setAlignment(Qt::AlignCenter);
+    loading_->setMinimumHeight(120);
+    column->addWidget(loading_);
+    loadError_ = policyText(this, QString(), core::theme::TextRole::bodyMedium);
+    loadError_->setObjectName(QStringLiteral("p2p_download_policy_load_error"));
+    column->addWidget(loadError_);
+    retry_ = policyButton(this, QStringLiteral("p2p_download_policy_retry"), settings::tr(this, "common.retry", "重试"),
+                          "outlined");
+    connect(retry_, &QPushButton::clicked, this, [this] { (void)load(); });
+    column->addWidget(retry_, 0, Qt::AlignLeft);
+
+    form_ = new QWidget(this);
+    column->addWidget(form_);
+    auto* form = policyColumn(form_);
+    form->addWidget(policyText(form_,
+                               settings::tr(this, "settings.network.download_approval.description",
+                                            "控制从沃岚共享网络接收原文件时是否逐次询问。自动批准默认关闭，且位置、来源身份或文件摘要不明确时永远不会自动执行。"),
+                               core::theme::TextRole::bodyMedium, "secondary"));
+    const QString modeName = settings::tr(this, "settings.network.download_approval.mode", "审批方式");
+    form->addWidget(policyText(form_, modeName, core::theme::TextRole::labelLarge));
+    mode_ = policyCombo<Mode>(form_, QStringLiteral("p2p_download_policy_mode"), modeName, kPolicyModes, draft_.mode,
+                              [this](Mode m) { return approvalModeLabel(this, m); });
+    connect(mode_, &QComboBox::activated, this, [this](int index) {
+      if (index < 0 || index >= 4) return;
+      draft_.mode = kPolicyModes[index];
+      updateView();
+    });
+    form->addWidget(mode_);
+
+    autoPart_ = new QWidget(form_);
+    auto* autoColumn = policyColumn(autoPart_);
+    auto* warning = policyText(autoPart_,
+                               settings::tr(this, "settings.network.download_approval.auto_warning",
+                                            "自动批准仅适用于你明确填写的可信来源设备。公网位置无法确认、来源未验证或摘要变化时仍会要求人工确认。"),
+                               core::theme::TextRole::bodySmall);
+    setNetworkLabelTone(warning, NetworkTone::error);
+    autoColumn->addWidget(warning);
+    autoRows_ = new QVBoxLayout;
+    autoRows_->setSpacing(12);
+    autoColumn->addLayout(autoRows_);
+    addSource_ = policyButton(autoPart_, QStringLiteral("p2p_download_policy_add_source"),
+                              settings::tr(this, "settings.network.download_approval.add_source", "添加可信来源规则"),
+                              "outlined");
+    connect(addSource_, &QPushButton::clicked, this, [this] {
+      draft_.autoRules.append(AutoRuleDraft::empty());
+      autoKeys_.append(nextKey_++);
+      updateView();
+    });
+    autoColumn->addWidget(addSource_, 0, Qt::AlignLeft);
+    form->addWidget(autoPart_);
+
+    manual_ = SettingsSectionBuilder::buildSwitchSetting(
+        form_, settings::tr(this, "settings.network.download_approval.manual_unknown", "位置无法确认时允许人工决定"),
+        settings::tr(this, "settings.network.download_approval.manual_unknown.desc",
+                     "关闭后，无法可靠确定发送或接收地区的远程传输会直接拒绝。"),
+        draft_.allowManualReviewWhenLocationUnknown, {});
+    manual_->setObjectName(QStringLiteral("p2p_download_policy_manual_unknown"));
+    form->addWidget(manual_);
+
+    form->addWidget(policyText(form_, settings::tr(this, "settings.network.download_approval.region_rules", "地区组合规则"),
+                               core::theme::TextRole::titleSmall));
+    form->addWidget(policyText(form_,
+                               settings::tr(this, "settings.network.download_approval.region_rules.desc",
+                                            "规则只表达你的组织策略，不代表法律结论。未匹配的跨地区组合会要求人工确认。"),
+                               core::theme::TextRole::bodySmall, "secondary"));
+    regionRows_ = new QVBoxLayout;
+    regionRows_->setSpacing(12);
+    form->addLayout(regionRows_);
+    addRegion_ = policyButton(form_, QStringLiteral("p2p_download_policy_add_region"),
+                              settings::tr(this, "settings.network.download_approval.add_region_rule", "添加地区组合"),
+                              "outlined");
+    connect(addRegion_, &QPushButton::clicked, this, [this] {
+      draft_.regionRules.append(JurisdictionRuleDraft{});
+      regionKeys_.append(nextKey_++);
+      updateView();
+    });
+    form->addWidget(addRegion_, 0, Qt::AlignLeft);
+
+    error_ = policyText(form_, QString(), core::theme::TextRole::bodySmall);
+    error_->setObjectName(QStringLiteral("p2p_download_policy_error"));
+    setNetworkLabelTone(error_, NetworkTone::error);
+    form->addWidget(error_);
+    autoCards_ = std::make_unique<core::widgets::KeyedRowList<AutoRuleCard>>(autoRows_);
+    regionCards_ = std::make_unique<core::widgets::KeyedRowList<RegionRuleCard>>(regionRows_);
   }
 
   std::function<void()> onStateChanged;
@@ -130,7 +373,7 @@ class P2PDownloadPolicyBody final : public QWidget {
 
   QCoro::Task<void> load() {
     QPointer<P2PDownloadPolicyBody> self(this);
-    if (!policy_) render();
+    if (!policy_) updateView();
     std::optional<p2p_policy_pb::P2PFileDownloadApprovalPolicy> policy;
     QString failure;
     try {
@@ -142,19 +385,23 @@ class P2PDownloadPolicyBody final : public QWidget {
     if (policy) {
       policy_ = std::move(policy);
       draft_ = P2PDownloadPolicyDraft::fromPolicy(*policy_);
-      error_.reset();
+      autoKeys_.clear();
+      for (qsizetype i = 0; i < draft_.autoRules.size(); ++i) autoKeys_.append(nextKey_++);
+      regionKeys_.clear();
+      for (qsizetype i = 0; i < draft_.regionRules.size(); ++i) regionKeys_.append(nextKey_++);
+      failure_.reset();
     } else {
-      error_ = failure;
+      failure_ = failure;
     }
-    render();
+    updateView();
   }
 
   QCoro::Task<void> save() {
     if (!policy_ || saving_) co_return;
     QPointer<P2PDownloadPolicyBody> self(this);
     saving_ = true;
-    error_.reset();
-    render();
+    failure_.reset();
+    updateView();
     // The drafts as they are now: edits made while the call runs do not reach the saved policy.
     const auto checked = p2pDownloadPolicySave(draft_, policy_->revision(), spaceId_);
     QString failure;
@@ -177,242 +424,102 @@ class P2PDownloadPolicyBody final : public QWidget {
       co_return;
     }
     saving_ = false;
-    error_ = failure;
-    render();
+    failure_ = failure;
+    updateView();
   }
 
  private:
-  void clear() {
-    while (auto* item = column_->takeAt(0)) {
-      if (auto* w = item->widget()) {
-        // Gone from the screen at once; freed once the loop is back.
-        w->hide();
-        w->deleteLater();
-      }
-      delete item;
-    }
-  }
-
-  void render() {
-    clear();
+  void updateView() {
     if (onStateChanged) onStateChanged();
-    if (!policy_) {
-      if (!error_) {
-        auto* loading = policyText(this, settings::tr(this, "common.loading", "加载中…"), core::theme::TextRole::bodyMedium,
-                                   "secondary");
-        loading->setAlignment(Qt::AlignCenter);
-        loading->setMinimumHeight(120);
-        column_->addWidget(loading);
-        return;
-      }
-      auto* message = policyText(this, *error_, core::theme::TextRole::bodyMedium);
-      message->setObjectName(QStringLiteral("p2p_download_policy_load_error"));
-      column_->addWidget(message);
-      auto* retry = policyButton(this, QStringLiteral("p2p_download_policy_retry"), settings::tr(this, "common.retry", "重试"),
-                                 "outlined");
-      connect(retry, &QPushButton::clicked, this, [this] { (void)load(); });
-      column_->addWidget(retry, 0, Qt::AlignLeft);
-      return;
-    }
-    column_->addWidget(policyText(this,
-                                  settings::tr(this, "settings.network.download_approval.description",
-                                               "控制从沃岚共享网络接收原文件时是否逐次询问。自动批准默认关闭，且位置、来源身份或文件摘要不明确时永远不会自动执行。"),
-                                  core::theme::TextRole::bodyMedium, "secondary"));
-    const QString modeName = settings::tr(this, "settings.network.download_approval.mode", "审批方式");
-    column_->addWidget(policyText(this, modeName, core::theme::TextRole::labelLarge));
-    auto* mode = policyCombo<Mode>(this, QStringLiteral("p2p_download_policy_mode"), modeName, kPolicyModes, draft_.mode,
-                                   [this](Mode m) { return approvalModeLabel(this, m); });
-    mode->setEnabled(!saving_);
-    connect(mode, &QComboBox::activated, this, [this](int index) {
-      if (index < 0 || index >= 4) return;
-      draft_.mode = kPolicyModes[index];
-      QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-    });
-    column_->addWidget(mode);
+    loading_->setVisible(!policy_ && !failure_);
+    loadError_->setVisible(!policy_ && failure_);
+    retry_->setVisible(!policy_ && failure_);
+    if (!policy_ && failure_) core::widgets::setPlainText(loadError_, *failure_);
+    form_->setVisible(policy_.has_value());
+    if (!policy_) return;
 
-    if (draft_.mode == p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY) {
-      auto* warning = policyText(this,
-                                 settings::tr(this, "settings.network.download_approval.auto_warning",
-                                              "自动批准仅适用于你明确填写的可信来源设备。公网位置无法确认、来源未验证或摘要变化时仍会要求人工确认。"),
-                                 core::theme::TextRole::bodySmall);
-      setNetworkLabelTone(warning, NetworkTone::error);
-      column_->addWidget(warning);
-      for (int i = 0; i < draft_.autoRules.size(); ++i) column_->addWidget(autoRuleCard(i));
-      auto* add = policyButton(this, QStringLiteral("p2p_download_policy_add_source"),
-                               settings::tr(this, "settings.network.download_approval.add_source", "添加可信来源规则"),
-                               "outlined");
-      add->setEnabled(!saving_);
-      connect(add, &QPushButton::clicked, this, [this] {
-        draft_.autoRules.append(AutoRuleDraft::empty());
-        render();
-      });
-      column_->addWidget(add, 0, Qt::AlignLeft);
-    }
+    const int mode = indexOfValue(kPolicyModes, draft_.mode);
+    if (mode_->currentIndex() != mode) mode_->setCurrentIndex(mode);
+    mode_->setEnabled(!saving_);
+    autoPart_->setVisible(draft_.mode == p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY);
+    autoCards_->sync(
+        autoKeys_, [](quint64 key) { return QString::number(key); },
+        [this](quint64 key) {
+          return new AutoRuleCard(
+              this,
+              [this, key](const std::function<void(AutoRuleDraft&)>& change) {
+                if (const auto at = autoKeys_.indexOf(key); at >= 0) change(draft_.autoRules[at]);
+              },
+              [this, key] {
+                if (const auto at = autoKeys_.indexOf(key); at >= 0) {
+                  draft_.autoRules.removeAt(at);
+                  autoKeys_.removeAt(at);
+                }
+                updateView();
+              });
+        },
+        [this](AutoRuleCard& card, quint64 key) {
+          const auto at = autoKeys_.indexOf(key);
+          card.show(draft_.autoRules.at(at), static_cast<int>(at));
+        });
+    addSource_->setEnabled(!saving_);
 
-    auto* manual = SettingsSectionBuilder::buildSwitchSetting(
-        this, settings::tr(this, "settings.network.download_approval.manual_unknown", "位置无法确认时允许人工决定"),
-        settings::tr(this, "settings.network.download_approval.manual_unknown.desc",
-                     "关闭后，无法可靠确定发送或接收地区的远程传输会直接拒绝。"),
-        draft_.allowManualReviewWhenLocationUnknown,
-        saving_ ? std::function<void(bool)>() : std::function<void(bool)>([this](bool on) {
-          draft_.allowManualReviewWhenLocationUnknown = on;
-          QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-        }));
-    manual->setObjectName(QStringLiteral("p2p_download_policy_manual_unknown"));
-    column_->addWidget(manual);
+    manual_->setValue(draft_.allowManualReviewWhenLocationUnknown);
+    manual_->setOnChanged(saving_ ? std::function<void(bool)>()
+                                  : std::function<void(bool)>([this](bool on) { draft_.allowManualReviewWhenLocationUnknown = on; }));
 
-    column_->addWidget(policyText(this, settings::tr(this, "settings.network.download_approval.region_rules", "地区组合规则"),
-                                  core::theme::TextRole::titleSmall));
-    column_->addWidget(policyText(this,
-                                  settings::tr(this, "settings.network.download_approval.region_rules.desc",
-                                               "规则只表达你的组织策略，不代表法律结论。未匹配的跨地区组合会要求人工确认。"),
-                                  core::theme::TextRole::bodySmall, "secondary"));
-    for (int i = 0; i < draft_.regionRules.size(); ++i) column_->addWidget(regionRuleCard(i));
-    auto* addRegion = policyButton(this, QStringLiteral("p2p_download_policy_add_region"),
-                                   settings::tr(this, "settings.network.download_approval.add_region_rule", "添加地区组合"),
-                                   "outlined");
-    addRegion->setEnabled(!saving_);
-    connect(addRegion, &QPushButton::clicked, this, [this] {
-      draft_.regionRules.append(JurisdictionRuleDraft{});
-      render();
-    });
-    column_->addWidget(addRegion, 0, Qt::AlignLeft);
+    regionCards_->sync(
+        regionKeys_, [](quint64 key) { return QString::number(key); },
+        [this](quint64 key) {
+          return new RegionRuleCard(
+              this,
+              [this, key](const std::function<void(JurisdictionRuleDraft&)>& change) {
+                if (const auto at = regionKeys_.indexOf(key); at >= 0) change(draft_.regionRules[at]);
+              },
+              [this, key] {
+                if (const auto at = regionKeys_.indexOf(key); at >= 0) {
+                  draft_.regionRules.removeAt(at);
+                  regionKeys_.removeAt(at);
+                }
+                updateView();
+              });
+        },
+        [this](RegionRuleCard& card, quint64 key) {
+          const auto at = regionKeys_.indexOf(key);
+          card.show(draft_.regionRules.at(at), static_cast<int>(at));
+        });
+    addRegion_->setEnabled(!saving_);
 
-    if (error_) {
-      auto* error = policyText(this, *error_, core::theme::TextRole::bodySmall);
-      error->setObjectName(QStringLiteral("p2p_download_policy_error"));
-      setNetworkLabelTone(error, NetworkTone::error);
-      column_->addWidget(error);
-    }
-  }
-
-  QFrame* ruleCard(const QString& key) {
-    auto* card = new QFrame(this);
-    card->setObjectName(key);
-    styleNetworkBox(card, NetworkTone::neutral, 8);
-    return card;
-  }
-
-  QWidget* autoRuleCard(int index) {
-    auto* card = ruleCard(QStringLiteral("p2p_download_policy_rule_%1").arg(index));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
-    const auto& rule = draft_.autoRules.at(index);
-    auto* provider = new core::widgets::AppTextField(card);
-    provider->setKey(QStringLiteral("p2p_download_provider_%1").arg(index + 1));
-    provider->setLabel(settings::tr(this, "settings.network.download_approval.provider", "可信来源设备标识"));
-    provider->setText(rule.providerPeerId);
-    connect(provider, &core::widgets::AppTextField::textEdited, this, [this, index](const QString& text) {
-      if (index < draft_.autoRules.size()) draft_.autoRules[index].providerPeerId = text;
-    });
-    column->addWidget(provider);
-    auto* rootRow = new QHBoxLayout;
-    auto* root = new core::widgets::AppTextField(card);
-    root->setKey(core::debug::MCPDebugKeys::p2pDownloadDestinationRoot(index));
-    root->setLabel(settings::tr(this, "settings.network.download_approval.destination_root", "允许自动保存到"));
-    root->setSupportingText(settings::tr(this, "settings.network.download_approval.destination_root.desc",
-                                         "只有此目录及其子目录可以自动批准；目录或链接发生变化时会改为人工确认。"));
-    root->setText(rule.destinationRoot);
-    connect(root, &core::widgets::AppTextField::textEdited, this, [this, index](const QString& text) {
-      if (index < draft_.autoRules.size()) draft_.autoRules[index].destinationRoot = text;
-    });
-    rootRow->addWidget(root, 1);
-    auto* choose = networkIconButton(card, QStringLiteral("p2p_download_choose_root_%1").arg(index + 1),
-                                     QStringLiteral("folder_open"),
-                                     settings::tr(this, "settings.network.download_approval.choose_destination_root", "选择目录"));
-    QPointer<core::widgets::AppTextField> rootField(root);
-    connect(choose, &QToolButton::clicked, this, [this, index, rootField] {
-      auto* scope = core::state::findScope(this);
-      if (scope == nullptr) return;
-      const auto pickers = scope->read(networkSettingsPickersProvider);
-      const auto path =
-          pickers.pickFolder(this, settings::tr(this, "settings.network.download_approval.choose_destination_root", "选择目录"));
-      if (!path || !rootField || index >= draft_.autoRules.size()) return;
-      rootField->setText(*path);
-      draft_.autoRules[index].destinationRoot = *path;
-    });
-    rootRow->addWidget(choose, 0, Qt::AlignTop);
-    column->addLayout(rootRow);
-    auto* size = new core::widgets::AppTextField(card);
-    size->setKey(QStringLiteral("p2p_download_maximum_mib_%1").arg(index + 1));
-    size->setLabel(settings::tr(this, "settings.network.download_approval.maximum_mib", "文件大小上限（MB）"));
-    size->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    size->setText(rule.maximumSizeMb);
-    connect(size, &core::widgets::AppTextField::textEdited, this, [this, index](const QString& text) {
-      if (index < draft_.autoRules.size()) draft_.autoRules[index].maximumSizeMb = text;
-    });
-    column->addWidget(size);
-    auto* lan = new QCheckBox(settings::tr(this, "settings.network.download_approval.lan_only", "仅限本地网络直连"), card);
-    lan->setObjectName(QStringLiteral("p2p_download_lan_only_%1").arg(index + 1));
-    lan->setChecked(rule.lanOnly);
-    connect(lan, &QCheckBox::toggled, this, [this, index](bool on) {
-      if (index < draft_.autoRules.size()) draft_.autoRules[index].lanOnly = on;
-    });
-    column->addWidget(lan);
-    auto* remove = policyButton(card, QStringLiteral("p2p_download_remove_rule_%1").arg(index + 1),
-                                settings::tr(this, "common.delete", "删除"), "text");
-    connect(remove, &QPushButton::clicked, this, [this, index] {
-      if (index < draft_.autoRules.size()) draft_.autoRules.removeAt(index);
-      QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-    });
-    column->addWidget(remove, 0, Qt::AlignRight);
-    return card;
-  }
-
-  QWidget* regionRuleCard(int index) {
-    auto* card = ruleCard(QStringLiteral("p2p_download_policy_region_%1").arg(index));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
-    const auto& rule = draft_.regionRules.at(index);
-    auto* codes = new QHBoxLayout;
-    codes->setSpacing(8);
-    const auto codeField = [this, card, index](const char* key, const char* labelKey, const char* fallback,
-                                               const QString& value, QString JurisdictionRuleDraft::*field) {
-      auto* edit = new core::widgets::AppTextField(card);
-      edit->setKey(QStringLiteral("%1%2").arg(QString::fromLatin1(key)).arg(index + 1));
-      edit->setLabel(settings::tr(this, labelKey, fallback));
-      edit->setMaxLength(2, false);
-      edit->lineEdit()->setInputMethodHints(Qt::ImhUppercaseOnly);
-      edit->setText(value);
-      connect(edit, &core::widgets::AppTextField::textEdited, this, [this, index, field](const QString& text) {
-        if (index < draft_.regionRules.size()) draft_.regionRules[index].*field = text;
-      });
-      return edit;
-    };
-    codes->addWidget(codeField("p2p_download_source_country_", "settings.network.download_approval.source_country",
-                               "来源地区代码", rule.sourceCountryCode, &JurisdictionRuleDraft::sourceCountryCode));
-    codes->addWidget(codeField("p2p_download_destination_country_", "settings.network.download_approval.destination_country",
-                               "接收地区代码", rule.destinationCountryCode, &JurisdictionRuleDraft::destinationCountryCode));
-    column->addLayout(codes);
-    const QString decisionName = settings::tr(this, "settings.network.download_approval.region_decision", "处理方式");
-    auto* decision = policyCombo<Decision>(card, QStringLiteral("p2p_download_region_decision_%1").arg(index + 1), decisionName,
-                                           kRegionDecisions, rule.decision,
-                                           [this](Decision d) { return regionDecisionLabel(this, d); });
-    connect(decision, &QComboBox::activated, this, [this, index](int chosen) {
-      if (chosen >= 0 && chosen < 3 && index < draft_.regionRules.size()) {
-        draft_.regionRules[index].decision = kRegionDecisions[chosen];
-      }
-    });
-    column->addWidget(decision);
-    auto* remove = policyButton(card, QStringLiteral("p2p_download_remove_region_%1").arg(index + 1),
-                                settings::tr(this, "common.delete", "删除"), "text");
-    connect(remove, &QPushButton::clicked, this, [this, index] {
-      if (index < draft_.regionRules.size()) draft_.regionRules.removeAt(index);
-      QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-    });
-    column->addWidget(remove, 0, Qt::AlignRight);
-    return card;
+    error_->setVisible(failure_.has_value());
+    if (failure_) core::widgets::setPlainText(error_, *failure_);
   }
 
   QString spaceId_;
   std::shared_ptr<P2PDownloadPolicyGateway> gateway_;
-  QVBoxLayout* column_ = nullptr;
   std::optional<p2p_policy_pb::P2PFileDownloadApprovalPolicy> policy_;
-  std::optional<QString> error_;
+  std::optional<QString> failure_;
   bool saving_ = false;
   P2PDownloadPolicyDraft draft_;
+  // The cards' keys, beside the rules in the same order: a card stays with its rule when others go.
+  QList<quint64> autoKeys_;
+  QList<quint64> regionKeys_;
+  quint64 nextKey_ = 0;
+
+  QLabel* loading_ = nullptr;
+  QLabel* loadError_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QWidget* form_ = nullptr;
+  QComboBox* mode_ = nullptr;
+  QWidget* autoPart_ = nullptr;
+  QVBoxLayout* autoRows_ = nullptr;
+  QPushButton* addSource_ = nullptr;
+  SettingsSwitchRow* manual_ = nullptr;
+  QVBoxLayout* regionRows_ = nullptr;
+  QPushButton* addRegion_ = nullptr;
+  QLabel* error_ = nullptr;
+  // Made once their layouts exist.
+  std::unique_ptr<core::widgets::KeyedRowList<AutoRuleCard>> autoCards_;
+  std::unique_ptr<core::widgets::KeyedRowList<RegionRuleCard>> regionCards_;
 };
 
 }  // namespace
