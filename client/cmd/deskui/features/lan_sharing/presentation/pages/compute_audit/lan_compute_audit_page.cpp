@@ -11,6 +11,8 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/lan_sharing/domain/compute_providers.h"
 #include "features/lan_sharing/presentation/lan_navigation.h"
 #include "features/lan_sharing/presentation/lan_pickers.h"
@@ -68,18 +70,21 @@ QColor verificationColor(const QWidget* w, LanComputeReceiptVerification v) {
   return toQColor(s.outline);
 }
 
-QWidget* outcomeAvatar(QWidget* parent, bool succeeded) {
+void paintOutcome(QLabel* avatar, bool succeeded) {
+  const auto& s = ThemeContextX::scheme(avatar);
+  avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
+                            .arg(toQColor(succeeded ? s.primaryContainer : s.errorContainer).name(QColor::HexArgb)));
+  avatar->setPixmap(core::theme::MaterialIcons::pixmap(succeeded ? QStringLiteral("check") : QStringLiteral("close"), 20,
+                                                       toQColor(succeeded ? s.onPrimaryContainer : s.onErrorContainer),
+                                                       avatar->devicePixelRatioF()));
+}
+
+// Succeeded is read again on every theme change.
+QLabel* outcomeAvatar(QWidget* parent, const bool* succeeded) {
   auto* avatar = new QLabel(parent);
   avatar->setFixedSize(36, 36);
   avatar->setAlignment(Qt::AlignCenter);
-  core::theme::onThemeChange(avatar, [avatar, succeeded] {
-    const auto& s = ThemeContextX::scheme(avatar);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
-                              .arg(toQColor(succeeded ? s.primaryContainer : s.errorContainer).name(QColor::HexArgb)));
-    avatar->setPixmap(core::theme::MaterialIcons::pixmap(succeeded ? QStringLiteral("check") : QStringLiteral("close"), 20,
-                                                         toQColor(succeeded ? s.onPrimaryContainer : s.onErrorContainer),
-                                                         avatar->devicePixelRatioF()));
-  });
+  core::theme::onThemeChange(avatar, [avatar, succeeded] { paintOutcome(avatar, *succeeded); });
   return avatar;
 }
 
@@ -193,45 +198,58 @@ QWidget* detailSection(QWidget* parent, const QString& title, const QList<QWidge
   return card;
 }
 
-// One record of the list.
+}  // namespace
+
+// One record of the list, made once per execution id and set from the record on every change.
 class AuditRecordTile final : public QFrame {
  public:
-  AuditRecordTile(const LanComputeReceiptAuditRecord& r, bool selected, std::function<void()> onTap, QWidget* parent)
+  AuditRecordTile(const QString& executionId, std::function<void()> onTap, QWidget* parent)
       : QFrame(parent), onTap_(std::move(onTap)) {
-    setObjectName(core::debug::MCPDebugKeys::lanComputeAuditRecord(r.executionId));
+    setObjectName(core::debug::MCPDebugKeys::lanComputeAuditRecord(executionId));
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    const QString title = r.modelId.isEmpty() ? r.pluginId : r.modelId;
-    setAccessibleName(title);
-    core::theme::onThemeChange(this, [this, selected] {
-      const auto& s = ThemeContextX::scheme(this);
-      QColor tint = toQColor(s.primary);
-      tint.setAlphaF(selected ? 0.12 : 0.04);
-      setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                        .arg(objectName(), tint.name(QColor::HexArgb),
-                             toQColor(selected ? s.primary : s.outlineVariant).name(QColor::HexArgb)));
-    });
+    core::theme::onThemeChange(this, [this] { paintFrame(); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(outcomeAvatar(this, r.succeeded), 0, Qt::AlignTop);
+    avatar_ = outcomeAvatar(this, &succeeded_);
+    row->addWidget(avatar_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* t = new core::widgets::ElidedText(title, this);
-    t->setMaxLines(1);
-    t->setTextRole(core::theme::TextRole::titleSmall);
+    title_ = new core::widgets::ElidedText(QString(), this);
+    title_->setMaxLines(1);
+    title_->setTextRole(core::theme::TextRole::titleSmall);
+    sub_ = new core::widgets::ElidedText(QString(), this);
+    sub_->setMaxLines(2);
+    sub_->setTextRole(core::theme::TextRole::bodySmall);
+    sub_->setColorOf(auditVariant);
+    texts->addWidget(title_);
+    texts->addWidget(sub_);
+    row->addLayout(texts, 1);
+    shield_ = lanIcon(this, QStringLiteral("gpp_maybe"), 22, [this](const QWidget* w) { return verificationColor(w, verification_); });
+    shield_->setObjectName(QStringLiteral("lan_audit_verdict"));
+    shield_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    row->addWidget(shield_, 0, Qt::AlignTop);
+  }
+
+  void showRecord(const LanComputeReceiptAuditRecord& r, bool selected) {
+    const QString title = r.modelId.isEmpty() ? r.pluginId : r.modelId;
+    if (accessibleName() != title) setAccessibleName(title);
+    if (selected != selected_) {
+      selected_ = selected;
+      paintFrame();
+    }
+    if (r.succeeded != succeeded_) {
+      succeeded_ = r.succeeded;
+      paintOutcome(avatar_, succeeded_);
+    }
+    title_->setText(title);
     const QString line1 = auditShortId(r.consumerNodeId) + QStringLiteral(" → ") + auditShortId(r.providerNodeId);
     const QString line2 = formatAuditTime(r.completedAtUnixMs) + QStringLiteral(" · ") + QString::number(r.durationMs()) +
                           QStringLiteral(" ms · ") + core::file::formatBytes(r.requestBytes) + QStringLiteral(" / ") +
                           core::file::formatBytes(r.responseBytes);
-    auto* sub = new core::widgets::ElidedText(line1 + u'\n' + line2, this);
-    sub->setMaxLines(2);
-    sub->setTextRole(core::theme::TextRole::bodySmall);
-    sub->setColorOf(auditVariant);
-    texts->addWidget(t);
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
+    sub_->setText(line1 + u'\n' + line2);
     QString icon = QStringLiteral("gpp_maybe");
     QString tip = lanTr(this, "lan.compute_audit.signature_unknown", "Provider 签名未验证");
     if (r.verification == LanComputeReceiptVerification::providerSignatureValid) {
@@ -241,12 +259,11 @@ class AuditRecordTile final : public QFrame {
       icon = QStringLiteral("gpp_bad");
       tip = lanTr(this, "lan.compute_audit.signature_not_valid", "Provider 签名未通过验证");
     }
-    const auto verification = r.verification;
-    auto* shield = lanIcon(this, icon, 22, [verification](const QWidget* w) { return verificationColor(w, verification); });
-    shield->setObjectName(QStringLiteral("lan_audit_verdict"));
-    shield->setToolTip(core::widgets::plainToolTip(tip));
-    shield->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    row->addWidget(shield, 0, Qt::AlignTop);
+    if (r.verification != verification_ || shield_->iconName() != icon) {
+      verification_ = r.verification;
+      shield_->setIcon(icon);
+    }
+    shield_->setToolTip(core::widgets::plainToolTip(tip));
   }
 
  protected:
@@ -266,8 +283,26 @@ class AuditRecordTile final : public QFrame {
   }
 
  private:
+  void paintFrame() {
+    const auto& s = ThemeContextX::scheme(this);
+    QColor tint = toQColor(s.primary);
+    tint.setAlphaF(selected_ ? 0.12 : 0.04);
+    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                      .arg(objectName(), tint.name(QColor::HexArgb),
+                           toQColor(selected_ ? s.primary : s.outlineVariant).name(QColor::HexArgb)));
+  }
+
   std::function<void()> onTap_;
+  bool selected_ = false;
+  bool succeeded_ = false;
+  LanComputeReceiptVerification verification_ = LanComputeReceiptVerification::unknown;
+  QLabel* avatar_;
+  core::widgets::ElidedText* title_;
+  core::widgets::ElidedText* sub_;
+  LanIcon* shield_;
 };
+
+namespace {
 
 QScrollArea* auditScroll(QWidget* parent) {
   auto* s = new QScrollArea(parent);
@@ -290,7 +325,7 @@ LanComputeAuditDetail::LanComputeAuditDetail(LanComputeReceiptAuditRecord record
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(outcomeAvatar(this, r.succeeded));
+  header->addWidget(outcomeAvatar(this, &record_.succeeded));
   auto* headerTexts = new QVBoxLayout;
   auto* outcome = core::widgets::plainLabel(r.succeeded ? lanTr(this, "lan.compute_audit.execution_succeeded", "执行成功")
                                          : lanTr(this, "lan.compute_audit.execution_failed", "执行失败"),
@@ -437,6 +472,8 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
   dataRow_->addWidget(detail_);
   detail_->hide();
   body_->addWidget(data_);
+  buildList();
+  buildDetailPane();
   core::i18n::followTexts(this, [this, errorText, retry](const auto&) {
     bar_->setTitle(lanTr(this, "lan.compute_audit.title", "LAN 算力执行记录"));
     setLanButtonTip(refresh_, lanTr(this, "lan.refresh", "刷新"));
@@ -452,6 +489,8 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
     outcome_->button(2)->setText(lanTr(this, "lan.compute_audit.filter_failed", "失败"));
   });
 }
+
+LanComputeAuditPage::~LanComputeAuditPage() = default;
 
 void LanComputeAuditPage::buildFilters() {
   filtersLayout_->setContentsMargins(24, 12, 24, 8);
@@ -514,78 +553,89 @@ void LanComputeAuditPage::resizeEvent(QResizeEvent* event) {
   }
 }
 
-QWidget* LanComputeAuditPage::buildFooter(const LanComputeAuditState& state) {
-  auto* footer = new QWidget;
-  footer->setObjectName(QStringLiteral("lan_compute_audit_footer"));
-  auto* column = new QVBoxLayout(footer);
-  if (state.isLoadingMore) {
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* busy = new QProgressBar(footer);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(80, 4);
-    column->addWidget(busy, 0, Qt::AlignCenter);
-    return footer;
-  }
-  if (!state.hasMore && state.loadMoreError.isEmpty()) {
-    footer->setFixedHeight(24);
-    return footer;
-  }
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(8);
-  if (!state.loadMoreError.isEmpty()) {
-    auto* error = plainLabel(footer, state.loadMoreError);
-    error->setObjectName(QStringLiteral("lan_compute_audit_load_more_error"));
-    error->setWordWrap(true);
-    error->setAlignment(Qt::AlignCenter);
-    core::theme::setVariant(error, "tone", "error");
-    column->addWidget(error);
-  }
-  auto* more = lanPushButton(footer, QStringLiteral("lan_compute_audit_load_more"),
-                             state.loadMoreError.isEmpty() ? lanTr(this, "lan.compute_audit.load_more", "加载更多")
-                                                           : lanTr(this, "lan.retry", "重试"),
-                             QStringLiteral("expand_more"), "outlined");
-  connect(more, &QPushButton::clicked, this, [this] {
+void LanComputeAuditPage::buildList() {
+  auto* content = new QWidget(list_);
+  listColumn_ = new QVBoxLayout(content);
+  listColumn_->setSpacing(8);
+
+  empty_ = new QWidget(content);
+  empty_->setObjectName(QStringLiteral("lan_compute_audit_empty"));
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(24, 24, 24, 24);
+  emptyColumn->addStretch(1);
+  emptyIcon_ = lanIcon(empty_, QStringLiteral("receipt_long"), 48,
+                       [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+  emptyColumn->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
+  emptyText_ = new QLabel(empty_);
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyText_->setWordWrap(true);
+  emptyColumn->addWidget(emptyText_);
+  emptyColumn->addStretch(1);
+  listColumn_->addWidget(empty_, 1);
+
+  auto* tiles = new QVBoxLayout;
+  tiles->setContentsMargins(0, 0, 0, 0);
+  tiles->setSpacing(8);
+  listColumn_->addLayout(tiles);
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<AuditRecordTile>>(tiles);
+
+  footer_ = new QWidget(content);
+  footer_->setObjectName(QStringLiteral("lan_compute_audit_footer"));
+  footerColumn_ = new QVBoxLayout(footer_);
+  footerBusy_ = new QProgressBar(footer_);
+  footerBusy_->setRange(0, 0);
+  footerBusy_->setTextVisible(false);
+  footerBusy_->setFixedSize(80, 4);
+  footerColumn_->addWidget(footerBusy_, 0, Qt::AlignCenter);
+  footerError_ = plainLabel(footer_);
+  footerError_->setObjectName(QStringLiteral("lan_compute_audit_load_more_error"));
+  footerError_->setWordWrap(true);
+  footerError_->setAlignment(Qt::AlignCenter);
+  core::theme::setVariant(footerError_, "tone", "error");
+  footerColumn_->addWidget(footerError_);
+  footerMore_ = lanPushButton(footer_, QStringLiteral("lan_compute_audit_load_more"), QString(), QStringLiteral("expand_more"),
+                              "outlined");
+  connect(footerMore_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(lanComputeAuditProvider.notifier()).loadMore();
   });
-  column->addWidget(more, 0, Qt::AlignHCenter);
-  return footer;
+  footerColumn_->addWidget(footerMore_, 0, Qt::AlignHCenter);
+  listColumn_->addWidget(footer_);
+  listColumn_->addStretch(1);
+  list_->setWidget(content);
 }
 
-QWidget* LanComputeAuditPage::buildEmpty(bool filteredOut) {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("lan_compute_audit_empty"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->addStretch(1);
-  column->addWidget(lanIcon(box, filteredOut ? QStringLiteral("search_off") : QStringLiteral("receipt_long"), 48,
-                            [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }),
-                    0, Qt::AlignHCenter);
-  auto* text = new QLabel(filteredOut ? lanTr(this, "lan.compute_audit.empty_filtered", "没有匹配的执行记录")
-                                      : lanTr(this, "lan.compute_audit.empty", "暂无 LAN 算力执行记录"),
-                          box);
-  text->setAlignment(Qt::AlignCenter);
-  text->setWordWrap(true);
-  column->addWidget(text);
-  column->addStretch(1);
-  return box;
+void LanComputeAuditPage::showFooter(const LanComputeAuditState& state) {
+  const bool busy = state.isLoadingMore;
+  const bool none = !busy && !state.hasMore && state.loadMoreError.isEmpty();
+  footerBusy_->setVisible(busy);
+  footerError_->setVisible(!busy && !none && !state.loadMoreError.isEmpty());
+  footerMore_->setVisible(!busy && !none);
+  if (none) {
+    footer_->setFixedHeight(24);
+  } else {
+    footer_->setMinimumHeight(0);
+    footer_->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+  footerColumn_->setContentsMargins(busy ? QMargins(16, 16, 16, 16) : none ? QMargins(11, 11, 11, 11) : QMargins(12, 12, 12, 12));
+  footerColumn_->setSpacing(busy || none ? -1 : 8);
+  if (footerError_->isVisibleTo(footer_) && footerError_->text() != state.loadMoreError) footerError_->setText(state.loadMoreError);
+  footerMore_->setText(state.loadMoreError.isEmpty() ? lanTr(this, "lan.compute_audit.load_more", "加载更多")
+                                                     : lanTr(this, "lan.retry", "重试"));
 }
 
-QWidget* LanComputeAuditPage::buildTile(const LanComputeReceiptAuditRecord& record, bool selected, bool wide) {
-  QPointer<LanComputeAuditPage> self(this);
-  const QString id = record.executionId;
-  return new AuditRecordTile(
-      record, selected,
-      [self, id, wide] {
-        if (!self) return;
-        if (wide) {
-          self->selected_ = id;
-          self->scheduleUpdate();
-        } else {
-          lanPush(self, computeAuditDetailLocation(id));
-        }
-      },
-      list_);  // in the page from the start: its texts are looked up in the page's language
+void LanComputeAuditPage::buildDetailPane() {
+  auto* holder = new QWidget(detail_);
+  auto* holderColumn = new QVBoxLayout(holder);
+  holderColumn->setContentsMargins(0, 12, 24, 24);
+  auto* pane = new QFrame(holder);
+  pane->setObjectName(QStringLiteral("lan_compute_audit_detail_pane"));
+  styleLanCard(
+      pane, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+  paneColumn_ = new QVBoxLayout(pane);
+  paneColumn_->setContentsMargins(0, 0, 0, 0);
+  holderColumn->addWidget(pane);
+  detail_->setWidget(holder);
 }
 
 void LanComputeAuditPage::updateView() {
@@ -618,52 +668,63 @@ void LanComputeAuditPage::updateView() {
     }
   }
   if (!shown && wide_ && !filtered.isEmpty()) shown = filtered.first();
-  auto* content = new QWidget(list_);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 0, wide_ ? 0 : 24, 12);
-  column->setSpacing(8);
-  if (filtered.isEmpty()) {
-    column->addWidget(buildEmpty(!state.records.isEmpty()), 1);
-    if (state.hasMore || !state.loadMoreError.isEmpty()) column->addWidget(buildFooter(state));
-  } else {
-    for (const auto& r : filtered) {
-      const bool selected = wide_ ? (shown && shown->executionId == r.executionId)
-                                  : (selected_ && *selected_ == r.executionId);
-      column->addWidget(buildTile(r, selected, wide_));
-    }
-    column->addWidget(buildFooter(state));
-    column->addStretch(1);
+  listColumn_->setContentsMargins(24, 0, wide_ ? 0 : 24, 12);
+  const bool none = filtered.isEmpty();
+  empty_->setVisible(none);
+  if (none) {
+    const bool filteredOut = !state.records.isEmpty();
+    emptyIcon_->setIcon(filteredOut ? QStringLiteral("search_off") : QStringLiteral("receipt_long"));
+    emptyText_->setText(filteredOut ? lanTr(this, "lan.compute_audit.empty_filtered", "没有匹配的执行记录")
+                                    : lanTr(this, "lan.compute_audit.empty", "暂无 LAN 算力执行记录"));
   }
-  const int scroll = list_->verticalScrollBar()->value();
-  if (auto* old = list_->takeWidget()) old->deleteLater();
-  list_->setWidget(content);
-  list_->verticalScrollBar()->setValue(scroll);
+  // With no records the message takes the room; the footer then shows only to load more.
+  listColumn_->setStretch(listColumn_->count() - 1, none ? 0 : 1);
+  footer_->setVisible(!none || state.hasMore || !state.loadMoreError.isEmpty());
+  showFooter(state);
+  QPointer<LanComputeAuditPage> self(this);
+  tiles_->sync(
+      filtered, [](const LanComputeReceiptAuditRecord& r) { return r.executionId; },
+      [this, self](const LanComputeReceiptAuditRecord& r) {
+        const QString id = r.executionId;
+        return new AuditRecordTile(
+            id,
+            [self, id] {
+              if (!self) return;
+              if (self->wide_) {
+                self->selected_ = id;
+                self->scheduleUpdate();
+              } else {
+                lanPush(self, computeAuditDetailLocation(id));
+              }
+            },
+            list_->widget());  // in the page from the start: its texts are looked up in the page's language
+      },
+      [this, &shown](AuditRecordTile& tile, const LanComputeReceiptAuditRecord& r) {
+        tile.showRecord(r, wide_ ? (shown && shown->executionId == r.executionId) : (selected_ && *selected_ == r.executionId));
+      });
 
   detail_->setVisible(wide_);
   if (wide_) {
     detail_->setFixedWidth(static_cast<int>(core::layout::AppLayoutConstraints::toolSidePanelWidth(width())));
-    auto* pane = new QFrame(detail_);
-    pane->setObjectName(QStringLiteral("lan_compute_audit_detail_pane"));
-    styleLanCard(
-        pane, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
-        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
-    auto* paneColumn = new QVBoxLayout(pane);
-    paneColumn->setContentsMargins(0, 0, 0, 0);
-    if (shown) {
-      paneColumn->addWidget(new LanComputeAuditDetail(*shown, pane));
-    } else {
-      auto* placeholder = new QLabel(lanTr(this, "lan.compute_audit.select_record", "选择一条记录查看审计详情"), pane);
-      placeholder->setObjectName(QStringLiteral("lan_compute_audit_placeholder"));
-      placeholder->setAlignment(Qt::AlignCenter);
-      placeholder->setWordWrap(true);
-      paneColumn->addWidget(placeholder, 1);
+    const QString placeholder = lanTr(this, "lan.compute_audit.select_record", "选择一条记录查看审计详情");
+    // Another record (or none) changes which rows the pane holds; the same record keeps them.
+    if (!paneBuilt_ || shown != paneRecord_ || (!shown && placeholder != panePlaceholder_)) {
+      paneBuilt_ = true;
+      paneRecord_ = shown;
+      panePlaceholder_ = placeholder;
+      core::widgets::rebuildKeepingPlace(paneColumn_, [this, shown, placeholder] {
+        auto* pane = paneColumn_->parentWidget();
+        if (shown) {
+          paneColumn_->addWidget(new LanComputeAuditDetail(*shown, pane));
+        } else {
+          auto* label = new QLabel(placeholder, pane);
+          label->setObjectName(QStringLiteral("lan_compute_audit_placeholder"));
+          label->setAlignment(Qt::AlignCenter);
+          label->setWordWrap(true);
+          paneColumn_->addWidget(label, 1);
+        }
+      });
     }
-    auto* holder = new QWidget;
-    auto* holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 12, 24, 24);
-    holderColumn->addWidget(pane);
-    if (auto* old = detail_->takeWidget()) old->deleteLater();
-    detail_->setWidget(holder);
   }
 }
 
@@ -675,6 +736,10 @@ LanComputeAuditDetailPage::LanComputeAuditDetailPage(QString executionId, QWidge
   column->setSpacing(0);
   column->addWidget(bar_);
   column->addWidget(body_, 1);
+  auto* holder = new QWidget(this);
+  holderRow_ = new QHBoxLayout(holder);
+  holderRow_->setContentsMargins(0, 0, 0, 0);
+  body_->setWidget(holder);
   core::i18n::followTexts(bar_, [this](const auto&) { bar_->setTitle(lanTr(this, "lan.compute_audit.detail_title", "执行审计详情")); });
 }
 
@@ -697,23 +762,23 @@ void LanComputeAuditDetailPage::updateView() {
       }
     }
   }
-  if (record == shown_ && body_->widget() != nullptr) return;
+  if (built_ && record == shown_) return;
+  built_ = true;
   shown_ = record;
-  auto* holder = new QWidget(this);
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
-  QWidget* content = nullptr;
-  if (record) {
-    content = new LanComputeAuditDetail(*record, holder);
-  } else {
-    content = new QLabel(lanTr(this, "lan.compute_audit.select_record", "选择一条记录查看审计详情"), holder);
-  }
-  content->setMaximumWidth(760);
-  row->addWidget(content, 100);
-  row->addStretch(1);
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(holder);
+  // Another record changes which rows the detail holds.
+  core::widgets::rebuildKeepingPlace(holderRow_, [this, record] {
+    auto* holder = holderRow_->parentWidget();
+    holderRow_->addStretch(1);
+    QWidget* content = nullptr;
+    if (record) {
+      content = new LanComputeAuditDetail(*record, holder);
+    } else {
+      content = new QLabel(lanTr(this, "lan.compute_audit.select_record", "选择一条记录查看审计详情"), holder);
+    }
+    content->setMaximumWidth(760);
+    holderRow_->addWidget(content, 100);
+    holderRow_->addStretch(1);
+  });
 }
 
 }  // namespace features::lan_sharing

@@ -6,6 +6,9 @@
 
 #include "core/state/consumer.h"
 #include "features/lan_sharing/domain/compute_models.h"
+#include "core/widgets/keyed_rows.h"
+
+#include <memory>
 
 class QButtonGroup;
 class QLineEdit;
@@ -14,10 +17,16 @@ class QStackedWidget;
 class QToolButton;
 class QBoxLayout;
 class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
 
 namespace features::lan_sharing {
 
 class LanPageBar;
+class LanIcon;
+class AuditRecordTile;
 
 // The detail view of one record.
 class LanComputeAuditDetail final : public QWidget {
@@ -35,6 +44,7 @@ class LanComputeAuditPage final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit LanComputeAuditPage(QWidget* parent = nullptr);
+  ~LanComputeAuditPage() override;
 
   [[nodiscard]] const std::optional<QString>& selectedExecutionId() const { return selected_; }
 
@@ -44,9 +54,9 @@ class LanComputeAuditPage final : public core::state::ConsumerWidget {
 
  private:
   void buildFilters();
-  QWidget* buildTile(const LanComputeReceiptAuditRecord& record, bool selected, bool wide);
-  QWidget* buildFooter(const LanComputeAuditState& state);
-  QWidget* buildEmpty(bool filteredOut);
+  void buildList();
+  void buildDetailPane();
+  void showFooter(const LanComputeAuditState& state);
   void refresh();
 
   LanPageBar* bar_;
@@ -62,6 +72,20 @@ class LanComputeAuditPage final : public core::state::ConsumerWidget {
   QHBoxLayout* dataRow_;
   QScrollArea* list_;
   QScrollArea* detail_;
+  QVBoxLayout* listColumn_ = nullptr;
+  QWidget* empty_ = nullptr;
+  LanIcon* emptyIcon_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<AuditRecordTile>> tiles_;
+  QWidget* footer_ = nullptr;
+  QVBoxLayout* footerColumn_ = nullptr;
+  QProgressBar* footerBusy_ = nullptr;
+  QLabel* footerError_ = nullptr;
+  QPushButton* footerMore_ = nullptr;
+  QVBoxLayout* paneColumn_ = nullptr;
+  bool paneBuilt_ = false;
+  std::optional<LanComputeReceiptAuditRecord> paneRecord_;
+  QString panePlaceholder_;
   QString query_;
   AuditOutcomeFilter filter_ = AuditOutcomeFilter::all;
   std::optional<QString> selected_;
@@ -83,6 +107,8 @@ class LanComputeAuditDetailPage final : public core::state::ConsumerWidget {
   QString executionId_;
   LanPageBar* bar_;
   QScrollArea* body_;
+  QHBoxLayout* holderRow_ = nullptr;
+  bool built_ = false;
   std::optional<LanComputeReceiptAuditRecord> shown_;
 };
 

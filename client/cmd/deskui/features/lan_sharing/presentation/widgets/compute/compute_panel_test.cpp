@@ -3,8 +3,11 @@
 
 #include "features/lan_sharing/presentation/widgets/compute/compute_status_panel.h"
 #include "features/lan_sharing/presentation/widgets/compute/model_pool_summary.h"
+#include "features/lan_sharing/domain/compute_providers.h"
+#include "features/lan_sharing/presentation/pages/compute_audit/lan_compute_audit_page.h"
 
 #include "core/async/event_loop.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "features/lan_sharing/testing/fake_lan_gateways.h"
@@ -19,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -182,6 +186,62 @@ TEST(ComputePanelTest, ANewPoolKeepsTheBadgesAndABadgeIsPressedThroughTheAccessi
   ASSERT_TRUE(pool->selection().has_value());
   EXPECT_EQ(pool->selection()->modelId, "chat-large");
   EXPECT_EQ(compute.explained, QStringList{"chat-large"}) << compute.explained.join('|').toStdString();
+}
+
+LanComputeReceiptAuditPage auditPage(int from, int count) {
+  LanComputeReceiptAuditPage page;
+  page.spaceId = QStringLiteral("s1");
+  page.hasMore = true;
+  for (int i = from; i < from + count; ++i) {
+    LanComputeReceiptAuditRecord r;
+    r.executionId = QStringLiteral("exec-%1").arg(i);
+    r.modelId = QStringLiteral("model-%1").arg(i);
+    r.succeeded = i % 3 != 0;
+    r.completedAtUnixMs = 1'700'000'000'000 - i * 1000;
+    page.records.append(r);
+  }
+  return page;
+}
+
+// Loading more records adds tiles beside the kept ones: the focused tile, the list's scroll and the
+// detail beside it stay the same widgets.
+TEST(ComputePanelTest, LoadingMoreAuditRecordsKeepsTheTilesTheFocusTheScrollAndTheDetail) {
+  testing::FakeLanComputeGateway compute;
+  compute.pages.ready = auditPage(0, 20);
+  core::state::ProviderContainer container({lanComputeServiceProvider.overrideWithValue(testing::shared<LanComputeGateway>(compute))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* column = new QVBoxLayout(&host);
+  auto* page = new LanComputeAuditPage(&host);
+  column->addWidget(page);
+  host.resize(1280, 640);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  core::async::drainEvents();
+  const auto tile = [page](int i) {
+    return page->findChild<QWidget*>(core::debug::MCPDebugKeys::lanComputeAuditRecord(QStringLiteral("exec-%1").arg(i)));
+  };
+  QPointer<QWidget> fifth = tile(5);
+  QPointer<QWidget> detail = page->findChild<QWidget*>(QStringLiteral("lan_compute_audit_detail"));
+  ASSERT_TRUE(fifth && detail);
+  fifth->setFocus();
+  auto* list = qobject_cast<QScrollArea*>(fifth->parentWidget()->parentWidget()->parentWidget());
+  ASSERT_NE(list, nullptr);
+  auto* bar = list->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+
+  compute.pages.ready = auditPage(20, 5);
+  (void)container.read(lanComputeAuditProvider.notifier()).loadMore();
+  core::async::drainEvents();
+  ASSERT_TRUE(fifth && detail);
+  EXPECT_EQ(tile(5), fifth.data());
+  ASSERT_NE(tile(24), nullptr);
+  EXPECT_TRUE(tile(24)->isVisibleTo(page));
+  EXPECT_EQ(QApplication::focusWidget(), fifth.data());
+  EXPECT_EQ(bar->value(), position);
+  EXPECT_TRUE(detail->isVisibleTo(page));
 }
 
 }  // namespace
