@@ -629,5 +629,31 @@ TEST(CreateProject, APickedDocumentNamesTheProjectAndAManualOneSplitsNothing) {
   EXPECT_EQ(s.gateway.count(QStringLiteral("listProjects")), 1);
 }
 
+// A new list state shows another of the selector's parts, made once: the name being typed keeps
+// the focus and the parts are the same widgets.
+TEST(CreateProject, ProviderStatesAreShownNotRemade) {
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  auto* host = s.place(new QWidget);
+  auto* dialog = openCreateProjectDialog(host);
+  vpSpin();
+  auto* form = dialog->form();
+  QPointer<QComboBox> provider = form->provider;
+  ASSERT_TRUE(provider);
+  EXPECT_FALSE(provider->isVisibleTo(form));
+  EXPECT_EQ(provider->accessibleName(), vpTr(form, "novel.select_ai_provider", "选择 AI Provider"));
+  form->name->lineEdit()->setFocus(Qt::OtherFocusReason);
+  form->name->lineEdit()->setText(QStringLiteral("红"));
+  const auto parts = form->findChildren<QWidget*>();
+  for (const auto mode : {SplitterMode::llm, SplitterMode::vlm, SplitterMode::local}) {
+    form->setMode(mode);
+    vpSpin(30);
+    EXPECT_TRUE(form->name->lineEdit()->hasFocus());
+    EXPECT_EQ(form->name->text(), QStringLiteral("红"));
+    EXPECT_EQ(form->findChildren<QWidget*>(), parts);
+    EXPECT_EQ(form->provider, provider.data());
+  }
+}
+
 }  // namespace
 }  // namespace features::voice_production

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/bookmark_service.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
@@ -141,8 +142,41 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   splitters.first()->setChecked(true);
   connect(splitterGroup_, &QButtonGroup::idClicked, this, [this](int id) { setMode(static_cast<SplitterMode>(id)); });
   auto* providerHolder = new QWidget(importPart_);
-  providerSlot_ = new QVBoxLayout(providerHolder);
-  providerSlot_->setContentsMargins(0, 0, 0, 0);
+  auto* providerSlot = new QVBoxLayout(providerHolder);
+  providerSlot->setContentsMargins(0, 0, 0, 0);
+  // Every state's controls are made once and shown by the list's state, so a reload keeps the
+  // chosen entry and the focus on the drop-down.
+  providerBusy_ = new QProgressBar(providerHolder);
+  providerBusy_->setRange(0, 0);
+  providerBusy_->setFixedHeight(4);
+  providerBusy_->setTextVisible(false);
+  providerBusy_->setAccessibleName(vpTr(parent, "novel.select_ai_provider", "选择 AI Provider"));
+  providerSlot->addWidget(providerBusy_);
+  providerError_ = vpText(providerHolder, QString(), core::theme::TextRole::bodySmall, VpTone::error, 0);
+  providerError_->setObjectName(QStringLiteral("voice_create_provider_error"));
+  providerSlot->addWidget(providerError_);
+  providerEmpty_ = vpText(providerHolder, vpTr(parent, "novel.no_ai_provider", "未配置 AI Provider，请先在设置中添加"),
+                          core::theme::TextRole::bodySmall, VpTone::error, 0);
+  providerEmpty_->setObjectName(QStringLiteral("voice_create_provider_empty"));
+  providerSlot->addWidget(providerEmpty_);
+  providerTitle_ = vpText(providerHolder, vpTr(parent, "novel.select_ai_provider", "选择 AI Provider"),
+                          core::theme::TextRole::labelMedium, VpTone::textSecondary);
+  providerSlot->addWidget(providerTitle_);
+  provider = new QComboBox(providerHolder);
+  provider->setObjectName(QStringLiteral("voice_create_provider"));
+  core::widgets::setComboBoxTitle(provider, vpTr(parent, "novel.select_ai_provider", "选择 AI Provider"));
+  connect(provider, &QComboBox::activated, this, [this](int index) {
+    const QString id = provider->itemData(index).toString();
+    if (id.isEmpty()) {
+      providerId_.reset();
+    } else {
+      providerId_ = id;
+    }
+  });
+  providerSlot->addWidget(provider);
+  for (auto* part : std::initializer_list<QWidget*>{providerBusy_, providerError_, providerEmpty_, providerTitle_, provider}) {
+    part->hide();
+  }
   importColumn->addWidget(providerHolder);
   autoSplit = new QCheckBox(vpTr(parent, "novel.auto_split_label", "创建后自动拆分"), importPart_);
   autoSplit->setObjectName(QStringLiteral("voice_create_auto_split"));
@@ -198,56 +232,30 @@ void CreateProjectForm::applyVisibility() {
 }
 
 void CreateProjectForm::updateView() {
-  clearVpLayout(providerSlot_);
-  provider = nullptr;
-  if (mode_ != SplitterMode::llm && mode_ != SplitterMode::vlm) return;
+  const auto show = [this](bool busy, bool error, bool empty, bool listed) {
+    providerBusy_->setVisible(busy);
+    providerError_->setVisible(error);
+    providerEmpty_->setVisible(empty);
+    providerTitle_->setVisible(listed);
+    provider->setVisible(listed);
+  };
+  if (mode_ != SplitterMode::llm && mode_ != SplitterMode::vlm) return show(false, false, false, false);
   const auto capability =
       mode_ == SplitterMode::vlm ? llm::ProviderCapability::vlm : llm::ProviderCapability::llm;
   const auto value = watch(llm::aiProvidersByCapabilityProvider(capability));
-  auto* holder = providerSlot_->parentWidget();
-  if (value.isLoading() && !value.hasValue()) {
-    auto* bar = new QProgressBar(holder);
-    bar->setRange(0, 0);
-    bar->setFixedHeight(4);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
-    providerSlot_->addWidget(bar);
-    return;
-  }
+  if (value.isLoading() && !value.hasValue()) return show(true, false, false, false);
   if (value.hasError() && !value.hasValue()) {
-    auto* text = vpText(holder,
-                        vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
-                             {{"error", vpFailureText(this, value.error()->exception)}}),
-                        core::theme::TextRole::bodySmall, VpTone::error, 0);
-    text->setObjectName(QStringLiteral("voice_create_provider_error"));
-    providerSlot_->addWidget(text);
-    return;
+    providerError_->setText(vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
+                                 {{"error", vpFailureText(this, value.error()->exception)}}));
+    return show(false, true, false, false);
   }
   const auto providers = value.valueOrNone().value_or(QList<llm::ProviderDetail>{});
-  if (providers.isEmpty()) {
-    auto* text = vpText(holder, vpTr(this, "novel.no_ai_provider", "未配置 AI Provider，请先在设置中添加"),
-                        core::theme::TextRole::bodySmall, VpTone::error, 0);
-    text->setObjectName(QStringLiteral("voice_create_provider_empty"));
-    providerSlot_->addWidget(text);
-    return;
-  }
-  providerSlot_->addWidget(vpText(holder, vpTr(this, "novel.select_ai_provider", "选择 AI Provider"),
-                                  core::theme::TextRole::labelMedium, VpTone::textSecondary));
-  provider = new QComboBox(holder);
-  provider->setObjectName(QStringLiteral("voice_create_provider"));
-  provider->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
-  provider->addItem(QString(), QString());
-  for (const auto& p : providers) provider->addItem(p.name, p.providerId);
-  provider->setCurrentIndex(providerId_ ? std::max(0, provider->findData(*providerId_)) : 0);
-  connect(provider, &QComboBox::activated, this, [this](int index) {
-    const QString id = provider->itemData(index).toString();
-    if (id.isEmpty()) {
-      providerId_.reset();
-    } else {
-      providerId_ = id;
-    }
-  });
-  providerSlot_->addWidget(provider);
+  if (providers.isEmpty()) return show(false, false, true, false);
+  QList<std::pair<QString, QVariant>> items{{QString(), QString()}};
+  for (const auto& p : providers) items.append({p.name, p.providerId});
+  syncVpCombo(provider, items, providerId_ ? QVariant(*providerId_) : QVariant(QString()));
+  if (provider->currentIndex() < 0) provider->setCurrentIndex(0);
+  show(false, false, false, true);
 }
 
 CreateProjectDialog::CreateProjectDialog(QWidget* parent) : CreateProjectDialog(parent, new CreateProjectForm(parent)) {}

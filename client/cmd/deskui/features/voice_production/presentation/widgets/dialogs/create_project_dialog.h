@@ -12,12 +12,14 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
 namespace core::widgets {
 class AppTextField;
+class ElidedText;
 }
 
 namespace features::voice_production {
@@ -35,7 +37,7 @@ class CreateProjectForm final : public core::state::ConsumerWidget {
   QPushButton* importMode = nullptr;
   QPushButton* manualMode = nullptr;
   QCheckBox* autoSplit = nullptr;
-  QComboBox* provider = nullptr;  // null while no list shows
+  QComboBox* provider = nullptr;  // hidden while no list shows
   QList<QRadioButton*> splitters;
   QPushButton* cancel = nullptr;
   QPushButton* create = nullptr;
@@ -59,7 +61,10 @@ class CreateProjectForm final : public core::state::ConsumerWidget {
   std::optional<QString> providerId_;
   QWidget* manualHint_ = nullptr;
   QWidget* importPart_ = nullptr;
-  QVBoxLayout* providerSlot_ = nullptr;
+  QProgressBar* providerBusy_ = nullptr;
+  core::widgets::ElidedText* providerError_ = nullptr;
+  core::widgets::ElidedText* providerEmpty_ = nullptr;
+  core::widgets::ElidedText* providerTitle_ = nullptr;
   QButtonGroup* splitterGroup_ = nullptr;
 };
 
