@@ -206,7 +206,13 @@ class AuditRecordTile final : public QFrame {
   AuditRecordTile(const QString& executionId, std::function<void()> onTap, QWidget* parent)
       : QFrame(parent), onTap_(std::move(onTap)) {
     setObjectName(core::debug::MCPDebugKeys::lanComputeAuditRecord(executionId));
-    core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+    // Read as an item of the list that a screen reader opens as the tap does.
+    core::widgets::setAccessiblePress(
+        this,
+        [this] {
+          if (onTap_) onTap_();
+        },
+        QAccessible::ListItem);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     core::theme::onThemeChange(this, [this] { paintFrame(); });

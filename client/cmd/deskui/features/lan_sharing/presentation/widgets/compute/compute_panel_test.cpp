@@ -242,6 +242,16 @@ TEST(ComputePanelTest, LoadingMoreAuditRecordsKeepsTheTilesTheFocusTheScrollAndT
   EXPECT_EQ(QApplication::focusWidget(), fifth.data());
   EXPECT_EQ(bar->value(), position);
   EXPECT_TRUE(detail->isVisibleTo(page));
+
+  // A tile is pressed through the accessibility tree as by a tap: its record shows beside the list.
+  auto* iface = QAccessible::queryAccessibleInterface(tile(24));
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::ListItem);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  core::async::drainEvents();
+  EXPECT_EQ(page->selectedExecutionId(), std::optional<QString>(QStringLiteral("exec-24")));
+  EXPECT_EQ(tile(5), fifth.data());
 }
 
 }  // namespace
