@@ -19,7 +19,9 @@
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -584,6 +586,15 @@ TEST(P2PDownloadPolicyDialogTest, RemovingARuleAboveKeepsTheCardBeingEdited) {
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
   EXPECT_EQ(field->objectName(), QStringLiteral("p2p_download_provider_3"));
   EXPECT_EQ(dialog->findChildren<QLineEdit*>(QStringLiteral("p2p_download_provider_4")).size(), 0);
+
+  // A drop-down is named by its row's title, its choice is its value.
+  auto* mode = dialog->findChild<QComboBox*>(QStringLiteral("p2p_download_policy_mode"));
+  ASSERT_NE(mode, nullptr);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(mode);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->text(QAccessible::Name), mode->accessibleName());
+  EXPECT_FALSE(mode->accessibleName().isEmpty());
+  EXPECT_EQ(iface->text(QAccessible::Value), mode->currentText());
   dialog->reject();
   spin();
 }

@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
@@ -102,13 +103,13 @@ QComboBox* policyCombo(QWidget* parent, const QString& key, const QString& name,
                        const std::function<QString(T)>& label) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(key);
-  combo->setAccessibleName(name);
   int current = -1;
   for (std::size_t i = 0; i < N; ++i) {
     combo->addItem(label(values[i]));
     if (values[i] == value) current = static_cast<int>(i);
   }
   combo->setCurrentIndex(current);
+  core::widgets::setComboBoxTitle(combo, name);
   return combo;
 }
 
