@@ -280,12 +280,16 @@ TEST(SearchResultListTest, NoticesStatisticsAndTheBottomRow) {
     list->setState(c.state);
     host.show();
     runEventsFor(30);
-    for (const auto& name : c.shown) EXPECT_NE(host.findChild<QWidget*>(name), nullptr) << c.name << " " << name.toStdString();
-    for (const auto& name : c.hidden) EXPECT_EQ(host.findChild<QWidget*>(name), nullptr) << c.name << " " << name.toStdString();
+    const auto shown = [&](const QString& name) {
+      const auto* w = host.findChild<QWidget*>(name);
+      return w && w->isVisibleTo(&host);
+    };
+    for (const auto& name : c.shown) EXPECT_TRUE(shown(name)) << c.name << " " << name.toStdString();
+    for (const auto& name : c.hidden) EXPECT_FALSE(shown(name)) << c.name << " " << name.toStdString();
     const auto* stats = host.findChild<QLabel*>("search_stats_text");
-    EXPECT_EQ(stats ? stats->text() : QString(), QString::fromUtf8(c.stats)) << c.name;
+    EXPECT_EQ(shown("search_stats_text") ? stats->text() : QString(), QString::fromUtf8(c.stats)) << c.name;
     const auto* end = host.findChild<QLabel*>("search_end_text");
-    EXPECT_EQ(end ? end->text() : QString(), QString::fromUtf8(c.end)) << c.name;
+    EXPECT_EQ(shown("search_end_text") ? end->text() : QString(), QString::fromUtf8(c.end)) << c.name;
     EXPECT_EQ(host.findChildren<SearchResultCard*>().size(), c.state.results.size()) << c.name;
   }
 }

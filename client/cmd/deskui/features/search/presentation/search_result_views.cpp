@@ -155,6 +155,37 @@ QCoro::Task<bool> revealLocalSearchResult(SearchResult result, SearchPathReveale
 
 QStringList SearchResultCard::cardSegments(const SearchResult& result) { return result.segments().mid(0, 3); }
 
+QString SearchResultCard::keyOf(const SearchResult& r) {
+  const QChar sep(0x1f);
+  return QStringList{r.spaceId, r.knowledgeBaseId, r.fileRecordId, r.chunkId,
+                     r.lanTarget ? r.lanTarget->peerNodeId + sep + r.lanTarget->knowledgeBaseId : QString(),
+                     QString::number(static_cast<int>(r.source)), r.impressionId}
+      .join(sep);
+}
+
+void SearchResultCard::show(const SearchResult& result, const std::optional<core::services::ProfileIdentityScope>& identityScope,
+                            const std::optional<SearchAuthority>& authority) {
+  identityScope_ = identityScope;
+  authority_ = authority;
+  if (result == result_) return;
+  const bool rescored = result.score != result_.score;
+  result_ = result;
+  const auto title = fileTitle(parentWidget(), result_);
+  if (name_->text() != title) name_->setText(title);
+  setAccessibleName(title);
+  score_->setText(result_.scorePercent());
+  if (rescored) styleScore();
+}
+
+void SearchResultCard::styleScore() {
+  auto c = scoreColor(score_, result_.score);
+  auto bg = c;
+  bg.setAlpha(30);
+  score_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; padding: 2px 8px; border-radius: 9px; "
+                                       "background: rgba(%2,%3,%4,%5);")
+                            .arg(c.name()).arg(bg.red()).arg(bg.green()).arg(bg.blue()).arg(bg.alpha()));
+}
+
 SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::services::ProfileIdentityScope> identityScope,
                                    std::optional<SearchAuthority> authority, QWidget* parent)
     : QFrame(parent), result_(std::move(result)), identityScope_(std::move(identityScope)), authority_(std::move(authority)) {
@@ -162,7 +193,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
   core::theme::setVariant(this, "surface", "card");
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  core::widgets::setAccessiblePress(this, [this] { activate(); });
   setAccessibleName(fileTitle(parent, result_));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 12, 14, 12);
@@ -187,6 +218,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
   auto* name = new QLabel(this);
+  name_ = name;
   name->setObjectName(QStringLiteral("search_result_file_name"));
   name->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(name, TextRole::titleSmall);
@@ -228,17 +260,10 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
   }
 
   auto* score = core::widgets::plainLabel(result_.scorePercent(), this);
+  score_ = score;
   score->setObjectName(QStringLiteral("search_result_score"));
   core::theme::setTextRole(score, TextRole::labelSmall);
-  const double value = result_.score;
-  core::theme::onThemeChange(score, [score, value] {
-    auto c = scoreColor(score, value);
-    auto bg = c;
-    bg.setAlpha(30);
-    score->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; padding: 2px 8px; border-radius: 9px; "
-                                        "background: rgba(%2,%3,%4,%5);")
-                             .arg(c.name()).arg(bg.red()).arg(bg.green()).arg(bg.blue()).arg(bg.alpha()));
-  });
+  core::theme::onThemeChange(score, [this] { styleScore(); });
   header->addWidget(score, 0, Qt::AlignTop);
   column->addLayout(header);
 
@@ -363,67 +388,82 @@ QWidget* openSearchResultDetail(QWidget* context, const SearchResult& result, co
 }
 
 LanResultDialogContent::LanResultDialogContent(SearchResult hit, std::optional<SearchAuthority> authority, QWidget* parent)
-    : ConsumerWidget(parent), key_{std::move(authority), std::move(hit)}, body_(new QVBoxLayout(this)) {
+    : ConsumerWidget(parent), key_{std::move(authority), std::move(hit)} {
   setObjectName(QStringLiteral("search_lan_detail"));
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(8);
+  auto* body = new QVBoxLayout(this);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(8);
   setMinimumWidth(360);
   setMinimumHeight(120);
+  const auto live = [this, body](const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    core::widgets::setAccessibleRole(label, QAccessible::StaticText);
+    body->addWidget(label);
+    return label;
+  };
+  loading_ = live("search_lan_detail_loading");
+  error_ = live("search_lan_detail_error");
+  retry_ = new QPushButton(this);
+  retry_->setObjectName(QStringLiteral("search_lan_detail_retry"));
+  retry_->setProperty("variant", QStringLiteral("text"));
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    if (auto* scope = core::state::findScope(this)) scope->invalidate(lanDetailProvider(key_));
+  });
+  body->addWidget(retry_, 0, Qt::AlignLeft);
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("search_lan_detail_title"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setWordWrap(true);
+  core::theme::setTextRole(title_, TextRole::titleSmall);
+  body->addWidget(title_);
+  content_ = new QLabel(this);
+  content_->setObjectName(QStringLiteral("search_lan_detail_content"));
+  content_->setTextFormat(Qt::PlainText);
+  content_->setWordWrap(true);
+  content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  core::theme::setTextRole(content_, TextRole::bodyMedium);
+  body->addWidget(content_);
+  body->addStretch(1);
+  for (auto* w : std::initializer_list<QWidget*>{error_, retry_, title_, content_}) w->hide();
 }
 
 void LanResultDialogContent::updateView() {
   const auto detail = watch(lanDetailProvider(key_));
   const auto current = watch(searchAuthorityProvider);
-  while (auto* item = body_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  const auto live = [this](const QString& text) {
-    auto* label = new QLabel(text, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    core::widgets::setAccessibleRole(label, QAccessible::StaticText);
+  const bool loading = detail.isLoading();
+  const bool failed = !loading && (detail.hasError() || !detail.hasValue());
+  const bool shown = !loading && !failed;
+  const auto say = [](QLabel* label, const QString& text) {
+    label->setText(text);
     label->setAccessibleName(text);
-    body_->addWidget(label);
-    return label;
   };
-  if (detail.isLoading()) {
-    live(t(this, "search.lan.loading", "正在读取局域网目录…"))->setObjectName(QStringLiteral("search_lan_detail_loading"));
-    return;
+  if (loading) say(loading_, t(this, "search.lan.loading", "正在读取局域网目录…"));
+  if (failed) {
+    say(error_, t(this, "search.lan.error", "局域网内容暂时不可用"));
+    retry_->setText(t(this, "common.retry", "重试"));
+    retry_->setEnabled(key_.authority && key_.authority == current);
   }
-  if (detail.hasError() || !detail.hasValue()) {
-    live(t(this, "search.lan.error", "局域网内容暂时不可用"))->setObjectName(QStringLiteral("search_lan_detail_error"));
-    auto* retry = new QPushButton(t(this, "common.retry", "重试"), this);
-    retry->setObjectName(QStringLiteral("search_lan_detail_retry"));
-    retry->setProperty("variant", QStringLiteral("text"));
-    retry->setEnabled(key_.authority && key_.authority == current);
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* scope = core::state::findScope(this)) scope->invalidate(lanDetailProvider(key_));
-    });
-    body_->addWidget(retry, 0, Qt::AlignLeft);
-    return;
+  if (shown) {
+    title_->setText(detail.requireValue().title);
+    content_->setText(detail.requireValue().content);
   }
-  auto* title = new QLabel(detail.requireValue().title, this);
-  title->setObjectName(QStringLiteral("search_lan_detail_title"));
-  title->setTextFormat(Qt::PlainText);
-  title->setWordWrap(true);
-  core::theme::setTextRole(title, TextRole::titleSmall);
-  body_->addWidget(title);
-  auto* content = new QLabel(detail.requireValue().content, this);
-  content->setObjectName(QStringLiteral("search_lan_detail_content"));
-  content->setTextFormat(Qt::PlainText);
-  content->setWordWrap(true);
-  content->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  core::theme::setTextRole(content, TextRole::bodyMedium);
-  body_->addWidget(content);
-  body_->addStretch(1);
+  loading_->setVisible(loading);
+  error_->setVisible(failed);
+  retry_->setVisible(failed);
+  title_->setVisible(shown);
+  content_->setVisible(shown);
+  if (!shown || fitted_) return;
+  fitted_ = true;
   // The dialog was sized for the loading line; let it grow to the fetched text.
   updateGeometry();
   if (auto* dialog = qobject_cast<core::widgets::ResponsiveDialog*>(window())) dialog->fitToWindow(dialog->parentWidget() ? dialog->parentWidget()->window()->size() : dialog->size());
 }
 
 SearchResultList::SearchResultList(QWidget* parent)
-    : QWidget(parent), header_(new QVBoxLayout), scroll_(new QScrollArea(this)), cards_(new QVBoxLayout) {
+    : QWidget(parent), header_(new QVBoxLayout), scroll_(new QScrollArea(this)), cardsLayout_(new QVBoxLayout) {
   setObjectName(QStringLiteral("search_result_list"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -435,17 +475,114 @@ SearchResultList::SearchResultList(QWidget* parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   auto* inner = new QWidget(scroll_);
   inner->setAutoFillBackground(false);
-  cards_->setParent(nullptr);
   auto* innerColumn = new QVBoxLayout(inner);
   innerColumn->setContentsMargins(0, 0, 4, 0);
   innerColumn->setSpacing(10);
-  innerColumn->addLayout(cards_);
-  cards_->setSpacing(10);
+  innerColumn->addLayout(cardsLayout_);
+  cardsLayout_->setSpacing(10);
+
+  // Header: the degradation banner (moved to the top when nothing was found), the bounded
+  // notice, the page error, the statistics and the empty state.
+  banner_ = new DegradationBanner({}, this);
+  bounded_ = muted(QString(), this);
+  bounded_->setObjectName(QStringLiteral("search_bounded_notice"));
+  bounded_->setWordWrap(true);
+  pageError_ = new QWidget(this);
+  pageError_->setObjectName(QStringLiteral("search_page_error"));
+  auto* errorRow = new QHBoxLayout(pageError_);
+  errorRow->setContentsMargins(0, 0, 0, 0);
+  auto* errorText = new QLabel(pageError_);
+  errorText->setWordWrap(true);
+  core::widgets::setAccessibleRole(pageError_, QAccessible::AlertMessage);
+  errorRow->addWidget(errorText, 1);
+  auto* retry = new QPushButton(pageError_);
+  retry->setObjectName(QStringLiteral("search_page_retry"));
+  retry->setProperty("variant", QStringLiteral("text"));
+  connect(retry, &QPushButton::clicked, this, [this] {
+    if (auto* scope = core::state::findScope(this)) (void)scope->read(searchResultsProvider.notifier()).search();
+  });
+  errorRow->addWidget(retry);
+  auto* stats = new QFrame(this);
+  stats_ = stats;
+  stats->setObjectName(QStringLiteral("search_stats"));
+  auto* statsRow = new QHBoxLayout(stats);
+  statsRow->setContentsMargins(2, 4, 2, 8);
+  statsRow->setSpacing(6);
+  statsRow->addWidget(icon(stats, QStringLiteral("description"), 14, [stats] { return toQColor(ThemeContextX::scheme(stats).outline); }));
+  count_ = muted(QString(), stats);
+  count_->setObjectName(QStringLiteral("search_stats_text"));
+  statsRow->addWidget(count_, 1);
+  core::theme::onThemeChange(stats, [stats] {
+    stats->setStyleSheet(QStringLiteral("QFrame#search_stats { border-bottom: 1px solid %1; }")
+                             .arg(toQColor(ThemeContextX::scheme(stats).outlineVariant).name()));
+  });
+  header_->addWidget(banner_);
+  header_->addWidget(bounded_);
+  header_->addWidget(pageError_);
+  header_->addWidget(stats_);
+
+  // Bottom: the depth limit, loading the next page, room for it, or the end of the list.
+  bottom_ = new QWidget(inner);
+  bottom_->setObjectName(QStringLiteral("search_bottom"));
+  auto* bottomRow = new QHBoxLayout(bottom_);
+  bottomRow->setContentsMargins(0, 8, 0, 16);
+  auto* card = new QFrame(bottom_);
+  limit_ = card;
+  card->setObjectName(QStringLiteral("search_limit_reached"));
+  auto* cardRow = new QHBoxLayout(card);
+  cardRow->setContentsMargins(12, 10, 12, 10);
+  cardRow->addWidget(icon(card, QStringLiteral("warning"), 18, [card] { return toQColor(ThemeContextX::statusVisual(card).warning); }),
+                     0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  auto* limitTitle = new QLabel(card);
+  auto* limitHint = core::widgets::plainLabel(QString(), card);
+  limitHint->setWordWrap(true);
+  texts->addWidget(limitTitle);
+  texts->addWidget(limitHint);
+  cardRow->addLayout(texts, 1);
+  core::theme::onThemeChange(card, [card, limitTitle, limitHint] {
+    const auto& status = ThemeContextX::statusVisual(card);
+    card->setStyleSheet(QStringLiteral("QFrame#search_limit_reached { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                            .arg(toQColor(status.warningBackground).name(QColor::HexArgb), toQColor(status.warningBorder).name(QColor::HexArgb)));
+    limitTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(toQColor(status.warningText).name()));
+    limitHint->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.warningText).name()));
+  });
+  bottomRow->addWidget(card, 1);
+  loadingMore_ = new QWidget(bottom_);
+  auto* loadingRow = new QHBoxLayout(loadingMore_);
+  loadingRow->setContentsMargins(0, 0, 0, 0);
+  loadingRow->addStretch(1);
+  auto* bar = new QProgressBar(loadingMore_);
+  bar->setRange(0, 0);
+  bar->setFixedSize(16, 16);
+  bar->setTextVisible(false);
+  loadingRow->addWidget(bar);
+  auto* loadingText = muted(QString(), loadingMore_);
+  loadingText->setObjectName(QStringLiteral("search_loading_more"));
+  loadingRow->addWidget(loadingText);
+  loadingRow->addStretch(1);
+  bottomRow->addWidget(loadingMore_, 1);
+  end_ = muted(QString(), bottom_);
+  end_->setObjectName(QStringLiteral("search_end_text"));
+  bottomRow->addWidget(end_, 0, Qt::AlignHCenter);
+  innerColumn->addWidget(bottom_);
   innerColumn->addStretch(1);
   scroll_->setWidget(inner);
   scroll_->viewport()->setAutoFillBackground(false);
   inner->setStyleSheet(QStringLiteral("background: transparent;"));
   column->addWidget(scroll_, 1);
+
+  core::i18n::followTexts(this, [=, this](const auto&) {
+    bounded_->setText(t(this, "search.lan.bounded", "结果集有上限，只显示了部分结果"));
+    errorText->setText(t(this, "search.lan.page_error", "后续结果加载失败"));
+    pageError_->setAccessibleName(errorText->text());
+    retry->setText(t(this, "common.retry", "重试"));
+    limitTitle->setText(t(this, "search.limit_reached", "已达到显示上限"));
+    limitHint->setText(t(this, "search.limit_hint", "最多显示 {count} 条结果，请细化关键词。", {{QStringLiteral("count"), kSearchDepthLimit}}));
+    loadingText->setText(t(this, "search.loading_more", "正在加载更多…"));
+    showHeader();
+    showBottom();
+  });
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
   connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { onScroll(); });
 }
@@ -461,153 +598,66 @@ void SearchResultList::onScroll() {
 }
 
 void SearchResultList::setState(const SearchState& state) {
-  const bool extends = state.results.size() >= shown_ && shown_ <= state_.results.size() &&
-                       std::equal(state_.results.cbegin(), state_.results.cbegin() + shown_, state.results.cbegin());
   state_ = state;
-  if (!extends) {
-    while (auto* item = cards_->takeAt(0)) {
-      if (auto* w = item->widget()) w->deleteLater();
-      delete item;
-    }
-    shown_ = 0;
+  if (state_.results.isEmpty() && !empty_) {
+    // Made when first needed, in the language of the scope the list is shown in.
+    empty_ = new core::widgets::EmptyState(QStringLiteral("search_off"), t(this, "search.empty.title", "未找到结果"),
+                                           t(this, "search.empty.description", "可以更换关键词或缩小知识库范围后重试。"), nullptr, this);
+    empty_->setObjectName(QStringLiteral("search_empty"));
+    header_->addWidget(empty_, 1);
   }
-  // Only the new results get cards: a further page costs its own hits, not the whole list.
-  for (; shown_ < state_.results.size(); ++shown_) {
-    cards_->addWidget(new SearchResultCard(state_.results[shown_], state_.identityScope, state_.authority, this));
-  }
-  rebuildHeader();
-  rebuildBottom();
+  // A further page adds its own cards; the ones already shown stay the same widgets.
+  cards_.sync(
+      state_.results, [](const SearchResult& r) { return SearchResultCard::keyOf(r); },
+      [this](const SearchResult& r) { return new SearchResultCard(r, state_.identityScope, state_.authority, this); },
+      [this](SearchResultCard& card, const SearchResult& r) { card.show(r, state_.identityScope, state_.authority); });
+  showHeader();
+  showBottom();
 }
 
-void SearchResultList::rebuildHeader() {
-  while (auto* item = header_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  if (empty_) {
-    empty_->deleteLater();
-    empty_ = nullptr;
-  }
+void SearchResultList::showHeader() {
   const bool degraded = state_.execution && state_.execution->degraded();
-  const auto bounded = [this] {
-    auto* label = muted(t(this, "search.lan.bounded", "结果集有上限，只显示了部分结果"), this);
-    label->setObjectName(QStringLiteral("search_bounded_notice"));
-    label->setWordWrap(true);
-    return label;
-  };
-  if (state_.results.isEmpty()) {
-    if (degraded) {
-      header_->addWidget(new DegradationBanner(*state_.execution, this));
-    } else if (state_.truncated) {
-      header_->addWidget(bounded());
-    }
-    auto* empty = new core::widgets::EmptyState(QStringLiteral("search_off"), t(this, "search.empty.title", "未找到结果"),
-                                                t(this, "search.empty.description", "可以更换关键词或缩小知识库范围后重试。"), nullptr, this);
-    empty->setObjectName(QStringLiteral("search_empty"));
-    header_->addWidget(empty, 1);
-    empty_ = empty;
-    scroll_->hide();
-    return;
+  const bool nothing = state_.results.isEmpty();
+  if (degraded) static_cast<DegradationBanner*>(banner_)->setExecution(*state_.execution);
+  // With nothing found the banner leads; otherwise it follows the statistics.
+  if ((header_->indexOf(banner_) == 0) != nothing) {
+    header_->removeWidget(banner_);
+    header_->insertWidget(nothing ? 0 : header_->indexOf(stats_) + 1, banner_);
   }
-  scroll_->show();
+  banner_->setVisible(degraded);
   const bool lanScope = state_.execution && state_.execution->effectiveScope == SearchScope::lan;
-  if (state_.truncated || (state_.authority && lanScope)) header_->addWidget(bounded());
-  if (state_.error) {
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("search_page_error"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(t(this, "search.lan.page_error", "后续结果加载失败"), row);
-    text->setWordWrap(true);
-    core::widgets::setAccessibleRole(row, QAccessible::AlertMessage);
-    row->setAccessibleName(text->text());
-    layout->addWidget(text, 1);
-    auto* retry = new QPushButton(t(this, "common.retry", "重试"), row);
-    retry->setObjectName(QStringLiteral("search_page_retry"));
-    retry->setProperty("variant", QStringLiteral("text"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* scope = core::state::findScope(this)) (void)scope->read(searchResultsProvider.notifier()).search();
-    });
-    layout->addWidget(retry);
-    header_->addWidget(row);
-  }
-  auto* stats = new QFrame(this);
-  stats->setObjectName(QStringLiteral("search_stats"));
-  auto* statsRow = new QHBoxLayout(stats);
-  statsRow->setContentsMargins(2, 4, 2, 8);
-  statsRow->setSpacing(6);
-  statsRow->addWidget(icon(stats, QStringLiteral("description"), 14, [stats] { return toQColor(ThemeContextX::scheme(stats).outline); }));
+  bounded_->setVisible(nothing ? !degraded && state_.truncated : state_.truncated || (state_.authority && lanScope));
+  pageError_->setVisible(!nothing && state_.error);
+  stats_->setVisible(!nothing);
+  if (empty_) empty_->setVisible(nothing);
+  scroll_->setVisible(!nothing);
+  if (nothing) return;
   const core::i18n::I18nArgs args{{QStringLiteral("loaded"), static_cast<int>(state_.results.size())},
                                   {QStringLiteral("total"), state_.totalCount}};
-  auto* count = muted(state_.totalCount < 1 ? t(this, "search.loaded_count", "{loaded} files loaded", args)
-                                            : t(this, "search.loaded_with_total", "{loaded} files loaded (~{total} total matches)", args),
-                      stats);
-  count->setObjectName(QStringLiteral("search_stats_text"));
-  statsRow->addWidget(count, 1);
-  core::theme::onThemeChange(stats, [stats] {
-    stats->setStyleSheet(QStringLiteral("QFrame#search_stats { border-bottom: 1px solid %1; }")
-                             .arg(toQColor(ThemeContextX::scheme(stats).outlineVariant).name()));
-  });
-  header_->addWidget(stats);
-  if (degraded) header_->addWidget(new DegradationBanner(*state_.execution, this));
+  count_->setText(state_.totalCount < 1 ? t(this, "search.loaded_count", "{loaded} files loaded", args)
+                                        : t(this, "search.loaded_with_total", "{loaded} files loaded (~{total} total matches)", args));
 }
 
-void SearchResultList::rebuildBottom() {
-  if (bottom_) {
-    cards_->removeWidget(bottom_);
-    bottom_->deleteLater();
-    bottom_ = nullptr;
-  }
-  if (state_.results.isEmpty()) return;
-  auto* bottom = new QWidget(this);
-  bottom->setObjectName(QStringLiteral("search_bottom"));
-  auto* layout = new QHBoxLayout(bottom);
-  layout->setContentsMargins(0, 8, 0, 16);
-  if (state_.reachedDepthLimit) {
-    auto* card = new QFrame(bottom);
-    card->setObjectName(QStringLiteral("search_limit_reached"));
-    auto* inner = new QHBoxLayout(card);
-    inner->setContentsMargins(12, 10, 12, 10);
-    inner->addWidget(icon(card, QStringLiteral("warning"), 18, [card] { return toQColor(ThemeContextX::statusVisual(card).warning); }),
-                     0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(t(this, "search.limit_reached", "已达到显示上限"), card);
-    auto* hint = core::widgets::plainLabel(t(this, "search.limit_hint", "最多显示 {count} 条结果，请细化关键词。", {{QStringLiteral("count"), kSearchDepthLimit}}), card);
-    hint->setWordWrap(true);
-    texts->addWidget(title);
-    texts->addWidget(hint);
-    inner->addLayout(texts, 1);
-    core::theme::onThemeChange(card, [card, title, hint] {
-      const auto& status = ThemeContextX::statusVisual(card);
-      card->setStyleSheet(QStringLiteral("QFrame#search_limit_reached { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                              .arg(toQColor(status.warningBackground).name(QColor::HexArgb), toQColor(status.warningBorder).name(QColor::HexArgb)));
-      title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(toQColor(status.warningText).name()));
-      hint->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.warningText).name()));
-    });
-    layout->addWidget(card, 1);
-  } else if (state_.isLoadingMore) {
-    layout->addStretch(1);
-    auto* bar = new QProgressBar(bottom);
-    bar->setRange(0, 0);
-    bar->setFixedSize(16, 16);
-    bar->setTextVisible(false);
-    layout->addWidget(bar);
-    auto* text = muted(t(this, "search.loading_more", "正在加载更多…"), bottom);
-    text->setObjectName(QStringLiteral("search_loading_more"));
-    layout->addWidget(text);
-    layout->addStretch(1);
-  } else if (state_.hasMore) {
-    bottom->setFixedHeight(24);
+void SearchResultList::showBottom() {
+  const bool limit = state_.reachedDepthLimit;
+  const bool loading = !limit && state_.isLoadingMore;
+  const bool room = !limit && !loading && state_.hasMore;
+  const bool end = !limit && !loading && !room;
+  bottom_->setVisible(!state_.results.isEmpty());
+  if (room) {
+    bottom_->setFixedHeight(24);
   } else {
-    const bool lan = state_.execution && state_.execution->effectiveScope == SearchScope::lan;
-    auto* text = muted(lan ? t(this, "search.lan.bounded", "结果集有上限，只显示了部分结果")
-                           : t(this, "search.all_results_shown", "已显示全部结果"),
-                       bottom);
-    text->setObjectName(QStringLiteral("search_end_text"));
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    bottom_->setMinimumHeight(0);
+    bottom_->setMaximumHeight(QWIDGETSIZE_MAX);
   }
-  cards_->addWidget(bottom);
-  bottom_ = bottom;
+  limit_->setVisible(limit);
+  loadingMore_->setVisible(loading);
+  end_->setVisible(end);
+  if (end) {
+    const bool lan = state_.execution && state_.execution->effectiveScope == SearchScope::lan;
+    end_->setText(lan ? t(this, "search.lan.bounded", "结果集有上限，只显示了部分结果")
+                      : t(this, "search.all_results_shown", "已显示全部结果"));
+  }
 }
 
 }  // namespace features::search

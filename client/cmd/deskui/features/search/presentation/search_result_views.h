@@ -4,6 +4,7 @@
 // card, and the detail dialogs of local and LAN hits.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/search/domain/search_providers.h"
 
 #include <QFrame>
@@ -11,6 +12,8 @@
 
 #include <functional>
 
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -35,6 +38,11 @@ class SearchResultCard final : public QFrame {
   [[nodiscard]] const SearchResult& result() const { return result_; }
   // The highlights shown on the card: at most three non-blank ones.
   [[nodiscard]] static QStringList cardSegments(const SearchResult& result);
+  // The row's key: one hit as served once (the highlights and reasons belong to its query).
+  [[nodiscard]] static QString keyOf(const SearchResult& result);
+  // Takes the latest copy of the same hit: what the card acts on, its name and its score.
+  void show(const SearchResult& result, const std::optional<core::services::ProfileIdentityScope>& identityScope,
+            const std::optional<SearchAuthority>& authority);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -44,7 +52,10 @@ class SearchResultCard final : public QFrame {
   void activate();
   void recordClick();
   void showDetail();
+  void styleScore();
 
+  QLabel* name_ = nullptr;
+  QLabel* score_ = nullptr;
   SearchResult result_;
   std::optional<core::services::ProfileIdentityScope> identityScope_;
   std::optional<SearchAuthority> authority_;
@@ -63,7 +74,12 @@ class LanResultDialogContent final : public core::state::ConsumerWidget {
 
  private:
   LanDetailKey key_;
-  QVBoxLayout* body_;
+  QLabel* loading_;
+  QLabel* error_;
+  QPushButton* retry_;
+  QLabel* title_;
+  QLabel* content_;
+  bool fitted_ = false;
 };
 
 class SearchResultList final : public QWidget {
@@ -74,16 +90,24 @@ class SearchResultList final : public QWidget {
 
  private:
   void onScroll();
-  void rebuildHeader();
-  void rebuildBottom();
+  void showHeader();
+  void showBottom();
 
   SearchState state_;
   QVBoxLayout* header_;
   QScrollArea* scroll_;
-  QVBoxLayout* cards_;
-  QWidget* bottom_ = nullptr;
+  QVBoxLayout* cardsLayout_;
+  core::widgets::KeyedRowList<SearchResultCard> cards_{cardsLayout_};
+  QWidget* banner_;
+  QLabel* bounded_;
+  QWidget* pageError_;
+  QWidget* stats_;
+  QLabel* count_;
   QWidget* empty_ = nullptr;
-  int shown_ = 0;
+  QWidget* bottom_;
+  QWidget* limit_;
+  QWidget* loadingMore_;
+  QLabel* end_;
 };
 
 }  // namespace features::search

@@ -247,6 +247,7 @@ DegradationBanner::DegradationBanner(SearchExecutionInfo execution, QWidget* par
                            [this] { return toQColor(ThemeContextX::scheme(this).onTertiaryContainer); }),
                  0, Qt::AlignTop);
   auto* label = new QLabel(text(parent, execution), this);
+  label_ = label;
   label->setWordWrap(true);
   core::theme::setTextRole(label, TextRole::bodySmall);
   row->addWidget(label, 1);
@@ -257,6 +258,13 @@ DegradationBanner::DegradationBanner(SearchExecutionInfo execution, QWidget* par
                       .arg(toQColor(s.tertiaryContainer).name()));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(toQColor(s.onTertiaryContainer).name()));
   });
+}
+
+void DegradationBanner::setExecution(const SearchExecutionInfo& execution) {
+  const auto line = text(this, execution);
+  if (label_->text() == line) return;
+  label_->setText(line);
+  setAccessibleName(line);
 }
 
 ReasonSummary::ReasonSummary(const SearchResult& result, QWidget* parent) : QWidget(parent) {
@@ -395,16 +403,21 @@ QuickTip::QuickTip(const QString& icon, const QString& title, const QString& des
   column->setSpacing(6);
   column->addWidget(iconLabel(this, icon, 32, [this] { return toQColor(ThemeContextX::scheme(this).primary); }), 0,
                     Qt::AlignHCenter);
-  auto* name = core::widgets::plainLabel(title, this);
-  core::theme::setTextRole(name, TextRole::titleSmall);
-  name->setAlignment(Qt::AlignCenter);
-  column->addWidget(name);
-  auto* text = new QLabel(description, this);
-  core::theme::setTextRole(text, TextRole::bodySmall);
-  core::theme::setVariant(text, "tone", "muted");
-  text->setAlignment(Qt::AlignCenter);
-  text->setWordWrap(true);
-  column->addWidget(text);
+  title_ = core::widgets::plainLabel(title, this);
+  core::theme::setTextRole(title_, TextRole::titleSmall);
+  title_->setAlignment(Qt::AlignCenter);
+  column->addWidget(title_);
+  description_ = new QLabel(description, this);
+  core::theme::setTextRole(description_, TextRole::bodySmall);
+  core::theme::setVariant(description_, "tone", "muted");
+  description_->setAlignment(Qt::AlignCenter);
+  description_->setWordWrap(true);
+  column->addWidget(description_);
+}
+
+void QuickTip::setTexts(const QString& title, const QString& description) {
+  title_->setText(title);
+  description_->setText(description);
 }
 
 SearchControlGroup::SearchControlGroup(const QString& label, QWidget* control, QWidget* parent) : QWidget(parent) {

@@ -51,8 +51,12 @@ class DegradationBanner final : public QFrame {
   Q_OBJECT
  public:
   explicit DegradationBanner(SearchExecutionInfo execution, QWidget* parent = nullptr);
+  void setExecution(const SearchExecutionInfo& execution);
   // The distinct messages joined with " · ".
   [[nodiscard]] static QString text(const QWidget* context, const SearchExecutionInfo& execution);
+
+ private:
+  QLabel* label_;
 };
 
 // The chip row of one result; hidden when there is no chip.
@@ -75,6 +79,11 @@ class QuickTip final : public QFrame {
   Q_OBJECT
  public:
   QuickTip(const QString& icon, const QString& title, const QString& description, QWidget* parent = nullptr);
+  void setTexts(const QString& title, const QString& description);
+
+ private:
+  QLabel* title_;
+  QLabel* description_;
 };
 
 class SearchControlGroup final : public QWidget {
