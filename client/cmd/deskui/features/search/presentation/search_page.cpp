@@ -14,6 +14,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -44,14 +45,6 @@ using core::theme::toQColor;
 
 QString t(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
-}
-
-void clearLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    if (auto* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 QLabel* iconLabel(QWidget* parent, const QString& name, int size, std::function<QColor()> color) {
@@ -213,61 +206,60 @@ void SearchControlBar::resizeEvent(QResizeEvent* event) {
 
 // ---- Knowledge base chips
 
-KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(QWidget* parent) : ConsumerWidget(parent), row_(new QHBoxLayout(this)) {
+KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(QWidget* parent)
+    : ConsumerWidget(parent), loading_(new QProgressBar(this)), failed_(new QWidget(this)), list_(new QWidget(this)),
+      all_(new QPushButton(list_)), chipRow_(new QHBoxLayout) {
   setObjectName(QStringLiteral("search_kb_filter"));
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(6);
-}
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  loading_->setRange(0, 0);
+  loading_->setTextVisible(false);
+  loading_->setFixedHeight(3);
+  row->addWidget(loading_, 1);
 
-void KnowledgeBaseFilterChips::updateView() {
-  const auto list = watch(searchKbListProvider);
-  const auto selected = watch(selectedSearchKbIdsProvider);
-  clearLayout(row_);
-  if (list.isLoading()) {
-    auto* bar = new QProgressBar(this);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(3);
-    row_->addWidget(bar, 1);
-    return;
-  }
-  if (list.hasError()) {
-    core::log::Log::d(QStringLiteral("[KbFilterChips] Knowledge-base list unavailable"));
-    row_->addWidget(iconLabel(this, QStringLiteral("info"), 16, [this] { return toQColor(ThemeContextX::statusVisual(this).error); }));
-    auto* text = new QLabel(t(this, "search.kb_filter.load_failed", "知识库列表暂时不可用"), this);
-    text->setObjectName(QStringLiteral("search_kb_filter_failed"));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(this).error).name()));
-    row_->addWidget(text);
-    auto* retry = new QPushButton(t(this, "common.retry", "重试"), this);
-    retry->setObjectName(QStringLiteral("search_kb_filter_retry"));
-    retry->setProperty("variant", QStringLiteral("text"));
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* s = core::state::findScope(this)) s->invalidate(searchKbListProvider);
-    });
-    row_->addWidget(retry);
-    row_->addStretch(1);
-    return;
-  }
-  if (!list.hasValue() || list.requireValue().isEmpty()) return;
-  auto* label = new QLabel(t(this, "search.kb_filter.label", "知识库"), this);
+  auto* failedRow = new QHBoxLayout(failed_);
+  failedRow->setContentsMargins(0, 0, 0, 0);
+  failedRow->setSpacing(6);
+  failedRow->addWidget(iconLabel(failed_, QStringLiteral("info"), 16, [this] { return toQColor(ThemeContextX::statusVisual(this).error); }));
+  auto* failedText = new QLabel(failed_);
+  failedText->setObjectName(QStringLiteral("search_kb_filter_failed"));
+  core::theme::onThemeChange(failedText, [this, failedText] {
+    failedText->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(this).error).name()));
+  });
+  failedRow->addWidget(failedText);
+  auto* retry = new QPushButton(failed_);
+  retry->setObjectName(QStringLiteral("search_kb_filter_retry"));
+  retry->setProperty("variant", QStringLiteral("text"));
+  connect(retry, &QPushButton::clicked, this, [this] {
+    if (auto* s = core::state::findScope(this)) s->invalidate(searchKbListProvider);
+  });
+  failedRow->addWidget(retry);
+  failedRow->addStretch(1);
+  row->addWidget(failed_, 1);
+
+  auto* listRow = new QHBoxLayout(list_);
+  listRow->setContentsMargins(0, 0, 0, 0);
+  listRow->setSpacing(6);
+  auto* label = new QLabel(list_);
   core::theme::setTextRole(label, TextRole::labelMedium);
   core::theme::setVariant(label, "tone", "muted");
-  row_->addWidget(label);
-  const auto chip = [this](const QString& name, const QString& text, bool on, std::function<void(bool)> toggled) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(name);
+  listRow->addWidget(label);
+  const auto chipLook = [](QPushButton* b) {
     b->setCheckable(true);
-    b->setChecked(on);
     b->setAutoDefault(false);
     b->setProperty("variant", QStringLiteral("chip"));
     b->setCursor(Qt::PointingHandCursor);
-    connect(b, &QPushButton::toggled, this, std::move(toggled));
-    return b;
   };
-  row_->addWidget(chip(QStringLiteral("search_kb_filter_all"), t(this, "search.kb_filter.all", "全部"), selected.isEmpty(), [this](bool) {
+  all_->setObjectName(QStringLiteral("search_kb_filter_all"));
+  chipLook(all_);
+  // Clicks only: the view sets the checked states from the selection without writing it back.
+  connect(all_, &QPushButton::clicked, this, [this] {
     if (auto* s = core::state::findScope(this)) s->read(selectedSearchKbIdsProvider.notifier()).setState({});
-  }));
-  auto* scroll = new QScrollArea(this);
+    all_->setChecked(true);
+  });
+  listRow->addWidget(all_);
+  auto* scroll = new QScrollArea(list_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -277,21 +269,60 @@ void KnowledgeBaseFilterChips::updateView() {
   auto* chips = new QHBoxLayout(inner);
   chips->setContentsMargins(0, 0, 0, 0);
   chips->setSpacing(6);
-  for (const auto& kb : list.requireValue()) {
-    const auto id = kb.id;
-    chips->addWidget(chip(QStringLiteral("search_kb_filter_") + id, kb.name, selected.contains(id), [this, id](bool on) {
-      auto* s = core::state::findScope(this);
-      if (!s) return;
-      auto ids = s->read(selectedSearchKbIdsProvider);
-      ids.removeAll(id);
-      if (on) ids.append(id);
-      s->read(selectedSearchKbIdsProvider.notifier()).setState(ids);
-    }));
-  }
+  chipRow_->setSpacing(6);
+  chips->addLayout(chipRow_);
   chips->addStretch(1);
   scroll->setWidget(inner);
   scroll->viewport()->setAutoFillBackground(false);
-  row_->addWidget(scroll, 1);
+  listRow->addWidget(scroll, 1);
+  row->addWidget(list_, 1);
+  core::i18n::followTexts(this, [this, failedText, retry, label](const auto&) {
+    failedText->setText(t(this, "search.kb_filter.load_failed", "知识库列表暂时不可用"));
+    retry->setText(t(this, "common.retry", "重试"));
+    label->setText(t(this, "search.kb_filter.label", "知识库"));
+    all_->setText(t(this, "search.kb_filter.all", "全部"));
+  });
+  loading_->hide();
+  failed_->hide();
+  list_->hide();
+}
+
+void KnowledgeBaseFilterChips::updateView() {
+  const auto list = watch(searchKbListProvider);
+  const auto selected = watch(selectedSearchKbIdsProvider);
+  const bool loading = list.isLoading();
+  const bool failed = !loading && list.hasError();
+  if (failed) core::log::Log::d(QStringLiteral("[KbFilterChips] Knowledge-base list unavailable"));
+  const bool shown = !loading && !failed && list.hasValue() && !list.requireValue().isEmpty();
+  loading_->setVisible(loading);
+  failed_->setVisible(failed);
+  list_->setVisible(shown);
+  if (!shown) return;
+  all_->setChecked(selected.isEmpty());
+  chips_.sync(
+      list.requireValue(), [](const knowledge_base::KnowledgeBase& kb) { return kb.id; },
+      [this](const knowledge_base::KnowledgeBase& kb) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("search_kb_filter_") + kb.id);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setProperty("variant", QStringLiteral("chip"));
+        b->setCursor(Qt::PointingHandCursor);
+        const auto id = kb.id;
+        connect(b, &QPushButton::clicked, this, [this, id](bool on) {
+          auto* s = core::state::findScope(this);
+          if (!s) return;
+          auto ids = s->read(selectedSearchKbIdsProvider);
+          ids.removeAll(id);
+          if (on) ids.append(id);
+          s->read(selectedSearchKbIdsProvider.notifier()).setState(ids);
+        });
+        return b;
+      },
+      [&selected](QPushButton& b, const knowledge_base::KnowledgeBase& kb) {
+        b.setText(kb.name);
+        b.setChecked(selected.contains(kb.id));
+      });
 }
 
 // ---- LAN target picker
@@ -322,48 +353,66 @@ LanTargetPicker::LanTargetPicker(QWidget* parent)
     }
   });
   row->addWidget(refresh_, 0, Qt::AlignTop);
+  loading_ = liveText(this, QStringLiteral("search_lan_loading"), QString());
+  error_ = liveText(this, QStringLiteral("search_lan_error"), QString());
+  empty_ = liveText(this, QStringLiteral("search_lan_empty"), QString());
+  target_ = new QComboBox(this);
+  target_->setObjectName(QStringLiteral("search_lan_target"));
+  connect(target_, &QComboBox::activated, this, [this](int index) {
+    if (index < 0 || index >= targets_.size()) return;
+    if (auto* s = core::state::findScope(this)) s->read(selectedLanTargetProvider.notifier()).setState(targets_[index]);
+  });
+  partial_ = liveText(this, QStringLiteral("search_lan_partial"), QString());
+  for (auto* w : std::initializer_list<QWidget*>{loading_, error_, empty_, target_, partial_}) {
+    w->hide();
+    main_->addWidget(w);
+  }
 }
 
 void LanTargetPicker::updateView() {
   const auto catalog = watch(lanCatalogProvider);
   const auto selected = watch(selectedLanTargetProvider);
-  clearLayout(main_);
-  if (catalog.isLoading()) {
-    main_->addWidget(liveText(this, QStringLiteral("search_lan_loading"), t(this, "search.lan.loading", "正在读取局域网目录…")));
-    return;
+  const bool loading = catalog.isLoading();
+  const bool failed = !loading && (catalog.hasError() || !catalog.hasValue());
+  const bool ready = !loading && !failed;
+  const bool none = ready && catalog.requireValue().entries.isEmpty();
+  const auto say = [](QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+  };
+  say(loading_, t(this, "search.lan.loading", "正在读取局域网目录…"));
+  say(error_, t(this, "search.lan.error", "局域网内容暂时不可用"));
+  say(empty_, t(this, "search.lan.empty", "局域网中暂无可搜索的知识库"));
+  say(partial_, t(this, "search.lan.partial_directory", "局域网目录只返回了一部分"));
+  const auto label = t(this, "search.lan.target", "局域网目标");
+  core::widgets::setComboBoxTitle(target_, label);
+  target_->setPlaceholderText(label);
+  loading_->setVisible(loading);
+  error_->setVisible(failed);
+  empty_->setVisible(none);
+  target_->setVisible(ready && !none);
+  partial_->setVisible(ready && catalog.requireValue().truncated);
+  if (!ready || none) return;
+  const auto& entries = catalog.requireValue().entries;
+  QStringList texts;
+  QList<LanSearchTarget> targets;
+  for (const auto& entry : entries) {
+    texts.append(entry.name + QStringLiteral(" · ") + entry.target.peerNodeId);
+    targets.append(entry.target);
   }
-  if (catalog.hasError() || !catalog.hasValue()) {
-    main_->addWidget(liveText(this, QStringLiteral("search_lan_error"), t(this, "search.lan.error", "局域网内容暂时不可用")));
-    return;
-  }
-  const auto& value = catalog.requireValue();
-  if (value.entries.isEmpty()) {
-    main_->addWidget(liveText(this, QStringLiteral("search_lan_empty"), t(this, "search.lan.empty", "局域网中暂无可搜索的知识库")));
-  } else {
-    auto* combo = new QComboBox(this);
-    combo->setObjectName(QStringLiteral("search_lan_target"));
-    const auto label = t(this, "search.lan.target", "局域网目标");
-    combo->setAccessibleName(label);
-    combo->setPlaceholderText(label);
-    int current = -1;
-    for (int i = 0; i < value.entries.size(); ++i) {
-      const auto& entry = value.entries[i];
-      const auto text = entry.name + QStringLiteral(" · ") + entry.target.peerNodeId;
-      combo->addItem(text);
-      combo->setItemData(i, core::widgets::plainToolTip(text), Qt::ToolTipRole);
-      if (selected && *selected == entry.target) current = i;
+  QStringList shown;
+  for (int i = 0; i < target_->count(); ++i) shown.append(target_->itemText(i));
+  // The same directory keeps the open list and its place; only a new one replaces the choices.
+  if (shown != texts || targets != targets_) {
+    target_->clear();
+    for (int i = 0; i < texts.size(); ++i) {
+      target_->addItem(texts[i]);
+      target_->setItemData(i, core::widgets::plainToolTip(texts[i]), Qt::ToolTipRole);
     }
-    combo->setCurrentIndex(current);
-    const auto entries = value.entries;
-    connect(combo, &QComboBox::activated, this, [this, entries](int index) {
-      if (index < 0 || index >= entries.size()) return;
-      if (auto* s = core::state::findScope(this)) s->read(selectedLanTargetProvider.notifier()).setState(entries[index].target);
-    });
-    main_->addWidget(combo);
+    targets_ = targets;
   }
-  if (value.truncated) {
-    main_->addWidget(liveText(this, QStringLiteral("search_lan_partial"), t(this, "search.lan.partial_directory", "局域网目录只返回了一部分")));
-  }
+  const auto current = selected ? targets_.indexOf(*selected) : -1;
+  if (target_->currentIndex() != current) target_->setCurrentIndex(current);
 }
 
 // ---- Page
@@ -511,6 +560,12 @@ SearchPage::SearchPage(QWidget* parent)
   auto* tipsRow = new QHBoxLayout(tips);
   tipsRow->setSpacing(12);
   tipsRow->setContentsMargins(0, 12, 0, 0);
+  auto* fullText = new QuickTip(QStringLiteral("text_fields"), QString(), QString(), tips);
+  auto* hybrid = new QuickTip(QStringLiteral("merge"), QString(), QString(), tips);
+  auto* semantic = new QuickTip(QStringLiteral("psychology"), QString(), QString(), tips);
+  tipsRow->addStretch(1);
+  for (auto* tip : {fullText, hybrid, semantic}) tipsRow->addWidget(tip);
+  tipsRow->addStretch(1);
   welcomeColumn->addWidget(tips);
   welcomeColumn->addStretch(2);
   results_->addWidget(welcome_);
@@ -529,18 +584,9 @@ SearchPage::SearchPage(QWidget* parent)
     signIn->setText(tr("search.sign_in", "登录"));
     welcomeTitle->setText(tr("search.welcome", "Search knowledge base"));
     welcomeText->setText(tr("search.welcome.desc", "Enter keywords to find related content"));
-    while (auto* item = tipsRow->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    tipsRow->addStretch(1);
-    tipsRow->addWidget(new QuickTip(QStringLiteral("text_fields"), tr("search.fulltext", "Full-text Search"),
-                                    tr("search.fulltext.desc", "BM25 algorithm"), tips));
-    tipsRow->addWidget(new QuickTip(QStringLiteral("merge"), tr("search.hybrid", "Hybrid Search"),
-                                    tr("search.hybrid.desc", "Tokenization + vectors"), tips));
-    tipsRow->addWidget(new QuickTip(QStringLiteral("psychology"), tr("search.semantic", "Semantic Search"),
-                                    tr("search.semantic.desc", "Natural language understanding"), tips));
-    tipsRow->addStretch(1);
+    fullText->setTexts(tr("search.fulltext", "Full-text Search"), tr("search.fulltext.desc", "BM25 algorithm"));
+    hybrid->setTexts(tr("search.hybrid", "Hybrid Search"), tr("search.hybrid.desc", "Tokenization + vectors"));
+    semantic->setTexts(tr("search.semantic", "Semantic Search"), tr("search.semantic.desc", "Natural language understanding"));
   });
 }
 
@@ -552,7 +598,11 @@ void SearchPage::resizeEvent(QResizeEvent* event) {
 void SearchPage::showScopeLine(SearchScope scope) {
   if (shownScope_ == scope) return;
   shownScope_ = scope;
-  clearLayout(scopeLine_);
+  // Which controls exist follows the scope: the chips for this device, the target for the LAN.
+  core::widgets::rebuildKeepingPlace(scopeLine_, [this, scope] { buildScopeLine(scope); });
+}
+
+void SearchPage::buildScopeLine(SearchScope scope) {
   scopeWidget_ = nullptr;
   if (scope == SearchScope::local) scopeWidget_ = new KnowledgeBaseFilterChips(this);
   if (scope == SearchScope::lan) scopeWidget_ = new LanTargetPicker(this);

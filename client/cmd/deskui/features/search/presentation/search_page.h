@@ -5,6 +5,7 @@
 // search; all search logic lives in the providers.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/search/domain/search_models.h"
 
 #include <QWidget>
@@ -13,6 +14,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QBoxLayout;
@@ -52,7 +54,12 @@ class KnowledgeBaseFilterChips final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  QHBoxLayout* row_;
+  QProgressBar* loading_;
+  QWidget* failed_;
+  QWidget* list_;
+  QPushButton* all_;
+  QHBoxLayout* chipRow_;
+  core::widgets::KeyedRowList<QPushButton> chips_{chipRow_};
 };
 
 class LanTargetPicker final : public core::state::ConsumerWidget {
@@ -66,6 +73,12 @@ class LanTargetPicker final : public core::state::ConsumerWidget {
  private:
   QVBoxLayout* main_;
   QPushButton* refresh_;
+  QLabel* loading_;
+  QLabel* error_;
+  QLabel* empty_;
+  QComboBox* target_;
+  QLabel* partial_;
+  QList<LanSearchTarget> targets_;
 };
 
 class SearchPage final : public core::state::ConsumerWidget {
@@ -83,6 +96,7 @@ class SearchPage final : public core::state::ConsumerWidget {
   [[nodiscard]] QString signInLocation() const;
   void onClear();
   void showScopeLine(SearchScope scope);
+  void buildScopeLine(SearchScope scope);
 
   QBoxLayout* bar_;
   QLabel* title_;
