@@ -5,12 +5,15 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,6 +143,7 @@ DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_pt
   watches_ = new QVBoxLayout;
   watches_->setSpacing(8);
   column->addLayout(watches_);
+  watchRows_ = std::make_unique<core::widgets::KeyedRowList<DirectorySyncWatchTile>>(watches_);
 
   auto* row = new QHBoxLayout;
   // The folder comes from the picker, so that what is detected and watched is a real folder.
@@ -164,7 +168,7 @@ DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_pt
   column->addWidget(detection_);
   mode_ = new QComboBox(this);
   mode_->setObjectName(QStringLiteral("kb-directory-sync-mode"));
-  mode_->setAccessibleName(t(parent, "kb.directory_sync.mode", "同步方式"));
+  core::widgets::setComboBoxTitle(mode_, t(parent, "kb.directory_sync.mode", "同步方式"));
   connect(mode_, &QComboBox::activated, this, [this](int index) {
     state_->mode = static_cast<DirectorySyncMode>(mode_->itemData(index).toInt());
   });
@@ -282,61 +286,101 @@ QCoro::Task<void> DirectorySyncDialog::reconcileWatch(KnowledgeDirectoryWatch wa
   if (!failure) co_await state_->load();
 }
 
-void DirectorySyncDialog::refresh() {
-  while (watches_->count() > 0) {
-    auto* item = watches_->takeAt(0);
-    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
-    delete item;
-  }
-  for (const auto& watch : state_->watches) {
-    auto* tile = new QFrame(this);
-    tile->setObjectName(QStringLiteral("kb-directory-watch-") + watch.watchId);
-    core::theme::setVariant(tile, "surface", "card");
-    auto* row = new QHBoxLayout(tile);
+// One watched folder; made once per watch and given its newer state in place.
+class DirectorySyncWatchTile final : public QFrame {
+ public:
+  DirectorySyncWatchTile(const KnowledgeDirectoryWatch& watch, DirectorySyncDialog* dialog) : QFrame(dialog), watch_(watch) {
+    setObjectName(QStringLiteral("kb-directory-watch-") + watch.watchId);
+    core::theme::setVariant(this, "surface", "card");
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(ui::icon(QStringLiteral("folder_special"), 20, tile, ui::primary));
+    row->addWidget(ui::icon(QStringLiteral("folder_special"), 20, this, ui::primary));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(ui::label(watch.directoryPath, TextRole::bodyMedium, tile));
-    auto* status = ui::label(syncWatchStatus(watch, this), TextRole::bodySmall, tile, "muted");
-    status->setObjectName(QStringLiteral("kb-directory-watch-status-") + watch.watchId);
-    status->setWordWrap(true);
-    texts->addWidget(status);
+    path_ = ui::label(watch.directoryPath, TextRole::bodyMedium, this);
+    texts->addWidget(path_);
+    status_ = ui::label(QString(), TextRole::bodySmall, this, "muted");
+    status_->setObjectName(QStringLiteral("kb-directory-watch-status-") + watch.watchId);
+    status_->setWordWrap(true);
+    texts->addWidget(status_);
     row->addLayout(texts, 1);
-    const bool healthy = watch.health == DirectorySyncHealth::healthy || watch.health == DirectorySyncHealth::starting;
-    row->addWidget(ui::pill(syncHealthText(watch.health, this), tile,
-                            [healthy](const QWidget* w) {
-                              return healthy ? toQColor(ThemeContextX::statusVisual(w).successText)
-                                             : toQColor(ThemeContextX::statusVisual(w).warningText);
-                            },
-                            [healthy](const QWidget* w) {
-                              return healthy ? toQColor(ThemeContextX::statusVisual(w).successBackground)
-                                             : toQColor(ThemeContextX::statusVisual(w).warningBackground);
-                            }));
+    // Both pills are made once; the health picks the one shown.
+    healthy_ = ui::pill(QString(), this, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successText); },
+                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successBackground); });
+    warning_ = ui::pill(QString(), this, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warningText); },
+                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warningBackground); });
+    row->addWidget(healthy_);
+    row->addWidget(warning_);
     // An icon-only action on the watch, named by its tooltip text.
     const auto action = [&](const QString& name, const QString& label, const QString& icon, auto run) {
-      auto* button = new QPushButton(tile);
+      auto* button = new QPushButton(this);
       button->setObjectName(QStringLiteral("kb-directory-watch-") + name + QLatin1Char('-') + watch.watchId);
       button->setAccessibleName(label);
       core::widgets::setPlainToolTip(button, label);
       core::theme::setVariant(button, "variant", "text");
       ui::setButtonIcon(button, icon, ui::primary);
-      button->setEnabled(!state_->busy);
-      connect(button, &QPushButton::clicked, this, [this, watch, run] { (void)(this->*run)(watch); });
+      connect(button, &QPushButton::clicked, dialog, [this, dialog, run] { (void)(dialog->*run)(watch_); });
       row->addWidget(button);
+      return button;
     };
-    action(QStringLiteral("reconcile"), t(this, "kb.directory_sync.reconcile", "立即同步"), QStringLiteral("sync"),
-           &DirectorySyncDialog::reconcileWatch);
-    action(QStringLiteral("remove"), t(this, "kb.directory_sync.remove", "停止同步"), QStringLiteral("delete_outline"),
-           &DirectorySyncDialog::removeWatch);
-    watches_->addWidget(tile);
+    reconcile_ = action(QStringLiteral("reconcile"), t(dialog, "kb.directory_sync.reconcile", "立即同步"), QStringLiteral("sync"),
+                        &DirectorySyncDialog::reconcileWatch);
+    remove_ = action(QStringLiteral("remove"), t(dialog, "kb.directory_sync.remove", "停止同步"), QStringLiteral("delete_outline"),
+                     &DirectorySyncDialog::removeWatch);
   }
+
+  void show(const KnowledgeDirectoryWatch& watch, bool busy) {
+    watch_ = watch;
+    setText(path_, watch.directoryPath);
+    setText(status_, syncWatchStatus(watch, this));
+    const bool healthy = watch.health == DirectorySyncHealth::healthy || watch.health == DirectorySyncHealth::starting;
+    const QString health = syncHealthText(watch.health, this);
+    setText(healthy ? healthy_ : warning_, health);
+    healthy_->setVisible(healthy);
+    warning_->setVisible(!healthy);
+    reconcile_->setEnabled(!busy);
+    remove_->setEnabled(!busy);
+  }
+
+ private:
+  static void setText(QLabel* label, const QString& text) {
+    if (label->text() != text) core::widgets::setPlainText(label, text);
+  }
+
+  KnowledgeDirectoryWatch watch_;
+  QLabel* path_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* healthy_ = nullptr;
+  QLabel* warning_ = nullptr;
+  QPushButton* reconcile_ = nullptr;
+  QPushButton* remove_ = nullptr;
+};
+
+void DirectorySyncDialog::refresh() {
+  const bool busy = state_->busy;
+  // A row's button is disabled while something runs; the focus it had comes back to it afterwards.
+  auto* focused = QApplication::focusWidget();
+  if (busy && focused != nullptr && focused != this && isAncestorOf(focused) && qobject_cast<QPushButton*>(focused) &&
+      focused->parentWidget() != this) {
+    focusReturn_ = focused;
+  }
+  watchRows_->sync(
+      state_->watches, [](const KnowledgeDirectoryWatch& w) { return w.watchId; },
+      [this](const KnowledgeDirectoryWatch& w) { return new DirectorySyncWatchTile(w, this); },
+      [busy](DirectorySyncWatchTile& tile, const KnowledgeDirectoryWatch& w) { tile.show(w, busy); });
   const bool detected = state_->detection.has_value();
-  mode_->clear();
+  // The choices are filled again only when the offered modes change, so an open list stays.
+  QList<int> offered;
   if (detected) {
-    for (const auto m : offeredSyncModes(*state_->detection)) mode_->addItem(syncModeText(m, this), static_cast<int>(m));
-    mode_->setCurrentIndex(std::max(0, mode_->findData(static_cast<int>(state_->mode))));
+    for (const auto m : offeredSyncModes(*state_->detection)) offered.append(static_cast<int>(m));
   }
+  QList<int> shown;
+  for (int i = 0; i < mode_->count(); ++i) shown.append(mode_->itemData(i).toInt());
+  if (offered != shown) {
+    mode_->clear();
+    for (const int m : offered) mode_->addItem(syncModeText(static_cast<DirectorySyncMode>(m), this), m);
+  }
+  if (detected) mode_->setCurrentIndex(std::max(0, mode_->findData(static_cast<int>(state_->mode))));
   mode_->setEnabled(detected && !state_->busy);
   mode_->setVisible(detected);
   detection_->setText(detected ? syncStorageText(state_->detection->locationKind, this) + QStringLiteral(" · ") +
@@ -350,6 +394,12 @@ void DirectorySyncDialog::refresh() {
   error_->setText(state_->errorText.value_or(QString()));
   error_->setVisible(state_->errorText.has_value());
   save_->setEnabled(state_->canSave());
+  if (!busy && focusReturn_) {
+    auto* back = focusReturn_.data();
+    focusReturn_.clear();
+    auto* now = QApplication::focusWidget();
+    if (back->isVisible() && back->isEnabled() && (now == nullptr || isAncestorOf(now))) back->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QCoro::Task<void> showDirectorySyncDialog(QWidget* context, QString knowledgeBaseId) {

@@ -6,6 +6,7 @@
 #include "features/knowledge_base/domain/kb_watch_models.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,7 +20,14 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
+
 namespace features::knowledge_base {
+
+class DirectorySyncWatchTile;
 
 class DirectorySyncDialog final : public QWidget {
   Q_OBJECT
@@ -56,8 +64,10 @@ class DirectorySyncDialog final : public QWidget {
   QLabel* detection_ = nullptr;
   QLabel* error_ = nullptr;
   QVBoxLayout* watches_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<DirectorySyncWatchTile>> watchRows_;
   QPushButton* close_ = nullptr;
   QPushButton* save_ = nullptr;
+  QPointer<QWidget> focusReturn_;
 };
 
 [[nodiscard]] QString syncHealthText(DirectorySyncHealth health, const QWidget* context);

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <stdexcept>
@@ -139,10 +143,46 @@ TEST_F(DirectorySyncDialogTest, APickedFolderIsDetectedAndTheWatchSaysWhatIsWron
   EXPECT_EQ(window_.findChild<QLabel*>(QStringLiteral("kb-directory-sync-detection"))->text(),
             QString::fromUtf8("网络存储目录 · 判断可信度高 · 建议 仅本机变更"));
   EXPECT_TRUE(dialog_->saveButton()->isEnabled());
+  // The drop-down is read by its title, its choice as its value.
+  auto* mode = window_.findChild<QComboBox*>(QStringLiteral("kb-directory-sync-mode"));
+  auto* readMode = QAccessible::queryAccessibleInterface(mode);
+  ASSERT_NE(readMode, nullptr);
+  EXPECT_EQ(readMode->text(QAccessible::Name), QString::fromUtf8("同步方式"));
+  EXPECT_EQ(readMode->text(QAccessible::Value), mode->currentText());
 
   const auto* status = window_.findChild<QLabel*>(QStringLiteral("kb-directory-watch-status-w1"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text(), QString::fromUtf8("自动选择 · 正在启动 · 待处理 3 项 · 目录连接已断开，未删除知识内容"));
+}
+
+TEST_F(DirectorySyncDialogTest, AReadAgainListKeepsItsRowsAndTheFocusWhileTheirStatusChanges) {
+  QPointer<QWidget> tile = window_.findChild<QWidget*>(QStringLiteral("kb-directory-watch-w1"));
+  QPointer<QPushButton> reconcile = button("kb-directory-watch-reconcile-");
+  ASSERT_TRUE(tile && reconcile);
+  window_.activateWindow();
+  reconcile->setFocus();
+
+  gateway_->watches[0].health = DirectorySyncHealth::failed;
+  gateway_->watches[0].pendingEventCount = 7;
+  gateway_->watches[0].version = 5;
+  gateway_->watches.append({.watchId = "w2", .knowledgeBaseId = "kb1", .directoryPath = "/data/more", .version = 1});
+  auto reload = dialog_->state().load();
+  settle();
+
+  ASSERT_TRUE(tile && reconcile);
+  EXPECT_EQ(QApplication::focusWidget(), reconcile.data());
+  EXPECT_NE(window_.findChild<QWidget*>(QStringLiteral("kb-directory-watch-w2")), nullptr);
+  const auto* status = window_.findChild<QLabel*>(QStringLiteral("kb-directory-watch-status-w1"));
+  EXPECT_TRUE(status->text().contains(QString::fromUtf8("待处理 7 项")));
+  QStringList pills;
+  for (auto* label : tile->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(tile) && label->text() == QString::fromUtf8("同步失败")) pills << label->text();
+  }
+  EXPECT_EQ(pills.size(), 1);
+  // The kept row acts on the watch's newer version.
+  reconcile->click();
+  settle();
+  EXPECT_EQ(gateway_->reconciled.value(0), (std::pair<QString, quint64>{"w1", 5}));
 }
 
 }  // namespace

@@ -367,7 +367,8 @@ void DetailRow::relayout(bool wide) {
   if (arranged_ && wide == wide_) return;
   arranged_ = true;
   wide_ = wide;
-  while (grid_->count() > 0) delete grid_->takeAt(0);
+  // The same widgets change cells; none is made again.
+  for (auto* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) grid_->removeWidget(w);
   if (wide) {
     label_->setFixedWidth(kLabelColumn);
     grid_->addWidget(label_, 0, 0, Qt::AlignVCenter);

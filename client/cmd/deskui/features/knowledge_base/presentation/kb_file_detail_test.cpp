@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -222,6 +223,32 @@ TEST_F(FileDetail, RowsStackTheirLabelBelow360Pixels) {
     EXPECT_EQ(progress->percentText(), "63%");
     delete box;
   }
+}
+
+TEST_F(FileDetail, ARowCrossingTheBreakBothWaysKeepsItsWidgets) {
+  auto* box = new QWidget(host.get());
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* info = new detail_ui::InfoRow(QStringLiteral("Path"), QStringLiteral("/home/ana/a.pdf"), box);
+  auto* status = new detail_ui::StatusRow(QStringLiteral("Status"), S::failed, QStringLiteral("Failed"), box);
+  column->addWidget(info);
+  column->addWidget(status);
+  QPointer<QWidget> label = info->labelWidget();
+  QPointer<QWidget> chip = status->chip();
+  box->setFixedWidth(520);
+  box->show();
+  spinFor(30);
+  QPointer<QWidget> wideValue = info->shownValue();
+  for (const int width : {240, 520}) {
+    box->setFixedWidth(width);
+    spinFor(30);
+  }
+  ASSERT_TRUE(label && chip && wideValue);
+  EXPECT_TRUE(info->sideBySide());
+  EXPECT_EQ(info->shownValue(), wideValue.data());
+  EXPECT_GE(info->shownValue()->geometry().left(), detail_ui::kLabelColumn);
+  EXPECT_GE(status->chip()->geometry().left(), detail_ui::kLabelColumn);
+  delete box;
 }
 
 TEST_F(FileDetail, StagesReadTheDetailOverTheSummary) {

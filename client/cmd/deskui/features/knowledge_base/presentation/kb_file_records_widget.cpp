@@ -186,12 +186,14 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
 }
 
 void KBFileRecordTile::place() {
+  // The badge and the size only change line; the tile's own widgets stay as they are.
   row_->removeWidget(badge_);
   row_->removeWidget(size_);
-  while (second_->count() > 0) delete second_->takeAt(0);
+  second_->removeWidget(badge_);
+  second_->removeWidget(size_);
+  if (second_->count() == 0) second_->addStretch(1);
   if (compact_) {
-    second_->addWidget(badge_, 0, Qt::AlignVCenter);
-    second_->addStretch(1);
+    second_->insertWidget(0, badge_, 0, Qt::AlignVCenter);
     second_->addWidget(size_, 0, Qt::AlignVCenter);
   } else {
     row_->addWidget(badge_, 0, Qt::AlignVCenter);

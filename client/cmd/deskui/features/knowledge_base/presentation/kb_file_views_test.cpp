@@ -625,7 +625,7 @@ TEST_F(FileViews, ToolbarStacksBelowTheMediumBreakpointAndRecordsBelowTheCompact
     bool compactTile;
   };
   for (const Case c : {Case{1100, false, false}, Case{900, false, false}, Case{899, true, false}, Case{700, true, false},
-                       Case{420, true, true}}) {
+                       Case{420, true, true}, Case{1100, false, false}}) {
     resizeTo(c.width);
     EXPECT_EQ(pool->isStackedToolbar(), c.stacked) << c.width;
     const int searchY = search->mapTo(pool, QPoint()).y();
