@@ -728,6 +728,96 @@ TEST(ImportRolesDialog, OffersTheOtherProjectsImportsTheChosenRolesAndTheListIsR
   EXPECT_EQ(s.gateway.count(QStringLiteral("listRoles p1")), reads + 1);
 }
 
+// Ticking a role shows the new choice on the rows there are: the box keeps the focus, the list
+// its scroll, and every row stays the same widget.
+TEST(ImportRolesDialog, TickingARoleKeepsTheRowsTheFocusAndTheScroll) {
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  VoiceProductionProject other;
+  other.id = QStringLiteral("p2");
+  other.name = QStringLiteral("城南旧事");
+  s.gateway.projects = {other};
+  for (int i = 0; i < 40; ++i) s.gateway.roles[QStringLiteral("p2")].append(panelRole(QStringLiteral("角色%1").arg(i), 1));
+  auto* host = s.place(new QWidget);
+  showImportRolesDialog(host, QStringLiteral("p1"));
+  vpSpin(30);
+  auto* dialog = vpTop<ImportRolesDialog>(QStringLiteral("voice_import_roles_dialog"));
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog->findChild<VpTapRow*>(QStringLiteral("voice_import_roles_project")), Qt::Key_Return);
+  vpSpin(30);
+  const auto boxes = dialog->findChildren<QCheckBox*>(QStringLiteral("voice_import_roles_role"));
+  ASSERT_EQ(boxes.size(), 40);
+  QScrollArea* scroll = nullptr;
+  for (auto* up = boxes.first()->parentWidget(); up != nullptr && scroll == nullptr; up = up->parentWidget()) {
+    scroll = qobject_cast<QScrollArea*>(up);
+  }
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  QList<QPointer<QCheckBox>> kept(boxes.begin(), boxes.end());
+  QPointer<QCheckBox> last = boxes.last();
+  scroll->ensureWidgetVisible(last);
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  last->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(last, Qt::Key_Space);
+  vpSpin();
+  ASSERT_FALSE(last.isNull());
+  EXPECT_FALSE(last->isChecked());
+  EXPECT_TRUE(last->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  EXPECT_EQ(dialog->importButton()->text(), QStringLiteral("导入 39 个角色"));
+  auto* all = dialog->findChild<QCheckBox*>(QStringLiteral("voice_import_roles_all"));
+  all->click();
+  vpSpin();
+  EXPECT_EQ(dialog->chosen().size(), 40);
+  EXPECT_TRUE(last->isChecked());
+  for (const auto& box : kept) EXPECT_FALSE(box.isNull());
+  EXPECT_EQ(dialog->findChildren<QCheckBox*>(QStringLiteral("voice_import_roles_role")), boxes);
+}
+
+// A new provider list fills the same drop-down: it keeps the focus and the chosen entry, and is
+// named by its title.
+TEST(AutoDetectRolesDialog, AReadProviderListKeepsTheDropDown) {
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  llm::ProviderDetail first;
+  first.providerId = QStringLiteral("llm-1");
+  first.name = QStringLiteral("本地模型");
+  s.providers = {first};
+  auto* host = s.place(new QWidget);
+  auto* dialog = new AutoDetectRolesDialog(host, QStringLiteral("p1"), QStringLiteral("c1"), std::nullopt, {});
+  core::widgets::shareScope(dialog, host);
+  dialog->open();
+  vpSpin(30);
+  QPointer<QComboBox> combo = dialog->findChild<QComboBox*>(QStringLiteral("voice_auto_detect_provider"));
+  ASSERT_TRUE(combo);
+  ASSERT_TRUE(combo->isVisibleTo(dialog));
+  EXPECT_EQ(combo->accessibleName(), vpTr(dialog, "novel.select_ai_provider", "选择 AI Provider"));
+  combo->setFocus(Qt::OtherFocusReason);
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  EXPECT_TRUE(dialog->startButton()->isEnabled());
+
+  llm::ProviderDetail second;
+  second.providerId = QStringLiteral("llm-2");
+  second.name = QStringLiteral("远程模型");
+  s.providers = {second, first};
+  s.container.invalidate(llm::llmProviderListProvider);
+  vpSpin(30);
+  ASSERT_FALSE(combo.isNull());
+  EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("voice_auto_detect_provider")), combo.data());
+  EXPECT_TRUE(combo->hasFocus());
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentData().toString(), QStringLiteral("llm-1"));
+
+  s.providers = {};
+  s.container.invalidate(llm::llmProviderListProvider);
+  vpSpin(30);
+  EXPECT_FALSE(combo->isVisibleTo(dialog));
+  EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("voice_auto_detect_no_provider"))->isVisibleTo(dialog));
+  delete dialog;
+}
+
 // Every screen that awaits the node agent, gone while its call is held; the call then fails.
 struct HeldCall {
   const char* name;

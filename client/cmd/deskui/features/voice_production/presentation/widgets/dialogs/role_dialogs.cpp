@@ -187,8 +187,41 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
                                         {{"count", selectedCount}}),
                              core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0));
     auto* providerHolder = new QWidget(this);
-    providers_ = new QVBoxLayout(providerHolder);
-    providers_->setContentsMargins(0, 0, 0, 0);
+    auto* providers = new QVBoxLayout(providerHolder);
+    providers->setContentsMargins(0, 0, 0, 0);
+    // Every state's controls are made once and shown by the list's state, so a reload keeps the
+    // chosen entry and the focus on the drop-down.
+    busy_ = new QProgressBar(providerHolder);
+    busy_->setRange(0, 0);
+    busy_->setFixedHeight(4);
+    busy_->setTextVisible(false);
+    busy_->setAccessibleName(vpTr(context, "novel.select_ai_provider", "选择 AI Provider"));
+    providers->addWidget(busy_);
+    error_ = vpText(providerHolder, QString(), core::theme::TextRole::bodySmall, VpTone::error, 0);
+    providers->addWidget(error_);
+    warning_ = new QWidget(providerHolder);
+    warning_->setObjectName(QStringLiteral("voice_auto_detect_no_provider"));
+    styleVpCard(warning_, VpTone::errorContainer, std::nullopt, 0, 10);
+    auto* row = new QHBoxLayout(warning_);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->addWidget(vpIcon(warning_, QStringLiteral("warning"), 18, VpTone::error));
+    row->addWidget(vpText(warning_, vpTr(context, "novel.no_provider_configured", "未配置 LLM Provider，请先在 AI 设置中添加"),
+                          core::theme::TextRole::bodySmall, VpTone::error, 0),
+                   1);
+    providers->addWidget(warning_);
+    title_ = vpText(providerHolder, vpTr(context, "novel.select_ai_provider", "选择 AI Provider"),
+                    core::theme::TextRole::labelMedium, VpTone::textSecondary);
+    providers->addWidget(title_);
+    combo = new QComboBox(providerHolder);
+    combo->setObjectName(QStringLiteral("voice_auto_detect_provider"));
+    core::widgets::setComboBoxTitle(combo, vpTr(context, "novel.select_ai_provider", "选择 AI Provider"));
+    connect(combo, &QComboBox::activated, this, [this](int index) {
+      const QString id = combo->itemData(index).toString();
+      providerId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+      if (changed) changed();
+    });
+    providers->addWidget(combo);
+    for (auto* part : std::initializer_list<QWidget*>{busy_, error_, warning_, title_, combo}) part->hide();
     column->addWidget(providerHolder);
     overrideBox = new QCheckBox(vpTr(context, "novel.override_existing", "覆盖已有角色"), this);
     overrideBox->setObjectName(QStringLiteral("voice_auto_detect_override"));
@@ -220,56 +253,35 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override {
-    clearVpLayout(providers_);
-    combo = nullptr;
     const auto value = watch(llm::llmProviderListProvider);
-    auto* holder = providers_->parentWidget();
-    if (!value.hasValue() && !value.hasError()) {
-      auto* bar = new QProgressBar(holder);
-      bar->setRange(0, 0);
-      bar->setFixedHeight(4);
-      bar->setTextVisible(false);
-      bar->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
-      providers_->addWidget(bar);
-    } else if (value.hasError() && !value.hasValue()) {
-      providers_->addWidget(vpText(holder,
-                                   vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
-                                        {{"error", vpFailureText(this, value.error()->exception)}}),
-                                   core::theme::TextRole::bodySmall, VpTone::error, 0));
-    } else if (value.requireValue().isEmpty()) {
-      auto* warning = new QWidget(holder);
-      warning->setObjectName(QStringLiteral("voice_auto_detect_no_provider"));
-      styleVpCard(warning, VpTone::errorContainer, std::nullopt, 0, 10);
-      auto* row = new QHBoxLayout(warning);
-      row->setContentsMargins(12, 10, 12, 10);
-      row->addWidget(vpIcon(warning, QStringLiteral("warning"), 18, VpTone::error));
-      row->addWidget(vpText(warning, vpTr(this, "novel.no_provider_configured", "未配置 LLM Provider，请先在 AI 设置中添加"),
-                            core::theme::TextRole::bodySmall, VpTone::error, 0),
-                     1);
-      providers_->addWidget(warning);
-    } else {
-      providers_->addWidget(vpText(holder, vpTr(this, "novel.select_ai_provider", "选择 AI Provider"),
-                                   core::theme::TextRole::labelMedium, VpTone::textSecondary));
-      combo = new QComboBox(holder);
-      combo->setObjectName(QStringLiteral("voice_auto_detect_provider"));
-      combo->setAccessibleName(vpTr(this, "novel.select_ai_provider", "选择 AI Provider"));
-      combo->addItem(QString(), QString());
-      for (const auto& p : value.requireValue()) {
-        combo->addItem(p.modelName.isEmpty() ? p.name : p.name + QStringLiteral(" (") + p.modelName + u')', p.providerId);
-      }
-      combo->setCurrentIndex(providerId ? std::max(0, combo->findData(*providerId)) : 0);
-      connect(combo, &QComboBox::activated, this, [this](int index) {
-        const QString id = combo->itemData(index).toString();
-        providerId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-        if (changed) changed();
-      });
-      providers_->addWidget(combo);
+    const bool busy = !value.hasValue() && !value.hasError();
+    const bool failed = value.hasError() && !value.hasValue();
+    const bool listed = value.hasValue() && !value.requireValue().isEmpty();
+    if (failed) {
+      error_->setText(vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
+                           {{"error", vpFailureText(this, value.error()->exception)}}));
     }
+    if (listed) {
+      QList<std::pair<QString, QVariant>> items{{QString(), QString()}};
+      for (const auto& p : value.requireValue()) {
+        items.append({p.modelName.isEmpty() ? p.name : p.name + QStringLiteral(" (") + p.modelName + u')', p.providerId});
+      }
+      syncVpCombo(combo, items, providerId ? QVariant(*providerId) : QVariant(QString()));
+      if (combo->currentIndex() < 0) combo->setCurrentIndex(0);
+    }
+    busy_->setVisible(busy);
+    error_->setVisible(failed);
+    warning_->setVisible(!busy && !failed && !listed);
+    title_->setVisible(listed);
+    combo->setVisible(listed);
     if (changed) changed();
   }
 
  private:
-  QVBoxLayout* providers_ = nullptr;
+  QProgressBar* busy_ = nullptr;
+  core::widgets::ElidedText* error_ = nullptr;
+  QWidget* warning_ = nullptr;
+  core::widgets::ElidedText* title_ = nullptr;
 };
 
 AutoDetectRolesDialog::AutoDetectRolesDialog(QWidget* parent, QString projectId, QString chapterId,
@@ -383,12 +395,64 @@ ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::fu
       actions_(std::move(actions)) {
   setObjectName(QStringLiteral("voice_import_roles_dialog"));
   content_->setFixedHeight(420);
-  new QVBoxLayout(content_);
-  content_->layout()->setContentsMargins(0, 0, 0, 0);
+  auto* layout = new QVBoxLayout(content_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Each state's parts are made once and shown by the state, so ticking a role keeps the focus on
+  // its box and the list where it was scrolled.
+  busy_ = new QWidget(content_);
+  auto* busyColumn = new QVBoxLayout(busy_);
+  busyColumn->setContentsMargins(0, 0, 0, 0);
+  busyColumn->addStretch(1);
+  busyColumn->addWidget(new core::widgets::ProgressRing(28, false, busy_), 0, Qt::AlignHCenter);
+  busyColumn->addStretch(1);
+  message_ = new QWidget(content_);
+  auto* messageColumn = new QVBoxLayout(message_);
+  messageColumn->setContentsMargins(0, 0, 0, 0);
+  messageColumn->addStretch(1);
+  messageText_ = vpText(message_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+  messageText_->setAlignment(Qt::AlignHCenter);
+  messageColumn->addWidget(messageText_);
+  messageColumn->addStretch(1);
+  projectsTitle_ = vpText(content_, vpTr(parent, "novel.select_source_project", "选择来源项目"), core::theme::TextRole::titleSmall);
+  layout->addWidget(projectsTitle_);
+  rolesHead_ = new QWidget(content_);
+  auto* head = new QHBoxLayout(rolesHead_);
+  head->setContentsMargins(0, 0, 0, 0);
+  rolesTitle_ = vpText(rolesHead_, QString(), core::theme::TextRole::titleSmall);
+  head->addWidget(rolesTitle_, 1);
+  all_ = new QCheckBox(vpTr(parent, "novel.select_all_key", "全选"), rolesHead_);
+  all_->setObjectName(QStringLiteral("voice_import_roles_all"));
+  connect(all_, &QCheckBox::clicked, this, [this] { toggleAll(); });
+  head->addWidget(all_);
+  layout->addWidget(rolesHead_);
+  layout->addWidget(busy_, 1);
+  layout->addWidget(message_, 1);
+  scroll_ = new QScrollArea(content_);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  auto* list = new QWidget(scroll_);
+  auto* rows = new QVBoxLayout(list);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(4);
+  auto* projectColumn = new QVBoxLayout;
+  projectColumn->setSpacing(4);
+  rows->addLayout(projectColumn);
+  auto* roleColumn = new QVBoxLayout;
+  roleColumn->setSpacing(4);
+  rows->addLayout(roleColumn);
+  rows->addStretch(1);
+  projectRows_ = std::make_unique<core::widgets::KeyedRows>(projectColumn);
+  roleRows_ = std::make_unique<core::widgets::KeyedRows>(roleColumn);
+  scroll_->setWidget(list);
+  layout->addWidget(scroll_, 1);
+  overwriteBox_ = new QCheckBox(vpTr(parent, "novel.overwrite_same_name", "覆盖同名角色"), content_);
+  overwriteBox_->setObjectName(QStringLiteral("voice_import_roles_overwrite"));
+  connect(overwriteBox_, &QCheckBox::toggled, this, [this](bool on) { overwrite_ = on; });
+  layout->addWidget(overwriteBox_);
   connect(static_cast<QPushButton*>(actions_[0]), &QPushButton::clicked, this, [this] { back(); });
   connect(static_cast<QPushButton*>(actions_[1]), &QPushButton::clicked, this, [this] { reject(); });
   connect(static_cast<QPushButton*>(actions_[2]), &QPushButton::clicked, this, [this] { (void)doImport(); });
-  rebuild();
+  refresh();
 }
 
 QPushButton* ImportRolesDialog::importButton() const { return static_cast<QPushButton*>(actions_[2]); }
@@ -398,7 +462,7 @@ QCoro::Task<void> ImportRolesDialog::loadProjects() {
   auto* s = vpScope(this);
   if (s == nullptr) co_return;
   loading_ = true;
-  rebuild();
+  refresh();
   std::optional<ProjectPage> page;
   std::exception_ptr failure;
   try {
@@ -417,7 +481,7 @@ QCoro::Task<void> ImportRolesDialog::loadProjects() {
   } else {
     projectsFailure_ = vpFailureText(this, failure);
   }
-  rebuild();
+  refresh();
 }
 
 QCoro::Task<void> ImportRolesDialog::selectProject(QString sourceId) {
@@ -429,7 +493,7 @@ QCoro::Task<void> ImportRolesDialog::selectProject(QString sourceId) {
   chosen_.clear();
   rolesFailure_.reset();
   loading_ = true;
-  rebuild();
+  refresh();
   std::optional<QList<RoleInfo>> roles;
   std::exception_ptr failure;
   try {
@@ -445,7 +509,7 @@ QCoro::Task<void> ImportRolesDialog::selectProject(QString sourceId) {
   } else {
     rolesFailure_ = vpFailureText(this, failure);
   }
-  rebuild();
+  refresh();
 }
 
 void ImportRolesDialog::toggleRole(const QString& name) {
@@ -454,7 +518,7 @@ void ImportRolesDialog::toggleRole(const QString& name) {
   } else {
     chosen_.append(name);
   }
-  rebuild();
+  refresh();
 }
 
 void ImportRolesDialog::toggleAll() {
@@ -463,7 +527,7 @@ void ImportRolesDialog::toggleAll() {
   if (!all) {
     for (const auto& r : sourceRoles_) chosen_.append(r.role);
   }
-  rebuild();
+  refresh();
 }
 
 void ImportRolesDialog::back() {
@@ -471,7 +535,7 @@ void ImportRolesDialog::back() {
   sourceRoles_.clear();
   chosen_.clear();
   rolesFailure_.reset();
-  rebuild();
+  refresh();
 }
 
 QCoro::Task<void> ImportRolesDialog::doImport() {
@@ -480,7 +544,7 @@ QCoro::Task<void> ImportRolesDialog::doImport() {
   auto* s = vpScope(this);
   if (s == nullptr) co_return;
   importing_ = true;
-  rebuild();
+  refresh();
   std::optional<ImportRolesResult> result;
   std::exception_ptr failure;
   try {
@@ -499,117 +563,117 @@ QCoro::Task<void> ImportRolesDialog::doImport() {
     co_return;
   }
   postRoleError(self, "novel.import_failed_roles", "导入失败: {error}", vpFailureText(this, failure));
-  rebuild();
+  refresh();
 }
 
-void ImportRolesDialog::rebuild() {
-  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  clearVpLayout(layout);
-  QPointer<ImportRolesDialog> self(this);
+void ImportRolesDialog::refresh() {
   actions_[0]->setVisible(sourceId_.has_value());
   auto* import = static_cast<core::widgets::BusyButton*>(actions_[2]);
   import->setVisible(sourceId_.has_value());
   import->setLabel(vpTr(this, "novel.import_n_roles", "导入 {count} 个角色", {{"count", static_cast<int>(chosen_.size())}}));
   import->setBusy(importing_);
   import->setEnabled(!importing_ && !chosen_.isEmpty());
-  const auto centred = [&](const QString& text, const char* name) {
-    layout->addStretch(1);
-    auto* label = vpText(content_, text, core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(label);
-    layout->addStretch(1);
-  };
-  if (loading_) {
-    layout->addStretch(1);
-    layout->addWidget(new core::widgets::ProgressRing(28, false, content_), 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return;
+  std::optional<std::pair<QString, const char*>> message;
+  if (!loading_ && !sourceId_) {
+    if (projectsFailure_) {
+      message = {vpTr(this, "novel.load_projects_failed", "加载项目失败: {error}", {{"error", *projectsFailure_}}),
+                 "voice_import_roles_failed"};
+    } else if (projects_.isEmpty()) {
+      message = {vpTr(this, "novel.no_other_projects", "暂无其他项目"), "voice_import_roles_none"};
+    }
+  } else if (!loading_ && sourceRoles_.isEmpty()) {
+    message = {rolesFailure_ ? vpTr(this, "novel.load_roles_failed", "加载角色失败: {error}", {{"error", *rolesFailure_}})
+                             : vpTr(this, "novel.no_role_profile", "该项目暂无角色档案"),
+               "voice_import_roles_empty"};
   }
-  auto* scroll = new QScrollArea(content_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(4);
-  if (!sourceId_) {
-    if (projectsFailure_) return centred(vpTr(this, "novel.load_projects_failed", "加载项目失败: {error}",
-                                              {{"error", *projectsFailure_}}),
-                                         "voice_import_roles_failed");
-    if (projects_.isEmpty()) return centred(vpTr(this, "novel.no_other_projects", "暂无其他项目"), "voice_import_roles_none");
-    layout->addWidget(vpText(content_, vpTr(this, "novel.select_source_project", "选择来源项目"),
-                             core::theme::TextRole::titleSmall));
-    for (const auto& p : projects_) {
-      const QString id = p.id;
-      auto* row = new VpTapRow(list, QStringLiteral("voice_import_roles_project"), p.name, [self, id] {
-        if (self) (void)self->selectProject(id);
-      });
-      core::widgets::markAccessibleContent(row);
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(8, 6, 8, 6);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(0);
-      texts->addWidget(vpText(row, p.name, core::theme::TextRole::bodyLarge));
-      texts->addWidget(vpText(row,
-                              vpTr(this, "novel.project_chapter_status", "{count} 章  ·  {status}",
-                                   {{"count", p.totalChapters},
-                                    {"status", vpTrKey(this, QStringLiteral("novel.status.") + projectStatusName(p.status),
-                                                       projectStatusLabel(p.status))}}),
-                              core::theme::TextRole::bodySmall, VpTone::textMuted));
-      line->addLayout(texts, 1);
-      line->addWidget(vpIcon(row, QStringLiteral("chevron_right"), 18, VpTone::textMuted));
-      rows->addWidget(row);
-    }
-  } else {
-    QString sourceName;
-    for (const auto& p : projects_) {
-      if (p.id == *sourceId_) sourceName = p.name;
-    }
-    auto* head = new QHBoxLayout;
-    head->addWidget(vpText(content_, vpTr(this, "novel.from_project_roles", "来自「{project}」的角色", {{"project", sourceName}}),
-                           core::theme::TextRole::titleSmall),
-                    1);
-    auto* all = new QCheckBox(vpTr(this, "novel.select_all_key", "全选"), content_);
-    all->setObjectName(QStringLiteral("voice_import_roles_all"));
-    all->setChecked(!sourceRoles_.isEmpty() && chosen_.size() == sourceRoles_.size());
-    connect(all, &QCheckBox::clicked, this, [self] {
-      if (self) self->toggleAll();
+  if (message) {
+    messageText_->setText(message->first);
+    messageText_->setObjectName(QString::fromLatin1(message->second));
+  }
+  const bool listing = !loading_ && !message;
+  busy_->setVisible(loading_);
+  message_->setVisible(!loading_ && message.has_value());
+  projectsTitle_->setVisible(listing && !sourceId_);
+  rolesHead_->setVisible(!loading_ && sourceId_.has_value());
+  scroll_->setVisible(listing);
+  overwriteBox_->setVisible(listing && sourceId_.has_value());
+  overwriteBox_->setChecked(overwrite_);
+  if (loading_) return;
+
+  QPointer<ImportRolesDialog> self(this);
+  const QList<VoiceProductionProject> projects = sourceId_ ? QList<VoiceProductionProject>{} : projects_;
+  QStringList projectIds;
+  for (const auto& p : projects) projectIds.append(p.id);
+  projectRows_->setKeys(projectIds, [&](qsizetype i) -> QWidget* {
+    const QString id = projects[i].id;
+    auto* row = new VpTapRow(nullptr, QStringLiteral("voice_import_roles_project"), projects[i].name, [self, id] {
+      if (self) (void)self->selectProject(id);
     });
-    head->addWidget(all);
-    layout->addLayout(head);
-    if (sourceRoles_.isEmpty()) {
-      return centred(rolesFailure_ ? vpTr(this, "novel.load_roles_failed", "加载角色失败: {error}", {{"error", *rolesFailure_}})
-                                   : vpTr(this, "novel.no_role_profile", "该项目暂无角色档案"),
-                     "voice_import_roles_empty");
-    }
-    for (const auto& r : sourceRoles_) {
-      auto* row = new QWidget(list);
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(4, 4, 4, 4);
-      auto* box = new QCheckBox(r.role, row);
-      box->setObjectName(QStringLiteral("voice_import_roles_role"));
-      box->setChecked(chosen_.contains(r.role));
-      const QString name = r.role;
-      connect(box, &QCheckBox::clicked, this, [self, name] {
-        if (self) self->toggleRole(name);
-      });
-      line->addWidget(box);
-      if (!r.description.isEmpty()) line->addWidget(vpText(row, r.description, core::theme::TextRole::bodySmall, VpTone::textMuted), 1);
-      else line->addStretch(1);
-      if (!r.voiceId.isEmpty()) line->addWidget(vpIcon(row, QStringLiteral("mic"), 16, VpTone::primary));
-      rows->addWidget(row);
-    }
+    core::widgets::markAccessibleContent(row);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 6, 8, 6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = vpText(row, QString(), core::theme::TextRole::bodyLarge);
+    name->setObjectName(QStringLiteral("voice_import_roles_project_name"));
+    texts->addWidget(name);
+    auto* detail = vpText(row, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+    detail->setObjectName(QStringLiteral("voice_import_roles_project_detail"));
+    texts->addWidget(detail);
+    line->addLayout(texts, 1);
+    line->addWidget(vpIcon(row, QStringLiteral("chevron_right"), 18, VpTone::textMuted));
+    return row;
+  });
+  for (qsizetype i = 0; i < projects.size(); ++i) {
+    const auto& p = projects[i];
+    auto* row = projectRows_->at(i);
+    row->setAccessibleName(p.name);
+    row->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_import_roles_project_name"))->setText(p.name);
+    row->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_import_roles_project_detail"))
+        ->setText(vpTr(this, "novel.project_chapter_status", "{count} 章  ·  {status}",
+                       {{"count", p.totalChapters},
+                        {"status", vpTrKey(this, QStringLiteral("novel.status.") + projectStatusName(p.status),
+                                           projectStatusLabel(p.status))}}));
   }
-  rows->addStretch(1);
-  scroll->setWidget(list);
-  layout->addWidget(scroll, 1);
-  if (sourceId_) {
-    auto* overwrite = new QCheckBox(vpTr(this, "novel.overwrite_same_name", "覆盖同名角色"), content_);
-    overwrite->setObjectName(QStringLiteral("voice_import_roles_overwrite"));
-    overwrite->setChecked(overwrite_);
-    connect(overwrite, &QCheckBox::toggled, this, [this](bool on) { overwrite_ = on; });
-    layout->addWidget(overwrite);
+
+  QString sourceName;
+  for (const auto& p : projects_) {
+    if (sourceId_ && p.id == *sourceId_) sourceName = p.name;
+  }
+  rolesTitle_->setText(vpTr(this, "novel.from_project_roles", "来自「{project}」的角色", {{"project", sourceName}}));
+  all_->setChecked(!sourceRoles_.isEmpty() && chosen_.size() == sourceRoles_.size());
+  const QList<RoleInfo> roles = sourceId_ ? sourceRoles_ : QList<RoleInfo>{};
+  QStringList roleNames;
+  for (const auto& r : roles) roleNames.append(r.role);
+  roleRows_->setKeys(roleNames, [&](qsizetype i) -> QWidget* {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 4, 4, 4);
+    auto* box = new QCheckBox(roles[i].role, row);
+    box->setObjectName(QStringLiteral("voice_import_roles_role"));
+    const QString name = roles[i].role;
+    connect(box, &QCheckBox::clicked, this, [self, name] {
+      if (self) self->toggleRole(name);
+    });
+    line->addWidget(box);
+    auto* description = vpText(row, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+    description->setObjectName(QStringLiteral("voice_import_roles_role_description"));
+    line->addWidget(description, 1);
+    // Takes the room only while the description is hidden.
+    line->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* mic = vpIcon(row, QStringLiteral("mic"), 16, VpTone::primary);
+    mic->setObjectName(QStringLiteral("voice_import_roles_role_voice"));
+    line->addWidget(mic);
+    return row;
+  });
+  for (qsizetype i = 0; i < roles.size(); ++i) {
+    const auto& r = roles[i];
+    auto* row = roleRows_->at(i);
+    row->findChild<QCheckBox*>(QStringLiteral("voice_import_roles_role"))->setChecked(chosen_.contains(r.role));
+    auto* description = row->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_import_roles_role_description"));
+    description->setText(r.description);
+    description->setVisible(!r.description.isEmpty());
+    row->findChild<QLabel*>(QStringLiteral("voice_import_roles_role_voice"))->setVisible(!r.voiceId.isEmpty());
   }
 }
 

@@ -4,18 +4,21 @@
 // provider, import roles from another project, and assign one role to the selected lines.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace core::widgets {
@@ -101,7 +104,7 @@ class ImportRolesDialog final : public core::widgets::ResponsiveDialog {
  private:
   ImportRolesDialog(QWidget* parent, QString projectId, std::function<void()> onImported, QWidget* content,
                     QList<QWidget*> actions);
-  void rebuild();
+  void refresh();
 
   QString projectId_;
   std::function<void()> onImported_;
@@ -116,6 +119,17 @@ class ImportRolesDialog final : public core::widgets::ResponsiveDialog {
   bool overwrite_ = false;
   bool loading_ = false;
   bool importing_ = false;
+  QWidget* busy_ = nullptr;
+  QWidget* message_ = nullptr;
+  core::widgets::ElidedText* messageText_ = nullptr;
+  QWidget* projectsTitle_ = nullptr;
+  QWidget* rolesHead_ = nullptr;
+  core::widgets::ElidedText* rolesTitle_ = nullptr;
+  QCheckBox* all_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QCheckBox* overwriteBox_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> projectRows_;
+  std::unique_ptr<core::widgets::KeyedRows> roleRows_;
 };
 
 void showImportRolesDialog(QWidget* context, QString projectId);
