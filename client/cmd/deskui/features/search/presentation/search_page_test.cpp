@@ -19,6 +19,7 @@
 #include "testing/default_theme.h"
 #include "testing/render_gallery.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -29,7 +30,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -294,6 +298,58 @@ TEST(SearchResultListTest, NoticesStatisticsAndTheBottomRow) {
   }
 }
 
+TEST(SearchResultListTest, UpdatesKeepTheCardsTheFocusAndTheScroll) {
+  auto texts = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN));
+  core::state::ProviderContainer container(
+      {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts))});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* layout = new QVBoxLayout(&host);
+  auto* list = new SearchResultList;
+  layout->addWidget(list);
+  host.resize(800, 400);
+  SearchState state;
+  for (int i = 0; i < 30; ++i) state.results.append(listed(i));
+  state.hasMore = true;
+  list->setState(state);
+  host.show();
+  host.activateWindow();
+  runEventsFor(50);
+  auto* bar = host.findChild<QScrollArea*>("search_result_scroll")->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 600);
+  bar->setValue(300);
+  QPointer<SearchResultCard> focused = host.findChild<SearchResultCard*>("search_result_f12_c");
+  QPointer<SearchResultCard> first = host.findChild<SearchResultCard*>("search_result_f0_c");
+  ASSERT_TRUE(focused && first);
+  focused->setFocus();
+  runEventsFor(20);
+  ASSERT_TRUE(focused->hasFocus());
+
+  const struct {
+    const char* name;
+    std::function<void(SearchState&)> change;
+  } steps[] = {
+      {"loading the next page", [](SearchState& s) { s.isLoadingMore = true; }},
+      {"the next page", [](SearchState& s) {
+         s.isLoadingMore = false;
+         for (int i = 30; i < 40; ++i) s.results.append(listed(i));
+       }},
+      {"a failed page", [](SearchState& s) { s.error = "x"; }},
+      {"a new score", [](SearchState& s) { s.results[12].score = 0.9; }},
+  };
+  for (const auto& step : steps) {
+    step.change(state);
+    list->setState(state);
+    runEventsFor(20);
+    EXPECT_TRUE(focused && first) << step.name;
+    EXPECT_EQ(host.findChild<SearchResultCard*>("search_result_f12_c"), focused.data()) << step.name;
+    EXPECT_EQ(QApplication::focusWidget(), focused.data()) << step.name;
+    EXPECT_EQ(bar->value(), 300) << step.name;
+  }
+  EXPECT_EQ(focused->findChild<QLabel*>("search_result_score")->text(), focused->result().scorePercent());
+  EXPECT_EQ(focused->result().score, 0.9);
+}
+
 TEST(SearchResultCardTest, FileTypesScoreColoursAndSegments) {
   const struct {
     const char* name;
@@ -366,6 +422,56 @@ TEST(SearchRevealTest, OnlyAbsoluteLocalPathsAreOpened) {
     co_return true;
   })));
   EXPECT_FALSE(called);
+}
+
+TEST_F(SearchPageTest, TheQueryKeepsItsPlaceWhileTheFiltersChange) {
+  open();
+  host->activateWindow();
+  auto* field = find<QLineEdit>("search_query_input");
+  field->setFocus();
+  field->setText("vp");
+  runEventsFor(50);
+  ASSERT_TRUE(field->hasFocus());
+  QPointer<QPushButton> chip = find<QPushButton>("search_kb_filter_kb-notes");
+  ASSERT_TRUE(chip);
+  const auto kept = [&](const char* step) {
+    EXPECT_EQ(QApplication::focusWidget(), field) << step;
+    EXPECT_EQ(field->text(), "vp") << step;
+  };
+  container->read(selectedSearchKbIdsProvider.notifier()).setState({"kb-notes"});
+  runEventsFor(50);
+  kept("a chip chosen");
+  EXPECT_EQ(find<QPushButton>("search_kb_filter_kb-notes"), chip.data());
+  EXPECT_TRUE(chip->isChecked());
+  EXPECT_FALSE(find<QPushButton>("search_kb_filter_all")->isChecked());
+  container->read(selectedSearchKbIdsProvider.notifier()).setState({});
+  runEventsFor(50);
+  EXPECT_FALSE(chip->isChecked());
+
+  // Another scope brings other controls; the drop-down is named by its title.
+  container->read(searchScopeProvider.notifier()).setState(SearchScope::lan);
+  runEventsFor(400);
+  kept("the LAN scope");
+  auto* combo = find<QComboBox>("search_lan_target");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Name), "局域网目标");
+  container->invalidate(lanCatalogProvider);
+  runEventsFor(400);
+  EXPECT_EQ(find<QComboBox>("search_lan_target"), combo);
+  kept("a fresh directory");
+}
+
+TEST_F(SearchPageTest, ACardIsPressedThroughTheAccessibilityTree) {
+  open();
+  search("vpn");
+  auto* card = find<QWidget>("search_result_file-vpn-guide_chunk-27");
+  ASSERT_NE(card, nullptr);
+  auto* actions = QAccessible::queryAccessibleInterface(card)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  runEventsFor(200);
+  EXPECT_NE(dialog("search_result_detail_dialog"), nullptr);
+  EXPECT_EQ(clicks->clicks, QStringList{"imp-demo-2"});
 }
 
 TEST_F(SearchPageTest, RendersTheDemoInEveryLook) {

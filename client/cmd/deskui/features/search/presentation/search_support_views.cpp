@@ -248,6 +248,7 @@ DegradationBanner::DegradationBanner(SearchExecutionInfo execution, QWidget* par
                  0, Qt::AlignTop);
   auto* label = new QLabel(text(parent, execution), this);
   label_ = label;
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   core::theme::setTextRole(label, TextRole::bodySmall);
   row->addWidget(label, 1);
@@ -263,7 +264,7 @@ DegradationBanner::DegradationBanner(SearchExecutionInfo execution, QWidget* par
 void DegradationBanner::setExecution(const SearchExecutionInfo& execution) {
   const auto line = text(this, execution);
   if (label_->text() == line) return;
-  label_->setText(line);
+  core::widgets::setPlainText(label_, line);
   setAccessibleName(line);
 }
 
@@ -407,7 +408,7 @@ QuickTip::QuickTip(const QString& icon, const QString& title, const QString& des
   core::theme::setTextRole(title_, TextRole::titleSmall);
   title_->setAlignment(Qt::AlignCenter);
   column->addWidget(title_);
-  description_ = new QLabel(description, this);
+  description_ = core::widgets::plainLabel(description, this);
   core::theme::setTextRole(description_, TextRole::bodySmall);
   core::theme::setVariant(description_, "tone", "muted");
   description_->setAlignment(Qt::AlignCenter);
