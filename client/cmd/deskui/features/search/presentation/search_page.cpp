@@ -118,6 +118,13 @@ QFrame* hintBox(QWidget* parent, const QString& name, const QString& icon, const
   return box;
 }
 
+void chipLook(QPushButton* b) {
+  b->setCheckable(true);
+  b->setAutoDefault(false);
+  b->setProperty("variant", QStringLiteral("chip"));
+  b->setCursor(Qt::PointingHandCursor);
+}
+
 QLabel* liveText(QWidget* parent, const QString& name, const QString& text) {
   auto* label = core::widgets::plainLabel(text, parent);
   label->setObjectName(name);
@@ -245,12 +252,6 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(QWidget* parent)
   core::theme::setTextRole(label, TextRole::labelMedium);
   core::theme::setVariant(label, "tone", "muted");
   listRow->addWidget(label);
-  const auto chipLook = [](QPushButton* b) {
-    b->setCheckable(true);
-    b->setAutoDefault(false);
-    b->setProperty("variant", QStringLiteral("chip"));
-    b->setCursor(Qt::PointingHandCursor);
-  };
   all_->setObjectName(QStringLiteral("search_kb_filter_all"));
   chipLook(all_);
   // Clicks only: the view sets the checked states from the selection without writing it back.
@@ -304,10 +305,7 @@ void KnowledgeBaseFilterChips::updateView() {
       [this](const knowledge_base::KnowledgeBase& kb) {
         auto* b = new QPushButton(this);
         b->setObjectName(QStringLiteral("search_kb_filter_") + kb.id);
-        b->setCheckable(true);
-        b->setAutoDefault(false);
-        b->setProperty("variant", QStringLiteral("chip"));
-        b->setCursor(Qt::PointingHandCursor);
+        chipLook(b);
         const auto id = kb.id;
         connect(b, &QPushButton::clicked, this, [this, id](bool on) {
           auto* s = core::state::findScope(this);
