@@ -293,6 +293,86 @@ TEST_F(TaskScreensTest, AChangeKeepsTheRowsTheFocusAndTheScrollPosition) {
   }
 }
 
+// What reaches a row and everything in it, or a list around the rows: paints, re-layouts,
+// resizes and moves.
+class Touches final : public QObject {
+ public:
+  explicit Touches(QWidget* widget, bool withChildren = true) {
+    widget->installEventFilter(this);
+    if (!withChildren) return;
+    for (auto* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  int paints = 0;
+  int layouts = 0;
+  int moves = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Paint:
+        ++paints;
+        break;
+      case QEvent::LayoutRequest:
+      case QEvent::Resize:
+        ++layouts;
+        break;
+      case QEvent::Move:
+        ++moves;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+// One task's progress repaints its own row only: the list is not laid out again (its rows are as
+// tall at every width, so none is measured again), and no other row is repainted or moved.
+TEST_F(TaskScreensTest, OneRowsProgressLeavesTheOtherRowsAsTheyAre) {
+  start();
+  QList<TaskEventInfo> events;
+  // Waiting tasks: their icons stand still, so whatever paints comes from the event.
+  for (int i = 0; i < 30; ++i) events.append(eventOf(task(QStringLiteral("t%1").arg(i), S::queued, C::other, i)));
+  feed(events);
+  auto* panel = mount(new ActiveTasksPanel());
+  auto* list = panel->findChild<QScrollArea*>()->widget();
+  EXPECT_FALSE(list->hasHeightForWidth());
+  const QStringList ids = panel->findChild<TaskTileList*>()->taskIds();
+  ASSERT_EQ(ids.size(), 30);
+  struct Case {
+    const char* name;
+    int changed;
+    double progress;
+  };
+  for (const Case& c : {Case{"in sight, the third", 2, 37.5}, Case{"out of sight, the last", 29, 100}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Touches>> touches;
+    for (const auto& id : ids) {
+      touches.push_back(std::make_unique<Touches>(findControl<UnifiedTaskTile>(panel, QStringLiteral("task_tile_") + id)));
+    }
+    Touches scrolled(list, false);
+    Touches rows(panel->findChild<TaskTileList*>(), false);
+    auto changed = task(ids[c.changed], S::queued, C::other, ids[c.changed].mid(1).toInt());
+    changed.progress = c.progress;
+    feed({eventOf(changed)});
+
+    auto* row = findControl<UnifiedTaskTile>(panel, QStringLiteral("task_tile_") + ids[c.changed]);
+    QStringList shown;
+    for (auto* label : row->findChildren<QLabel*>()) shown << label->text();
+    EXPECT_TRUE(shown.contains(progressPercentText(c.progress))) << shown.join(" | ").toStdString();
+    for (int i = 0; i < 30; ++i) {
+      if (i == c.changed) continue;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(touches[i]->layouts, 0);
+      EXPECT_EQ(touches[i]->paints, 0);
+      EXPECT_EQ(touches[i]->moves, 0);
+    }
+    EXPECT_EQ(scrolled.layouts, 0);
+    EXPECT_EQ(rows.layouts, 0);
+  }
+  delete panel;
+}
+
 // A group card's header folds and unfolds from the keyboard and through the accessibility tree.
 TEST_F(TaskScreensTest, AGroupHeaderIsPressedByKeyboardAndThroughTheTree) {
   start();

@@ -5,9 +5,11 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 
-#include <QLabel>
+#include <QEvent>
 #include <QProgressBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace features::task_monitor {
 
@@ -161,6 +163,33 @@ void styleThinBar(QProgressBar* bar) {
 void setIconButtonTip(QToolButton* button, const QString& tip) {
   core::widgets::setPlainToolTip(button, tip);
   button->setAccessibleName(tip);
+}
+
+PercentLabel::PercentLabel(QString widest, QWidget* parent) : QLabel(parent), widest_(std::move(widest)) {
+  setTextFormat(Qt::PlainText);
+  // Against the row's end, where a label as wide as its text would end too.
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  fit();
+}
+
+void PercentLabel::setPercent(const QString& text) {
+  if (text == this->text()) return;
+  setText(text);
+  if (fontMetrics().horizontalAdvance(text) > fontMetrics().horizontalAdvance(widest_)) fit();
+}
+
+void PercentLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fit();
+}
+
+void PercentLabel::fit() {
+  const QFontMetrics fm(font());
+  const QMargins m = contentsMargins();
+  const int extra = 2 * margin();
+  const QSize size(std::max(fm.horizontalAdvance(widest_), fm.horizontalAdvance(text())) + m.left() + m.right() + extra,
+                   fm.height() + m.top() + m.bottom() + extra);
+  if (minimumSize() != size || maximumSize() != size) setFixedSize(size);
 }
 
 }  // namespace features::task_monitor

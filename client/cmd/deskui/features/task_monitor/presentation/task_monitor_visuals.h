@@ -7,8 +7,8 @@
 #include "features/task_monitor/domain/task_enums.h"
 
 #include <QColor>
+#include <QLabel>
 
-class QLabel;
 class QProgressBar;
 class QToolButton;
 class QWidget;
@@ -36,5 +36,22 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, const QStrin
 void setIconButtonTip(QToolButton* button, const QString& tip);
 // A 4-pixel bar on a track that stands out from cards in both modes, filled in the primary colour.
 void styleThinBar(QProgressBar* bar);
+
+// A percentage that changes on every progress event. It keeps one size, that of its widest
+// sample or of a wider text once one comes: a widget of one fixed size repaints on a new text
+// without asking its row, and so the whole list, to be laid out again.
+class PercentLabel final : public QLabel {
+ public:
+  PercentLabel(QString widest, QWidget* parent);
+  void setPercent(const QString& text);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void fit();
+
+  QString widest_;
+};
 
 }  // namespace features::task_monitor

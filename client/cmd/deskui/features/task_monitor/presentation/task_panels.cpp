@@ -198,7 +198,7 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   bar_ = new QProgressBar(progressRow_);
   bar_->setRange(0, 1000);
   styleThinBar(bar_);
-  percent_ = new QLabel(progressRow_);
+  percent_ = new PercentLabel(QStringLiteral("100%"), progressRow_);
   core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
   progress->addWidget(bar_, 1);
   progress->addWidget(percent_);
@@ -235,7 +235,7 @@ void TaskGroupCard::setData(const GroupCardData& data) {
   trailing_->setVisible(!data.trailing.isEmpty());
   bar_->setValue(static_cast<int>(std::clamp(data.progress / 100.0, 0.0, 1.0) * 1000));
   bar_->setAccessibleName(data.title);
-  percent_->setText(QString::number(data.progress, 'f', 0) + QLatin1Char('%'));
+  percent_->setPercent(QString::number(data.progress, 'f', 0) + QLatin1Char('%'));
   tiles_->setTaskIds(data.shownIds);
   notice_->setText(tmText(this, QStringLiteral("task_monitor.active_group_window"),
                           {{QStringLiteral("shown"), QString::number(data.shownIds.size())},

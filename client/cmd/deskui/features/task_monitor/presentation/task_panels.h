@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace features::task_monitor {
 
+class PercentLabel;
+
 inline constexpr int kGroupTaskWindow = 50;
 
 // One task row per id, in order.
@@ -81,7 +83,7 @@ class TaskGroupCard final : public QFrame {
   QLabel* arrow_ = nullptr;
   QWidget* progressRow_ = nullptr;
   QProgressBar* bar_ = nullptr;
-  QLabel* percent_ = nullptr;
+  PercentLabel* percent_ = nullptr;
   TaskTileList* tiles_ = nullptr;
   QLabel* notice_ = nullptr;
 };

@@ -113,7 +113,7 @@ UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidg
   bar_->setRange(0, 1000);
   styleThinBar(bar_);
   progress->addWidget(bar_, 1);
-  percent_ = new QLabel(progressRow_);
+  percent_ = new PercentLabel(progressPercentText(100), progressRow_);
   core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
   percent_->setProperty("tone", QStringLiteral("secondary"));
   progress->addWidget(percent_);
@@ -147,6 +147,7 @@ void UnifiedTaskTile::updateView() {
 
 void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
   shown_ = task;
+  wraps_ = task.status == MonitorTaskStatus::failed || task.status == MonitorTaskStatus::retryExhausted;
   icon_->setStatus(task.status);
   const QString name = task.displayName.isEmpty() ? taskId_ : task.displayName;
   title_->setText(name);
@@ -175,7 +176,7 @@ void UnifiedTaskTile::showTask(const TaskSnapshotInfo& task) {
       setShown(progressRow_, true);
       bar_->setValue(static_cast<int>(std::clamp(task.progress / 100.0, 0.0, 1.0) * 1000));
       bar_->setAccessibleName(name);
-      core::widgets::setPlainText(percent_, progressPercentText(task.progress));
+      percent_->setPercent(progressPercentText(task.progress));
       break;
   }
   // The buttons are made once; a change of status only shows and hides them, so hover and focus stay.

@@ -12,7 +12,6 @@
 #include <functional>
 
 class QHBoxLayout;
-class QLabel;
 class QProgressBar;
 class QToolButton;
 class QVariantAnimation;
@@ -22,6 +21,8 @@ class ElidedText;
 }
 
 namespace features::task_monitor {
+
+class PercentLabel;
 
 // Turns once per second while the task is processing.
 class TaskStatusIcon final : public QWidget {
@@ -55,6 +56,10 @@ class UnifiedTaskTile final : public core::state::ConsumerWidget {
 
   [[nodiscard]] const QString& taskId() const { return taskId_; }
   [[nodiscard]] bool isBusy() const { return busy_; }
+  // Its one-line texts make it as tall at every width; only a failure's two lines follow the
+  // width. Saying so lets the list keep every other row's size while one row changes, instead of
+  // asking each row's texts again at each width the scroll area tries.
+  [[nodiscard]] bool hasHeightForWidth() const override { return wraps_; }
 
  protected:
   void updateView() override;
@@ -71,13 +76,14 @@ class UnifiedTaskTile final : public core::state::ConsumerWidget {
 
   QString taskId_;
   bool busy_ = false;
+  bool wraps_ = false;
   int actionsKey_ = -2;
   std::optional<TaskSnapshotInfo> shown_;
   TaskStatusIcon* icon_ = nullptr;
   core::widgets::ElidedText* title_ = nullptr;
   QWidget* progressRow_ = nullptr;
   QProgressBar* bar_ = nullptr;
-  QLabel* percent_ = nullptr;
+  PercentLabel* percent_ = nullptr;
   core::widgets::ElidedText* subtitle_ = nullptr;
   QWidget* actions_ = nullptr;
   QHBoxLayout* actionsRow_ = nullptr;
