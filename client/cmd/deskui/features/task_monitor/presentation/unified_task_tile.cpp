@@ -38,6 +38,16 @@ void setShown(QWidget* widget, bool shown) {
   if (widget->isHidden() == shown) widget->setVisible(shown);
 }
 
+// Whether any of the widget lies inside every widget around it, up to its window.
+bool inSight(const QWidget* widget) {
+  QRect rect = widget->rect();
+  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget() != nullptr; w = w->parentWidget()) {
+    rect = rect.translated(w->pos()) & w->parentWidget()->rect();
+    if (rect.isEmpty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TaskStatusIcon::TaskStatusIcon(int size, QWidget* parent) : QWidget(parent), size_(size) {
@@ -47,7 +57,10 @@ TaskStatusIcon::TaskStatusIcon(int size, QWidget* parent) : QWidget(parent), siz
   turn_->setEndValue(360.0);
   turn_->setDuration(1000);
   turn_->setLoopCount(-1);
-  connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // Only an icon in sight repaints: a long list turns hundreds of icons out of view every frame.
+  connect(turn_, &QVariantAnimation::valueChanged, this, [this] {
+    if (inSight(this)) update();
+  });
   core::widgets::setAccessibleRole(this, QAccessible::Graphic);
 }
 
