@@ -134,82 +134,48 @@ void KBFileTile::setState(const KBFile& file, const std::optional<ActiveFileStat
   rebuild(texts);
 }
 
-void KBFileTile::rebuild(const Texts& texts) {
-  // Children go; the layout stays.
-  for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->deleteLater();
-  }
-  auto* old = layout();
-  while (old->count() > 0) delete old->takeAt(0);
-  delete old;
-
-  setObjectName(QStringLiteral("kb_file_tile_") + file_.fileRecordId);
-  setAccessibleName(file_.fileName);
-  state_ = fileRowState(file_, live_ ? &*live_ : nullptr);
-  const StatusLook look = lookOf(state_.status);
-  applySelection();
-
-  auto* outer = new QVBoxLayout(this);
+void KBFileTile::build() {
+  auto* outer = qobject_cast<QVBoxLayout*>(layout());
   outer->setContentsMargins(14, 12, 14, 12);
   outer->setSpacing(12);
   row_ = new QHBoxLayout;
   row_->setSpacing(12);
   outer->addLayout(row_);
-  if (selectionMode_) {
-    auto* check = new QCheckBox(this);
-    check->setObjectName(QStringLiteral("kb_file_select_") + file_.fileRecordId);
-    check->setAccessibleName(file_.fileName);
-    check->setChecked(selected_);
-    connect(check, &QCheckBox::clicked, this, [this] { emit tapped(); });
-    row_->addWidget(check, 0, Qt::AlignTop);
-  }
-  auto* box = new QLabel(this);
-  box->setObjectName(QStringLiteral("kb_file_type_icon"));
-  box->setFixedSize(48, 48);
-  box->setAlignment(Qt::AlignCenter);
-  box->setAccessibleName(file_.fileIcon());
-  const QString iconName = fileIconName(file_);
-  core::theme::onThemeChange(box, [box, iconName, fill = look.box, fg = look.text] {
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(fill(box))));
-    box->setPixmap(core::theme::MaterialIcons::pixmap(iconName, 24, fg(box), box->devicePixelRatioF()));
-  });
-  row_->addWidget(box, 0, Qt::AlignTop);
+  check_ = new QCheckBox(this);
+  connect(check_, &QCheckBox::clicked, this, [this] { emit tapped(); });
+  row_->addWidget(check_, 0, Qt::AlignTop);
+  box_ = new QLabel(this);
+  box_->setObjectName(QStringLiteral("kb_file_type_icon"));
+  box_->setFixedSize(48, 48);
+  box_->setAlignment(Qt::AlignCenter);
+  row_->addWidget(box_, 0, Qt::AlignTop);
 
-  auto* info = new QVBoxLayout;
-  info->setSpacing(4);
-  auto* name = new core::widgets::ElidedText(file_.fileName, this);
-  name->setObjectName(QStringLiteral("kb_file_name"));
-  name->setMaxLines(1);
-  name->setTextRole(TextRole::titleSmall);
-  name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  name->setMinimumWidth(60);
-  info->addWidget(name);
+  info_ = new QVBoxLayout;
+  info_->setSpacing(4);
+  name_ = new core::widgets::ElidedText(QString(), this);
+  name_->setObjectName(QStringLiteral("kb_file_name"));
+  name_->setMaxLines(1);
+  name_->setTextRole(TextRole::titleSmall);
+  name_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  name_->setMinimumWidth(60);
+  info_->addWidget(name_);
   auto* meta = new QHBoxLayout;
   meta->setSpacing(12);
-  auto* size = ui::label(file_.formattedSize(), TextRole::bodySmall, this, "muted");
-  size->setObjectName(QStringLiteral("kb_file_size"));
-  meta->addWidget(size);
-  auto* mime = new core::widgets::ElidedText(fileKindText(file_.mimeType, texts), this);
-  mime->setObjectName(QStringLiteral("kb_file_mime"));
-  mime->setMaxLines(1);
-  mime->setTextRole(TextRole::bodySmall);
-  mime->setColorOf(ui::outline);
-  meta->addWidget(mime, 1);
-  info->addLayout(meta);
-  if (!file_.labels.isEmpty()) {
-    // The shared category tags: five, then "+N"; they wrap, so they never widen a narrow row.
-    auto* tagBox = core::models::CategoryLabelHelper::buildSmallTagList(this, file_.labels, texts);
-    tagBox->setParent(this);
-    tagBox->setObjectName(QStringLiteral("kb_file_labels"));
-    info->addSpacing(4);
-    info->addWidget(tagBox);
-  }
-  if (auto* badges = fileQualityBadges(file_.qualityDiagnostic, texts, this)) {
-    info->addSpacing(4);
-    info->addWidget(badges);
-  }
-  row_->addLayout(info, 1);
+  size_ = ui::label(QString(), TextRole::bodySmall, this, "muted");
+  size_->setObjectName(QStringLiteral("kb_file_size"));
+  meta->addWidget(size_);
+  mime_ = new core::widgets::ElidedText(QString(), this);
+  mime_->setObjectName(QStringLiteral("kb_file_mime"));
+  mime_->setMaxLines(1);
+  mime_->setTextRole(TextRole::bodySmall);
+  mime_->setColorOf(ui::outline);
+  meta->addWidget(mime_, 1);
+  info_->addLayout(meta);
+  // Gaps that are there only with what follows them; a gap of no size takes no spacing either.
+  tagsGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  info_->addSpacerItem(tagsGap_);
+  badgesGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  row_->addLayout(info_, 1);
 
   statusBox_ = new QWidget(this);
   statusBox_->setObjectName(QStringLiteral("kb_file_status_block"));
@@ -221,60 +187,128 @@ void KBFileTile::rebuild(const Texts& texts) {
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(8, 3, 10, 3);
   badgeRow->setSpacing(4);
-  badgeRow->addWidget(ui::icon(QString::fromLatin1(look.icon), 14, badge, look.text));
-  auto* statusText = ui::label(statusLabel(state_.statusName, texts), TextRole::labelSmall, badge);
-  statusText->setObjectName(QStringLiteral("kb_file_status_text"));
-  badgeRow->addWidget(statusText);
-  core::theme::onThemeChange(badge, [badge, statusText, look] {
-    badge->setStyleSheet(QStringLiteral("#kb_file_status { background: %1; border-radius: 12px; }").arg(ui::css(look.fill(badge))));
-    statusText->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::css(look.text(statusText))));
-  });
+  statusIcon_ = new QLabel(badge);
+  statusIcon_->setFixedSize(14, 14);
+  badgeRow->addWidget(statusIcon_);
+  statusText_ = ui::label(QString(), TextRole::labelSmall, badge);
+  statusText_->setObjectName(QStringLiteral("kb_file_status_text"));
+  badgeRow->addWidget(statusText_);
   status->addWidget(badge, 0, Qt::AlignRight);
-  if (state_.status == FileProcessingStatus::processing || state_.status == FileProcessingStatus::completed) {
-    status->addSpacing(8);
-    if (state_.status == FileProcessingStatus::processing) {
-      auto* bar = new QProgressBar(statusBox_);
-      bar->setObjectName(QStringLiteral("kb_file_progress"));
-      bar->setRange(0, 1000);
-      bar->setValue(static_cast<int>(std::lround(std::clamp(state_.progress, 0.0, 1.0) * 1000)));
-      bar->setTextVisible(false);
-      bar->setFixedSize(120, 4);
-      bar->setAccessibleName(statusText->text());
-      core::theme::onThemeChange(bar, [bar] {
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                          "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                               .arg(ui::css(toQColor(ThemeContextX::semantic(bar).surfaceMuted)), ui::css(ui::primary(bar))));
-      });
-      status->addWidget(bar, 0, Qt::AlignRight);
-      status->addSpacing(4);
-    }
-    auto* chunks = new QHBoxLayout;
-    chunks->setSpacing(4);
-    chunks->addStretch(1);
-    chunks->addWidget(ui::icon(QStringLiteral("grid_view"), 12, statusBox_, ui::outline));
-    auto* chunkText = ui::label(ui::tr(texts, "kb.file.chunks_progress", "{done}/{total} 分块",
-                                       {{QStringLiteral("done"), QVariant(QString::number(file_.processingSummary.chunksDone))},
-                                        {QStringLiteral("total"), QVariant(QString::number(file_.processingSummary.chunksTotal))}}),
-                                TextRole::labelSmall, statusBox_, "muted");
-    chunkText->setObjectName(QStringLiteral("kb_file_chunks"));
-    chunks->addWidget(chunkText);
-    status->addLayout(chunks);
-  }
-  if (state_.status == FileProcessingStatus::failed && !file_.errorMessage.isEmpty()) {
-    // One line, cut to the block's width; the whole text stays in the tooltip.
-    auto* error = new core::widgets::ElidedText(file_.errorMessage, statusBox_);
-    error->setObjectName(QStringLiteral("kb_file_error"));
-    error->setMaxLines(1);
-    error->setTextRole(TextRole::labelSmall);
-    error->setAlignment(Qt::AlignRight);
-    error->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
-    core::widgets::setPlainToolTip(error, file_.errorMessage);
-    status->addSpacing(8);
-    status->addWidget(error);
-  }
+  progressGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  status->addSpacerItem(progressGap_);
+  bar_ = new QProgressBar(statusBox_);
+  bar_->setObjectName(QStringLiteral("kb_file_progress"));
+  bar_->setRange(0, 1000);
+  bar_->setTextVisible(false);
+  bar_->setFixedSize(120, 4);
+  core::theme::onThemeChange(bar_, [bar = bar_] {
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                           .arg(ui::css(toQColor(ThemeContextX::semantic(bar).surfaceMuted)), ui::css(ui::primary(bar))));
+  });
+  status->addWidget(bar_, 0, Qt::AlignRight);
+  barGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  status->addSpacerItem(barGap_);
+  auto* chunks = new QHBoxLayout;
+  chunks->setSpacing(4);
+  chunks->addStretch(1);
+  chunksIcon_ = ui::icon(QStringLiteral("grid_view"), 12, statusBox_, ui::outline);
+  chunks->addWidget(chunksIcon_);
+  chunksText_ = ui::label(QString(), TextRole::labelSmall, statusBox_, "muted");
+  chunksText_->setObjectName(QStringLiteral("kb_file_chunks"));
+  chunks->addWidget(chunksText_);
+  status->addLayout(chunks);
+  errorGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  status->addSpacerItem(errorGap_);
+  // One line, cut to the block's width; the whole text stays in the tooltip.
+  error_ = new core::widgets::ElidedText(QString(), statusBox_);
+  error_->setObjectName(QStringLiteral("kb_file_error"));
+  error_->setMaxLines(1);
+  error_->setTextRole(TextRole::labelSmall);
+  error_->setAlignment(Qt::AlignRight);
+  error_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+  status->addWidget(error_);
   status->addStretch(1);
+  core::theme::onThemeChange(this, [this] { paintStatus(); });
   compact_ = core::layout::AppBoxConstraintsX::isCompact(width());
   placeStatus();
+}
+
+void KBFileTile::paintStatus() {
+  if (box_ == nullptr) return;
+  const StatusLook look = lookOf(state_.status);
+  box_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(look.box(box_))));
+  box_->setPixmap(core::theme::MaterialIcons::pixmap(fileIconName(file_), 24, look.text(box_), box_->devicePixelRatioF()));
+  core::theme::MaterialIcons::setOn(statusIcon_, QString::fromLatin1(look.icon), 14, look.text(statusIcon_));
+  auto* badge = statusIcon_->parentWidget();
+  badge->setStyleSheet(QStringLiteral("#kb_file_status { background: %1; border-radius: 12px; }").arg(ui::css(look.fill(badge))));
+  statusText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::css(look.text(statusText_))));
+}
+
+void KBFileTile::rebuild(const Texts& texts) {
+  if (row_ == nullptr) build();
+  setObjectName(QStringLiteral("kb_file_tile_") + file_.fileRecordId);
+  setAccessibleName(file_.fileName);
+  state_ = fileRowState(file_, live_ ? &*live_ : nullptr);
+  applySelection();
+
+  check_->setObjectName(QStringLiteral("kb_file_select_") + file_.fileRecordId);
+  check_->setAccessibleName(file_.fileName);
+  check_->setChecked(selected_);
+  check_->setVisible(selectionMode_);
+  box_->setAccessibleName(file_.fileIcon());
+  name_->setText(file_.fileName);
+  core::widgets::setPlainText(size_, file_.formattedSize());
+  mime_->setText(fileKindText(file_.mimeType, texts));
+
+  // The tags and the quality badges are each one piece made by a shared builder; they are made
+  // again only when what they show changes.
+  const QString tagsKey = file_.labels.join(QLatin1Char('\n')) + QLatin1Char('\n') + language_.value_or(QString());
+  if (tagsKey != tagsKey_) {
+    tagsKey_ = tagsKey;
+    delete tags_;
+    tags_ = nullptr;
+    if (!file_.labels.isEmpty()) {
+      // The shared category tags: five, then "+N"; they wrap, so they never widen a narrow row.
+      tags_ = core::models::CategoryLabelHelper::buildSmallTagList(this, file_.labels, texts);
+      tags_->setParent(this);
+      tags_->setObjectName(QStringLiteral("kb_file_labels"));
+      info_->insertWidget(info_->indexOf(tagsGap_) + 1, tags_);
+    }
+    tagsGap_->changeSize(0, tags_ != nullptr ? 4 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  }
+  if (!badgesShown_ || file_.qualityDiagnostic != *badgesShown_ || tagsKey_ != badgesKey_) {
+    badgesShown_ = file_.qualityDiagnostic;
+    badgesKey_ = tagsKey_;
+    delete badges_;
+    badges_ = fileQualityBadges(file_.qualityDiagnostic, texts, this);
+    if (info_->indexOf(badgesGap_) < 0) info_->addSpacerItem(badgesGap_);
+    if (badges_ != nullptr) info_->insertWidget(info_->indexOf(badgesGap_) + 1, badges_);
+    badgesGap_->changeSize(0, badges_ != nullptr ? 4 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  }
+
+  core::widgets::setPlainText(statusText_, statusLabel(state_.statusName, texts));
+  const bool processing = state_.status == FileProcessingStatus::processing;
+  const bool counted = processing || state_.status == FileProcessingStatus::completed;
+  progressGap_->changeSize(0, counted ? 8 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  bar_->setVisible(processing);
+  bar_->setValue(static_cast<int>(std::lround(std::clamp(state_.progress, 0.0, 1.0) * 1000)));
+  bar_->setAccessibleName(statusText_->text());
+  barGap_->changeSize(0, processing ? 4 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  chunksIcon_->setVisible(counted);
+  chunksText_->setVisible(counted);
+  core::widgets::setPlainText(
+      chunksText_, ui::tr(texts, "kb.file.chunks_progress", "{done}/{total} 分块",
+                          {{QStringLiteral("done"), QVariant(QString::number(file_.processingSummary.chunksDone))},
+                           {QStringLiteral("total"), QVariant(QString::number(file_.processingSummary.chunksTotal))}}));
+  const bool failed = state_.status == FileProcessingStatus::failed && !file_.errorMessage.isEmpty();
+  errorGap_->changeSize(0, failed ? 8 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  error_->setVisible(failed);
+  error_->setText(file_.errorMessage);
+  core::widgets::setPlainToolTip(error_, failed ? file_.errorMessage : QString());
+  paintStatus();
+  info_->invalidate();
+  statusBox_->layout()->invalidate();
 }
 
 void KBFileTile::placeStatus() {

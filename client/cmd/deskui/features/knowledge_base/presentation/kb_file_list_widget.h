@@ -13,6 +13,7 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -23,9 +24,15 @@ class QBoxLayout;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
+
+namespace core::widgets {
+class ElidedText;
+}
 
 namespace features::knowledge_base {
 
@@ -53,7 +60,9 @@ class KBFileTile final : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void build();
   void rebuild(const Texts& texts);
+  void paintStatus();
   void applySelection();
   void placeStatus();
 
@@ -69,6 +78,28 @@ class KBFileTile final : public QFrame {
   bool compact_ = false;
   QHBoxLayout* row_ = nullptr;
   QWidget* statusBox_ = nullptr;
+  QVBoxLayout* info_ = nullptr;
+  QCheckBox* check_ = nullptr;
+  QLabel* box_ = nullptr;
+  core::widgets::ElidedText* name_ = nullptr;
+  QLabel* size_ = nullptr;
+  core::widgets::ElidedText* mime_ = nullptr;
+  QSpacerItem* tagsGap_ = nullptr;
+  QPointer<QWidget> tags_;
+  QString tagsKey_ = QStringLiteral("\x01");
+  QSpacerItem* badgesGap_ = nullptr;
+  QPointer<QWidget> badges_;
+  std::optional<FileQualityDiagnostic> badgesShown_;
+  QString badgesKey_;
+  QLabel* statusIcon_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QSpacerItem* progressGap_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QSpacerItem* barGap_ = nullptr;
+  QLabel* chunksIcon_ = nullptr;
+  QLabel* chunksText_ = nullptr;
+  QSpacerItem* errorGap_ = nullptr;
+  core::widgets::ElidedText* error_ = nullptr;
 };
 
 class KBFileListWidget final : public QWidget {

@@ -28,7 +28,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -268,13 +270,57 @@ TEST_F(FileViews, TileStatusProgressAndDetailFollowTheLiveStateFirst) {
     auto* label = tile->findChild<QLabel*>("kb_file_status_text");
     ASSERT_NE(label, nullptr) << c.name;
     EXPECT_EQ(label->text(), QString::fromUtf8(c.label)) << c.name;
+    // Parts a state has no use for are kept hidden, to be shown when a later state needs them.
+    const auto shown = [tile](const char* name) {
+      auto* w = tile->findChild<QWidget*>(QString::fromLatin1(name));
+      return w != nullptr && w->isVisibleTo(tile);
+    };
     auto* bar = tile->findChild<QProgressBar*>("kb_file_progress");
-    EXPECT_EQ(bar != nullptr, c.bar.has_value()) << c.name;
+    EXPECT_EQ(shown("kb_file_progress"), c.bar.has_value()) << c.name;
     if (bar != nullptr && c.bar) EXPECT_EQ(bar->value(), *c.bar) << c.name;
-    EXPECT_EQ(tile->findChild<QWidget*>("kb_file_chunks") != nullptr, c.chunks) << c.name;
-    EXPECT_EQ(tile->findChild<QWidget*>("kb_file_error") != nullptr, c.error) << c.name;
+    EXPECT_EQ(shown("kb_file_chunks"), c.chunks) << c.name;
+    EXPECT_EQ(shown("kb_file_error"), c.error) << c.name;
     delete tile;
   }
+}
+
+TEST_F(FileViews, AProgressingFileKeepsItsTileTheFocusAndTheScroll) {
+  QList<KBFile> files;
+  for (int i = 0; i < 30; ++i) files << fileNamed(QStringLiteral("f%1").arg(i));
+  files[20] = processing(QStringLiteral("f20"), 0.2, 0.1);
+  auto* list = put(new KBFileListWidget("kb", {}));
+  list->resize(900, 500);
+  list->setData(listing(files), std::nullopt, std::nullopt);
+  spin();
+  QPointer<KBFileTile> tile = list->findChild<KBFileTile*>(QStringLiteral("kb_file_tile_f20"));
+  ASSERT_TRUE(tile);
+  QPointer<QWidget> bar = tile->findChild<QWidget*>(QStringLiteral("kb_file_progress"));
+  ASSERT_TRUE(bar && bar->isVisibleTo(tile));
+  auto* scroll = list->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  scroll->ensureWidgetVisible(tile);
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  list->window()->activateWindow();
+  tile->setFocus();
+
+  // It moves on, then fails: the same tile shows each state in turn.
+  files[20] = processing(QStringLiteral("f20"), 0.9, 0.6);
+  list->setData(listing(files), std::nullopt, std::nullopt);
+  spin();
+  files[20].status = FileProcessingStatus::failed;
+  files[20].errorMessage = QStringLiteral("parser crashed");
+  list->setData(listing(files), std::nullopt, std::nullopt);
+  spin();
+
+  ASSERT_TRUE(tile && bar);
+  EXPECT_EQ(QApplication::focusWidget(), tile.data());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), at);
+  EXPECT_FALSE(bar->isVisibleTo(tile));
+  auto* error = tile->findChild<QWidget*>(QStringLiteral("kb_file_error"));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->isVisibleTo(tile));
+  EXPECT_EQ(error->toolTip(), "parser crashed");
 }
 
 TEST_F(FileViews, EightLabelsShowFiveTagsAndTheRestAsACount) {
