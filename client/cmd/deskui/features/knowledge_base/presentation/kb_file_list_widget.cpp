@@ -420,6 +420,11 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   buttonsScroll_->setWidgetResizable(true);
   buttonsScroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   buttonsScroll_->hide();
+  // The scroll area keeps one holder; the buttons move between it and the first line.
+  auto* holder = new QWidget;
+  buttonsHolder_ = new QHBoxLayout(holder);
+  buttonsHolder_->setContentsMargins(0, 0, 0, 0);
+  buttonsScroll_->setWidget(holder);
   toolbar_->hide();
   column->addWidget(toolbar_);
   placeButtons();
@@ -446,14 +451,14 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
 void KBFileListWidget::placeButtons() {
   if (compact_) {
     firstLine_->removeWidget(buttons_);
-    buttonsScroll_->setWidget(buttons_);
+    buttonsHolder_->addWidget(buttons_);
     buttons_->show();
     const int bar = buttonsScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     buttonsScroll_->setFixedHeight(buttons_->sizeHint().height() + bar);
     toolbarLines_->addWidget(buttonsScroll_);
     buttonsScroll_->show();
   } else {
-    if (buttonsScroll_->widget() == buttons_) buttonsScroll_->takeWidget();
+    buttonsHolder_->removeWidget(buttons_);
     toolbarLines_->removeWidget(buttonsScroll_);
     buttonsScroll_->hide();
     buttons_->setParent(toolbar_);

@@ -158,6 +158,7 @@ class KBFileListWidget final : public QWidget {
   QHBoxLayout* firstLine_ = nullptr;
   QWidget* buttons_ = nullptr;
   QScrollArea* buttonsScroll_ = nullptr;
+  QHBoxLayout* buttonsHolder_ = nullptr;
   QLabel* selectedCount_ = nullptr;
   QCheckBox* selectAll_ = nullptr;
   QPushButton* remove_ = nullptr;
