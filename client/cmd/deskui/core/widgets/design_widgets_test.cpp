@@ -161,6 +161,15 @@ TEST(EmptyStateAndGuideCard, DefaultsAndStepColumns) {
   std::unique_ptr<EmptyState> list(EmptyState::list(QStringLiteral("还没有项目"), nullptr));
   EXPECT_TRUE(list->subtitle().isEmpty());
 
+  // A kept state takes a new language on the same lines.
+  auto* title = search->findChild<ElidedText*>(QStringLiteral("empty_state_title"));
+  auto* subtitle = search->findChild<ElidedText*>(QStringLiteral("empty_state_subtitle"));
+  search->setTexts(QStringLiteral("No tools found"), QStringLiteral("Try other keywords"));
+  EXPECT_EQ(search->findChild<ElidedText*>(QStringLiteral("empty_state_title")), title);
+  EXPECT_EQ(title->text(), QStringLiteral("No tools found"));
+  EXPECT_EQ(subtitle->text(), QStringLiteral("Try other keywords"));
+  EXPECT_EQ(search->subtitle(), QStringLiteral("Try other keywords"));
+
   EXPECT_EQ(FeatureGuideCard::stepWidthsFor(719, 3), (QList<int>{719, 719, 719}));
   EXPECT_EQ(FeatureGuideCard::stepWidthsFor(720, 3), (QList<int>{232, 232, 232}));
   FeatureGuideCard card(QStringLiteral("t"), QStringLiteral("d"), {{QStringLiteral("a"), QStringLiteral("b")}},

@@ -30,6 +30,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
   outer->addWidget(iconLabel, 0, Qt::AlignHCenter);
   outer->addSpacing(16);
   auto* titleText = new ElidedText(title, this);
+  title_ = titleText;
   titleText->setObjectName(QStringLiteral("empty_state_title"));
   titleText->setTextRole(core::theme::TextRole::titleMedium);
   titleText->setAlignment(Qt::AlignHCenter);
@@ -38,6 +39,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
   if (!subtitle.isEmpty()) {
     outer->addSpacing(8);
     auto* sub = new ElidedText(subtitle, this);
+    subtitleText_ = sub;
     sub->setObjectName(QStringLiteral("empty_state_subtitle"));
     sub->setTextRole(core::theme::TextRole::bodySmall);
     sub->setAlignment(Qt::AlignHCenter);
@@ -49,6 +51,13 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     outer->addWidget(action, 0, Qt::AlignHCenter);
   }
   outer->addStretch(1);
+}
+
+void EmptyState::setTexts(const QString& title, const QString& subtitle) {
+  if (title_->text() != title) title_->setText(title);
+  subtitle_ = subtitle;
+  // A state made without a subtitle keeps its layout; it has no line to show one in.
+  if (subtitleText_ != nullptr && subtitleText_->text() != subtitle) subtitleText_->setText(subtitle);
 }
 
 EmptyState* EmptyState::search(const QString& title, const std::optional<QString>& subtitle, QWidget* parent) {

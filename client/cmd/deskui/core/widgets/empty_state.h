@@ -8,6 +8,8 @@
 
 namespace core::widgets {
 
+class ElidedText;
+
 class EmptyState final : public QWidget {
   Q_OBJECT
 
@@ -24,9 +26,14 @@ class EmptyState final : public QWidget {
   [[nodiscard]] QString icon() const { return icon_; }
   [[nodiscard]] QString subtitle() const { return subtitle_; }
 
+  // For a state kept across a change of language: sets only what differs.
+  void setTexts(const QString& title, const QString& subtitle = {});
+
  private:
   QString icon_;
   QString subtitle_;
+  ElidedText* title_ = nullptr;
+  ElidedText* subtitleText_ = nullptr;
 };
 
 }  // namespace core::widgets

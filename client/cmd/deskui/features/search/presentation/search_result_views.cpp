@@ -599,12 +599,15 @@ void SearchResultList::onScroll() {
 
 void SearchResultList::setState(const SearchState& state) {
   state_ = state;
+  const QString emptyTitle = t(this, "search.empty.title", "未找到结果");
+  const QString emptyText = t(this, "search.empty.description", "可以更换关键词或缩小知识库范围后重试。");
   if (state_.results.isEmpty() && !empty_) {
-    // Made when first needed, in the language of the scope the list is shown in.
-    empty_ = new core::widgets::EmptyState(QStringLiteral("search_off"), t(this, "search.empty.title", "未找到结果"),
-                                           t(this, "search.empty.description", "可以更换关键词或缩小知识库范围后重试。"), nullptr, this);
+    // Made when first needed; a later language comes through setTexts().
+    empty_ = new core::widgets::EmptyState(QStringLiteral("search_off"), emptyTitle, emptyText, nullptr, this);
     empty_->setObjectName(QStringLiteral("search_empty"));
     header_->addWidget(empty_, 1);
+  } else if (empty_) {
+    empty_->setTexts(emptyTitle, emptyText);
   }
   // A further page adds its own cards; the ones already shown stay the same widgets.
   cards_.sync(

@@ -17,6 +17,10 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace core::widgets {
+class EmptyState;
+}
+
 namespace features::search {
 
 using SearchPathRevealer = std::function<QCoro::Task<bool>(QString path)>;
@@ -103,7 +107,7 @@ class SearchResultList final : public QWidget {
   QWidget* pageError_;
   QWidget* stats_;
   QLabel* count_;
-  QWidget* empty_ = nullptr;
+  core::widgets::EmptyState* empty_ = nullptr;
   QWidget* bottom_;
   QWidget* limit_;
   QWidget* loadingMore_;
