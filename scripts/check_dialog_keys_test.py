@@ -169,6 +169,7 @@ class DialogKeysCheckerTest(unittest.TestCase):
             ("auto A::make() -> QDialog* { return nullptr; }", ["A::make"]),
             ("namespace { void g() {} } static void h() {}", ["g", "h"]),
             ('const QStringList kNames = {"a", "b"}; void k() {}', ["k"]),
+            ("class A { void m() { f({x + u')'}); } }; void n() {}", ["A::m", "n"]),
         ]
         for text, names in cases:
             with self.subTest(text=text):
