@@ -189,11 +189,10 @@ class SpaceRowIcon final : public QLabel {
   bool primary_ = false;
 };
 
-// One space: its kind, name, the user's role and the member count, the members button and, when
-// the role offers any, the menu of changes.
-class SpaceCard final : public QFrame {
- public:
-  explicit SpaceCard(SpaceManagementPage* page) : QFrame(page), page_(page) {
+// A card of the page's lists: an icon, a name above a secondary line, then the card's own buttons.
+class SpaceRowCard : public QFrame {
+ protected:
+  explicit SpaceRowCard(SpaceManagementPage* page) : QFrame(page), page_(page) {
     setProperty("surface", QStringLiteral("card"));
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(16, 12, 8, 12);
@@ -209,6 +208,30 @@ class SpaceCard final : public QFrame {
     texts->addWidget(name_);
     texts->addWidget(detail_);
     row_->addLayout(texts, 1);
+  }
+
+  // A flat icon button in the theme's secondary colour.
+  QToolButton* iconButton(const QString& icon) {
+    auto* button = new QToolButton(this);
+    button->setAutoRaise(true);
+    core::theme::onThemeChange(button, [button, icon] {
+      button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurfaceVariant), 20));
+    });
+    return button;
+  }
+
+  SpaceManagementPage* page_;
+  QHBoxLayout* row_ = nullptr;
+  SpaceRowIcon* icon_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* detail_ = nullptr;
+};
+
+// One space: its kind, name, the user's role and the member count, the members button and, when
+// the role offers any, the menu of changes.
+class SpaceCard final : public SpaceRowCard {
+ public:
+  explicit SpaceCard(SpaceManagementPage* page) : SpaceRowCard(page) {
     manage_ = button(QString(), QString(), QStringLiteral("group"), "text");
     manage_->setParent(this);
     connect(manage_, &QPushButton::clicked, this, [this] { openSpaceMembersDialog(page_, space_, isManagingRole(space_.currentUserRole)); });
@@ -237,14 +260,9 @@ class SpaceCard final : public QFrame {
       return;
     }
     if (more_ == nullptr) {
-      more_ = new QToolButton(this);
-      more_->setAutoRaise(true);
+      more_ = iconButton(QStringLiteral("more_vert"));
       more_->setPopupMode(QToolButton::InstantPopup);
       more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-      core::theme::onThemeChange(more_, [more = more_] {
-        more->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
-                                                       toQColor(ThemeContextX::scheme(more).onSurfaceVariant), 20));
-      });
       more_->setMenu(new QMenu(more_));
       row_->addWidget(more_, 0, Qt::AlignTop);
     }
@@ -292,39 +310,18 @@ class SpaceCard final : public QFrame {
   }
 
  private:
-  SpaceManagementPage* page_;
   SpaceSummary space_;
   QList<SpaceAction> actions_;
   bool menuBuilt_ = false;
-  QHBoxLayout* row_ = nullptr;
-  SpaceRowIcon* icon_ = nullptr;
-  QLabel* name_ = nullptr;
-  QLabel* detail_ = nullptr;
   QPushButton* manage_ = nullptr;
   QToolButton* more_ = nullptr;  // made when the role first offers a change
 };
 
 // One signed-in machine: its name, what it is (current, active, version) and, for any machine
 // but this one, the unbind button.
-class LoginNodeCard final : public QFrame {
+class LoginNodeCard final : public SpaceRowCard {
  public:
-  explicit LoginNodeCard(SpaceManagementPage* page) : QFrame(page), page_(page) {
-    setProperty("surface", QStringLiteral("card"));
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(16, 12, 8, 12);
-    row_->setSpacing(14);
-    icon_ = new SpaceRowIcon(this);
-    row_->addWidget(icon_);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    name_ = core::widgets::plainLabel({}, this);
-    core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
-    detail_ = core::widgets::plainLabel({}, this);
-    detail_->setProperty("tone", QStringLiteral("secondary"));
-    texts->addWidget(name_);
-    texts->addWidget(detail_);
-    row_->addLayout(texts, 1);
-  }
+  explicit LoginNodeCard(SpaceManagementPage* page) : SpaceRowCard(page) {}
 
   void show(const LoginNode& node) {
     node_ = node;
@@ -347,12 +344,7 @@ class LoginNodeCard final : public QFrame {
       return;
     }
     if (unbind_ == nullptr) {
-      unbind_ = new QToolButton(this);
-      unbind_->setAutoRaise(true);
-      core::theme::onThemeChange(unbind_, [unbind = unbind_] {
-        unbind->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("link_off"),
-                                                         toQColor(ThemeContextX::scheme(unbind).onSurfaceVariant), 20));
-      });
+      unbind_ = iconButton(QStringLiteral("link_off"));
       connect(unbind_, &QToolButton::clicked, this, [this] { page_->unbindNode(node_); });
       row_->addWidget(unbind_);
     }
@@ -363,12 +355,7 @@ class LoginNodeCard final : public QFrame {
   }
 
  private:
-  SpaceManagementPage* page_;
   LoginNode node_;
-  QHBoxLayout* row_ = nullptr;
-  SpaceRowIcon* icon_ = nullptr;
-  QLabel* name_ = nullptr;
-  QLabel* detail_ = nullptr;
   QToolButton* unbind_ = nullptr;  // made for the first machine that is not this one
 };
 
