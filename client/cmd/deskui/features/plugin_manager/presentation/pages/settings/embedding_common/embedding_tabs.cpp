@@ -620,4 +620,19 @@ void EmbeddingResultCard::showResult(const EmbeddingResultView& result, const st
   }
 }
 
+EmbeddingOutcome embeddingOutcome(QWidget* parent) {
+  EmbeddingOutcome made;
+  made.holder = new QWidget(parent);
+  auto* outcome = new QVBoxLayout(made.holder);
+  outcome->setContentsMargins(0, 0, 0, 0);
+  outcome->setSpacing(16);
+  made.error = new PluginErrorCard(made.holder);
+  made.error->hide();
+  outcome->addWidget(made.error);
+  made.result = new EmbeddingResultCard(made.holder);
+  made.result->hide();
+  outcome->addWidget(made.result);
+  return made;
+}
+
 }  // namespace features::plugin_manager

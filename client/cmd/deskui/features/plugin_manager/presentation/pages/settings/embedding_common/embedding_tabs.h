@@ -217,4 +217,12 @@ class EmbeddingResultCard final : public QWidget {
   QString copied_;
 };
 
+// Below a debug tab's input card: its error card and its result card, both hidden until an answer.
+struct EmbeddingOutcome {
+  QWidget* holder = nullptr;
+  PluginErrorCard* error = nullptr;
+  EmbeddingResultCard* result = nullptr;
+};
+[[nodiscard]] EmbeddingOutcome embeddingOutcome(QWidget* parent);
+
 }  // namespace features::plugin_manager
