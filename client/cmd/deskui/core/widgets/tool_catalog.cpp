@@ -210,6 +210,12 @@ void ToolCard::setTexts(const QString& title, const QString& description) {
   updateGeometry();
 }
 
+void ToolCard::setBadge(const QString& badge) {
+  if (badge == badge_) return;
+  badge_ = badge;
+  update();
+}
+
 int ToolCard::heightForWidth(int width) const {
   const int inner = width - 32;
   return 16 + 28 + 12 + titleText_->heightForWidth(inner) + 4 + descriptionText_->heightForWidth(inner) + 16;

@@ -71,6 +71,9 @@ class ToolCard final : public QAbstractButton {
   [[nodiscard]] QString description() const { return description_; }
   // A new language: the same card, focus and all.
   void setTexts(const QString& title, const QString& description);
+  [[nodiscard]] QString badge() const { return badge_; }
+  // The corner badge's wording (empty: none), repainted on the same card.
+  void setBadge(const QString& badge);
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }

@@ -2,6 +2,7 @@
 // names proposed (free ones: nothing is ever replaced), the answers shown, the batch run with its
 // cancel and summary, and the catalogue's search and routing.
 
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/convert_tools/presentation/convert_tool_routes.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -89,6 +92,47 @@ TEST_F(ConvertPagesTest, ANewThemeKeepsTheCatalogueCardsAndTheFocus) {
   core::theme::notifyThemeChanged(page);
   deskui_testing::runEvents(2);
   EXPECT_TRUE(heic && heic->hasFocus());
+}
+
+// The table a test's pages read, changed while they show.
+const core::state::StateProvider<std::optional<core::i18n::I18nService>> shownTable(
+    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); }, {.name = "convertShownTable"});
+
+TEST_F(ConvertPagesTest, ANewLanguageRetextsAndRebadgesTheSameCardsKeepingFocusAndScroll) {
+  core::state::ProviderContainer texts(root, {core::i18n::effectiveI18nProvider.overrideWith(
+                                                 [](core::state::Ref& ref) { return ref.watch(shownTable); })});
+  window.resize(700, 420);
+  auto holder = std::make_unique<QWidget>(&window);
+  core::state::attachScope(*holder, texts);
+  auto* holderColumn = new QVBoxLayout(holder.get());
+  auto* page = new ConvertFullPage({}, holder.get());
+  holderColumn->addWidget(page);
+  column->addWidget(holder.get());
+  window.show();
+  deskui_testing::runEvents(4);
+  QPointer<core::widgets::ToolCard> heic = page->findChild<core::widgets::ToolCard*>(QStringLiteral("convert_full_tool_convert_heic"));
+  QPointer<core::widgets::ToolCard> image = page->findChild<core::widgets::ToolCard*>(QStringLiteral("convert_full_tool_convert_image"));
+  auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("convert_full_scroll"));
+  ASSERT_TRUE(heic && image && scroll);
+  EXPECT_EQ(heic->badge(), QString::fromUtf8("完整版"));
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 30);
+  heic->setFocus();
+  scroll->verticalScrollBar()->setValue(30);
+  const auto cards = page->findChildren<core::widgets::ToolCard*>().size();
+
+  texts.read(shownTable.notifier())
+      .setState(core::i18n::I18nService({{QStringLiteral("convert_tools.catalog.full_badge"), QStringLiteral("Full")},
+                                         {QStringLiteral("convert_tools.catalog.convert_heic.title"), QStringLiteral("HEIC")}},
+                                        vantrel::common::LANGUAGE_EN_US));
+  deskui_testing::runEvents(4);
+  ASSERT_TRUE(heic && image);
+  EXPECT_EQ(heic->title(), "HEIC");
+  EXPECT_EQ(heic->badge(), "Full");
+  EXPECT_EQ(heic->accessibleDescription(), "Full");
+  EXPECT_EQ(image->badge(), QString());  // runs here: never a badge
+  EXPECT_EQ(page->findChildren<core::widgets::ToolCard*>().size(), cards);
+  EXPECT_TRUE(heic->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 30);
 }
 
 TEST_F(ConvertPagesTest, TheGenericPageRoutesByExtensionAndAsksForAFreeName) {

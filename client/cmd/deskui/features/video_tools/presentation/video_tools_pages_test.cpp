@@ -3,6 +3,7 @@
 
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/video_tools/data/services/video_grpc_gateway.h"
 #include "features/video_tools/presentation/pages/full/video_inline_tools.h"
@@ -461,6 +462,50 @@ TEST_F(VideoPagesTest, ANewThemeKeepsTheHubsCards) {
   deskui_testing::runEvents(4);
   EXPECT_TRUE(card && card->hasFocus());
   EXPECT_EQ(hub->findChildren<core::widgets::ToolCard*>().size(), 35);
+}
+
+// The table a test's pages read, changed while they show.
+const core::state::StateProvider<std::optional<core::i18n::I18nService>> shownTable(
+    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); }, {.name = "videoShownTable"});
+
+TEST_F(VideoPagesTest, ANewLanguageRebadgesTheHubsCardsInPlaceKeepingFocusAndScroll) {
+  core::state::ProviderContainer texts(root, {core::i18n::effectiveI18nProvider.overrideWith(
+                                                 [](core::state::Ref& ref) { return ref.watch(shownTable); })});
+  window.resize(700, 420);
+  auto holder = std::make_unique<QWidget>(&window);
+  core::state::attachScope(*holder, texts);
+  auto* holderColumn = new QVBoxLayout(holder.get());
+  auto* hub = new VideoToolsFullPage({}, holder.get());
+  holderColumn->addWidget(hub);
+  column->addWidget(holder.get());
+  window.show();
+  deskui_testing::runEvents(4);
+  const auto card = [hub](const char* id) {
+    return QPointer<core::widgets::ToolCard>(hub->findChild<core::widgets::ToolCard*>(
+        QStringLiteral("video_full_tool_") + QString::fromLatin1(id)));
+  };
+  QPointer<core::widgets::ToolCard> color = card("color_adjust"), text = card("text_watermark"), compress = card("compress");
+  auto* scroll = hub->findChild<QScrollArea*>(QStringLiteral("video_tools_scroll"));
+  ASSERT_TRUE(color && text && compress && scroll);
+  EXPECT_EQ(color->badge(), "Full");
+  EXPECT_EQ(text->badge(), QString::fromUtf8("完整版"));
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 30);
+  text->setFocus();
+  scroll->verticalScrollBar()->setValue(30);
+
+  texts.read(shownTable.notifier())
+      .setState(core::i18n::I18nService({{QStringLiteral("video_tools.full.badge_full"), QStringLiteral("Pro")}},
+                                        vantrel::common::LANGUAGE_EN_US));
+  deskui_testing::runEvents(4);
+  ASSERT_TRUE(color && text && compress);
+  EXPECT_EQ(color->badge(), "Pro");
+  EXPECT_EQ(text->badge(), "Pro");
+  EXPECT_EQ(text->accessibleDescription(), QString::fromUtf8("添加文字水印 · Pro"));
+  EXPECT_EQ(compress->badge(), QString());
+  EXPECT_EQ(compress->accessibleDescription(), QString());
+  EXPECT_EQ(hub->findChildren<core::widgets::ToolCard*>().size(), 35);
+  EXPECT_TRUE(text->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 30);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/convert_tools/presentation/convert_tool_routes.h"
 #include "features/convert_tools/presentation/widgets/convert_kit.h"
@@ -138,25 +137,24 @@ void ConvertFullPage::buildCatalog() {
   search_->field()->setPlaceholderText(hint);
   search_->field()->setAccessibleName(hint);
   for (QAction* action : search_->field()->actions()) action->setText(hint);
-  // Cards and sections are made once; a new language or theme sets their texts and colours. A card
-  // draws its corner badge as made: a badge of another wording needs new cards.
+  // Cards and sections are made once; a new language or theme sets their texts, badges and colours.
   const QString badge = ct(this, "convert_tools.catalog.full_badge", QStringLiteral("完整版"));
   const auto catalog = convertCatalog(this);
-  if (!views_.isEmpty() && badge == badge_) {
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < catalog.size() && i < views_.size(); ++i) {
-      for (const auto& card : catalog[i].cards) {
-        if (at < cards_.size()) cards_[at++]->setTexts(card.title, card.description);
-      }
-      views_[i]->setTitle(catalog[i].title);
-      views_[i]->setAccent(sectionAccent(catalog[i].accent));
-    }
-    return;
-  }
   if (views_.isEmpty()) {
     makeSections(catalog, badge);
-  } else {
-    core::widgets::rebuildKeepingPlace(sections_, [&] { makeSections(catalog, badge); });
+    return;
+  }
+  qsizetype at = 0;
+  for (qsizetype i = 0; i < catalog.size() && i < views_.size(); ++i) {
+    for (const auto& card : catalog[i].cards) {
+      if (at >= cards_.size()) break;
+      core::widgets::ToolCard* tool = cards_[at++];
+      tool->setTexts(card.title, card.description);
+      tool->setBadge(card.fullBadge ? badge : QString());
+      if (card.fullBadge) tool->setAccessibleDescription(badge);
+    }
+    views_[i]->setTitle(catalog[i].title);
+    views_[i]->setAccent(sectionAccent(catalog[i].accent));
   }
 }
 
@@ -170,9 +168,6 @@ quint32 ConvertFullPage::sectionAccent(const QString& accent) const {
 }
 
 void ConvertFullPage::makeSections(const QList<ConvertCatalogSection>& catalog, const QString& badge) {
-  badge_ = badge;
-  cards_.clear();
-  views_.clear();
   for (qsizetype i = 0; i < catalog.size(); ++i) {
     const auto& section = catalog[i];
     if (i > 0) sections_->addSpacing(32);

@@ -70,7 +70,6 @@ class ConvertFullPage final : public core::state::ConsumerWidget {
   QVBoxLayout* sections_ = nullptr;
   QList<core::widgets::ToolCard*> cards_;
   QList<core::widgets::ToolSection*> views_;
-  QString badge_;  // the wording the cards' badges were made with
 };
 
 }  // namespace features::convert_tools

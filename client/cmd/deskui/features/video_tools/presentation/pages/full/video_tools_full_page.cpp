@@ -5,7 +5,6 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/video_tools/presentation/pages/full/video_tools_catalog.h"
 
@@ -87,23 +86,14 @@ void VideoToolsFullPage::buildSections() {
   search_->field()->setPlaceholderText(hint);
   search_->field()->setAccessibleName(hint);
   for (QAction* action : search_->field()->actions()) action->setText(hint);
-  if (!views_.isEmpty()) {
-    // A card draws its corner badge as made; a badge of another wording needs new cards.
-    bool badgesKept = true;
-    for (const Card& card : cards_) badgesKept = badgesKept && card.badge == badgeText(card.kind);
-    if (badgesKept) {
-      retextSections();
-      return;
-    }
-    core::widgets::rebuildKeepingPlace(sections_, [this] { makeSections(); });
+  if (views_.isEmpty()) {
+    makeSections();
     return;
   }
-  makeSections();
+  retextSections();
 }
 
 void VideoToolsFullPage::makeSections() {
-  cards_.clear();
-  views_.clear();
   const auto& catalog = videoToolCatalog();
   for (qsizetype i = 0; i < catalog.size(); ++i) {
     const auto& section = catalog[i];
@@ -131,16 +121,18 @@ void VideoToolsFullPage::makeSections() {
 
 void VideoToolsFullPage::describeCard(const Card& card) const {
   // The corner badge is heard with the description.
-  if (!card.badge.isEmpty()) {
-    card.view->setAccessibleDescription(text(card.entry->descriptionKey, card.entry->descriptionFallback) +
-                                        QStringLiteral(" · ") + card.badge);
-  }
+  card.view->setAccessibleDescription(
+      card.badge.isEmpty() ? QString()
+                           : text(card.entry->descriptionKey, card.entry->descriptionFallback) +
+                                 QStringLiteral(" · ") + card.badge);
 }
 
 void VideoToolsFullPage::retextSections() {
-  for (const Card& card : cards_) {
+  for (Card& card : cards_) {
     card.view->setTexts(text(card.entry->titleKey, card.entry->titleFallback),
                         text(card.entry->descriptionKey, card.entry->descriptionFallback));
+    card.badge = badgeText(card.kind);
+    card.view->setBadge(card.badge);
     describeCard(card);
   }
   const auto& catalog = videoToolCatalog();
