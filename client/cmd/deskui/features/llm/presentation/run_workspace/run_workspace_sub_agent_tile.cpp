@@ -4,6 +4,8 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/progress_ring.h"
@@ -14,6 +16,7 @@
 #include "features/llm/presentation/run_workspace/run_workspace_widgets.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -34,18 +37,22 @@ constexpr int kMaxGuidanceCharacters = 16000;
 
 QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// A button whose icon turns into a small ring while its call runs.
-QPushButton* busyableButton(QWidget* parent, const QString& icon, const QString& label, const QString& key, bool busy) {
-  auto* button = actionButton(parent, "text", busy ? QString() : icon, label, key);
-  if (busy) {
+// While its call runs the button's icon gives way to a small ring, made on the first run and kept.
+void showBusy(QPushButton* button, const QString& icon, const QString& label, bool busy) {
+  auto* ring = button->findChild<core::widgets::ProgressRing*>();
+  if (busy && ring == nullptr) {
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(10, 0, 0, 0);
-    layout->addWidget(new core::widgets::ProgressRing(14, false, button), 0, Qt::AlignVCenter | Qt::AlignLeft);
+    ring = new core::widgets::ProgressRing(14, false, button);
+    layout->addWidget(ring, 0, Qt::AlignVCenter | Qt::AlignLeft);
     layout->addStretch(1);
-    button->setText(QStringLiteral("    ") + label);
-    button->setEnabled(false);
   }
-  return button;
+  if (ring != nullptr) ring->setVisible(busy);
+  const auto& scheme = core::theme::ThemeContextX::scheme(button);
+  button->setIcon(busy ? QIcon() : core::theme::MaterialIcons::icon(icon, core::theme::toQColor(scheme.primary), 18));
+  button->setText(busy ? QStringLiteral("    ") + label : label);
+  button->setAccessibleName(label);
+  button->setEnabled(!busy);
 }
 
 }  // namespace
@@ -119,6 +126,12 @@ RunWorkspaceSubAgentTile::RunWorkspaceSubAgentTile(RunSubAgent agent, qint64 exp
   tile_ = new RunWorkspaceTile(this);
   tile_->setIcon(QStringLiteral("hub"));
   column->addWidget(tile_);
+  guide_ = actionButton(tile_, "text", {}, {}, {});
+  connect(guide_, &QPushButton::clicked, this, [this] { (void)guide(); });
+  stop_ = actionButton(tile_, "text", {}, {}, {});
+  connect(stop_, &QPushButton::clicked, this, [this] { (void)interrupt(); });
+  tile_->setActions({guide_, stop_});
+  tile_->showActions({});
 }
 
 void RunWorkspaceSubAgentTile::setSubAgent(RunSubAgent agent, qint64 expectedRunVersion) {
@@ -133,22 +146,16 @@ void RunWorkspaceSubAgentTile::updateView() {
   tile_->setTitle(subAgentTitle(table, agent_));
   tile_->setSubtitle(subAgentVisibleSummary(table, agent_));
   tile_->setBadge(subAgentStatusLabel(table, agent_));
-  QList<QWidget*> actions;
-  if (canGuideSubAgent(agent_, expectedRunVersion_)) {
-    auto* guideButton = busyableButton(this, QStringLiteral("add_comment"),
-                                       run_workspace::tr(table, "llm.run_workspace.guide_sub_agent", "追加引导"),
-                                       MCPDebugKeys::llmGuideSubAgent(agent_.subAgentId), guiding_);
-    connect(guideButton, &QPushButton::clicked, this, [this] { (void)guide(); });
-    actions.append(guideButton);
-  }
-  if (isSubAgentActive(agent_)) {
-    auto* stopButton = busyableButton(this, QStringLiteral("stop"),
-                                      run_workspace::tr(table, "llm.run_workspace.interrupt_sub_agent", "中断此子任务"),
-                                      MCPDebugKeys::llmInterruptSubAgent(agent_.subAgentId), interrupting_);
-    connect(stopButton, &QPushButton::clicked, this, [this] { (void)interrupt(); });
-    actions.append(stopButton);
-  }
-  tile_->setActions(actions);
+  guide_->setObjectName(MCPDebugKeys::llmGuideSubAgent(agent_.subAgentId));
+  showBusy(guide_, QStringLiteral("add_comment"),
+           run_workspace::tr(table, "llm.run_workspace.guide_sub_agent", "追加引导"), guiding_);
+  stop_->setObjectName(MCPDebugKeys::llmInterruptSubAgent(agent_.subAgentId));
+  showBusy(stop_, QStringLiteral("stop"), run_workspace::tr(table, "llm.run_workspace.interrupt_sub_agent", "中断此子任务"),
+           interrupting_);
+  QList<QWidget*> shown;
+  if (canGuideSubAgent(agent_, expectedRunVersion_)) shown.append(guide_);
+  if (isSubAgentActive(agent_)) shown.append(stop_);
+  tile_->showActions(shown);
 }
 
 QCoro::Task<> RunWorkspaceSubAgentTile::interrupt() {

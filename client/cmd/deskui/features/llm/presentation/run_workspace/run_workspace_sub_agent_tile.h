@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
 class QWidget;
 
 namespace features::llm::run_workspace {
@@ -34,6 +35,8 @@ class RunWorkspaceSubAgentTile final : public core::state::ConsumerWidget {
   void setSubAgent(RunSubAgent agent, qint64 expectedRunVersion);
   void setGuidancePrompt(SubAgentGuidancePrompt prompt) { prompt_ = std::move(prompt); }
   [[nodiscard]] RunWorkspaceTile* tile() const { return tile_; }
+  [[nodiscard]] QPushButton* guideButton() const { return guide_; }
+  [[nodiscard]] QPushButton* interruptButton() const { return stop_; }
   [[nodiscard]] const QString& interruptRequestId() const { return interruptRequestId_; }
   [[nodiscard]] const QString& guideRequestId() const { return guideRequestId_; }
 
@@ -47,6 +50,9 @@ class RunWorkspaceSubAgentTile final : public core::state::ConsumerWidget {
   RunSubAgent agent_;
   qint64 expectedRunVersion_ = 0;
   RunWorkspaceTile* tile_ = nullptr;
+  // Made once and shown while they apply, so that a new status keeps the focus on them.
+  QPushButton* guide_ = nullptr;
+  QPushButton* stop_ = nullptr;
   QString interruptRequestId_;
   QString guideRequestId_;
   bool interrupting_ = false;

@@ -42,6 +42,11 @@ RunApproval approval(const char* id, RunApprovalType type, const char* runId = "
 }
 
 QPushButton* button(QWidget& root, const QString& key) { return root.findChild<QPushButton*>(key); }
+// Tiles keep buttons that do not apply hidden: what counts is whether the user can reach one.
+bool offered(QWidget& root, const QString& key) {
+  auto* found = button(root, key);
+  return found != nullptr && found->isVisibleTo(&root);
+}
 
 [[noreturn]] void refuse() { throw std::runtime_error("refused"); }
 
@@ -417,7 +422,7 @@ TEST(RunWorkspaceSubAgentTile, RetryRepeatsTheRequestIdAndSuccessRenewsIt) {
   auto* tile = new RunWorkspaceSubAgentTile(agent, 0, &h.host);
   h.host.show();
   h.settle();
-  EXPECT_EQ(button(h.host, QStringLiteral("llm_guide_sub_agent_sa_1")), nullptr);  // version 0: no guidance
+  EXPECT_FALSE(offered(h.host, QStringLiteral("llm_guide_sub_agent_sa_1")));  // version 0: no guidance
   h.subAgents->failure = refuse;
   button(h.host, QStringLiteral("llm_interrupt_sub_agent_sa_1"))->click();
   h.settle();
@@ -445,7 +450,42 @@ TEST(RunWorkspaceSubAgentTile, RetryRepeatsTheRequestIdAndSuccessRenewsIt) {
   agent.status = RunSubAgentStatus::completed;
   tile->setSubAgent(agent, 7);
   h.settle();
-  EXPECT_TRUE(tile->tile()->findChildren<QPushButton*>().isEmpty());
+  for (auto* b : tile->tile()->findChildren<QPushButton*>()) EXPECT_FALSE(b->isVisibleTo(&h.host)) << b->objectName().toStdString();
+}
+
+TEST(RunWorkspaceSubAgentTile, ProgressAndStatusKeepTheButtonsAndTheFocus) {
+  RunWorkspaceHarness h;
+  RunSubAgent agent{QStringLiteral("sa-1"), QStringLiteral("run-1"), QStringLiteral("reviewer"), QStringLiteral("Check"),
+                    RunSubAgentStatus::running};
+  auto* tile = new RunWorkspaceSubAgentTile(agent, 7, &h.host);
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  h.settle();
+  QPointer<QPushButton> guide = button(h.host, QStringLiteral("llm_guide_sub_agent_sa_1"));
+  QPointer<QPushButton> stop = button(h.host, QStringLiteral("llm_interrupt_sub_agent_sa_1"));
+  ASSERT_TRUE(guide && stop);
+  stop->setFocus();
+
+  agent.lastActivity = QStringLiteral("Reading the second file");
+  tile->setSubAgent(agent, 8);
+  h.settle();
+  EXPECT_EQ(tile->tile()->subtitleText(), agent.lastActivity);
+  EXPECT_EQ(button(h.host, QStringLiteral("llm_interrupt_sub_agent_sa_1")), stop.data());
+  EXPECT_EQ(QApplication::focusWidget(), stop.data());
+
+  // Done: nothing to offer; running again: the same buttons come back.
+  agent.status = RunSubAgentStatus::completed;
+  tile->setSubAgent(agent, 8);
+  h.settle();
+  EXPECT_FALSE(offered(h.host, QStringLiteral("llm_guide_sub_agent_sa_1")));
+  EXPECT_FALSE(offered(h.host, QStringLiteral("llm_interrupt_sub_agent_sa_1")));
+  agent.status = RunSubAgentStatus::running;
+  tile->setSubAgent(agent, 8);
+  h.settle();
+  ASSERT_TRUE(guide && stop);
+  EXPECT_TRUE(offered(h.host, QStringLiteral("llm_guide_sub_agent_sa_1")));
+  EXPECT_TRUE(offered(h.host, QStringLiteral("llm_interrupt_sub_agent_sa_1")));
+  EXPECT_EQ(button(h.host, QStringLiteral("llm_guide_sub_agent_sa_1")), guide.data());
 }
 
 // Opens a dialog through its opener, lets drive act on it, and answers what the opener gave.

@@ -193,6 +193,14 @@ void RunWorkspaceTile::setActions(const QList<QWidget*>& actions) {
   actions_->setVisible(!actions.isEmpty());
 }
 
+void RunWorkspaceTile::showActions(const QList<QWidget*>& shown) {
+  QLayout* wrap = actions_->layout();
+  for (int i = 0; i < wrap->count(); ++i) {
+    if (QWidget* w = wrap->itemAt(i)->widget()) w->setVisible(shown.contains(w));
+  }
+  actions_->setVisible(!shown.isEmpty());
+}
+
 QString RunWorkspaceTile::titleText() const { return title_->text(); }
 QString RunWorkspaceTile::subtitleText() const { return subtitle_->text(); }
 QString RunWorkspaceTile::badgeText() const { return badge_->text(); }

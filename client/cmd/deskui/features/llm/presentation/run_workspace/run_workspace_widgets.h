@@ -53,6 +53,9 @@ class RunWorkspaceTile final : public QFrame {
   void setBadge(const QString& badge);
   // Replaces the actions: the widgets are shown in a wrapping row; the tile owns them.
   void setActions(const QList<QWidget*>& actions);
+  // Shows these of the actions set before and hides the rest, which stay the tile's for later;
+  // the row takes no room while none is shown.
+  void showActions(const QList<QWidget*>& shown);
   // A column under the subtitle for content that is not a row of buttons (question fields).
   [[nodiscard]] QVBoxLayout* extraArea() const { return extra_; }
 
