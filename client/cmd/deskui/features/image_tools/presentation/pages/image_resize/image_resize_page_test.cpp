@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -209,6 +212,37 @@ TEST_F(ImageResizePageFlow, DroppedFolderLoadsItsFirstImageAndUnreadableFilesCan
   page->applyResize();
   EXPECT_FALSE(page->state().isProcessing);
   EXPECT_TRUE(scope.posted.empty());
+}
+
+// A preset, a typed size, a window that regrids the chips and another image: the same chips.
+TEST_F(ImageResizePageFlow, PresetChipsStayWithTheirFocusAndTheScrollWhileTheSizeChanges) {
+  load(photo);
+  scope.host.resize(900, 480);
+  itt::PageScope::settle();
+  auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("image_tool_settings_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+  QPointer<QPushButton> fhd = find<QPushButton>("image_resize_preset_fhd");
+  QPointer<QPushButton> hd = find<QPushButton>("image_resize_preset_hd");
+  QPointer<QLineEdit> width = find<QLineEdit>("image_resize_width");
+  ASSERT_TRUE(fhd && hd && width);
+  fhd->setFocus();
+  scroll->verticalScrollBar()->setValue(40);
+  const std::function<void()> changes[] = {
+      [&] { fhd->click(); },
+      [&] { page->handleWidthChanged("640"); },
+      [&] { scope.host.resize(700, 480); },
+      [&] { load(itt::writeFile(dir.filePath("other.png"), encodePng(itt::gradientImage(1280, 720), 6))); },
+  };
+  for (const auto& change : changes) {
+    change();
+    itt::PageScope::settle();
+    ASSERT_TRUE(fhd && hd && width);
+    EXPECT_TRUE(fhd->hasFocus());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  }
+  EXPECT_EQ(page->state().originalWidth, 1280);
+  EXPECT_EQ(fhd->isChecked(), page->state().targetWidth == 1920);
 }
 
 }  // namespace
