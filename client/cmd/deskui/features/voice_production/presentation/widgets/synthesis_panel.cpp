@@ -12,6 +12,8 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
@@ -40,7 +42,7 @@ namespace features::voice_production {
 namespace {
 
 QWidget* synthesisCard(QWidget* parent, const QString& icon, const QString& title, QVBoxLayout** body,
-                       QHBoxLayout** header = nullptr) {
+                       QHBoxLayout** header = nullptr, core::widgets::ElidedText** titleText = nullptr) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("voice_synthesis_card"));
   styleVpCard(card, VpTone::surfaceLow);
@@ -50,9 +52,11 @@ QWidget* synthesisCard(QWidget* parent, const QString& icon, const QString& titl
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(vpIcon(card, icon, 20, VpTone::primary));
-  head->addWidget(vpText(card, title, core::theme::TextRole::titleSmall), 1);
+  auto* heading = vpText(card, title, core::theme::TextRole::titleSmall);
+  head->addWidget(heading, 1);
   column->addLayout(head);
   if (header != nullptr) *header = head;
+  if (titleText != nullptr) *titleText = heading;
   *body = column;
   return card;
 }
@@ -140,6 +144,9 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
 
   placeholder_ = new QWidget(page);
   new QVBoxLayout(placeholder_);
+  placeholderText_ = vpText(placeholder_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+  placeholderText_->hide();
+  placeholder_->layout()->addWidget(placeholderText_);
   column->addWidget(placeholder_);
 
   loaded_ = new QWidget(page);
@@ -255,23 +262,24 @@ void SynthesisPanel::updateOutputCard(const std::optional<VoiceProductionProject
 void SynthesisPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto value = watch(selectedProjectProvider);
-  auto* placeholderColumn = static_cast<QVBoxLayout*>(placeholder_->layout());
-  clearVpLayout(placeholderColumn);
   const bool showProject = value.hasValue() && value.requireValue().has_value() && !(value.hasError() && !value.isRefreshing());
-  if (!value.hasValue() && !value.hasError()) {
+  const bool loading = !value.hasValue() && !value.hasError();
+  if (loading && shimmer_ == nullptr) {
     auto* rows = new QWidget(placeholder_);
     auto* list = new QVBoxLayout(rows);
     for (int i = 0; i < 4; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 160, 260, rows));
-    placeholderColumn->addWidget(new core::widgets::ShimmerLoading(rows, placeholder_));
-  } else if (value.hasError() && !value.hasValue()) {
-    placeholderColumn->addWidget(vpText(placeholder_,
-                                        vpTr(this, "novel.error_occurred", "错误: {error}",
-                                             {{"error", vpFailureText(this, value.error()->exception)}}),
-                                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0));
-  } else if (!showProject) {
-    placeholderColumn->addWidget(vpText(placeholder_, vpTr(this, "novel.project_not_found", "项目不存在"),
-                                        core::theme::TextRole::bodyMedium, VpTone::textSecondary));
+    shimmer_ = new core::widgets::ShimmerLoading(rows, placeholder_);
+    static_cast<QVBoxLayout*>(placeholder_->layout())->insertWidget(0, shimmer_);
   }
+  if (shimmer_ != nullptr) shimmer_->setVisible(loading);
+  if (value.hasError() && !value.hasValue()) {
+    placeholderText_->setMaxLines(0);
+    placeholderText_->setText(vpTr(this, "novel.error_occurred", "错误: {error}", {{"error", vpFailureText(this, value.error()->exception)}}));
+  } else if (!loading && !showProject) {
+    placeholderText_->setMaxLines(1);
+    placeholderText_->setText(vpTr(this, "novel.project_not_found", "项目不存在"));
+  }
+  placeholderText_->setVisible(!loading && !showProject);
   placeholder_->setVisible(!showProject);
   loaded_->setVisible(showProject);
   if (!showProject) return;
@@ -433,7 +441,34 @@ LanguageSelectorCard::LanguageSelectorCard(QString projectId, QWidget* parent)
   setObjectName(QStringLiteral("voice_language_card"));
   new QVBoxLayout(this);
   layout()->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* body = nullptr;
+  QHBoxLayout* head = nullptr;
+  auto* card = synthesisCard(this, QStringLiteral("translate"), vpTr(this, "novel.output_language", "输出语言"), &body, &head, &title_);
+  ring_ = new core::widgets::ProgressRing(28, false, card);
+  head->addWidget(ring_);
+  model_ = vpPill(card, QString(), VpTone::onSurfaceVariant, VpTone::surfaceHighest, 8);
+  head->addWidget(model_);
+  unavailable_ = vpPill(card, vpTr(this, "novel.tts_unavailable", "TTS 不可用"), VpTone::error, VpTone::errorContainer, 8);
+  unavailable_->setObjectName(QStringLiteral("voice_tts_unavailable"));
+  head->addWidget(unavailable_);
+  hint_ = vpText(card, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted, 0);
+  body->addWidget(hint_);
+  savedHint_ = vpText(card, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted, 0);
+  body->addWidget(savedHint_);
+  busy_ = new QProgressBar(card);
+  busy_->setRange(0, 0);
+  busy_->setFixedHeight(4);
+  busy_->setTextVisible(false);
+  body->addWidget(busy_);
+  chips_ = new QWidget(card);
+  auto* wrap = new core::widgets::WrapLayout(chips_, 8, 8);
+  wrap->setContentsMargins(0, 0, 0, 0);
+  chipRows_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(wrap);
+  body->addWidget(chips_);
+  layout()->addWidget(card);
 }
+
+LanguageSelectorCard::~LanguageSelectorCard() = default;
 
 void LanguageSelectorCard::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
@@ -441,53 +476,43 @@ void LanguageSelectorCard::updateView() {
   const auto project = watch(selectedProjectProvider);
   const QString stored = project.hasValue() && project.requireValue() ? project.requireValue()->defaultTtsConfig.languageCode
                                                                       : QString();
-  clearVpLayout(layout());
-  QVBoxLayout* body = nullptr;
-  QHBoxLayout* head = nullptr;
-  auto* card = synthesisCard(this, QStringLiteral("translate"), vpTr(this, "novel.output_language", "输出语言"), &body, &head);
-  if (!caps.hasValue()) {
-    head->addWidget(new core::widgets::ProgressRing(28, false, card));
-  } else if (caps.requireValue().available) {
-    head->addWidget(vpPill(card, caps.requireValue().modelName, VpTone::onSurfaceVariant, VpTone::surfaceHighest, 8));
-  } else {
-    auto* unavailable = vpPill(card, vpTr(this, "novel.tts_unavailable", "TTS 不可用"), VpTone::error, VpTone::errorContainer, 8);
-    unavailable->setObjectName(QStringLiteral("voice_tts_unavailable"));
-    head->addWidget(unavailable);
-  }
-  body->addWidget(vpText(card, vpTr(this, "novel.language_hint", "语气由 LLM 自动识别。语言输出可手动指定，或选择 Auto 自动检测。"),
-                         core::theme::TextRole::bodySmall, VpTone::textMuted, 0));
-  body->addWidget(vpText(card, vpTr(this, "novel.language_saved_hint", "所选语言保存为项目的默认合成语言，开始合成时使用。"),
-                         core::theme::TextRole::bodySmall, VpTone::textMuted, 0));
-  if (!caps.hasValue()) {
-    auto* bar = new QProgressBar(card);
-    bar->setRange(0, 0);
-    bar->setFixedHeight(4);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(vpTr(this, "novel.output_language", "输出语言"));
-    body->addWidget(bar);
-  } else {
-    auto* chips = new QWidget(card);
-    auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    QList<TTSLanguageInfo> choices{{QString(), QStringLiteral("Auto")}};
+  title_->setText(vpTr(this, "novel.output_language", "输出语言"));
+  const bool known = caps.hasValue();
+  const bool available = known && caps.requireValue().available;
+  ring_->setVisible(!known);
+  if (available) setVpPill(model_, caps.requireValue().modelName, VpTone::onSurfaceVariant, VpTone::surfaceHighest);
+  model_->setVisible(available);
+  setVpPill(unavailable_, vpTr(this, "novel.tts_unavailable", "TTS 不可用"), VpTone::error, VpTone::errorContainer);
+  unavailable_->setVisible(known && !available);
+  hint_->setText(vpTr(this, "novel.language_hint", "语气由 LLM 自动识别。语言输出可手动指定，或选择 Auto 自动检测。"));
+  savedHint_->setText(vpTr(this, "novel.language_saved_hint", "所选语言保存为项目的默认合成语言，开始合成时使用。"));
+  busy_->setAccessibleName(vpTr(this, "novel.output_language", "输出语言"));
+  busy_->setVisible(!known);
+  chips_->setVisible(known);
+  QList<TTSLanguageInfo> choices;
+  if (known) {
+    choices.append({QString(), QStringLiteral("Auto")});
     choices.append(caps.requireValue().languages);
-    QPointer<LanguageSelectorCard> self(this);
-    for (const auto& language : choices) {
-      auto* chip = vpButton(chips, QStringLiteral("voice_language_chip"), language.displayName, {}, "chip");
-      chip->setCheckable(true);
-      // Language names are the languages' own ("Deutsch", "中文"), whatever the reader's language.
-      core::widgets::markAccessibleContent(chip);
-      chip->setChecked(language.languageCode == stored);
-      chip->setEnabled(!saving_ && project.hasValue() && project.requireValue().has_value());
-      const QString code = language.languageCode;
-      connect(chip, &QPushButton::clicked, this, [self, code] {
-        if (self) (void)self->choose(code);
-      });
-      wrap->addWidget(chip);
-    }
-    body->addWidget(chips);
   }
-  layout()->addWidget(card);
+  const bool enabled = !saving_ && project.hasValue() && project.requireValue().has_value();
+  QPointer<LanguageSelectorCard> self(this);
+  chipRows_->sync(
+      choices, [](const TTSLanguageInfo& language) { return QStringLiteral("lang:") + language.languageCode; },
+      [this, self](const TTSLanguageInfo& language) {
+        auto* chip = vpButton(chips_, QStringLiteral("voice_language_chip"), language.displayName, {}, "chip");
+        chip->setCheckable(true);
+        // Language names are the languages' own ("Deutsch", "中文"), whatever the reader's language.
+        core::widgets::markAccessibleContent(chip);
+        connect(chip, &QPushButton::clicked, this, [self, code = language.languageCode] {
+          if (self) (void)self->choose(code);
+        });
+        return chip;
+      },
+      [&](QPushButton& chip, const TTSLanguageInfo& language) {
+        if (chip.text() != language.displayName) chip.setText(language.displayName);
+        chip.setChecked(language.languageCode == stored);
+        chip.setEnabled(enabled);
+      });
 }
 
 QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
@@ -521,108 +546,145 @@ QCoro::Task<void> LanguageSelectorCard::choose(QString languageCode) {
 
 // ---- TTS model ------------------------------------------------------------------------------
 
+// One model of the list: its radio button, its type badge and its description.
+class TtsModelOption final : public QWidget {
+ public:
+  explicit TtsModelOption(QWidget* parent) : QWidget(parent) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new QHBoxLayout;
+    radio = new QRadioButton(this);
+    radio->setObjectName(QStringLiteral("voice_model_option"));
+    title->addWidget(radio);
+    badge_ = core::widgets::plainLabel(QString(), this);
+    core::theme::onThemeChange(badge_, [this] { paintBadge(); });
+    title->addWidget(badge_);
+    title->addStretch(1);
+    texts->addLayout(title);
+    description_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
+    description_->setContentsMargins(26, 0, 0, 0);
+    texts->addWidget(description_);
+    line->addLayout(texts, 1);
+  }
+
+  void showModel(const TTSModelInfo& model, bool checked, const QString& badge, VpTone tone) {
+    if (radio->text() != model.shortLabel()) radio->setText(model.shortLabel());
+    if (radio->isChecked() != checked) radio->setChecked(checked);
+    if (badge_->text() != badge) {
+      core::widgets::setPlainText(badge_, badge);
+      badge_->setAccessibleName(badge);
+    }
+    if (tone != tone_) {
+      tone_ = tone;
+      paintBadge();
+    }
+    description_->setText(model.description);
+    description_->setVisible(!model.description.isEmpty());
+  }
+
+  QRadioButton* radio = nullptr;
+
+ private:
+  void paintBadge() {
+    const QColor c = vpColor(badge_, tone_);
+    badge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+                                         " padding: 0 6px; font-size: 10pt; font-weight: 600; }")
+                              .arg(c.name(QColor::HexArgb), vpAlpha(c, 30 / 255.0).name(QColor::HexArgb),
+                                   vpAlpha(c, 100 / 255.0).name(QColor::HexArgb)));
+  }
+
+  QLabel* badge_ = nullptr;
+  core::widgets::ElidedText* description_ = nullptr;
+  VpTone tone_ = VpTone::neutral;
+};
+
 TtsModelSelectorCard::TtsModelSelectorCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("voice_model_card"));
   new QVBoxLayout(this);
   layout()->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* body = nullptr;
+  QHBoxLayout* head = nullptr;
+  auto* card = synthesisCard(this, QStringLiteral("memory"), vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"), &body, &head,
+                             &title_);
+  QPointer<TtsModelSelectorCard> self(this);
+  refresh_ = vpIconButton(card, QStringLiteral("voice_model_refresh"), QStringLiteral("refresh"),
+                          vpTr(this, "novel.refresh_model_list", "刷新模型列表"), VpTone::onSurfaceVariant, 18);
+  connect(refresh_, &QToolButton::clicked, this, [self] {
+    if (auto* s = self ? self->scope() : nullptr) s->invalidate(ttsModelsProvider);
+  });
+  head->addWidget(refresh_);
+  busy_ = new QProgressBar(card);
+  busy_->setRange(0, 0);
+  busy_->setFixedHeight(4);
+  busy_->setTextVisible(false);
+  body->addWidget(busy_);
+  empty_ = vpText(card, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted, 0);
+  empty_->setObjectName(QStringLiteral("voice_model_empty"));
+  body->addWidget(empty_);
+  group_ = new QButtonGroup(card);
+  options_ = std::make_unique<core::widgets::KeyedRowList<TtsModelOption>>(body);
+  layout()->addWidget(card);
 }
+
+TtsModelSelectorCard::~TtsModelSelectorCard() = default;
 
 void TtsModelSelectorCard::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto models = watch(ttsModelsProvider);
   const QString stored = watch(selectedTTSModelIdProvider);
-  clearVpLayout(layout());
-  QVBoxLayout* body = nullptr;
-  QHBoxLayout* head = nullptr;
-  auto* card = synthesisCard(this, QStringLiteral("memory"), vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"), &body, &head);
-  QPointer<TtsModelSelectorCard> self(this);
-  auto* refresh = vpIconButton(card, QStringLiteral("voice_model_refresh"), QStringLiteral("refresh"),
-                               vpTr(this, "novel.refresh_model_list", "刷新模型列表"), VpTone::onSurfaceVariant, 18);
-  connect(refresh, &QToolButton::clicked, this, [self] {
-    if (auto* s = self ? self->scope() : nullptr) s->invalidate(ttsModelsProvider);
-  });
-  head->addWidget(refresh);
-  if (!models.hasValue() || models.isRefreshing() || models.isReloading()) {
-    auto* bar = new QProgressBar(card);
-    bar->setRange(0, 0);
-    bar->setFixedHeight(4);
-    bar->setTextVisible(false);
-    bar->setAccessibleName(vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"));
-    body->addWidget(bar);
-  } else if (models.requireValue().isEmpty()) {
-    auto* empty = vpText(card, vpTr(this, "novel.no_synthesis_models", "暂无可用合成模型，请确认 TTS 插件已启动"),
-                         core::theme::TextRole::bodySmall, VpTone::textMuted, 0);
-    empty->setObjectName(QStringLiteral("voice_model_empty"));
-    body->addWidget(empty);
-  } else {
-    const auto& list = models.requireValue();
-    QString effective = list.first().modelId;
-    for (const auto& m : list) {
-      if (m.modelId == stored) effective = stored;
-    }
-    if (effective != stored) {
-      QTimer::singleShot(0, this, [self, effective] {
-        if (auto* s = self ? self->scope() : nullptr) s->read(selectedTTSModelIdProvider.notifier()).setState(effective);
-      });
-    }
-    auto* group = new QButtonGroup(card);
-    for (const auto& m : list) {
-      auto* row = new QWidget(card);
-      auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(0, 0, 0, 0);
-      line->setSpacing(8);
-      auto* radio = new QRadioButton(m.shortLabel(), row);
-      radio->setObjectName(QStringLiteral("voice_model_option"));
-      radio->setChecked(m.modelId == effective);
-      group->addButton(radio);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(0);
-      auto* title = new QHBoxLayout;
-      title->addWidget(radio);
-      VpTone tone = VpTone::neutral;
-      QString badge = vpTr(this, "common.unknown", "未知");
-      switch (m.modelType) {
-        case TTSModelType::customVoice:
-          tone = VpTone::info;
-          badge = vpTr(this, "novel.model_type_badge.customVoice", "多音色");
-          break;
-        case TTSModelType::voiceDesign:
-          tone = VpTone::secondary;
-          badge = vpTr(this, "novel.model_type_badge.voiceDesign", "音色设计");
-          break;
-        case TTSModelType::voiceClone:
-          tone = VpTone::tertiary;
-          badge = vpTr(this, "novel.model_type_badge.voiceClone", "声音克隆");
-          break;
-        case TTSModelType::unspecified:
-          break;
-      }
-      auto* pill = core::widgets::plainLabel(badge, row);
-      pill->setAccessibleName(badge);
-      core::theme::onThemeChange(pill, [pill, tone] {
-        const QColor c = vpColor(pill, tone);
-        pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                           " padding: 0 6px; font-size: 10pt; font-weight: 600; }")
-                                .arg(c.name(QColor::HexArgb), vpAlpha(c, 30 / 255.0).name(QColor::HexArgb),
-                                     vpAlpha(c, 100 / 255.0).name(QColor::HexArgb)));
-      });
-      title->addWidget(pill);
-      title->addStretch(1);
-      texts->addLayout(title);
-      if (!m.description.isEmpty()) {
-        auto* desc = vpText(row, m.description, core::theme::TextRole::bodySmall, VpTone::textMuted);
-        desc->setContentsMargins(26, 0, 0, 0);
-        texts->addWidget(desc);
-      }
-      line->addLayout(texts, 1);
-      const QString id = m.modelId;
-      connect(radio, &QRadioButton::clicked, this, [self, id] {
-        if (auto* s = self ? self->scope() : nullptr) s->read(selectedTTSModelIdProvider.notifier()).setState(id);
-      });
-      body->addWidget(row);
-    }
+  title_->setText(vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"));
+  setVpTip(refresh_, vpTr(this, "novel.refresh_model_list", "刷新模型列表"));
+  busy_->setAccessibleName(vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"));
+  empty_->setText(vpTr(this, "novel.no_synthesis_models", "暂无可用合成模型，请确认 TTS 插件已启动"));
+  const bool loading = !models.hasValue() || models.isRefreshing() || models.isReloading();
+  busy_->setVisible(loading);
+  empty_->setVisible(!loading && models.requireValue().isEmpty());
+  QList<TTSModelInfo> list;
+  if (!loading) list = models.requireValue();
+  QString effective = list.isEmpty() ? QString() : list.first().modelId;
+  for (const auto& m : list) {
+    if (m.modelId == stored) effective = stored;
   }
-  layout()->addWidget(card);
+  QPointer<TtsModelSelectorCard> self(this);
+  if (!list.isEmpty() && effective != stored) {
+    QTimer::singleShot(0, this, [self, effective] {
+      if (auto* s = self ? self->scope() : nullptr) s->read(selectedTTSModelIdProvider.notifier()).setState(effective);
+    });
+  }
+  options_->sync(
+      list, [](const TTSModelInfo& m) { return m.modelId; },
+      [this, self](const TTSModelInfo& m) {
+        auto* option = new TtsModelOption(this);
+        group_->addButton(option->radio);
+        connect(option->radio, &QRadioButton::clicked, this, [self, id = m.modelId] {
+          if (auto* s = self ? self->scope() : nullptr) s->read(selectedTTSModelIdProvider.notifier()).setState(id);
+        });
+        return option;
+      },
+      [&](TtsModelOption& option, const TTSModelInfo& m) {
+        VpTone tone = VpTone::neutral;
+        QString badge = vpTr(this, "common.unknown", "未知");
+        switch (m.modelType) {
+          case TTSModelType::customVoice:
+            tone = VpTone::info;
+            badge = vpTr(this, "novel.model_type_badge.customVoice", "多音色");
+            break;
+          case TTSModelType::voiceDesign:
+            tone = VpTone::secondary;
+            badge = vpTr(this, "novel.model_type_badge.voiceDesign", "音色设计");
+            break;
+          case TTSModelType::voiceClone:
+            tone = VpTone::tertiary;
+            badge = vpTr(this, "novel.model_type_badge.voiceClone", "声音克隆");
+            break;
+          case TTSModelType::unspecified:
+            break;
+        }
+        option.showModel(m, m.modelId == effective, badge, tone);
+      });
 }
 
 // ---- Annotation settings --------------------------------------------------------------------

@@ -13,9 +13,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
+class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -27,6 +30,8 @@ namespace core::widgets {
 class AppTextField;
 class BusyButton;
 class ElidedText;
+template <class Row>
+class KeyedRowList;
 }
 namespace features::llm {
 struct ProviderDetail;
@@ -74,6 +79,8 @@ class SynthesisPanel final : public core::state::ConsumerWidget {
   QString projectId_;
   QWidget* loaded_ = nullptr;
   QWidget* placeholder_ = nullptr;
+  QWidget* shimmer_ = nullptr;  // made on the first load
+  core::widgets::ElidedText* placeholderText_ = nullptr;
   SynthesisStatusCard* status_ = nullptr;
   QWidget* outputCard_ = nullptr;
   core::widgets::AppTextField* outputField_ = nullptr;
@@ -98,6 +105,7 @@ class LanguageSelectorCard final : public core::state::ConsumerWidget {
 
  public:
   explicit LanguageSelectorCard(QString projectId, QWidget* parent = nullptr);
+  ~LanguageSelectorCard() override;
   QCoro::Task<void> choose(QString languageCode);
 
  protected:
@@ -106,17 +114,37 @@ class LanguageSelectorCard final : public core::state::ConsumerWidget {
  private:
   QString projectId_;
   bool saving_ = false;
+  core::widgets::ElidedText* title_ = nullptr;
+  QWidget* ring_ = nullptr;
+  QLabel* model_ = nullptr;
+  QLabel* unavailable_ = nullptr;
+  core::widgets::ElidedText* hint_ = nullptr;
+  core::widgets::ElidedText* savedHint_ = nullptr;
+  QProgressBar* busy_ = nullptr;
+  QWidget* chips_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> chipRows_;
 };
 
 // The models the node agent offers; the chosen one is what "开始合成" sends.
+class TtsModelOption;
+
 class TtsModelSelectorCard final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit TtsModelSelectorCard(QWidget* parent = nullptr);
+  ~TtsModelSelectorCard() override;
 
  protected:
   void updateView() override;
+
+ private:
+  core::widgets::ElidedText* title_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QProgressBar* busy_ = nullptr;
+  core::widgets::ElidedText* empty_ = nullptr;
+  QButtonGroup* group_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<TtsModelOption>> options_;
 };
 
 class AnnotateConfigDialog final : public core::widgets::ResponsiveDialog {
