@@ -11,10 +11,10 @@
 #include "features/llm/presentation/run_workspace/thread_checkpoint_dialog.h"
 #include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
 #include "features/llm/presentation/thread_lifecycle/thread_lifecycle_dialog.h"
+#include "features/llm/presentation/toolbar/chat_toolbar_part.h"
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
 
 #include <QFrame>
-#include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -64,9 +64,6 @@ core::router::Router* routerOf(const QWidget* context) {
 
 QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
   auto* toolbar = new llm::LLMChatToolbar(parent);
-  toolbar->setSidebarShown(in.sidebarDocked);
-  toolbar->setToggleSidebar(in.onToggleSidebar);
-  toolbar->setOpenRunWorkspace(in.onOpenRunWorkspace);
   toolbar->setOpenSettingsRoute([toolbar] {
     if (auto* router = routerOf(toolbar)) router->goNamed(QStringLiteral("settings"));
   });
@@ -92,9 +89,7 @@ QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
     co_return;
   };
   toolbar->setMenuOpeners(std::move(openers));
-  if (in.setSidebarTrigger) {
-    in.setSidebarTrigger(toolbar->findChild<QToolButton*>(QStringLiteral("llm_task_sidebar_toggle")));
-  }
+  llm::showToolbarInputs(*toolbar, in);
   return toolbar;
 }
 
@@ -103,6 +98,9 @@ QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
 void installChatPageParts() {
   static const bool installed = [] {
     features::llm::chatPageParts().toolbar = makeToolbar;
+    // A rename or a change of docking reaches the same toolbar and breadcrumb.
+    features::llm::chatPageParts().updateToolbar = llm::updateToolbarPart;
+    features::llm::chatPageParts().updateBreadcrumb = llm::updateBreadcrumbPart;
     features::llm::chatPageParts().breadcrumb = [](const llm::ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
       auto* crumb = new llm::ThreadBreadcrumb(parent);
       crumb->setProject(in.project);

@@ -16,7 +16,7 @@ deskui_test(deskui_features_llm_chat_page_test
     presentation/run_workspace/testing/run_workspace_demo.cpp presentation/run_workspace/testing/run_workspace_demo.h
     presentation/chat_page/chat_page_layout_test.cpp
     presentation/chat_page/chat_page_test.cpp
-  LIBS deskui_features_llm deskui_features_llm_run_workspace_data deskui_features_llm_session_data
+  LIBS deskui_features_llm deskui_features_llm_chat_toolbar deskui_features_llm_run_workspace_data deskui_features_llm_session_data
     deskui_features_llm_capability_data deskui_features_llm_composer_data deskui_core_async deskui_core_theme
     deskui_core_i18n deskui_core_access_view deskui_core_debug)
 

@@ -7,6 +7,7 @@ deskui_library(deskui_features_llm_chat_toolbar
     presentation/toolbar/chat_toolbar_services.cpp presentation/toolbar/chat_toolbar_services.h
     presentation/toolbar/chat_toolbar_rules.cpp presentation/toolbar/chat_toolbar_rules.h
     presentation/toolbar/llm_chat_toolbar.cpp presentation/toolbar/llm_chat_toolbar.h
+    presentation/toolbar/chat_toolbar_part.cpp presentation/toolbar/chat_toolbar_part.h
     presentation/chat_dialogs/diagnostic_export_dialog.cpp presentation/chat_dialogs/diagnostic_export_dialog.h
     presentation/chat_dialogs/chat_settings_dialog.cpp presentation/chat_dialogs/chat_settings_dialog.h
     presentation/chat_dialogs/thread_breadcrumb.cpp presentation/chat_dialogs/thread_breadcrumb.h

@@ -4,12 +4,16 @@
 #include "core/widgets/feature_guide_card.h"
 #include "features/llm/domain/session/project_providers.h"
 #include "features/llm/domain/session/session_providers.h"
+#include "features/llm/presentation/chat_dialogs/thread_breadcrumb.h"
 #include "features/llm/presentation/chat_page/testing/chat_page_fixture.h"
+#include "features/llm/presentation/chat_page_parts.h"
 #include "features/llm/presentation/composer/chat_input.h"
 #include "features/llm/presentation/run_workspace/run_guidance_dialog.h"
 #include "features/llm/presentation/run_workspace/run_workspace_openers.h"
 #include "features/llm/presentation/run_workspace/run_workspace_panel.h"
 #include "features/llm/presentation/run_workspace/testing/run_workspace_demo.h"
+#include "features/llm/presentation/toolbar/chat_toolbar_part.h"
+#include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -184,6 +188,75 @@ TEST(ChatPage, ARenameAndTheFilesPanelKeepTheBarsTheRowsAndTheDraft) {
   h.settle();
   ASSERT_EQ(page.layoutDecision().sidePanel, ChatSidePanel::files);
   ASSERT_TRUE(field);
+  EXPECT_EQ(page.composer()->textField()->toPlainText(), QStringLiteral("half a sentence"));
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
+}
+
+// The toolbar and breadcrumb of the app in place of the plain ones, for one test.
+struct AppBars final {
+  ChatPageParts saved = chatPageParts();
+  AppBars() {
+    chatPageParts().toolbar = [](const ChatToolbarInputs& in, QWidget* parent) -> QWidget* {
+      auto* toolbar = new LLMChatToolbar(parent);
+      showToolbarInputs(*toolbar, in);
+      return toolbar;
+    };
+    chatPageParts().updateToolbar = updateToolbarPart;
+    chatPageParts().breadcrumb = [](const ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
+      auto* crumb = new ThreadBreadcrumb(parent);
+      crumb->setProject(in.project);
+      return crumb;
+    };
+    chatPageParts().updateBreadcrumb = updateBreadcrumbPart;
+  }
+  ~AppBars() { chatPageParts() = saved; }
+};
+
+TEST(ChatPage, TheAppBarsStayThroughARenameAThreadAndADockingChange) {
+  AppBars bars;
+  ChatPageHarness h;
+  run_workspace::testing::fillDemoRun(*h.data, h.session.clock.now());
+  ChatProject project = projectNamed(QStringLiteral("p1"), QStringLiteral("Notes"));
+  project.threadId = QStringLiteral("t1");
+  h.seedProjects({project});
+  auto& page = h.open(1400, 900);
+  h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+  h.settle();
+  QPointer<LLMChatToolbar> toolbar = h.host.findChild<LLMChatToolbar*>();
+  QPointer<ThreadBreadcrumb> crumb = h.host.findChild<ThreadBreadcrumb*>();
+  ASSERT_TRUE(toolbar && crumb);
+  QApplication::setActiveWindow(&h.host);
+  QPointer<QWidget> field = page.composer()->textField();
+  field->setFocus();
+  page.composer()->textField()->setPlainText(QStringLiteral("half a sentence"));
+
+  ChatProject renamed = project;
+  renamed.title = QStringLiteral("Meeting notes");
+  h.session.container.read(projectListProvider.notifier()).upsertProject(renamed);
+  h.session.container.read(currentProjectProvider.notifier()).setProject(renamed);
+  h.settle();
+  ASSERT_TRUE(toolbar && crumb);
+  EXPECT_EQ(h.host.findChild<LLMChatToolbar*>(), toolbar.data());
+  EXPECT_EQ(toolbar->titleLabel()->accessibleName(), renamed.title);
+  EXPECT_EQ(h.host.findChild<ThreadBreadcrumb*>(), crumb.data());
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
+
+  renamed.threadId = QStringLiteral("t2");
+  h.session.container.read(currentProjectProvider.notifier()).setProject(renamed);
+  h.settle();
+  EXPECT_EQ(h.host.findChild<ThreadBreadcrumb*>(), crumb.data());
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
+
+  // Narrow: the sidebar goes into the drawer and the run workspace into the sheet, on the same bar.
+  auto* open = toolbar->findChild<QToolButton*>(QStringLiteral("llm_open_run_workspace"));
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->isVisibleTo(&h.host));
+  h.resize(800, 700);
+  ASSERT_FALSE(page.layoutDecision().sidebarDocked);
+  ASSERT_TRUE(toolbar);
+  EXPECT_EQ(h.host.findChild<LLMChatToolbar*>(), toolbar.data());
+  EXPECT_TRUE(open->isVisibleTo(&h.host));
+  EXPECT_EQ(page.sidebarTrigger(), toolbar->findChild<QToolButton*>(QStringLiteral("llm_task_sidebar_toggle")));
   EXPECT_EQ(page.composer()->textField()->toPlainText(), QStringLiteral("half a sentence"));
   EXPECT_EQ(QApplication::focusWidget(), field.data());
 }
