@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -22,8 +23,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -166,18 +168,67 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("kb_import_drop_zone"));
   setAcceptDrops(true);
   setCursor(Qt::PointingHandCursor);
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(16, 16, 16, 16);
-  column_->setSpacing(8);
+  setFocusPolicy(Qt::TabFocus);
+  core::widgets::setAccessiblePress(this, [this] { press(); });
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(8);
+  column->addStretch(1);
+
+  // Both faces are made once: a drag or a scan only switches between them.
+  scanningPart_ = new QWidget(this);
+  auto* scanning = new QVBoxLayout(scanningPart_);
+  scanning->setContentsMargins(0, 0, 0, 0);
+  scanning->setSpacing(8);
+  scanning->addWidget(new core::widgets::ProgressRing(28, false, scanningPart_), 0, Qt::AlignHCenter);
+  scanning->addSpacing(8);
+  scanningText_ = ui::label(QString(), TextRole::bodyMedium, scanningPart_);
+  scanning->addWidget(scanningText_, 0, Qt::AlignHCenter);
+  column->addWidget(scanningPart_);
+
+  idlePart_ = new QWidget(this);
+  auto* idle = new QVBoxLayout(idlePart_);
+  idle->setContentsMargins(0, 0, 0, 0);
+  idle->setSpacing(8);
+  icon_ = new QLabel(idlePart_);
+  icon_->setFixedSize(44, 44);
+  idle->addWidget(icon_, 0, Qt::AlignHCenter);
+  title_ = ui::label(QString(), TextRole::titleSmall, idlePart_);
+  idle->addWidget(title_, 0, Qt::AlignHCenter);
+  formats_ = ui::label(QString(), TextRole::bodySmall, idlePart_, "muted");
+  idle->addWidget(formats_, 0, Qt::AlignHCenter);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
+  buttons->addStretch(1);
+  pickFiles_ = new QPushButton(idlePart_);
+  pickFiles_->setObjectName(QStringLiteral("kb_import_pick_files"));
+  ui::setButtonIcon(pickFiles_, QStringLiteral("file_open"), ui::primary);
+  connect(pickFiles_, &QPushButton::clicked, this, [this] { emit pickFiles(); });
+  pickFolder_ = new QPushButton(idlePart_);
+  pickFolder_->setObjectName(QStringLiteral("kb_import_pick_folder"));
+  ui::setButtonIcon(pickFolder_, QStringLiteral("folder_open"), ui::primary);
+  connect(pickFolder_, &QPushButton::clicked, this, [this] { emit pickFolder(); });
+  buttons->addWidget(pickFiles_);
+  buttons->addWidget(pickFolder_);
+  buttons->addStretch(1);
+  idle->addSpacing(8);
+  idle->addLayout(buttons);
+  column->addWidget(idlePart_);
+  column->addStretch(1);
+
   core::theme::onThemeChange(this, [this] { refresh(); });
   core::i18n::followTexts(this, [this](const Texts&) { refresh(); });
+  refresh();
 }
 
 void ImportDropZone::setScanning(bool scanning) {
   if (scanning_ == scanning) return;
   scanning_ = scanning;
   refresh();
+}
+
+void ImportDropZone::press() {
+  if (!scanning_) emit pickFiles();
 }
 
 void ImportDropZone::refresh() {
@@ -190,54 +241,19 @@ void ImportDropZone::refresh() {
                           : QStringLiteral("#kb_import_drop_zone { background: %1; border: 1px dashed %2; border-radius: 12px; }")
                                 .arg(ui::css(ui::withAlpha(toQColor(s.surfaceContainerHighest), 128)),
                                      ui::css(ui::withAlpha(toQColor(s.outline), 80))));
-  while (column_->count() > 0) {
-    auto* item = column_->takeAt(0);
-    if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
-    if (auto* l = item->layout()) {
-      while (l->count() > 0) {
-        auto* inner = l->takeAt(0);
-        if (auto* w = inner->widget()) { w->hide(); w->deleteLater(); }
-        delete inner;
-      }
-    }
-    delete item;
+  scanningText_->setText(ui::tr(texts, "kb.import.scanning", "正在扫描文件…"));
+  core::theme::MaterialIcons::setOn(icon_, dragOver_ ? QStringLiteral("download") : QStringLiteral("cloud_upload"), 44,
+                                    dragOver_ ? ui::primary(icon_) : ui::outline(icon_));
+  title_->setText(dragOver_ ? ui::tr(texts, "kb.import.drop_release", "松开即可添加")
+                            : ui::tr(texts, "kb.import.drop_title", "将文件或文件夹拖放到此处"));
+  if (title_->property("tone").toString() != QLatin1String(dragOver_ ? "primary" : "")) {
+    core::theme::setVariant(title_, "tone", dragOver_ ? "primary" : "");
   }
-  column_->addStretch(1);
-  if (scanning_) {
-    column_->addWidget(new core::widgets::ProgressRing(28, false, this), 0, Qt::AlignHCenter);
-    column_->addSpacing(8);
-    column_->addWidget(ui::label(ui::tr(texts, "kb.import.scanning", "正在扫描文件…"), TextRole::bodyMedium, this), 0,
-                       Qt::AlignHCenter);
-    column_->addStretch(1);
-    return;
-  }
-  column_->addWidget(ui::icon(dragOver_ ? QStringLiteral("download") : QStringLiteral("cloud_upload"), 44, this,
-                              dragOver_ ? ui::primary : ui::outline),
-                     0, Qt::AlignHCenter);
-  auto* title = ui::label(dragOver_ ? ui::tr(texts, "kb.import.drop_release", "松开即可添加")
-                                    : ui::tr(texts, "kb.import.drop_title", "将文件或文件夹拖放到此处"),
-                          TextRole::titleSmall, this, dragOver_ ? "primary" : nullptr);
-  column_->addWidget(title, 0, Qt::AlignHCenter);
-  column_->addWidget(ui::label(ui::tr(texts, "kb.import.drop_formats", "支持 PDF、Word、Excel、PPT、图片、文本等格式"),
-                               TextRole::bodySmall, this, "muted"),
-                     0, Qt::AlignHCenter);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(12);
-  buttons->addStretch(1);
-  auto* files = new QPushButton(ui::tr(texts, "kb.import.select_files", "选择文件"), this);
-  files->setObjectName(QStringLiteral("kb_import_pick_files"));
-  ui::setButtonIcon(files, QStringLiteral("file_open"), ui::primary);
-  connect(files, &QPushButton::clicked, this, [this] { emit pickFiles(); });
-  auto* folder = new QPushButton(ui::tr(texts, "kb.import.select_folder", "选择文件夹"), this);
-  folder->setObjectName(QStringLiteral("kb_import_pick_folder"));
-  ui::setButtonIcon(folder, QStringLiteral("folder_open"), ui::primary);
-  connect(folder, &QPushButton::clicked, this, [this] { emit pickFolder(); });
-  buttons->addWidget(files);
-  buttons->addWidget(folder);
-  buttons->addStretch(1);
-  column_->addSpacing(8);
-  column_->addLayout(buttons);
-  column_->addStretch(1);
+  formats_->setText(ui::tr(texts, "kb.import.drop_formats", "支持 PDF、Word、Excel、PPT、图片、文本等格式"));
+  pickFiles_->setText(ui::tr(texts, "kb.import.select_files", "选择文件"));
+  pickFolder_->setText(ui::tr(texts, "kb.import.select_folder", "选择文件夹"));
+  scanningPart_->setVisible(scanning_);
+  idlePart_->setVisible(!scanning_);
 }
 
 void ImportDropZone::dragEnterEvent(QDragEnterEvent* event) {
@@ -264,9 +280,97 @@ void ImportDropZone::dropEvent(QDropEvent* event) {
 }
 
 void ImportDropZone::mouseReleaseEvent(QMouseEvent* event) {
-  if (!scanning_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit pickFiles();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) press();
   QFrame::mouseReleaseEvent(event);
 }
+
+void ImportDropZone::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat()) press();
+      event->accept();
+      return;
+    default: break;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+// The files waiting, found by path: a new scan or a removal moves, adds and takes rows, so the
+// view keeps its scroll position, current row and the screen reader's place.
+class PendingFileModel final : public core::widgets::KeyedListModelBase {
+ public:
+  using Toggled = std::function<void(const QString& path, bool selected)>;
+
+  PendingFileModel(QWidget* view, Toggled toggled) : KeyedListModelBase(view), view_(view), toggled_(std::move(toggled)) {}
+
+  void setFiles(const QList<PendingFile>& files) {
+    incoming_ = &files;
+    QStringList keys;
+    keys.reserve(files.size());
+    for (const auto& f : files) keys.append(f.path);
+    applyKeys(keys);
+    incoming_ = nullptr;
+  }
+
+  // The icons take the new colour; the rows stay.
+  void retheme() {
+    icons_.clear();
+    if (!files_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(files_.size()) - 1), {Qt::DecorationRole});
+  }
+
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= files_.size()) return {};
+    const PendingFile& f = files_[index.row()];
+    switch (role) {
+      case Qt::DisplayRole:
+        return f.name + QStringLiteral("    ") + formatKnowledgeSize(f.size) + QStringLiteral("  ·  ") + f.extension.toUpper();
+      case Qt::DecorationRole: return iconFor(pendingFileIcon(f.extension));
+      case Qt::CheckStateRole: return static_cast<int>(f.selected ? Qt::Checked : Qt::Unchecked);
+      case Qt::ToolTipRole: return core::widgets::plainToolTip(f.path);
+      case KeyRole: return keyData(index);
+      default: break;
+    }
+    return {};
+  }
+
+  [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= files_.size()) return false;
+    const bool selected = value.toInt() == Qt::Checked;
+    if (files_[index.row()].selected == selected) return false;
+    // The dialog's list is the one truth: it comes back through setFiles().
+    if (toggled_) toggled_(files_[index.row()].path, selected);
+    return true;
+  }
+
+ private:
+  void takeEntry(int row) override { files_.removeAt(row); }
+  void moveEntry(int from, int to) override { files_.move(from, to); }
+  void insertEntry(int row, qsizetype source) override { files_.insert(row, (*incoming_)[source]); }
+  bool updateEntry(int row, qsizetype source) override {
+    const PendingFile& next = (*incoming_)[source];
+    if (files_[row] == next) return false;
+    files_[row] = next;
+    return true;
+  }
+  [[nodiscard]] QIcon iconFor(const QString& name) const {
+    auto found = icons_.constFind(name);
+    if (found == icons_.cend()) found = icons_.insert(name, core::theme::MaterialIcons::icon(name, ui::primary(view_), 20));
+    return *found;
+  }
+
+  QWidget* view_;
+  Toggled toggled_;
+  QList<PendingFile> files_;
+  const QList<PendingFile>* incoming_ = nullptr;
+  mutable QHash<QString, QIcon> icons_;
+};
 
 KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseName, QWidget* parent)
     : ConsumerWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)), knowledgeBaseName_(std::move(knowledgeBaseName)) {
@@ -274,10 +378,7 @@ KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseNam
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(12);
-  capacity_ = new QWidget(this);
-  capacitySlot_ = new QVBoxLayout(capacity_);
-  capacitySlot_->setContentsMargins(0, 0, 0, 0);
-  column_->addWidget(capacity_);
+  setupCapacity();
   zone_ = new ImportDropZone(this);
   connect(zone_, &ImportDropZone::pickFiles, this, [this] {
     const QStringList picked = importPickers().pickFiles(this);
@@ -294,7 +395,51 @@ KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseNam
   scanError_->setWordWrap(true);
   scanError_->hide();
   column_->addWidget(scanError_);
+  setupList();
 
+  cancel_ = new QPushButton;
+  cancel_->setObjectName(QStringLiteral("kb_import_cancel"));
+  core::theme::setVariant(cancel_, "variant", "text");
+  connect(cancel_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
+  import_ = new QPushButton;
+  import_->setObjectName(QStringLiteral("kb_import_start"));
+  core::theme::setVariant(import_, "variant", "filled");
+  connect(import_, &QPushButton::clicked, this, [this] { (void)startUploadSelected(); });
+  refreshActions();
+}
+
+void KBImportDialog::setupCapacity() {
+  // The three states of the limits are made once; a new value only sets the summary.
+  capacity_ = new QWidget(this);
+  auto* slot = new QVBoxLayout(capacity_);
+  slot->setContentsMargins(0, 0, 0, 0);
+  capacityLoading_ = new QProgressBar(capacity_);
+  capacityLoading_->setObjectName(QStringLiteral("kb-import-capacity-loading"));
+  capacityLoading_->setRange(0, 0);
+  capacityLoading_->setTextVisible(false);
+  capacityLoading_->setFixedHeight(2);
+  slot->addWidget(capacityLoading_);
+  capacityError_ = ui::label(QString(), TextRole::bodySmall, capacity_, "error");
+  capacityError_->setObjectName(QStringLiteral("kb-import-capacity-unavailable"));
+  capacityError_->setWordWrap(true);
+  capacityError_->hide();
+  slot->addWidget(capacityError_);
+  capacityCard_ = new QFrame(capacity_);
+  capacityCard_->setObjectName(QStringLiteral("kb-import-capacity-limits"));
+  core::theme::setVariant(capacityCard_, "surface", "card");
+  auto* row = new QHBoxLayout(capacityCard_);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(8);
+  row->addWidget(ui::icon(QStringLiteral("info_outline"), 18, capacityCard_, ui::primary), 0, Qt::AlignTop);
+  capacityText_ = ui::label(QString(), TextRole::bodySmall, capacityCard_, "secondary");
+  capacityText_->setWordWrap(true);
+  row->addWidget(capacityText_, 1);
+  capacityCard_->hide();
+  slot->addWidget(capacityCard_);
+  column_->addWidget(capacity_);
+}
+
+void KBImportDialog::setupList() {
   listBox_ = new QWidget(this);
   auto* box = new QVBoxLayout(listBox_);
   box->setContentsMargins(0, 0, 0, 0);
@@ -330,98 +475,45 @@ KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseNam
   clear_ = toolButton("kb_import_clear", "clear_all");
   connect(clear_, &QToolButton::clicked, this, [this] { clearAll(); });
   box->addLayout(toolbar);
-  list_ = new QListWidget(listBox_);
+  list_ = new QListView(listBox_);
   list_->setObjectName(QStringLiteral("kb_import_file_list"));
   list_->setUniformItemSizes(true);
   list_->setFrameShape(QFrame::NoFrame);
+  model_ = new PendingFileModel(list_, [this](const QString& path, bool selected) {
+    for (auto& f : files_) {
+      if (f.path == path) f.selected = selected;
+    }
+    refreshList();
+  });
+  list_->setModel(model_);
   core::theme::onThemeChange(list_, [this] {
     const auto& s = ThemeContextX::scheme(list_);
-    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; }"
-                                        "QListWidget::item { padding: 4px 6px; border-bottom: 1px solid %3; }")
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; }"
+                                        "QListView::item { padding: 4px 6px; border-bottom: 1px solid %3; }")
                              .arg(ui::css(toQColor(s.onSurface)), ui::css(ui::withAlpha(toQColor(s.outline), 50)),
                                   ui::css(ui::withAlpha(toQColor(s.outline), 25))));
-  });
-  connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    const int row = list_->row(item);
-    if (row < 0 || row >= files_.size()) return;
-    const bool checked = item->checkState() == Qt::Checked;
-    if (files_[row].selected == checked) return;
-    files_[row].selected = checked;
-    refreshActions();
+    model_->retheme();
   });
   box->addWidget(list_, 1);
   listBox_->hide();
   column_->addWidget(listBox_, 2);
-
-  cancel_ = new QPushButton;
-  cancel_->setObjectName(QStringLiteral("kb_import_cancel"));
-  core::theme::setVariant(cancel_, "variant", "text");
-  connect(cancel_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
-  import_ = new QPushButton;
-  import_->setObjectName(QStringLiteral("kb_import_start"));
-  core::theme::setVariant(import_, "variant", "filled");
-  connect(import_, &QPushButton::clicked, this, [this] { (void)startUploadSelected(); });
-  refreshActions();
 }
 
 void KBImportDialog::updateView() {
   texts_ = watch(core::i18n::effectiveI18nProvider);
   const auto limits = watch(knowledgeImportLimitsProvider);
-  const char* state = limits.hasValue() ? "data" : limits.hasError() && !limits.isLoading() ? "error" : "loading";
-  if (capacityState_ != QLatin1String(state) || state == QLatin1String("data")) {
-    capacityState_ = QString::fromLatin1(state);
-    while (capacitySlot_->count() > 0) {
-      auto* item = capacitySlot_->takeAt(0);
-      if (auto* w = item->widget()) { w->hide(); w->deleteLater(); }
-      delete item;
-    }
-    if (capacityState_ == QLatin1String("loading")) {
-      auto* bar = new QProgressBar(capacity_);
-      bar->setObjectName(QStringLiteral("kb-import-capacity-loading"));
-      bar->setRange(0, 0);
-      bar->setTextVisible(false);
-      bar->setFixedHeight(2);
-      capacitySlot_->addWidget(bar);
-    } else if (capacityState_ == QLatin1String("error")) {
-      auto* text = ui::label(ui::tr(texts_, "kb.import.capacity_unavailable", "暂时无法读取导入容量限制，请稍后重试。"),
-                             TextRole::bodySmall, capacity_, "error");
-      text->setObjectName(QStringLiteral("kb-import-capacity-unavailable"));
-      text->setWordWrap(true);
-      capacitySlot_->addWidget(text);
-    } else {
-      auto* card = new QFrame(capacity_);
-      card->setObjectName(QStringLiteral("kb-import-capacity-limits"));
-      core::theme::setVariant(card, "surface", "card");
-      auto* row = new QHBoxLayout(card);
-      row->setContentsMargins(12, 10, 12, 10);
-      row->setSpacing(8);
-      row->addWidget(ui::icon(QStringLiteral("info_outline"), 18, card, ui::primary), 0, Qt::AlignTop);
-      auto* text = ui::label(importCapacitySummary(limits.requireValue(), texts_), TextRole::bodySmall, card, "secondary");
-      text->setWordWrap(true);
-      row->addWidget(text, 1);
-      capacitySlot_->addWidget(card);
-    }
-  }
+  const bool data = limits.hasValue();
+  const bool error = !data && limits.hasError() && !limits.isLoading();
+  capacityLoading_->setVisible(!data && !error);
+  capacityError_->setVisible(error);
+  capacityCard_->setVisible(data);
+  capacityError_->setText(ui::tr(texts_, "kb.import.capacity_unavailable", "暂时无法读取导入容量限制，请稍后重试。"));
+  if (data) capacityText_->setText(importCapacitySummary(limits.requireValue(), texts_));
   refreshActions();
 }
 
 void KBImportDialog::refreshList() {
-  const bool blocked = list_->blockSignals(true);
-  list_->clear();
-  QHash<QString, QIcon> icons;
-  const QColor color = ui::primary(this);
-  for (const auto& f : files_) {
-    const QString iconName = pendingFileIcon(f.extension);
-    if (!icons.contains(iconName)) icons.insert(iconName, core::theme::MaterialIcons::icon(iconName, color, 20));
-    auto* item = new QListWidgetItem(icons.value(iconName),
-                                     f.name + QStringLiteral("    ") + formatKnowledgeSize(f.size) + QStringLiteral("  ·  ") +
-                                         f.extension.toUpper());
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(f.selected ? Qt::Checked : Qt::Unchecked);
-    item->setToolTip(core::widgets::plainToolTip(f.path));
-    list_->addItem(item);
-  }
-  list_->blockSignals(blocked);
+  model_->setFiles(files_);
   listBox_->setVisible(!files_.isEmpty());
   column_->setStretchFactor(zone_, files_.isEmpty() ? 3 : 1);
   refreshActions();

@@ -16,7 +16,8 @@
 
 class QCheckBox;
 class QLabel;
-class QListWidget;
+class QListView;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -57,14 +58,25 @@ class ImportDropZone final : public QFrame {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void press();
   void refresh();
 
   bool scanning_ = false;
   bool dragOver_ = false;
-  QVBoxLayout* column_ = nullptr;
+  QWidget* scanningPart_ = nullptr;
+  QLabel* scanningText_ = nullptr;
+  QWidget* idlePart_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* formats_ = nullptr;
+  QPushButton* pickFiles_ = nullptr;
+  QPushButton* pickFolder_ = nullptr;
 };
+
+class PendingFileModel;
 
 class KBImportDialog final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -77,6 +89,7 @@ class KBImportDialog final : public core::state::ConsumerWidget {
   [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
   [[nodiscard]] QPushButton* importButton() const { return import_; }
   [[nodiscard]] ImportDropZone* dropZone() const { return zone_; }
+  [[nodiscard]] QListView* fileList() const { return list_; }
 
   // Lists the importable files under the paths (folders recursively, links inside them not followed).
   QCoro::Task<void> scanPathsToList(QStringList paths);
@@ -96,6 +109,9 @@ class KBImportDialog final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
+  void setupCapacity();
+  void setupList();
+  void showCapacity();
   void refreshList();
   void refreshActions();
   QCoro::Task<void> runImport(ImportSource source, QList<PendingFile> files, QStringList directories);
@@ -107,8 +123,10 @@ class KBImportDialog final : public core::state::ConsumerWidget {
   bool importing_ = false;
   Texts texts_;
   QWidget* capacity_ = nullptr;
-  QVBoxLayout* capacitySlot_ = nullptr;
-  QString capacityState_;
+  QProgressBar* capacityLoading_ = nullptr;
+  QLabel* capacityError_ = nullptr;
+  QWidget* capacityCard_ = nullptr;
+  QLabel* capacityText_ = nullptr;
   ImportDropZone* zone_ = nullptr;
   QLabel* scanError_ = nullptr;
   QWidget* listBox_ = nullptr;
@@ -117,7 +135,8 @@ class KBImportDialog final : public core::state::ConsumerWidget {
   QLabel* selectedSize_ = nullptr;
   QToolButton* removeSelected_ = nullptr;
   QToolButton* clear_ = nullptr;
-  QListWidget* list_ = nullptr;
+  QListView* list_ = nullptr;
+  PendingFileModel* model_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* import_ = nullptr;
   QVBoxLayout* column_ = nullptr;

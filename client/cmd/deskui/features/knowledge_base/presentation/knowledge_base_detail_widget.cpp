@@ -8,6 +8,8 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -46,36 +48,75 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-KnowledgeBaseHealthChips::KnowledgeBaseHealthChips(const FileListStats& stats, const Texts& texts, QWidget* parent)
-    : QWidget(parent), chips_(healthChipsFor(stats, texts)) {
+// One chip: its name and value, coloured by its tone.
+class HealthChipView final : public QWidget {
+ public:
+  HealthChipView(const QString& key, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("kb_health_") + key.section(QLatin1Char('.'), 2));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 3, 10, 3);
+    row->setSpacing(6);
+    name_ = ui::label(QString(), TextRole::labelSmall, this);
+    value_ = ui::label(QString(), TextRole::labelMedium, this);
+    QFont bold = value_->font();
+    bold.setBold(true);
+    value_->setFont(bold);
+    row->addWidget(name_);
+    row->addWidget(value_);
+    core::theme::onThemeChange(this, [this] { restyle(); });
+  }
+
+  void show(const HealthChip& chip) {
+    if (name_->text() != chip.label) name_->setText(chip.label);
+    if (value_->text() != chip.value) value_->setText(chip.value);
+    if (chip.tooltip != tooltip_) {
+      tooltip_ = chip.tooltip;
+      if (tooltip_.isEmpty()) {
+        setToolTip(QString());
+      } else {
+        core::widgets::setPlainToolTip(this, tooltip_);
+      }
+    }
+    setAccessibleName(chip.label + QLatin1Char(' ') + chip.value);
+    if (!styled_ || chip.tone != tone_) {
+      tone_ = chip.tone;
+      styled_ = true;
+      restyle();
+    }
+  }
+
+ private:
+  void restyle() {
+    const QColor fg = ui::toneColor(this, tone_);
+    const QColor bg = tone_ == ChipTone::none ? toQColor(ThemeContextX::scheme(this).surfaceContainerHighest) : ui::withAlpha(fg, 26);
+    setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(objectName(), ui::css(bg)));
+    for (auto* l : {name_, value_}) l->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(fg)));
+  }
+
+  QLabel* name_ = nullptr;
+  QLabel* value_ = nullptr;
+  QString tooltip_;
+  ChipTone tone_ = ChipTone::none;
+  bool styled_ = false;
+};
+
+KnowledgeBaseHealthChips::KnowledgeBaseHealthChips(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("kb_health_chips"));
   auto* wrap = new core::widgets::WrapLayout(this, 6, 6);
   wrap->setContentsMargins(0, 0, 0, 0);
-  for (const auto& c : chips_) {
-    auto* chip = new QWidget(this);
-    chip->setObjectName(QStringLiteral("kb_health_") + c.key.section(QLatin1Char('.'), 2));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 3, 10, 3);
-    row->setSpacing(6);
-    auto* name = ui::label(c.label, TextRole::labelSmall, chip);
-    auto* value = ui::label(c.value, TextRole::labelMedium, chip);
-    QFont bold = value->font();
-    bold.setBold(true);
-    value->setFont(bold);
-    row->addWidget(name);
-    row->addWidget(value);
-    const ChipTone tone = c.tone;
-    core::theme::onThemeChange(chip, [chip, name, value, tone] {
-      const QColor fg = ui::toneColor(chip, tone);
-      const QColor bg = tone == ChipTone::none ? toQColor(ThemeContextX::scheme(chip).surfaceContainerHighest)
-                                               : ui::withAlpha(fg, 26);
-      chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(chip->objectName(), ui::css(bg)));
-      for (auto* l : {name, value}) l->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(fg)));
-    });
-    if (!c.tooltip.isEmpty()) core::widgets::setPlainToolTip(chip, c.tooltip);
-    chip->setAccessibleName(c.label + QLatin1Char(' ') + c.value);
-    wrap->addWidget(chip);
-  }
+  rows_ = std::make_unique<core::widgets::KeyedRowList<HealthChipView>>(wrap);
+}
+
+KnowledgeBaseHealthChips::~KnowledgeBaseHealthChips() = default;
+
+void KnowledgeBaseHealthChips::setStats(const FileListStats& stats, const Texts& texts) {
+  auto chips = healthChipsFor(stats, texts);
+  if (chips == chips_ && rows_->count() == chips.size()) return;
+  chips_ = std::move(chips);
+  rows_->sync(
+      chips_, [](const HealthChip& c) { return c.key; },
+      [this](const HealthChip& c) { return new HealthChipView(c.key, this); },
+      [](HealthChipView& view, const HealthChip& c) { view.show(c); });
 }
 
 KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(KnowledgeBase knowledgeBase, QWidget* parent)
@@ -86,12 +127,9 @@ KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(KnowledgeBase knowledgeBase
   root_->setSpacing(0);
   header_ = new QWidget(this);
   root_->addWidget(header_);
+  setupHeader();
   root_->addWidget(divider(this));
-  auto* info = new QWidget(this);
-  infoRow_ = new QHBoxLayout(info);
-  infoRow_->setContentsMargins(24, 10, 16, 10);
-  infoRow_->setSpacing(12);
-  root_->addWidget(info);
+  setupInfoRow();
   root_->addWidget(divider(this));
   root_->addWidget(new IngestTimelineBanner(kb_.id, this));
   auto* area = new QWidget(this);
@@ -100,28 +138,22 @@ KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(KnowledgeBase knowledgeBase
   root_->addWidget(area, 1);
 }
 
-void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
-  delete header_->layout();
-  for (auto* child : header_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->deleteLater();
-  }
+void KnowledgeBaseDetailWidget::setupHeader() {
+  // The shown base is fixed for the widget's life: the header is built once, its texts follow the language.
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(12, 14, 24, 14);
   row->setSpacing(12);
 
-  auto* back = new QToolButton(header_);
-  back->setObjectName(QStringLiteral("kb_detail_back"));
-  back->setToolTip(ui::tr(texts, "kb.detail.back", "返回知识库列表"));
-  back->setAccessibleName(back->toolTip());
-  core::theme::setVariant(back, "variant", "icon");
-  core::theme::onThemeChange(back, [back] {
-    back->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"), ui::onSurface(back), 22));
+  back_ = new QToolButton(header_);
+  back_->setObjectName(QStringLiteral("kb_detail_back"));
+  core::theme::setVariant(back_, "variant", "icon");
+  core::theme::onThemeChange(back_, [this] {
+    back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"), ui::onSurface(back_), 22));
   });
-  connect(back, &QToolButton::clicked, this, [this] {
+  connect(back_, &QToolButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(selectedKnowledgeBaseProvider.notifier()).setState(std::nullopt);
   });
-  row->addWidget(back, 0, Qt::AlignTop);
+  row->addWidget(back_, 0, Qt::AlignTop);
 
   auto* tile = new QLabel(header_);
   tile->setFixedSize(44, 44);
@@ -143,14 +175,16 @@ void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
   name->setObjectName(QStringLiteral("kb_detail_name"));
   nameRow->addWidget(name);
   if (kb_.isDefault) {
-    nameRow->addWidget(ui::pill(ui::tr(texts, "kb.default_badge", "默认"), header_,
-                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSecondaryContainer); },
-                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondaryContainer); }));
+    defaultBadge_ = ui::pill(QString(), header_,
+                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSecondaryContainer); },
+                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondaryContainer); });
+    nameRow->addWidget(defaultBadge_);
   }
   if (kb_.hasIndex) {
-    nameRow->addWidget(ui::pill(ui::tr(texts, "kb.detail.indexed", "已索引"), header_,
-                                [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successText); },
-                                [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successBackground); }));
+    indexedBadge_ = ui::pill(QString(), header_,
+                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successText); },
+                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successBackground); });
+    nameRow->addWidget(indexedBadge_);
   }
   nameRow->addStretch(1);
   column->addLayout(nameRow);
@@ -171,19 +205,17 @@ void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
   }
   row->addLayout(column, 1);
 
-  auto* sync = new QToolButton(header_);
-  sync->setObjectName(QStringLiteral("kb-directory-sync-open"));
-  sync->setToolTip(ui::tr(texts, "kb.directory_sync.title", "持续同步目录"));
-  sync->setAccessibleName(sync->toolTip());
-  core::theme::setVariant(sync, "variant", "icon");
-  core::theme::onThemeChange(sync, [sync] {
-    sync->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("sync"), ui::onSurface(sync), 20));
+  sync_ = new QToolButton(header_);
+  sync_->setObjectName(QStringLiteral("kb-directory-sync-open"));
+  core::theme::setVariant(sync_, "variant", "icon");
+  core::theme::onThemeChange(sync_, [this] {
+    sync_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("sync"), ui::onSurface(sync_), 20));
   });
-  connect(sync, &QToolButton::clicked, this, [this] { openDirectorySync(); });
-  row->addWidget(sync, 0, Qt::AlignVCenter);
+  connect(sync_, &QToolButton::clicked, this, [this] { openDirectorySync(); });
+  row->addWidget(sync_, 0, Qt::AlignVCenter);
 
-  const auto button = [&](const QString& key, const QString& text, const char* iconName, const char* variant) {
-    auto* b = new QPushButton(text, header_);
+  const auto button = [&](const QString& key, const char* iconName, const char* variant) {
+    auto* b = new QPushButton(header_);
     b->setObjectName(key);
     core::theme::setVariant(b, "variant", variant);
     const bool filled = QLatin1String(variant) == QLatin1String("filled");
@@ -191,104 +223,110 @@ void KnowledgeBaseDetailWidget::buildHeader(const Texts& texts) {
     row->addWidget(b, 0, Qt::AlignVCenter);
     return b;
   };
-  connect(button(QStringLiteral("kb-analysis-conflicts-open"), ui::tr(texts, "kb.detail.conflicts", "冲突"), "merge_type",
-                 "outlined"),
-          &QPushButton::clicked, this, [this] { openConflicts(); });
-  connect(button(QStringLiteral("kb_detail_edit"), ui::tr(texts, "kb.action.edit", "编辑"), "edit", "outlined"),
-          &QPushButton::clicked, this, [this] { openEdit(); });
-  connect(button(QStringLiteral("knowledge_import_header"), ui::tr(texts, "kb.import_doc", "导入文档"), "upload", "filled"),
-          &QPushButton::clicked, this, [this] { openImport(); });
+  conflicts_ = button(QStringLiteral("kb-analysis-conflicts-open"), "merge_type", "outlined");
+  connect(conflicts_, &QPushButton::clicked, this, [this] { openConflicts(); });
+  edit_ = button(QStringLiteral("kb_detail_edit"), "edit", "outlined");
+  connect(edit_, &QPushButton::clicked, this, [this] { openEdit(); });
+  import_ = button(QStringLiteral("knowledge_import_header"), "upload", "filled");
+  connect(import_, &QPushButton::clicked, this, [this] { openImport(); });
+}
 
+void KnowledgeBaseDetailWidget::setupInfoRow() {
   // The information row: labels, health and the refresh of the listing.
-  while (infoRow_->count() > 0) delete infoRow_->takeAt(0);
-  for (auto* w : {labels_, healthSlot_, refresh_}) {
-    if (w != nullptr) { w->hide(); w->deleteLater(); }
-  }
-  labels_ = healthSlot_ = refresh_ = health_ = nullptr;
-  healthLoading_ = false;
-  shownStats_.reset();
+  auto* info = new QWidget(this);
+  auto* infoRow = new QHBoxLayout(info);
+  infoRow->setContentsMargins(24, 10, 16, 10);
+  infoRow->setSpacing(12);
   if (!kb_.labels.isEmpty()) {
-    labels_ = new QWidget(this);
-    auto* l = new QHBoxLayout(labels_);
+    auto* labels = new QWidget(info);
+    auto* l = new QHBoxLayout(labels);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    l->addWidget(ui::icon(QStringLiteral("label"), 16, labels_, ui::outline));
+    l->addWidget(ui::icon(QStringLiteral("label"), 16, labels, ui::outline));
     for (const auto& value : kb_.labels) {
-      l->addWidget(ui::pill(value, labels_, ui::primary, [](const QWidget* w) { return ui::withAlpha(ui::primary(w), 24); }, 8));
+      l->addWidget(ui::pill(value, labels, ui::primary, [](const QWidget* w) { return ui::withAlpha(ui::primary(w), 24); }, 8));
     }
-    infoRow_->addWidget(labels_);
+    infoRow->addWidget(labels);
   }
-  healthSlot_ = new QWidget(this);
-  auto* slot = new QHBoxLayout(healthSlot_);
+  auto* healthSlot = new QWidget(info);
+  auto* slot = new QHBoxLayout(healthSlot);
   slot->setContentsMargins(0, 0, 0, 0);
-  infoRow_->addWidget(healthSlot_, 1);
-  auto* refresh = new QPushButton(ui::tr(texts, "common.refresh", "刷新"), this);
-  refresh->setObjectName(QStringLiteral("kb_detail_refresh"));
-  core::theme::setVariant(refresh, "variant", "text");
-  ui::setButtonIcon(refresh, QStringLiteral("refresh"), ui::primary);
-  connect(refresh, &QPushButton::clicked, this, [this] {
+  healthRing_ = new core::widgets::ProgressRing(14, false, healthSlot);
+  healthRing_->hide();
+  slot->addWidget(healthRing_);
+  healthChips_ = new KnowledgeBaseHealthChips(healthSlot);
+  healthChips_->hide();
+  slot->addWidget(healthChips_);
+  infoRow->addWidget(healthSlot, 1);
+  refresh_ = new QPushButton(info);
+  refresh_->setObjectName(QStringLiteral("kb_detail_refresh"));
+  core::theme::setVariant(refresh_, "variant", "text");
+  ui::setButtonIcon(refresh_, QStringLiteral("refresh"), ui::primary);
+  connect(refresh_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->invalidate(kbFileListProvider(kb_.id));
   });
-  refresh_ = refresh;
-  infoRow_->addWidget(refresh);
+  infoRow->addWidget(refresh_);
+  root_->addWidget(info);
+}
+
+void KnowledgeBaseDetailWidget::setTexts(const Texts& texts) {
+  back_->setToolTip(ui::tr(texts, "kb.detail.back", "返回知识库列表"));
+  back_->setAccessibleName(back_->toolTip());
+  if (defaultBadge_ != nullptr) defaultBadge_->setText(ui::tr(texts, "kb.default_badge", "默认"));
+  if (indexedBadge_ != nullptr) indexedBadge_->setText(ui::tr(texts, "kb.detail.indexed", "已索引"));
+  sync_->setToolTip(ui::tr(texts, "kb.directory_sync.title", "持续同步目录"));
+  sync_->setAccessibleName(sync_->toolTip());
+  conflicts_->setText(ui::tr(texts, "kb.detail.conflicts", "冲突"));
+  edit_->setText(ui::tr(texts, "kb.action.edit", "编辑"));
+  import_->setText(ui::tr(texts, "kb.import_doc", "导入文档"));
+  refresh_->setText(ui::tr(texts, "common.refresh", "刷新"));
+}
+
+void KnowledgeBaseDetailWidget::showHealth(const core::state::AsyncValue<FileListResult>& listing, const Texts& texts) {
+  // A small ring while the listing loads, the chips once loaded, nothing on failure.
+  const FileListResult* loaded = listing.hasError() ? nullptr : listing.valuePtr();
+  const bool loadingNow = loaded == nullptr && listing.isLoading();
+  if (loaded != nullptr) healthChips_->setStats(loaded->stats, texts);
+  healthChips_->setVisible(loaded != nullptr);
+  healthRing_->setVisible(loadingNow);
 }
 
 void KnowledgeBaseDetailWidget::showArea(QWidget* content, const char* state) {
-  if (areaContent_ != nullptr) {
-    area_->removeWidget(areaContent_);
-    areaContent_->hide();
-    areaContent_->deleteLater();
-  }
+  // A new state of the listing changes which controls exist.
   files_ = nullptr;
-  areaContent_ = content;
+  stateView_ = nullptr;
+  retry_ = emptyChoose_ = emptyImport_ = nullptr;
   areaState_ = QString::fromLatin1(state);
-  area_->addWidget(content);
+  core::widgets::rebuildKeepingPlace(area_, [this, content] { area_->addWidget(content); });
+  areaContent_ = content;
 }
 
 void KnowledgeBaseDetailWidget::updateView() {
   const auto texts = watch(core::i18n::effectiveI18nProvider);
   const std::optional<QString> language =
       texts ? std::optional<QString>(QString::number(static_cast<int>(texts->language()))) : std::nullopt;
-  const bool newTexts = language != language_ || header_->layout() == nullptr;
+  const bool newTexts = language != language_ || !textsShown_;
   if (newTexts) {
     language_ = language;
-    buildHeader(texts);
+    textsShown_ = true;
+    setTexts(texts);
   }
   const auto listing = watch(kbFileListProvider(kb_.id));
   const auto progress = watch(ingestProgressProvider(kb_.id));
-
-  // Health: a small ring while the listing loads, the chips once loaded, nothing on failure.
+  showHealth(listing, texts);
   const FileListResult* loaded = listing.hasError() ? nullptr : listing.valuePtr();
-  const bool loadingNow = loaded == nullptr && listing.isLoading();
-  const auto setHealth = [this](QWidget* w) {
-    if (health_ != nullptr) { health_->hide(); health_->deleteLater(); }
-    health_ = w;
-    if (w != nullptr) healthSlot_->layout()->addWidget(w);
-  };
-  if (loaded != nullptr && (newTexts || !shownStats_ || *shownStats_ != loaded->stats)) {
-    setHealth(new KnowledgeBaseHealthChips(loaded->stats, texts, healthSlot_));
-    shownStats_ = loaded->stats;
-    healthLoading_ = false;
-  } else if (loadingNow && !healthLoading_) {
-    setHealth(new core::widgets::ProgressRing(14, false, healthSlot_));
-    shownStats_.reset();
-    healthLoading_ = true;
-  } else if (loaded == nullptr && !loadingNow && (health_ != nullptr)) {
-    setHealth(nullptr);
-    shownStats_.reset();
-    healthLoading_ = false;
-  }
 
   if (listing.isLoading() && listing.kind() == core::state::AsyncValue<FileListResult>::Kind::Loading) {
-    if (areaState_ != QLatin1String("loading") || newTexts) {
+    if (areaState_ != QLatin1String("loading")) {
       auto* rows = new QWidget;
       auto* column = new QVBoxLayout(rows);
       column->setContentsMargins(24, 12, 24, 12);
       column->setSpacing(8);
       for (int i = 0; i < 6; ++i) column->addWidget(new core::widgets::ShimmerCardTile(64));
       column->addStretch(1);
-      showArea(new core::widgets::ShimmerLoading(rows), "loading");
-      areaContent_->setObjectName(QStringLiteral("kb_detail_loading"));
+      auto* view = new core::widgets::ShimmerLoading(rows);
+      view->setObjectName(QStringLiteral("kb_detail_loading"));
+      showArea(view, "loading");
     }
     return;
   }
@@ -300,54 +338,71 @@ void KnowledgeBaseDetailWidget::updateView() {
                                                    ui::tr(texts, "kb.detail.feature_name", "知识库管理"),
                                                    s->read(features::identity::activeSpaceIdProvider));
     }
+    // The block view takes its texts when made: a new language makes it again.
     if (block && (areaState_ != QLatin1String("blocked") || newTexts)) {
       QPointer<KnowledgeBaseDetailWidget> self(this);
       auto* view = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
         if (self && self->scope()) self->scope()->invalidate(kbFileListProvider(self->kb_.id));
         co_return;
       });
-      showArea(view, "blocked");
       view->setObjectName(QStringLiteral("kb_detail_access_block"));
+      showArea(view, "blocked");
       return;
     }
-    if (!block && (areaState_ != QLatin1String("error") || newTexts)) {
+    const QString title = ui::tr(texts, "common.load_failed", "加载失败");
+    const QString message = core::services::publicErrorMessage(listing.error()->exception);
+    if (!block && areaState_ != QLatin1String("error")) {
       auto* retry = new QPushButton(ui::tr(texts, "common.retry", "重试"));
       retry->setObjectName(QStringLiteral("kb_detail_retry"));
       core::theme::setVariant(retry, "variant", "filled");
       connect(retry, &QPushButton::clicked, this, [this] {
         if (auto* s = scope()) s->invalidate(kbFileListProvider(kb_.id));
       });
-      auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), ui::tr(texts, "common.load_failed", "加载失败"),
-                                                  core::services::publicErrorMessage(listing.error()->exception), retry);
-      showArea(view, "error");
+      auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), title, message, retry);
       view->setObjectName(QStringLiteral("kb_detail_error"));
+      showArea(view, "error");
+      stateView_ = view;
+      retry_ = retry;
+    } else if (!block && newTexts) {
+      stateView_->setTexts(title, message);
+      retry_->setText(ui::tr(texts, "common.retry", "重试"));
     }
     return;
   }
   if (loaded == nullptr) return;
   if (loaded->files.isEmpty()) {
-    if (areaState_ != QLatin1String("empty") || newTexts) {
+    if (areaState_ != QLatin1String("empty")) {
       auto* actions = new QWidget;
       auto* column = new QVBoxLayout(actions);
       column->setContentsMargins(0, 0, 0, 0);
       column->setSpacing(8);
-      auto* choose = new QPushButton(ui::tr(texts, "kb.import.choose_files_or_folder", "选择文件或文件夹"));
+      auto* choose = new QPushButton;
       choose->setObjectName(QStringLiteral("knowledge_import_empty"));
       core::theme::setVariant(choose, "variant", "filled");
       ui::setButtonIcon(choose, QStringLiteral("upload"), ui::onPrimary);
       connect(choose, &QPushButton::clicked, this, [this] { openImport(); });
       column->addWidget(choose);
-      auto* import = new QPushButton(ui::tr(texts, "kb.import_doc", "导入文档"));
+      auto* import = new QPushButton;
       import->setObjectName(QStringLiteral("kb_detail_empty_import"));
       core::theme::setVariant(import, "variant", "filled");
       ui::setButtonIcon(import, QStringLiteral("upload"), ui::onPrimary);
       connect(import, &QPushButton::clicked, this, [this] { openImport(); });
       column->addWidget(import);
+      choose->setText(ui::tr(texts, "kb.import.choose_files_or_folder", "选择文件或文件夹"));
+      import->setText(ui::tr(texts, "kb.import_doc", "导入文档"));
       auto* view = new core::widgets::EmptyState(QStringLiteral("description"), ui::tr(texts, "kb.no_documents", "暂无文档"),
                                                   ui::tr(texts, "kb.no_documents.hint", "选择文件或文件夹，开始建立可搜索的知识库。"),
                                                   actions);
-      showArea(view, "empty");
       view->setObjectName(QStringLiteral("kb_detail_empty"));
+      showArea(view, "empty");
+      stateView_ = view;
+      emptyChoose_ = choose;
+      emptyImport_ = import;
+    } else if (newTexts) {
+      stateView_->setTexts(ui::tr(texts, "kb.no_documents", "暂无文档"),
+                           ui::tr(texts, "kb.no_documents.hint", "选择文件或文件夹，开始建立可搜索的知识库。"));
+      emptyChoose_->setText(ui::tr(texts, "kb.import.choose_files_or_folder", "选择文件或文件夹"));
+      emptyImport_->setText(ui::tr(texts, "kb.import_doc", "导入文档"));
     }
     return;
   }

@@ -11,22 +11,37 @@
 
 #include <QCoro/QCoroTask>
 
-class QHBoxLayout;
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
 class QVBoxLayout;
+
+namespace core::widgets {
+class EmptyState;
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::knowledge_base {
 
 class KBFileListWidget;
+class HealthChipView;
 
+// The health of a base's files, one chip per count; a new listing sets the chips it changed.
 class KnowledgeBaseHealthChips final : public QWidget {
   Q_OBJECT
 
  public:
-  KnowledgeBaseHealthChips(const FileListStats& stats, const Texts& texts, QWidget* parent = nullptr);
+  explicit KnowledgeBaseHealthChips(QWidget* parent = nullptr);
+  ~KnowledgeBaseHealthChips() override;
+  void setStats(const FileListStats& stats, const Texts& texts);
   [[nodiscard]] const QList<HealthChip>& chips() const { return chips_; }
 
  private:
   QList<HealthChip> chips_;
+  std::unique_ptr<core::widgets::KeyedRowList<HealthChipView>> rows_;
 };
 
 class KnowledgeBaseDetailWidget final : public core::state::ConsumerWidget {
@@ -45,25 +60,36 @@ class KnowledgeBaseDetailWidget final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void buildHeader(const Texts& texts);
+  void setupHeader();
+  void setupInfoRow();
+  void setTexts(const Texts& texts);
+  void showHealth(const core::state::AsyncValue<FileListResult>& listing, const Texts& texts);
   void showArea(QWidget* content, const char* state);
   QCoro::Task<bool> removeFiles(QList<QString> ids);
 
   KnowledgeBase kb_;
   QVBoxLayout* root_ = nullptr;
   QWidget* header_ = nullptr;
-  QHBoxLayout* infoRow_ = nullptr;
-  QWidget* health_ = nullptr;
-  QWidget* healthSlot_ = nullptr;
-  QWidget* labels_ = nullptr;
-  QWidget* refresh_ = nullptr;
+  QToolButton* back_ = nullptr;
+  QLabel* defaultBadge_ = nullptr;
+  QLabel* indexedBadge_ = nullptr;
+  QToolButton* sync_ = nullptr;
+  QPushButton* conflicts_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  QPushButton* import_ = nullptr;
+  QWidget* healthRing_ = nullptr;
+  KnowledgeBaseHealthChips* healthChips_ = nullptr;
+  QPushButton* refresh_ = nullptr;
   QVBoxLayout* area_ = nullptr;
   QWidget* areaContent_ = nullptr;
   QString areaState_;
+  core::widgets::EmptyState* stateView_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QPushButton* emptyChoose_ = nullptr;
+  QPushButton* emptyImport_ = nullptr;
   KBFileListWidget* files_ = nullptr;
   std::optional<QString> language_;
-  std::optional<FileListStats> shownStats_;
-  bool healthLoading_ = false;
+  bool textsShown_ = false;
 };
 
 }  // namespace features::knowledge_base

@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -361,6 +362,8 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(std::optional<KnowledgeBase> kn
   });
 }
 
+KnowledgeBaseFormDialog::~KnowledgeBaseFormDialog() = default;
+
 namespace {
 
 using Captions = QList<std::pair<QLabel*, std::pair<const char*, const char*>>>;
@@ -474,7 +477,9 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
 
   addCaption(tab, column, captions_, "knowledge.labels", "标签 (可选)");
   labelChips_ = new QWidget(tab);
-  new core::widgets::WrapLayout(labelChips_, 6, 6);
+  auto* chips = new core::widgets::WrapLayout(labelChips_, 6, 6);
+  // The chips come before the input, which stays last.
+  labelRows_ = std::make_unique<core::widgets::KeyedRowList<QToolButton>>(chips);
   labelInput_ = new QLineEdit(labelChips_);
   labelInput_->setObjectName(QStringLiteral("knowledge_base_form_label_input"));
   labelInput_->setFixedWidth(160);
@@ -486,6 +491,7 @@ void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
     labelInput_->clear();
     refreshLabels();
   });
+  chips->addWidget(labelInput_);
   column->addWidget(labelChips_);
 
   column->addSpacing(6);
@@ -558,7 +564,13 @@ void KnowledgeBaseFormDialog::buildAnalysis(QWidget* tab, QVBoxLayout* column) {
     ai->addWidget(analysisSelector_);
     aiChips_ = new QWidget(aiBlock_);
     aiChips_->setObjectName(QStringLiteral("knowledge_base_form_analysis_model_details"));
-    new core::widgets::WrapLayout(aiChips_, 6, 6);
+    auto* details = new core::widgets::WrapLayout(aiChips_, 6, 6);
+    for (const char* name : {"provider", "model_id", "model_name", "model_size"}) {
+      auto* chip = ui::chip(QString(), aiChips_);
+      chip->setObjectName(QStringLiteral("knowledge_base_form_model_") + QString::fromLatin1(name));
+      details->addWidget(chip);
+      aiChipLabels_.append(chip);
+    }
     ai->addWidget(aiChips_);
     open->addWidget(aiBlock_);
     column->addWidget(analysisOpen_);
@@ -679,14 +691,9 @@ void KnowledgeBaseFormDialog::refreshSections() {
     const bool ai = analysisMode_ == AnalysisEngineMode::ai;
     aiBlock_->setVisible(ai);
     analysisSelector_->show(llmList_, aiProviderId_);
-    auto* chips = aiChips_->layout();
-    while (chips->count() > 0) {
-      auto* item = chips->takeAt(0);
-      delete item->widget();  // plain labels: nothing of theirs is on the stack
-      delete item;
-    }
-    // Nothing while the list loads: the chips would show values about to change.
-    if (listLoaded(llmList_) || listFailed(llmList_)) {
+    // Hidden while the list loads: the chips would show values about to change.
+    const bool details = listLoaded(llmList_) || listFailed(llmList_);
+    if (details) {
       QString provider = aiProviderId_;
       QString modelId = aiModelId_;
       QString modelName = aiModelName_;
@@ -701,13 +708,12 @@ void KnowledgeBaseFormDialog::refreshSections() {
           {"model_name", modelName.isEmpty() ? unset : modelName},
           {"model_size", formatModelSize(aiModelSizeBytes_, t)},
       };
-      for (const auto& [name, value] : rows) {
-        auto* chip = ui::chip(QString::fromLatin1(name) + QStringLiteral(": ") + value, aiChips_);
-        chip->setObjectName(QStringLiteral("knowledge_base_form_model_") + QString::fromLatin1(name));
-        chips->addWidget(chip);
+      for (int i = 0; i < aiChipLabels_.size(); ++i) {
+        const QString text = QString::fromLatin1(rows[i].first) + QStringLiteral(": ") + rows[i].second;
+        if (aiChipLabels_[i]->text() != text) aiChipLabels_[i]->setText(text);
       }
     }
-    aiChips_->setVisible(chips->count() > 0);
+    aiChips_->setVisible(details);
   } else {
     const auto& config = edited_->analysisEngineConfig;
     analysisLockedTitle_->setText(ui::tr(t, "kb.analysis.locked_title", "{name} 已锁定",
@@ -801,39 +807,35 @@ void KnowledgeBaseFormDialog::schedulePreselection() {
 }
 
 void KnowledgeBaseFormDialog::refreshLabels() {
-  auto* layout = labelChips_->layout();
-  while (layout->count() > 0) {
-    auto* item = layout->takeAt(0);
-    if (auto* w = item->widget(); w != nullptr && w != labelInput_) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  for (const auto& value : labels_) {
-    auto* chip = new QToolButton(labelChips_);
-    chip->setObjectName(QStringLiteral("knowledge_base_form_label_") + value);
-    // "&" is the button's shortcut marker: a label shows it as typed.
-    // plain-text-ok: a tool button never reads its text as markup
-    chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    // The remove mark is a picture after the label: drawn as text it would be read as part of the name.
-    chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    chip->setLayoutDirection(Qt::RightToLeft);
-    chip->setIconSize(QSize(14, 14));
-    chip->setAccessibleName(ui::tr(texts_, "kb.form.remove_label", "移除标签 {label}", {{QStringLiteral("label"), QVariant(value)}}));
-    core::widgets::setPlainToolTip(chip, chip->accessibleName());
-    core::theme::onThemeChange(chip, [chip] {
-      chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 10px; }")
-                              .arg(ui::css(ui::withAlpha(ui::primary(chip), 36)), ui::css(ui::primary(chip))));
-      chip->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), ui::primary(chip), 14));
-    });
-    connect(chip, &QToolButton::clicked, this, [this, value] {
-      labels_.removeAll(value);
-      refreshLabels();
-    });
-    layout->addWidget(chip);
-  }
-  layout->addWidget(labelInput_);
+  labelRows_->sync(
+      labels_, [](const QString& value) { return value; },
+      [this](const QString& value) {
+        auto* chip = new QToolButton(labelChips_);
+        chip->setObjectName(QStringLiteral("knowledge_base_form_label_") + value);
+        // "&" is the button's shortcut marker: a label shows it as typed.
+        // plain-text-ok: a tool button never reads its text as markup
+        chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        // The remove mark is a picture after the label: drawn as text it would be read as part of the name.
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setLayoutDirection(Qt::RightToLeft);
+        chip->setIconSize(QSize(14, 14));
+        core::theme::onThemeChange(chip, [chip] {
+          chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 3px 10px; }")
+                                  .arg(ui::css(ui::withAlpha(ui::primary(chip), 36)), ui::css(ui::primary(chip))));
+          chip->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), ui::primary(chip), 14));
+        });
+        connect(chip, &QToolButton::clicked, this, [this, value] {
+          labels_.removeAll(value);
+          refreshLabels();
+        });
+        return chip;
+      },
+      [this](QToolButton& chip, const QString& value) {
+        const QString name = ui::tr(texts_, "kb.form.remove_label", "移除标签 {label}", {{QStringLiteral("label"), QVariant(value)}});
+        if (chip.accessibleName() == name) return;
+        chip.setAccessibleName(name);
+        core::widgets::setPlainToolTip(&chip, name);
+      });
 }
 
 void KnowledgeBaseFormDialog::showEvent(QShowEvent* event) {
@@ -921,7 +923,7 @@ void KnowledgeBaseFormDialog::refreshTexts() {
   description_->setPlaceholderText(ui::tr(t, "knowledge.description.hint", "输入知识库描述"));
   description_->setAccessibleName(ui::tr(t, "knowledge.description", "描述 (可选)"));
   documentType_->setPlaceholderText(ui::tr(t, "kb.document_type.none", "未设置"));
-  documentType_->setAccessibleName(ui::tr(t, "kb.document_type.label", "文档类型"));
+  core::widgets::setComboBoxTitle(documentType_, ui::tr(t, "kb.document_type.label", "文档类型"));
   describeDocumentType();
   labelInput_->setPlaceholderText(ui::tr(t, "knowledge.add_label", "添加标签"));
   labelInput_->setAccessibleName(labelInput_->placeholderText());
@@ -947,7 +949,7 @@ void KnowledgeBaseFormDialog::refreshTexts() {
                                 {"kb.analysis.conflict.newest", "冲突时使用最新结果"},
                                 {"kb.analysis.conflict.confidence", "冲突时使用最高置信度"}};
   for (int i = 0; i < 3; ++i) conflictPolicyField_->setItemText(i, ui::tr(t, conflicts[i][0], conflicts[i][1]));
-  conflictPolicyField_->setAccessibleName(ui::tr(t, "kb.analysis.conflict_policy", "远端结果冲突策略"));
+  core::widgets::setComboBoxTitle(conflictPolicyField_, ui::tr(t, "kb.analysis.conflict_policy", "远端结果冲突策略"));
   if (embeddingSelector_ != nullptr) {
     embeddingSelector_->setTexts(ui::tr(t, "kb.embedding.provider_label", "搜索理解服务"),
                                  ui::tr(t, "kb.embedding.no_provider", "暂无可用的搜索理解服务，请先在设置中添加"), t);

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -26,11 +27,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace core::widgets {
 class BusyButton;
 class ElidedText;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::knowledge_base {
@@ -81,6 +85,7 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
 
  public:
   KnowledgeBaseFormDialog(std::optional<KnowledgeBase> knowledgeBase, KnowledgeBaseSave onSave, QWidget* parent = nullptr);
+  ~KnowledgeBaseFormDialog() override;
 
   // The values the form would save now.
   [[nodiscard]] KnowledgeBaseChanges values() const;
@@ -162,12 +167,14 @@ class KnowledgeBaseFormDialog final : public core::state::ConsumerWidget {
   std::optional<core::i18n::Language> typesLanguage_;
   QLineEdit* labelInput_ = nullptr;
   QWidget* labelChips_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QToolButton>> labelRows_;
   QCheckBox* sharingSwitch_ = nullptr;
   QWidget* analysisOpen_ = nullptr;
   QList<QPushButton*> analysisModes_;
   QWidget* aiBlock_ = nullptr;
   KBProviderSelector* analysisSelector_ = nullptr;
   QWidget* aiChips_ = nullptr;
+  QList<QLabel*> aiChipLabels_;
   QLabel* analysisLockedTitle_ = nullptr;
   QLabel* analysisLockedModel_ = nullptr;
   QLabel* analysisLockedHint_ = nullptr;
