@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/design_text.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/lan_sharing/domain/lan_peers_providers.h"
@@ -628,14 +629,11 @@ void LanPeersPage::buildResults() {
   resultCards_.emplace(resultsColumn_);
   resultsColumn_->addStretch(1);
   results_->setWidget(content);
-  core::i18n::followTexts(resultsEmpty_, [this, emptyColumn](const auto&) {
-    // The empty state takes its text when made: made again in the new language.
-    if (auto* old = resultsEmpty_->findChild<core::widgets::EmptyState*>()) {
-      emptyColumn->removeWidget(old);
-      old->deleteLater();
-    }
-    emptyColumn->addWidget(
-        core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, resultsEmpty_));
+  auto* empty = core::widgets::EmptyState::search(lanTr(this, "lan.not_found", "未找到匹配节点"), std::nullopt, resultsEmpty_);
+  emptyColumn->addWidget(empty);
+  core::i18n::followTexts(empty, [this, empty](const auto&) {
+    empty->setTexts(lanTr(this, "lan.not_found", "未找到匹配节点"),
+                    core::widgets::designText(empty, "common.empty.search_hint", QString::fromUtf8("请尝试其他关键词")));
   });
 }
 

@@ -6,7 +6,10 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/empty_state.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/auth/domain/auth_status_provider.h"
 #include "features/identity/domain/profile_space_controller.h"
@@ -196,16 +199,8 @@ TEST(LanPeersPageTest, InASmallWindowTheHeaderAndThePeerListDoNotOverlap) {
 
 // A page over a channel that is on, with peers listed; its fakes stay the test's.
 struct OpenPeersPage {
-  OpenPeersPage(QList<LanPeerInfo> peers, QSize size)
-      : config(std::make_shared<ChannelConfigFake>()),
-        container({
-            settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(config)),
-            lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
-            spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(policies)),
-            p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor)),
-            auth::isLoggedInProvider.overrideWithValue(true),
-            identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
-        }) {
+  OpenPeersPage(QList<LanPeerInfo> peers, QSize size, std::vector<core::state::Override> more = {})
+      : config(std::make_shared<ChannelConfigFake>()), container(overridesWith(std::move(more))) {
     config->config.enabled = true;
     config->config.hasPassword = true;
     nodes.listing.ready = peers;
@@ -227,6 +222,18 @@ struct OpenPeersPage {
       clock.advance(core::async::Duration(0));
       channelSpin();
     }
+  }
+  std::vector<core::state::Override> overridesWith(std::vector<core::state::Override> more) {
+    std::vector<core::state::Override> all{
+        settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(config)),
+        lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+        spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(policies)),
+        p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor)),
+        auth::isLoggedInProvider.overrideWithValue(true),
+        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+    };
+    for (auto& o : more) all.push_back(std::move(o));
+    return all;
   }
 
   core::async::FakeClock clock;
@@ -363,6 +370,50 @@ TEST(LanPeersPageTest, TheDirectoryKeepsItsRowsTheFocusedButtonAndTheScrollWhenP
   EXPECT_EQ(iface->role(), QAccessible::Button);
   ASSERT_NE(iface->actionInterface(), nullptr);
   EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+// The table the page reads, changed while it shows.
+const core::state::StateProvider<std::optional<core::i18n::I18nService>> shownTable(
+    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); }, {.name = "lanShownTable"});
+
+// The directory's and the search's "not found" states take a new language on the same widgets;
+// the typed search keeps its focus.
+TEST(LanPeersPageTest, ANewLanguageRetextsTheNotFoundStatesInPlace) {
+  OpenPeersPage open({testing::testPeer("p1", "Alpha")}, QSize(1040, 750),
+                     {core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(shownTable); })});
+  auto* page = open.page;
+  open.nodes.queryAnswer = [](const LanPeerQuery&) -> QCoro::Task<LanPeerQueryResult> { co_return LanPeerQueryResult{}; };
+  page->directory()->retryPages();
+  open.spin();
+  const auto notFoundStates = [page] {
+    QList<QPointer<core::widgets::EmptyState>> states;
+    for (auto* state : page->findChildren<core::widgets::EmptyState*>()) {
+      if (state->icon() == QLatin1String("search_off")) states.append(state);
+    }
+    return states;
+  };
+  const auto before = notFoundStates();
+  ASSERT_EQ(before.size(), 2);  // the directory's and the search results'
+  EXPECT_TRUE(std::any_of(before.begin(), before.end(), [page](const auto& state) { return state->isVisibleTo(page); }));
+  auto* field = page->findChild<QLineEdit*>(QStringLiteral("lan_peer_local_search"));
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("zz"));
+  open.spin();
+
+  open.container.read(shownTable.notifier())
+      .setState(core::i18n::I18nService({{QStringLiteral("lan.not_found"), QStringLiteral("No matching peers")},
+                                         {QStringLiteral("common.empty.search_hint"), QStringLiteral("Try other words")}},
+                                        vantrel::common::LANGUAGE_EN_US));
+  open.spin();
+  EXPECT_EQ(notFoundStates(), before);
+  for (const auto& state : before) {
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->findChild<core::widgets::ElidedText*>(QStringLiteral("empty_state_title"))->text(), "No matching peers");
+    EXPECT_EQ(state->subtitle(), "Try other words");
+  }
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->text(), "zz");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/design_text.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/shimmer_loading.h"
@@ -644,11 +645,11 @@ QWidget* PeerDirectoryList::blockedView(const core::access::AccessBlock& block, 
 
 QWidget* PeerDirectoryList::notFound() {
   const QString title = lanTr(this, "lan.not_found", "未找到匹配节点");
-  // The empty state takes its title when made: a new language makes it again.
-  if (notFound_ && notFoundTitle_ == title) return notFound_;
-  if (notFound_) notFound_->deleteLater();
+  if (notFound_) {
+    notFound_->setTexts(title, core::widgets::designText(this, "common.empty.search_hint", QString::fromUtf8("请尝试其他关键词")));
+    return notFound_;
+  }
   notFound_ = core::widgets::EmptyState::search(title, std::nullopt, states_->widget());
-  notFoundTitle_ = title;
   stateColumn_->addWidget(notFound_, 1);
   return notFound_;
 }

@@ -26,6 +26,7 @@ class QVBoxLayout;
 class QBoxLayout;
 
 namespace core::widgets {
+class EmptyState;
 class ShimmerBox;
 class WrapLayout;
 }
@@ -96,8 +97,7 @@ class PeerDirectoryList final : public core::state::ConsumerWidget {
   QWidget* skeletonRow_ = nullptr;
   QPointer<QWidget> blocked_;
   std::optional<std::pair<core::access::AccessBlock, bool>> blockedFor_;
-  QPointer<QWidget> notFound_;
-  QString notFoundTitle_;
+  QPointer<core::widgets::EmptyState> notFound_;
   QWidget* summary_;
   core::widgets::WrapLayout* summaryFlow_;
   SummaryChip* summaryTotal_;
