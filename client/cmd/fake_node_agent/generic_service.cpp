@@ -8,9 +8,11 @@
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/time_util.h>
+#include <google/protobuf/util/type_resolver_util.h>
 #include <grpcpp/support/byte_buffer.h>
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <vector>
 
@@ -62,6 +64,14 @@ std::string fromBuffer(const grpc::ByteBuffer& buffer) {
   return bytes;
 }
 
+// The JSON form of a message that parsed, made from its bytes as they came: the same text as
+// MessageToJsonString without encoding the parsed message again.
+bool toJson(const pb::Descriptor* type, const std::string& bytes, std::string* json) {
+  static const std::unique_ptr<pb::util::TypeResolver> resolver(
+      pb::util::NewTypeResolverForDescriptorPool("type.googleapis.com", pb::DescriptorPool::generated_pool()));
+  return pb::util::BinaryToJsonString(resolver.get(), "type.googleapis.com/" + type->full_name(), bytes, json).ok();
+}
+
 // Finishes at once: unknown methods and methods the scenario does not answer.
 class RefusingCall final : public grpc::ServerGenericBidiReactor {
  public:
@@ -101,26 +111,46 @@ class Call final : public grpc::ServerGenericBidiReactor {
 
   void OnReadDone(bool ok) override {
     std::lock_guard lock(handle_->mutex);
+    if (rejected_) {
+      return;  // a read that was under way when an earlier message did not decode
+    }
     if (ok) {
+      lastRequest_ = fromBuffer(in_);
+      // The next message comes in while this one is decoded; its reaction waits for the lock, so
+      // the messages are still taken in order.
+      if (method_->client_streaming()) {
+        StartRead(&in_);
+      }
       const pb::Message* prototype = pb::MessageFactory::generated_factory()->GetPrototype(method_->input_type());
       std::unique_ptr<pb::Message> request(prototype->New());
-      lastRequest_ = fromBuffer(in_);
       if (!request->ParseFromString(lastRequest_)) {
+        rejected_ = true;
         record();
         finish(grpc::Status(grpc::INVALID_ARGUMENT, "fake node agent: the request does not decode as " +
                                                         method_->input_type()->full_name()));
         return;
       }
+      // Only the first message is matched against the rules; the others are kept as the text the
+      // journal writes, so a long client stream costs one conversion per message and no copies.
+      const bool first = requestCount_++ == 0;
+      const bool journaled = service_.journal().enabled();
       std::string json;
-      (void)pb::util::MessageToJsonString(*request, &json);
-      requests_.push_back(nlohmann::json::parse(json, nullptr, false));
+      if ((first || journaled) && !toJson(method_->input_type(), lastRequest_, &json)) {
+        json = "null";
+      }
+      if (first) {
+        firstRequest_ = nlohmann::json::parse(json, nullptr, false);
+      }
       if (method_->client_streaming()) {
-        StartRead(&in_);
-        if (method_->server_streaming() && requests_.size() == 1) {
+        if (journaled) {
+          body_.push_back(std::move(json));
+        }
+        if (method_->server_streaming() && first) {
           respond();  // bidirectional: answer once the first message is in, keep reading
         }
         return;
       }
+      body_.push_back(std::move(json));
       record();
       respond();
       return;
@@ -181,21 +211,21 @@ class Call final : public grpc::ServerGenericBidiReactor {
     entry["metadata"] = metadata;
     entry["deadlineMs"] = deadlineMs_ ? nlohmann::json(*deadlineMs_) : nlohmann::json(nullptr);
     entry["peer"] = context_->peer();
-    if (method_->client_streaming()) {
-      entry["body"] = requests_;
-    } else {
-      entry["body"] = requests_.empty() ? nlohmann::json::object() : requests_.front();
-    }
-    service_.journal().append(entry);
+    service_.journal().appendWithBody(entry, body_, method_->client_streaming());
+    body_.clear();
+  }
+
+  [[nodiscard]] const nlohmann::json& firstRequest() const {
+    static const nlohmann::json empty = nlohmann::json::object();
+    return requestCount_ == 0 ? empty : firstRequest_;
   }
 
   void respond() {
     responding_ = true;
     const std::string path = context_->method();
-    const nlohmann::json request = requests_.empty() ? nlohmann::json::object() : requests_.front();
     const auto rules = scenario_->methods.find(path);
     if (rules != scenario_->methods.end()) {
-      rule_ = selectRule(rules->second, request, metadata_, service_.flags());
+      rule_ = selectRule(rules->second, firstRequest(), metadata_, service_.flags());
     }
     if (rule_ != nullptr && !rule_->setState.empty()) {
       service_.setFlags(rule_->setState);
@@ -223,8 +253,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
     std::string bytes;
     if (path == kPingPath) {
       vantrel::client::health::PingRequest ping;
-      std::string json = requests_.empty() ? "{}" : requests_.front().dump();
-      (void)pb::util::JsonStringToMessage(json, &ping);
+      (void)ping.ParseFromString(lastRequest_);
       vantrel::client::health::PongResponse pong;
       *pong.mutable_timestamp() = pb::util::TimeUtil::GetCurrentTime();
       pong.set_sequence(ping.sequence());
@@ -378,7 +407,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
       return;  // a change of the flags tries again
     }
     auto item = std::make_shared<StreamItem>(std::move(pending_.front()));
-    pending_.erase(pending_.begin());
+    pending_.pop_front();
     after(item->delay, [this, item] {
       if (cancelled_ || finished_) {
         finish(grpc::Status::CANCELLED);
@@ -437,9 +466,12 @@ class Call final : public grpc::ServerGenericBidiReactor {
   std::optional<long long> deadlineMs_;
   grpc::ByteBuffer in_;
   grpc::ByteBuffer out_;
-  std::vector<nlohmann::json> requests_;
+  // The JSON of each request, until the journal has them.
+  std::vector<std::string> body_;
+  nlohmann::json firstRequest_;
+  int requestCount_ = 0;
   std::string lastRequest_;
-  std::vector<StreamItem> pending_;
+  std::deque<StreamItem> pending_;
   bool live_ = false;
   std::optional<grpc::Status> liveStatus_;
   const Rule* rule_ = nullptr;
@@ -450,6 +482,7 @@ class Call final : public grpc::ServerGenericBidiReactor {
   bool cancelled_ = false;
   bool finished_ = false;
   bool recorded_ = false;
+  bool rejected_ = false;
 };
 
 }  // namespace
