@@ -14,6 +14,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/progress_ring.h"
 #include "core/theme/theme_context.h"
 #include "features/knowledge_base/domain/knowledge_base_providers.h"
@@ -24,8 +25,12 @@
 #include "core/services/public_failure.h"
 #include "features/knowledge_base/testing/fake_knowledge_base_gateway.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +78,7 @@ class KnowledgeScreens : public ::testing::Test {
         knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
     });
     prefs.setBool(kKnowledgeQuickSetupPromptKey, offerShown);
+    savedPickers = importPickers();
     host = std::make_unique<QWidget>();
     core::theme::ThemeScope::set(host.get(), std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
                                                  core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
@@ -83,7 +89,7 @@ class KnowledgeScreens : public ::testing::Test {
   }
   void TearDown() override {
     closeDialogs();
-    importPickers().scan = scanImportPaths;
+    importPickers() = savedPickers;
     host.reset();
     container.reset();
   }
@@ -103,6 +109,7 @@ class KnowledgeScreens : public ::testing::Test {
   }
 
   core::persistence::PreferencesStore prefs;
+  ImportPickers savedPickers;
   bool offerShown = true;
   std::shared_ptr<FakeKnowledgeBaseGateway> bases = std::make_shared<FakeKnowledgeBaseGateway>();
   std::shared_ptr<FakeKBFileGateway> files = std::make_shared<FakeKBFileGateway>();
@@ -193,6 +200,59 @@ TEST_F(KnowledgeScreens, DetailShowsHealthAndFollowsTheBatchInPlace) {
   EXPECT_EQ(tile->rowState().statusName, "embedding");
   EXPECT_NEAR(tile->rowState().progress, 0.4, 1e-9);
   EXPECT_NE(find<QWidget>("kb_ingest_card"), nullptr);
+}
+
+// A reload of the listing sets the health on the same chips (one comes, one goes) and leaves the
+// focus, the header's controls, the file list and its scroll position where they were.
+TEST_F(KnowledgeScreens, DetailKeepsItsControlsWhileTheListingReloads) {
+  FileListResult listing;
+  for (int i = 0; i < 30; ++i) listing.files.append(fileNamed(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
+  listing.stats.totalCount = 30;
+  listing.stats.cancelledCount = 2;
+  files->pages = {listing};
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  QPointer<QWidget> total = find<QWidget>("kb_health_total");
+  QPointer<QWidget> cancelled = find<QWidget>("kb_health_cancelled");
+  QPointer<QPushButton> refresh = find<QPushButton>("kb_detail_refresh");
+  QPointer<QPushButton> edit = find<QPushButton>("kb_detail_edit");
+  QPointer<KBFileListWidget> list = find<KBFileListWidget>("kb_file_list");
+  ASSERT_TRUE(total && cancelled && refresh && edit && list);
+  auto* scroll = list->findChild<QScrollArea*>("kb_file_scroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+  scroll->verticalScrollBar()->setValue(40);
+  host->activateWindow();
+  refresh->setFocus();
+  ASSERT_TRUE(refresh->hasFocus());
+
+  listing.stats.totalCount = 31;
+  listing.stats.cancelledCount = 0;
+  files->pages = {listing};
+  refresh->click();
+  spinFor(300);
+  ASSERT_TRUE(total && refresh && edit && list);
+  EXPECT_EQ(find<QWidget>("kb_health_total"), total.data());
+  EXPECT_EQ(total->accessibleName(), QString::fromUtf8("总数 31"));
+  spinFor(50);
+  EXPECT_FALSE(cancelled) << "a count that went takes its chip along";
+  EXPECT_EQ(find<KBFileListWidget>("kb_file_list"), list.data());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  EXPECT_EQ(QApplication::focusWidget(), refresh.data());
+
+  listing.stats.cancelledCount = 1;
+  files->pages = {listing};
+  refresh->click();
+  spinFor(300);
+  auto* back = find<QWidget>("kb_health_cancelled");
+  ASSERT_NE(back, nullptr);
+  // In its place among the chips: after the repairs, before the text index.
+  auto* chips = find<QWidget>("kb_health_chips")->layout();
+  QStringList order;
+  for (int i = 0; i < chips->count(); ++i) {
+    if (auto* chip = chips->itemAt(i)->widget(); chip != nullptr && chip->isVisibleTo(host.get())) order << chip->objectName();
+  }
+  EXPECT_EQ(order.indexOf("kb_health_cancelled"), order.indexOf("kb_health_repair_required") + 1) << order.join(' ').toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), refresh.data());
 }
 
 // An import started before this session: no batch id is known, yet the running batch can be
@@ -341,6 +401,94 @@ TEST_F(KnowledgeScreens, AListingFailureKeepsWhatWasFound) {
   EXPECT_EQ(dialog->files()[0].name, "A.pdf");
   EXPECT_TRUE(find<QLabel>("kb_import_scan_error")->isVisible());
   EXPECT_TRUE(dialog->importButton()->isEnabled());
+}
+
+// Lists forty files under each path given, named after the path's last part.
+QCoro::Task<void> fortyFilesEach(QStringList paths, std::shared_ptr<LocalPathQueue> queue) {
+  QList<LocalPathEntry> entries;
+  for (const auto& path : paths) {
+    const QString stem = path.section(QLatin1Char('/'), -1);
+    for (int i = 0; i < 40; ++i) {
+      const QString name = stem + QStringLiteral("-%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+      entries.append(LocalPathEntry{path + QLatin1Char('/') + name, name, "application/pdf"});
+    }
+  }
+  queue->pushAll(entries);
+  queue->close();
+  co_return;
+}
+
+// Files coming, unchecked and removed: the list keeps its rows, current row, scroll and focus;
+// the drop zone's buttons and the capacity card stay the same widgets across a scan.
+TEST_F(KnowledgeScreens, AnImportListKeepsItsPlaceWhileFilesComeAndGo) {
+  importPickers().scan = fortyFilesEach;
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  QPointer<QWidget> card = find<QWidget>("kb-import-capacity-limits");
+  QPointer<QPushButton> pick = find<QPushButton>("kb_import_pick_files");
+  ASSERT_TRUE(card && pick);
+  EXPECT_TRUE(card->isVisibleTo(dialog));
+  core::async::blockingWait(dialog->scanPathsToList({"/docs/b"}));
+  spinFor(50);
+  QListView* list = dialog->fileList();
+  auto* model = list->model();
+  ASSERT_EQ(model->rowCount(), 40);
+  host->activateWindow();
+  list->setFocus();
+  list->setCurrentIndex(model->index(20, 0));
+  ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+  const int scrolled = std::min(60, list->verticalScrollBar()->maximum());
+  list->verticalScrollBar()->setValue(scrolled);
+  const QString current = list->currentIndex().data().toString();
+
+  // Sorted after the listed ones: the rows shown stay where they are.
+  core::async::blockingWait(dialog->scanPathsToList({"/docs/c"}));
+  container->invalidate(knowledgeImportLimitsProvider);
+  spinFor(100);
+  ASSERT_EQ(model->rowCount(), 80);
+  EXPECT_TRUE(pick && card);
+  EXPECT_TRUE(card->isVisibleTo(dialog));
+  EXPECT_EQ(list->currentIndex().data().toString(), current);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(QApplication::focusWidget(), list);
+
+  // A check mark as the user sets it reaches the selection and the import button.
+  ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(dialog->files()[0].selected);
+  EXPECT_EQ(dialog->importButton()->text(), QString::fromUtf8("导入 79 个文件"));
+  dialog->removeSelected();
+  spinFor(50);
+  ASSERT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(model->index(0, 0).data(core::widgets::KeyedListModelBase::KeyRole).toString(), "/docs/b/b-00.pdf");
+  EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(KnowledgeScreens, TheDropZoneIsPressedByKeyboardAndThroughTheAccessibilityTree) {
+  int picks = 0;
+  importPickers().pickFiles = [&picks](QWidget*) {
+    ++picks;
+    return QStringList();
+  };
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  auto* zone = dialog->dropZone();
+  EXPECT_TRUE(zone->focusPolicy() & Qt::TabFocus);
+  host->activateWindow();
+  zone->setFocus();
+  QTest::keyClick(zone, Qt::Key_Space);
+  QTest::keyClick(zone, Qt::Key_Return);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(zone);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(picks, 3);
+  // While a folder is being listed the zone takes no new pick.
+  zone->setScanning(true);
+  QTest::keyClick(zone, Qt::Key_Space);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(picks, 3);
+  EXPECT_FALSE(find<QPushButton>("kb_import_pick_files")->isVisibleTo(zone));
+  zone->setScanning(false);
+  EXPECT_TRUE(find<QPushButton>("kb_import_pick_files")->isVisibleTo(zone));
 }
 
 TEST_F(KnowledgeScreens, NoPathLeavesBeforeTheConsent) {

@@ -12,8 +12,13 @@
 #include "features/knowledge_base/testing/kb_screen_support.h"
 #include "testing/render_gallery.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +292,73 @@ TEST_F(KnowledgeBaseForm, LabelsAreAddedOnceAndARepeatStaysInTheInput) {
   find<QLineEdit>("knowledge_base_form_name")->setText("Notes");
   EXPECT_EQ(save().labels, QStringList{"x"});
   ASSERT_NE(find<QWidget>("knowledge_base_form_label_x"), nullptr);
+}
+
+// Labels coming and going and a provider list read again change the same chips: the field being
+// typed in keeps the focus and the page its scroll position.
+TEST_F(KnowledgeBaseForm, LabelsAndModelDetailsChangeOnTheSameWidgets) {
+  lists->llm = {provider("p1", "qwen-7b", true)};
+  start();
+  form->chooseAnalysisMode(AnalysisEngineMode::ai);
+  spinFor(100);
+  auto* input = find<QLineEdit>("knowledge_base_form_label_input");
+  auto* scroll = qobject_cast<QScrollArea*>(find<QLineEdit>("knowledge_base_form_name")->parentWidget()->parentWidget()->parentWidget());
+  ASSERT_NE(scroll, nullptr);
+  host->activateWindow();
+  input->setFocus();
+  for (const char* label : {"a", "b", "c"}) {
+    QTest::keyClicks(input, label);
+    QTest::keyClick(input, Qt::Key_Return);
+  }
+  QPointer<QToolButton> a = find<QToolButton>("knowledge_base_form_label_a");
+  QPointer<QToolButton> b = find<QToolButton>("knowledge_base_form_label_b");
+  QPointer<QLabel> modelId = find<QLabel>("knowledge_base_form_model_model_id");
+  ASSERT_TRUE(a && b && modelId);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  const int scrolled = std::min(120, scroll->verticalScrollBar()->maximum());
+  scroll->verticalScrollBar()->setValue(scrolled);
+
+  lists->llm = {provider("p2", "llama-3", true)};
+  container->invalidate(features::llm::llmProviderListProvider);
+  QTest::keyClicks(input, "d");
+  QTest::keyClick(input, Qt::Key_Return);
+  spinFor(150);
+  form->chooseAnalysisProvider(provider("p2", "llama-3"));
+  spinFor(50);
+  ASSERT_TRUE(a && b && modelId);
+  EXPECT_EQ(find<QLabel>("knowledge_base_form_model_model_id"), modelId.data());
+  EXPECT_EQ(modelId->text(), "model_id: llama-3");
+  EXPECT_EQ(QApplication::focusWidget(), input);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(a->accessibleName(), QString::fromUtf8("移除标签 a"));
+
+  // A chip removed from the keyboard hands the focus to the one in its place; the others stay.
+  a->setFocus();
+  QTest::keyClick(a, Qt::Key_Space);
+  spinFor(50);
+  EXPECT_FALSE(a);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(QApplication::focusWidget(), b.data());
+  find<QLineEdit>("knowledge_base_form_name")->setText("Notes");
+  EXPECT_EQ(save().labels, (QStringList{"b", "c", "d"}));
+}
+
+TEST_F(KnowledgeBaseForm, DropDownsAreNamedByTheirRowAndSayTheirChoice) {
+  start();
+  struct Case {
+    QComboBox* box;
+    const char* name;
+  };
+  for (const auto& c : {Case{form->documentTypePicker(), "文档类型"},
+                        Case{find<QComboBox>("knowledge_base_form_conflict_policy"), "远端结果冲突策略"}}) {
+    ASSERT_NE(c.box, nullptr) << c.name;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(c.box);
+    ASSERT_NE(iface, nullptr) << c.name;
+    EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(c.name));
+    EXPECT_EQ(iface->text(QAccessible::Value), c.box->currentText()) << c.name;
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(find<QComboBox>("knowledge_base_form_conflict_policy"))->text(QAccessible::Value),
+            QString::fromUtf8("冲突时本机重新计算"));
 }
 
 // The whole basic tab with every service section open, for a look at it.
