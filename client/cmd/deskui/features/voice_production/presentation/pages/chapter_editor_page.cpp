@@ -7,6 +7,8 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
 #include "features/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
@@ -50,24 +52,14 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   filterLayout_ = new QHBoxLayout(filterRow_);
   filterLayout_->setContentsMargins(16, 6, 16, 6);
   filterLayout_->setSpacing(6);
+  filterChips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(filterLayout_);
+  filterLayout_->addStretch(1);
   filterScroll->setWidget(filterRow_);
   filterScroll->viewport()->setAutoFillBackground(false);
   filterScroll->setObjectName(QStringLiteral("voice_role_filter_scroll"));
   column->addWidget(filterScroll);
-
-  stats_ = new QWidget(this);
-  stats_->setObjectName(QStringLiteral("voice_line_stats"));
-  statsLayout_ = new QHBoxLayout(stats_);
-  statsLayout_->setContentsMargins(16, 2, 16, 6);
-  statsLayout_->setSpacing(14);
-  column->addWidget(stats_);
-
-  body_ = new QScrollArea(this);
-  body_->setObjectName(QStringLiteral("voice_line_list"));
-  body_->setFrameShape(QFrame::NoFrame);
-  body_->setWidgetResizable(true);
-  body_->viewport()->setAutoFillBackground(false);
-  column->addWidget(body_, 1);
+  buildStats();
+  buildBody();
 
   quickSlot_ = new QWidget(this);
   new QVBoxLayout(quickSlot_);
@@ -241,193 +233,249 @@ void ChapterEditorPage::placeAddButton() {
   add_->raise();
 }
 
-void ChapterEditorPage::rebuildFilterRow(const QStringList& roles) {
-  clearVpLayout(filterLayout_);
-  const auto chip = [this](const QString& text, bool selected, std::function<void()> onTap) {
-    auto* b = vpButton(filterRow_, QStringLiteral("voice_role_filter_chip"), text, {}, "chip");
-    b->setCheckable(true);
-    b->setChecked(selected);
-    connect(b, &QPushButton::clicked, this, std::move(onTap));
-    filterLayout_->addWidget(b);
-  };
-  chip(vpTr(this, "novel.all", "全部"), roleFilter_.isEmpty(), [this] { setRoleFilter(QString()); });
-  for (const auto& role : roles) {
-    chip(vpRoleLabel(this, role), role == roleFilter_, [this, role] { setRoleFilter(roleFilter_ == role ? QString() : role); });
-  }
-  filterLayout_->addStretch(1);
+void ChapterEditorPage::buildStats() {
+  stats_ = new QWidget(this);
+  stats_->setObjectName(QStringLiteral("voice_line_stats"));
+  auto* row = new QHBoxLayout(stats_);
+  row->setContentsMargins(16, 2, 16, 6);
+  row->setSpacing(14);
+  selectAll_ = new QCheckBox(stats_);
+  selectAll_->setObjectName(QStringLiteral("voice_select_all"));
+  connect(selectAll_, &QCheckBox::clicked, this, [this] { toggleSelectAll(); });
+  row->addWidget(selectAll_);
+  total_ = vpTight(vpText(stats_, QString(), core::theme::TextRole::labelMedium, VpTone::textSecondary));
+  total_->setObjectName(QStringLiteral("voice_total_lines"));
+  row->addWidget(total_);
+  completed_ = vpTight(vpText(stats_, QString(), core::theme::TextRole::labelMedium, VpTone::success));
+  row->addWidget(completed_);
+  failed_ = vpTight(vpText(stats_, QString(), core::theme::TextRole::labelMedium, VpTone::error));
+  row->addWidget(failed_);
+  row->addStretch(1);
+  editLabel_ = vpText(stats_, QString(), core::theme::TextRole::labelMedium, VpTone::primary);
+  row->addWidget(editLabel_);
+  static_cast<QVBoxLayout*>(layout())->addWidget(stats_);
 }
 
-void ChapterEditorPage::rebuildStats(const QList<DialogueLine>& lines) {
-  clearVpLayout(statsLayout_);
-  selectAll_ = nullptr;
-  const auto visible = visibleLines(lines);
-  if (!editMode_) {
-    selectAll_ = new QCheckBox(stats_);
-    selectAll_->setObjectName(QStringLiteral("voice_select_all"));
-    selectAll_->setAccessibleName(vpTr(this, "novel.select_all_lines", "全选可见台词"));
-    selectAll_->setChecked(!visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
-      return selection_.contains(l.id);
-    }));
-    connect(selectAll_, &QCheckBox::clicked, this, [this] { toggleSelectAll(); });
-    statsLayout_->addWidget(selectAll_);
-  }
+void ChapterEditorPage::buildBody() {
+  body_ = new QScrollArea(this);
+  body_->setObjectName(QStringLiteral("voice_line_list"));
+  body_->setFrameShape(QFrame::NoFrame);
+  body_->setWidgetResizable(true);
+  body_->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget(body_);
+  content_ = new QVBoxLayout(content);
+  content_->setContentsMargins(16, 4, 16, 96);
+  content_->setSpacing(8);
+  state_ = new QWidget(content);
+  stateLayout_ = new QVBoxLayout(state_);
+  stateLayout_->setContentsMargins(0, 0, 0, 0);
+  stateLayout_->setSpacing(8);
+  state_->hide();
+  content_->addWidget(state_, 1);
+  rowsLayout_ = new QVBoxLayout;
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(8);
+  content_->addLayout(rowsLayout_);
+  tailStretch_ = content_->count();
+  content_->addStretch(1);
+  body_->setWidget(content);
+  rows_ = std::make_unique<core::widgets::KeyedRowList<QWidget>>(rowsLayout_);
+  static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
+}
+
+ChapterEditorPage::~ChapterEditorPage() = default;
+
+QWidget* ChapterEditorPage::tileOf(const QString& lineId) const {
+  return rows_->row((editMode_ ? QStringLiteral("e:") : QStringLiteral("s:")) + lineId);
+}
+
+void ChapterEditorPage::updateFilterRow(const QStringList& roles) {
+  // No role: the chip that shows every line.
+  QList<std::optional<QString>> chips{std::nullopt};
+  for (const auto& role : roles) chips.append(role);
+  filterChips_->sync(
+      chips, [](const std::optional<QString>& role) { return role ? QStringLiteral("role:") + *role : QStringLiteral("all"); },
+      [this](const std::optional<QString>& role) {
+        auto* chip = vpButton(filterRow_, QStringLiteral("voice_role_filter_chip"), QString(), {}, "chip");
+        chip->setCheckable(true);
+        if (role) {
+          connect(chip, &QPushButton::clicked, this, [this, name = *role] { setRoleFilter(roleFilter_ == name ? QString() : name); });
+        } else {
+          connect(chip, &QPushButton::clicked, this, [this] { setRoleFilter(QString()); });
+        }
+        return chip;
+      },
+      [this](QPushButton& chip, const std::optional<QString>& role) {
+        const QString text = role ? vpRoleLabel(this, *role) : vpTr(this, "novel.all", "全部");
+        if (chip.text() != text) chip.setText(text);
+        chip.setChecked(role ? *role == roleFilter_ : roleFilter_.isEmpty());
+      });
+}
+
+void ChapterEditorPage::updateStats(const QList<DialogueLine>& visible) {
+  selectAll_->setVisible(!editMode_);
+  selectAll_->setAccessibleName(vpTr(this, "novel.select_all_lines", "全选可见台词"));
+  selectAll_->setChecked(!visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
+    return selection_.contains(l.id);
+  }));
   int completed = 0;
   int failed = 0;
-  for (const auto& l : lines) {
+  for (const auto& l : lines_) {
     completed += l.status == LineStatus::completed ? 1 : 0;
     failed += l.status == LineStatus::failed ? 1 : 0;
   }
-  auto* total = vpTight(vpText(stats_, vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines.size())}}),
-                       core::theme::TextRole::labelMedium, VpTone::textSecondary));
-  total->setObjectName(QStringLiteral("voice_total_lines"));
-  statsLayout_->addWidget(total);
-  if (completed > 0) {
-    statsLayout_->addWidget(vpTight(vpText(stats_, vpTr(this, "novel.synthesized_lines", "已合成 {count}", {{"count", completed}}),
-                                           core::theme::TextRole::labelMedium, VpTone::success)));
-  }
-  if (failed > 0) {
-    statsLayout_->addWidget(vpTight(vpText(stats_, vpTr(this, "novel.failed_lines", "失败 {count}", {{"count", failed}}),
-                                           core::theme::TextRole::labelMedium, VpTone::error)));
-  }
-  statsLayout_->addStretch(1);
-  if (editMode_) {
-    statsLayout_->addWidget(vpText(stats_, vpTr(this, "novel.edit_mode", "编辑模式"), core::theme::TextRole::labelMedium,
-                                   VpTone::primary));
-  }
+  setVpTightText(total_, vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines_.size())}}));
+  setVpTightText(completed_, vpTr(this, "novel.synthesized_lines", "已合成 {count}", {{"count", completed}}));
+  completed_->setVisible(completed > 0);
+  setVpTightText(failed_, vpTr(this, "novel.failed_lines", "失败 {count}", {{"count", failed}}));
+  failed_->setVisible(failed > 0);
+  editLabel_->setText(vpTr(this, "novel.edit_mode", "编辑模式"));
+  editLabel_->setVisible(editMode_);
 }
 
-void ChapterEditorPage::rebuildList(const LineListState& state, const QList<DialogueLine>& visible) {
-  QPointer<ChapterEditorPage> self(this);
+void ChapterEditorPage::updateBody(const LineListState& state, const QList<DialogueLine>& visible) {
   const QString spaceId = read(identity::activeSpaceIdProvider);
-  auto* content = new QWidget(body_);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(16, 4, 16, 96);
-  column->setSpacing(8);
-  pending_.clear();
   const auto block = state.lines.isEmpty() ? vpAccessBlock(this, state.failure, spaceId) : std::nullopt;
+  BodyState kind = BodyState::list;
   if (block) {
-    column->addWidget(new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
-      if (auto* s = self ? self->scope() : nullptr) co_await s->read(lineListProvider.notifier()).load(self->chapterId_);
-    }));
+    kind = BodyState::blocked;
   } else if (state.isLoading && state.lines.isEmpty()) {
-    column->addStretch(1);
-    column->addWidget(new core::widgets::ProgressRing(28, false, content), 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    kind = BodyState::loading;
   } else if (state.error && state.lines.isEmpty()) {
-    column->addStretch(1);
-    auto* text = vpText(content, vpTr(this, "novel.error_occurred", "错误: {error}", {{"error", state.failure ? vpFailureText(this, state.failure) : *state.error}}),
-                        core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    column->addStretch(1);
+    kind = BodyState::failed;
   } else if (visible.isEmpty()) {
-    column->addStretch(1);
-    column->addWidget(vpIcon(content, QStringLiteral("notes"), 56, VpTone::neutral), 0, Qt::AlignHCenter);
-    auto* empty = vpText(content, vpTr(this, "novel.no_lines", "暂无台词"), core::theme::TextRole::titleMedium, VpTone::textSecondary);
-    empty->setObjectName(QStringLiteral("voice_no_lines"));
-    empty->setAlignment(Qt::AlignHCenter);
-    column->addWidget(empty);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* first = vpButton(content, QStringLiteral("voice_add_first_line"), vpTr(this, "novel.add_first_line", "添加第一行"),
-                           QStringLiteral("add"), "tonal");
-    connect(first, &QPushButton::clicked, this, [self] {
-      if (self) self->setQuickInsertShown(true);
-    });
-    buttons->addWidget(first);
-    auto* import = vpButton(content, QStringLiteral("voice_import_text"), vpTr(this, "novel.import_text", "导入文本"),
-                            QStringLiteral("upload_file"), "outlined");
-    connect(import, &QPushButton::clicked, this, [self] {
-      if (self) self->openImport();
-    });
-    buttons->addWidget(import);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    column->addStretch(2);
-  } else {
-    column->addStretch(1);
-    pending_ = visible;
-    pendingAt_ = 0;
-    listColumn_ = column;
-    listContent_ = content;
-    roleOptions_ = sortedDistinctRoles(lines_);
+    kind = BodyState::empty;
   }
-  // Tiles of the old list that the new one may take again (edit mode keeps a line's edits); the
-  // rest go once the new list is complete.
-  // Only an edit tile can be taken again (it keeps a line's edits); it leaves the old list, which
-  // goes below, until the new one takes it or lets it go. Every other tile goes with the old list.
-  for (auto& [id, tile] : tiles_) {
-    if (editMode_ && qobject_cast<LineEditorTile*>(tile) != nullptr) {
-      tile->hide();
-      tile->setParent(this);
-      oldTiles_[id] = tile;
+  QString key = QString::number(static_cast<int>(kind));
+  if (block) {
+    key += u'|' + QString::number(static_cast<int>(block->reason)) + u'|' + block->spaceId + u'|' + block->message;
+  }
+  if (key != stateKey_) {
+    stateKey_ = key;
+    core::widgets::rebuildKeepingPlace(stateLayout_, [&] { buildState(kind, state); });
+  }
+  if (kind == BodyState::failed && stateText_ != nullptr) {
+    stateText_->setText(vpTr(this, "novel.error_occurred", "错误: {error}",
+                             {{"error", state.failure ? vpFailureText(this, state.failure) : *state.error}}));
+  } else if (kind == BodyState::empty && stateText_ != nullptr) {
+    stateText_->setText(vpTr(this, "novel.no_lines", "暂无台词"));
+    addFirst_->setText(vpTr(this, "novel.add_first_line", "添加第一行"));
+    importText_->setText(vpTr(this, "novel.import_text", "导入文本"));
+  }
+  state_->setVisible(kind != BodyState::list);
+  content_->setStretch(tailStretch_, kind == BodyState::list ? 1 : 0);
+  if (kind == BodyState::list) {
+    rowLines_ = visible;
+    roleOptions_ = sortedDistinctRoles(lines_);
+  } else {
+    rowLines_.clear();
+  }
+  syncRows();
+}
+
+void ChapterEditorPage::buildState(BodyState kind, const LineListState& state) {
+  QPointer<ChapterEditorPage> self(this);
+  stateText_ = nullptr;
+  addFirst_ = nullptr;
+  importText_ = nullptr;
+  const QString spaceId = read(identity::activeSpaceIdProvider);
+  switch (kind) {
+    case BodyState::list:
+      break;
+    case BodyState::blocked:
+      stateLayout_->addWidget(new core::access::PermissionBlockedView(
+          *vpAccessBlock(this, state.failure, spaceId), [self]() -> QCoro::Task<void> {
+            if (auto* s = self ? self->scope() : nullptr) co_await s->read(lineListProvider.notifier()).load(self->chapterId_);
+          }));
+      break;
+    case BodyState::loading:
+      stateLayout_->addStretch(1);
+      stateLayout_->addWidget(new core::widgets::ProgressRing(28, false, state_), 0, Qt::AlignHCenter);
+      stateLayout_->addStretch(1);
+      break;
+    case BodyState::failed:
+      stateLayout_->addStretch(1);
+      stateText_ = vpText(state_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
+      stateText_->setAlignment(Qt::AlignHCenter);
+      stateLayout_->addWidget(stateText_);
+      stateLayout_->addStretch(1);
+      break;
+    case BodyState::empty: {
+      stateLayout_->addStretch(1);
+      stateLayout_->addWidget(vpIcon(state_, QStringLiteral("notes"), 56, VpTone::neutral), 0, Qt::AlignHCenter);
+      stateText_ = vpText(state_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
+      stateText_->setObjectName(QStringLiteral("voice_no_lines"));
+      stateText_->setAlignment(Qt::AlignHCenter);
+      stateLayout_->addWidget(stateText_);
+      auto* buttons = new QHBoxLayout;
+      buttons->addStretch(1);
+      addFirst_ = vpButton(state_, QStringLiteral("voice_add_first_line"), QString(), QStringLiteral("add"), "tonal");
+      connect(addFirst_, &QPushButton::clicked, this, [self] {
+        if (self) self->setQuickInsertShown(true);
+      });
+      buttons->addWidget(addFirst_);
+      importText_ = vpButton(state_, QStringLiteral("voice_import_text"), QString(), QStringLiteral("upload_file"), "outlined");
+      connect(importText_, &QPushButton::clicked, this, [self] {
+        if (self) self->openImport();
+      });
+      buttons->addWidget(importText_);
+      buttons->addStretch(1);
+      stateLayout_->addLayout(buttons);
+      stateLayout_->addStretch(2);
+      break;
     }
   }
-  tiles_.clear();
-  ++buildNumber_;
-  appendTiles();
-  const int scrollValue = body_->verticalScrollBar()->value();
-  if (auto* old = body_->takeWidget()) old->deleteLater();
-  body_->setWidget(content);
-  body_->verticalScrollBar()->setValue(scrollValue);
 }
 
-void ChapterEditorPage::appendTiles() {
+void ChapterEditorPage::syncRows() {
   QPointer<ChapterEditorPage> self(this);
+  const QString prefix = editMode_ ? QStringLiteral("e:") : QStringLiteral("s:");
+  // A long chapter is built over several turns, so that it never holds the window; the tiles it
+  // has are kept in their order meanwhile.
+  QList<DialogueLine> now;
+  now.reserve(rowLines_.size());
+  int budget = kTilesPerTurn;
+  int missing = 0;
+  for (const auto& line : rowLines_) {
+    if (rows_->row(prefix + line.id) == nullptr) {
+      if (budget == 0) {
+        ++missing;
+        continue;
+      }
+      --budget;
+    }
+    now.append(line);
+  }
   const auto reloadOf = [self] {
     if (self) self->reload();
   };
-  // A batch per turn of the event loop, so that a long chapter never holds the window; each batch
-  // is one item of the list, so that adding one lays out only its own tiles.
-  const int end = std::min(pendingAt_ + kTilesPerTurn, static_cast<int>(pending_.size()));
-  if (pendingAt_ >= end) {
-    for (auto& [id, tile] : oldTiles_) {
-      tile->hide();
-      tile->deleteLater();
-    }
-    oldTiles_.clear();
-    return;
-  }
-  auto* batch = new QWidget(listContent_);
-  batch->setObjectName(QStringLiteral("voice_line_batch"));
-  auto* batchColumn = new QVBoxLayout(batch);
-  batchColumn->setContentsMargins(0, 0, 0, 0);
-  batchColumn->setSpacing(8);
-  for (; pendingAt_ < end; ++pendingAt_) {
-    const auto& line = pending_.at(pendingAt_);
-    QWidget* tile = nullptr;
-    if (const auto found = oldTiles_.find(line.id); found != oldTiles_.end()) {
-      if (auto* editor = editMode_ ? qobject_cast<LineEditorTile*>(found->second) : nullptr) {
-        editor->setLine(line, roleOptions_);
-        editor->setParent(batch);
-        editor->show();
-        tile = editor;
-        oldTiles_.erase(found);
-      }
-    }
-    if (tile == nullptr && editMode_) tile = new LineEditorTile(line, projectId_, roleOptions_, reloadOf, batch);
-    if (tile == nullptr) {
-      const QString id = line.id;
-      auto* selectable = new SelectableLineTile(
-          line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf, batch);
-      tile = selectable;
-    }
-    batchColumn->addWidget(tile);
-    tiles_[line.id] = tile;
-  }
-  listColumn_->insertWidget(listColumn_->count() - 1, batch);
-  if (pendingAt_ < pending_.size()) {
-    const int number = buildNumber_;
-    QTimer::singleShot(0, this, [self, number] {
-      if (self && self->buildNumber_ == number) self->appendTiles();
+  rows_->sync(
+      now, [&prefix](const DialogueLine& line) { return prefix + line.id; },
+      [&](const DialogueLine& line) -> QWidget* {
+        auto* parent = body_->widget();
+        if (editMode_) return new LineEditorTile(line, projectId_, roleOptions_, reloadOf, parent);
+        const QString id = line.id;
+        return new SelectableLineTile(
+            line, selection_.contains(id), [self, id](bool on) { if (self) self->setSelected(id, on); }, reloadOf, parent);
+      },
+      [this](QWidget& row, const DialogueLine& line) {
+        if (auto* editor = qobject_cast<LineEditorTile*>(&row)) {
+          editor->setLine(line, roleOptions_);
+        } else if (auto* tile = qobject_cast<SelectableLineTile*>(&row)) {
+          tile->setLine(line);
+          tile->setSelected(selection_.contains(line.id));
+          tile->setPlaying(line.id == playingId_);
+        }
+      });
+  missingRows_ = missing;
+  if (missing > 0 && !rowsTurnQueued_) {
+    rowsTurnQueued_ = true;
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->rowsTurnQueued_ = false;
+      self->syncRows();
     });
-    return;
   }
-  for (auto& [id, tile] : oldTiles_) {
-    tile->hide();
-    tile->deleteLater();
-  }
-  oldTiles_.clear();
 }
 
 void ChapterEditorPage::updateBars(const QList<DialogueLine>& lines) {
@@ -468,52 +516,11 @@ void ChapterEditorPage::updateView() {
 
   const QStringList roles = distinctRoles(lines_);
   filterRow_->parentWidget()->parentWidget()->setVisible(roles.size() > 1);
-  // The bars are built again only when what they show changed, not for each selection or step.
-  if (const QString key = vpTr(this, "novel.all", "全部") + u'|' + roleFilter_ + u'|' + roles.join(u'\n');
-      key != filterSignature_) {
-    filterSignature_ = key;
-    rebuildFilterRow(roles);
-  }
+  updateFilterRow(roles);
   const auto visible = visibleLines(lines_);
-  int completed = 0;
-  int failed = 0;
-  for (const auto& l : lines_) {
-    completed += l.status == LineStatus::completed ? 1 : 0;
-    failed += l.status == LineStatus::failed ? 1 : 0;
-  }
-  const QString statsKey = vpTr(this, "novel.total_lines", "共 {count} 行", {{"count", static_cast<int>(lines_.size())}}) +
-                           QStringLiteral("|%1|%2|%3").arg(completed).arg(failed).arg(editMode_ ? 1 : 0);
-  if (statsKey != statsSignature_) {
-    statsSignature_ = statsKey;
-    rebuildStats(lines_);
-  }
-  if (selectAll_ != nullptr) {
-    selectAll_->setChecked(!visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const DialogueLine& l) {
-      return selection_.contains(l.id);
-    }));
-  }
-  // The list is built again only when what it shows changed, not for a selection or playback.
-  QString signature = (editMode_ ? QStringLiteral("e|") : QStringLiteral("s|")) + roleFilter_ + u'|' +
-                      QString::number(state.isLoading) + u'|' + state.error.value_or(QString()) + u'|';
-  for (const auto& l : visible) {
-    signature += l.id + u':' + QString::number(qHash(l.text)) + u':' + l.role + u':' +
-                 QString::number(static_cast<int>(l.status)) + u':' + QString::number(static_cast<int>(l.emotion)) + u':' +
-                 l.audioFilePath + u':' + l.emotionDescription + u':' + l.ttsVoiceId + u':' + l.ttsLanguageCode + u':' +
-                 QString::number(l.ttsSpeed) + QString::number(l.ttsVolume) + QString::number(l.ttsPitch) + u':' +
-                 QString::number(l.sequence) + u':' + l.errorMessage + u';';
-  }
-  if (signature != listSignature_) {
-    listSignature_ = signature;
-    rebuildList(state, visible);
-  } else if (!editMode_) {
-    for (auto& [id, tile] : tiles_) {
-      if (auto* selectable = qobject_cast<SelectableLineTile*>(tile)) selectable->setSelected(selection_.contains(id));
-    }
-  }
-  const QString playingId = audio.isPlaying ? audio.playingLineId.value_or(QString()) : QString();
-  for (auto& [id, tile] : tiles_) {
-    if (auto* selectable = qobject_cast<SelectableLineTile*>(tile)) selectable->setPlaying(id == playingId);
-  }
+  updateStats(visible);
+  playingId_ = audio.isPlaying ? audio.playingLineId.value_or(QString()) : QString();
+  updateBody(state, visible);
   updateBars(lines_);
   add_->setVisible(!editMode_);
   placeAddButton();

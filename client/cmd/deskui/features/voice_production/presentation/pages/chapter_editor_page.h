@@ -3,6 +3,8 @@
 // The lines of one chapter: filtered by role, counted, selected and deleted or assigned in
 // batches, detected by AI, imported, added quickly, edited in place, and played as a chapter.
 // The page keeps no line data: every change goes to the node agent and the shared list reloads.
+// A reload updates the rows it has, found by the line's id: a line being typed in, the selection,
+// the focus and the scroll position stay.
 
 #include "core/state/consumer.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
@@ -10,7 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <map>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -22,6 +24,8 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class ElidedText;
+template <class Row>
+class KeyedRowList;
 }
 
 namespace features::voice_production {
@@ -33,6 +37,7 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
 
  public:
   ChapterEditorPage(QString projectId, QString chapterId, QString title, QWidget* parent = nullptr);
+  ~ChapterEditorPage() override;
 
   void reload();
   void setEditMode(bool edit);
@@ -56,7 +61,9 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   [[nodiscard]] QWidget* filterRow() const { return filterRow_; }
   [[nodiscard]] QToolButton* playButton() const { return play_; }
   // Every tile of the list is built (a long list is built over several turns).
-  [[nodiscard]] bool listComplete() const { return pendingAt_ >= pending_.size() && oldTiles_.empty(); }
+  [[nodiscard]] bool listComplete() const { return missingRows_ == 0; }
+  // The tile of a line, if it is built.
+  [[nodiscard]] QWidget* tileOf(const QString& lineId) const;
 
  protected:
   void attachedToScope() override;
@@ -64,12 +71,18 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  enum class BodyState { list, blocked, loading, failed, empty };
+
   void buildBar();
-  void rebuildFilterRow(const QStringList& roles);
-  void rebuildStats(const QList<DialogueLine>& lines);
-  void rebuildList(const LineListState& state, const QList<DialogueLine>& visible);
+  void buildStats();
+  void buildBody();
+  void updateFilterRow(const QStringList& roles);
+  void updateStats(const QList<DialogueLine>& visible);
+  void updateBody(const LineListState& state, const QList<DialogueLine>& visible);
+  void buildState(BodyState kind, const LineListState& state);
+  // Brings the tiles to rowLines_, making at most kTilesPerTurn new ones per turn of the loop.
+  void syncRows();
   void updateBars(const QList<DialogueLine>& lines);
-  void appendTiles();
   void placeAddButton();
   [[nodiscard]] QList<DialogueLine> visibleLines(const QList<DialogueLine>& lines) const;
 
@@ -81,29 +94,37 @@ class ChapterEditorPage final : public core::state::ConsumerWidget {
   bool editMode_ = false;
   bool quickInsert_ = false;
   QList<DialogueLine> lines_;
-  QStringList shownFilterRoles_;
 
   QToolButton* back_ = nullptr;
   QToolButton* play_ = nullptr;
   QToolButton* mode_ = nullptr;
   QWidget* filterRow_ = nullptr;
   QHBoxLayout* filterLayout_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> filterChips_;
   QWidget* stats_ = nullptr;
-  QHBoxLayout* statsLayout_ = nullptr;
   QCheckBox* selectAll_ = nullptr;
+  core::widgets::ElidedText* total_ = nullptr;
+  core::widgets::ElidedText* completed_ = nullptr;
+  core::widgets::ElidedText* failed_ = nullptr;
+  core::widgets::ElidedText* editLabel_ = nullptr;
   QScrollArea* body_ = nullptr;
-  std::map<QString, QWidget*> tiles_;
-  std::map<QString, QWidget*> oldTiles_;
-  QList<DialogueLine> pending_;
-  int pendingAt_ = 0;
-  int buildNumber_ = 0;
-  QVBoxLayout* listColumn_ = nullptr;
-  QWidget* listContent_ = nullptr;
+  QVBoxLayout* content_ = nullptr;
+  // The loading, failure, blocked or empty view, built again only when the kind changes.
+  QWidget* state_ = nullptr;
+  QVBoxLayout* stateLayout_ = nullptr;
+  QString stateKey_;
+  core::widgets::ElidedText* stateText_ = nullptr;
+  QPushButton* addFirst_ = nullptr;
+  QPushButton* importText_ = nullptr;
+  int tailStretch_ = 0;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QWidget>> rows_;
+  QList<DialogueLine> rowLines_;
+  int missingRows_ = 0;
+  bool rowsTurnQueued_ = false;
+  QString playingId_;
   QStringList roleOptions_;
   static constexpr int kTilesPerTurn = 50;
-  QString listSignature_;
-  QString filterSignature_;
-  QString statsSignature_;
   QWidget* quickSlot_ = nullptr;
   QuickInsertBar* quickBar_ = nullptr;
   QWidget* selectionBar_ = nullptr;

@@ -85,6 +85,20 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
   showValues();
 }
 
+void LineTtsPanel::setValues(const QString& voiceId, const QString& languageCode, double speed, double volume, double pitch) {
+  if (pendingSave_.isActive()) return;
+  for (const auto& row : rows_) {
+    if (row.slider->isSliderDown()) return;
+  }
+  voiceId_ = voiceId;
+  langCode_ = languageCode;
+  speed_ = speed > 0 ? speed : 1.0;
+  volume_ = volume > 0 ? volume : 1.0;
+  pitch_ = pitch;
+  showValues();
+  scheduleUpdate();
+}
+
 void LineTtsPanel::showValues() {
   const double values[] = {speed_, volume_, pitch_};
   for (int i = 0; i < 3; ++i) {

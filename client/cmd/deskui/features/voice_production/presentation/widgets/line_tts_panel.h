@@ -50,6 +50,8 @@ class LineTtsPanel final : public core::state::ConsumerWidget {
   // How long steps by keys, wheel or clicks wait for the next one before they are saved.
   static constexpr std::chrono::milliseconds kStepSaveDelay{400};
 
+  // Values held by the line now; a change of the panel still waiting for its save wins.
+  void setValues(const QString& voiceId, const QString& languageCode, double speed, double volume, double pitch);
   // What a save sends now.
   [[nodiscard]] LineTtsValues currentSave() const;
   void save();

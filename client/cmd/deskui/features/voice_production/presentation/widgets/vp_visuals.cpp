@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -372,18 +371,6 @@ void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border, doubl
                             .arg(card->objectName(), vpColor(card, fill).name(QColor::HexArgb), edge)
                             .arg(radius));
   });
-}
-
-void clearVpLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      // Hidden at once: a rebuild in the same turn must not draw the old children under the new.
-      w->hide();
-      w->deleteLater();
-    }
-    if (auto* inner = item->layout()) clearVpLayout(inner);
-    delete item;
-  }
 }
 
 VpTapRow::VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap)

@@ -23,7 +23,6 @@
 
 class QComboBox;
 class QLabel;
-class QLayout;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -120,7 +119,6 @@ QLabel* vpPill(QWidget* parent, const QString& text, VpTone fg, VpTone bg, int r
 void setVpPill(QLabel* pill, const QString& text, VpTone fg, VpTone bg);
 void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTone::outlineVariant,
                  double borderWidth = 1, int radius = 12);
-void clearVpLayout(QLayout* layout);
 // A thin bar of a fraction (0 to 1) in the primary colour on the highest surface colour.
 QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName);
 // A one-pixel line in the theme's outline colour.

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +23,31 @@
 #include <QVBoxLayout>
 
 namespace features::voice_production {
+
+namespace {
+
+// The icon and tip of a button, touched only when they change.
+void setTileButton(QToolButton* button, const QString& icon, VpTone tone, const QString& tip) {
+  if (button->property("vpIcon").toString() != icon || button->property("vpIconTone").toInt() != static_cast<int>(tone)) {
+    setVpIcon(button, icon, tone, 18);
+  }
+  if (button->accessibleName() != tip) setVpTip(button, tip);
+}
+
+void setItalic(QWidget* widget, bool italic) {
+  if (widget->font().italic() == italic) return;
+  QFont font = widget->font();
+  font.setItalic(italic);
+  widget->setFont(font);
+}
+
+QString ttsValuesOf(const DialogueLine& line) {
+  return QStringList{line.ttsVoiceId, line.ttsLanguageCode, QString::number(line.ttsSpeed), QString::number(line.ttsVolume),
+                     QString::number(line.ttsPitch)}
+      .join(u'\x1f');
+}
+
+}  // namespace
 
 LineEditorTile::LineEditorTile(DialogueLine line, QString projectId, QStringList roleOptions, std::function<void()> onReload,
                                QWidget* parent)
@@ -35,103 +62,36 @@ LineEditorTile::LineEditorTile(DialogueLine line, QString projectId, QStringList
   column_->setContentsMargins(12, 8, 8, 10);
   column_->setSpacing(6);
   initFrom(line_);
-  rebuild();
-}
-
-void LineEditorTile::initFrom(const DialogueLine& line) {
-  roleText_ = line.role;
-  descriptionText_ = line.emotionDescription;
-  textText_ = line.text;
-  emotionValue_ = line.emotion;
-}
-
-void LineEditorTile::setLine(DialogueLine line, QStringList roleOptions) {
-  const bool same = line.id == line_.id;
-  if (editing_ && form_ != nullptr) {
-    roleText_ = role->text();
-    descriptionText_ = emotionDescription->text();
-    textText_ = text->toPlainText();
-    emotionValue_ = static_cast<SpeechEmotion>(emotion->currentData().toInt());
-  }
-  line_ = std::move(line);
-  roleOptions_ = std::move(roleOptions);
-  if (!same) {
-    initFrom(line_);
-    editing_ = false;
-    voiceOpen_ = false;
-  }
-  rebuild();
-}
-
-void LineEditorTile::setEditing(bool editing) {
-  editing_ = editing;
-  rebuild();
-  if (editing_ && text != nullptr) text->setFocus(Qt::OtherFocusReason);
-}
-
-void LineEditorTile::setVoicePanelOpen(bool open) {
-  voiceOpen_ = open;
-  rebuild();
-}
-
-void LineEditorTile::cancelEdit() {
-  initFrom(line_);
-  editing_ = false;
-  rebuild();
-}
-
-void LineEditorTile::rebuild() {
-  clearVpLayout(column_);
-  form_ = nullptr;
-  panel_ = nullptr;
-  role = nullptr;
-  emotion = nullptr;
-  emotionDescription = nullptr;
-  text = nullptr;
   QPointer<LineEditorTile> self(this);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  auto* seq = vpText(this, QString::number(line_.sequence), core::theme::TextRole::labelMedium, VpTone::textMuted);
-  seq->setFixedWidth(28);
-  head->addWidget(seq, 0, Qt::AlignVCenter);
-  head->addWidget(lineRoleChip(this, line_.role), 0, Qt::AlignVCenter);
-  head->addWidget(vpTight(vpText(this, vpEmotionLabel(this, static_cast<int>(line_.emotion)),
-                                 core::theme::TextRole::labelMedium, VpTone::tertiary)),
-                  0, Qt::AlignVCenter);
-  if (!line_.emotionDescription.isEmpty()) {
-    auto* desc = vpText(this, QStringLiteral("(") + line_.emotionDescription + u')', core::theme::TextRole::labelMedium,
-                        VpTone::textMuted);
-    QFont italic = desc->font();
-    italic.setItalic(true);
-    desc->setFont(italic);
-    head->addWidget(desc, 1, Qt::AlignVCenter);
-  } else {
-    head->addStretch(1);
-  }
-  if (line_.hasTtsOverride()) {
-    auto* voice = vpIcon(this, QStringLiteral("record_voice_over"), 16, VpTone::primary);
-    core::widgets::setPlainToolTip(voice, vpTr(this, "novel.line_voice_tooltip", "行级音色: {voice}",
-                                               {{"voice", line_.ttsVoiceId}, {"voiceId", line_.ttsVoiceId}}));
-    voice->setAccessibleName(voice->toolTip());
-    head->addWidget(voice, 0, Qt::AlignVCenter);
-  }
-  head->addWidget(lineStatusIconWidget(this, line_.status), 0, Qt::AlignVCenter);
-  if (const auto duration = line_.durationFormatted(); !duration.isEmpty()) {
-    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)), 0, Qt::AlignVCenter);
-  }
-  auto* tts = vpIconButton(this, QStringLiteral("voice_line_tts_toggle"),
-                           voiceOpen_ ? QStringLiteral("tune") : QStringLiteral("tune"),
-                           voiceOpen_ ? vpTr(this, "novel.hide_tts_settings", "隐藏TTS设置")
-                                      : vpTr(this, "novel.show_tts_settings", "显示TTS设置"),
-                           voiceOpen_ ? VpTone::primary : VpTone::onSurfaceVariant, 18);
-  connect(tts, &QToolButton::clicked, this, [self] {
+  head_ = new QHBoxLayout;
+  head_->setSpacing(8);
+  sequence_ = vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::textMuted);
+  sequence_->setFixedWidth(28);
+  head_->addWidget(sequence_, 0, Qt::AlignVCenter);
+  roleChip_ = lineRoleChip(this, line_.role);
+  head_->addWidget(roleChip_, 0, Qt::AlignVCenter);
+  emotionText_ = vpTight(vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::tertiary));
+  head_->addWidget(emotionText_, 0, Qt::AlignVCenter);
+  description_ = vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::textMuted);
+  setItalic(description_, true);
+  head_->addWidget(description_, 1, Qt::AlignVCenter);
+  headStretch_ = head_->count();
+  head_->addStretch(1);
+  voice_ = vpIcon(this, QStringLiteral("record_voice_over"), 16, VpTone::primary);
+  head_->addWidget(voice_, 0, Qt::AlignVCenter);
+  status_ = lineStatusIconWidget(this, line_.status);
+  head_->addWidget(status_, 0, Qt::AlignVCenter);
+  duration_ = vpTight(vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::secondary));
+  head_->addWidget(duration_, 0, Qt::AlignVCenter);
+  tts_ = vpIconButton(this, QStringLiteral("voice_line_tts_toggle"), QStringLiteral("tune"),
+                      vpTr(this, "novel.show_tts_settings", "显示TTS设置"), VpTone::onSurfaceVariant, 18);
+  connect(tts_, &QToolButton::clicked, this, [self] {
     if (self) self->setVoicePanelOpen(!self->voiceOpen_);
   });
-  head->addWidget(tts);
-  auto* edit = vpIconButton(this, editing_ ? QStringLiteral("voice_line_save") : QStringLiteral("voice_line_edit"),
-                            editing_ ? QStringLiteral("check") : QStringLiteral("edit"),
-                            editing_ ? vpTr(this, "common.save", "保存") : vpTr(this, "common.edit", "编辑"), VpTone::primary, 18);
-  connect(edit, &QToolButton::clicked, this, [self] {
+  head_->addWidget(tts_);
+  edit_ = vpIconButton(this, QStringLiteral("voice_line_edit"), QStringLiteral("edit"), vpTr(this, "common.edit", "编辑"),
+                       VpTone::primary, 18);
+  connect(edit_, &QToolButton::clicked, this, [self] {
     if (!self) return;
     if (self->editing_) {
       (void)self->save();
@@ -139,79 +99,167 @@ void LineEditorTile::rebuild() {
       self->setEditing(true);
     }
   });
-  head->addWidget(edit);
-  column_->addLayout(head);
+  head_->addWidget(edit_);
+  column_->addLayout(head_);
+  body_ = vpText(this, QString(), core::theme::TextRole::bodyMedium, VpTone::onSurface, 0);
+  body_->setObjectName(QStringLiteral("voice_line_text"));
+  body_->installEventFilter(this);
+  column_->addWidget(body_);
+  error_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::error);
+  column_->addWidget(error_);
+  refresh();
+}
 
-  if (!editing_) {
-    auto* body = vpText(this, line_.text, core::theme::TextRole::bodyMedium, VpTone::onSurface, 0);
-    body->setObjectName(QStringLiteral("voice_line_text"));
-    if (line_.isNarration()) {
-      QFont italic = body->font();
-      italic.setItalic(true);
-      body->setFont(italic);
-    }
-    body->installEventFilter(this);
-    column_->addWidget(body);
-  } else {
-    form_ = new QWidget(this);
-    auto* form = new QVBoxLayout(form_);
-    form->setContentsMargins(0, 4, 0, 0);
-    form->setSpacing(8);
-    auto* top = new QHBoxLayout;
-    role = new RoleAutocomplete(projectId_, vpTr(this, "novel.add_role_prefix", "新增: "), form_);
-    role->setPlaceholderText(vpTr(this, "novel.role", "角色"));
-    role->setAccessibleName(vpTr(this, "novel.role", "角色"));
-    role->setKnownRoles(roleOptions_);
-    role->setText(roleText_);
-    top->addWidget(role, 1);
-    emotion = new QComboBox(form_);
-    emotion->setObjectName(QStringLiteral("voice_line_emotion"));
-    emotion->setAccessibleName(vpTr(this, "novel.emotion_label", "情感"));
-    for (const auto e : kAllEmotions) {
-      if (e != SpeechEmotion::unspecified) emotion->addItem(vpEmotionLabel(this, static_cast<int>(e)), static_cast<int>(e));
-    }
-    emotion->setCurrentIndex(emotionValue_ == SpeechEmotion::unspecified ? -1 : emotion->findData(static_cast<int>(emotionValue_)));
-    top->addWidget(emotion);
-    form->addLayout(top);
-    emotionDescription = new core::widgets::AppTextField(form_);
-    emotionDescription->setKey(QStringLiteral("voice_line_emotion_description"));
-    emotionDescription->setLabel(vpTr(this, "novel.emotion_description", "情感描述"));
-    emotionDescription->setText(descriptionText_);
-    form->addWidget(emotionDescription);
-    text = new QPlainTextEdit(form_);
-    text->setObjectName(QStringLiteral("voice_line_text_edit"));
-    text->setAccessibleName(vpTr(this, "novel.line_text", "台词文本"));
-    text->setPlaceholderText(vpTr(this, "novel.line_text", "台词文本"));
-    text->setPlainText(textText_);
-    text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 16);
-    form->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = vpButton(form_, QStringLiteral("voice_line_edit_cancel"), vpTr(this, "common.cancel", "取消"), {}, "text");
-    connect(cancel, &QPushButton::clicked, this, [self] {
-      if (self) self->cancelEdit();
-    });
-    buttons->addWidget(cancel);
-    auto* saveButton = vpButton(form_, QStringLiteral("voice_line_edit_save"), vpTr(this, "common.save", "保存"), {}, "filled");
-    saveButton->setEnabled(!saving_);
-    connect(saveButton, &QPushButton::clicked, this, [self] {
-      if (self) (void)self->save();
-    });
-    buttons->addWidget(saveButton);
-    form->addLayout(buttons);
-    column_->addWidget(form_);
+void LineEditorTile::initFrom(const DialogueLine& line) {
+  roleText_ = line.role;
+  descriptionText_ = line.emotionDescription;
+  textText_ = line.text;
+  emotionValue_ = line.emotion;
+  if (form_ != nullptr) fillForm();
+}
+
+void LineEditorTile::setLine(DialogueLine line, QStringList roleOptions) {
+  if (line == line_ && roleOptions == roleOptions_) return;
+  const bool same = line.id == line_.id;
+  line_ = std::move(line);
+  roleOptions_ = std::move(roleOptions);
+  if (!same) {
+    editing_ = false;
+    voiceOpen_ = false;
+    initFrom(line_);
   }
-  if (voiceOpen_) {
+  refresh();
+}
+
+void LineEditorTile::setEditing(bool editing) {
+  if (editing && !editing_) fillForm();
+  editing_ = editing;
+  refresh();
+  if (editing_ && text != nullptr) text->setFocus(Qt::OtherFocusReason);
+}
+
+void LineEditorTile::setVoicePanelOpen(bool open) {
+  voiceOpen_ = open;
+  refresh();
+}
+
+void LineEditorTile::cancelEdit() {
+  editing_ = false;
+  initFrom(line_);
+  refresh();
+}
+
+void LineEditorTile::ensureForm() {
+  if (form_ != nullptr) return;
+  QPointer<LineEditorTile> self(this);
+  form_ = new QWidget(this);
+  auto* form = new QVBoxLayout(form_);
+  form->setContentsMargins(0, 4, 0, 0);
+  form->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  role = new RoleAutocomplete(projectId_, vpTr(this, "novel.add_role_prefix", "新增: "), form_);
+  role->setPlaceholderText(vpTr(this, "novel.role", "角色"));
+  role->setAccessibleName(vpTr(this, "novel.role", "角色"));
+  top->addWidget(role, 1);
+  emotion = new QComboBox(form_);
+  emotion->setObjectName(QStringLiteral("voice_line_emotion"));
+  core::widgets::setComboBoxTitle(emotion, vpTr(this, "novel.emotion_label", "情感"));
+  top->addWidget(emotion);
+  form->addLayout(top);
+  emotionDescription = new core::widgets::AppTextField(form_);
+  emotionDescription->setKey(QStringLiteral("voice_line_emotion_description"));
+  emotionDescription->setLabel(vpTr(this, "novel.emotion_description", "情感描述"));
+  form->addWidget(emotionDescription);
+  text = new QPlainTextEdit(form_);
+  text->setObjectName(QStringLiteral("voice_line_text_edit"));
+  text->setAccessibleName(vpTr(this, "novel.line_text", "台词文本"));
+  text->setPlaceholderText(vpTr(this, "novel.line_text", "台词文本"));
+  text->setFixedHeight(text->fontMetrics().lineSpacing() * 3 + 16);
+  form->addWidget(text);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  cancel_ = vpButton(form_, QStringLiteral("voice_line_edit_cancel"), vpTr(this, "common.cancel", "取消"), {}, "text");
+  connect(cancel_, &QPushButton::clicked, this, [self] {
+    if (self) self->cancelEdit();
+  });
+  buttons->addWidget(cancel_);
+  saveButton_ = vpButton(form_, QStringLiteral("voice_line_edit_save"), vpTr(this, "common.save", "保存"), {}, "filled");
+  connect(saveButton_, &QPushButton::clicked, this, [self] {
+    if (self) (void)self->save();
+  });
+  buttons->addWidget(saveButton_);
+  form->addLayout(buttons);
+  column_->insertWidget(column_->indexOf(body_) + 1, form_);
+  fillForm();
+}
+
+void LineEditorTile::fillForm() {
+  if (form_ == nullptr) return;
+  role->setText(roleText_);
+  QList<std::pair<QString, QVariant>> emotions;
+  for (const auto e : kAllEmotions) {
+    if (e != SpeechEmotion::unspecified) emotions.append({vpEmotionLabel(this, static_cast<int>(e)), static_cast<int>(e)});
+  }
+  syncVpCombo(emotion, emotions, emotionValue_ == SpeechEmotion::unspecified ? QVariant() : QVariant(static_cast<int>(emotionValue_)));
+  emotionDescription->setText(descriptionText_);
+  if (text->toPlainText() != textText_) text->setPlainText(textText_);
+}
+
+void LineEditorTile::refresh() {
+  sequence_->setText(QString::number(line_.sequence));
+  setLineRoleChip(roleChip_, line_.role);
+  setVpTightText(emotionText_, vpEmotionLabel(this, static_cast<int>(line_.emotion)));
+  const bool described = !line_.emotionDescription.isEmpty();
+  if (described) description_->setText(QStringLiteral("(") + line_.emotionDescription + u')');
+  description_->setVisible(described);
+  head_->setStretch(headStretch_, described ? 0 : 1);
+  voice_->setVisible(line_.hasTtsOverride());
+  if (line_.hasTtsOverride()) {
+    const QString tip = vpTr(this, "novel.line_voice_tooltip", "行级音色: {voice}", {{"voice", line_.ttsVoiceId}, {"voiceId", line_.ttsVoiceId}});
+    if (voice_->accessibleName() != tip) {
+      core::widgets::setPlainToolTip(voice_, tip);
+      voice_->setAccessibleName(tip);
+    }
+  }
+  setLineStatusIcon(status_, line_.status);
+  const QString duration = line_.durationFormatted();
+  setVpTightText(duration_, duration);
+  duration_->setVisible(!duration.isEmpty());
+  setTileButton(tts_, QStringLiteral("tune"), voiceOpen_ ? VpTone::primary : VpTone::onSurfaceVariant,
+                voiceOpen_ ? vpTr(this, "novel.hide_tts_settings", "隐藏TTS设置") : vpTr(this, "novel.show_tts_settings", "显示TTS设置"));
+  edit_->setObjectName(editing_ ? QStringLiteral("voice_line_save") : QStringLiteral("voice_line_edit"));
+  setTileButton(edit_, editing_ ? QStringLiteral("check") : QStringLiteral("edit"), VpTone::primary,
+                editing_ ? vpTr(this, "common.save", "保存") : vpTr(this, "common.edit", "编辑"));
+
+  body_->setText(line_.text);
+  setItalic(body_, line_.isNarration());
+  body_->setVisible(!editing_);
+  if (editing_) ensureForm();
+  if (form_ != nullptr) {
+    role->setKnownRoles(roleOptions_);
+    saveButton_->setEnabled(!saving_);
+    form_->setVisible(editing_);
+  }
+
+  const QString values = ttsValuesOf(line_);
+  if (voiceOpen_ && panel_ == nullptr) {
+    QPointer<LineEditorTile> self(this);
     panel_ = new LineTtsPanel(line_.ttsVoiceId, line_.ttsLanguageCode, line_.ttsSpeed, line_.ttsVolume, line_.ttsPitch,
                               [self](LineTtsValues values) {
                                 if (self) (void)self->saveTts(std::move(values));
                               },
                               this);
-    column_->addWidget(panel_);
+    column_->insertWidget(column_->indexOf(error_), panel_);
+    panelValues_ = values;
+  } else if (panel_ != nullptr && values != panelValues_) {
+    // What the node agent now holds for the line, unless a change of the panel is still on its way.
+    panelValues_ = values;
+    panel_->setValues(line_.ttsVoiceId, line_.ttsLanguageCode, line_.ttsSpeed, line_.ttsVolume, line_.ttsPitch);
   }
-  if (!line_.errorMessage.isEmpty()) {
-    column_->addWidget(vpText(this, line_.errorMessage, core::theme::TextRole::bodySmall, VpTone::error));
-  }
+  if (panel_ != nullptr) panel_->setVisible(voiceOpen_);
+
+  error_->setText(line_.errorMessage);
+  error_->setVisible(!line_.errorMessage.isEmpty());
 }
 
 bool LineEditorTile::eventFilter(QObject* watched, QEvent* event) {
@@ -223,7 +271,7 @@ bool LineEditorTile::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QCoro::Task<void> LineEditorTile::save() {
-  if (saving_ || form_ == nullptr) co_return;
+  if (saving_ || !editing_ || form_ == nullptr) co_return;
   QPointer<LineEditorTile> self(this);
   auto* s = vpScope(this);
   if (s == nullptr) co_return;
@@ -257,7 +305,7 @@ QCoro::Task<void> LineEditorTile::save() {
     co_return;
   }
   editing_ = false;
-  rebuild();
+  refresh();
   if (onReload_) onReload_();
 }
 

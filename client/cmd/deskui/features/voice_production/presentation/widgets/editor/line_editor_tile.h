@@ -2,7 +2,8 @@
 
 // One line in the editor's edit mode: its facts and buttons, its text or an edit form in place,
 // its own voice settings and its error. Saving sends only what changed. A reload that brings the
-// same line keeps the edits; another line replaces them.
+// same line keeps the edits, the cursor and the focus; another line replaces them. The form and
+// the voice panel are made when first opened and then shown or hidden.
 
 #include "features/voice_production/domain/models/voice_production_models.h"
 
@@ -12,7 +13,10 @@
 #include <functional>
 
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -34,7 +38,7 @@ class LineEditorTile final : public QFrame {
   LineEditorTile(DialogueLine line, QString projectId, QStringList roleOptions, std::function<void()> onReload,
                  QWidget* parent = nullptr);
 
-  // The page's rebuild: the same id keeps the edits and flags, another id starts over.
+  // The page's update: the same id keeps the edits and flags, another id starts over.
   void setLine(DialogueLine line, QStringList roleOptions);
   [[nodiscard]] const DialogueLine& line() const { return line_; }
   [[nodiscard]] bool isEditing() const { return editing_; }
@@ -55,7 +59,11 @@ class LineEditorTile final : public QFrame {
 
  private:
   void initFrom(const DialogueLine& line);
-  void rebuild();
+  // Sets what the line shows on the widgets it has.
+  void refresh();
+  void ensureForm();
+  // The form's fields from the kept values.
+  void fillForm();
 
   DialogueLine line_;
   QString projectId_;
@@ -69,8 +77,25 @@ class LineEditorTile final : public QFrame {
   bool voiceOpen_ = false;
   bool saving_ = false;
   QVBoxLayout* column_;
+  QHBoxLayout* head_ = nullptr;
+  core::widgets::ElidedText* sequence_ = nullptr;
+  QLabel* roleChip_ = nullptr;
+  core::widgets::ElidedText* emotionText_ = nullptr;
+  core::widgets::ElidedText* description_ = nullptr;
+  int headStretch_ = 0;  // the spacer that takes the room a description leaves
+  QLabel* voice_ = nullptr;
+  QLabel* status_ = nullptr;
+  core::widgets::ElidedText* duration_ = nullptr;
+  QToolButton* tts_ = nullptr;
+  QToolButton* edit_ = nullptr;
+  core::widgets::ElidedText* body_ = nullptr;
   QWidget* form_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
   LineTtsPanel* panel_ = nullptr;
+  // The voice values the panel last showed from the line.
+  QString panelValues_;
+  core::widgets::ElidedText* error_ = nullptr;
 };
 
 }  // namespace features::voice_production

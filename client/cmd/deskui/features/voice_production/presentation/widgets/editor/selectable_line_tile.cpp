@@ -34,21 +34,35 @@ LineStatusIcon lineStatusIcon(LineStatus status) {
   return {"radio_button_unchecked", static_cast<int>(VpTone::neutral)};
 }
 
-QWidget* lineStatusIconWidget(QWidget* parent, LineStatus status) {
+QLabel* lineStatusIconWidget(QWidget* parent, LineStatus status) {
   const auto icon = lineStatusIcon(status);
   auto* label = vpIcon(parent, QString::fromLatin1(icon.icon), 18, static_cast<VpTone>(icon.tone));
   label->setObjectName(QStringLiteral("voice_line_status"));
-  label->setAccessibleName(vpTrKey(parent, QStringLiteral("novel.line_status.") + lineStatusName(status), lineStatusLabel(status)));
-  core::widgets::setPlainToolTip(label, label->accessibleName());
+  setLineStatusIcon(label, status);
   return label;
 }
 
-QWidget* lineRoleChip(QWidget* parent, const QString& role) {
+void setLineStatusIcon(QLabel* label, LineStatus status) {
+  const auto icon = lineStatusIcon(status);
+  setVpIconLabel(label, QString::fromLatin1(icon.icon), static_cast<VpTone>(icon.tone));
+  const QString name = vpTrKey(label, QStringLiteral("novel.line_status.") + lineStatusName(status), lineStatusLabel(status));
+  if (label->accessibleName() == name) return;
+  label->setAccessibleName(name);
+  core::widgets::setPlainToolTip(label, name);
+}
+
+QLabel* lineRoleChip(QWidget* parent, const QString& role) {
   const bool narration = role == QLatin1String(kNarrationRole);
   auto* chip = vpPill(parent, vpRoleLabel(parent, role), narration ? VpTone::textMuted : VpTone::primary,
                       narration ? VpTone::surfaceHighest : VpTone::primaryContainer, 8);
   chip->setObjectName(QStringLiteral("voice_line_role"));
   return chip;
+}
+
+void setLineRoleChip(QLabel* chip, const QString& role) {
+  const bool narration = role == QLatin1String(kNarrationRole);
+  setVpPill(chip, vpRoleLabel(chip, role), narration ? VpTone::textMuted : VpTone::primary,
+            narration ? VpTone::surfaceHighest : VpTone::primaryContainer);
 }
 
 SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::function<void(bool)> onSelectionChanged,
@@ -66,63 +80,92 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
   row->setContentsMargins(8, 8, 8, 8);
   row->setSpacing(8);
   check_->setObjectName(QStringLiteral("voice_line_select"));
-  check_->setAccessibleName(vpTr(parent, "novel.select_line", "选择第 {sequence} 行", {{"sequence", line_.sequence}}));
   check_->setChecked(selected_);
   connect(check_, &QCheckBox::clicked, this, [this](bool on) {
     if (onSelectionChanged_) onSelectionChanged_(on);
   });
   row->addWidget(check_, 0, Qt::AlignTop);
-  auto* seq = vpText(this, QString::number(line_.sequence), core::theme::TextRole::labelMedium, VpTone::textMuted);
-  seq->setFixedWidth(28);
-  row->addWidget(seq, 0, Qt::AlignTop);
+  sequence_ = vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::textMuted);
+  sequence_->setFixedWidth(28);
+  row->addWidget(sequence_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->setAlignment(Qt::AlignVCenter);
-  head->addWidget(lineRoleChip(this, line_.role));
-  head->addWidget(vpTight(vpText(this, vpEmotionLabel(parent, static_cast<int>(line_.emotion)),
-                                 core::theme::TextRole::labelMedium, VpTone::tertiary)));
-  if (const auto duration = line_.durationFormatted(); !duration.isEmpty()) {
-    head->addWidget(vpIcon(this, QStringLiteral("music_note"), 14, VpTone::secondary));
-    head->addWidget(vpTight(vpText(this, duration, core::theme::TextRole::labelMedium, VpTone::secondary)));
-  }
+  roleChip_ = lineRoleChip(this, line_.role);
+  head->addWidget(roleChip_);
+  emotion_ = vpTight(vpText(this, vpEmotionLabel(this, static_cast<int>(line_.emotion)), core::theme::TextRole::labelMedium,
+                            VpTone::tertiary));
+  head->addWidget(emotion_);
+  durationIcon_ = vpIcon(this, QStringLiteral("music_note"), 14, VpTone::secondary);
+  head->addWidget(durationIcon_);
+  duration_ = vpTight(vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::secondary));
+  head->addWidget(duration_);
   head->addStretch(1);
   texts->addLayout(head);
-  auto* text = vpText(this, line_.text, core::theme::TextRole::bodyMedium, VpTone::onSurface, 3);
-  text->setObjectName(QStringLiteral("voice_line_text"));
-  if (line_.isNarration()) {
-    QFont italic = text->font();
-    italic.setItalic(true);
-    text->setFont(italic);
-  }
-  texts->addWidget(text);
+  text_ = vpText(this, QString(), core::theme::TextRole::bodyMedium, VpTone::onSurface, 3);
+  text_->setObjectName(QStringLiteral("voice_line_text"));
+  texts->addWidget(text_);
   row->addLayout(texts, 1);
   auto* side = new QHBoxLayout;
   side->setSpacing(0);
-  side->addWidget(lineStatusIconWidget(this, line_.status), 0, Qt::AlignVCenter);
-  if (line_.hasAudio()) {
-    play_ = vpIconButton(this, QStringLiteral("voice_line_play"), QStringLiteral("play_arrow"), vpTr(parent, "novel.play", "播放"),
-                         VpTone::primary);
+  status_ = lineStatusIconWidget(this, line_.status);
+  side->addWidget(status_, 0, Qt::AlignVCenter);
+  row->addLayout(side);
+  row->setAlignment(side, Qt::AlignTop);
+  sideLayout_ = side;
+  showLine();
+  restyle(false);
+}
+
+void SelectableLineTile::setLine(const DialogueLine& line) {
+  if (line == line_) return;
+  line_ = line;
+  showLine();
+}
+
+void SelectableLineTile::showLine() {
+  check_->setAccessibleName(vpTr(this, "novel.select_line", "选择第 {sequence} 行", {{"sequence", line_.sequence}}));
+  sequence_->setText(QString::number(line_.sequence));
+  setLineRoleChip(roleChip_, line_.role);
+  setVpTightText(emotion_, vpEmotionLabel(this, static_cast<int>(line_.emotion)));
+  const QString duration = line_.durationFormatted();
+  setVpTightText(duration_, duration);
+  durationIcon_->setVisible(!duration.isEmpty());
+  duration_->setVisible(!duration.isEmpty());
+  text_->setText(line_.text);
+  if (text_->font().italic() != line_.isNarration()) {
+    QFont font = text_->font();
+    font.setItalic(line_.isNarration());
+    text_->setFont(font);
+  }
+  setLineStatusIcon(status_, line_.status);
+  const bool audio = line_.hasAudio();
+  if (audio && play_ == nullptr) {
     QPointer<SelectableLineTile> self(this);
+    play_ = vpIconButton(this, QStringLiteral("voice_line_play"), playing_ ? QStringLiteral("stop") : QStringLiteral("play_arrow"),
+                         playing_ ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"),
+                         playing_ ? VpTone::secondary : VpTone::primary);
     connect(play_, &QToolButton::clicked, this, [self] {
       if (auto* s = self ? vpScope(self) : nullptr) {
         (void)s->read(chapterAudioProvider.notifier()).playLine(self->line_.id, self->line_.audioFilePath);
       }
     });
     play_->setFixedSize(30, 30);
-    side->addWidget(play_);
+    sideLayout_->addWidget(play_);
     deleteAudio_ = vpIconButton(this, QStringLiteral("voice_line_delete_audio"), QStringLiteral("delete_outline"),
-                                vpTr(parent, "common.delete", "删除"), VpTone::error, 18);
+                                vpTr(this, "common.delete", "删除"), VpTone::error, 18);
     connect(deleteAudio_, &QToolButton::clicked, this, [self] {
       if (self) (void)self->confirmDeleteAudio();
     });
     deleteAudio_->setFixedSize(30, 30);
-    side->addWidget(deleteAudio_);
+    sideLayout_->addWidget(deleteAudio_);
   }
-  row->addLayout(side);
-  row->setAlignment(side, Qt::AlignTop);
-  restyle(false);
+  if (play_ != nullptr) {
+    play_->setVisible(audio);
+    deleteAudio_->setVisible(audio);
+  }
 }
 
 void SelectableLineTile::setSelected(bool selected) {

@@ -2,7 +2,8 @@
 
 // One line in the editor's selection mode: a checkbox, the facts of the line and, for a line with
 // synthesised audio, play or stop and the deletion of the audio. A tap toggles the selection. The
-// page tells it whether its line plays (one watcher of the player for the whole list).
+// page tells it whether its line plays (one watcher of the player for the whole list) and gives it
+// the line again after every reload; the tile sets what changed on the widgets it has.
 
 #include "features/voice_production/domain/models/voice_production_models.h"
 
@@ -13,7 +14,13 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
+class QLabel;
 class QToolButton;
+
+namespace core::widgets {
+class ElidedText;
+}
 
 namespace features::voice_production {
 
@@ -23,9 +30,11 @@ struct LineStatusIcon final {
   int tone;
 };
 [[nodiscard]] LineStatusIcon lineStatusIcon(LineStatus status);
-QWidget* lineStatusIconWidget(QWidget* parent, LineStatus status);
+QLabel* lineStatusIconWidget(QWidget* parent, LineStatus status);
+void setLineStatusIcon(QLabel* icon, LineStatus status);
 // The role label; the narrator's in neutral colours.
-QWidget* lineRoleChip(QWidget* parent, const QString& role);
+QLabel* lineRoleChip(QWidget* parent, const QString& role);
+void setLineRoleChip(QLabel* chip, const QString& role);
 
 class SelectableLineTile final : public QFrame {
   Q_OBJECT
@@ -34,14 +43,16 @@ class SelectableLineTile final : public QFrame {
   SelectableLineTile(DialogueLine line, bool selected, std::function<void(bool)> onSelectionChanged,
                      std::function<void()> onChanged, QWidget* parent = nullptr);
 
+  void setLine(const DialogueLine& line);
   void setSelected(bool selected);
   void setPlaying(bool playing);
   [[nodiscard]] bool isPlaying() const { return playing_; }
   [[nodiscard]] bool isSelected() const { return selected_; }
   [[nodiscard]] const DialogueLine& line() const { return line_; }
   [[nodiscard]] QCheckBox* checkBox() const { return check_; }
-  [[nodiscard]] QToolButton* playButton() const { return play_; }
-  [[nodiscard]] QToolButton* deleteAudioButton() const { return deleteAudio_; }
+  // None while the line has no finished audio.
+  [[nodiscard]] QToolButton* playButton() const { return line_.hasAudio() ? play_ : nullptr; }
+  [[nodiscard]] QToolButton* deleteAudioButton() const { return line_.hasAudio() ? deleteAudio_ : nullptr; }
   QCoro::Task<void> confirmDeleteAudio();
 
  protected:
@@ -49,6 +60,7 @@ class SelectableLineTile final : public QFrame {
 
  private:
   void restyle(bool playing);
+  void showLine();
 
   DialogueLine line_;
   bool selected_;
@@ -56,6 +68,15 @@ class SelectableLineTile final : public QFrame {
   std::function<void(bool)> onSelectionChanged_;
   std::function<void()> onChanged_;
   QCheckBox* check_;
+  core::widgets::ElidedText* sequence_ = nullptr;
+  QLabel* roleChip_ = nullptr;
+  core::widgets::ElidedText* emotion_ = nullptr;
+  QLabel* durationIcon_ = nullptr;
+  core::widgets::ElidedText* duration_ = nullptr;
+  core::widgets::ElidedText* text_ = nullptr;
+  QLabel* status_ = nullptr;
+  QHBoxLayout* sideLayout_ = nullptr;
+  // Made when the line first has audio, then shown or hidden.
   QToolButton* play_ = nullptr;
   QToolButton* deleteAudio_ = nullptr;
 };
