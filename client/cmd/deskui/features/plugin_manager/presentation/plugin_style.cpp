@@ -305,17 +305,62 @@ QLabel* pmLabel(const QString& text, core::theme::TextRole role, QWidget* parent
   return label;
 }
 
+namespace {
+
+// The colour of one label; a later colorLabel() changes it, so that the label keeps one theme
+// callback however often it is recoloured.
+class LabelColor final : public QObject {
+ public:
+  explicit LabelColor(QLabel* label) : QObject(label), label_(label) {
+    core::theme::onThemeChange(label, [this] { apply(); });
+  }
+  void set(std::function<QColor(const QWidget*)> color) {
+    color_ = std::move(color);
+    // Before its first polish the theme is not known yet; the polish applies it.
+    if (label_->testAttribute(Qt::WA_WState_Polished)) {
+      apply();
+    }
+  }
+
+ private:
+  void apply() {
+    label_->setStyleSheet(color_ ? QStringLiteral("color: %1;").arg(color_(label_).name(QColor::HexArgb)) : QString());
+  }
+  QLabel* label_;
+  std::function<QColor(const QWidget*)> color_;
+};
+
+}  // namespace
+
 void colorLabel(QLabel* label, std::function<QColor(const QWidget*)> color) {
-  core::theme::onThemeChange(label, [label, color] {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color(label).name(QColor::HexArgb)));
-  });
+  LabelColor* holder = nullptr;
+  for (QObject* child : label->children()) {
+    if ((holder = dynamic_cast<LabelColor*>(child)) != nullptr) {
+      break;
+    }
+  }
+  if (holder == nullptr) {
+    holder = new LabelColor(label);
+  }
+  holder->set(std::move(color));
+}
+
+PluginIcon::PluginIcon(QString name, int size, std::function<QColor(const QWidget*)> color, QWidget* parent)
+    : QLabel(parent), name_(std::move(name)), size_(size), color_(std::move(color)) {
+  setFixedSize(size, size);
+  core::theme::onThemeChange(this, [this] { MaterialIcons::setOn(this, name_, size_, color_(this)); });
+}
+
+void PluginIcon::setGlyph(const QString& name, std::function<QColor(const QWidget*)> color) {
+  name_ = name;
+  color_ = std::move(color);
+  if (testAttribute(Qt::WA_WState_Polished)) {
+    MaterialIcons::setOn(this, name_, size_, color_(this));
+  }
 }
 
 QLabel* pmIcon(const QString& name, int size, std::function<QColor(const QWidget*)> color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFixedSize(size, size);
-  core::theme::onThemeChange(label, [label, name, size, color] { MaterialIcons::setOn(label, name, size, color(label)); });
-  return label;
+  return new PluginIcon(name, size, std::move(color), parent);
 }
 
 PluginSpinner::PluginSpinner(int size, QWidget* parent, double stroke) : QWidget(parent), size_(size), stroke_(stroke) {

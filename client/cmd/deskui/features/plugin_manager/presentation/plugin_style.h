@@ -112,9 +112,23 @@ class RoundedBox final : public QFrame {
 // A label in a text role and tone ("secondary", "muted", "error", ...; empty: none).
 [[nodiscard]] QLabel* pmLabel(const QString& text, core::theme::TextRole role, QWidget* parent,
                               const char* tone = nullptr, bool wrap = false);
-// A label painted in a colour function's colour.
+// A label painted in a colour function's colour (none: the style's own). Calling it again
+// changes the colour: a label has one theme callback however often it is recoloured.
 void colorLabel(QLabel* label, std::function<QColor(const QWidget*)> color);
-// A label showing a Material icon.
+// A label showing a Material icon whose glyph and colour can change in place.
+class PluginIcon final : public QLabel {
+  Q_OBJECT
+
+ public:
+  PluginIcon(QString name, int size, std::function<QColor(const QWidget*)> color, QWidget* parent);
+  void setGlyph(const QString& name, std::function<QColor(const QWidget*)> color);
+  [[nodiscard]] const QString& glyph() const { return name_; }
+
+ private:
+  QString name_;
+  int size_;
+  std::function<QColor(const QWidget*)> color_;
+};
 [[nodiscard]] QLabel* pmIcon(const QString& name, int size, std::function<QColor(const QWidget*)> color,
                              QWidget* parent);
 

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <functional>
 #include <memory>
@@ -479,6 +480,85 @@ TEST_F(PluginTabs, TheDiarizationTabGathersVoiceprintsForComparisonUntilCleared)
   const auto body = node->agent.requests(service + "ExtractEmbedding").front().value("body").toObject();
   EXPECT_EQ(body.value("sampleRateHz").toInt(), 22050);
   EXPECT_EQ(body.value("channels").toInt(), 1);
+}
+
+// Theme callbacks and other helper objects hung below root.
+int helperObjects(const QWidget* root) {
+  int n = 0;
+  for (const QObject* child : root->findChildren<QObject*>()) {
+    n += child->isWidgetType() ? 0 : 1;
+  }
+  return n;
+}
+
+QString shownTexts(const QWidget* root) {
+  QStringList out;
+  for (const auto* label : root->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(root)) out << label->text();
+  }
+  return out.join(u'|');
+}
+
+TEST_F(PluginTabs, DebugTabRowsTakeANewStateInPlaceAndKeepOneThemeCallback) {
+  const QString diarization = QStringLiteral("/vantrel.client.plugins.diarization.DiarizationService/");
+  const QString translation = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  const auto model = [](bool recommended) {
+    const QJsonObject definition{{"modelId", "ecapa"}, {"displayName", "ECAPA"}, {"recommended", recommended}};
+    return QJsonObject{{"times", 1}, {"response", QJsonObject{{"models", QJsonArray{QJsonObject{{"definition", definition}}}}}}};
+  };
+  const auto detected = [](double confidence) {
+    const QJsonObject english{{"languageCode", "eng_Latn"}, {"confidence", confidence}};
+    return QJsonObject{{"times", 1}, {"response", QJsonObject{{"detectedLanguages", QJsonArray{english}}}}};
+  };
+  start({{diarization + "GetModels", QJsonArray{model(false), model(true)}},
+         {translation + "GetSupportedLanguages", tabAnswer({})},
+         {translation + "GetModels", tabAnswer({})},
+         {translation + "DetectLanguage", QJsonArray{detected(0.4), detected(0.9)}}});
+  scope->setRunning(common::WORKER_TYPE_DIARIZATION, true);
+  scope->setRunning(common::WORKER_TYPE_TRANSLATION, true);
+
+  // A model that becomes the recommended one keeps its row, which now says so.
+  auto* voiceprints = new DiarizationDebugTab(&host);
+  ASSERT_TRUE(spinUntil([&] { return voiceprints->models().size() == 1; }));
+  scope->settle();
+  QPointer<QWidget> modelRow = voiceprints->findChild<QWidget*>(QStringLiteral("diarization_model_row"));
+  ASSERT_TRUE(modelRow);
+  EXPECT_FALSE(shownTexts(modelRow).contains(QStringLiteral("Default")));
+  core::async::blockingWait(voiceprints->loadModels());
+  scope->settle();
+  ASSERT_TRUE(modelRow);
+  EXPECT_EQ(voiceprints->findChildren<QWidget*>(QStringLiteral("diarization_model_row")).size(), 1);
+  EXPECT_TRUE(shownTexts(modelRow).contains(QStringLiteral("Default"))) << shownTexts(modelRow).toStdString();
+  // Picking files again and again recolours the file's name without piling up callbacks.
+  QTemporaryDir dir;
+  const int helpers = helperObjects(voiceprints);
+  for (int i = 0; i < 10; ++i) {
+    voiceprints->usePickedFile(dir.filePath(QStringLiteral("clip%1.wav").arg(i)));
+    scope->settle();
+  }
+  EXPECT_EQ(helperObjects(voiceprints), helpers);
+  EXPECT_EQ(voiceprints->findChild<QLabel*>(QStringLiteral("diarization_file_name"))->text(), QStringLiteral("clip9.wav"));
+
+  // A candidate that turns confident keeps its row; the text being typed and its focus stay.
+  auto* tab = new TranslationDebugTab(&host);
+  ASSERT_TRUE(spinUntil([&] { return calls(translation + "GetModels") >= 1; }));
+  scope->settle();
+  tab->inputField()->setPlainText(QStringLiteral("Hello there"));
+  core::async::blockingWait(tab->performDetection());
+  scope->settle();
+  QPointer<QWidget> candidate = tab->findChild<QWidget*>(QStringLiteral("translation_candidate"));
+  ASSERT_TRUE(candidate);
+  EXPECT_TRUE(shownTexts(candidate).contains(QStringLiteral("40.0%"))) << shownTexts(candidate).toStdString();
+  tab->inputField()->setFocus();
+  tab->inputField()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(tab->inputField(), QStringLiteral(" again"));
+  core::async::blockingWait(tab->performDetection());
+  scope->settle();
+  ASSERT_TRUE(candidate);
+  EXPECT_EQ(tab->findChildren<QWidget*>(QStringLiteral("translation_candidate")).size(), 1);
+  EXPECT_TRUE(shownTexts(candidate).contains(QStringLiteral("90.0%"))) << shownTexts(candidate).toStdString();
+  EXPECT_TRUE(tab->inputField()->hasFocus());
+  EXPECT_EQ(tab->inputField()->toPlainText(), QStringLiteral("Hello there again"));
 }
 
 TEST_F(PluginTabs, TheBatchCardSendsTheLinesItHoldsAndShowsEachBesideItsSource) {

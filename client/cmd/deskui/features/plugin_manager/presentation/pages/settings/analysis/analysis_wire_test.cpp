@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
@@ -19,6 +22,7 @@
 #include "core/state/consumer.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
+#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/instance_tab/instance_management_tab.h"
 #include "features/plugin_manager/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "features/plugin_manager/testing/plugin_settings_test_scope.h"
@@ -326,6 +330,74 @@ TEST_F(AnalysisWire, TheInstanceTabFollowsItsIntervalAndShowsEachInstanceInPlain
   ASSERT_TRUE(spinUntil([&] { return !agent.requests(pluginPath("AnalysisMetricsService/GetMetrics")).empty(); }));
   EXPECT_TRUE(tab->controlBar()->refreshButton()->isVisible());
   EXPECT_EQ(subscriptions().size(), 2U);
+}
+
+
+// Theme callbacks and other helper objects hung below root.
+int helperObjects(const QWidget* root) {
+  int n = 0;
+  for (const QObject* child : root->findChildren<QObject*>()) {
+    n += child->isWidgetType() ? 0 : 1;
+  }
+  return n;
+}
+
+TEST_F(AnalysisWire, ANewStatusOrLanguageListChangesTheInstanceTabInPlace) {
+  const auto metricsWith = [](const char* status) {
+    const QJsonObject italian{{"language", "it"}, {"modelName", "it_core_news_sm"}, {"status", status}};
+    return QJsonObject{{"times", 1}, {"response", QJsonObject{{"instances", QJsonArray{italian}}}}};
+  };
+  const auto languagesWith = [](bool loaded) {
+    const QJsonArray languages{QJsonObject{{"code", "it"}, {"name", "Italiano"}, {"isLoaded", loaded}},
+                               QJsonObject{{"code", "ja"}, {"name", "日本語"}}};
+    return QJsonObject{{"times", 1}, {"response", QJsonObject{{"languages", languages}}}};
+  };
+  const QJsonObject worker{{"live", "analysis"}, {"options", QJsonObject{{"instances", QJsonArray{}}}}};
+  start(QJsonObject{
+      {pluginPath("AnalysisMetricsService/SubscribeMetrics"), QJsonArray{worker}},
+      {pluginPath("AnalysisMetricsService/GetMetrics"),
+       QJsonArray{metricsWith("SPACY_INSTANCE_STATUS_LOADED"), metricsWith("SPACY_INSTANCE_STATUS_ACTIVE")}},
+      {pluginPath("AnalysisInstanceService/GetInstanceStatus"), QJsonArray{worker}},
+      {facadePath("GetSupportedLanguages"), QJsonArray{languagesWith(false), languagesWith(true)}}});
+  scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* tab = new InstanceManagementTab(&host);
+  host.resize(900, 500);
+  host.show();
+  tab->setLive(false);
+  ASSERT_TRUE(spinUntil([&] { return tab->tiles().size() == 1; }));
+  QPointer<InstanceListTile> tile = tab->tiles().front();
+  EXPECT_EQ(tile->statusText(), QStringLiteral("已加载"));
+  auto* menu = tile->findChild<QToolButton*>(QStringLiteral("analysis_instance_menu_it"));
+  ASSERT_NE(menu, nullptr);
+  menu->setFocus();
+  ASSERT_TRUE(spinUntil([&] { return tab->findChild<QPushButton*>(QStringLiteral("analysis_language_ja")) != nullptr; }));
+  QPointer<QPushButton> italian = tab->findChild<QPushButton*>(QStringLiteral("analysis_language_it"));
+  QPointer<QPushButton> japanese = tab->findChild<QPushButton*>(QStringLiteral("analysis_language_ja"));
+  ASSERT_TRUE(italian);
+  EXPECT_TRUE(italian->isEnabled());
+  const int helpers = helperObjects(tab);
+
+  // A new status is shown on the same tile, the focus stays on its menu; a preloaded language
+  // greys its own chip.
+  tab->controlBar()->refreshButton()->click();
+  container().invalidate(supportedLanguagesProvider);
+  ASSERT_TRUE(spinUntil([&] { return tile && tile->statusText() == QStringLiteral("活跃"); }));
+  ASSERT_TRUE(spinUntil([&] { return italian && !italian->isEnabled(); }));
+  EXPECT_EQ(tab->tiles(), QList<InstanceListTile*>{tile.data()});
+  EXPECT_TRUE(menu->hasFocus());
+  EXPECT_TRUE(japanese && japanese->isEnabled());
+  EXPECT_EQ(italian->text(), QStringLiteral("Italiano"));
+
+  // Going live and back many times leaves the control bar with one colour callback per label.
+  for (int i = 0; i < 20; ++i) {
+    tab->setLive(i % 2 == 0);
+    scope->settle();
+  }
+  tab->setLive(false);
+  scope->settle();
+  EXPECT_EQ(helperObjects(tab), helpers);
 }
 
 }  // namespace

@@ -284,32 +284,34 @@ void MetricsCard::paintEvent(QPaintEvent*) {
 
 InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_instance_%1").arg(instance.language));
-  const StatusLook look = statusLook(instance.status);
+  status_ = instance.status;
+  const StatusLook look = statusLook(status_);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 6, 0, 6);
   row->setSpacing(12);
-  auto* square = new RoundedBox(
-      [look](const QWidget* w) {
-        QColor tint = statusColor(w, look);
+  square_ = new RoundedBox(
+      [this](const QWidget* w) {
+        QColor tint = statusColor(w, statusLook(status_));
         tint.setAlphaF(0.15);
         return BoxColors{tint, QColor()};
       },
       10, this);
-  square->setFixedSize(40, 40);
-  auto* squareLayout = new QVBoxLayout(square);
+  square_->setFixedSize(40, 40);
+  auto* squareLayout = new QVBoxLayout(square_);
   squareLayout->setContentsMargins(0, 0, 0, 0);
-  squareLayout->addWidget(
-      pmIcon(QString::fromLatin1(look.icon), 22, [look](const QWidget* w) { return statusColor(w, look); }, square),
-      0, Qt::AlignCenter);
-  row->addWidget(square, 0, Qt::AlignTop);
+  icon_ = new PluginIcon(QString::fromLatin1(look.icon), 22,
+                         [look](const QWidget* w) { return statusColor(w, look); }, square_);
+  squareLayout->addWidget(icon_, 0, Qt::AlignCenter);
+  row->addWidget(square_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
   auto* title = pmLabel(analysisLanguageName(instance.language, parent), TextRole::titleSmall, this);
   titleRow->addWidget(title);
-  titleRow->addWidget(new PluginTintChip(instanceText(this, look.key, look.label), {},
-                                         [look](const QWidget* w) { return statusColor(w, look); }, this));
+  chip_ = new PluginTintChip(instanceText(this, look.key, look.label), {},
+                             [look](const QWidget* w) { return statusColor(w, look); }, this);
+  titleRow->addWidget(chip_);
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
   model_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
@@ -341,6 +343,15 @@ void InstanceListTile::showInstance(const SpaCyInstance& instance) {
       core::widgets::setPlainText(label, text);
     }
   };
+  if (instance.status != status_) {
+    status_ = instance.status;
+    const StatusLook look = statusLook(status_);
+    const auto color = [look](const QWidget* w) { return statusColor(w, look); };
+    icon_->setGlyph(QString::fromLatin1(look.icon), color);
+    chip_->setText(instanceText(this, look.key, look.label));
+    chip_->setLook({}, color);
+    square_->update();
+  }
   set(model_, instanceText(this, "plugin_manager.analysis.instance.model", "模型: {name}", {{"name", instance.modelName}}));
   QString facts = instanceText(this, "plugin_manager.analysis.instance.memory_line", "内存: {memory}",
                                {{"memory", instance.formattedMemory()}}) +
@@ -357,6 +368,8 @@ void InstanceListTile::showInstance(const SpaCyInstance& instance) {
                                                 {{"error", *instance.errorText}})
                                  : QString());
 }
+
+QString InstanceListTile::statusText() const { return chip_->text(); }
 
 InstanceManagementTab::InstanceManagementTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_instance_tab"));
@@ -466,8 +479,27 @@ void InstanceManagementTab::setupLanguages(QVBoxLayout* column) {
                            instanceText(this, "plugin_manager.analysis.instance.languages", "支持的语言"), instanceSurface);
   card.card->setObjectName(QStringLiteral("analysis_languages_card"));
   card.body->addWidget(pluginDivider(card.card));
-  languageSlot_ = new QVBoxLayout;
-  card.body->addLayout(languageSlot_);
+  auto* slot = new QVBoxLayout;
+  card.body->addLayout(slot);
+  languagesLoading_ = new QWidget(card.card);
+  auto* bars = new QVBoxLayout(languagesLoading_);
+  bars->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    auto* bar = new RoundedBox(
+        [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::semantic(w).surfaceMuted), QColor()}; }, 6,
+        languagesLoading_);
+    bar->setFixedHeight(18);
+    bars->addWidget(bar);
+  }
+  slot->addWidget(languagesLoading_);
+  languagesError_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
+                            TextRole::bodyMedium, card.card, "error");
+  languagesError_->hide();
+  slot->addWidget(languagesError_);
+  languagesData_ = new QWidget(card.card);
+  languagesData_->hide();
+  languageChips_ = std::make_unique<core::widgets::KeyedRows>(new core::widgets::WrapLayout(languagesData_, 8, 8));
+  slot->addWidget(languagesData_);
   column->addWidget(card.card);
 }
 
@@ -560,10 +592,10 @@ void InstanceManagementTab::showInstances(const core::state::AsyncValue<Analysis
   shownInstances_ = list;
   core::widgets::setPlainText(instanceCount_, QString::number(list->size()));
   instancesEmpty_->setVisible(list->isEmpty());
-  // A tile is its language in one status; a new status brings its own look.
+  // A tile is its language; a new status changes its look in place.
   QStringList keys;
   for (const auto& instance : *list) {
-    keys.append(instance.language + QLatin1Char('/') + QString::number(static_cast<int>(instance.status)));
+    keys.append(instance.language);
   }
   instanceRows_->setKeys(keys, [this, &list](qsizetype i) -> QWidget* {
     auto* tile = new InstanceListTile((*list)[i], instancesCard_);
@@ -582,55 +614,44 @@ void InstanceManagementTab::showInstances(const core::state::AsyncValue<Analysis
 
 void InstanceManagementTab::showLanguages(const core::state::AsyncValue<QList<SupportedLanguage>>& languages) {
   const auto kind = asyncKindOf(languages);
-  if (kind == AsyncKind::data && shownLanguages_ == languages.requireValue() &&
-      languagesKind_ == static_cast<int>(kind)) {
+  languagesLoading_->setVisible(kind == AsyncKind::loading);
+  languagesError_->setVisible(kind == AsyncKind::error);
+  languagesData_->setVisible(kind == AsyncKind::data);
+  if (kind != AsyncKind::data || shownLanguages_ == languages.requireValue()) {
     return;
   }
-  if (kind != AsyncKind::data && languagesKind_ == static_cast<int>(kind)) {
-    return;
+  shownLanguages_ = languages.requireValue();
+  const auto& list = *shownLanguages_;
+  QStringList codes;
+  for (const auto& language : list) {
+    codes.append(language.code);
   }
-  languagesKind_ = static_cast<int>(kind);
-  QWidget* content = nullptr;
-  if (kind == AsyncKind::loading) {
-    content = new QWidget(this);
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 3; ++i) {
-      auto* bar = new RoundedBox(
-          [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::semantic(w).surfaceMuted), QColor()}; }, 6,
-          content);
-      bar->setFixedHeight(18);
-      rows->addWidget(bar);
-    }
-  } else if (kind == AsyncKind::error) {
-    content = pmLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
-                      TextRole::bodyMedium, this, "error");
-  } else {
-    shownLanguages_ = languages.requireValue();
-    content = new QWidget(this);
-    auto* wrap = new core::widgets::WrapLayout(content, 8, 8);
-    for (const auto& language : *shownLanguages_) {
-      auto* chip = new QPushButton(content);
-      chip->setText(pmButtonText(language.name));
-      chip->setProperty("variant", QStringLiteral("outlined"));
-      chip->setObjectName(QStringLiteral("analysis_language_%1").arg(language.code));
-      const auto& s = ThemeContextX::statusVisual(this);
-      if (language.isLoaded) {
-        chip->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("check"), toQColor(s.success), 16));
-        chip->setEnabled(false);
-      } else {
-        chip->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("cloud_download"), toQColor(s.neutral), 16));
-        connect(chip, &QPushButton::clicked, this, [this, code = language.code] {
-          if (auto* container = scope()) {
-            auto task = container->read(instanceOperationProvider.notifier()).preloadInstance(code);
-            (void)task;
-          }
-        });
+  languageChips_->setKeys(codes, [this, &list](qsizetype i) -> QWidget* {
+    auto* chip = new QPushButton(languagesData_);
+    chip->setProperty("variant", QStringLiteral("outlined"));
+    chip->setObjectName(QStringLiteral("analysis_language_%1").arg(list[i].code));
+    // A loaded language's chip is disabled, so a click always asks for a preload.
+    connect(chip, &QPushButton::clicked, this, [this, code = list[i].code] {
+      if (auto* container = scope()) {
+        auto task = container->read(instanceOperationProvider.notifier()).preloadInstance(code);
+        (void)task;
       }
-      wrap->addWidget(chip);
+    });
+    return chip;
+  });
+  const auto& s = ThemeContextX::statusVisual(this);
+  for (qsizetype i = 0; i < languageChips_->count(); ++i) {
+    auto* chip = static_cast<QPushButton*>(languageChips_->at(i));
+    const auto& language = list[i];
+    const QString text = pmButtonText(language.name);
+    if (chip->text() != text) {
+      chip->setText(text);
     }
+    chip->setIcon(core::theme::MaterialIcons::icon(
+        language.isLoaded ? QStringLiteral("check") : QStringLiteral("cloud_download"),
+        toQColor(language.isLoaded ? s.success : s.neutral), 16));
+    chip->setEnabled(!language.isLoaded);
   }
-  replaceShown(languageSlot_, languagesShown_, content);
 }
 
 }  // namespace features::plugin_manager::analysis

@@ -22,7 +22,10 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace features::plugin_manager {
+class PluginIcon;
 class PluginSwitch;
+class PluginTintChip;
+class RoundedBox;
 }  // namespace features::plugin_manager
 
 namespace features::plugin_manager::analysis {
@@ -75,14 +78,19 @@ class InstanceListTile final : public QWidget {
   Q_OBJECT
 
  public:
-  // The language and status make the tile; showInstance() sets the rest in place.
+  // The language makes the tile; showInstance() sets the rest, its status too, in place.
   explicit InstanceListTile(const SpaCyInstance& instance, QWidget* parent = nullptr);
   void showInstance(const SpaCyInstance& instance);
+  [[nodiscard]] QString statusText() const;
 
  signals:
   void unloadRequested(const QString& language);
 
  private:
+  SpaCyInstanceStatus status_ = SpaCyInstanceStatus::unspecified;
+  RoundedBox* square_ = nullptr;
+  PluginIcon* icon_ = nullptr;
+  PluginTintChip* chip_ = nullptr;
   QLabel* model_ = nullptr;
   QLabel* facts_ = nullptr;
   QLabel* error_ = nullptr;
@@ -133,10 +141,11 @@ class InstanceManagementTab final : public core::state::ConsumerWidget {
   QWidget* instancesLoading_ = nullptr;
   QWidget* instancesError_ = nullptr;
   std::optional<QList<SpaCyInstance>> shownInstances_;
-  QVBoxLayout* languageSlot_ = nullptr;
-  QWidget* languagesShown_ = nullptr;
+  QWidget* languagesLoading_ = nullptr;
+  QLabel* languagesError_ = nullptr;
+  QWidget* languagesData_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> languageChips_;
   std::optional<QList<SupportedLanguage>> shownLanguages_;
-  int languagesKind_ = -1;
 };
 
 }  // namespace features::plugin_manager::analysis

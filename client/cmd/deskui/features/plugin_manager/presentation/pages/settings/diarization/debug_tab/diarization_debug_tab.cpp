@@ -48,16 +48,16 @@ void diarizationSetText(QLabel* label, const QString& text) {
   }
 }
 
-// One voiceprint model; a model that becomes (or stops being) the recommended one is another row.
+// One voiceprint model; becoming (or no longer being) the recommended one changes its look in place.
 class DiarizationModelRow final : public QWidget {
  public:
-  DiarizationModelRow(bool recommended, QWidget* parent) : QWidget(parent) {
+  explicit DiarizationModelRow(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     box_ = new RoundedBox(
-        [recommended](const QWidget* w) {
+        [this](const QWidget* w) {
           const auto& s = core::theme::ThemeContextX::scheme(w);
-          if (recommended) {
+          if (recommended_) {
             return BoxColors{withAlpha(core::theme::toQColor(s.primaryContainer), 0.3),
                              withAlpha(core::theme::toQColor(s.primary), 0.3)};
           }
@@ -69,44 +69,55 @@ class DiarizationModelRow final : public QWidget {
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
     layout->setContentsMargins(10, 8, 10, 8);
-    layout->addWidget(pmIcon(recommended ? QStringLiteral("star") : QStringLiteral("fingerprint"), 20,
-                             recommended ? pluginPrimaryColor() : pluginHintColor(), box_));
+    icon_ = new PluginIcon(QStringLiteral("fingerprint"), 20, pluginHintColor(), box_);
+    layout->addWidget(icon_);
     auto* texts = new QVBoxLayout;
     auto* first = new QHBoxLayout;
     name_ = pluginText(QString(), core::theme::TextRole::labelLarge, box_);
     first->addWidget(name_);
-    if (recommended) {
-      first->addWidget(new PluginChip(QStringLiteral("Default"), primaryContainerChipPalette(), box_, 10));
-    }
+    chip_ = new PluginChip(QStringLiteral("Default"), primaryContainerChipPalette(), box_, 10);
+    chip_->hide();
+    first->addWidget(chip_);
     first->addStretch(1);
     texts->addLayout(first);
     details_ = pluginText(QString(), core::theme::TextRole::bodySmall, box_, pluginHintColor(), true);
     texts->addWidget(details_);
     layout->addLayout(texts, 1);
   }
-  void showModel(const QString& name, const QString& details) {
+  void showModel(const QString& name, const QString& details, bool recommended) {
     diarizationSetText(name_, name);
     diarizationSetText(details_, details);
     box_->setAccessibleName(name);
+    if (recommended == recommended_) {
+      return;
+    }
+    recommended_ = recommended;
+    icon_->setGlyph(recommended ? QStringLiteral("star") : QStringLiteral("fingerprint"),
+                    recommended ? pluginPrimaryColor() : pluginHintColor());
+    chip_->setVisible(recommended);
+    box_->update();
   }
 
  private:
+  bool recommended_ = false;
   RoundedBox* box_ = nullptr;
+  PluginIcon* icon_ = nullptr;
   QLabel* name_ = nullptr;
+  PluginChip* chip_ = nullptr;
   QLabel* details_ = nullptr;
 };
 
-// One pair of voiceprints and their similarity; a pair whose verdict turns is another row.
+// One pair of voiceprints and their similarity; a verdict that turns changes its look in place.
 class DiarizationPairRow final : public QWidget {
  public:
-  DiarizationPairRow(bool same, QWidget* parent) : QWidget(parent) {
+  explicit DiarizationPairRow(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     box_ = new RoundedBox(
-        [same](const QWidget* w) {
+        [this](const QWidget* w) {
           const auto& s = core::theme::ThemeContextX::statusVisual(w);
-          return same ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
-                      : BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
+          return same_ ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
+                       : BoxColors{core::theme::toQColor(s.warningBackground), core::theme::toQColor(s.warningBorder)};
         },
         8, this);
     box_->setObjectName(QStringLiteral("diarization_similarity_row"));
@@ -114,23 +125,33 @@ class DiarizationPairRow final : public QWidget {
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
     layout->setContentsMargins(10, 10, 10, 10);
-    const auto color = same ? pluginSuccessColor() : pluginWarningColor();
-    layout->addWidget(pmIcon(same ? QStringLiteral("person") : QStringLiteral("people"), 18, color, box_));
+    icon_ = new PluginIcon(QStringLiteral("people"), 18, pluginWarningColor(), box_);
+    layout->addWidget(icon_);
     auto* texts = new QVBoxLayout;
     pair_ = pluginText(QString(), core::theme::TextRole::labelLarge, box_);
     texts->addWidget(pair_);
-    line_ = pluginText(QString(), core::theme::TextRole::labelMedium, box_, color);
+    line_ = pluginText(QString(), core::theme::TextRole::labelMedium, box_, pluginWarningColor());
     texts->addWidget(line_);
     layout->addLayout(texts, 1);
   }
-  void showPair(const QString& pair, const QString& line) {
+  void showPair(const QString& pair, const QString& line, bool same) {
     diarizationSetText(pair_, pair);
     diarizationSetText(line_, line);
     box_->setAccessibleName(pair + QStringLiteral(" ") + line);
+    if (same == same_) {
+      return;
+    }
+    same_ = same;
+    const auto color = same ? pluginSuccessColor() : pluginWarningColor();
+    icon_->setGlyph(same ? QStringLiteral("person") : QStringLiteral("people"), color);
+    colorLabel(line_, color);
+    box_->update();
   }
 
  private:
+  bool same_ = false;
   RoundedBox* box_ = nullptr;
+  PluginIcon* icon_ = nullptr;
   QLabel* pair_ = nullptr;
   QLabel* line_ = nullptr;
 };
@@ -222,6 +243,7 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   auto* boxLayout = new QHBoxLayout(box);
   boxLayout->setContentsMargins(10, 8, 10, 8);
   fileName_ = pluginText(QString(), core::theme::TextRole::bodyMedium, box);
+  fileName_->setObjectName(QStringLiteral("diarization_file_name"));
   // A file's name is content, not a text of the interface.
   core::widgets::markAccessibleContent(fileName_);
   boxLayout->addWidget(fileName_);
@@ -413,13 +435,10 @@ void DiarizationDebugTab::renderModels() {
                                                 "暂无可用模型（插件可能未连接或未安装模型）"));
   QStringList keys;
   for (const auto& model : models_) {
-    keys.append(QString::fromStdString(model.definition().model_id()) +
-                (model.definition().recommended() ? QStringLiteral("/recommended") : QString()));
+    keys.append(QString::fromStdString(model.definition().model_id()));
   }
   auto* host = noModels_->parentWidget();
-  modelRows_->setKeys(keys, [this, host](qsizetype i) -> QWidget* {
-    return new DiarizationModelRow(models_[i].definition().recommended(), host);
-  });
+  modelRows_->setKeys(keys, [host](qsizetype) -> QWidget* { return new DiarizationModelRow(host); });
   for (qsizetype i = 0; i < modelRows_->count(); ++i) {
     const auto& model = models_[i];
     const auto& d = model.definition();
@@ -428,7 +447,8 @@ void DiarizationDebugTab::renderModels() {
                     QString::fromStdString(d.description()) + QStringLiteral(" · ") +
                         QString::number(model.embedding_dimension()) +
                         diarizationText(t, "plugin_manager.diarization.dimension_suffix", "维") + QStringLiteral(" · ") +
-                        QString::fromStdString(d.parameter_size_label()));
+                        QString::fromStdString(d.parameter_size_label()),
+                    d.recommended());
   }
 }
 
@@ -525,12 +545,9 @@ void DiarizationDebugTab::renderOutcome() {
   const auto matrix = comparing ? buildSimilarityMatrix(entries_) : decltype(buildSimilarityMatrix(entries_))();
   QStringList keys;
   for (const auto& row : matrix) {
-    keys.append(entries_[row.first].label + QLatin1Char('|') + entries_[row.second].label +
-                (row.sameSpeaker ? QStringLiteral("|same") : QStringLiteral("|different")));
+    keys.append(entries_[row.first].label + QLatin1Char('|') + entries_[row.second].label);
   }
-  pairs_->setKeys(keys, [this, &matrix](qsizetype i) -> QWidget* {
-    return new DiarizationPairRow(matrix[i].sameSpeaker, comparisonCard_);
-  });
+  pairs_->setKeys(keys, [this](qsizetype) -> QWidget* { return new DiarizationPairRow(comparisonCard_); });
   if (!comparing) {
     return;
   }
@@ -546,7 +563,7 @@ void DiarizationDebugTab::renderOutcome() {
     const QString line = diarizationText(t, "plugin_manager.diarization.similarity", "相似度: {value} ({verdict})",
                                          {{QStringLiteral("value"), similarityText(row.similarity)},
                                           {QStringLiteral("verdict"), verdict}});
-    static_cast<DiarizationPairRow*>(pairs_->at(i))->showPair(pair, line);
+    static_cast<DiarizationPairRow*>(pairs_->at(i))->showPair(pair, line, row.sameSpeaker);
   }
 }
 

@@ -146,17 +146,17 @@ class TranslationModelRow final : public QWidget {
   QLabel* autoDetect_ = nullptr;
 };
 
-// One detected language; a candidate that becomes (or stops being) confident is another row.
+// One detected language; becoming (or no longer being) confident changes its look in place.
 class TranslationCandidateRow final : public QWidget {
  public:
-  TranslationCandidateRow(bool confident, QWidget* parent) : QWidget(parent) {
+  explicit TranslationCandidateRow(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     box_ = new RoundedBox(
-        [confident](const QWidget* w) {
+        [this](const QWidget* w) {
           const auto& s = core::theme::ThemeContextX::statusVisual(w);
-          return confident ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
-                           : BoxColors{core::theme::toQColor(s.neutralBackground), QColor()};
+          return confident_ ? BoxColors{core::theme::toQColor(s.successBackground), core::theme::toQColor(s.successBorder)}
+                            : BoxColors{core::theme::toQColor(s.neutralBackground), QColor()};
         },
         8, this);
     box_->setObjectName(QStringLiteral("translation_candidate"));
@@ -164,8 +164,9 @@ class TranslationCandidateRow final : public QWidget {
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
     layout->setContentsMargins(10, 8, 10, 8);
-    color_ = confident ? pluginSuccessColor() : pluginHintColor();
-    layout->addWidget(pmIcon(confident ? QStringLiteral("check_circle") : QStringLiteral("help_outline"), 18, color_, box_));
+    color_ = pluginHintColor();
+    icon_ = new PluginIcon(QStringLiteral("help_outline"), 18, color_, box_);
+    layout->addWidget(icon_);
     auto* texts = new QVBoxLayout;
     code_ = pluginText(QString(), core::theme::TextRole::labelLarge, box_);
     texts->addWidget(code_);
@@ -179,7 +180,14 @@ class TranslationCandidateRow final : public QWidget {
     figure->addWidget(bar_);
     layout->addLayout(figure);
   }
-  void showCandidate(const translation_pb::DetectedLanguage& candidate) {
+  void showCandidate(const translation_pb::DetectedLanguage& candidate, bool confident) {
+    if (confident != confident_) {
+      confident_ = confident;
+      color_ = confident ? pluginSuccessColor() : pluginHintColor();
+      icon_->setGlyph(confident ? QStringLiteral("check_circle") : QStringLiteral("help_outline"), color_);
+      colorLabel(percent_, color_);
+      box_->update();
+    }
     const QString code = QString::fromStdString(candidate.language_code());
     translationSetText(code_, code);
     const QString name = QString::fromStdString(candidate.name());
@@ -193,8 +201,10 @@ class TranslationCandidateRow final : public QWidget {
   }
 
  private:
+  bool confident_ = false;
   RoundedBox* box_ = nullptr;
   PluginColorFn color_;
+  PluginIcon* icon_ = nullptr;
   QLabel* code_ = nullptr;
   QLabel* name_ = nullptr;
   QLabel* percent_ = nullptr;
@@ -799,17 +809,14 @@ void TranslationDebugTab::renderOutcome() {
     noneDetected_->setVisible(detection_->detected_languages_size() == 0);
     translationSetText(noneDetected_, translationText(t, "plugin_manager.translation.none_detected", "未检测到语言"));
     QStringList keys;
-    QList<bool> confident;
     for (const auto& candidate : detection_->detected_languages()) {
-      confident.append(translationConfident(candidate.confidence()));
-      keys.append(QString::fromStdString(candidate.language_code()) +
-                  (confident.back() ? QStringLiteral("/sure") : QStringLiteral("/unsure")));
+      keys.append(QString::fromStdString(candidate.language_code()));
     }
-    candidates_->setKeys(keys, [this, &confident](qsizetype i) -> QWidget* {
-      return new TranslationCandidateRow(confident[i], detectionCard_);
-    });
+    candidates_->setKeys(keys, [this](qsizetype) -> QWidget* { return new TranslationCandidateRow(detectionCard_); });
     for (qsizetype i = 0; i < candidates_->count(); ++i) {
-      static_cast<TranslationCandidateRow*>(candidates_->at(i))->showCandidate(detection_->detected_languages(i));
+      const auto& candidate = detection_->detected_languages(i);
+      static_cast<TranslationCandidateRow*>(candidates_->at(i))
+          ->showCandidate(candidate, translationConfident(candidate.confidence()));
     }
   }
   historyCard_->setVisible(!history_.isEmpty());
