@@ -53,6 +53,7 @@ AccountSettingsSection::AccountSettingsSection(QWidget* parent) : ConsumerWidget
   layout->setContentsMargins(0, 0, 0, 0);
   section_ = new SettingsSection(QStringLiteral("account_circle"), this);
   layout->addWidget(section_);
+  rows_.emplace(section_->rows());
   setupHeader();
 }
 
@@ -113,53 +114,64 @@ void AccountSettingsSection::setupHeader() {
   row->addLayout(texts, 1);
 }
 
-void AccountSettingsSection::buildRows(bool signedIn) {
-  // The header stays; every row below it is made for the signed-in state.
-  header_->setParent(nullptr);
-  section_->clearRows();
-  header_->setParent(section_->card());
-  section_->addRow(header_);
-  header_->show();
-  section_->addDivider(16);
-  if (!signedIn) {
-    login_ = new SettingsActionTile(QStringLiteral("login"), TileTone::info, true, section_->card());
-    login_->setObjectName(QStringLiteral("settings_account_login"));
-    login_->setAction([this] {
-      if (auto* scope = this->scope()) {
-        if (const auto open = scope->read(settingsPageHooksProvider).openSignIn) {
-          open(this);
-        }
-      }
-    });
-    section_->addRow(login_);
-    return;
-  }
-  editProfile_ = new SettingsActionTile(QStringLiteral("edit"), TileTone::primary, true, section_->card());
-  editProfile_->setObjectName(QStringLiteral("settings_account_edit_profile"));
-  editProfile_->setChevron(true);
-  editProfile_->setAction([this] { goToLocation(this, QStringLiteral("/settings/profile")); });
-  section_->addRow(editProfile_);
-  section_->addDivider(16);
-  spaces_ = new SettingsActionTile(QStringLiteral("workspaces"), TileTone::secondary, true, section_->card());
-  spaces_->setObjectName(QStringLiteral("settings_account_spaces"));
-  spaces_->setChevron(true);
-  spaces_->setAction([this] { goToLocation(this, QStringLiteral("/settings/spaces")); });
-  section_->addRow(spaces_);
-  section_->addDivider(16);
-  resync_ = new SettingsActionTile(QStringLiteral("sync"), TileTone::info, true, section_->card());
-  core::debug::applyDebugKey(resync_, QStringLiteral("settings_refresh_authorization"));
-  section_->addRow(resync_);
+void AccountSettingsSection::syncRows(bool signedIn) {
+  // Signing in or out changes which rows exist; the header and the rows both states share stay.
   auto* scope = this->scope();
-  if (const auto trustTile = scope != nullptr ? scope->read(settingsPageHooksProvider).osTrustStatusTile : nullptr) {
-    section_->addDivider(16);
-    section_->addRow(trustTile());
+  const auto trustTile = signedIn && scope != nullptr ? scope->read(settingsPageHooksProvider).osTrustStatusTile : nullptr;
+  QStringList keys{QStringLiteral("header")};
+  const auto add = [&keys](const char* key) { keys << QStringLiteral("divider:") + QLatin1String(key) << QLatin1String(key); };
+  if (!signedIn) {
+    add("login");
+  } else {
+    add("edit_profile");
+    add("spaces");
+    add("resync");
+    if (trustTile) add("trust");
+    add("logout");
   }
-  section_->addDivider(16);
-  logout_ = new SettingsActionTile(QStringLiteral("logout"), TileTone::error, true, section_->card());
-  logout_->setObjectName(QStringLiteral("settings_account_logout"));
-  logout_->parts().setTitleToned(true);
-  logout_->setAction([this] { confirmLogout(); });
-  section_->addRow(logout_);
+  QWidget* card = section_->card();
+  rows_->setKeys(keys, [&](qsizetype index) -> QWidget* {
+    const QString& key = keys[index];
+    if (key == QLatin1String("header")) return header_;
+    if (key.startsWith(QLatin1String("divider:"))) return makeDivider(card, 16);
+    if (key == QLatin1String("trust")) return trustTile();
+    if (key == QLatin1String("login")) {
+      login_ = new SettingsActionTile(QStringLiteral("login"), TileTone::info, true, card);
+      login_->setObjectName(QStringLiteral("settings_account_login"));
+      login_->setAction([this] {
+        if (auto* scope = this->scope()) {
+          if (const auto open = scope->read(settingsPageHooksProvider).openSignIn) {
+            open(this);
+          }
+        }
+      });
+      return login_;
+    }
+    if (key == QLatin1String("edit_profile")) {
+      editProfile_ = new SettingsActionTile(QStringLiteral("edit"), TileTone::primary, true, card);
+      editProfile_->setObjectName(QStringLiteral("settings_account_edit_profile"));
+      editProfile_->setChevron(true);
+      editProfile_->setAction([this] { goToLocation(this, QStringLiteral("/settings/profile")); });
+      return editProfile_;
+    }
+    if (key == QLatin1String("spaces")) {
+      spaces_ = new SettingsActionTile(QStringLiteral("workspaces"), TileTone::secondary, true, card);
+      spaces_->setObjectName(QStringLiteral("settings_account_spaces"));
+      spaces_->setChevron(true);
+      spaces_->setAction([this] { goToLocation(this, QStringLiteral("/settings/spaces")); });
+      return spaces_;
+    }
+    if (key == QLatin1String("resync")) {
+      resync_ = new SettingsActionTile(QStringLiteral("sync"), TileTone::info, true, card);
+      core::debug::applyDebugKey(resync_, QStringLiteral("settings_refresh_authorization"));
+      return resync_;
+    }
+    logout_ = new SettingsActionTile(QStringLiteral("logout"), TileTone::error, true, card);
+    logout_->setObjectName(QStringLiteral("settings_account_logout"));
+    logout_->parts().setTitleToned(true);
+    logout_->setAction([this] { confirmLogout(); });
+    return logout_;
+  });
 }
 
 void AccountSettingsSection::updateView() {
@@ -168,10 +180,7 @@ void AccountSettingsSection::updateView() {
   const auto status = watch(features::auth::authStatusProvider);
   const bool verified = watch(realNameVerifiedProvider).valueOrNone().value_or(false);
   const auto refresh = watch(features::auth::authorizationRefreshProvider);
-  if (builtFor_ != signedIn) {
-    builtFor_ = signedIn;
-    buildRows(signedIn);
-  }
+  syncRows(signedIn);
   section_->setTitle(settings::tr(table, "settings.account", "账户"));
   const QString name = accountDisplayName(status, settings::tr(table, "settings.account.guest", "Guest"));
   core::widgets::setPlainText(name_, name);

@@ -5,10 +5,13 @@
 
 #include "core/state/async_value.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/auth/domain/auth_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 
@@ -38,7 +41,7 @@ class AccountSettingsSection final : public core::state::ConsumerWidget {
 
  private:
   void setupHeader();
-  void buildRows(bool signedIn);
+  void syncRows(bool signedIn);
 
   SettingsSection* section_ = nullptr;
   QWidget* header_ = nullptr;
@@ -46,7 +49,7 @@ class AccountSettingsSection final : public core::state::ConsumerWidget {
   QLabel* name_ = nullptr;
   QLabel* verified_ = nullptr;
   QLabel* notSignedIn_ = nullptr;
-  std::optional<bool> builtFor_;
+  std::optional<core::widgets::KeyedRows> rows_;
   QPointer<SettingsActionTile> editProfile_;
   QPointer<SettingsActionTile> spaces_;
   QPointer<SettingsActionTile> resync_;

@@ -3,10 +3,12 @@
 // Where the node agent keeps its data and how much room the signed-in profile's data takes.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace features::settings {
 
@@ -26,6 +28,8 @@ class StorageSettingsSection final : public core::state::ConsumerWidget {
 
  private:
   SettingsSection* section_ = nullptr;
+  // Keyed by slot and kind: a changed value is set on the row that shows it.
+  std::optional<core::widgets::KeyedRowList<QWidget>> rows_;
 };
 
 }  // namespace features::settings
