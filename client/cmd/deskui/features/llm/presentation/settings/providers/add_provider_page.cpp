@@ -535,16 +535,17 @@ void AddProviderPage::showDynamic() {
     keyGroup_->setItemText(0, none);
     keyGroup_->setCurrentIndex(std::max(0, keyGroup_->findData(keyGroupId_.value_or(QString()))));
   }
-  // The card is read-only and made for one report: a new report or language makes another.
+  // One card, made for the first report: later reports and languages are shown on its lines.
   if (shownReport_ != lastReport_ || shownReportTable_ != table) {
     shownReport_ = lastReport_;
     shownReportTable_ = table;
-    core::widgets::rebuildKeepingPlace(reportColumn_, [this, &table] {
-      if (lastReport_) {
-        reportColumn_->addWidget(
-            new ProviderValidationReportCard(QStringLiteral("add_provider"), *lastReport_, false, table, reportHolder_));
-      }
-    });
+    if (lastReport_ && report_ == nullptr) {
+      report_ = new ProviderValidationReportCard(QStringLiteral("add_provider"), *lastReport_, false, table, reportHolder_);
+      reportColumn_->addWidget(report_);
+    } else if (lastReport_) {
+      report_->show(*lastReport_, table);
+    }
+    if (report_ != nullptr) report_->setVisible(lastReport_.has_value());
   }
   create_->setText(t("settings.provider.create", "创建 Provider"));
   create_->setAccessibleName(create_->text());

@@ -34,6 +34,7 @@ namespace features::llm {
 
 class ModelToolCapabilityEditor;
 class ProviderFormField;
+class ProviderValidationReportCard;
 class ProviderModelField;
 
 // The presets the node agent offers; kept for the whole run. A failed load stays failed until
@@ -108,6 +109,7 @@ class AddProviderPage final : public core::state::ConsumerWidget {
   QLabel* keyGroupLabel_ = nullptr;
   QWidget* reportHolder_ = nullptr;
   QVBoxLayout* reportColumn_ = nullptr;
+  ProviderValidationReportCard* report_ = nullptr;
   QPushButton* create_ = nullptr;
 
   // What the preset grid was made for.

@@ -8,7 +8,6 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/llm/domain/capabilities/provider_catalog.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/providers/add_provider_page.h"
@@ -266,16 +265,17 @@ void EditProviderForm::updateView() {
   apiKey_->setLabel(provider_.hasApiKey ? t("settings.provider.api_key_leave_empty", "API Key（留空不修改）")
                     : keyRequired()     ? t("settings.provider.api_key", "API Key *")
                                         : t("settings.provider.api_key_optional", "API Key（可选）"));
-  // The card is read-only and made for one report: a new report or language makes another.
+  // One card, made for the first report: later reports and languages are shown on its lines.
   if (shownReport_ != lastReport_ || shownReportTable_ != table) {
     shownReport_ = lastReport_;
     shownReportTable_ = table;
-    core::widgets::rebuildKeepingPlace(reportColumn_, [this, &table] {
-      if (lastReport_) {
-        reportColumn_->addWidget(new ProviderValidationReportCard(QStringLiteral("edit_") + provider_.providerId,
-                                                                  *lastReport_, false, table, this));
-      }
-    });
+    if (lastReport_ && report_ == nullptr) {
+      report_ = new ProviderValidationReportCard(QStringLiteral("edit_") + provider_.providerId, *lastReport_, false, table, this);
+      reportColumn_->addWidget(report_);
+    } else if (lastReport_) {
+      report_->show(*lastReport_, table);
+    }
+    if (report_ != nullptr) report_->setVisible(lastReport_.has_value());
   }
   model_->setSavedConfigurationMatches(savedConfigurationMatches());
 }

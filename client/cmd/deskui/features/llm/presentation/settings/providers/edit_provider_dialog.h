@@ -29,6 +29,7 @@ namespace features::llm {
 
 class ModelToolCapabilityEditor;
 class ProviderFormField;
+class ProviderValidationReportCard;
 class ProviderCatalogField;
 
 // What the dialog hands to its save handler: trimmed texts (empty stays empty), the capabilities
@@ -104,6 +105,7 @@ class EditProviderForm final : public core::state::ConsumerWidget {
   ProviderFormField* credentialId_ = nullptr;
   ProviderFormField* apiKey_ = nullptr;
   QVBoxLayout* reportColumn_ = nullptr;
+  ProviderValidationReportCard* report_ = nullptr;
   QLabel* capabilitiesHeading_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> chips_;
   QLabel* capabilityErrorLabel_ = nullptr;

@@ -60,8 +60,48 @@ QString txt(const ProviderTable& table, const char* key, const char* fallback, c
 
 }  // namespace
 
-// A card that opens on a click unless it is covered. Made once per provider; its content is
-// made again only when what it shows changes (another state, default, language or look).
+namespace {
+
+// The status pill writes its text only with room to spare.
+class StatusPillLabel final : public QWidget {
+ public:
+  explicit StatusPillLabel(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(4);
+    icon_ = providerIcon(this, QString(), 14, QColor());
+    row->addWidget(icon_);
+    text_ = providerColouredLabel(this, QString(), QColor(), 12, true);
+    row->addWidget(text_);
+    providerAccessible(this, QAccessible::StaticText);
+    setAttribute(Qt::WA_StyledBackground);
+    setObjectName(QStringLiteral("provider_status_pill"));
+  }
+  void show(const StatusPill& pill, const ProviderTable& table) {
+    const QColor colour = providerToneColour(this, pill.tone);
+    const QString text = providerText(table, pill.text);
+    core::theme::MaterialIcons::setOn(icon_, pill.icon, 14, colour);
+    text_->setText(text);
+    styleProviderLabel(text_, colour, 12, true);
+    core::widgets::setPlainToolTip(this, text);
+    setAccessibleName(text);
+    const QString css = QStringLiteral("#provider_status_pill{background:rgba(%1,%2,%3,0.1);border-radius:10px;}")
+                            .arg(colour.red())
+                            .arg(colour.green())
+                            .arg(colour.blue());
+    if (styleSheet() != css) setStyleSheet(css);
+  }
+  void setTextShown(bool shown) { text_->setVisible(shown); }
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* text_ = nullptr;
+};
+
+}  // namespace
+
+// A card that opens on a click unless it is covered. Made once per provider of a section; a new
+// status, model, default or report is set on its own widgets, so the focus and the menu stay.
 class ProviderCard final : public QFrame {
  public:
   struct Shown final {
@@ -74,7 +114,7 @@ class ProviderCard final : public QFrame {
     bool operator==(const Shown&) const = default;
   };
 
-  explicit ProviderCard(QWidget* parent) : QFrame(parent) {
+  ProviderCard(const QString& providerId, ProviderCapability section, QWidget* parent) : QFrame(parent), section_(section) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     core::theme::setVariant(this, "surface", "card");
@@ -84,18 +124,184 @@ class ProviderCard final : public QFrame {
     core::widgets::setAccessiblePress(this, [this] {
       if (!covered_ && onTap_) onTap_();
     });
+    row_ = new QHBoxLayout;
+    row_->setSpacing(12);
+    tile_ = providerIconTile(this, QString(), QColor());
+    row_->addWidget(tile_, 0, Qt::AlignTop);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    name_ = providerColouredLabel(this, QString(), QColor(), 14, true);
+    name_->setMinimumWidth(40);
+    titleLine->addWidget(name_);
+    source_ = providerBadge(this, QString(), QColor(), 0.12);
+    titleLine->addWidget(source_);
+    if (offersDefault()) {
+      star_ = new QToolButton(this);
+      star_->setAutoRaise(true);
+      connect(star_, &QToolButton::clicked, this, [this] { act(QStringLiteral("default")); });
+      titleLine->addWidget(star_);
+    }
+    defaultBadge_ = providerBadge(this, QString(), QColor(), 0.15, 0.4);
+    titleLine->addWidget(defaultBadge_);
+    titleLine->addStretch(1);
+    lines->addLayout(titleLine);
+
+    auto* modelLine = new QHBoxLayout;
+    modelLine->setSpacing(4);
+    modelIcon_ = providerIcon(this, QString(), 14, QColor());
+    modelLine->addWidget(modelIcon_);
+    model_ = providerColouredLabel(this, QString(), QColor(), 12);
+    modelLine->addWidget(model_);
+    modelLine->addStretch(1);
+    lines->addLayout(modelLine);
+
+    chips_ = new QWidget(this);
+    auto* chipsRow = new QHBoxLayout(chips_);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->setSpacing(4);
+    auto* capabilityChips = new QHBoxLayout;
+    capabilityChips->setContentsMargins(0, 0, 0, 0);
+    capabilityChips->setSpacing(4);
+    chipsRow->addLayout(capabilityChips);
+    capabilityChips_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(capabilityChips);
+    group_ = providerBadge(chips_, QString(), QColor(), 0);
+    chipsRow->addWidget(group_);
+    chipsRow->addStretch(1);
+    lines->addWidget(chips_);
+    row_->addLayout(lines, 1);
+
+    pill_ = new StatusPillLabel(this);
+    row_->addWidget(pill_, 0, Qt::AlignTop);
+
+    menuButton_ = new QToolButton(this);
+    menuButton_->setAutoRaise(true);
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
+    auto* menu = new QMenu(menuButton_);
+    const auto entry = [this, menu](const QString& value) {
+      auto* action = menu->addAction(QString());
+      connect(action, &QAction::triggered, this, [this, value] { act(value); });
+      return action;
+    };
+    test_ = entry(QStringLiteral("test"));
+    if (offersDefault()) setDefault_ = entry(QStringLiteral("default"));
+    toggle_ = entry(QStringLiteral("toggle"));
+    delete_ = entry(QStringLiteral("delete"));
+    menuButton_->setMenu(menu);
+    row_->addWidget(menuButton_, 0, Qt::AlignTop);
+    outer->addLayout(row_);
+    report_ = new ProviderValidationReportCard(providerId, {}, true, {}, this);
+    outer->addWidget(report_);
   }
+
   void setCovered(bool covered) { covered_ = covered; }
   void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
-  // Answers whether fill ran: only when shown differs from what the card shows.
-  bool show(const Shown& shown, const std::function<void()>& fill) {
-    if (shown_ == shown) return false;
+  // Gets the menu's values ("test", "default", "toggle", "delete").
+  void setOnAction(std::function<void(const QString&)> onAction) { onAction_ = std::move(onAction); }
+
+  void show(const Shown& shown) {
+    if (shown_ == shown) return;
     shown_ = shown;
-    delete cover_;
-    core::widgets::rebuildKeepingPlace(layout(), fill);
-    return true;
+    const ProviderDetail& provider = shown.provider;
+    const ProviderTable& table = shown.table;
+    const auto& scheme = ThemeContextX::scheme(this);
+    const auto look = providerCapabilityPresentation(section_);
+    const QString slug = core::debug::MCPDebugKeys::slug(provider.providerId);
+    const QString title = provider.name.isEmpty() ? provider.presetId : provider.name;
+    setAccessibleName(title);
+    const auto tile = providerBackendTile(provider.backendType);
+    styleProviderIconTile(tile_, tile.icon, providerToneColour(this, tile.tone));
+    name_->setText(title);
+    styleProviderLabel(name_, toQColor(scheme.onSurface), 14, true);
+    const auto boundary = core::widgets::sourceBadgeStyleOf(badgeBoundary(provider.processingBoundary));
+    source_->setText(core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
+    styleProviderBadge(source_, core::theme::toQColor(boundary.color), 0.12);
+
+    const QString defaultLabel = txt(table, "settings.ai.set_default", "设为 {capability} 默认",
+                                     {{"capability", providerCapabilityShortLabel(table, section_)}});
+    const QColor warning = providerToneColour(this, ProviderTone::warning);
+    if (star_ != nullptr) {
+      star_->setObjectName(QStringLiteral("provider_set_default_") + slug + QLatin1Char('_') + look.shortLabel.toLower());
+      QColor faded = warning;
+      faded.setAlphaF(0.5);
+      star_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("star_border"), faded, 18));
+      core::widgets::setPlainToolTip(star_, defaultLabel);
+      star_->setAccessibleName(defaultLabel);
+      star_->setEnabled(provider.isUsable() && !shown.operating);
+      star_->setVisible(!shown.isDefault);
+    }
+    defaultBadge_->setVisible(shown.isDefault);
+    defaultBadge_->setText(txt(table, "common.default", "默认"));
+    styleProviderBadge(defaultBadge_, warning, 0.15, 0.4);
+
+    const QColor secondary = toQColor(ThemeContextX::semantic(this).textSecondary);
+    core::theme::MaterialIcons::setOn(modelIcon_, QStringLiteral("memory"), 14, secondary);
+    model_->setText(provider.modelName.isEmpty() ? txt(table, "settings.ai.no_model_configured", "未设置模型")
+                                                 : provider.modelName);
+    styleProviderLabel(model_, secondary, 12);
+
+    const bool severalCapabilities = provider.capabilities.size() >= 2;
+    chips_->setVisible(severalCapabilities || !provider.keyGroupId.isEmpty());
+    capabilityChips_->sync(
+        severalCapabilities ? provider.capabilities : QList<ProviderCapability>{},
+        [](ProviderCapability capability) { return providerCapabilityEnumName(capability); },
+        [this](ProviderCapability) {
+          auto* chip = providerBadge(chips_, QString(), QColor(), 0.08);
+          return chip;
+        },
+        [&](QLabel& chip, ProviderCapability capability) {
+          const auto chipLook = providerCapabilityPresentation(capability);
+          chip.setText(providerCapabilityShortLabel(table, capability));
+          styleProviderBadge(&chip, providerToneColour(this, chipLook.tone), 0.08);
+          core::widgets::setPlainToolTip(&chip, providerText(table, chipLook.fullName));
+        });
+    group_->setVisible(!provider.keyGroupId.isEmpty());
+    group_->setText(txt(table, "settings.ai.round_robin", "轮询组"));
+    styleProviderBadge(group_, toQColor(scheme.onTertiaryContainer), 0,
+                       0, QStringLiteral("background:%1;").arg(toQColor(scheme.tertiaryContainer).name()));
+
+    pill_->setVisible(!shown.operating);
+    pill_->show(providerStatusPill(provider), table);
+    pill_->setTextShown(shown.pillText);
+    if (shown.operating && !spinner_) {
+      spinner_ = new parts::BusySpinner(14, parts::IconTone::primary, this);
+      row_->insertWidget(row_->indexOf(pill_), spinner_, 0, Qt::AlignTop);
+    } else if (!shown.operating) {
+      delete spinner_;
+    }
+
+    menuButton_->setObjectName(core::debug::MCPDebugKeys::providerActions(provider.providerId));
+    menuButton_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"), toQColor(scheme.onSurfaceVariant), 20));
+    const QString more = txt(table, "common.more", "更多");
+    menuButton_->setToolTip(more);
+    menuButton_->setAccessibleName(more);
+    menuButton_->setEnabled(!shown.operating);
+    const QColor onSurface = toQColor(scheme.onSurface);
+    const auto entry = [&](QAction* action, const QString& value, const QString& icon, const QString& text, bool enabled,
+                           const QColor& colour) {
+      action->setIcon(core::theme::MaterialIcons::icon(icon, colour, 18));
+      action->setText(text);
+      action->setEnabled(enabled);
+      action->setObjectName(value == u"test" ? core::debug::MCPDebugKeys::providerTest(provider.providerId)
+                                             : QStringLiteral("provider_") + value + QLatin1Char('_') + slug);
+    };
+    entry(test_, QStringLiteral("test"), QStringLiteral("speed"), txt(table, "settings.ai.test_connection", "测试连接"), true,
+          onSurface);
+    if (setDefault_ != nullptr) {
+      entry(setDefault_, QStringLiteral("default"), QStringLiteral("star"), defaultLabel, provider.isUsable(), onSurface);
+      setDefault_->setVisible(!shown.isDefault);
+    }
+    entry(toggle_, QStringLiteral("toggle"), QStringLiteral("power_settings_new"), txt(table, "settings.ai.toggle", "启用/禁用"),
+          provider.isActive || provider.validationReport.status == ProviderValidationStatus::passed, onSurface);
+    entry(delete_, QStringLiteral("delete"), QStringLiteral("delete"), txt(table, "common.delete", "删除"), true,
+          providerToneColour(this, ProviderTone::error));
+
+    report_->show(provider.validationReport, table);
+    showCover(shown.operating);
   }
-  void setCover(QWidget* cover) { cover_ = cover; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -112,46 +318,65 @@ class ProviderCard final : public QFrame {
     }
     QFrame::keyPressEvent(event);
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (cover_) cover_->setGeometry(rect());
+  }
 
  private:
+  [[nodiscard]] bool offersDefault() const { return section_ != ProviderCapability::translation; }
+  void act(const QString& value) {
+    if (onAction_) onAction_(value);
+  }
+
+  // Covers the card and takes its input while an action runs on it; its spinner runs only then.
+  void showCover(bool operating) {
+    if (!operating) {
+      delete cover_;
+      return;
+    }
+    if (cover_) return;
+    cover_ = new QFrame(this);
+    cover_->setObjectName(QStringLiteral("provider_card_cover"));
+    QColor surface = toQColor(ThemeContextX::scheme(this).surface);
+    cover_->setStyleSheet(QStringLiteral("#provider_card_cover{background:rgba(%1,%2,%3,0.5);border-radius:12px;}")
+                              .arg(surface.red())
+                              .arg(surface.green())
+                              .arg(surface.blue()));
+    auto* centre = new QVBoxLayout(cover_);
+    centre->addWidget(new parts::BusySpinner(20, parts::IconTone::primary, cover_), 0, Qt::AlignCenter);
+    cover_->setAttribute(Qt::WA_NoMousePropagation);
+    cover_->setGeometry(rect());
+    cover_->raise();
+    cover_->show();
+  }
+
+  ProviderCapability section_;
   std::function<void()> onTap_;
+  std::function<void(const QString&)> onAction_;
   bool covered_ = false;
   std::optional<Shown> shown_;
-  QPointer<QWidget> cover_;
+  QHBoxLayout* row_ = nullptr;
+  QWidget* tile_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* source_ = nullptr;
+  QToolButton* star_ = nullptr;  // none where the section has no default
+  QLabel* defaultBadge_ = nullptr;
+  QLabel* modelIcon_ = nullptr;
+  QLabel* model_ = nullptr;
+  QWidget* chips_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<QLabel>> capabilityChips_;
+  QLabel* group_ = nullptr;
+  StatusPillLabel* pill_ = nullptr;
+  QPointer<parts::BusySpinner> spinner_;
+  QToolButton* menuButton_ = nullptr;
+  QAction* test_ = nullptr;
+  QAction* setDefault_ = nullptr;  // none where the section has no default
+  QAction* toggle_ = nullptr;
+  QAction* delete_ = nullptr;
+  ProviderValidationReportCard* report_ = nullptr;
+  QPointer<QFrame> cover_;
 };
-
-namespace {
-
-// The status pill writes its text only with room to spare.
-class StatusPillLabel final : public QWidget {
- public:
-  StatusPillLabel(const StatusPill& pill, const ProviderTable& table, QWidget* parent) : QWidget(parent) {
-    const QColor colour = providerToneColour(this, pill.tone);
-    const QString text = providerText(table, pill.text);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(4);
-    row->addWidget(providerIcon(this, pill.icon, 14, colour));
-    text_ = providerColouredLabel(this, text, colour, 12, true);
-    row->addWidget(text_);
-    core::widgets::setPlainToolTip(this, text);
-    providerAccessible(this, QAccessible::StaticText, text);
-    QColor fill = colour;
-    fill.setAlphaF(0.1);
-    setAttribute(Qt::WA_StyledBackground);
-    setObjectName(QStringLiteral("provider_status_pill"));
-    setStyleSheet(QStringLiteral("#provider_status_pill{background:rgba(%1,%2,%3,0.1);border-radius:10px;}")
-                      .arg(fill.red())
-                      .arg(fill.green())
-                      .arg(fill.blue()));
-  }
-  void setRoom(int room) { text_->setVisible(room > kStatusPillTextRoom); }
-
- private:
-  QLabel* text_ = nullptr;
-};
-
-}  // namespace
 
 // A capability's section: its heading with the count, then a card per provider.
 class ProviderSectionView final : public QWidget {
@@ -160,9 +385,16 @@ class ProviderSectionView final : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    head_ = new QHBoxLayout;
-    head_->setSpacing(8);
-    column->addLayout(head_);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    icon_ = providerIcon(this, QString(), 20, QColor());
+    head->addWidget(icon_);
+    title_ = providerColouredLabel(this, QString(), QColor(), 15, true);
+    head->addWidget(title_);
+    count_ = providerBadge(this, QString(), QColor());
+    head->addWidget(count_);
+    head->addStretch(1);
+    column->addLayout(head);
     cards_ = std::make_unique<core::widgets::KeyedRowList<ProviderCard>>(column);
   }
 
@@ -174,19 +406,18 @@ class ProviderSectionView final : public QWidget {
     const HeadShown head{providers.size(), table, themeTurn};
     if (head != headShown_) {
       headShown_ = head;
-      core::widgets::rebuildKeepingPlace(head_, [&] {
-        const QColor colour = providerToneColour(this, look.tone);
-        head_->addWidget(providerIcon(this, look.icon, 20, colour));
-        head_->addWidget(providerColouredLabel(this, providerText(table, look.fullName), colour, 15, true));
-        head_->addWidget(providerBadge(this, QString::number(providers.size()), colour));
-        head_->addStretch(1);
-      });
+      const QColor colour = providerToneColour(this, look.tone);
+      core::theme::MaterialIcons::setOn(icon_, look.icon, 20, colour);
+      title_->setText(providerText(table, look.fullName));
+      styleProviderLabel(title_, colour, 15, true);
+      count_->setText(QString::number(providers.size()));
+      styleProviderBadge(count_, colour);
     }
     const auto found = defaults.find(capability);
     const bool pillText = page_ && std::max(0, page_->width() - 400) > kStatusPillTextRoom;
     cards_->sync(
         providers, [](const ProviderDetail& provider) { return provider.providerId; },
-        [this](const ProviderDetail&) { return new ProviderCard(this); },
+        [this, capability](const ProviderDetail& provider) { return new ProviderCard(provider.providerId, capability, this); },
         [&](ProviderCard& card, const ProviderDetail& provider) {
           const bool isDefault = found != defaults.end() && found->second == provider.providerId;
           const bool operating = page_ && page_->operatingProvider() == provider.providerId;
@@ -202,7 +433,9 @@ class ProviderSectionView final : public QWidget {
     bool operator==(const HeadShown&) const = default;
   };
   QPointer<ModelProviderSettingsPage> page_;
-  QHBoxLayout* head_ = nullptr;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* count_ = nullptr;
   std::optional<HeadShown> headShown_;
   std::unique_ptr<core::widgets::KeyedRowList<ProviderCard>> cards_;
 };
@@ -514,9 +747,12 @@ void ModelProviderSettingsPage::updateView() {
     card.setOnTap([self, provider] {
       if (self) self->editProvider(provider);
     });
+    card.setOnAction([self, provider, section](const QString& value) {
+      if (self) (void)self->dispatch(value, provider, section);
+    });
     card.setCovered(cardShown.operating);
     card.setObjectName(core::debug::MCPDebugKeys::providerCard(provider.providerId));
-    card.show(cardShown, [&] { fillCard(&card, provider, section, cardShown.isDefault, cardShown.table); });
+    card.show(cardShown);
   };
   sections_->sync(
       shown, [](const auto& group) { return providerCapabilityEnumName(group.first); },
@@ -524,160 +760,6 @@ void ModelProviderSettingsPage::updateView() {
       [&](ProviderSectionView& section, const auto& group) {
         section.show(group.first, group.second, defaults, table, themeTurn_, showCard);
       });
-}
-
-void ModelProviderSettingsPage::fillCard(ProviderCard* card, const ProviderDetail& provider, ProviderCapability section,
-                                         bool isDefault, const ProviderTable& table) {
-  const bool operating = operating_ == provider.providerId;
-  const auto look = providerCapabilityPresentation(section);
-  const auto& scheme = ThemeContextX::scheme(this);
-  const QPointer<ModelProviderSettingsPage> self(this);
-  const QString title = provider.name.isEmpty() ? provider.presetId : provider.name;
-  card->setAccessibleName(title);
-  auto* outer = static_cast<QVBoxLayout*>(card->layout());
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  const auto tile = providerBackendTile(provider.backendType);
-  row->addWidget(providerIconTile(card, tile.icon, providerToneColour(card, tile.tone)), 0, Qt::AlignTop);
-
-  auto* lines = new QVBoxLayout;
-  lines->setSpacing(4);
-  auto* titleLine = new QHBoxLayout;
-  titleLine->setSpacing(6);
-  auto* name = providerColouredLabel(card, title, toQColor(scheme.onSurface), 14, true);
-  name->setMinimumWidth(40);
-  titleLine->addWidget(name);
-  titleLine->addWidget(sourceBadge(provider.processingBoundary, card, table));
-  const QString defaultLabel = txt(table, "settings.ai.set_default", "设为 {capability} 默认", {{"capability", providerCapabilityShortLabel(table, section)}});
-  const QColor warning = providerToneColour(card, ProviderTone::warning);
-  if (!isDefault && section != ProviderCapability::translation) {
-    auto* star = new QToolButton(card);
-    star->setObjectName(QStringLiteral("provider_set_default_") + core::debug::MCPDebugKeys::slug(provider.providerId) +
-                        QLatin1Char('_') + look.shortLabel.toLower());
-    star->setAutoRaise(true);
-    QColor faded = warning;
-    faded.setAlphaF(0.5);
-    star->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("star_border"), faded, 18));
-    core::widgets::setPlainToolTip(star, defaultLabel);
-    star->setAccessibleName(defaultLabel);
-    star->setEnabled(provider.isUsable() && !operating);
-    connect(star, &QToolButton::clicked, this, [self, provider, section] {
-      if (self) (void)self->setDefault(provider, section);
-    });
-    titleLine->addWidget(star);
-  } else if (isDefault) {
-    titleLine->addWidget(providerBadge(card, txt(table, "common.default", "默认"), warning, 0.15, 0.4));
-  }
-  titleLine->addStretch(1);
-  lines->addLayout(titleLine);
-
-  auto* modelLine = new QHBoxLayout;
-  modelLine->setSpacing(4);
-  const QColor secondary = toQColor(ThemeContextX::semantic(this).textSecondary);
-  modelLine->addWidget(providerIcon(card, QStringLiteral("memory"), 14, secondary));
-  modelLine->addWidget(providerColouredLabel(
-      card, provider.modelName.isEmpty() ? txt(table, "settings.ai.no_model_configured", "未设置模型") : provider.modelName,
-      secondary, 12));
-  modelLine->addStretch(1);
-  lines->addLayout(modelLine);
-
-  if (provider.capabilities.size() >= 2 || !provider.keyGroupId.isEmpty()) {
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(4);
-    if (provider.capabilities.size() >= 2) {
-      for (const auto capability : provider.capabilities) {
-        const auto chipLook = providerCapabilityPresentation(capability);
-        auto* chip = providerBadge(card, providerCapabilityShortLabel(table, capability), providerToneColour(card, chipLook.tone), 0.08);
-        core::widgets::setPlainToolTip(chip, providerText(table, chipLook.fullName));
-        chips->addWidget(chip);
-      }
-    }
-    if (!provider.keyGroupId.isEmpty()) {
-      auto* group = providerBadge(card, txt(table, "settings.ai.round_robin", "轮询组"), toQColor(scheme.onTertiaryContainer), 0);
-      group->setStyleSheet(group->styleSheet() +
-                           QStringLiteral("background:%1;").arg(toQColor(scheme.tertiaryContainer).name()));
-      chips->addWidget(group);
-    }
-    chips->addStretch(1);
-    lines->addLayout(chips);
-  }
-  row->addLayout(lines, 1);
-
-  if (operating) {
-    row->addWidget(new parts::BusySpinner(14, parts::IconTone::primary, card), 0, Qt::AlignTop);
-  } else {
-    auto* pill = new StatusPillLabel(providerStatusPill(provider), table, card);
-    pill->setRoom(std::max(0, width() - 400));
-    row->addWidget(pill, 0, Qt::AlignTop);
-  }
-
-  auto* menuButton = new QToolButton(card);
-  menuButton->setObjectName(core::debug::MCPDebugKeys::providerActions(provider.providerId));
-  menuButton->setAutoRaise(true);
-  menuButton->setPopupMode(QToolButton::InstantPopup);
-  menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
-  menuButton->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"), toQColor(scheme.onSurfaceVariant), 20));
-  const QString more = txt(table, "common.more", "更多");
-  menuButton->setToolTip(more);
-  menuButton->setAccessibleName(more);
-  auto* menu = new QMenu(menuButton);
-  const auto addEntry = [&](const QString& value, const QString& icon, const QString& text, bool enabled,
-                            const QColor& colour) {
-    auto* action = menu->addAction(core::theme::MaterialIcons::icon(icon, colour, 18), text);
-    action->setEnabled(enabled);
-    action->setObjectName(value == u"test" ? core::debug::MCPDebugKeys::providerTest(provider.providerId)
-                                           : QStringLiteral("provider_") + value + QLatin1Char('_') +
-                                                 core::debug::MCPDebugKeys::slug(provider.providerId));
-    connect(action, &QAction::triggered, this, [self, value, provider, section] {
-      if (self) (void)self->dispatch(value, provider, section);
-    });
-  };
-  const QColor onSurface = toQColor(scheme.onSurface);
-  addEntry(QStringLiteral("test"), QStringLiteral("speed"), txt(table, "settings.ai.test_connection", "测试连接"), true,
-           onSurface);
-  if (!isDefault && section != ProviderCapability::translation) {
-    addEntry(QStringLiteral("default"), QStringLiteral("star"), defaultLabel, provider.isUsable(), onSurface);
-  }
-  addEntry(QStringLiteral("toggle"), QStringLiteral("power_settings_new"), txt(table, "settings.ai.toggle", "启用/禁用"),
-           provider.isActive || provider.validationReport.status == ProviderValidationStatus::passed, onSurface);
-  addEntry(QStringLiteral("delete"), QStringLiteral("delete"), txt(table, "common.delete", "删除"), true,
-           providerToneColour(card, ProviderTone::error));
-  menuButton->setMenu(menu);
-  row->addWidget(menuButton, 0, Qt::AlignTop);
-  outer->addLayout(row);
-  outer->addWidget(new ProviderValidationReportCard(provider.providerId, provider.validationReport, true, table, card));
-
-  if (operating) {
-    // Covers the card and takes its input while an action runs on it.
-    auto* cover = new QFrame(card);
-    cover->setObjectName(QStringLiteral("provider_card_cover"));
-    QColor surface = toQColor(scheme.surface);
-    surface.setAlphaF(0.5);
-    cover->setStyleSheet(QStringLiteral("#provider_card_cover{background:rgba(%1,%2,%3,0.5);border-radius:12px;}")
-                             .arg(surface.red())
-                             .arg(surface.green())
-                             .arg(surface.blue()));
-    auto* centre = new QVBoxLayout(cover);
-    centre->addWidget(new parts::BusySpinner(20, parts::IconTone::primary, cover), 0, Qt::AlignCenter);
-    cover->setAttribute(Qt::WA_NoMousePropagation);
-    class Fit final : public QObject {
-     public:
-      Fit(QWidget* cover, QWidget* card) : QObject(cover), cover_(cover) { card->installEventFilter(this); }
-      bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) cover_->setGeometry(static_cast<QWidget*>(watched)->rect());
-        return false;
-      }
-
-     private:
-      QWidget* cover_;
-    };
-    new Fit(cover, card);
-    cover->setGeometry(card->rect());
-    cover->raise();
-    cover->show();
-    card->setCover(cover);
-    menuButton->setEnabled(false);
-  }
 }
 
 QCoro::Task<void> ModelProviderSettingsPage::dispatch(const QString& action, ProviderDetail provider,

@@ -83,9 +83,6 @@ class ModelProviderSettingsPage final : public core::state::ConsumerWidget {
  private:
   void setOperating(std::optional<QString> id);
   void showError(const QString& key);
-  // Fills a card made for the provider, whose layout is empty.
-  void fillCard(ProviderCard* card, const ProviderDetail& provider, ProviderCapability section, bool isDefault,
-                const ProviderTable& table);
 
   std::optional<QString> operating_;
   std::function<void(QWidget*)> openAddPage_;

@@ -47,6 +47,13 @@ void settle() {
   }
 }
 
+// Cards keep the controls of other states hidden: what counts is what the user can see.
+template <class W = QWidget>
+W* shownIn(QWidget* root, const QString& name) {
+  auto* found = root->findChild<W*>(name);
+  return found != nullptr && found->isVisibleTo(root) ? found : nullptr;
+}
+
 ProviderDetail provider(const char* id, QList<ProviderCapability> capabilities, bool active = true,
                         ProviderValidationStatus status = ProviderValidationStatus::passed) {
   ProviderDetail p;
@@ -153,10 +160,12 @@ TEST(ModelProviderPage, ACardPerSectionWithThatSectionsDefaultAndChips) {
   auto* star = llmCard->findChild<QToolButton*>(QStringLiteral("provider_set_default_multi_llm"));
   ASSERT_NE(star, nullptr);
   EXPECT_EQ(star->toolTip(), QString::fromUtf8("设为 LLM 默认"));
-  EXPECT_EQ(rerankCard->findChild<QToolButton*>(QStringLiteral("provider_set_default_multi_rerank")), nullptr);
+  EXPECT_EQ(shownIn<QToolButton>(rerankCard, QStringLiteral("provider_set_default_multi_rerank")), nullptr);
   const auto labels = [](QWidget* w) {
     QStringList out;
-    for (auto* l : w->findChildren<QLabel*>()) out.append(l->text());
+    for (auto* l : w->findChildren<QLabel*>()) {
+      if (l->isVisibleTo(w)) out.append(l->text());
+    }
     return out;
   };
   EXPECT_TRUE(labels(rerankCard).contains(QString::fromUtf8("默认")));
@@ -244,7 +253,7 @@ TEST(ModelProviderPage, AnActionOnOneCardKeepsTheOtherCardsTheFocusAndTheScroll)
   EXPECT_EQ(QApplication::focusWidget(), menu);
   EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(f.card(QStringLiteral("p%1").arg(i), "llm"), cards[i].data()) << i;
-  EXPECT_EQ(cards[3]->findChild<QToolButton*>(QStringLiteral("provider_set_default_p3_llm")), nullptr);
+  EXPECT_EQ(shownIn<QToolButton>(cards[3], QStringLiteral("provider_set_default_p3_llm")), nullptr);
   // The card is a button of the accessibility tree: pressing it opens the provider.
   auto* iface = QAccessible::queryAccessibleInterface(cards[9]);
   ASSERT_NE(iface, nullptr);
@@ -263,8 +272,8 @@ TEST(ModelProviderPage, SettingADefaultMovesTheBadgeWithoutAReload) {
   blockingWait(f.page->setDefault(f.gateway.providers[1], ProviderCapability::llm));
   settle();
   EXPECT_EQ(f.gateway.calls, QStringList{"setDefaultModel"});
-  EXPECT_NE(f.card("a", "llm")->findChild<QToolButton*>(QStringLiteral("provider_set_default_a_llm")), nullptr);
-  EXPECT_EQ(f.card("b", "llm")->findChild<QToolButton*>(QStringLiteral("provider_set_default_b_llm")), nullptr);
+  EXPECT_NE(shownIn<QToolButton>(f.card("a", "llm"), QStringLiteral("provider_set_default_a_llm")), nullptr);
+  EXPECT_EQ(shownIn<QToolButton>(f.card("b", "llm"), QStringLiteral("provider_set_default_b_llm")), nullptr);
   EXPECT_TRUE(f.lastFeedback().contains(QStringLiteral("Name b")));
 
   // An unusable provider is refused before the node agent is asked.
@@ -272,6 +281,69 @@ TEST(ModelProviderPage, SettingADefaultMovesTheBadgeWithoutAReload) {
   blockingWait(f.page->setDefault(f.gateway.providers[2], ProviderCapability::llm));
   EXPECT_TRUE(f.gateway.calls.isEmpty());
   EXPECT_EQ(f.lastFeedback(), QString::fromUtf8("请先通过验证"));
+}
+
+TEST(ModelProviderPage, ANewReportOrStatusIsShownOnTheSameCardKeepingTheFocusAndTheScroll) {
+  PageFixture f;
+  for (int i = 0; i < 10; ++i) f.gateway.providers.append(provider(QStringLiteral("p%1").arg(i).toLatin1().constData(), {ProviderCapability::llm}));
+  f.open();
+  QApplication::setActiveWindow(f.page.get());
+  QPointer<QWidget> card = f.card("p7", "llm");
+  ASSERT_TRUE(card);
+  QPointer<QToolButton> menu = card->findChild<QToolButton*>(core::debug::MCPDebugKeys::providerActions("p7"));
+  QPointer<QWidget> report = card->findChild<QWidget*>(core::debug::MCPDebugKeys::providerValidationReport("p7"));
+  QPointer<QWidget> pill = shownIn(card, QStringLiteral("provider_status_pill"));
+  ASSERT_TRUE(menu && report && pill);
+  menu->setFocus();
+  auto* list = qobject_cast<QScrollArea*>(f.shown());
+  if (list == nullptr) list = f.shown()->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  const int scroll = list->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+  const auto kept = [&](const char* step) {
+    EXPECT_EQ(f.card("p7", "llm"), card.data()) << step;
+    EXPECT_TRUE(menu && report && pill) << step;
+    EXPECT_EQ(QApplication::focusWidget(), menu.data()) << step;
+    EXPECT_EQ(list->verticalScrollBar()->value(), scroll) << step;
+  };
+  const QString passedPill = pill->accessibleName();
+
+  // A test result with a failed check, then the same check passing: the check's line stays.
+  auto& notifier = f.container.read(providerSettingsProvider.notifier());
+  ProviderValidationReport result;
+  result.status = ProviderValidationStatus::failed;
+  result.checks = {{ProviderValidationCheckKind::credential, ProviderValidationCheckStatus::failed,
+                    ProviderValidationIssueCode::credentialRejected, 12}};
+  notifier.applyValidationReport(QStringLiteral("p7"), result);
+  settle();
+  kept("failed result");
+  QPointer<QWidget> check = shownIn(card, QStringLiteral("provider_validation_check_p7_0"));
+  ASSERT_TRUE(check);
+  EXPECT_NE(pill->accessibleName(), passedPill);
+  const QString failedCheck = check->accessibleName();
+  result.status = ProviderValidationStatus::passed;
+  result.checks[0].status = ProviderValidationCheckStatus::passed;
+  result.checks[0].issueCode = ProviderValidationIssueCode::none;
+  notifier.applyValidationReport(QStringLiteral("p7"), result);
+  settle();
+  kept("passed result");
+  ASSERT_TRUE(check);
+  EXPECT_EQ(shownIn(card, QStringLiteral("provider_validation_check_p7_0")), check.data());
+  EXPECT_NE(check->accessibleName(), failedCheck);
+  EXPECT_EQ(pill->accessibleName(), passedPill);
+
+  // The node agent reports it disabled and with another model.
+  f.gateway.providers[7].isActive = false;
+  f.gateway.providers[7].modelName = QStringLiteral("gpt-y");
+  f.page->reload();
+  settle();
+  kept("new status");
+  EXPECT_NE(pill->accessibleName(), passedPill);
+  QStringList texts;
+  for (auto* label : card->findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("gpt-y")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("gpt-x")));
 }
 
 TEST(ModelProviderPage, ACardIsCoveredWhileItsTestRunsAndAFailedTestSaysSo) {
@@ -284,13 +356,14 @@ TEST(ModelProviderPage, ACardIsCoveredWhileItsTestRunsAndAFailedTestSaysSo) {
   settle();
   EXPECT_EQ(f.page->operatingProvider(), std::optional<QString>("p"));
   auto* card = f.card("p", "llm");
-  EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("provider_card_cover")), nullptr);
-  EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("provider_status_pill")), nullptr);
+  EXPECT_NE(shownIn(card, QStringLiteral("provider_card_cover")), nullptr);
+  EXPECT_EQ(shownIn(card, QStringLiteral("provider_status_pill")), nullptr);
   gate.complete();
   blockingWait(std::move(running));
   settle();
   EXPECT_EQ(f.page->operatingProvider(), std::nullopt);
-  EXPECT_EQ(f.card("p", "llm")->findChild<QWidget*>(QStringLiteral("provider_card_cover")), nullptr);
+  EXPECT_EQ(shownIn(f.card("p", "llm"), QStringLiteral("provider_card_cover")), nullptr);
+  EXPECT_NE(shownIn(f.card("p", "llm"), QStringLiteral("provider_status_pill")), nullptr);
 
   f.gateway.gate = nullptr;
   f.gateway.failing = {QStringLiteral("testProvider")};

@@ -77,23 +77,39 @@ QLabel* small(QWidget* parent, const QString& text, const QColor& colour, int si
 
 }  // namespace
 
-QLabel* providerColouredLabel(QWidget* parent, const QString& text, const QColor& colour, int pixelSize, bool bold) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+namespace {
+
+void setSheet(QWidget* widget, const QString& css) {
+  if (widget->styleSheet() != css) widget->setStyleSheet(css);
+}
+
+}  // namespace
+
+void styleProviderLabel(QLabel* label, const QColor& colour, int pixelSize, bool bold) {
   QString css = QStringLiteral("color:%1;background:transparent;").arg(colour.name(QColor::HexArgb));
   if (pixelSize > 0) css += QStringLiteral("font-size:%1px;").arg(pixelSize);
   if (bold) css += QStringLiteral("font-weight:600;");
-  label->setStyleSheet(css);
+  setSheet(label, css);
+}
+
+QLabel* providerColouredLabel(QWidget* parent, const QString& text, const QColor& colour, int pixelSize, bool bold) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  styleProviderLabel(label, colour, pixelSize, bold);
   return label;
+}
+
+void styleProviderBadge(QLabel* badge, const QColor& colour, double fill, double border, const QString& extra) {
+  QString css = QStringLiteral("color:%1;background:%2;border-radius:6px;padding:1px 6px;font-size:11px;")
+                    .arg(colour.name(QColor::HexArgb), rgba(colour, fill));
+  if (border > 0) css += QStringLiteral("border:1px solid %1;").arg(rgba(colour, border));
+  setSheet(badge, css + extra);
 }
 
 QLabel* providerBadge(QWidget* parent, const QString& text, const QColor& colour, double fill, double border) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  QString css = QStringLiteral("color:%1;background:%2;border-radius:6px;padding:1px 6px;font-size:11px;")
-                    .arg(colour.name(QColor::HexArgb), rgba(colour, fill));
-  if (border > 0) css += QStringLiteral("border:1px solid %1;").arg(rgba(colour, border));
-  label->setStyleSheet(css);
+  styleProviderBadge(label, colour, fill, border);
   label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   return label;
 }
@@ -110,25 +126,74 @@ QLabel* providerIcon(QWidget* parent, const QString& name, int size, const QColo
 QWidget* providerIconTile(QWidget* parent, const QString& icon, const QColor& colour, int size) {
   auto* tile = new QFrame(parent);
   tile->setFixedSize(size, size);
-  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(rgba(colour, 0.1)));
   auto* layout = new QHBoxLayout(tile);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(providerIcon(tile, icon, size * 11 / 20, colour), 0, Qt::AlignCenter);
+  styleProviderIconTile(tile, icon, colour);
   return tile;
+}
+
+void styleProviderIconTile(QWidget* tile, const QString& icon, const QColor& colour) {
+  setSheet(tile, QStringLiteral("background:%1;border-radius:10px;").arg(rgba(colour, 0.1)));
+  if (auto* glyph = tile->findChild<QLabel*>()) {
+    core::theme::MaterialIcons::setOn(glyph, icon, tile->width() * 11 / 20, colour);
+  }
 }
 
 // ---- Report card ----
 
+// One check of a report: its kind, what it found and how long it took.
+class ProviderValidationCheckRow final : public QWidget {
+ public:
+  explicit ProviderValidationCheckRow(QWidget* parent) : QWidget(parent) {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    icon_ = providerIcon(this, QString(), 14, QColor());
+    line->addWidget(icon_);
+    kind_ = small(this, QString(), QColor(), 11, true);
+    kind_->setFixedWidth(76);
+    line->addWidget(kind_);
+    detail_ = small(this, QString(), QColor(), 11);
+    detail_->setWordWrap(true);
+    line->addWidget(detail_, 1);
+    latency_ = small(this, QString(), QColor(), 11);
+    line->addWidget(latency_);
+    providerAccessible(this, QAccessible::StaticText);
+  }
+
+  void show(const QString& name, const ProviderValidationCheck& check, const ProviderTable& table) {
+    setObjectName(name);
+    const auto status = providerCheckStatusPresentation(check.status);
+    const QColor colour = providerToneColour(this, status.tone);
+    core::theme::MaterialIcons::setOn(icon_, status.icon, 14, colour);
+    kind_->setText(providerText(table, providerCheckKindLabel(check.kind)));
+    styleProviderLabel(kind_, toQColor(ThemeContextX::scheme(this).onSurface), 11, true);
+    detail_->setText(providerText(table, providerCheckDetail(check)));
+    styleProviderLabel(detail_, colour, 11);
+    QString spoken = kind_->text() + QStringLiteral(": ") + detail_->text();
+    latency_->setVisible(check.latencyMs > 0);
+    if (check.latencyMs > 0) {
+      const QString ms = QString::number(check.latencyMs) + QStringLiteral(" ms");  // visible-text-ok: unit symbol
+      latency_->setText(ms);
+      styleProviderLabel(latency_, toQColor(ThemeContextX::scheme(this).onSurfaceVariant), 11);
+      spoken += QStringLiteral(", ") + ms;
+    }
+    setAccessibleName(spoken);
+  }
+
+ private:
+  QLabel* icon_ = nullptr;
+  QLabel* kind_ = nullptr;
+  QLabel* detail_ = nullptr;
+  QLabel* latency_ = nullptr;
+};
+
 ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySource,
                                                            const ProviderValidationReport& report, bool compact,
                                                            const ProviderTable& table, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), keySource_(keySource), compact_(compact) {
   setObjectName(core::debug::MCPDebugKeys::providerValidationReport(keySource));
-  const auto status = providerReportStatusPresentation(report.status);
-  const QColor colour = providerToneColour(this, status.tone);
-  const QColor variant = toQColor(ThemeContextX::scheme(this).onSurfaceVariant);
-  setStyleSheet(QStringLiteral("ProviderValidationReportCard#%1{background:%2;border:1px solid %3;border-radius:8px;}")
-                    .arg(objectName(), rgba(colour, 0.07), rgba(colour, 0.25)));
   auto* column = new QVBoxLayout(this);
   const int pad = compact ? 8 : 12;
   column->setContentsMargins(pad, pad, pad, pad);
@@ -136,77 +201,106 @@ ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySou
 
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  head->addWidget(providerIcon(this, status.icon, 16, colour));
+  statusIcon_ = providerIcon(this, QString(), 16, QColor());
+  head->addWidget(statusIcon_);
+  status_ = small(this, QString(), QColor(), compact ? 12 : 13, true);
+  head->addWidget(status_, 1);
+  latency_ = small(this, QString(), QColor(), 11);
+  head->addWidget(latency_);
+  column->addLayout(head);
+
+  checkedAt_ = small(this, QString(), QColor(), 11);
+  column->addWidget(checkedAt_);
+
+  // The checks sit between the time and the tool line, spaced as the card's own lines.
+  auto* checks = new QVBoxLayout;
+  checks->setContentsMargins(0, 0, 0, 0);
+  checks->setSpacing(column->spacing());
+  column->addLayout(checks);
+  checks_ = std::make_unique<core::widgets::KeyedRowList<ProviderValidationCheckRow>>(checks);
+
+  tools_ = new QWidget(this);
+  auto* row = new QHBoxLayout(tools_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  toolsIcon_ = providerIcon(tools_, QString(), 14, QColor());
+  row->addWidget(toolsIcon_);
+  toolsText_ = small(tools_, QString(), QColor(), 11);
+  row->addWidget(toolsText_, 1);
+  toolsSource_ = small(tools_, QString(), QColor(), 11);
+  row->addWidget(toolsSource_);
+  column->addWidget(tools_);
+
+  cost_ = small(this, QString(), QColor(), 11);
+  cost_->setWordWrap(true);
+  column->addWidget(cost_);
+  providerAccessible(this, QAccessible::StaticText);
+  show(report, table);
+}
+
+ProviderValidationReportCard::~ProviderValidationReportCard() = default;
+
+void ProviderValidationReportCard::show(const ProviderValidationReport& report, const ProviderTable& table) {
+  const auto status = providerReportStatusPresentation(report.status);
+  const QColor colour = providerToneColour(this, status.tone);
+  const QColor variant = toQColor(ThemeContextX::scheme(this).onSurfaceVariant);
+  const QString css = QStringLiteral("ProviderValidationReportCard#%1{background:%2;border:1px solid %3;border-radius:8px;}")
+                          .arg(objectName(), rgba(colour, 0.07), rgba(colour, 0.25));
+  if (styleSheet() != css) setStyleSheet(css);
+
+  core::theme::MaterialIcons::setOn(statusIcon_, status.icon, 16, colour);
   const QString statusText = providerText(table, status.text);
-  head->addWidget(small(this, statusText, colour, compact ? 12 : 13, true), 1);
+  status_->setText(statusText);
+  styleProviderLabel(status_, colour, compact_ ? 12 : 13, true);
   QStringList spoken{statusText};
+  latency_->setVisible(report.totalLatencyMs > 0);
   if (report.totalLatencyMs > 0) {
     const QString latency = core::i18n::tr(table, QStringLiteral("settings.provider.validation.latency"),
                                            QString::fromUtf8("{latency} ms"), {{"latency", report.totalLatencyMs}});
-    head->addWidget(small(this, latency, variant, 11));
+    latency_->setText(latency);
+    styleProviderLabel(latency_, variant, 11);
     spoken.append(latency);
   }
-  column->addLayout(head);
 
+  checkedAt_->setVisible(report.checkedAt.has_value());
   if (report.checkedAt) {
     const QString when = core::i18n::tr(table, QStringLiteral("settings.provider.validation.checked_at"),
                                         QString::fromUtf8("验证时间：{time}"),
                                         {{"time", providerCheckedAtText(*report.checkedAt)}});
-    column->addWidget(small(this, when, variant, 11));
+    checkedAt_->setText(when);
+    styleProviderLabel(checkedAt_, variant, 11);
     spoken.append(when);
   }
 
-  const QString slug = core::debug::MCPDebugKeys::slug(keySource);
-  for (int i = 0; i < report.checks.size(); ++i) {
-    const auto& check = report.checks[i];
-    const auto checkStatus = providerCheckStatusPresentation(check.status);
-    const QColor checkColour = providerToneColour(this, checkStatus.tone);
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("provider_validation_check_%1_%2").arg(slug).arg(i));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(providerIcon(row, checkStatus.icon, 14, checkColour));
-    auto* kind = small(row, providerText(table, providerCheckKindLabel(check.kind)), toQColor(ThemeContextX::scheme(this).onSurface), 11, true);
-    kind->setFixedWidth(76);
-    line->addWidget(kind);
-    auto* detail = small(row, providerText(table, providerCheckDetail(check)), checkColour, 11);
-    detail->setWordWrap(true);
-    line->addWidget(detail, 1);
-    QString rowText = kind->text() + QStringLiteral(": ") + detail->text();
-    if (check.latencyMs > 0) {
-      const QString ms = QString::number(check.latencyMs) + QStringLiteral(" ms");  // visible-text-ok: unit symbol
-      line->addWidget(small(row, ms, variant, 11));
-      rowText += QStringLiteral(", ") + ms;
-    }
-    providerAccessible(row, QAccessible::StaticText, rowText);
-    column->addWidget(row);
-  }
+  const QString slug = core::debug::MCPDebugKeys::slug(keySource_);
+  int index = 0;
+  checks_->sync(
+      report.checks, [](const ProviderValidationCheck& check) { return QString::number(static_cast<int>(check.kind)); },
+      [this](const ProviderValidationCheck&) { return new ProviderValidationCheckRow(this); },
+      [&](ProviderValidationCheckRow& row, const ProviderValidationCheck& check) {
+        row.show(QStringLiteral("provider_validation_check_%1_%2").arg(slug).arg(index++), check, table);
+      });
 
+  tools_->setVisible(report.toolCapabilitySource != ModelToolCapabilitySource::unspecified);
   if (report.toolCapabilitySource != ModelToolCapabilitySource::unspecified) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
     const bool parallel = report.supportsParallelToolCalls;
-    row->addWidget(providerIcon(this, parallel ? QStringLiteral("account_tree") : QStringLiteral("more_horiz"), 14,
-                                parallel ? providerToneColour(this, ProviderTone::success) : variant));
-    const QString text =
-        parallel ? core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.enabled"),
-                                  QString::fromUtf8("支持并行工具调用"))
-                 : core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.disabled"),
-                                  QString::fromUtf8("不支持并行工具调用"));
-    row->addWidget(small(this, text, toQColor(ThemeContextX::scheme(this).onSurface), 11), 1);
-    row->addWidget(small(this, providerText(table, providerCapabilitySourceLabel(report.toolCapabilitySource)), variant, 11));
-    column->addLayout(row);
+    core::theme::MaterialIcons::setOn(toolsIcon_, parallel ? QStringLiteral("account_tree") : QStringLiteral("more_horiz"), 14,
+                                      parallel ? providerToneColour(this, ProviderTone::success) : variant);
+    toolsText_->setText(parallel ? core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.enabled"),
+                                                  QString::fromUtf8("支持并行工具调用"))
+                                 : core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.disabled"),
+                                                  QString::fromUtf8("不支持并行工具调用")));
+    styleProviderLabel(toolsText_, toQColor(ThemeContextX::scheme(this).onSurface), 11);
+    toolsSource_->setText(providerText(table, providerCapabilitySourceLabel(report.toolCapabilitySource)));
+    styleProviderLabel(toolsSource_, variant, 11);
   }
+  cost_->setVisible(report.mayIncurCost);
   if (report.mayIncurCost) {
-    auto* cost = small(this,
-                       core::i18n::tr(table, QStringLiteral("settings.provider.validation.may_incur_cost"),
-                                      QString::fromUtf8("验证会发送真实请求，可能产生少量费用")),
-                       providerToneColour(this, ProviderTone::warning), 11);
-    cost->setWordWrap(true);
-    column->addWidget(cost);
+    cost_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.validation.may_incur_cost"),
+                                  QString::fromUtf8("验证会发送真实请求，可能产生少量费用")));
+    styleProviderLabel(cost_, providerToneColour(this, ProviderTone::warning), 11);
   }
-  providerAccessible(this, QAccessible::StaticText, spoken.join(QStringLiteral(", ")));
+  setAccessibleName(spoken.join(QStringLiteral(", ")));
 }
 
 // ---- Tool capability editor ----

@@ -38,21 +38,46 @@ using ProviderTable = std::optional<core::i18n::I18nService>;
 // made for it without the role is dropped, so the next query meets the role.
 void providerAccessible(QWidget* widget, int role, const std::optional<QString>& name = std::nullopt);
 
-// A label in a colour; `size` 0 keeps the role's size.
+// A label in a colour; `size` 0 keeps the role's size. The style functions give a kept widget new
+// colours (a new status or theme); each touches the widget only when its style differs.
 QLabel* providerColouredLabel(QWidget* parent, const QString& text, const QColor& colour, int pixelSize = 0,
                               bool bold = false);
+void styleProviderLabel(QLabel* label, const QColor& colour, int pixelSize = 0, bool bold = false);
 // Text in the colour on the colour at `fill` opacity, rounded; with a border when border > 0.
 QLabel* providerBadge(QWidget* parent, const QString& text, const QColor& colour, double fill = 0.1,
                       double border = 0);
+void styleProviderBadge(QLabel* badge, const QColor& colour, double fill = 0.1, double border = 0,
+                        const QString& extra = {});
 QLabel* providerIcon(QWidget* parent, const QString& name, int size, const QColor& colour);
 // The icon in the colour on a rounded square of the colour at 10 %.
 QWidget* providerIconTile(QWidget* parent, const QString& icon, const QColor& colour, int size = 40);
+void styleProviderIconTile(QWidget* tile, const QString& icon, const QColor& colour);
 
+class ProviderValidationCheckRow;
+
+// Shows each new report on its own lines, so that a result arriving keeps the reader's place.
 class ProviderValidationReportCard final : public QFrame {
   Q_OBJECT
  public:
   ProviderValidationReportCard(const QString& keySource, const ProviderValidationReport& report, bool compact,
                                const ProviderTable& table, QWidget* parent = nullptr);
+  ~ProviderValidationReportCard() override;
+
+  void show(const ProviderValidationReport& report, const ProviderTable& table);
+
+ private:
+  QString keySource_;
+  bool compact_ = false;
+  QLabel* statusIcon_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* latency_ = nullptr;
+  QLabel* checkedAt_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ProviderValidationCheckRow>> checks_;
+  QWidget* tools_ = nullptr;
+  QLabel* toolsIcon_ = nullptr;
+  QLabel* toolsText_ = nullptr;
+  QLabel* toolsSource_ = nullptr;
+  QLabel* cost_ = nullptr;
 };
 
 struct ModelToolCapabilityEditorInput final {
