@@ -89,7 +89,10 @@ MeetingListTile::MeetingListTile(std::function<void(const MeetingInfo&)> onTap,
                                  std::function<void(const MeetingInfo&)> onDelete, QWidget* parent)
     : QFrame(parent), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("meeting_list_tile"));
-  core::widgets::setAccessibleRole(this, QAccessible::ListItem);
+  // Read as an entry of the list; a screen reader's press selects it as a click does.
+  core::widgets::setAccessiblePress(this, [this] {
+    if (onTap_) onTap_(meeting_);
+  }, QAccessible::ListItem);
   core::widgets::markAccessibleContent(this);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);

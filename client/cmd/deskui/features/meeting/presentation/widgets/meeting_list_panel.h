@@ -30,6 +30,8 @@ namespace features::meeting {
 
 // One meeting of the list; made once per meeting id and shown again when the meeting changes.
 class MeetingListTile final : public QFrame {
+  Q_OBJECT
+
  public:
   MeetingListTile(std::function<void(const MeetingInfo&)> onTap, std::function<void(const MeetingInfo&)> onDelete,
                   QWidget* parent = nullptr);
@@ -51,6 +53,8 @@ class MeetingListTile final : public QFrame {
 };
 
 class MeetingListPanel final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
  public:
   explicit MeetingListPanel(QWidget* parent = nullptr);
 

@@ -35,6 +35,7 @@
 
 #include <grpcpp/support/status.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -337,10 +338,9 @@ TEST_F(MeetingWidgetsTest, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition)
   gateway->meetingPages = {meetings(pb::MEETING_STATUS_RECORDING)};
   auto* list = new MeetingListPanel(&host);
   host.layout()->addWidget(list);
-  // The tile class has no meta object of its own: found by name and type.
   const auto tile = [&](const QString& id) -> MeetingListTile* {
     for (auto* w : list->findChildren<QWidget*>(QStringLiteral("meeting_list_tile"))) {
-      auto* t = dynamic_cast<MeetingListTile*>(w);
+      auto* t = qobject_cast<MeetingListTile*>(w);
       if (t != nullptr && t->meeting().id == id && t->isVisibleTo(list)) return t;
     }
     return nullptr;
@@ -354,6 +354,17 @@ TEST_F(MeetingWidgetsTest, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition)
   container.invalidate(meetingListProvider);
   ASSERT_TRUE(spinUntil([&] { return tile(QStringLiteral("m20")) && tile(QStringLiteral("m20"))->meeting().status == MeetingStatus::finalized; }));
   expectKept(meetingKept, tile(QStringLiteral("m20")), "meetings");
+  EXPECT_STREQ(tile(QStringLiteral("m20"))->metaObject()->className(), "features::meeting::MeetingListTile");
+  EXPECT_STREQ(list->metaObject()->className(), "features::meeting::MeetingListPanel");
+  // A screen reader's press selects the meeting, as a click does.
+  QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(tile(QStringLiteral("m7")));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->role(), QAccessible::ListItem);
+  ASSERT_NE(entry->actionInterface(), nullptr);
+  entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  spin();
+  EXPECT_EQ(container.read(selectedMeetingIdProvider), std::optional<QString>(QStringLiteral("m7")));
+  expectKept(meetingKept, tile(QStringLiteral("m20")), "selection");
   delete list;
 
   // Speakers: one of forty gets another line.
