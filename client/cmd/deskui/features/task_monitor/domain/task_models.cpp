@@ -1,6 +1,18 @@
 #include "features/task_monitor/domain/task_models.h"
 
+#include <QSet>
+
 namespace features::task_monitor {
+
+namespace {
+
+// Maps live on the Qt thread only.
+quint64 nextMapSerial() {
+  static quint64 serial = 0;
+  return ++serial;
+}
+
+}  // namespace
 
 TaskSnapshotInfo TaskSnapshotInfo::copyWith(std::optional<CategoryDetail> newDetail) const {
   TaskSnapshotInfo copy = *this;
@@ -29,7 +41,11 @@ bool TaskSnapshotInfo::operator==(const TaskSnapshotInfo& o) const {
          detail == o.detail;
 }
 
-TaskMap::TaskMap() : d_(std::make_shared<const Data>()) {}
+TaskMap::TaskMap() {
+  auto data = std::make_shared<Data>();
+  data->serial = nextMapSerial();
+  d_ = std::move(data);
+}
 
 TaskMap::TaskMap(QList<TaskSnapshotInfo> tasks) {
   auto data = std::make_shared<Data>();
@@ -44,7 +60,35 @@ TaskMap::TaskMap(QList<TaskSnapshotInfo> tasks) {
     data->index.insert(task.id, data->tasks.size());
     data->tasks.append(std::move(task));
   }
+  data->serial = nextMapSerial();
   d_ = std::move(data);
+}
+
+TaskMap TaskMap::withUpdates(const QList<TaskSnapshotInfo>& updates) const {
+  auto data = std::make_shared<Data>(*d_);
+  data->serial = nextMapSerial();
+  data->baseSerial = d_->serial;
+  data->changed.clear();
+  data->changed.reserve(updates.size());
+  QSet<QString> seen;
+  for (const auto& task : updates) {
+    if (!seen.contains(task.id)) {
+      seen.insert(task.id);
+      data->changed.append(task.id);
+    }
+    const auto found = data->index.constFind(task.id);
+    if (found != data->index.constEnd()) {
+      data->tasks[*found] = task;
+    } else {
+      data->index.insert(task.id, data->tasks.size());
+      data->tasks.append(task);
+    }
+  }
+  return TaskMap(std::shared_ptr<const Data>(std::move(data)));
+}
+
+const QStringList* TaskMap::changesFrom(const TaskMap& base) const {
+  return d_->baseSerial != 0 && d_->baseSerial == base.d_->serial ? &d_->changed : nullptr;
 }
 
 const TaskSnapshotInfo* TaskMap::find(const QString& id) const {

@@ -134,7 +134,15 @@ class TaskMap final {
   [[nodiscard]] const QList<TaskSnapshotInfo>& values() const { return d_->tasks; }
   [[nodiscard]] const TaskSnapshotInfo* find(const QString& id) const;
   [[nodiscard]] bool contains(const QString& id) const { return d_->index.contains(id); }
+  // The task's place in values(); -1 when absent.
+  [[nodiscard]] qsizetype indexOf(const QString& id) const { return d_->index.value(id, -1); }
   [[nodiscard]] QStringList ids() const;
+
+  // This map with each update replacing the task of its id in place, or appended when new.
+  [[nodiscard]] TaskMap withUpdates(const QList<TaskSnapshotInfo>& updates) const;
+  // The ids that differ from `base` (replaced or appended, in first-update order) when this map
+  // was made from it by withUpdates; null otherwise, and the whole map is to be read again.
+  [[nodiscard]] const QStringList* changesFrom(const TaskMap& base) const;
 
   bool operator==(const TaskMap& o) const { return d_ == o.d_; }
 
@@ -142,7 +150,11 @@ class TaskMap final {
   struct Data {
     QList<TaskSnapshotInfo> tasks;
     QHash<QString, qsizetype> index;
+    quint64 serial = 0;
+    quint64 baseSerial = 0;  // 0: not made from another map
+    QStringList changed;
   };
+  explicit TaskMap(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
   std::shared_ptr<const Data> d_;
 };
 

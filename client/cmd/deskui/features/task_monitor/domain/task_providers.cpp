@@ -27,30 +27,35 @@ const core::state::StateProvider<TaskCategory> selectedCategoryProvider(
 const core::state::StateProvider<std::optional<QString>> selectedKnowledgeBaseIdProvider(
     [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedKnowledgeBaseIdProvider"});
 
-const core::state::Family<core::state::Provider<std::optional<TaskSnapshotInfo>>, QString> unifiedTaskByIdProvider(
-    [](core::state::Ref& ref, const QString& id) -> std::optional<TaskSnapshotInfo> {
-      const auto map = ref.watch(unifiedTaskMapProvider);
-      const auto* task = map.find(id);
-      return task ? std::optional<TaskSnapshotInfo>(*task) : std::nullopt;
-    },
+std::optional<TaskSnapshotInfo> UnifiedTaskByIdNotifier::build() {
+  // Read before the watch starts, so that bringing the map up to date tells nothing to a half-built follower.
+  const auto current = ref().read(unifiedTaskMapProvider);
+  watch_ = ref().read(unifiedTaskMapProvider.notifier()).watchTask(id_, [this](const TaskSnapshotInfo* task) {
+    setState(task ? std::optional<TaskSnapshotInfo>(*task) : std::nullopt);
+  });
+  ref().onDispose([this] { watch_.reset(); });
+  const auto* task = current.find(id_);
+  return task ? std::optional<TaskSnapshotInfo>(*task) : std::nullopt;
+}
+
+const core::state::Family<core::state::NotifierProvider<UnifiedTaskByIdNotifier>, QString> unifiedTaskByIdProvider(
     {.name = "unifiedTaskByIdProvider", .autoDispose = true});
 
 const core::state::Family<core::state::Provider<QString>, QString> taskRootIdProvider(
     [](core::state::Ref& ref, const QString& id) { return findRootId(id, ref.watch(unifiedTaskMapProvider)); },
     {.name = "taskRootIdProvider", .autoDispose = true});
 
-const core::state::Provider<QList<TaskSnapshotInfo>> activeTaskListProvider(
-    [](core::state::Ref& ref) {
-      return taskListFor(ref.watch(unifiedTaskMapProvider), ref.watch(selectedCategoryProvider),
-                         TaskCountScope::active);
-    },
-    {.name = "activeTaskListProvider"});
+QList<TaskListEntry> TaskListNotifier::build() {
+  const auto map = ref().watch(unifiedTaskMapProvider);
+  order_.update(map, ref().watch(selectedCategoryProvider));
+  return order_.entries();
+}
 
-const core::state::Provider<QList<TaskSnapshotInfo>> completedTaskListProvider(
-    [](core::state::Ref& ref) {
-      return taskListFor(ref.watch(unifiedTaskMapProvider), ref.watch(selectedCategoryProvider),
-                         TaskCountScope::terminal);
-    },
+const core::state::NotifierProvider<TaskListNotifier> activeTaskListProvider(
+    [] { return std::make_unique<TaskListNotifier>(TaskCountScope::active); }, {.name = "activeTaskListProvider"});
+
+const core::state::NotifierProvider<TaskListNotifier> completedTaskListProvider(
+    [] { return std::make_unique<TaskListNotifier>(TaskCountScope::terminal); },
     {.name = "completedTaskListProvider"});
 
 const core::state::Family<core::state::Provider<ScopedTaskCounts>, TaskCountScope> scopedTaskCountsProvider(

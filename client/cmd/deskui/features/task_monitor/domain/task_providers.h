@@ -5,6 +5,7 @@
 // the map's event subscription.
 
 #include "core/state/state.h"
+#include "features/task_monitor/domain/task_list_order.h"
 #include "features/task_monitor/domain/task_projections_v2.h"
 #include "features/task_monitor/domain/unified_task_map.h"
 
@@ -40,7 +41,18 @@ extern const core::state::Provider<QList<LanTransferGroup>> lanTransferGroupsPro
 extern const core::state::StateProvider<TaskCategory> selectedCategoryProvider;
 extern const core::state::StateProvider<std::optional<QString>> selectedKnowledgeBaseIdProvider;
 
-extern const core::state::Family<core::state::Provider<std::optional<TaskSnapshotInfo>>, QString>
+// One task of the live map; told by the map of that task's changes only, so a flush wakes the
+// followers of the tasks it changed and no other.
+class UnifiedTaskByIdNotifier final : public core::state::Notifier<std::optional<TaskSnapshotInfo>> {
+ public:
+  explicit UnifiedTaskByIdNotifier(QString id) : id_(std::move(id)) {}
+  std::optional<TaskSnapshotInfo> build() override;
+
+ private:
+  QString id_;
+  std::shared_ptr<void> watch_;
+};
+extern const core::state::Family<core::state::NotifierProvider<UnifiedTaskByIdNotifier>, QString>
     unifiedTaskByIdProvider;
 
 extern const core::state::Family<core::state::Provider<QString>, QString> taskRootIdProvider;
@@ -48,8 +60,18 @@ extern const core::state::Family<core::state::Provider<QString>, QString> taskRo
 // Active (or finished) tasks of the selected category, newest first.
 [[nodiscard]] QList<TaskSnapshotInfo> taskListFor(const TaskMap& map, TaskCategory selected, TaskCountScope scope);
 
-extern const core::state::Provider<QList<TaskSnapshotInfo>> activeTaskListProvider;
-extern const core::state::Provider<QList<TaskSnapshotInfo>> completedTaskListProvider;
+// taskListFor's list as entries, kept in order across flushes; equal while only progress, texts
+// or times change.
+class TaskListNotifier final : public core::state::Notifier<QList<TaskListEntry>> {
+ public:
+  explicit TaskListNotifier(TaskCountScope scope) : order_(scope) {}
+  QList<TaskListEntry> build() override;
+
+ private:
+  TaskListOrder order_;
+};
+extern const core::state::NotifierProvider<TaskListNotifier> activeTaskListProvider;
+extern const core::state::NotifierProvider<TaskListNotifier> completedTaskListProvider;
 
 extern const core::state::Family<core::state::Provider<ScopedTaskCounts>, TaskCountScope> scopedTaskCountsProvider;
 

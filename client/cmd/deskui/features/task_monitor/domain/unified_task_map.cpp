@@ -60,7 +60,51 @@ TaskMap UnifiedTaskMapNotifier::build() {
   const QString spaceId = ref().watch(identity::activeSpaceIdProvider);
   ref().onDispose([this] { stopAll(); });
   connect(spaceId);
-  return TaskMap();
+  // A new space starts empty: whoever follows a task of the old one hears it is gone.
+  const TaskMap empty;
+  for (const auto& id : watches_->byId.keys()) {
+    watches_->tell(id, empty);
+  }
+  return empty;
+}
+
+std::shared_ptr<void> UnifiedTaskMapNotifier::watchTask(const QString& id, TaskWatch onChange) {
+  const quint64 token = ++watches_->nextToken;
+  watches_->byId[id].append({token, std::move(onChange)});
+  std::weak_ptr<Watches> weak = watches_;
+  return std::shared_ptr<void>(nullptr, [weak, id, token](void*) {
+    if (const auto watches = weak.lock()) {
+      auto found = watches->byId.find(id);
+      if (found == watches->byId.end()) return;
+      found->removeIf([token](const auto& w) { return w.first == token; });
+      if (found->isEmpty()) watches->byId.erase(found);
+    }
+  });
+}
+
+void UnifiedTaskMapNotifier::Watches::tell(const QString& id, const TaskMap& map) const {
+  const auto found = byId.constFind(id);
+  if (found == byId.constEnd()) return;
+  // A follower may end its own or another watch while it hears.
+  const auto watchers = *found;
+  const auto* task = map.find(id);
+  for (const auto& [token, onChange] : watchers) {
+    onChange(task);
+  }
+}
+
+void UnifiedTaskMapNotifier::publish(TaskMap next) {
+  const TaskMap previous = state();
+  setState(next);
+  if (const auto* changed = next.changesFrom(previous)) {
+    for (const auto& id : *changed) {
+      watches_->tell(id, next);
+    }
+    return;
+  }
+  for (const auto& id : watches_->byId.keys()) {
+    watches_->tell(id, next);
+  }
 }
 
 void UnifiedTaskMapNotifier::stopAll() {
@@ -128,7 +172,7 @@ void UnifiedTaskMapNotifier::apply(const TaskEventInfo& event, const QString& sp
     flushTimer_.cancel();
     reconnectTimer_.cancel();
     attempt_ = 0;
-    setState(TaskMap());
+    publish(TaskMap());
     connect(spaceId);
     return;
   }
@@ -154,30 +198,17 @@ void UnifiedTaskMapNotifier::flush() {
   pending_.clear();
   QSet<QString> changed;
   changed.reserve(updates.size());
-  QList<TaskSnapshotInfo> merged = state().values();
-  QHash<QString, qsizetype> index;
-  index.reserve(merged.size() + updates.size());
-  for (qsizetype i = 0; i < merged.size(); ++i) {
-    index.insert(merged.at(i).id, i);
-  }
   for (const auto& task : updates) {
     changed.insert(task.id);
-    const auto found = index.constFind(task.id);
-    if (found != index.constEnd()) {
-      merged[*found] = task;
-    } else {
-      index.insert(task.id, merged.size());
-      merged.append(task);
-    }
   }
-  setState(limitTaskProjectionForDisplay(TaskMap(std::move(merged)), changed));
+  publish(limitTaskProjectionForDisplay(state().withUpdates(updates), changed));
 }
 
 void UnifiedTaskMapNotifier::refresh() {
   pending_.clear();
   attempt_ = 0;
   reconnectTimer_.cancel();
-  setState(TaskMap());
+  publish(TaskMap());
   subscription_.cancel();
   connect(ref().read(identity::activeSpaceIdProvider));
 }
@@ -189,7 +220,7 @@ void UnifiedTaskMapNotifier::clearTerminal() {
       kept.append(task);
     }
   }
-  setState(TaskMap(std::move(kept)));
+  publish(TaskMap(std::move(kept)));
 }
 
 TaskProjectionsV2 TaskProjectionsV2Notifier::build() {

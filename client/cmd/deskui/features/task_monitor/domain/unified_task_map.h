@@ -10,7 +10,9 @@
 #include "core/state/state.h"
 #include "features/task_monitor/domain/unified_task_gateway.h"
 
+#include <functional>
 #include <list>
+#include <memory>
 
 namespace features::task_monitor {
 
@@ -46,6 +48,11 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
   // tasks are purged only through the confirmed clear-history action.
   void clearTerminal();
 
+  // Calls `onChange` with the task (null once gone) after each published map that may have
+  // changed it, so that one task's followers hear of that task only. Ends with the handle.
+  using TaskWatch = std::function<void(const TaskSnapshotInfo*)>;
+  [[nodiscard]] std::shared_ptr<void> watchTask(const QString& id, TaskWatch onChange);
+
   [[nodiscard]] int attempt() const { return attempt_; }
   [[nodiscard]] int pendingCount() const { return pending_.size(); }
   [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
@@ -60,11 +67,19 @@ class UnifiedTaskMapNotifier final : public core::state::Notifier<TaskMap> {
   void apply(const TaskEventInfo& event, const QString& spaceId);
   void flush();
   void stopAll();
+  void publish(TaskMap next);
+
+  struct Watches {
+    QHash<QString, QList<std::pair<quint64, TaskWatch>>> byId;
+    quint64 nextToken = 0;
+    void tell(const QString& id, const TaskMap& map) const;
+  };
 
   core::async::Subscription subscription_;
   core::async::Timer flushTimer_;
   core::async::Timer reconnectTimer_;
   PendingTasks pending_;
+  std::shared_ptr<Watches> watches_ = std::make_shared<Watches>();
   int attempt_ = 0;
   // Each connect's own number: callbacks of a superseded stream do nothing.
   quint64 generation_ = 0;

@@ -284,7 +284,7 @@ QString groupSummaryText(const QWidget* context, const QList<SummarySegment>& se
   return parts.join(QStringLiteral(" · "));
 }
 
-ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, const QList<TaskSnapshotInfo>& active,
+ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, const QList<TaskListEntry>& active,
                                 const QList<KBImportGroup>& kbGroups, const QList<LanTransferGroup>& lanGroups) {
   ActiveTasksView view;
   const bool kbShown = selected == TaskCategory::unspecified || selected == TaskCategory::knowledgeBase ||

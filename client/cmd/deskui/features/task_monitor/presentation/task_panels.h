@@ -6,6 +6,7 @@
 
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
+#include "features/task_monitor/domain/task_list_order.h"
 #include "features/task_monitor/domain/task_projections_v2.h"
 
 #include <QHash>
@@ -98,7 +99,7 @@ struct ActiveTasksView final {
   [[nodiscard]] bool isEmpty() const { return cards.isEmpty() && processing.isEmpty() && waiting.isEmpty(); }
 };
 [[nodiscard]] ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected,
-                                              const QList<TaskSnapshotInfo>& active,
+                                              const QList<TaskListEntry>& active,
                                               const QList<KBImportGroup>& kbGroups,
                                               const QList<LanTransferGroup>& lanGroups);
 
