@@ -1,6 +1,7 @@
 // What the controls of the project tabs, the project card and the role editors do: the requests
 // they send, the state they change and the texts they show, against the in-memory gateway.
 
+#include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/widgets/app_text_field.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -555,6 +557,157 @@ DialogueLine tileLine(const char* id, LineStatus status, const QString& audio) {
   l.status = status;
   l.audioFilePath = audio;
   return l;
+}
+
+// A reload that brings a synthesis step (a line done, another under way, one failed) is shown on the
+// tiles the editor has, in both modes: a tile stays the same widget, the focused control keeps
+// the focus, a line being typed in keeps its text and cursor, the selection stays and the list
+// keeps its scroll position.
+TEST(VoiceProductionLists, TheChapterEditorKeepsItsTilesTheTypingTheSelectionAndTheScroll) {
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  auto& lines = s.gateway.lines[QStringLiteral("c1")];
+  for (int i = 1; i <= 80; ++i) {
+    DialogueLine l = tileLine("", LineStatus::pending, QString());
+    l.id = QStringLiteral("l%1").arg(i);
+    l.sequence = i;
+    l.role = i % 3 == 0 ? QStringLiteral("Amy") : QStringLiteral("Narration");
+    l.text = QStringLiteral("台词 %1").arg(i);
+    lines.append(l);
+  }
+  auto* page = s.place(new ChapterEditorPage(QStringLiteral("p1"), QStringLiteral("c1"), QStringLiteral("第一回")));
+  vpSpin(40);
+  ASSERT_TRUE(page->listComplete());
+  auto* bar = page->findChild<QScrollArea*>(QStringLiteral("voice_line_list"))->verticalScrollBar();
+  const auto scrollHalfway = [&] {
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_GT(bar->value(), 0);
+    return bar->value();
+  };
+  const auto reloadWith = [&](const std::function<void(QList<DialogueLine>&)>& change) {
+    change(lines);
+    core::async::blockingWait(s.container.read(lineListProvider.notifier()).reload());
+    vpSpin(30);
+  };
+  const QList<QPointer<QPushButton>> chips = [&] {
+    QList<QPointer<QPushButton>> out;
+    for (auto* chip : page->filterRow()->findChildren<QPushButton*>(QStringLiteral("voice_role_filter_chip"))) out << chip;
+    return out;
+  }();
+  ASSERT_EQ(chips.size(), 3);
+
+  page->setSelected(QStringLiteral("l41"), true);
+  vpSpin();
+  QPointer<SelectableLineTile> tile = qobject_cast<SelectableLineTile*>(page->tileOf(QStringLiteral("l40")));
+  ASSERT_TRUE(tile);
+  const int scroll = scrollHalfway();
+  tile->checkBox()->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(tile->checkBox()->hasFocus());
+  reloadWith([](QList<DialogueLine>& l) {
+    l[39].status = LineStatus::completed;
+    l[39].audioFilePath = QStringLiteral("/a/l40.wav");
+    l[40].status = LineStatus::synthesizing;
+  });
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(page->tileOf(QStringLiteral("l40")), tile.data());
+  EXPECT_TRUE(tile->checkBox()->hasFocus());
+  EXPECT_EQ(bar->value(), scroll);
+  EXPECT_NE(tile->playButton(), nullptr);
+  auto* next = qobject_cast<SelectableLineTile*>(page->tileOf(QStringLiteral("l41")));
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->isSelected());
+  EXPECT_EQ(next->findChild<QLabel*>(QStringLiteral("voice_line_status"))->accessibleName(),
+            lineStatusLabel(LineStatus::synthesizing));
+  EXPECT_EQ(page->selection(), (QStringList{"l41"}));
+  for (const auto& chip : chips) EXPECT_FALSE(chip.isNull());
+
+  page->setEditMode(true);
+  vpSpin(40);
+  ASSERT_TRUE(page->listComplete());
+  QPointer<LineEditorTile> editor = qobject_cast<LineEditorTile*>(page->tileOf(QStringLiteral("l40")));
+  ASSERT_TRUE(editor);
+  editor->setEditing(true);
+  vpSpin();
+  const int editScroll = scrollHalfway();
+  ASSERT_TRUE(editor->text->hasFocus());
+  QTest::keyClicks(editor->text, QStringLiteral("ok"));
+  const QString typed = editor->text->toPlainText();
+  const int cursor = editor->text->textCursor().position();
+  reloadWith([](QList<DialogueLine>& l) {
+    l[39].status = LineStatus::failed;
+    l[39].errorMessage = QStringLiteral("合成超时");
+    l[40].status = LineStatus::completed;
+  });
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(page->tileOf(QStringLiteral("l40")), editor.data());
+  EXPECT_TRUE(editor->isEditing());
+  EXPECT_TRUE(editor->text->hasFocus());
+  EXPECT_EQ(editor->text->toPlainText(), typed);
+  EXPECT_EQ(editor->text->textCursor().position(), cursor);
+  EXPECT_EQ(bar->value(), editScroll);
+  EXPECT_TRUE(drawnTexts(editor).contains(QStringLiteral("合成超时")));
+  // The drop-down is named by its title; its choice is its value.
+  auto* emotion = QAccessible::queryAccessibleInterface(editor->emotion);
+  ASSERT_NE(emotion, nullptr);
+  EXPECT_EQ(emotion->text(QAccessible::Name), QStringLiteral("情感"));
+  EXPECT_EQ(emotion->text(QAccessible::Value), editor->emotion->currentText());
+}
+
+// While the node agent synthesises, the project is read again every few seconds: the counters
+// move, and the folder being typed keeps its text and the focus, the tab keeps its scroll
+// position, and the language chips and model options stay the same widgets, also when the
+// model list is read again.
+TEST(VoiceProductionLists, TheSynthesisTabKeepsItsFieldItsChoicesAndTheScrollWhileTheWorkGoesOn) {
+  core::async::FakeClock fake;
+  core::async::ScopedClockOverride use(fake);
+  VpPages s;
+  QApplication::setActiveWindow(&s.host);
+  s.host.resize(900, 360);
+  VoiceProductionProject p;
+  p.id = QStringLiteral("p1");
+  p.status = ProjectStatus::synthesizing;
+  p.totalChapters = 4;
+  p.synthesizedChapters = 1;
+  p.outputDir = QStringLiteral("/audio");
+  s.gateway.projects = {p};
+  s.gateway.capabilities.available = true;
+  s.gateway.capabilities.languages = {{QStringLiteral("zh-CN"), QStringLiteral("中文")}, {QStringLiteral("en-US"), QStringLiteral("English")}};
+  s.gateway.models = {{QStringLiteral("m1"), QStringLiteral("Voice A"), QStringLiteral("多音色模型"), TTSModelType::customVoice, {}},
+                      {QStringLiteral("m2"), QStringLiteral("Voice B"), {}, TTSModelType::voiceClone, {}}};
+  s.container.read(selectedProjectIdProvider.notifier()).setState(QStringLiteral("p1"));
+  auto* panel = s.place(new SynthesisPanel(QStringLiteral("p1")));
+  vpSpin(40);
+  const auto kept = [&](const char* name) {
+    QList<QPointer<QWidget>> out;
+    for (auto* w : panel->findChildren<QAbstractButton*>(QString::fromLatin1(name))) out << w;
+    return out;
+  };
+  const auto chips = kept("voice_language_chip");
+  const auto options = kept("voice_model_option");
+  ASSERT_EQ(chips.size(), 3);
+  ASSERT_EQ(options.size(), 2);
+  auto* bar = panel->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  panel->setEditing(true);
+  panel->outputDirEdit()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(panel->outputDirEdit(), QStringLiteral("/new"));
+  bar->setValue(bar->maximum() / 2);
+  const int scroll = bar->value();
+
+  s.gateway.projects[0].synthesizedChapters = 3;
+  fake.advance(SynthesisPanel::kProgressInterval);
+  vpSpin(40);
+  EXPECT_EQ(panel->findChild<core::widgets::ElidedText*>(QStringLiteral("voice_synthesis_percent"))->text(), QStringLiteral("87.5%"));
+  EXPECT_EQ(panel->outputDirEdit()->text(), QStringLiteral("/audio/new"));
+  EXPECT_TRUE(panel->outputDirEdit()->hasFocus());
+  EXPECT_EQ(bar->value(), scroll);
+  EXPECT_EQ(kept("voice_language_chip"), chips);
+
+  s.container.invalidate(ttsModelsProvider);
+  vpSpin(40);
+  EXPECT_EQ(kept("voice_model_option"), options);
+  ASSERT_FALSE(options.front().isNull());
+  EXPECT_TRUE(static_cast<QRadioButton*>(options.front().data())->isChecked());
 }
 
 TEST(SelectableLineTile, OnlyFinishedAudioCanPlayAndDeletingItStopsTheLineFirst) {

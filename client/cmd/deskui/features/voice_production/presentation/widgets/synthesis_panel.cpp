@@ -489,11 +489,9 @@ void LanguageSelectorCard::updateView() {
   busy_->setAccessibleName(vpTr(this, "novel.output_language", "输出语言"));
   busy_->setVisible(!known);
   chips_->setVisible(known);
-  QList<TTSLanguageInfo> choices;
-  if (known) {
-    choices.append({QString(), QStringLiteral("Auto")});
-    choices.append(caps.requireValue().languages);
-  }
+  if (!known) return;
+  QList<TTSLanguageInfo> choices{{QString(), QStringLiteral("Auto")}};
+  choices.append(caps.requireValue().languages);
   const bool enabled = !saving_ && project.hasValue() && project.requireValue().has_value();
   QPointer<LanguageSelectorCard> self(this);
   chipRows_->sync(
@@ -625,7 +623,13 @@ TtsModelSelectorCard::TtsModelSelectorCard(QWidget* parent) : ConsumerWidget(par
   empty_->setObjectName(QStringLiteral("voice_model_empty"));
   body->addWidget(empty_);
   group_ = new QButtonGroup(card);
-  options_ = std::make_unique<core::widgets::KeyedRowList<TtsModelOption>>(body);
+  // Hidden, not emptied, while the list is read again: the same rows come back.
+  optionsBox_ = new QWidget(card);
+  auto* options = new QVBoxLayout(optionsBox_);
+  options->setContentsMargins(0, 0, 0, 0);
+  options->setSpacing(body->spacing());
+  options_ = std::make_unique<core::widgets::KeyedRowList<TtsModelOption>>(options);
+  body->addWidget(optionsBox_);
   layout()->addWidget(card);
 }
 
@@ -642,8 +646,9 @@ void TtsModelSelectorCard::updateView() {
   const bool loading = !models.hasValue() || models.isRefreshing() || models.isReloading();
   busy_->setVisible(loading);
   empty_->setVisible(!loading && models.requireValue().isEmpty());
-  QList<TTSModelInfo> list;
-  if (!loading) list = models.requireValue();
+  optionsBox_->setVisible(!loading);
+  if (loading) return;
+  const auto& list = models.requireValue();
   QString effective = list.isEmpty() ? QString() : list.first().modelId;
   for (const auto& m : list) {
     if (m.modelId == stored) effective = stored;

@@ -144,6 +144,7 @@ class TtsModelSelectorCard final : public core::state::ConsumerWidget {
   QProgressBar* busy_ = nullptr;
   core::widgets::ElidedText* empty_ = nullptr;
   QButtonGroup* group_ = nullptr;
+  QWidget* optionsBox_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<TtsModelOption>> options_;
 };
 
