@@ -14,6 +14,7 @@
 #include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
 #include "features/llm/presentation/toolbar/testing/toolbar_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -307,6 +308,16 @@ TEST(ChatToolbar, ProviderChoiceFollowsTheStoredProject) {
   emit selector->activated(2);
   h.spin();
   EXPECT_EQ(selector->currentIndex(), 0);
+  // Other updates leave the entries alone, so an open list stays open; the title names the selector.
+  int refills = 0;
+  QObject::connect(selector->model(), &QAbstractItemModel::rowsRemoved, &toolbar, [&refills] { ++refills; });
+  toolbar.setSidebarShown(true);
+  h.spin();
+  EXPECT_EQ(refills, 0);
+  EXPECT_EQ(selector->count(), 3);
+  auto* named = QAccessible::queryAccessibleInterface(selector);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(QAccessible::Name), QString::fromUtf8("模型"));
   toolbar.resize(876, 56);
   h.spin();
   EXPECT_FALSE(toolbar.isCompact());

@@ -792,17 +792,28 @@ void LLMChatToolbar::updateProviders() {
   const QString currentId = project ? project->providerId : QString();
   const auto selection = providerSelection(list, currentId);
   fillingProviders_ = true;
-  providerCombo_->clear();
-  if (selection.placeholder) {
-    providerCombo_->addItem(t(this, "llm.no_provider"), QString());
-    if (auto* model = qobject_cast<QStandardItemModel*>(providerCombo_->model())) {
-      if (auto* item = model->item(0)) item->setEnabled(false);
-    }
-  }
+  // Filled again only when its entries change: an open list stays open through other updates.
+  QStringList entries;
+  if (selection.placeholder) entries.append(t(this, "llm.no_provider"));
   for (const auto& provider : list) {
     const auto mark = providerMark(provider.presetId);
-    providerCombo_->addItem(MaterialIcons::icon(mark.icon, toolbarColor(this, mark.color), 16),
-                            providerEntryLabel(provider), provider.providerId);
+    entries.append(providerEntryLabel(provider) + QLatin1Char('\n') + provider.providerId + QLatin1Char('\n') + mark.icon +
+                   QLatin1Char('\n') + toolbarColor(this, mark.color).name());
+  }
+  if (entries != providerEntries_ || providerCombo_->count() != entries.size()) {
+    providerEntries_ = entries;
+    providerCombo_->clear();
+    if (selection.placeholder) {
+      providerCombo_->addItem(t(this, "llm.no_provider"), QString());
+      if (auto* model = qobject_cast<QStandardItemModel*>(providerCombo_->model())) {
+        if (auto* item = model->item(0)) item->setEnabled(false);
+      }
+    }
+    for (const auto& provider : list) {
+      const auto mark = providerMark(provider.presetId);
+      providerCombo_->addItem(MaterialIcons::icon(mark.icon, toolbarColor(this, mark.color), 16),
+                              providerEntryLabel(provider), provider.providerId);
+    }
   }
   providerCombo_->setCurrentIndex(selection.placeholder ? 0 : selection.selectedIndex);
   QColor background = selection.placeholder ? toQColor(scheme.errorContainer) : toQColor(scheme.surfaceContainerHighest);
@@ -812,7 +823,7 @@ void LLMChatToolbar::updateProviders() {
                      "QComboBox::drop-down { border: none; width: 16px; }")
           .arg(background.name(QColor::HexArgb), toQColor(scheme.outlineVariant).name()));
   static_cast<ToolbarProviderCombo*>(providerCombo_)->refreshToolTip();
-  providerCombo_->setAccessibleName(t(this, "llm.provider.selector", "模型"));
+  core::widgets::setComboBoxTitle(providerCombo_, t(this, "llm.provider.selector", "模型"));
   fillingProviders_ = false;
 }
 

@@ -142,6 +142,7 @@ class LLMChatToolbar final : public core::state::ConsumerWidget {
   WorkspaceSettingsButton* workspace_ = nullptr;
   LLMToolbarMenu* menu_;
   bool fillingProviders_ = false;
+  QStringList providerEntries_;  // what the selector holds, to fill it again only on a change
 };
 
 }  // namespace features::llm
