@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge_base/presentation/kb_ui.h"
@@ -98,7 +99,7 @@ void KBProviderSelector::setTexts(const QString& label, const QString& emptyText
                                   const std::optional<core::i18n::I18nService>& texts) {
   texts_ = texts;
   label_->setText(label);
-  field_->setAccessibleName(label);
+  core::widgets::setComboBoxTitle(field_, label);
   emptyText_ = emptyText;
   rebuild();
 }
@@ -132,14 +133,23 @@ void KBProviderSelector::rebuild() {
       return;
     }
     shown_ = providers;
-    field_->clear();
-    int selected = -1;
-    for (const auto& provider : providers) {
-      field_->addItem(itemText(provider, texts_), provider.providerId);
-      field_->setItemData(field_->count() - 1, core::widgets::plainToolTip(field_->itemText(field_->count() - 1)), Qt::ToolTipRole);
-      if (!currentId_.isEmpty() && provider.providerId == currentId_) selected = field_->count() - 1;
+    // The same choices are left as they are, so that an open list and its highlight stay.
+    bool same = field_->count() == providers.size();
+    for (int i = 0; same && i < providers.size(); ++i) {
+      same = field_->itemData(i).toString() == providers[i].providerId && field_->itemText(i) == itemText(providers[i], texts_);
     }
-    field_->setCurrentIndex(selected);
+    if (!same) {
+      field_->clear();
+      for (const auto& provider : providers) {
+        field_->addItem(itemText(provider, texts_), provider.providerId);
+        field_->setItemData(field_->count() - 1, core::widgets::plainToolTip(field_->itemText(field_->count() - 1)), Qt::ToolTipRole);
+      }
+    }
+    int selected = -1;
+    for (int i = 0; i < providers.size(); ++i) {
+      if (!currentId_.isEmpty() && providers[i].providerId == currentId_) selected = i;
+    }
+    if (field_->currentIndex() != selected) field_->setCurrentIndex(selected);
     stack_->setCurrentWidget(choice_);
     return;
   }

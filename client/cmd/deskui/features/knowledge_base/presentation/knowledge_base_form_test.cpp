@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -344,13 +345,15 @@ TEST_F(KnowledgeBaseForm, LabelsAndModelDetailsChangeOnTheSameWidgets) {
 }
 
 TEST_F(KnowledgeBaseForm, DropDownsAreNamedByTheirRowAndSayTheirChoice) {
+  lists->embedding = {provider("e1", "bge-small"), provider("e2", "bge-m3", true)};
   start();
   struct Case {
     QComboBox* box;
     const char* name;
   };
   for (const auto& c : {Case{form->documentTypePicker(), "文档类型"},
-                        Case{find<QComboBox>("knowledge_base_form_conflict_policy"), "远端结果冲突策略"}}) {
+                        Case{find<QComboBox>("knowledge_base_form_conflict_policy"), "远端结果冲突策略"},
+                        Case{form->embeddingSelector()->field(), "搜索理解服务"}}) {
     ASSERT_NE(c.box, nullptr) << c.name;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(c.box);
     ASSERT_NE(iface, nullptr) << c.name;
@@ -359,6 +362,22 @@ TEST_F(KnowledgeBaseForm, DropDownsAreNamedByTheirRowAndSayTheirChoice) {
   }
   EXPECT_EQ(QAccessible::queryAccessibleInterface(find<QComboBox>("knowledge_base_form_conflict_policy"))->text(QAccessible::Value),
             QString::fromUtf8("冲突时本机重新计算"));
+
+  // The same services read again leave the choices (and an open list) alone.
+  auto* services = form->embeddingSelector()->field();
+  ASSERT_EQ(services->count(), 2);
+  const int chosen = services->currentIndex();
+  QSignalSpy removed(services->model(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(services->model(), &QAbstractItemModel::modelReset);
+  container->invalidate(features::llm::embeddingProviderListProvider);
+  spinFor(150);
+  EXPECT_EQ(removed.count() + reset.count(), 0);
+  EXPECT_EQ(services->currentIndex(), chosen);
+  lists->embedding.append(provider("e3", "e5-large"));
+  container->invalidate(features::llm::embeddingProviderListProvider);
+  spinFor(150);
+  EXPECT_EQ(services->count(), 3);
+  EXPECT_EQ(services->currentIndex(), chosen);
 }
 
 // The whole basic tab with every service section open, for a look at it.
