@@ -236,7 +236,11 @@ void LineEditorTile::refresh() {
   body_->setVisible(!editing_);
   if (editing_) ensureForm();
   if (form_ != nullptr) {
-    role->setKnownRoles(roleOptions_);
+    // Only a new list: the suggestions being read stay open while the line reloads.
+    if (formRoles_ != roleOptions_) {
+      formRoles_ = roleOptions_;
+      role->setKnownRoles(roleOptions_);
+    }
     saveButton_->setEnabled(!saving_);
     form_->setVisible(editing_);
   }

@@ -92,6 +92,7 @@ class LineEditorTile final : public QFrame {
   QWidget* form_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QStringList formRoles_;  // what the role field suggests from
   LineTtsPanel* panel_ = nullptr;
   // The voice values the panel last showed from the line.
   QString panelValues_;
