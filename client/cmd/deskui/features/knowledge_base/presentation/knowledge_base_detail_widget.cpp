@@ -53,6 +53,8 @@ class HealthChipView final : public QWidget {
  public:
   HealthChipView(const QString& key, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kb_health_") + key.section(QLatin1Char('.'), 2));
+    // A subclass of QWidget paints its style sheet's background only when asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 3, 10, 3);
     row->setSpacing(6);
