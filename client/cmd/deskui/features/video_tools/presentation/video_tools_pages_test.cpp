@@ -11,6 +11,7 @@
 #include "features/video_tools/presentation/pages/full/video_tools_full_page.h"
 #include "features/video_tools/presentation/widgets/focus.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
+#include "features/video_tools/presentation/widgets/video_rows.h"
 #include "features/video_tools/testing/video_page_fixtures.h"
 #include "testing/render_gallery.h"
 
@@ -19,6 +20,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -435,6 +437,96 @@ TEST_F(VideoPagesTest, EditingAPageKeepsItsControlsTheFocusAndTheScroll) {
   EXPECT_FALSE(field);  // the text settings made way for the image settings
   EXPECT_NE(watermark->findChild<QPushButton*>(QStringLiteral("video_watermark_pick_image")), nullptr);
   EXPECT_TRUE(box);
+}
+
+// A choice of angle, flip, filter or output folder is set on the controls that show it: they stay
+// the same widgets, the focused one keeps the focus and the settings keep their scroll.
+TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
+  window.resize(700, 420);  // one scrolling column
+  const QString folder = dir.path() + QStringLiteral("/out");
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> open;  // the page with the input chosen
+    const char* focused;
+    std::function<void(QWidget*)> change;
+    QStringList kept;
+    std::function<void(QWidget*)> check;
+  };
+  const Case cases[] = {
+      {"rotate",
+       [&]() -> QWidget* {
+         auto* page = mount<VideoRotatePage>(false, false);
+         EXPECT_TRUE(core::async::blockingWait(page->selectFile(input)));
+         return page;
+       },
+       "video_rotate_angle_90",
+       [](QWidget* page) {
+         page->findChild<QPushButton*>(QStringLiteral("video_rotate_angle_90"))->click();
+         page->findChild<QCheckBox*>(QStringLiteral("video_rotate_flip_vertical"))->click();
+       },
+       {"video_rotate_angle_0", "video_rotate_flip_vertical", "video_rotate_description", "video_rotate_preview"},
+       [](QWidget* page) {
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_rotate_angle_0"))->isChecked());
+         EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("video_rotate_angle_90"))->isChecked());
+         EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("video_rotate_description"))->text(),
+                   QStringLiteral("旋转 90° + 垂直翻转"));
+       }},
+      {"filter",
+       [&]() -> QWidget* {
+         auto* page = mount<VideoFilterPage>();
+         page->selectFile(input);
+         return page;
+       },
+       "video_filter_tile_2",
+       [&](QWidget* page) {
+         page->findChild<QPushButton*>(QStringLiteral("video_filter_tile_2"))->click();
+         page->findChild<QPushButton*>(QStringLiteral("video_filter_tile_2"))->click();  // chosen again: stays chosen
+         dialogs->folderAnswers.push_back(folder);
+         static_cast<VideoFilterPage*>(page)->pickOutputDir();
+       },
+       {"video_filter_tile_1", "video_output_dir_button"},
+       [&](QWidget* page) {
+         EXPECT_EQ(static_cast<VideoFilterPage*>(page)->filter(), VideoFilterKind::sepia);
+         EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("video_filter_tile_2"))->isChecked());
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_filter_tile_1"))->isChecked());
+         EXPECT_EQ(page->findChild<VideoPathLabel*>(QStringLiteral("video_output_dir_path"))->path(), folder);
+       }},
+      {"color adjust",
+       [&]() -> QWidget* {
+         auto* page = mount<VideoColorAdjustPage>();
+         page->selectFile(input);
+         return page;
+       },
+       "video_color_slider_1",
+       [&](QWidget* page) { static_cast<VideoColorAdjustPage*>(page)->setOutputDir(folder); },
+       {"video_color_slider_0", "video_output_dir_button"},
+       [&](QWidget* page) {
+         EXPECT_EQ(page->findChild<VideoPathLabel*>(QStringLiteral("video_output_dir_path"))->path(), folder);
+       }},
+  };
+  for (const Case& c : cases) {
+    QWidget* page = c.open();
+    deskui_testing::runEvents(4);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("video_tool_main_scroll"));
+    ASSERT_NE(scroll, nullptr) << c.what;
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 30) << c.what;
+    QPointer<QWidget> focused = page->findChild<QWidget*>(QString::fromLatin1(c.focused));
+    ASSERT_TRUE(focused) << c.what;
+    focused->setFocus();
+    scroll->verticalScrollBar()->setValue(30);
+    QList<QPointer<QWidget>> kept;
+    for (const QString& name : c.kept) kept.append(page->findChild<QWidget*>(name));
+    c.change(page);
+    deskui_testing::runEvents(4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (qsizetype i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i]) << c.what << " " << c.kept[i].toStdString();
+    ASSERT_TRUE(focused) << c.what;
+    EXPECT_TRUE(focused->hasFocus()) << c.what;
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 30) << c.what;
+    c.check(page);
+    page->deleteLater();
+    deskui_testing::runEvents(2);
+  }
 }
 
 TEST_F(VideoPagesTest, TheEmptyVideoPickerIsAButtonPressedThroughTheTree) {

@@ -41,4 +41,15 @@ QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QStrin
   return row;
 }
 
+void showOutputDir(QWidget* row, const std::optional<QString>& outputDir, const QString& inputPath,
+                   const QString& selectText, const QString& changeText) {
+  if (row == nullptr) return;
+  if (auto* path = row->findChild<VideoPathLabel*>(QStringLiteral("video_output_dir_path"))) {
+    path->setPath(outputDir.value_or(QFileInfo(inputPath).path()));
+  }
+  if (auto* button = row->findChild<QPushButton*>(QStringLiteral("video_output_dir_button"))) {
+    button->setText(outputDir ? changeText : selectText);
+  }
+}
+
 }  // namespace features::video_tools

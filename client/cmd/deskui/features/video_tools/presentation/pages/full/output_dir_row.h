@@ -15,5 +15,8 @@ namespace features::video_tools {
 [[nodiscard]] QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QString& inputPath,
                                          const QString& selectText, const QString& changeText,
                                          std::function<void()> onPick);
+// A folder picked later, shown on the row made by buildOutputDirRow.
+void showOutputDir(QWidget* row, const std::optional<QString>& outputDir, const QString& inputPath,
+                   const QString& selectText, const QString& changeText);
 
 }  // namespace features::video_tools

@@ -49,7 +49,7 @@ void VideoColorAdjustPage::pickOutputDir() {
 
 void VideoColorAdjustPage::setOutputDir(const QString& folder) {
   outputDir_ = folder;
-  rebuild();
+  render();
 }
 
 void VideoColorAdjustPage::setValues(std::optional<double> b, std::optional<double> c, std::optional<double> s) {
@@ -72,6 +72,7 @@ void VideoColorAdjustPage::rebuild() {
   frame()->setTexts(t("video_tools.color_adjust.title", "颜色调整"),
                     t("video_tools.color_adjust.description", "调整视频的亮度、对比度和饱和度"));
   sliders_.clear();
+  outputRow_ = nullptr;
   frame()->setPreview(new VideoFileSelector({inputPath_, [this] { pickFile(); },
                                              t("video_tools.color_adjust.select_video", "选择要调整的视频"),
                                              videoFormatHint(), QStringLiteral("movie")}, frame()));
@@ -84,8 +85,9 @@ void VideoColorAdjustPage::rebuild() {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  column->addWidget(buildOutputDirRow(outputDir_, *inputPath_, t("video_tools.common.select", "选择"),
-                                      t("video_tools.common.change", "更改"), [this] { pickOutputDir(); }));
+  outputRow_ = buildOutputDirRow(outputDir_, *inputPath_, t("video_tools.common.select", "选择"),
+                                t("video_tools.common.change", "更改"), [this] { pickOutputDir(); });
+  column->addWidget(outputRow_);
   struct Adjustment {
     const char* key;
     const char* fallback;
@@ -150,6 +152,10 @@ void VideoColorAdjustPage::rebuild() {
 }
 
 void VideoColorAdjustPage::render() {
+  if (inputPath_) {
+    showOutputDir(outputRow_, outputDir_, *inputPath_, t("video_tools.common.select", "选择"),
+                  t("video_tools.common.change", "更改"));
+  }
   const QColor accent = videoAccentColor(this, VideoAccent::warning);
   frame()->setAccent(accent);
   const double values[] = {brightness_, contrast_, saturation_};

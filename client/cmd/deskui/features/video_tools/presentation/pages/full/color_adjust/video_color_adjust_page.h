@@ -5,6 +5,8 @@
 
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include <QPointer>
+
 class QLabel;
 class QSlider;
 
@@ -38,6 +40,7 @@ class VideoColorAdjustPage final : public VideoToolPageBase {
   double contrast_ = 1.0;
   double saturation_ = 1.0;
   QList<std::pair<QSlider*, QLabel*>> sliders_;
+  QPointer<QWidget> outputRow_;  // a new folder is set on it
 };
 
 }  // namespace features::video_tools

@@ -55,13 +55,13 @@ void VideoFilterPage::pickOutputDir() {
   const auto folder = dialogs()->pickFolder(this, t("video_tools.common.select_output_dir", "Select output folder"));
   if (!folder) return;
   outputDir_ = *folder;
-  rebuild();
+  render();
 }
 
 void VideoFilterPage::selectFilter(VideoFilterKind filter) {
-  if (filter == filter_) return;
+  // Also for the chosen tile: its click unchecked it.
   filter_ = filter;
-  rebuild();
+  render();
 }
 
 QCoro::Task<> VideoFilterPage::process() {
@@ -79,6 +79,8 @@ void VideoFilterPage::rebuild() {
   frame()->setPreview(new VideoFileSelector({inputPath_, [this] { pickFile(); },
                                              t("video_tools.common.select_video_file", "Select video file"),
                                              videoFormatHint(), QStringLiteral("movie")}, frame()));
+  tiles_.clear();
+  outputRow_ = nullptr;
   if (!inputPath_) {
     frame()->setSettings(buildEmptySettings(QStringLiteral("filter_vintage"), selectVideoFirst()));
     render();
@@ -88,8 +90,9 @@ void VideoFilterPage::rebuild() {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  column->addWidget(buildOutputDirRow(outputDir_, *inputPath_, t("video_tools.common.select", "Select"),
-                                      t("video_tools.common.change", "Change"), [this] { pickOutputDir(); }));
+  outputRow_ = buildOutputDirRow(outputDir_, *inputPath_, t("video_tools.common.select", "Select"),
+                                t("video_tools.common.change", "Change"), [this] { pickOutputDir(); });
+  column->addWidget(outputRow_);
   auto* heading = new QLabel(t("video_tools.filter.choose_effect", "Choose filter effect"), panel);
   heading->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
@@ -102,32 +105,20 @@ void VideoFilterPage::rebuild() {
       frame()->usesSidePanel() ? frame()->sidePanelWidth() : std::max(frame()->width(), 320), 2, 300);
   int index = 0;
   for (const auto& option : kFilterOptions) {
-    const bool selected = option.kind == filter_;
     auto* tile = new QPushButton(grid);
     tile->setObjectName(QStringLiteral("video_filter_tile_") + QString::number(static_cast<int>(option.kind)));
     tile->setAutoDefault(false);
     tile->setCheckable(true);
-    tile->setChecked(selected);
     tile->setFixedHeight(116);
     const QString label = videoKeyText(this, QString::fromLatin1(option.labelKey));
     const QString description = videoKeyText(this, QString::fromLatin1(option.descriptionKey));
     tile->setText(label + QLatin1Char('\n') + description);
     tile->setAccessibleName(label);
     tile->setAccessibleDescription(description);
-    const QString icon = QString::fromLatin1(option.icon);
-    followVideoTheme(tile, [tile, icon, selected] {
-      const auto& s = core::theme::ThemeContextX::scheme(tile);
-      tile->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(selected ? s.secondary : s.onSurfaceVariant), 28));
-      tile->setIconSize(QSize(28, 28));
-      tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 14px; "
-                                         "padding: 8px; color: %4; font-weight: %5; }")
-                              .arg(videoCss(core::theme::toQColor(selected ? s.secondaryContainer : s.surfaceContainerLow)))
-                              .arg(selected ? 2 : 1)
-                              .arg(videoCss(core::theme::toQColor(selected ? s.secondary : s.outlineVariant)),
-                                   videoCss(core::theme::toQColor(selected ? s.onSecondaryContainer : s.onSurface)),
-                                   selected ? QStringLiteral("700") : QStringLiteral("400")));
-    });
     const auto kind = option.kind;
+    tile->setProperty("filterIcon", QString::fromLatin1(option.icon));
+    tiles_.append({kind, tile});
+    followVideoTheme(tile, [this, tile, kind] { styleTile(tile, kind == filter_); });
     connect(tile, &QPushButton::clicked, this, [this, kind] { selectFilter(kind); });
     gridLayout->addWidget(tile, index / columns, index % columns);
     ++index;
@@ -137,7 +128,37 @@ void VideoFilterPage::rebuild() {
   render();
 }
 
+void VideoFilterPage::styleTile(QPushButton* tile, bool selected) const {
+  tile->setChecked(selected);
+  tile->setProperty("filterSelected", selected);
+  const auto& s = core::theme::ThemeContextX::scheme(tile);
+  tile->setIcon(core::theme::MaterialIcons::icon(tile->property("filterIcon").toString(),
+                                                 core::theme::toQColor(selected ? s.secondary : s.onSurfaceVariant), 28));
+  tile->setIconSize(QSize(28, 28));
+  tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 14px; "
+                                     "padding: 8px; color: %4; font-weight: %5; }")
+                          .arg(videoCss(core::theme::toQColor(selected ? s.secondaryContainer : s.surfaceContainerLow)))
+                          .arg(selected ? 2 : 1)
+                          .arg(videoCss(core::theme::toQColor(selected ? s.secondary : s.outlineVariant)),
+                               videoCss(core::theme::toQColor(selected ? s.onSecondaryContainer : s.onSurface)),
+                               selected ? QStringLiteral("700") : QStringLiteral("400")));
+}
+
 void VideoFilterPage::render() {
+  // A new choice restyles only the tiles whose selection changed.
+  for (const auto& [kind, tile] : tiles_) {
+    if (!tile) continue;
+    const bool selected = kind == filter_;
+    if (tile->property("filterSelected") != QVariant(selected)) {
+      styleTile(tile, selected);
+    } else {
+      tile->setChecked(selected);
+    }
+  }
+  if (inputPath_) {
+    showOutputDir(outputRow_, outputDir_, *inputPath_, t("video_tools.common.select", "Select"),
+                  t("video_tools.common.change", "Change"));
+  }
   const QColor accent = videoAccentColor(this, VideoAccent::secondary);
   frame()->setAccent(accent);
   frame()->processButton()->setState(t("video_tools.filter.apply", "Apply filter"), QStringLiteral("filter_vintage"),

@@ -5,6 +5,12 @@
 
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+class QPushButton;
+
 namespace features::video_tools {
 
 class VideoFilterPage final : public VideoToolPageBase {
@@ -29,6 +35,10 @@ class VideoFilterPage final : public VideoToolPageBase {
   std::optional<QString> inputPath_;
   std::optional<QString> outputDir_;
   VideoFilterKind filter_ = VideoFilterKind::grayscale;
+  void styleTile(QPushButton* tile, bool selected) const;
+  // Made with the chosen video; a new choice or folder is set on them.
+  QList<QPair<VideoFilterKind, QPointer<QPushButton>>> tiles_;
+  QPointer<QWidget> outputRow_;
 };
 
 }  // namespace features::video_tools

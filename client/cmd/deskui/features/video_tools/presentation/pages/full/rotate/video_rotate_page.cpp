@@ -30,6 +30,13 @@ class RotateFrame final : public QWidget {
     setMinimumSize(120, 120);
   }
   [[nodiscard]] QSize sizeHint() const override { return {180, 150}; }
+  void setTransform(int angle, bool flipH, bool flipV) {
+    if (angle == angle_ && flipH == flipH_ && flipV == flipV_) return;
+    angle_ = angle;
+    flipH_ = flipH;
+    flipV_ = flipV;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -97,19 +104,20 @@ QCoro::Task<bool> VideoRotatePage::selectFile(QString path) {
   co_return true;
 }
 
+// A new angle or flip is set on the controls and the preview that show it.
 void VideoRotatePage::setRotation(int angle) {
   angle_ = angle;
-  rebuild();
+  render();
 }
 
 void VideoRotatePage::setFlipHorizontal(bool on) {
   flipH_ = on;
-  rebuild();
+  render();
 }
 
 void VideoRotatePage::setFlipVertical(bool on) {
   flipV_ = on;
-  rebuild();
+  render();
 }
 
 QString VideoRotatePage::transformDescription() const {
@@ -169,12 +177,12 @@ QWidget* VideoRotatePage::buildPreview() {
   frames->addWidget(videoIconLabel(card, QStringLiteral("arrow_forward"), 24, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::neutral);
   }));
-  frames->addWidget(framed(t("video_tools.rotate.transformed", "变换后"),
-                           new RotateFrame(accent, angle_ % 180 == 90 ? 1.5 : 2.0 / 3.0, angle_, flipH_, flipV_, nullptr),
-                           true),
-                    1);
+  auto* transformed = new RotateFrame(accent, angle_ % 180 == 90 ? 1.5 : 2.0 / 3.0, angle_, flipH_, flipV_, nullptr);
+  transformed_ = transformed;
+  frames->addWidget(framed(t("video_tools.rotate.transformed", "变换后"), transformed, true), 1);
   inner->addLayout(frames);
   auto* pill = videoLabel(transformDescription(), card);
+  description_ = pill;
   pill->setObjectName(QStringLiteral("video_rotate_description"));
   pill->setAlignment(Qt::AlignCenter);
   inner->addWidget(pill);
@@ -215,6 +223,7 @@ QWidget* VideoRotatePage::buildSettings() {
       option->setIcon(QIcon(icon.transformed(turn, Qt::SmoothTransformation)));
     });
     connect(option, &QPushButton::clicked, this, [this, a] { setRotation(a); });
+    angleButtons_.append({a, option});
     row->addWidget(option, cell / 2, cell % 2);
     ++cell;
   }
@@ -234,6 +243,7 @@ QWidget* VideoRotatePage::buildSettings() {
       card->setIcon(core::theme::MaterialIcons::icon(icon, videoAccentColor(card, VideoAccent::info), 20));
     });
     connect(card, &QCheckBox::toggled, this, [handler](bool on) { handler(on); });
+    flipBoxes_.append(card);
     column->addWidget(card);
     auto* note = videoLabel(desc, box);
     core::theme::setVariant(note, "tone", "variant");
@@ -265,6 +275,10 @@ void VideoRotatePage::rebuild() {
   frame()->setTexts(t("video_tools.rotate.title", "旋转与翻转"),
                     t("video_tools.rotate.description", "旋转视频角度或镜像翻转画面，适合修正手机拍摄的方向问题。"));
   reason_ = nullptr;
+  transformed_ = nullptr;
+  description_ = nullptr;
+  angleButtons_.clear();
+  flipBoxes_.clear();
   frame()->setPreview(buildPreview());
   frame()->setInfoPanel(metadata_ ? new VideoInfoPanel(VideoInfoPanelValues::of(*metadata_), frame()) : nullptr);
   frame()->setSettings(inputPath_ ? buildSettings()
@@ -275,6 +289,14 @@ void VideoRotatePage::rebuild() {
 void VideoRotatePage::render() {
   const QColor accent = videoAccentColor(this, VideoAccent::info);
   frame()->setAccent(accent);
+  for (const auto& [angle, button] : angleButtons_) {
+    if (button) button->setChecked(angle == angle_);
+  }
+  for (qsizetype i = 0; i < flipBoxes_.size(); ++i) {
+    if (flipBoxes_[i]) flipBoxes_[i]->setChecked(i == 0 ? flipH_ : flipV_);
+  }
+  if (transformed_) static_cast<RotateFrame*>(transformed_.data())->setTransform(angle_, flipH_, flipV_);
+  if (description_) description_->setText(transformDescription());
   if (reason_ != nullptr) {
     reason_->setText(hasTransform() ? QString()
                                     : t("video_tools.rotate.no_transform_reason",

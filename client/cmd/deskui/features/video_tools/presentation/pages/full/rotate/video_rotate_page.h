@@ -6,7 +6,13 @@
 
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+class QCheckBox;
 class QLabel;
+class QPushButton;
 
 namespace features::video_tools {
 
@@ -45,6 +51,11 @@ class VideoRotatePage final : public VideoToolPageBase {
   bool flipH_;
   bool flipV_;
   QLabel* reason_ = nullptr;
+  // Made with the chosen video; the angle and the flips are set on them.
+  QList<QPair<int, QPointer<QPushButton>>> angleButtons_;
+  QList<QPointer<QCheckBox>> flipBoxes_;  // horizontal, vertical
+  QPointer<QWidget> transformed_;
+  QPointer<QLabel> description_;
 };
 
 }  // namespace features::video_tools
