@@ -16,6 +16,7 @@
 #include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"
 #include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
 #include "features/voice_production/presentation/widgets/editor/quick_insert_bar.h"
+#include "features/voice_production/presentation/widgets/line_tts_panel.h"
 #include "features/voice_production/presentation/widgets/synthesis_panel.h"
 #include "features/voice_production/presentation/widgets/dialogs/role_dialogs.h"
 #include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
@@ -628,6 +629,12 @@ TEST(VoiceProductionLists, TheChapterEditorKeepsItsTilesTheTypingTheSelectionAnd
   ASSERT_TRUE(editor);
   editor->setEditing(true);
   vpSpin();
+  auto* neighbour = qobject_cast<LineEditorTile*>(page->tileOf(QStringLiteral("l41")));
+  ASSERT_NE(neighbour, nullptr);
+  neighbour->setVoicePanelOpen(true);
+  QPointer<LineTtsPanel> voicePanel = neighbour->findChild<LineTtsPanel*>();
+  ASSERT_TRUE(voicePanel);
+  editor->text->setFocus(Qt::OtherFocusReason);
   const int editScroll = scrollHalfway();
   ASSERT_TRUE(editor->text->hasFocus());
   QTest::keyClicks(editor->text, QStringLiteral("ok"));
@@ -637,7 +644,10 @@ TEST(VoiceProductionLists, TheChapterEditorKeepsItsTilesTheTypingTheSelectionAnd
     l[39].status = LineStatus::failed;
     l[39].errorMessage = QStringLiteral("合成超时");
     l[40].status = LineStatus::completed;
+    l[40].ttsSpeed = 1.5;
   });
+  ASSERT_TRUE(voicePanel);
+  EXPECT_EQ(voicePanel->valueText(0), QStringLiteral("1.50x"));
   ASSERT_TRUE(editor);
   EXPECT_EQ(page->tileOf(QStringLiteral("l40")), editor.data());
   EXPECT_TRUE(editor->isEditing());
