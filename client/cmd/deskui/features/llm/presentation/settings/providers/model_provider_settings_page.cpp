@@ -14,7 +14,6 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/llm/domain/capabilities/provider_lists.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/llm/presentation/settings/capability_page_parts.h"
 #include "features/llm/presentation/settings/providers/add_provider_page.h"
@@ -442,16 +441,213 @@ class ProviderSectionView final : public QWidget {
 
 // ---- Unified models ----
 
+// One line of the unified list: a worker type's heading, a source's heading or a model's card.
+struct UnifiedLine final {
+  enum class Kind { group, source, model };
+  Kind kind = Kind::group;
+  WorkerType workerType = WorkerType::unspecified;
+  int count = 0;  // models of the worker type or of the source
+  ModelSource source = ModelSource::unspecified;
+  UnifiedModelEntry entry;
+
+  [[nodiscard]] QString key() const {
+    const QString worker = workerTypeWireName(workerType) + QLatin1Char(':') + QString::number(static_cast<int>(workerType));
+    switch (kind) {
+      case Kind::group: return QStringLiteral("group:") + worker;
+      case Kind::source: return QStringLiteral("source:") + worker + QLatin1Char(':') + QString::number(static_cast<int>(source));
+      case Kind::model: break;
+    }
+    return QStringLiteral("model:") + worker + QLatin1Char(':') + QString::number(static_cast<int>(source)) + QLatin1Char(':') +
+           entry.modelId;
+  }
+};
+
+class UnifiedLineView : public QFrame {
+ public:
+  using QFrame::QFrame;
+  virtual void show(const UnifiedLine& line, const ProviderTable& table) = 0;
+};
+
+namespace {
+
+class UnifiedHeadView final : public UnifiedLineView {
+ public:
+  explicit UnifiedHeadView(bool group, QWidget* parent) : UnifiedLineView(parent), group_(group) {
+    auto* row = new QHBoxLayout(this);
+    // The worker type's heading stands apart from what comes before it; a source's is indented.
+    row->setContentsMargins(group ? 0 : 8, group ? 6 : 0, 0, 0);
+    row->setSpacing(6);
+    icon_ = providerIcon(this, QString(), group ? 18 : 16, QColor());
+    row->addWidget(icon_);
+    title_ = providerColouredLabel(this, QString(), QColor(), 13, true);
+    row->addWidget(title_);
+    count_ = providerBadge(this, QString(), QColor(), group ? 0 : 0.1);
+    row->addWidget(count_);
+    row->addStretch(1);
+  }
+
+  void show(const UnifiedLine& line, const ProviderTable& table) override {
+    if (group_) {
+      const QColor primary = providerToneColour(this, ProviderTone::primary);
+      const auto worker = unifiedWorkerPresentation(line.workerType);
+      const auto& scheme = ThemeContextX::scheme(this);
+      core::theme::MaterialIcons::setOn(icon_, worker.icon, 18, primary);
+      title_->setText(providerText(table, worker.title, {{"name", workerTypeWireName(line.workerType)}}));
+      styleProviderLabel(title_, primary, 13, true);
+      count_->setText(txt(table, "settings.ai.unified.model_count", "{count} 个模型", {{"count", line.count}}));
+      styleProviderBadge(count_, toQColor(scheme.onPrimaryContainer), 0, 0,
+                         QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
+      return;
+    }
+    const auto look = unifiedSourcePresentation(line.source);
+    const QColor colour = providerToneColour(this, look.tone);
+    core::theme::MaterialIcons::setOn(icon_, look.icon, 16, colour);
+    title_->setText(providerText(table, look.label));
+    styleProviderLabel(title_, colour, 12, true);
+    count_->setText(QString::number(line.count));
+    styleProviderBadge(count_, colour);
+  }
+
+ private:
+  bool group_;
+  QLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* count_ = nullptr;
+};
+
+class UnifiedModelView final : public UnifiedLineView {
+ public:
+  explicit UnifiedModelView(QWidget* parent) : UnifiedLineView(parent) {
+    core::theme::setVariant(this, "surface", "card");
+    auto* cardColumn = new QVBoxLayout(this);
+    cardColumn->setContentsMargins(10, 10, 10, 10);
+    cardColumn->setSpacing(0);
+    card_ = this;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    star_ = providerIcon(card_, QString(), 16, QColor());
+    row->addWidget(star_);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(6);
+    name_ = providerColouredLabel(card_, QString(), QColor(), 13, true);
+    nameLine->addWidget(name_);
+    badge_ = providerBadge(card_, QString(), QColor(), 0);
+    nameLine->addWidget(badge_);
+    nameLine->addStretch(1);
+    lines->addLayout(nameLine);
+    id_ = providerColouredLabel(card_, QString(), QColor(), 11);
+    lines->addWidget(id_);
+    row->addLayout(lines, 1);
+    source_ = providerBadge(card_, QString(), QColor(), 0.12);
+    row->addWidget(source_);
+    dot_ = new QFrame(card_);
+    dot_->setFixedSize(6, 6);
+    row->addWidget(dot_);
+    cardColumn->addLayout(row);
+    providerAccessible(card_, QAccessible::ListItem);
+  }
+
+  void show(const UnifiedLine& line, const ProviderTable& table) override {
+    const auto& entry = line.entry;
+    const auto& scheme = ThemeContextX::scheme(this);
+    const QColor primary = providerToneColour(this, ProviderTone::primary);
+    card_->setObjectName(QStringLiteral("unified_model_") + core::debug::MCPDebugKeys::slug(entry.modelId));
+    star_->setVisible(entry.isDefault);
+    if (entry.isDefault) core::theme::MaterialIcons::setOn(star_, QStringLiteral("star"), 16, primary);
+    name_->setText(entry.displayName);
+    styleProviderLabel(name_, toQColor(scheme.onSurface), 13, true);
+    badge_->setVisible(entry.isDefault);
+    badge_->setText(txt(table, "common.default", "默认"));
+    styleProviderBadge(badge_, toQColor(scheme.onPrimaryContainer), 0, 0,
+                       QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
+    id_->setText(entry.modelId);
+    styleProviderLabel(id_, toQColor(ThemeContextX::semantic(this).textMuted), 11);
+    const auto boundary = core::widgets::sourceBadgeStyleOf(badgeBoundary(entry.processingBoundary));
+    source_->setText(core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
+    styleProviderBadge(source_, core::theme::toQColor(boundary.color), 0.12);
+    const QString dot = QStringLiteral("background:%1;border-radius:3px;")
+                            .arg(providerToneColour(this, entry.available ? ProviderTone::success : ProviderTone::neutral).name());
+    if (dot_->styleSheet() != dot) dot_->setStyleSheet(dot);
+    card_->setAccessibleName(entry.displayName);
+  }
+
+ private:
+  QFrame* card_ = nullptr;
+  QLabel* star_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* badge_ = nullptr;
+  QLabel* id_ = nullptr;
+  QLabel* source_ = nullptr;
+  QFrame* dot_ = nullptr;
+};
+
+// A state line under the description: an icon and a text, with room for a button after them.
+QWidget* unifiedStateRow(QWidget* parent, QLabel** icon, QLabel** text, QHBoxLayout** layout) {
+  auto* row = new QWidget(parent);
+  *layout = new QHBoxLayout(row);
+  (*layout)->setContentsMargins(0, 0, 0, 0);
+  (*layout)->setSpacing(6);
+  *icon = providerIcon(row, QString(), 18, QColor());
+  (*layout)->addWidget(*icon);
+  *text = providerColouredLabel(row, QString(), QColor(), 13);
+  (*layout)->addWidget(*text);
+  return row;
+}
+
+}  // namespace
+
 UnifiedModelsSection::UnifiedModelsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("unified_models_section"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 16, 0, 0);
   column_->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  headIcon_ = providerIcon(this, QString(), 20, QColor());
+  head->addWidget(headIcon_);
+  headTitle_ = providerColouredLabel(this, QString(), QColor(), 15, true);
+  head->addWidget(headTitle_);
+  headTag_ = providerColouredLabel(this, QString(), QColor(), 11);
+  head->addWidget(headTag_);
+  head->addStretch(1);
+  column_->addLayout(head);
+  description_ = providerColouredLabel(this, QString(), QColor(), 12);
+  description_->setWordWrap(true);
+  column_->addWidget(description_);
+
+  QHBoxLayout* failedRow = nullptr;
+  failed_ = unifiedStateRow(this, &failedIcon_, &failedText_, &failedRow);
+  retry_ = new QPushButton(failed_);
+  retry_->setObjectName(QStringLiteral("unified_models_retry"));
+  core::theme::setVariant(retry_, "variant", "text");
+  retry_->setCursor(Qt::PointingHandCursor);
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    if (auto* container = scope()) container->invalidate(allUnifiedModelsProvider);
+  });
+  failedRow->addWidget(retry_);
+  failedRow->addStretch(1);
+  column_->addWidget(failed_);
+  QHBoxLayout* emptyRow = nullptr;
+  empty_ = unifiedStateRow(this, &emptyIcon_, &emptyText_, &emptyRow);
+  emptyRow->addStretch(1);
+  column_->addWidget(empty_);
+  failed_->hide();
+  empty_->hide();
+
+  auto* lines = new QVBoxLayout;
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(column_->spacing());
+  column_->addLayout(lines);
+  lines_ = std::make_unique<core::widgets::KeyedRows>(lines);
   core::theme::onThemeChange(this, [this] {
     ++themeTurn_;
     scheduleUpdate();
   });
 }
+
+UnifiedModelsSection::~UnifiedModelsSection() = default;
 
 void UnifiedModelsSection::updateView() {
   const auto table = watch(core::i18n::effectiveI18nProvider);
@@ -462,122 +658,70 @@ void UnifiedModelsSection::updateView() {
   Shown shown{loading, failed, list ? std::optional(*list) : std::nullopt, table, themeTurn_};
   if (shown == shown_) return;
   shown_ = shown;
-  core::widgets::rebuildKeepingPlace(column_, [&] { build(table, loading, failed, list); });
+  show(table, loading, failed, list);
 }
 
-void UnifiedModelsSection::build(const ProviderTable& table, bool loading, bool failed,
-                                 const QList<UnifiedModelEntry>* list) {
+void UnifiedModelsSection::show(const ProviderTable& table, bool loading, bool failed,
+                                const QList<UnifiedModelEntry>* list) {
   const QColor primary = providerToneColour(this, ProviderTone::primary);
   const QColor muted = toQColor(ThemeContextX::semantic(this).textMuted);
-
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  head->addWidget(providerIcon(this, QStringLiteral("hub"), 20, primary));
-  head->addWidget(providerColouredLabel(this, txt(table, "settings.ai.unified.title", "统一模型列表"), primary, 15, true));
+  core::theme::MaterialIcons::setOn(headIcon_, QStringLiteral("hub"), 20, primary);
+  headTitle_->setText(txt(table, "settings.ai.unified.title", "统一模型列表"));
+  styleProviderLabel(headTitle_, primary, 15, true);
   QColor tagColour = primary;
   tagColour.setAlphaF(0.7);
-  head->addWidget(providerColouredLabel(this, txt(table, "settings.ai.unified.cross_source", "跨来源"), tagColour, 11));
-  head->addStretch(1);
-  column_->addLayout(head);
-  auto* desc = providerColouredLabel(
-      this,
-      txt(table, "settings.ai.unified.desc",
-         "上方已配置的 Provider 及其模型会出现在此处，同时也包含本地插件和 LAN 节点自动发现的模型"),
-      muted, 12);
-  desc->setWordWrap(true);
-  column_->addWidget(desc);
+  headTag_->setText(txt(table, "settings.ai.unified.cross_source", "跨来源"));
+  styleProviderLabel(headTag_, tagColour, 11);
+  description_->setText(txt(table, "settings.ai.unified.desc",
+                            "上方已配置的 Provider 及其模型会出现在此处，同时也包含本地插件和 LAN 节点自动发现的模型"));
+  styleProviderLabel(description_, muted, 12);
 
-  const auto stateRow = [&](const QString& icon, const QString& text) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(providerIcon(this, icon, 18, muted));
-    row->addWidget(providerColouredLabel(this, text, muted, 13));
-    row->addStretch(1);
-    column_->addLayout(row);
-    return row;
-  };
-  if (loading) {
-    auto* spinner = new parts::BusySpinner(18, parts::IconTone::primary, this);
-    column_->addWidget(spinner, 0, Qt::AlignHCenter);
-    return;
+  // The spinner runs only while the list loads.
+  if (loading && !spinner_) {
+    spinner_ = new parts::BusySpinner(18, parts::IconTone::primary, this);
+    column_->insertWidget(column_->indexOf(failed_), spinner_, 0, Qt::AlignHCenter);
+  } else if (!loading) {
+    delete spinner_;
   }
+  failed_->setVisible(failed);
   if (failed) {
-    auto* row = stateRow(QStringLiteral("cloud_off"), txt(table, "settings.ai.unified.load_failed", "模型列表加载失败"));
-    auto* retry = new QPushButton(txt(table, "common.retry", "重试"), this);
-    retry->setObjectName(QStringLiteral("unified_models_retry"));
-    core::theme::setVariant(retry, "variant", "text");
-    retry->setCursor(Qt::PointingHandCursor);
-    connect(retry, &QPushButton::clicked, this, [this] {
-      if (auto* container = scope()) container->invalidate(allUnifiedModelsProvider);
-    });
-    row->insertWidget(2, retry);
-    return;
+    core::theme::MaterialIcons::setOn(failedIcon_, QStringLiteral("cloud_off"), 18, muted);
+    failedText_->setText(txt(table, "settings.ai.unified.load_failed", "模型列表加载失败"));
+    styleProviderLabel(failedText_, muted, 13);
+    retry_->setText(txt(table, "common.retry", "重试"));
   }
-  if (list == nullptr || list->isEmpty()) {
-    stateRow(QStringLiteral("inventory_2"), txt(table, "settings.ai.unified.empty", "暂无可用模型"));
-    return;
+  const bool none = !loading && !failed && (list == nullptr || list->isEmpty());
+  empty_->setVisible(none);
+  if (none) {
+    core::theme::MaterialIcons::setOn(emptyIcon_, QStringLiteral("inventory_2"), 18, muted);
+    emptyText_->setText(txt(table, "settings.ai.unified.empty", "暂无可用模型"));
+    styleProviderLabel(emptyText_, muted, 13);
   }
-  const auto& scheme = ThemeContextX::scheme(this);
-  for (const auto& group : groupUnifiedModels(*list)) {
-    const auto worker = unifiedWorkerPresentation(group.workerType);
-    auto* groupHead = new QHBoxLayout;
-    groupHead->setSpacing(6);
-    groupHead->addWidget(providerIcon(this, worker.icon, 18, primary));
-    groupHead->addWidget(providerColouredLabel(
-        this, providerText(table, worker.title, {{"name", workerTypeWireName(group.workerType)}}), primary, 13, true));
-    auto* count = providerBadge(this, txt(table, "settings.ai.unified.model_count", "{count} 个模型", {{"count", group.total}}),
-                                toQColor(scheme.onPrimaryContainer), 0);
-    count->setStyleSheet(count->styleSheet() +
-                         QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
-    groupHead->addWidget(count);
-    groupHead->addStretch(1);
-    column_->addSpacing(6);
-    column_->addLayout(groupHead);
-    for (const auto& source : group.sources) {
-      const auto look = unifiedSourcePresentation(source.source);
-      const QColor colour = providerToneColour(this, look.tone);
-      auto* sourceHead = new QHBoxLayout;
-      sourceHead->setContentsMargins(8, 0, 0, 0);
-      sourceHead->setSpacing(6);
-      sourceHead->addWidget(providerIcon(this, look.icon, 16, colour));
-      sourceHead->addWidget(providerColouredLabel(this, providerText(table, look.label), colour, 12, true));
-      sourceHead->addWidget(providerBadge(this, QString::number(source.entries.size()), colour));
-      sourceHead->addStretch(1);
-      column_->addLayout(sourceHead);
-      for (const auto& entry : source.entries) {
-        QVBoxLayout* cardColumn = nullptr;
-        auto* card = parts::card(this, 10, &cardColumn);
-        card->setObjectName(QStringLiteral("unified_model_") + core::debug::MCPDebugKeys::slug(entry.modelId));
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        if (entry.isDefault) row->addWidget(providerIcon(card, QStringLiteral("star"), 16, primary));
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(1);
-        auto* nameLine = new QHBoxLayout;
-        nameLine->setSpacing(6);
-        nameLine->addWidget(providerColouredLabel(card, entry.displayName, toQColor(scheme.onSurface), 13, true));
-        if (entry.isDefault) {
-          auto* badge = providerBadge(card, txt(table, "common.default", "默认"), toQColor(scheme.onPrimaryContainer), 0);
-          badge->setStyleSheet(badge->styleSheet() +
-                               QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
-          nameLine->addWidget(badge);
+
+  QList<UnifiedLine> shown;
+  if (!loading && !failed && list != nullptr) {
+    for (const auto& group : groupUnifiedModels(*list)) {
+      shown.append({UnifiedLine::Kind::group, group.workerType, group.total});
+      for (const auto& source : group.sources) {
+        shown.append({UnifiedLine::Kind::source, group.workerType, static_cast<int>(source.entries.size()), source.source});
+        for (const auto& entry : source.entries) {
+          shown.append({UnifiedLine::Kind::model, group.workerType, 0, source.source, entry});
         }
-        nameLine->addStretch(1);
-        lines->addLayout(nameLine);
-        lines->addWidget(providerColouredLabel(card, entry.modelId, muted, 11));
-        row->addLayout(lines, 1);
-        row->addWidget(sourceBadge(entry.processingBoundary, card, table));
-        auto* dot = new QFrame(card);
-        dot->setFixedSize(6, 6);
-        dot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;")
-                               .arg(providerToneColour(card, entry.available ? ProviderTone::success : ProviderTone::neutral)
-                                        .name()));
-        row->addWidget(dot);
-        cardColumn->addLayout(row);
-        providerAccessible(card, QAccessible::ListItem, entry.displayName);
-        column_->addWidget(card);
       }
     }
+  }
+  QStringList keys;
+  for (const auto& line : shown) keys.append(line.key());
+  lines_->setKeys(keys, [&](qsizetype index) -> QWidget* {
+    switch (shown[index].kind) {
+      case UnifiedLine::Kind::group: return new UnifiedHeadView(true, this);
+      case UnifiedLine::Kind::source: return new UnifiedHeadView(false, this);
+      case UnifiedLine::Kind::model: break;
+    }
+    return new UnifiedModelView(this);
+  });
+  for (qsizetype i = 0; i < lines_->count(); ++i) {
+    if (auto* view = static_cast<UnifiedLineView*>(lines_->at(i))) view->show(shown[i], table);
   }
 }
 

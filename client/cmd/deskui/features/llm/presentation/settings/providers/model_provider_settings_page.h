@@ -11,6 +11,7 @@
 #include "features/llm/presentation/settings/providers/provider_views.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -24,6 +25,10 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class KeyedRows;
+}
+
 namespace features::llm {
 
 class ProviderCard;
@@ -35,12 +40,13 @@ class UnifiedModelsSection final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit UnifiedModelsSection(QWidget* parent = nullptr);
+  ~UnifiedModelsSection() override;
 
  protected:
   void updateView() override;
 
  private:
-  // What the list was made for: it is made again only when one of these changes.
+  // What the list shows: its lines are shown anew only when one of these changes.
   struct Shown final {
     bool loading = false;
     bool failed = false;
@@ -49,9 +55,23 @@ class UnifiedModelsSection final : public core::state::ConsumerWidget {
     int themeTurn = 0;
     bool operator==(const Shown&) const = default;
   };
-  void build(const ProviderTable& table, bool loading, bool failed, const QList<UnifiedModelEntry>* list);
+  void show(const ProviderTable& table, bool loading, bool failed, const QList<UnifiedModelEntry>* list);
 
   QVBoxLayout* column_ = nullptr;
+  QLabel* headIcon_ = nullptr;
+  QLabel* headTitle_ = nullptr;
+  QLabel* headTag_ = nullptr;
+  QLabel* description_ = nullptr;
+  QPointer<QWidget> spinner_;
+  QWidget* failed_ = nullptr;
+  QLabel* failedIcon_ = nullptr;
+  QLabel* failedText_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  // Worker type and source headings and model cards, one keyed line each.
+  std::unique_ptr<core::widgets::KeyedRows> lines_;
   std::optional<Shown> shown_;
   int themeTurn_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/auth/domain/auth_providers.h"
+#include "features/llm/domain/capabilities/provider_lists.h"
 #include "features/llm/presentation/settings/providers/add_provider_page.h"
 #include "features/llm/presentation/settings/providers/edit_provider_dialog.h"
 #include "features/llm/presentation/settings/providers/model_provider_settings_page.h"
@@ -344,6 +345,53 @@ TEST(ModelProviderPage, ANewReportOrStatusIsShownOnTheSameCardKeepingTheFocusAnd
   for (auto* label : card->findChildren<QLabel*>()) texts.append(label->text());
   EXPECT_TRUE(texts.contains(QStringLiteral("gpt-y")));
   EXPECT_FALSE(texts.contains(QStringLiteral("gpt-x")));
+}
+
+TEST(ModelProviderPage, TheUnifiedListKeepsItsCardsAndTheRetryItsFocus) {
+  const auto model = [](const char* id, WorkerType worker, ModelSource source) {
+    UnifiedModelEntry e;
+    e.modelId = QString::fromLatin1(id);
+    e.displayName = QStringLiteral("Model ") + e.modelId;
+    e.workerType = worker;
+    e.source = source;
+    return e;
+  };
+  PageFixture f;
+  f.gateway.providers = {provider("a", {ProviderCapability::llm})};
+  f.gateway.unifiedModels = {model("m1", WorkerType::llm, ModelSource::local), model("m2", WorkerType::llm, ModelSource::cloud)};
+  f.open();
+  QPointer<QWidget> first = f.page->findChild<QWidget*>(QStringLiteral("unified_model_m1"));
+  QPointer<QWidget> second = f.page->findChild<QWidget*>(QStringLiteral("unified_model_m2"));
+  ASSERT_TRUE(first && second);
+
+  // A model comes and one is now the default: the cards of the others stay.
+  f.gateway.unifiedModels.insert(1, model("m3", WorkerType::llm, ModelSource::local));
+  f.gateway.unifiedModels[2].isDefault = true;
+  f.container.invalidate(allUnifiedModelsProvider);
+  settle();
+  EXPECT_EQ(f.page->findChild<QWidget*>(QStringLiteral("unified_model_m1")), first.data());
+  EXPECT_EQ(f.page->findChild<QWidget*>(QStringLiteral("unified_model_m2")), second.data());
+  EXPECT_NE(shownIn(f.page.get(), QStringLiteral("unified_model_m3")), nullptr);
+  QStringList texts;
+  for (auto* label : second->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(second)) texts.append(label->text());
+  }
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("默认")));
+
+  // A failed reload offers the retry; the focused retry keeps the focus through a second failure.
+  QApplication::setActiveWindow(f.page.get());
+  f.gateway.failing = {QStringLiteral("listUnifiedModels")};
+  f.container.invalidate(allUnifiedModelsProvider);
+  settle();
+  QPointer<QPushButton> retry = shownIn<QPushButton>(f.page.get(), QStringLiteral("unified_models_retry"));
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(shownIn(f.page.get(), QStringLiteral("unified_model_m1")), nullptr);
+  retry->setFocus();
+  retry->click();
+  settle();
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(shownIn<QPushButton>(f.page.get(), QStringLiteral("unified_models_retry")), retry.data());
+  EXPECT_EQ(QApplication::focusWidget(), retry.data());
 }
 
 TEST(ModelProviderPage, ACardIsCoveredWhileItsTestRunsAndAFailedTestSaysSo) {
