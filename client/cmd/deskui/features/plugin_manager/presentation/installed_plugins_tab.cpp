@@ -5,7 +5,6 @@
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/async_value_shimmer.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
@@ -244,26 +243,25 @@ void InstalledPluginCard::showRuntime() {
                                    {{QStringLiteral("message"), *runtime_->errorMessage}}));
   }
   lastError_->setVisible(runtime_ && runtime_->errorMessage);
-  // The selector takes its state when made: a new one replaces it, with the focus on the control
-  // of the same name.
-  core::widgets::KeptPlace keep(this);
   if (selector_ != nullptr) {
-    selector_->hide();
-    selector_->deleteLater();
-    selector_ = nullptr;
+    if (runtime_) {
+      selector_->setStatus(*runtime_);
+    }
+    selector_->setActionsEnabled(!operationLoading_);
+    selector_->setVisible(runtime_.has_value());
+    return;
   }
   if (!runtime_) {
     return;
   }
-  const bool running = isRunning(effectiveStatus());
-  const QString pluginId = shownPlugin_.info.pluginId;
-  auto* container = scope();
+  // Made once; its callbacks read the card's state when they run.
   selector_ = new PluginRuntimeSelector(
-      pluginId, *runtime_, !operationLoading_,
-      [container, pluginId, running](PluginDevicePreference preference) {
-        if (container != nullptr) {
+      shownPlugin_.info.pluginId, *runtime_, !operationLoading_,
+      [this](PluginDevicePreference preference) {
+        if (auto* container = scope()) {
           launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                               .setDevicePreference(pluginId, preference, running));
+                                               .setDevicePreference(shownPlugin_.info.pluginId, preference,
+                                                                    isRunning(effectiveStatus())));
         }
       },
       [this] { repairRuntime(); }, this);

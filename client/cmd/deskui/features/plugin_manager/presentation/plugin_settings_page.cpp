@@ -3,7 +3,6 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugin_manager/data/hardware_monitoring_service_client.h"
@@ -85,33 +84,29 @@ void PluginInstanceTab::updateView() {
   loading_ = loading;
   statusBadge_->setStatus(runtime ? runtime->status : plugin_.status);
   card_->show();
-  // The selector takes its state when made: a new one replaces it, with the focus on the control
-  // of the same name.
-  core::widgets::KeptPlace keep(card_);
-  QWidget* next = nullptr;
-  if (runtime) {
-    auto* container = scope();
-    const auto plugin = plugin_;
-    const auto status = *runtime;
-    const auto navigation = navigation_;
-    const bool running = isRunning(status.status);
-    next = new PluginRuntimeSelector(
-        plugin_.info.pluginId, status, !loading,
-        [container, plugin, running](PluginDevicePreference preference) {
-          if (container != nullptr) {
+  if (selector_ == nullptr && runtime) {
+    // Made once; its callbacks read the status it shows when they run.
+    selector_ = new PluginRuntimeSelector(
+        plugin_.info.pluginId, *runtime, !loading,
+        [this](PluginDevicePreference preference) {
+          if (auto* container = scope()) {
             launchPluginOperation(container, container->read(pluginOperationProvider.notifier())
-                                                 .setDevicePreference(plugin.info.pluginId, preference, running));
+                                                 .setDevicePreference(plugin_.info.pluginId, preference,
+                                                                      isRunning(selector_->status().status)));
           }
         },
-        [this, plugin, status, running, navigation] { repairPluginRuntime(this, plugin, status, running, navigation); },
+        [this] {
+          const auto status = selector_->status();
+          repairPluginRuntime(this, plugin_, status, isRunning(status.status), navigation_);
+        },
         card_);
-  }
-  if (next != nullptr) {
-    replaceShown(selectorSlot_, selector_, next);
+    selectorSlot_->addWidget(selector_);
   } else if (selector_ != nullptr) {
-    selector_->hide();
-    selector_->deleteLater();
-    selector_ = nullptr;
+    if (runtime) {
+      selector_->setStatus(*runtime);
+    }
+    selector_->setActionsEnabled(!loading);
+    selector_->setVisible(runtime.has_value());
   }
 }
 

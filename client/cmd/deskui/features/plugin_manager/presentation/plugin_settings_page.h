@@ -24,6 +24,7 @@ namespace features::plugin_manager {
 
 class HardwareMonitorCard;
 class PluginSettingsFrame;
+class PluginRuntimeSelector;
 class PluginStatusBadge;
 
 // The Instance tab: run state, device and runtime, and the hardware monitor where the plugin has one.
@@ -43,7 +44,7 @@ class PluginInstanceTab final : public core::state::ConsumerWidget {
   QWidget* card_ = nullptr;
   PluginStatusBadge* statusBadge_ = nullptr;
   QVBoxLayout* selectorSlot_ = nullptr;
-  QWidget* selector_ = nullptr;
+  PluginRuntimeSelector* selector_ = nullptr;
   bool loading_ = false;
   HardwareMonitorCard* monitor_ = nullptr;
   std::optional<std::optional<PluginRuntimeStatus>> shown_;

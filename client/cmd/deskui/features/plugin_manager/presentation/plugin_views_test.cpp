@@ -277,6 +277,19 @@ TEST_F(PluginViews, SelectorLabelsFollowTheStatus) {
   EXPECT_FALSE(degraded.repairButton()->isEnabled());
   EXPECT_FALSE(degraded.preferenceMenu()->isEnabled());
   EXPECT_EQ(degraded.deviceIcon(), "memory");
+  // A new status and enabled state show on the same controls.
+  QPointer<QPushButton> menu = plain.preferenceMenu();
+  plain.setStatus(status);
+  plain.setActionsEnabled(false);
+  EXPECT_EQ(plain.preferenceMenu(), menu.data());
+  ASSERT_NE(plain.reasonLabel(), nullptr);
+  EXPECT_EQ(plain.reasonLabel()->text(), degraded.reasonLabel()->text());
+  EXPECT_EQ(plain.repairButton()->text(), degraded.repairButton()->text());
+  EXPECT_EQ(plain.deviceIcon(), "memory");
+  EXPECT_FALSE(menu->isEnabled());
+  status.degraded = false;
+  plain.setStatus(status);
+  EXPECT_EQ(plain.reasonLabel(), nullptr);
   EXPECT_EQ(PluginStatusBadge(PluginRunStatus::notInstalled, &host).text(), "Not installed");
 }
 
@@ -359,6 +372,8 @@ TEST_F(PluginViews, InstanceTabKeepsItsCardAndTheFocusedPreferenceAcrossRunState
   const QString key = core::debug::MCPDebugKeys::pluginDevicePreference("tts");
   focusIn(tab.findChild<QPushButton*>(key));
   QPointer<PluginStatusBadge> badge = tab.findChild<PluginStatusBadge*>();
+  QPointer<PluginRuntimeSelector> kept = tab.findChild<PluginRuntimeSelector*>();
+  ASSERT_FALSE(kept.isNull());
   runtime.status = PluginRunStatus::starting;
   runtime.runtimeId = "cuda-1";
   gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
@@ -367,6 +382,8 @@ TEST_F(PluginViews, InstanceTabKeepsItsCardAndTheFocusedPreferenceAcrossRunState
   ASSERT_FALSE(badge.isNull());
   EXPECT_EQ(badge->text(), runStatusLabel(badge, PluginRunStatus::starting));
   auto* selector = tab.findChild<PluginRuntimeSelector*>();
+  EXPECT_EQ(selector, kept.data());
+  EXPECT_EQ(tab.findChildren<PluginRuntimeSelector*>().size(), 1);
   ASSERT_NE(selector->runtimeLabel(), nullptr);
   EXPECT_TRUE(selector->runtimeLabel()->text().contains("cuda-1"));
   ASSERT_NE(QApplication::focusWidget(), nullptr);

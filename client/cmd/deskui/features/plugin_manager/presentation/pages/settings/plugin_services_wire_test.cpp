@@ -11,8 +11,12 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/async/wait.h"
@@ -305,17 +309,45 @@ TEST_F(PluginServicesWire, TheSynthesisBatchEditorKeepsItsItemsAndARunWritesOneF
   // The first model (a base model) clones; choosing the second switches to the custom voice batch.
   tab->selectModel(1);
   // Old cards leave the tree at once when the editor is rebuilt.
-  const auto removeButtons = [&] { return tab->findChildren<QToolButton*>(QStringLiteral("tts_batch_remove")).size(); };
+  const auto shown = [&](const char* name) {
+    QList<QWidget*> out;
+    for (auto* w : tab->findChildren<QWidget*>(QString::fromLatin1(name))) {
+      if (w->isVisibleTo(tab)) out << w;
+    }
+    return out;
+  };
+  const auto removeButtons = [&] { return shown("tts_batch_remove").size(); };
   QCoreApplication::processEvents();
   EXPECT_EQ(removeButtons(), 2);  // two sample items
-  tab->input().customVoice[1]->text = QStringLiteral("second");
+  host.resize(700, 400);
+  host.show();
+  QPointer<QWidget> secondCard = shown("tts_batch_item").value(1);
+  ASSERT_TRUE(secondCard);
+  auto* typing = secondCard->findChild<QPlainTextEdit*>();
+  typing->setFocus();
+  typing->selectAll();
+  QTest::keyClicks(typing, QStringLiteral("second"));
+  EXPECT_EQ(tab->input().customVoice[1]->text, QStringLiteral("second"));
+  auto* scroll = tab->findChild<QScrollArea*>()->verticalScrollBar();
+  scroll->setValue(scroll->maximum() / 2);
+  const int position = scroll->value();
+  // Adding and removing items keeps the other cards, what is typed in them, the focus and the scroll.
   tab->addItem();
   tab->input().customVoice[2]->text = QStringLiteral("third");
   QCoreApplication::processEvents();
   EXPECT_EQ(removeButtons(), 3);
+  ASSERT_TRUE(secondCard);
+  EXPECT_EQ(shown("tts_batch_item").value(1), secondCard.data());
+  EXPECT_TRUE(typing->hasFocus());
+  EXPECT_EQ(scroll->value(), position);
   tab->removeItem(0);
   ASSERT_EQ(tab->input().customVoice.size(), 2U);
   EXPECT_EQ(tab->input().customVoice[0]->text, QStringLiteral("second"));
+  ASSERT_TRUE(secondCard);
+  EXPECT_EQ(shown("tts_batch_item").value(0), secondCard.data());
+  EXPECT_EQ(secondCard->accessibleName(), QStringLiteral("#1"));
+  EXPECT_EQ(typing->toPlainText(), QStringLiteral("second"));
+  EXPECT_TRUE(typing->hasFocus());
   // A new item starts with the starting words whatever the plugin offers.
   EXPECT_EQ(tab->input().customVoice[1]->language, QStringLiteral("Chinese"));
   EXPECT_EQ(tab->input().customVoice[1]->speaker, QStringLiteral("Vivian"));

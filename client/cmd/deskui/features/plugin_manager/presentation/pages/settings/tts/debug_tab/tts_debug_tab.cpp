@@ -176,7 +176,7 @@ void TTSDebugTab::addItem() {
     case TTSSynthesisMode::none:
       return;
   }
-  rebuildEditor();
+  showItems();
 }
 
 void TTSDebugTab::removeItem(int index) {
@@ -199,12 +199,32 @@ void TTSDebugTab::removeItem(int index) {
     case TTSSynthesisMode::none:
       return;
   }
-  rebuildEditor();
+  showItems();
+}
+
+void TTSDebugTab::showItems() {
+  if (batch_ == nullptr || batchMode_ != mode()) {
+    rebuildEditor();
+    return;
+  }
+  switch (batchMode_) {
+    case TTSSynthesisMode::customVoice:
+      batch_->setItems(input_.customVoice);
+      break;
+    case TTSSynthesisMode::voiceDesign:
+      batch_->setItems(input_.voiceDesign);
+      break;
+    case TTSSynthesisMode::voiceClone:
+      batch_->setItems(input_.voiceClone);
+      break;
+    case TTSSynthesisMode::none:
+      break;
+  }
 }
 
 void TTSDebugTab::rebuildEditor() {
-  // The editor's controls follow the model's mode and the batch's items: built again, keeping
-  // the scroll position and the focus on the control of the same name.
+  // The editor's controls follow the model's mode: built again, keeping the scroll position and
+  // the focus on the control of the same name. Items coming and going keep the other cards.
   auto* holder = editor_->parentWidget();
   const core::widgets::KeptPlace keep(holder, editor_);
   // Out of the tree at once, so that lookups see only the new editor; deleted later, since one of
@@ -222,15 +242,20 @@ void TTSDebugTab::buildEditor() {
   auto* host = editor_->parentWidget();
   editor_->addWidget(ttsModelSelector(models_, selected_, t, [this](int index) { selectModel(index); }, host));
   const TTSBatchEditorActions actions{[this] { addItem(); }, [this](int index) { removeItem(index); }, [] {}};
-  switch (mode()) {
+  batchMode_ = mode();
+  batch_ = nullptr;
+  switch (batchMode_) {
     case TTSSynthesisMode::customVoice:
-      editor_->addWidget(customVoiceBatchEditor(input_.customVoice, voices_, languages_, t, actions, host));
+      batch_ = customVoiceBatchEditor(input_.customVoice, voices_, languages_, t, actions, host);
+      editor_->addWidget(batch_);
       break;
     case TTSSynthesisMode::voiceDesign:
-      editor_->addWidget(voiceDesignBatchEditor(input_.voiceDesign, languages_, t, actions, host));
+      batch_ = voiceDesignBatchEditor(input_.voiceDesign, languages_, t, actions, host);
+      editor_->addWidget(batch_);
       break;
     case TTSSynthesisMode::voiceClone:
-      editor_->addWidget(voiceCloneBatchEditor(input_.voiceClone, languages_, t, actions, host));
+      batch_ = voiceCloneBatchEditor(input_.voiceClone, languages_, t, actions, host);
+      editor_->addWidget(batch_);
       editor_->addWidget(ttsVoiceCloneRefSection(input_, t, [] {}, host));
       break;
     case TTSSynthesisMode::none:

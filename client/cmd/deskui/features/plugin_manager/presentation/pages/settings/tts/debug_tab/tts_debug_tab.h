@@ -20,6 +20,7 @@ namespace features::plugin_manager {
 
 class PluginCard;
 class PluginErrorCard;
+class TTSBatchEditor;
 
 class TTSDebugTab final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -43,6 +44,7 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   // Rebuilds the editor of the current mode.
   void rebuildEditor();
   void buildEditor();
+  [[nodiscard]] TTSBatchEditor* batchEditor() const { return batch_; }
 
  protected:
   void attachedToScope() override;
@@ -52,6 +54,8 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   [[nodiscard]] TTSSynthesisMode mode() const;
   void renderOutcome();
   void renderStart();
+  // The batch's cards follow its items; another mode builds its own editor.
+  void showItems();
 
   QList<tts_pb::TTSModelInfo> models_;
   int selected_ = -1;
@@ -66,6 +70,8 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   bool samplesMade_ = false;
   PluginCard* card_ = nullptr;
   QVBoxLayout* editor_ = nullptr;
+  TTSBatchEditor* batch_ = nullptr;
+  TTSSynthesisMode batchMode_ = TTSSynthesisMode::none;
   QLabel* speedLabel_ = nullptr;
   QSlider* speed_ = nullptr;
   QPushButton* start_ = nullptr;
