@@ -455,11 +455,16 @@ TEST_F(KnowledgeScreens, AnImportListKeepsItsPlaceWhileFilesComeAndGo) {
   ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
   EXPECT_FALSE(dialog->files()[0].selected);
   EXPECT_EQ(dialog->importButton()->text(), QString::fromUtf8("导入 79 个文件"));
+  // And from the keyboard, on the current row.
+  list->setCurrentIndex(model->index(1, 0));
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_FALSE(dialog->files()[1].selected);
+  EXPECT_EQ(dialog->importButton()->text(), QString::fromUtf8("导入 78 个文件"));
   dialog->removeSelected();
   spinFor(50);
-  ASSERT_EQ(model->rowCount(), 1);
+  ASSERT_EQ(model->rowCount(), 2);
   EXPECT_EQ(model->index(0, 0).data(core::widgets::KeyedListModelBase::KeyRole).toString(), "/docs/b/b-00.pdf");
-  EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_EQ(model->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
 TEST_F(KnowledgeScreens, TheDropZoneIsPressedByKeyboardAndThroughTheAccessibilityTree) {
