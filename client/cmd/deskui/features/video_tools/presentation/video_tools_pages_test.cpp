@@ -503,6 +503,34 @@ TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
        [&](QWidget* page) {
          EXPECT_EQ(page->findChild<VideoPathLabel*>(QStringLiteral("video_output_dir_path"))->path(), folder);
        }},
+      {"subtitle generate", [&]() -> QWidget* { return mount<SubtitleGeneratePage>(); }, "video_subtitle_language_en",
+       [](QWidget* page) { page->findChild<QPushButton*>(QStringLiteral("video_subtitle_language_en"))->click(); },
+       {"video_subtitle_language_zh", "video_subtitle_status", "video_subtitle_unavailable"},
+       [](QWidget* page) {
+         EXPECT_EQ(static_cast<SubtitleGeneratePage*>(page)->language(), "en");
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_subtitle_language_zh"))->isChecked());
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("media_recognition_cancel"))->isVisibleTo(page));
+       }},
+      {"subtitle translate",
+       [&]() -> QWidget* {
+         auto* page = mount<SubtitleTranslatePage>();
+         page->selectFile(file(QStringLiteral("talk.srt")));
+         return page;
+       },
+       "video_translate_source_en",
+       [](QWidget* page) {
+         page->findChild<QPushButton*>(QStringLiteral("video_translate_source_en"))->click();
+         page->findChild<QPushButton*>(QStringLiteral("video_translate_target_ja"))->click();
+       },
+       {"video_translate_source_auto", "video_translate_target_en", "video_translate_target_zh", "video_subtitle_file"},
+       [](QWidget* page) {
+         auto* translate = static_cast<SubtitleTranslatePage*>(page);
+         EXPECT_EQ(translate->sourceLanguage(), "en");
+         EXPECT_EQ(translate->targetLanguage(), "ja");
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_translate_target_en"))->isVisibleTo(page));
+         EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("video_translate_target_ja"))->isChecked());
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_translate_target_zh"))->isChecked());
+       }},
   };
   for (const Case& c : cases) {
     QWidget* page = c.open();

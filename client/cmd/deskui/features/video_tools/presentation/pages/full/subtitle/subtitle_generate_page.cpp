@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/video_tool_style.h"
@@ -134,14 +135,21 @@ SubtitleGeneratePage::SubtitleGeneratePage(QWidget* parent)
   rebuild();
 }
 
+// A new state or language is set on the controls made by rebuild().
 void SubtitleGeneratePage::updateView() {
   state_ = watch(media::managedRecognitionProvider(media::ManagedRecognitionSurface::subtitle));
-  rebuild();
+  render();
 }
 
 void SubtitleGeneratePage::setLanguage(const QString& language) {
   language_ = language;
-  rebuild();
+  render();
+}
+
+media::ManagedRecognitionController* SubtitleGeneratePage::controller() const {
+  return scope() != nullptr
+             ? &scope()->read(media::managedRecognitionProvider(media::ManagedRecognitionSurface::subtitle).notifier())
+             : nullptr;
 }
 
 void SubtitleGeneratePage::requestArtifact(quint32, media::ManagedRecognitionArtifactKind) {
@@ -185,23 +193,57 @@ void SubtitleGeneratePage::rebuild() {
   column->addWidget(heading);
   auto* chips = new QWidget(settings);
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
+  languageChips_.clear();
   for (const char* code : {"zh", "en", "ja", "ko", "auto"}) {
     const QString value = QString::fromLatin1(code);
     auto* chip = new QPushButton(videoKeyText(this, QStringLiteral("video_tools.language.") + value), chips);
     chip->setObjectName(QStringLiteral("video_subtitle_language_") + value);
     chip->setCheckable(true);
-    chip->setChecked(value == language_);
     chip->setAutoDefault(false);
     chip->setAccessibleName(chip->text());
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, value] { setLanguage(value); });
     wrap->addWidget(chip);
+    languageChips_.append({value, chip});
   }
   column->addWidget(chips);
-  // The status line and its buttons.
+  // The status line and its buttons; the buttons show only in the states that offer them.
   auto* status = new QWidget(settings);
   auto* statusRow = new QHBoxLayout(status);
   statusRow->setContentsMargins(0, 0, 0, 0);
+  status_ = videoLabel(QString(), status);
+  status_->setObjectName(QStringLiteral("video_subtitle_status"));
+  statusRow->addWidget(status_, 1);
+  cancel_ = new QPushButton(t("common.cancel", "取消"), status);
+  cancel_->setObjectName(QStringLiteral("media_recognition_cancel"));
+  cancel_->setAutoDefault(false);
+  core::theme::setVariant(cancel_, "variant", "text");
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (auto* c = controller()) (void)c->cancel();
+  });
+  statusRow->addWidget(cancel_);
+  retry_ = new QPushButton(t("media.recognition.retry_cleanup", "重试清理后台任务"), status);
+  retry_->setObjectName(QStringLiteral("media_recognition_retry_cleanup"));
+  retry_->setAutoDefault(false);
+  core::theme::setVariant(retry_, "variant", "text");
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    if (auto* c = controller()) (void)c->retryFailureCleanup();
+  });
+  statusRow->addWidget(retry_);
+  column->addWidget(status);
+  results_ = new QVBoxLayout;
+  results_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(results_);
+  resultsFor_.reset();
+  frame()->setSettings(settings);
+  render();
+}
+
+void SubtitleGeneratePage::renderStatus() {
+  if (!status_) return;
+  for (const auto& [code, chip] : languageChips_) {
+    if (chip) chip->setChecked(code == language_);
+  }
   QString line;
   if (state_.phase == ManagedRecognitionPhase::idle) {
     line = t("video_tools.subtitle_generate.node_managed_hint", "文件由 Node 采用并在本机识别，Tessel 不读取媒体内容。");
@@ -209,45 +251,30 @@ void SubtitleGeneratePage::rebuild() {
     line = t("video_tools.subtitle_generate.operation_state", "识别状态：{state}", {{QStringLiteral("state"), phaseLabel(this, state_.phase)}});
     if (state_.error) line += QStringLiteral("。") + t("video_tools.subtitle_generate.operation_failed", "批量识别不可用，请检查 Node 服务后重试。");
   }
-  auto* text = videoLabel(line, status);
-  text->setObjectName(QStringLiteral("video_subtitle_status"));
-  text->setAccessibleName(line);
-  statusRow->addWidget(text, 1);
-  auto* controller = scope() != nullptr
-                         ? &scope()->read(media::managedRecognitionProvider(media::ManagedRecognitionSurface::subtitle).notifier())
-                         : nullptr;
-  if (cancellablePhase(state_) && controller != nullptr) {
-    auto* cancel = new QPushButton(t("common.cancel", "取消"), status);
-    cancel->setObjectName(QStringLiteral("media_recognition_cancel"));
-    cancel->setAutoDefault(false);
-    core::theme::setVariant(cancel, "variant", "text");
-    connect(cancel, &QPushButton::clicked, this, [controller] { (void)controller->cancel(); });
-    statusRow->addWidget(cancel);
-  }
-  if (state_.phase == ManagedRecognitionPhase::failed && state_.failureCleanupPending && controller != nullptr) {
-    auto* retry = new QPushButton(t("media.recognition.retry_cleanup", "重试清理后台任务"), status);
-    retry->setObjectName(QStringLiteral("media_recognition_retry_cleanup"));
-    retry->setAutoDefault(false);
-    core::theme::setVariant(retry, "variant", "text");
-    connect(retry, &QPushButton::clicked, this, [controller] { (void)controller->retryFailureCleanup(); });
-    statusRow->addWidget(retry);
-  }
-  column->addWidget(status);
-  if (state_.phase == ManagedRecognitionPhase::completed) {
-    column->addWidget(buildManagedRecognitionResults(
+  status_->setText(line);
+  status_->setAccessibleName(line);
+  const bool controlled = controller() != nullptr;
+  cancel_->setVisible(cancellablePhase(state_) && controlled);
+  retry_->setVisible(state_.phase == ManagedRecognitionPhase::failed && state_.failureCleanupPending && controlled);
+  // The result list changes its rows only with the results themselves.
+  const bool completed = state_.phase == ManagedRecognitionPhase::completed;
+  const std::optional<std::map<quint32, media::ManagedMediaAssetRecognitionResult>> shown =
+      completed ? std::optional(state_.terminalResults) : std::nullopt;
+  if (shown == resultsFor_) return;
+  resultsFor_ = shown;
+  core::widgets::rebuildKeepingPlace(results_, [this, completed] {
+    if (!completed) return;
+    results_->addWidget(buildManagedRecognitionResults(
         state_, [this](quint32 key, media::ManagedRecognitionArtifactKind kind) { requestArtifact(key, kind); }, this));
-  }
-  frame()->setSettings(settings);
-  render();
+  });
 }
 
 void SubtitleGeneratePage::render() {
+  renderStatus();
   const QColor accent = videoAccentColor(this, VideoAccent::tertiary);
   frame()->setAccent(accent);
   const bool busy = busyPhase(state_.phase);
-  auto* controller = scope() != nullptr
-                         ? &scope()->read(media::managedRecognitionProvider(media::ManagedRecognitionSurface::subtitle).notifier())
-                         : nullptr;
+  auto* controller = this->controller();
   frame()->setProcessing(busy,
                          busy && cancellablePhase(state_) && controller != nullptr
                              ? std::function<void()>([controller] { (void)controller->cancel(); })

@@ -8,7 +8,17 @@
 #include "features/media/domain/managed_recognition_controller.h"
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
 #include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace features::video_tools {
 
@@ -32,8 +42,18 @@ class SubtitleGeneratePage final : public VideoToolPageBase {
   void updateView() override;
 
  private:
+  [[nodiscard]] media::ManagedRecognitionController* controller() const;
+  void renderStatus();
+
   QString language_ = QStringLiteral("zh");
   media::ManagedRecognitionState state_;
+  // Made by rebuild(); a new state or language is set on them.
+  QList<QPair<QString, QPointer<QPushButton>>> languageChips_;
+  QPointer<QLabel> status_;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QVBoxLayout* results_ = nullptr;
+  std::optional<std::map<quint32, media::ManagedMediaAssetRecognitionResult>> resultsFor_;
 };
 
 }  // namespace features::video_tools

@@ -106,14 +106,15 @@ void SubtitleTranslatePage::selectFile(const QString& path) {
   rebuild();
 }
 
+// A new language is set on the chips made by rebuild().
 void SubtitleTranslatePage::setSourceLanguage(const QString& code) {
   source_ = code;
-  rebuild();
+  render();
 }
 
 void SubtitleTranslatePage::setTargetLanguage(const QString& code) {
   target_ = code;
-  rebuild();
+  render();
 }
 
 QCoro::Task<> SubtitleTranslatePage::process() {
@@ -217,8 +218,9 @@ void SubtitleTranslatePage::rebuild() {
   });
   connect(card, &QPushButton::clicked, this, [this] { pickFile(); });
   column->addWidget(card);
+  languageChips_.clear();
   const auto chipRow = [this, area, column](const char* key, const char* fallback, const char* const* codes, int count,
-                                            const QString& selected, const QString& excluded, bool source) {
+                                            bool source) {
     auto* heading = videoLabel(t(key, fallback), area);
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
     column->addWidget(heading);
@@ -226,12 +228,11 @@ void SubtitleTranslatePage::rebuild() {
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
     for (int i = 0; i < count; ++i) {
       const QString code = QString::fromLatin1(codes[i]);
-      if (code == excluded) continue;
       auto* chip = new QPushButton(videoKeyText(this, QStringLiteral("video_tools.language.") + code), chips);
       chip->setObjectName((source ? QStringLiteral("video_translate_source_") : QStringLiteral("video_translate_target_")) + code);
       chip->setCheckable(true);
-      chip->setChecked(code == selected);
       chip->setAutoDefault(false);
+      languageChips_.append({{source, code}, chip});
       chip->setAccessibleName(chip->text());
       core::theme::setVariant(chip, "variant", "chip");
       connect(chip, &QPushButton::clicked, this, [this, code, source] {
@@ -241,8 +242,8 @@ void SubtitleTranslatePage::rebuild() {
     }
     column->addWidget(chips);
   };
-  chipRow("video_tools.subtitle_translate.source_language", "源语言", kSourceLanguages, 10, source_, QString(), true);
-  chipRow("video_tools.subtitle_translate.target_language", "目标语言", kTargetLanguages, 9, target_, source_, false);
+  chipRow("video_tools.subtitle_translate.source_language", "源语言", kSourceLanguages, 10, true);
+  chipRow("video_tools.subtitle_translate.target_language", "目标语言", kTargetLanguages, 9, false);
   frame()->setPreview(area);
   if (!translated_) {
     frame()->setSettings(buildEmptySettings(QStringLiteral("translate"),
@@ -269,6 +270,13 @@ void SubtitleTranslatePage::rebuild() {
 }
 
 void SubtitleTranslatePage::render() {
+  // The target row leaves out the source language.
+  for (const auto& [which, chip] : languageChips_) {
+    if (!chip) continue;
+    const auto& [source, code] = which;
+    chip->setChecked(code == (source ? source_ : target_));
+    if (!source) chip->setVisible(code != source_);
+  }
   const QColor accent = videoAccentColor(this, VideoAccent::secondary);
   frame()->setAccent(accent);
   frame()->processButton()->setState(t("video_tools.subtitle_translate.action", "开始翻译"), QStringLiteral("translate"),

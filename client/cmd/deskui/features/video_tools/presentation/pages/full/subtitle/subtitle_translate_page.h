@@ -10,7 +10,13 @@
 #include "features/video_tools/domain/subtitle_srt_codec.h"
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
 #include <memory>
+
+class QPushButton;
 
 namespace features::video_tools {
 
@@ -48,6 +54,8 @@ class SubtitleTranslatePage final : public VideoToolPageBase {
   QString source_ = QStringLiteral("auto");
   QString target_ = QStringLiteral("zh");
   std::optional<QString> translated_;
+  // Made by rebuild(), keyed by row (source or not) and language code.
+  QList<QPair<QPair<bool, QString>, QPointer<QPushButton>>> languageChips_;
 };
 
 }  // namespace features::video_tools
