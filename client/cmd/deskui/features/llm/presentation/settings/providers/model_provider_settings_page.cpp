@@ -80,7 +80,7 @@ class StatusPillLabel final : public QWidget {
     const QColor colour = providerToneColour(this, pill.tone);
     const QString text = providerText(table, pill.text);
     core::theme::MaterialIcons::setOn(icon_, pill.icon, 14, colour);
-    text_->setText(text);
+    core::widgets::setPlainText(text_, text);
     styleProviderLabel(text_, colour, 12, true);
     core::widgets::setPlainToolTip(this, text);
     setAccessibleName(text);
@@ -213,10 +213,10 @@ class ProviderCard final : public QFrame {
     setAccessibleName(title);
     const auto tile = providerBackendTile(provider.backendType);
     styleProviderIconTile(tile_, tile.icon, providerToneColour(this, tile.tone));
-    name_->setText(title);
+    core::widgets::setPlainText(name_, title);
     styleProviderLabel(name_, toQColor(scheme.onSurface), 14, true);
     const auto boundary = core::widgets::sourceBadgeStyleOf(badgeBoundary(provider.processingBoundary));
-    source_->setText(core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
+    core::widgets::setPlainText(source_, core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
     styleProviderBadge(source_, core::theme::toQColor(boundary.color), 0.12);
 
     const QString defaultLabel = txt(table, "settings.ai.set_default", "设为 {capability} 默认",
@@ -233,12 +233,12 @@ class ProviderCard final : public QFrame {
       star_->setVisible(!shown.isDefault);
     }
     defaultBadge_->setVisible(shown.isDefault);
-    defaultBadge_->setText(txt(table, "common.default", "默认"));
+    core::widgets::setPlainText(defaultBadge_, txt(table, "common.default", "默认"));
     styleProviderBadge(defaultBadge_, warning, 0.15, 0.4);
 
     const QColor secondary = toQColor(ThemeContextX::semantic(this).textSecondary);
     core::theme::MaterialIcons::setOn(modelIcon_, QStringLiteral("memory"), 14, secondary);
-    model_->setText(provider.modelName.isEmpty() ? txt(table, "settings.ai.no_model_configured", "未设置模型")
+    core::widgets::setPlainText(model_, provider.modelName.isEmpty() ? txt(table, "settings.ai.no_model_configured", "未设置模型")
                                                  : provider.modelName);
     styleProviderLabel(model_, secondary, 12);
 
@@ -253,12 +253,12 @@ class ProviderCard final : public QFrame {
         },
         [&](QLabel& chip, ProviderCapability capability) {
           const auto chipLook = providerCapabilityPresentation(capability);
-          chip.setText(providerCapabilityShortLabel(table, capability));
+          core::widgets::setPlainText(&chip, providerCapabilityShortLabel(table, capability));
           styleProviderBadge(&chip, providerToneColour(this, chipLook.tone), 0.08);
           core::widgets::setPlainToolTip(&chip, providerText(table, chipLook.fullName));
         });
     group_->setVisible(!provider.keyGroupId.isEmpty());
-    group_->setText(txt(table, "settings.ai.round_robin", "轮询组"));
+    core::widgets::setPlainText(group_, txt(table, "settings.ai.round_robin", "轮询组"));
     styleProviderBadge(group_, toQColor(scheme.onTertiaryContainer), 0,
                        0, QStringLiteral("background:%1;").arg(toQColor(scheme.tertiaryContainer).name()));
 
@@ -407,9 +407,9 @@ class ProviderSectionView final : public QWidget {
       headShown_ = head;
       const QColor colour = providerToneColour(this, look.tone);
       core::theme::MaterialIcons::setOn(icon_, look.icon, 20, colour);
-      title_->setText(providerText(table, look.fullName));
+      core::widgets::setPlainText(title_, providerText(table, look.fullName));
       styleProviderLabel(title_, colour, 15, true);
-      count_->setText(QString::number(providers.size()));
+      core::widgets::setPlainText(count_, QString::number(providers.size()));
       styleProviderBadge(count_, colour);
     }
     const auto found = defaults.find(capability);
@@ -492,9 +492,9 @@ class UnifiedHeadView final : public UnifiedLineView {
       const auto worker = unifiedWorkerPresentation(line.workerType);
       const auto& scheme = ThemeContextX::scheme(this);
       core::theme::MaterialIcons::setOn(icon_, worker.icon, 18, primary);
-      title_->setText(providerText(table, worker.title, {{"name", workerTypeWireName(line.workerType)}}));
+      core::widgets::setPlainText(title_, providerText(table, worker.title, {{"name", workerTypeWireName(line.workerType)}}));
       styleProviderLabel(title_, primary, 13, true);
-      count_->setText(txt(table, "settings.ai.unified.model_count", "{count} 个模型", {{"count", line.count}}));
+      core::widgets::setPlainText(count_, txt(table, "settings.ai.unified.model_count", "{count} 个模型", {{"count", line.count}}));
       styleProviderBadge(count_, toQColor(scheme.onPrimaryContainer), 0, 0,
                          QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
       return;
@@ -502,9 +502,9 @@ class UnifiedHeadView final : public UnifiedLineView {
     const auto look = unifiedSourcePresentation(line.source);
     const QColor colour = providerToneColour(this, look.tone);
     core::theme::MaterialIcons::setOn(icon_, look.icon, 16, colour);
-    title_->setText(providerText(table, look.label));
+    core::widgets::setPlainText(title_, providerText(table, look.label));
     styleProviderLabel(title_, colour, 12, true);
-    count_->setText(QString::number(line.count));
+    core::widgets::setPlainText(count_, QString::number(line.count));
     styleProviderBadge(count_, colour);
   }
 
@@ -556,16 +556,16 @@ class UnifiedModelView final : public UnifiedLineView {
     card_->setObjectName(QStringLiteral("unified_model_") + core::debug::MCPDebugKeys::slug(entry.modelId));
     star_->setVisible(entry.isDefault);
     if (entry.isDefault) core::theme::MaterialIcons::setOn(star_, QStringLiteral("star"), 16, primary);
-    name_->setText(entry.displayName);
+    core::widgets::setPlainText(name_, entry.displayName);
     styleProviderLabel(name_, toQColor(scheme.onSurface), 13, true);
     badge_->setVisible(entry.isDefault);
-    badge_->setText(txt(table, "common.default", "默认"));
+    core::widgets::setPlainText(badge_, txt(table, "common.default", "默认"));
     styleProviderBadge(badge_, toQColor(scheme.onPrimaryContainer), 0, 0,
                        QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
-    id_->setText(entry.modelId);
+    core::widgets::setPlainText(id_, entry.modelId);
     styleProviderLabel(id_, toQColor(ThemeContextX::semantic(this).textMuted), 11);
     const auto boundary = core::widgets::sourceBadgeStyleOf(badgeBoundary(entry.processingBoundary));
-    source_->setText(core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
+    core::widgets::setPlainText(source_, core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
     styleProviderBadge(source_, core::theme::toQColor(boundary.color), 0.12);
     const QString dot = QStringLiteral("background:%1;border-radius:3px;")
                             .arg(providerToneColour(this, entry.available ? ProviderTone::success : ProviderTone::neutral).name());
@@ -666,13 +666,13 @@ void UnifiedModelsSection::show(const ProviderTable& table, bool loading, bool f
   const QColor primary = providerToneColour(this, ProviderTone::primary);
   const QColor muted = toQColor(ThemeContextX::semantic(this).textMuted);
   core::theme::MaterialIcons::setOn(headIcon_, QStringLiteral("hub"), 20, primary);
-  headTitle_->setText(txt(table, "settings.ai.unified.title", "统一模型列表"));
+  core::widgets::setPlainText(headTitle_, txt(table, "settings.ai.unified.title", "统一模型列表"));
   styleProviderLabel(headTitle_, primary, 15, true);
   QColor tagColour = primary;
   tagColour.setAlphaF(0.7);
-  headTag_->setText(txt(table, "settings.ai.unified.cross_source", "跨来源"));
+  core::widgets::setPlainText(headTag_, txt(table, "settings.ai.unified.cross_source", "跨来源"));
   styleProviderLabel(headTag_, tagColour, 11);
-  description_->setText(txt(table, "settings.ai.unified.desc",
+  core::widgets::setPlainText(description_, txt(table, "settings.ai.unified.desc",
                             "上方已配置的 Provider 及其模型会出现在此处，同时也包含本地插件和 LAN 节点自动发现的模型"));
   styleProviderLabel(description_, muted, 12);
 
@@ -686,7 +686,7 @@ void UnifiedModelsSection::show(const ProviderTable& table, bool loading, bool f
   failed_->setVisible(failed);
   if (failed) {
     core::theme::MaterialIcons::setOn(failedIcon_, QStringLiteral("cloud_off"), 18, muted);
-    failedText_->setText(txt(table, "settings.ai.unified.load_failed", "模型列表加载失败"));
+    core::widgets::setPlainText(failedText_, txt(table, "settings.ai.unified.load_failed", "模型列表加载失败"));
     styleProviderLabel(failedText_, muted, 13);
     retry_->setText(txt(table, "common.retry", "重试"));
   }
@@ -694,7 +694,7 @@ void UnifiedModelsSection::show(const ProviderTable& table, bool loading, bool f
   empty_->setVisible(none);
   if (none) {
     core::theme::MaterialIcons::setOn(emptyIcon_, QStringLiteral("inventory_2"), 18, muted);
-    emptyText_->setText(txt(table, "settings.ai.unified.empty", "暂无可用模型"));
+    core::widgets::setPlainText(emptyText_, txt(table, "settings.ai.unified.empty", "暂无可用模型"));
     styleProviderLabel(emptyText_, muted, 13);
   }
 

@@ -167,15 +167,15 @@ class ProviderValidationCheckRow final : public QWidget {
     const auto status = providerCheckStatusPresentation(check.status);
     const QColor colour = providerToneColour(this, status.tone);
     core::theme::MaterialIcons::setOn(icon_, status.icon, 14, colour);
-    kind_->setText(providerText(table, providerCheckKindLabel(check.kind)));
+    core::widgets::setPlainText(kind_, providerText(table, providerCheckKindLabel(check.kind)));
     styleProviderLabel(kind_, toQColor(ThemeContextX::scheme(this).onSurface), 11, true);
-    detail_->setText(providerText(table, providerCheckDetail(check)));
+    core::widgets::setPlainText(detail_, providerText(table, providerCheckDetail(check)));
     styleProviderLabel(detail_, colour, 11);
     QString spoken = kind_->text() + QStringLiteral(": ") + detail_->text();
     latency_->setVisible(check.latencyMs > 0);
     if (check.latencyMs > 0) {
       const QString ms = QString::number(check.latencyMs) + QStringLiteral(" ms");  // visible-text-ok: unit symbol
-      latency_->setText(ms);
+      core::widgets::setPlainText(latency_, ms);
       styleProviderLabel(latency_, toQColor(ThemeContextX::scheme(this).onSurfaceVariant), 11);
       spoken += QStringLiteral(", ") + ms;
     }
@@ -250,14 +250,14 @@ void ProviderValidationReportCard::show(const ProviderValidationReport& report, 
 
   core::theme::MaterialIcons::setOn(statusIcon_, status.icon, 16, colour);
   const QString statusText = providerText(table, status.text);
-  status_->setText(statusText);
+  core::widgets::setPlainText(status_, statusText);
   styleProviderLabel(status_, colour, compact_ ? 12 : 13, true);
   QStringList spoken{statusText};
   latency_->setVisible(report.totalLatencyMs > 0);
   if (report.totalLatencyMs > 0) {
     const QString latency = core::i18n::tr(table, QStringLiteral("settings.provider.validation.latency"),
                                            QString::fromUtf8("{latency} ms"), {{"latency", report.totalLatencyMs}});
-    latency_->setText(latency);
+    core::widgets::setPlainText(latency_, latency);
     styleProviderLabel(latency_, variant, 11);
     spoken.append(latency);
   }
@@ -267,7 +267,7 @@ void ProviderValidationReportCard::show(const ProviderValidationReport& report, 
     const QString when = core::i18n::tr(table, QStringLiteral("settings.provider.validation.checked_at"),
                                         QString::fromUtf8("验证时间：{time}"),
                                         {{"time", providerCheckedAtText(*report.checkedAt)}});
-    checkedAt_->setText(when);
+    core::widgets::setPlainText(checkedAt_, when);
     styleProviderLabel(checkedAt_, variant, 11);
     spoken.append(when);
   }
@@ -286,17 +286,17 @@ void ProviderValidationReportCard::show(const ProviderValidationReport& report, 
     const bool parallel = report.supportsParallelToolCalls;
     core::theme::MaterialIcons::setOn(toolsIcon_, parallel ? QStringLiteral("account_tree") : QStringLiteral("more_horiz"), 14,
                                       parallel ? providerToneColour(this, ProviderTone::success) : variant);
-    toolsText_->setText(parallel ? core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.enabled"),
+    core::widgets::setPlainText(toolsText_, parallel ? core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.enabled"),
                                                   QString::fromUtf8("支持并行工具调用"))
                                  : core::i18n::tr(table, QStringLiteral("settings.provider.validation.parallel_tools.disabled"),
                                                   QString::fromUtf8("不支持并行工具调用")));
     styleProviderLabel(toolsText_, toQColor(ThemeContextX::scheme(this).onSurface), 11);
-    toolsSource_->setText(providerText(table, providerCapabilitySourceLabel(report.toolCapabilitySource)));
+    core::widgets::setPlainText(toolsSource_, providerText(table, providerCapabilitySourceLabel(report.toolCapabilitySource)));
     styleProviderLabel(toolsSource_, variant, 11);
   }
   cost_->setVisible(report.mayIncurCost);
   if (report.mayIncurCost) {
-    cost_->setText(core::i18n::tr(table, QStringLiteral("settings.provider.validation.may_incur_cost"),
+    core::widgets::setPlainText(cost_, core::i18n::tr(table, QStringLiteral("settings.provider.validation.may_incur_cost"),
                                   QString::fromUtf8("验证会发送真实请求，可能产生少量费用")));
     styleProviderLabel(cost_, providerToneColour(this, ProviderTone::warning), 11);
   }
