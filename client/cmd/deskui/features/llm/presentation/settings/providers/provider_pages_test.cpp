@@ -552,8 +552,22 @@ TEST(AddProviderPage, ARefusedValidationKeepsThePageOpenWithTheReport) {
   f.gateway.mutationResult.validationReport.status = ProviderValidationStatus::failed;
   f.create();
   EXPECT_FALSE(f.closed);
-  EXPECT_NE(f.page->findChild<QWidget*>(core::debug::MCPDebugKeys::providerValidationReport("add_provider")), nullptr);
+  QPointer<QWidget> report = f.page->findChild<QWidget*>(core::debug::MCPDebugKeys::providerValidationReport("add_provider"));
+  ASSERT_TRUE(report);
   EXPECT_FALSE(f.gateway.calls.contains(QStringLiteral("listProviders")));
+
+  // The next refusal is shown on the same card, with the check it names.
+  const QString first = report->accessibleName();
+  f.gateway.mutationResult.validationReport.checks = {
+      {ProviderValidationCheckKind::endpoint, ProviderValidationCheckStatus::failed,
+       ProviderValidationIssueCode::networkUnreachable, 30}};
+  f.gateway.mutationResult.validationReport.totalLatencyMs = 30;
+  f.create();
+  EXPECT_FALSE(f.closed);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(f.page->findChild<QWidget*>(core::debug::MCPDebugKeys::providerValidationReport("add_provider")), report.data());
+  EXPECT_NE(report->accessibleName(), first);
+  EXPECT_NE(shownIn(report, QStringLiteral("provider_validation_check_add_provider_0")), nullptr);
 }
 
 TEST(AddProviderPage, RecommendedModelsFillTheCapabilitiesUntilTheTextChanges) {
