@@ -46,20 +46,16 @@ core::widgets::DataProcessingBoundary badgeBoundary(DataProcessingBoundary bound
   return static_cast<core::widgets::DataProcessingBoundary>(static_cast<int>(boundary));
 }
 
-// The processing-boundary badge, as a label so that it reads as text to assistive technology.
-QWidget* sourceBadge(DataProcessingBoundary boundary, QWidget* parent, const ProviderTable& table) {
+// The processing-boundary badge, a label so that it reads as text to assistive technology.
+void showSourceBadge(QLabel* badge, DataProcessingBoundary boundary, const ProviderTable& table) {
   const auto style = core::widgets::sourceBadgeStyleOf(badgeBoundary(boundary));
-  return providerBadge(parent, core::i18n::tr(table, QString::fromLatin1(style.key), style.fallback),
-                       core::theme::toQColor(style.color), 0.12);
+  core::widgets::setPlainText(badge, core::i18n::tr(table, QString::fromLatin1(style.key), style.fallback));
+  styleProviderBadge(badge, core::theme::toQColor(style.color), 0.12);
 }
 
 QString txt(const ProviderTable& table, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
   return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
-
-}  // namespace
-
-namespace {
 
 // The status pill writes its text only with room to spare.
 class StatusPillLabel final : public QWidget {
@@ -215,9 +211,7 @@ class ProviderCard final : public QFrame {
     styleProviderIconTile(tile_, tile.icon, providerToneColour(this, tile.tone));
     core::widgets::setPlainText(name_, title);
     styleProviderLabel(name_, toQColor(scheme.onSurface), 14, true);
-    const auto boundary = core::widgets::sourceBadgeStyleOf(badgeBoundary(provider.processingBoundary));
-    core::widgets::setPlainText(source_, core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
-    styleProviderBadge(source_, core::theme::toQColor(boundary.color), 0.12);
+    showSourceBadge(source_, provider.processingBoundary, table);
 
     const QString defaultLabel = txt(table, "settings.ai.set_default", "设为 {capability} 默认",
                                      {{"capability", providerCapabilityShortLabel(table, section_)}});
@@ -564,9 +558,7 @@ class UnifiedModelView final : public UnifiedLineView {
                        QStringLiteral("background:%1;").arg(toQColor(scheme.primaryContainer).name()));
     core::widgets::setPlainText(id_, entry.modelId);
     styleProviderLabel(id_, toQColor(ThemeContextX::semantic(this).textMuted), 11);
-    const auto boundary = core::widgets::sourceBadgeStyleOf(badgeBoundary(entry.processingBoundary));
-    core::widgets::setPlainText(source_, core::i18n::tr(table, QString::fromLatin1(boundary.key), boundary.fallback));
-    styleProviderBadge(source_, core::theme::toQColor(boundary.color), 0.12);
+    showSourceBadge(source_, entry.processingBoundary, table);
     const QString dot = QStringLiteral("background:%1;border-radius:3px;")
                             .arg(providerToneColour(this, entry.available ? ProviderTone::success : ProviderTone::neutral).name());
     if (dot_->styleSheet() != dot) dot_->setStyleSheet(dot);
