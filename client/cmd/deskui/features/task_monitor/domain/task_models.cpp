@@ -54,11 +54,11 @@ TaskMap::TaskMap(QList<TaskSnapshotInfo> tasks) {
   for (auto& task : tasks) {
     const auto found = data->index.constFind(task.id);
     if (found != data->index.constEnd()) {
-      data->tasks[*found] = std::move(task);
+      data->tasks[*found] = std::make_shared<const TaskSnapshotInfo>(std::move(task));
       continue;
     }
     data->index.insert(task.id, data->tasks.size());
-    data->tasks.append(std::move(task));
+    data->tasks.append(std::make_shared<const TaskSnapshotInfo>(std::move(task)));
   }
   data->serial = nextMapSerial();
   d_ = std::move(data);
@@ -76,12 +76,13 @@ TaskMap TaskMap::withUpdates(const QList<TaskSnapshotInfo>& updates) const {
       seen.insert(task.id);
       data->changed.append(task.id);
     }
-    const auto found = data->index.constFind(task.id);
+    // A replaced task leaves the index shared with the base map; only a new id copies it.
+    const auto found = std::as_const(data->index).constFind(task.id);
     if (found != data->index.constEnd()) {
-      data->tasks[*found] = task;
+      data->tasks[*found] = std::make_shared<const TaskSnapshotInfo>(task);
     } else {
       data->index.insert(task.id, data->tasks.size());
-      data->tasks.append(task);
+      data->tasks.append(std::make_shared<const TaskSnapshotInfo>(task));
     }
   }
   return TaskMap(std::shared_ptr<const Data>(std::move(data)));
@@ -93,14 +94,23 @@ const QStringList* TaskMap::changesFrom(const TaskMap& base) const {
 
 const TaskSnapshotInfo* TaskMap::find(const QString& id) const {
   const auto found = d_->index.constFind(id);
-  return found == d_->index.constEnd() ? nullptr : &d_->tasks.at(*found);
+  return found == d_->index.constEnd() ? nullptr : d_->tasks.at(*found).get();
 }
 
 QStringList TaskMap::ids() const {
   QStringList out;
   out.reserve(d_->tasks.size());
   for (const auto& task : d_->tasks) {
-    out.append(task.id);
+    out.append(task->id);
+  }
+  return out;
+}
+
+QList<TaskSnapshotInfo> TaskMap::Values::toList() const {
+  QList<TaskSnapshotInfo> out;
+  out.reserve(slots_->size());
+  for (const auto& task : *slots_) {
+    out.append(*task);
   }
   return out;
 }

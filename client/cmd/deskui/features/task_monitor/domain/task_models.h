@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -124,14 +125,53 @@ struct TaskGraphQuery final {
 // The task map: ids to tasks in insertion order, immutable and shared. Two maps are equal only
 // when they are the same map, so every new map reaches its watchers.
 class TaskMap final {
+  using Slots = QList<std::shared_ptr<const TaskSnapshotInfo>>;
+
  public:
+  // The tasks in order. Each task is shared between maps, so a map made by withUpdates copies
+  // pointers, not tasks.
+  class Values final {
+   public:
+    class const_iterator final {
+     public:
+      using iterator_category = std::random_access_iterator_tag;
+      using value_type = TaskSnapshotInfo;
+      using difference_type = qsizetype;
+      using pointer = const TaskSnapshotInfo*;
+      using reference = const TaskSnapshotInfo&;
+      explicit const_iterator(Slots::const_iterator it) : it_(it) {}
+      reference operator*() const { return **it_; }
+      pointer operator->() const { return it_->get(); }
+      const_iterator& operator++() {
+        ++it_;
+        return *this;
+      }
+      bool operator==(const const_iterator&) const = default;
+
+     private:
+      Slots::const_iterator it_;
+    };
+    explicit Values(const Slots& tasks) : slots_(&tasks) {}
+    [[nodiscard]] qsizetype size() const { return slots_->size(); }
+    [[nodiscard]] bool isEmpty() const { return slots_->isEmpty(); }
+    [[nodiscard]] const TaskSnapshotInfo& at(qsizetype i) const { return *slots_->at(i); }
+    [[nodiscard]] const TaskSnapshotInfo& first() const { return *slots_->first(); }
+    [[nodiscard]] const_iterator begin() const { return const_iterator(slots_->cbegin()); }
+    [[nodiscard]] const_iterator end() const { return const_iterator(slots_->cend()); }
+    [[nodiscard]] QList<TaskSnapshotInfo> toList() const;
+
+   private:
+    const Slots* slots_;
+  };
+
   TaskMap();
   // Later entries with an id already listed replace the earlier one in its place.
   explicit TaskMap(QList<TaskSnapshotInfo> tasks);
 
   [[nodiscard]] int size() const { return static_cast<int>(d_->tasks.size()); }
   [[nodiscard]] bool isEmpty() const { return d_->tasks.isEmpty(); }
-  [[nodiscard]] const QList<TaskSnapshotInfo>& values() const { return d_->tasks; }
+  // Valid while this map lives.
+  [[nodiscard]] Values values() const { return Values(d_->tasks); }
   [[nodiscard]] const TaskSnapshotInfo* find(const QString& id) const;
   [[nodiscard]] bool contains(const QString& id) const { return d_->index.contains(id); }
   // The task's place in values(); -1 when absent.
@@ -148,7 +188,7 @@ class TaskMap final {
 
  private:
   struct Data {
-    QList<TaskSnapshotInfo> tasks;
+    Slots tasks;
     QHash<QString, qsizetype> index;
     quint64 serial = 0;
     quint64 baseSerial = 0;  // 0: not made from another map

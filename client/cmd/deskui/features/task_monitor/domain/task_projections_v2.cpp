@@ -193,7 +193,10 @@ TaskProjectionsV2 buildProjections(const TaskMap& tasks) {
   return out;
 }
 
-ScopedTaskCounts countTasksForScope(const QList<TaskSnapshotInfo>& tasks, TaskCountScope scope) {
+namespace {
+
+template <class Tasks>
+ScopedTaskCounts countIn(const Tasks& tasks, TaskCountScope scope) {
   ScopedTaskCounts out;
   for (const auto& task : tasks) {
     const bool in = scope == TaskCountScope::active ? task.isActive() : task.isTerminal();
@@ -203,6 +206,16 @@ ScopedTaskCounts countTasksForScope(const QList<TaskSnapshotInfo>& tasks, TaskCo
     }
   }
   return out;
+}
+
+}  // namespace
+
+ScopedTaskCounts countTasksForScope(const QList<TaskSnapshotInfo>& tasks, TaskCountScope scope) {
+  return countIn(tasks, scope);
+}
+
+ScopedTaskCounts countTasksForScope(const TaskMap& tasks, TaskCountScope scope) {
+  return countIn(tasks.values(), scope);
 }
 
 }  // namespace features::task_monitor

@@ -79,5 +79,6 @@ struct ScopedTaskCounts final {
 [[nodiscard]] QString findRootId(const QString& taskId, const TaskMap& tasks, int depth = 0);
 [[nodiscard]] TaskProjectionsV2 buildProjections(const TaskMap& tasks);
 [[nodiscard]] ScopedTaskCounts countTasksForScope(const QList<TaskSnapshotInfo>& tasks, TaskCountScope scope);
+[[nodiscard]] ScopedTaskCounts countTasksForScope(const TaskMap& tasks, TaskCountScope scope);
 
 }  // namespace features::task_monitor

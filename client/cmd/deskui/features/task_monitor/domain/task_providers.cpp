@@ -60,7 +60,7 @@ const core::state::NotifierProvider<TaskListNotifier> completedTaskListProvider(
 
 const core::state::Family<core::state::Provider<ScopedTaskCounts>, TaskCountScope> scopedTaskCountsProvider(
     [](core::state::Ref& ref, const TaskCountScope& scope) {
-      return countTasksForScope(ref.watch(unifiedTaskMapProvider).values(), scope);
+      return countTasksForScope(ref.watch(unifiedTaskMapProvider), scope);
     },
     {.name = "scopedTaskCountsProvider"});
 
