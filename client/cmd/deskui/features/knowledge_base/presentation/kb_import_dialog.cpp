@@ -17,6 +17,7 @@
 #include "features/knowledge_base/presentation/kb_ui.h"
 #include "features/onboarding/domain/first_task_providers.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -252,6 +253,8 @@ void ImportDropZone::refresh() {
   formats_->setText(ui::tr(texts, "kb.import.drop_formats", "支持 PDF、Word、Excel、PPT、图片、文本等格式"));
   pickFiles_->setText(ui::tr(texts, "kb.import.select_files", "选择文件"));
   pickFolder_->setText(ui::tr(texts, "kb.import.select_folder", "选择文件夹"));
+  // A picker button that hides for the scan leaves the focus on the zone, not somewhere else in the window.
+  if (scanning_ && idlePart_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
   scanningPart_->setVisible(scanning_);
   idlePart_->setVisible(!scanning_);
 }

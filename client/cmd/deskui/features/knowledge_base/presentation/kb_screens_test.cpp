@@ -486,8 +486,10 @@ TEST_F(KnowledgeScreens, TheDropZoneIsPressedByKeyboardAndThroughTheAccessibilit
   ASSERT_NE(iface->actionInterface(), nullptr);
   iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(picks, 3);
-  // While a folder is being listed the zone takes no new pick.
+  // While a folder is being listed the zone takes no new pick, and keeps the focus of its hidden buttons.
+  find<QPushButton>("kb_import_pick_folder")->setFocus();
   zone->setScanning(true);
+  EXPECT_EQ(QApplication::focusWidget(), zone);
   QTest::keyClick(zone, Qt::Key_Space);
   iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(picks, 3);
