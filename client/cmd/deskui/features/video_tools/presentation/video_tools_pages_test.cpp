@@ -531,6 +531,26 @@ TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
          EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("video_translate_target_ja"))->isChecked());
          EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_translate_target_zh"))->isChecked());
        }},
+      {"crop",
+       [&]() -> QWidget* {
+         auto* page = mount<VideoCropPage>();
+         EXPECT_TRUE(core::async::blockingWait(page->selectFile(input)));
+         return page;
+       },
+       "video_crop_ratio_16:9",
+       [](QWidget* page) {
+         page->findChild<QPushButton*>(QStringLiteral("video_crop_ratio_16:9"))->click();
+         page->findChild<QPushButton*>(QStringLiteral("video_crop_ratio_custom"))->click();
+         EXPECT_TRUE(static_cast<VideoCropPage*>(page)->enterCustomValue(QStringLiteral("width"), QStringLiteral("1280")));
+       },
+       {"video_crop_ratio_original", "video_crop_preview_box", "video_crop_output_text", "video_crop_field_x"},
+       [](QWidget* page) {
+         EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("video_crop_ratio_custom"))->isChecked());
+         EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("video_crop_ratio_16:9"))->isChecked());
+         EXPECT_TRUE(page->findChild<QLineEdit*>(QStringLiteral("video_crop_field_width"))->isVisibleTo(page));
+         EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("video_crop_field_height"))->text(),
+                   QString::number(static_cast<VideoCropPage*>(page)->rect().height));
+       }},
   };
   for (const Case& c : cases) {
     QWidget* page = c.open();

@@ -40,6 +40,11 @@ class CropPreviewBox final : public QWidget {
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override { return std::min(300, width * h_ / w_); }
   [[nodiscard]] QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+  void setRect(VideoCropRect rect) {
+    if (rect == rect_) return;
+    rect_ = rect;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -119,10 +124,11 @@ QCoro::Task<bool> VideoCropPage::selectFile(QString path) {
   co_return true;
 }
 
+// A ratio or a typed value is set on the chips, the fields and the preview made by rebuild().
 void VideoCropPage::applyAspectRatio(const QString& key) {
   ratio_ = key;
   crop_ = videoCropParametersForRatio(crop_, videoWidth_, videoHeight_, key);
-  rebuild();
+  render();
 }
 
 bool VideoCropPage::enterCustomValue(const QString& field, const QString& text) {
@@ -144,7 +150,6 @@ bool VideoCropPage::enterCustomValue(const QString& field, const QString& text) 
   } else {
     return false;
   }
-  frame()->setPreview(buildPreview());
   render();
   return true;
 }
@@ -179,18 +184,24 @@ QWidget* VideoCropPage::buildPreview() {
   column->addWidget(fileSelector(inputPath_, [this] { pickFile(); }, t("video_tools.crop.select_video", "选择要裁剪的视频"), metadata_));
   if (!inputPath_) return area;
   const auto [card, inner] = videoCard(QStringLiteral("video_crop_preview"), t("video_tools.crop.preview", "裁剪预览"), area);
-  inner->addWidget(new CropPreviewBox(videoWidth_, videoHeight_, crop_, card));
-  inner->addWidget(videoLabel(
-      t("video_tools.crop.preview_resolution", "原始: {original} → 裁剪后: {cropped}",
-        {{QStringLiteral("original"), QString::number(videoWidth_) + QChar(0x00D7) + QString::number(videoHeight_)},
-         {QStringLiteral("cropped"), QString::number(crop_.width) + QChar(0x00D7) + QString::number(crop_.height)}}),
-      card));
+  auto* box = new CropPreviewBox(videoWidth_, videoHeight_, crop_, card);
+  previewBox_ = box;
+  inner->addWidget(box);
+  previewText_ = videoLabel(previewResolution(), card);
+  inner->addWidget(previewText_);
   column->addWidget(card);
   return area;
 }
 
+QString VideoCropPage::previewResolution() const {
+  return t("video_tools.crop.preview_resolution", "原始: {original} → 裁剪后: {cropped}",
+           {{QStringLiteral("original"), QString::number(videoWidth_) + QChar(0x00D7) + QString::number(videoHeight_)},
+            {QStringLiteral("cropped"), QString::number(crop_.width) + QChar(0x00D7) + QString::number(crop_.height)}});
+}
+
 QWidget* VideoCropPage::buildSettingsPanel() {
   fields_.clear();
+  ratioChips_.clear();
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
@@ -203,14 +214,15 @@ QWidget* VideoCropPage::buildSettingsPanel() {
     chip->setObjectName(QStringLiteral("video_crop_ratio_") + value);
     chip->setAutoDefault(false);
     chip->setCheckable(true);
-    chip->setChecked(value == ratio_);
     chip->setAccessibleName(chip->text());
     core::theme::setVariant(chip, "variant", "chip");
     connect(chip, &QPushButton::clicked, this, [this, value] { applyAspectRatio(value); });
+    ratioChips_.append({value, chip});
     wrap->addWidget(chip);
   }
   column->addWidget(new SettingsSection(t("video_tools.crop.aspect_ratio", "宽高比"), QStringLiteral("aspect_ratio"), {chips}));
-  if (ratio_ == QLatin1String("custom")) {
+  // Made once and shown with the custom ratio only.
+  {
     auto* fields = new QWidget;
     auto* grid = new QGridLayout(fields);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +249,8 @@ QWidget* VideoCropPage::buildSettingsPanel() {
     grid->addWidget(field("video_tools.crop.height", "高度", QStringLiteral("height"), crop_.height), 0, 1);
     grid->addWidget(field("video_tools.crop.x_offset", "X 偏移", QStringLiteral("x"), crop_.x), 1, 0);
     grid->addWidget(field("video_tools.crop.y_offset", "Y 偏移", QStringLiteral("y"), crop_.y), 1, 1);
-    column->addWidget(new SettingsSection(t("video_tools.crop.custom_size", "自定义尺寸"), QStringLiteral("straighten"), {fields}));
+    customSection_ = new SettingsSection(t("video_tools.crop.custom_size", "自定义尺寸"), QStringLiteral("straighten"), {fields});
+    column->addWidget(customSection_);
   }
   auto* output = new QFrame;
   output->setObjectName(QStringLiteral("video_crop_output"));
@@ -271,6 +284,11 @@ void VideoCropPage::rebuild() {
                     t("video_tools.crop.description", "调整视频画面的可见区域，支持多种预设比例或自定义尺寸。"));
   outputText_ = nullptr;
   refusalText_ = nullptr;
+  previewBox_ = nullptr;
+  previewText_ = nullptr;
+  customSection_ = nullptr;
+  ratioChips_.clear();
+  fields_.clear();
   frame()->setPreview(buildPreview());
   frame()->setInfoPanel(metadata_ ? new VideoInfoPanel(VideoInfoPanelValues::of(*metadata_), frame()) : nullptr);
   frame()->setSettings(inputPath_ ? buildSettingsPanel()
@@ -281,6 +299,12 @@ void VideoCropPage::rebuild() {
 void VideoCropPage::render() {
   const QColor accent = videoAccentColor(this, VideoAccent::tertiary);
   frame()->setAccent(accent);
+  for (const auto& [ratio, chip] : ratioChips_) {
+    if (chip) chip->setChecked(ratio == ratio_);
+  }
+  if (customSection_) customSection_->setVisible(ratio_ == QLatin1String("custom"));
+  if (previewBox_) static_cast<CropPreviewBox*>(previewBox_.data())->setRect(crop_);
+  if (previewText_) previewText_->setText(previewResolution());
   if (outputText_ != nullptr) {
     outputText_->setText(t("video_tools.crop.output_pixels", "{width} × {height} 像素",
                            {{QStringLiteral("width"), crop_.width}, {QStringLiteral("height"), crop_.height}}));

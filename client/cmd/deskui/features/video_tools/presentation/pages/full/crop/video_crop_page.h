@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace features::video_tools {
 
@@ -41,6 +42,7 @@ class VideoCropPage final : public VideoToolPageBase {
  private:
   QWidget* buildPreview();
   QWidget* buildSettingsPanel();
+  [[nodiscard]] QString previewResolution() const;
 
   std::optional<QString> inputPath_;
   std::optional<VideoMetadata> metadata_;
@@ -51,6 +53,11 @@ class VideoCropPage final : public VideoToolPageBase {
   QList<std::pair<QString, QPointer<QLineEdit>>> fields_;
   QLabel* outputText_ = nullptr;
   QLabel* refusalText_ = nullptr;
+  // Made with the chosen video; a ratio or a typed value is set on them.
+  QList<std::pair<QString, QPointer<QPushButton>>> ratioChips_;
+  QPointer<QWidget> customSection_;
+  QPointer<QWidget> previewBox_;
+  QPointer<QLabel> previewText_;
 };
 
 }  // namespace features::video_tools
