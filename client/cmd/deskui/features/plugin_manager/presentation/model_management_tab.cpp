@@ -9,7 +9,6 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/async_value_shimmer.h"
-#include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
@@ -71,67 +70,6 @@ ColorFn primary() {
 AnalysisModelOperationNotifier* operations(QWidget* w) {
   auto* container = core::state::findScope(w);
   return container == nullptr ? nullptr : &container->read(analysisModelOperationProvider.notifier());
-}
-
-QWidget* leadingBox(QWidget* parent, const QString& icon, ColorFn color) {
-  auto* box = new RoundedBox([color](const QWidget* w) { return BoxColors{withAlpha(color(w), 0.10), {}}; },
-                             10, parent);
-  box->setFixedSize(44, 44);
-  auto* layout = new QVBoxLayout(box);
-  layout->addWidget(pmIcon(icon, 24, color, box), 0, Qt::AlignCenter);
-  return box;
-}
-
-// The trailing control: a spinner while downloading, the menu when installed, else the pill.
-QWidget* trailing(QWidget* parent, bool running, bool installed, bool active,
-                  const std::function<void(const QString&)>& run) {
-  if (running) {
-    return new PluginSpinner(24, parent, 2);
-  }
-  if (installed) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("analysis_model_menu"));
-    button->setProperty("variant", QStringLiteral("icon"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    // The three dots say there is a menu; Qt's arrow under them reads as a stray mark.
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
-    button->setAccessibleName(
-        pmText(parent, QStringLiteral("plugin_manager.analysis.more_actions"), QStringLiteral("更多操作")));
-    core::theme::onThemeChange(button, [button] {
-      button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
-                                                       toQColor(ThemeContextX::scheme(button).onSurfaceVariant), 20));
-    });
-    auto* menu = new QMenu(button);
-    // Built each time it opens; the active model's menu has no entries.
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, active, run] {
-      menu->clear();
-      if (active) {
-        return;
-      }
-      menu->addAction(pmText(menu, QStringLiteral("plugin_manager.analysis.activate"), QStringLiteral("设为当前使用")),
-                      [run] { run(QStringLiteral("activate")); });
-      menu->addAction(pmText(menu, QStringLiteral("common.delete"), QStringLiteral("删除")),
-                      [run] { run(QStringLiteral("delete")); });
-    });
-    button->setMenu(menu);
-    return button;
-  }
-  auto* pill = pmButton(pmText(parent, QStringLiteral("plugin_manager.analysis.download"), QStringLiteral("下载")),
-                        "tonal", parent, QStringLiteral("download"));
-  pill->setObjectName(QStringLiteral("analysis_model_download"));
-  pill->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;width:0px;}"));
-  auto* menu = new QMenu(pill);
-  menu->addAction(
-      pmText(parent, QStringLiteral("plugin_manager.analysis.download_default"), QStringLiteral("下载 (默认源)")),
-      [run] { run(QStringLiteral("download")); });
-  menu->addAction(
-      pmText(parent, QStringLiteral("plugin_manager.analysis.download_custom"), QStringLiteral("从自定义 URL 下载...")),
-      [run] { run(QStringLiteral("custom_download")); });
-  menu->addAction(
-      pmText(parent, QStringLiteral("plugin_manager.analysis.import_local"), QStringLiteral("从本地文件导入...")),
-      [run] { run(QStringLiteral("import")); });
-  pill->setMenu(menu);
-  return pill;
 }
 
 QStringList entriesFor(bool running, bool installed, bool active) {
@@ -382,6 +320,27 @@ void DownloadProgressWidget::paintEvent(QPaintEvent*) {
 using ProgressFamily = std::remove_cvref_t<decltype(analysisModelDownloadProgressProvider)>;
 using OverrideFamily = std::remove_cvref_t<decltype(analysisModelInstalledOverrideProvider)>;
 
+// The parts of a tile, made once: each record and state is shown on them.
+struct ModelListTile::Parts {
+  QVBoxLayout* texts = nullptr;
+  RoundedBox* leadBox = nullptr;
+  PluginIcon* leadIcon = nullptr;
+  ColorFn leadColor;
+  QLabel* name = nullptr;
+  PluginChip* mark = nullptr;       // current, default or recommended
+  PluginChip* installed = nullptr;  // beside the name, for language detectors
+  QLabel* description = nullptr;
+  QWidget* facts = nullptr;
+  QLabel* version = nullptr;
+  QLabel* size = nullptr;
+  PluginChip* badge = nullptr;
+  std::unique_ptr<core::widgets::KeyedRows> tags;
+  QLabel* summary = nullptr;
+  PluginSpinner* spinner = nullptr;
+  QToolButton* menu = nullptr;
+  QPushButton* pill = nullptr;
+};
+
 // What a tile shows and does for its kind of model.
 struct ModelListTile::Kind {
   struct Leading {
@@ -416,7 +375,8 @@ struct ModelListTile::Kind {
   bool active = false;
   std::function<bool(std::optional<bool>)> shownInstalled;
   std::function<Leading(bool installed)> leading;
-  std::function<QLayout*(QWidget* tile, bool installed, const ColorFn& color)> texts;
+  // Sets the texts' parts for the record; the parts a kind does not use stay hidden.
+  std::function<void(Parts& parts, QWidget* tile, bool installed, const ColorFn& color)> texts;
   std::function<Entries(QWidget* tile)> entries;
 };
 
@@ -494,47 +454,64 @@ Leading leadingOf(const AnalysisModel& model, bool installed) {
   }
 }
 
-QLayout* textsOf(QWidget* tile, const AnalysisModel& model, bool installed, const ColorFn& color) {
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
-  auto* title = new QHBoxLayout;
-  title->addWidget(pmLabel(model.name, TextRole::titleSmall, tile));
+void setTileText(QLabel* label, const QString& text) {
+  if (label->text() != text) {
+    core::widgets::setPlainText(label, text);
+  }
+}
+
+void setBold(QLabel* label, bool bold) {
+  QFont font = label->font();
+  if (font.bold() != bold) {
+    font.setBold(bold);
+    label->setFont(font);
+  }
+}
+
+void showMark(PluginChip* mark, const QString& text, PluginChip::Palette palette) {
+  mark->setVisible(!text.isEmpty());
+  if (!text.isEmpty()) {
+    mark->setText(text);
+    mark->setColors(std::move(palette));
+  }
+}
+
+void textsOf(ModelListTile::Parts& parts, QWidget* tile, const AnalysisModel& model, bool installed,
+             const ColorFn& color) {
+  parts.texts->setSpacing(4);
+  setTileText(parts.name, model.name);
+  setBold(parts.name, false);
   if (model.isActive) {
-    title->addWidget(
-        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
-                       primaryContainerChipPalette(), tile));
+    showMark(parts.mark, pmText(tile, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
+             primaryContainerChipPalette());
   } else if (model.isDefault) {
-    title->addWidget(
-        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.default"), QStringLiteral("Default")),
-                       statusChipPalette(StatusTone::neutral), tile));
+    showMark(parts.mark, pmText(tile, QStringLiteral("plugin_manager.analysis.default"), QStringLiteral("Default")),
+             statusChipPalette(StatusTone::neutral));
+  } else {
+    showMark(parts.mark, QString(), {});
   }
-  title->addStretch(1);
-  texts->addLayout(title);
-  if (!model.description.isEmpty()) {
-    texts->addWidget(pmLabel(model.description, TextRole::bodySmall, tile, "secondary", true));
-  }
-  auto* facts = new QWidget(tile);
-  auto* wrap = new core::widgets::WrapLayout(facts, 8, 6);
-  wrap->addWidget(pmLabel(pmText(tile, QStringLiteral("plugin_manager.analysis.version"),
-                                 QStringLiteral("版本: {version}"), {{QStringLiteral("version"), model.version}}),
-                          TextRole::bodySmall, facts, "secondary"));
-  wrap->addWidget(pmLabel(pmText(tile, QStringLiteral("plugin_manager.analysis.size"), QStringLiteral("大小: {size}"),
-                                 {{QStringLiteral("size"), model.formattedSize()}}),
-                          TextRole::bodySmall, facts, "secondary"));
+  parts.installed->hide();
+  parts.description->setVisible(!model.description.isEmpty());
+  setTileText(parts.description, model.description);
+  parts.facts->show();
+  setTileText(parts.version, pmText(tile, QStringLiteral("plugin_manager.analysis.version"),
+                                    QStringLiteral("版本: {version}"), {{QStringLiteral("version"), model.version}}));
+  setTileText(parts.size, pmText(tile, QStringLiteral("plugin_manager.analysis.size"), QStringLiteral("大小: {size}"),
+                                 {{QStringLiteral("size"), model.formattedSize()}}));
   const QString badge =
       installed ? (model.isActive
                        ? pmText(tile, QStringLiteral("plugin_manager.analysis.in_use"), QStringLiteral("使用中"))
                        : pmText(tile, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载")))
                 : pmText(tile, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载"));
-  wrap->addWidget(new PluginChip(
-      badge,
-      [color](const QWidget* w) { return PluginChip::Colors{color(w), withAlpha(color(w), 0.10), QColor()}; },
-      facts));
-  for (const auto& tag : model.featureTags()) {
-    wrap->addWidget(new PluginChip(tag, statusChipPalette(StatusTone::info), facts));
-  }
-  texts->addWidget(facts);
-  return texts;
+  parts.badge->setText(badge);
+  parts.badge->setColors(
+      [color](const QWidget* w) { return PluginChip::Colors{color(w), withAlpha(color(w), 0.10), QColor()}; });
+  const QStringList tags = model.featureTags();
+  auto* facts = parts.facts;
+  parts.tags->setKeys(tags, [facts, &tags](qsizetype i) -> QWidget* {
+    return new PluginChip(tags[i], statusChipPalette(StatusTone::info), facts);
+  });
+  parts.summary->hide();
 }
 
 Entries entriesOf(QWidget* tile, const FastTextModel& model) {
@@ -578,36 +555,31 @@ Leading leadingOf(const FastTextModel& model, bool installed) {
                    : Leading{QStringLiteral("cloud_download"), status(StatusTone::neutral)};
 }
 
-QLayout* textsOf(QWidget* tile, const FastTextModel& model, bool installed, const ColorFn&) {
-  auto* texts = new QVBoxLayout;
-  auto* first = new QHBoxLayout;
-  auto* name = pmLabel(model.displayName, TextRole::titleSmall, tile);
-  QFont bold = name->font();
-  bold.setBold(true);
-  name->setFont(bold);
-  first->addWidget(name);
+void textsOf(ModelListTile::Parts& parts, QWidget* tile, const FastTextModel& model, bool installed, const ColorFn&) {
+  parts.texts->setSpacing(-1);
+  setTileText(parts.name, model.displayName);
+  setBold(parts.name, true);
   if (model.isActive) {
-    first->addWidget(
-        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
-                       primaryContainerChipPalette(), tile));
+    showMark(parts.mark, pmText(tile, QStringLiteral("plugin_manager.analysis.current"), QStringLiteral("当前使用")),
+             primaryContainerChipPalette());
   } else if (model.isDefault) {
-    first->addWidget(
-        new PluginChip(pmText(tile, QStringLiteral("plugin_manager.analysis.recommended"), QStringLiteral("推荐")),
-                       primaryContainerChipPalette(), tile));
+    showMark(parts.mark, pmText(tile, QStringLiteral("plugin_manager.analysis.recommended"), QStringLiteral("推荐")),
+             primaryContainerChipPalette());
+  } else {
+    showMark(parts.mark, QString(), {});
   }
-  first->addWidget(new PluginChip(
-      installed ? pmText(tile, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载"))
-                : pmText(tile, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载")),
-      statusChipPalette(installed ? StatusTone::success : StatusTone::neutral), tile));
-  first->addStretch(1);
-  texts->addLayout(first);
-  texts->addWidget(pmLabel(model.description, TextRole::bodySmall, tile, "secondary", true));
-  texts->addWidget(pmLabel(
-      pmText(tile, QStringLiteral("plugin_manager.analysis.size_languages"),
-             QStringLiteral("大小: {size} · 支持 {count} 种语言"),
-             {{QStringLiteral("size"), model.formattedSize()}, {QStringLiteral("count"), model.languagesCount}}),
-      TextRole::bodySmall, tile, "muted"));
-  return texts;
+  showMark(parts.installed,
+           installed ? pmText(tile, QStringLiteral("plugin_manager.analysis.downloaded"), QStringLiteral("已下载"))
+                     : pmText(tile, QStringLiteral("plugin_manager.analysis.not_downloaded"), QStringLiteral("未下载")),
+           statusChipPalette(installed ? StatusTone::success : StatusTone::neutral));
+  parts.description->show();
+  setTileText(parts.description, model.description);
+  parts.facts->hide();
+  parts.summary->show();
+  setTileText(parts.summary,
+              pmText(tile, QStringLiteral("plugin_manager.analysis.size_languages"),
+                     QStringLiteral("大小: {size} · 支持 {count} 种语言"),
+                     {{QStringLiteral("size"), model.formattedSize()}, {QStringLiteral("count"), model.languagesCount}}));
 }
 
 template <class Model>
@@ -617,8 +589,8 @@ ModelListTile::Kind kindOf(Model model) {
   kind.active = model.isActive;
   kind.shownInstalled = [model](std::optional<bool> override) { return shownInstalledOf(model, override); };
   kind.leading = [model](bool installed) { return leadingOf(model, installed); };
-  kind.texts = [model](QWidget* tile, bool installed, const ColorFn& color) {
-    return textsOf(tile, model, installed, color);
+  kind.texts = [model](ModelListTile::Parts& parts, QWidget* tile, bool installed, const ColorFn& color) {
+    textsOf(parts, tile, model, installed, color);
   };
   kind.entries = [model](QWidget* tile) { return entriesOf(tile, model); };
   return kind;
@@ -627,25 +599,22 @@ ModelListTile::Kind kindOf(Model model) {
 }  // namespace
 
 ModelListTile::ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent)
-    : ConsumerWidget(parent), kind_(std::make_unique<Kind>(std::move(kind))), picker_(std::move(picker)) {
+    : ConsumerWidget(parent),
+      kind_(std::make_unique<Kind>(std::move(kind))),
+      parts_(std::make_unique<Parts>()),
+      picker_(std::move(picker)) {
   setObjectName(kind_->name);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(kind_->margins);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  leading_ = new QHBoxLayout;
-  leading_->setContentsMargins(0, 0, 0, 0);
-  row->addLayout(leading_);
+  setupLeading(row);
   auto* middle = new QVBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
   middle->setSpacing(4);
-  texts_ = new QVBoxLayout;
-  texts_->setContentsMargins(0, 0, 0, 0);
-  middle->addLayout(texts_);
+  setupTexts(middle);
   row->addLayout(middle, 1);
-  trailing_ = new QHBoxLayout;
-  trailing_->setContentsMargins(0, 0, 0, 0);
-  row->addLayout(trailing_);
+  setupTrailing(row);
   column_->addLayout(row);
   progressView_ = new DownloadProgressWidget(ModelDownloadProgress{}, this);
   progressView_->hide();
@@ -654,6 +623,117 @@ ModelListTile::ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent)
   } else {
     middle->addWidget(progressView_);
   }
+}
+
+void ModelListTile::setupLeading(QHBoxLayout* row) {
+  auto& p = *parts_;
+  const auto look = kind_->leading(installed_);
+  p.leadColor = look.color;
+  p.leadBox = new RoundedBox([this](const QWidget* w) { return BoxColors{withAlpha(parts_->leadColor(w), 0.10), {}}; },
+                             10, this);
+  p.leadBox->setFixedSize(44, 44);
+  auto* layout = new QVBoxLayout(p.leadBox);
+  p.leadIcon = new PluginIcon(look.icon, 24, look.color, p.leadBox);
+  layout->addWidget(p.leadIcon, 0, Qt::AlignCenter);
+  row->addWidget(p.leadBox, 0, Qt::AlignTop);
+}
+
+void ModelListTile::setupTexts(QVBoxLayout* middle) {
+  auto& p = *parts_;
+  p.texts = new QVBoxLayout;
+  p.texts->setContentsMargins(0, 0, 0, 0);
+  auto* title = new QHBoxLayout;
+  p.name = pmLabel(QString(), TextRole::titleSmall, this);
+  title->addWidget(p.name);
+  p.mark = new PluginChip(QString(), primaryContainerChipPalette(), this);
+  p.mark->hide();
+  title->addWidget(p.mark);
+  p.installed = new PluginChip(QString(), statusChipPalette(StatusTone::neutral), this);
+  p.installed->hide();
+  title->addWidget(p.installed);
+  title->addStretch(1);
+  p.texts->addLayout(title);
+  p.description = pmLabel(QString(), TextRole::bodySmall, this, "secondary", true);
+  p.description->hide();
+  p.texts->addWidget(p.description);
+  p.facts = new QWidget(this);
+  p.facts->hide();
+  auto* wrap = new core::widgets::WrapLayout(p.facts, 8, 6);
+  p.version = pmLabel(QString(), TextRole::bodySmall, p.facts, "secondary");
+  wrap->addWidget(p.version);
+  p.size = pmLabel(QString(), TextRole::bodySmall, p.facts, "secondary");
+  wrap->addWidget(p.size);
+  p.badge = new PluginChip(QString(), statusChipPalette(StatusTone::neutral), p.facts);
+  wrap->addWidget(p.badge);
+  p.tags = std::make_unique<core::widgets::KeyedRows>(wrap);
+  p.texts->addWidget(p.facts);
+  p.summary = pmLabel(QString(), TextRole::bodySmall, this, "muted");
+  p.summary->hide();
+  p.texts->addWidget(p.summary);
+  middle->addLayout(p.texts);
+}
+
+// The trailing control: a spinner while downloading, the menu when installed, else the pill.
+void ModelListTile::setupTrailing(QHBoxLayout* row) {
+  auto& p = *parts_;
+  auto* trailing = new QHBoxLayout;
+  trailing->setContentsMargins(0, 0, 0, 0);
+  QPointer<ModelListTile> self(this);
+  const auto run = [self](const QString& value) {
+    if (self) {
+      self->runEntry(value);
+    }
+  };
+  p.spinner = new PluginSpinner(24, this, 2);
+  p.spinner->hide();
+  trailing->addWidget(p.spinner, 0, Qt::AlignTop);
+
+  p.menu = new QToolButton(this);
+  p.menu->setObjectName(QStringLiteral("analysis_model_menu"));
+  p.menu->setProperty("variant", QStringLiteral("icon"));
+  p.menu->setPopupMode(QToolButton::InstantPopup);
+  // The three dots say there is a menu; Qt's arrow under them reads as a stray mark.
+  p.menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
+  p.menu->setAccessibleName(pmText(this, QStringLiteral("plugin_manager.analysis.more_actions"), QStringLiteral("更多操作")));
+  auto* button = p.menu;
+  core::theme::onThemeChange(button, [button] {
+    button->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("more_vert"),
+                                                     toQColor(ThemeContextX::scheme(button).onSurfaceVariant), 20));
+  });
+  auto* menu = new QMenu(button);
+  // Built each time it opens, from the record shown then; the active model's menu has no entries.
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, run] {
+    menu->clear();
+    if (kind_->active) {
+      return;
+    }
+    menu->addAction(pmText(menu, QStringLiteral("plugin_manager.analysis.activate"), QStringLiteral("设为当前使用")),
+                    [run] { run(QStringLiteral("activate")); });
+    menu->addAction(pmText(menu, QStringLiteral("common.delete"), QStringLiteral("删除")),
+                    [run] { run(QStringLiteral("delete")); });
+  });
+  button->setMenu(menu);
+  button->hide();
+  trailing->addWidget(button, 0, Qt::AlignTop);
+
+  p.pill = pmButton(pmText(this, QStringLiteral("plugin_manager.analysis.download"), QStringLiteral("下载")), "tonal",
+                    this, QStringLiteral("download"));
+  p.pill->setObjectName(QStringLiteral("analysis_model_download"));
+  p.pill->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;width:0px;}"));
+  auto* pillMenu = new QMenu(p.pill);
+  pillMenu->addAction(
+      pmText(this, QStringLiteral("plugin_manager.analysis.download_default"), QStringLiteral("下载 (默认源)")),
+      [run] { run(QStringLiteral("download")); });
+  pillMenu->addAction(
+      pmText(this, QStringLiteral("plugin_manager.analysis.download_custom"), QStringLiteral("从自定义 URL 下载...")),
+      [run] { run(QStringLiteral("custom_download")); });
+  pillMenu->addAction(
+      pmText(this, QStringLiteral("plugin_manager.analysis.import_local"), QStringLiteral("从本地文件导入...")),
+      [run] { run(QStringLiteral("import")); });
+  p.pill->setMenu(pillMenu);
+  p.pill->hide();
+  trailing->addWidget(p.pill, 0, Qt::AlignTop);
+  row->addLayout(trailing);
 }
 
 ModelListTile::~ModelListTile() = default;
@@ -696,25 +776,36 @@ void ModelListTile::runEntry(const QString& value) {
   }
 }
 
-void ModelListTile::buildLeading() {
-  const auto look = kind_->leading(installed_);
-  leading_->addWidget(leadingBox(this, look.icon, look.color), 0, Qt::AlignTop);
-}
-
-void ModelListTile::buildTexts() {
-  texts_->addLayout(kind_->texts(this, installed_, kind_->leading(installed_).color));
-}
-
-void ModelListTile::buildTrailing() {
-  trailingRunning_ = running();
-  QPointer<ModelListTile> self(this);
-  trailing_->addWidget(trailing(this, trailingRunning_, installed_, kind_->active,
-                                [self](const QString& value) {
-                                  if (self) {
-                                    self->runEntry(value);
-                                  }
-                                }),
-                       0, Qt::AlignTop);
+void ModelListTile::showParts() {
+  auto& p = *parts_;
+  // A download's progress changes only the trailing control.
+  if (textsStale_ || textsInstalled_ != installed_) {
+    textsStale_ = false;
+    textsInstalled_ = installed_;
+    const auto look = kind_->leading(installed_);
+    p.leadColor = look.color;
+    p.leadIcon->setGlyph(look.icon, look.color);
+    p.leadBox->update();
+    kind_->texts(p, this, installed_, look.color);
+  }
+  // The control that goes hands the focus to the one in its place.
+  QWidget* focused = nullptr;
+  for (QWidget* control : std::initializer_list<QWidget*>{p.menu, p.pill}) {
+    if (control->hasFocus()) {
+      focused = control;
+    }
+  }
+  const bool downloading = running();
+  p.spinner->setVisible(downloading);
+  p.menu->setVisible(!downloading && installed_);
+  p.pill->setVisible(!downloading && !installed_);
+  if (focused != nullptr && focused->isHidden()) {
+    for (QWidget* control : std::initializer_list<QWidget*>{p.menu, p.pill}) {
+      if (!control->isHidden()) {
+        control->setFocus();
+      }
+    }
+  }
 }
 
 void ModelListTile::showProgress() {
@@ -732,35 +823,19 @@ void ModelListTile::updateView() {
   if (built_ && installed == installed_ && progress == progress_) {
     return;
   }
-  const bool first = !built_;
-  const bool installedChanged = installed != installed_;
   built_ = true;
   installed_ = installed;
   progress_ = progress;
-  if (first) {
-    buildLeading();
-    buildTexts();
-    buildTrailing();
-  } else {
-    if (installedChanged) {
-      core::widgets::rebuildKeepingPlace(leading_, [this] { buildLeading(); });
-      core::widgets::rebuildKeepingPlace(texts_, [this] { buildTexts(); });
-    }
-    if (installedChanged || running() != trailingRunning_) {
-      core::widgets::rebuildKeepingPlace(trailing_, [this] { buildTrailing(); });
-    }
-  }
+  showParts();
   showProgress();
 }
 
 void ModelListTile::setKind(Kind kind) {
   *kind_ = std::move(kind);
   setObjectName(kind_->name);
-  // The record decides which chips and menu entries exist: its parts are laid out again.
+  textsStale_ = true;
   if (built_) {
-    core::widgets::rebuildKeepingPlace(leading_, [this] { buildLeading(); });
-    core::widgets::rebuildKeepingPlace(texts_, [this] { buildTexts(); });
-    core::widgets::rebuildKeepingPlace(trailing_, [this] { buildTrailing(); });
+    showParts();
   }
   scheduleUpdate();
 }

@@ -66,6 +66,7 @@ class DownloadProgressWidget final : public QWidget {
 class ModelListTile : public core::state::ConsumerWidget {
  public:
   struct Kind;
+  struct Parts;
   ~ModelListTile() override;
   [[nodiscard]] bool shownInstalled() const { return installed_; }
   // The entries the tile's menu offers now ("activate", "delete", "download", ...).
@@ -79,24 +80,23 @@ class ModelListTile : public core::state::ConsumerWidget {
   void setKind(Kind kind);
 
  private:
-  void buildLeading();
-  void buildTexts();
-  void buildTrailing();
+  void setupLeading(QHBoxLayout* row);
+  void setupTexts(QVBoxLayout* middle);
+  void setupTrailing(QHBoxLayout* row);
+  // Shows the record and state on the parts made once, so that focus and hover stay.
+  void showParts();
   void showProgress();
   [[nodiscard]] bool running() const { return progress_ && progress_->isRunning(); }
 
   std::unique_ptr<Kind> kind_;
+  std::unique_ptr<Parts> parts_;
   ModelFilePicker picker_;
   bool installed_ = false;
   std::optional<ModelDownloadProgress> progress_;
   bool built_ = false;
+  bool textsStale_ = true;
+  bool textsInstalled_ = false;
   QVBoxLayout* column_ = nullptr;
-  // The parts that follow whether the model is installed (and, for the trailing control, whether
-  // it downloads) are laid out again when that changes; the progress is updated in place.
-  QHBoxLayout* leading_ = nullptr;
-  QVBoxLayout* texts_ = nullptr;
-  QHBoxLayout* trailing_ = nullptr;
-  bool trailingRunning_ = false;
   DownloadProgressWidget* progressView_ = nullptr;
 };
 

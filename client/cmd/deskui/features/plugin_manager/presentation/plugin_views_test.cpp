@@ -912,12 +912,34 @@ TEST(ModelTiles, ARefreshedSpaCyListKeepsItsTilesAndScroll) {
   bar->setValue(bar->maximum() / 2);
   const int position = bar->value();
   ASSERT_GT(position, 0);
+  // The tile whose model is installed now shows it on the same parts; a focused control elsewhere stays.
+  auto* before = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_b");
+  QList<QPointer<QLabel>> labels;
+  for (auto* label : before->findChildren<QLabel*>()) labels << label;
+  auto* focused = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_c")->findChild<QPushButton*>("analysis_model_download");
+  ASSERT_NE(focused, nullptr);
+  focused->setFocus();
+  const auto texts = [](const QWidget* tile) {
+    QStringList out;
+    for (auto* label : tile->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(tile)) out << label->text();
+    }
+    return out.join(u'|');
+  };
+  EXPECT_TRUE(texts(before).contains(QString::fromUtf8("未下载"))) << texts(before).toStdString();
   models->spacy[3].status = AnalysisModelStatus::downloaded;
+  models->spacy[3].version = "3.1";
   container.invalidateFamily(analysisModelsProvider.id());
   settle();
   for (const auto& tile : tiles) {
     EXPECT_FALSE(tile.isNull());
   }
+  for (const auto& label : labels) {
+    EXPECT_FALSE(label.isNull());
+  }
+  EXPECT_TRUE(texts(before).contains(QString::fromUtf8("已下载"))) << texts(before).toStdString();
+  EXPECT_TRUE(texts(before).contains(QString::fromUtf8("版本: 3.1"))) << texts(before).toStdString();
+  EXPECT_TRUE(focused->hasFocus());
   EXPECT_EQ(view->findChildren<SpaCyModelListTile*>().size(), 6);
   EXPECT_EQ(bar->value(), position);
   auto* enB = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_b");
