@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -323,6 +325,10 @@ TEST_F(PluginServicesWire, TheSynthesisBatchEditorKeepsItsItemsAndARunWritesOneF
   host.show();
   QPointer<QWidget> secondCard = shown("tts_batch_item").value(1);
   ASSERT_TRUE(secondCard);
+  // A card's drop-downs are named by their captions.
+  auto* picker = secondCard->findChild<QComboBox*>(QStringLiteral("tts_language_picker"));
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(picker)->text(QAccessible::Name), QStringLiteral("Language"));
   auto* typing = secondCard->findChild<QPlainTextEdit*>();
   typing->setFocus();
   typing->selectAll();

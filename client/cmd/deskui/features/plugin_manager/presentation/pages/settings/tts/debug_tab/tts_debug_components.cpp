@@ -21,6 +21,7 @@
 #include "core/log/log.h"
 #include "core/services/active_space_providers.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugin_manager/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugin_manager/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -398,7 +399,7 @@ QWidget* ttsModelSelector(const QList<tts_pb::TTSModelInfo>& models, int selecte
   column->addWidget(caption);
   auto* box = new QComboBox(holder);
   box->setObjectName(QStringLiteral("tts_model_selector"));
-  box->setAccessibleName(QStringLiteral("Model"));  // visible-text-ok: the picker's fixed label
+  core::widgets::setComboBoxTitle(box, QStringLiteral("Model"));  // visible-text-ok: the picker's fixed label
   caption->setBuddy(box);
   for (const auto& model : models) {
     const auto& d = model.definition();
@@ -439,7 +440,7 @@ QWidget* ttsSpeakerPicker(const QList<tts_pb::VoiceInfo>& voices, QString& speak
   }
   auto* box = new QComboBox(holder);
   box->setObjectName(QStringLiteral("tts_speaker_picker"));
-  box->setAccessibleName(label);
+  core::widgets::setComboBoxTitle(box, label);
   caption->setBuddy(box);
   int current = -1;
   const QString wanted = speaker.trimmed();
@@ -481,7 +482,7 @@ QWidget* ttsLanguagePicker(const QList<tts_pb::TTSLanguageInfo>& languages, QStr
   }
   auto* box = new QComboBox(holder);
   box->setObjectName(QStringLiteral("tts_language_picker"));
-  box->setAccessibleName(QStringLiteral("Language"));  // visible-text-ok: the picker's fixed label
+  core::widgets::setComboBoxTitle(box, QStringLiteral("Language"));  // visible-text-ok: the picker's fixed label
   caption->setBuddy(box);
   const QString wanted = language.trimmed();
   int current = -1;
