@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace features::task_monitor {
 namespace {
 
@@ -125,6 +127,71 @@ TEST(TaskProjections, ListsFilterByCategoryAndSortNewestFirst) {
   EXPECT_EQ(ids(taskListFor(map, C::unspecified, TaskCountScope::active)), (QStringList{"untimed", "new", "old"}));
   EXPECT_EQ(ids(taskListFor(map, C::lanDownload, TaskCountScope::active)), (QStringList{"new", "old"}));
   EXPECT_EQ(ids(taskListFor(map, C::lanDownload, TaskCountScope::terminal)), (QStringList{"done"}));
+}
+
+// The kept order against the plain sort of the whole map, over random updates, new tasks, a
+// filter change now and then and maps not made by withUpdates (a clearing, a reload).
+TEST(TaskProjections, AKeptListOrderMatchesTheFullSortAfterEveryChange) {
+  const std::array statuses{S::pending, S::queued, S::processing, S::retrying, S::paused, S::completed, S::failed};
+  const std::array categories{C::other, C::ocr, C::lanDownload, C::fileProcessing};
+  const std::array selections{C::unspecified, C::ocr, C::lanDownload};
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TaskListOrder active(TaskCountScope::active);
+    TaskListOrder finished(TaskCountScope::terminal);
+    TaskMap map;
+    C selected = C::unspecified;
+    QList<TaskListEntry> lastActive;
+    for (int step = 0; step < 400; ++step) {
+      const int what = pick(40);
+      if (what == 0) {
+        selected = selections[pick(3)];
+      } else if (what == 1) {
+        QList<TaskSnapshotInfo> kept;
+        for (const auto& t : map.values()) {
+          if (pick(3) != 0) kept.append(t);
+        }
+        map = TaskMap(kept);
+      } else {
+        QList<TaskSnapshotInfo> updates;
+        for (int n = 1 + pick(3); n > 0; --n) {
+          // Few creation times, some missing, so that ties and the year-2000 stand-in are common.
+          const int created = pick(6);
+          auto t = task(QStringLiteral("t%1").arg(pick(60)), statuses[pick(7)], categories[pick(4)],
+                        created == 0 ? std::nullopt : std::optional<qint64>(created * 1000));
+          t.progress = pick(100);
+          updates.append(t);
+        }
+        map = map.withUpdates(updates);
+      }
+      const bool changed = active.update(map, selected);
+      finished.update(map, selected);
+      const auto expect = [&](TaskCountScope scope) {
+        QList<TaskListEntry> out;
+        for (const auto& t : taskListFor(map, selected, scope)) out.append({t.id, t.status, t.category});
+        return out;
+      };
+      ASSERT_EQ(active.entries(), expect(TaskCountScope::active)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(finished.entries(), expect(TaskCountScope::terminal)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(changed, step == 0 || active.entries() != lastActive) << "seed " << seed << " step " << step;
+      lastActive = active.entries();
+    }
+  }
+}
+
+TEST(TaskProjections, OnlyAMapMadeByUpdatesNamesItsChanges) {
+  const TaskMap base({task("a"), task("b")});
+  auto a = task("a");
+  a.progress = 50;
+  const TaskMap next = base.withUpdates({a, task("c"), a});
+  ASSERT_NE(next.changesFrom(base), nullptr);
+  EXPECT_EQ(*next.changesFrom(base), (QStringList{"a", "c"}));
+  EXPECT_EQ(next.ids(), (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(next.find("a")->progress, 50);
+  EXPECT_EQ(base.find("a")->progress, 0);
+  EXPECT_EQ(next.changesFrom(next), nullptr);
+  EXPECT_EQ(next.changesFrom(TaskMap({task("a"), task("b")})), nullptr);
 }
 
 TEST(TaskProjections, FailureTextPrefersTheDocumentReason) {

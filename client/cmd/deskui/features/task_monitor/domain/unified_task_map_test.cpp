@@ -1,6 +1,7 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
 #include "core/async/wait.h"
+#include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/testing/task_map_fixture.h"
 
 namespace features::task_monitor {
@@ -163,6 +164,57 @@ TEST_F(TaskMapTest, ClearTerminalStaysLocalAndRefreshStartsOver) {
   EXPECT_TRUE(map().isEmpty());
   EXPECT_EQ(gateway->streams.size(), 2u);
   EXPECT_FALSE(notifier.isReconnectScheduled());
+}
+
+TEST_F(TaskMapTest, AFlushTellsTheFollowersOfTheTasksItChangedOnly) {
+  auto& notifier = start();
+  send(eventOf(task("a", S::processing, C::other, 1)));
+  send(eventOf(task("b", S::processing, C::other, 2)));
+  send(eventOf(task("c", S::completed, C::other, 3)));
+  advance(100);
+  QHash<QString, QList<std::optional<TaskSnapshotInfo>>> heard;
+  std::vector<core::state::ProviderSubscription> subs;
+  for (const QString id : {"a", "b", "c", "later"}) {
+    subs.push_back(container.listen(unifiedTaskByIdProvider(id), [&heard, id](const std::optional<TaskSnapshotInfo>& t) {
+      heard[id].append(t);
+    }));
+  }
+  int listChanges = 0;
+  subs.push_back(container.listen(activeTaskListProvider, [&listChanges](const QList<TaskListEntry>&) { ++listChanges; }));
+  EXPECT_EQ(container.read(unifiedTaskByIdProvider("b"))->id, "b");
+  EXPECT_FALSE(container.read(unifiedTaskByIdProvider("later")).has_value());
+
+  // A progress reaches its task's followers only and leaves the list as it was.
+  auto a = task("a", S::processing, C::other, 1);
+  a.progress = 30;
+  send(eventOf(a));
+  advance(100);
+  container.flush();
+  ASSERT_EQ(heard.value("a").size(), 1);
+  EXPECT_EQ(heard.value("a").first()->progress, 30);
+  EXPECT_TRUE(heard.value("b").isEmpty());
+  EXPECT_EQ(listChanges, 0);
+
+  // A new task is heard by whoever waited for it; the list takes it in its place.
+  send(eventOf(task("later", S::queued, C::other, 9)));
+  advance(100);
+  container.flush();
+  ASSERT_EQ(heard.value("later").size(), 1);
+  EXPECT_EQ(listChanges, 1);
+  QStringList order;
+  for (const auto& e : container.read(activeTaskListProvider)) order << e.id;
+  EXPECT_EQ(order, (QStringList{"later", "b", "a"}));
+
+  // Clearing and a new space tell the tasks that went.
+  notifier.clearTerminal();
+  ASSERT_EQ(heard.value("c").size(), 1);
+  EXPECT_FALSE(heard.value("c").first().has_value());
+  EXPECT_TRUE(heard.value("b").isEmpty());
+  container.read(testing::testActiveSpace.notifier()).setState(QStringLiteral("s2"));
+  container.flush();
+  EXPECT_FALSE(container.read(unifiedTaskByIdProvider("b")).has_value());
+  ASSERT_EQ(heard.value("b").size(), 1);
+  EXPECT_FALSE(heard.value("b").first().has_value());
 }
 
 TEST_F(TaskMapTest, ActionsForwardToTheRegistryAndPurgeNamesTheActiveSpace) {
