@@ -46,14 +46,15 @@ std::uint32_t readLittle(const std::string& s, std::size_t at, std::size_t width
   return v;
 }
 
+// Byte `place` of v counted from its low end; a field wider than v is zero above it.
+char byteOf(std::uint32_t v, std::size_t place) { return place < 4 ? static_cast<char>((v >> (8 * place)) & 0xff) : '\0'; }
+
 void writeBig(std::string& s, std::size_t at, std::size_t width, std::uint32_t v) {
-  for (std::size_t i = 0; i < width && at + i < s.size(); ++i) {
-    s[at + i] = static_cast<char>((v >> (8 * (width - 1 - i))) & 0xff);
-  }
+  for (std::size_t i = 0; i < width && at + i < s.size(); ++i) s[at + i] = byteOf(v, width - 1 - i);
 }
 
 void writeLittle(std::string& s, std::size_t at, std::size_t width, std::uint32_t v) {
-  for (std::size_t i = 0; i < width && at + i < s.size(); ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  for (std::size_t i = 0; i < width && at + i < s.size(); ++i) s[at + i] = byteOf(v, i);
 }
 
 std::string bigBytes(std::uint32_t v, std::size_t width) {
