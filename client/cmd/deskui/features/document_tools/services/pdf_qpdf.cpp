@@ -170,6 +170,18 @@ std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, cons
 
 }  // namespace
 
+std::optional<std::string> repairedDocument(const std::string& path) {
+  return asDocumentError([&]() -> std::optional<std::string> {
+    auto pdf = quietPdf();
+    pdf->processFile(path.c_str());
+    (void)QPDFPageDocumentHelper(*pdf).getAllPages();
+    if (!pdf->anyWarnings()) {
+      return std::nullopt;
+    }
+    return savedBytes(*pdf);
+  });
+}
+
 struct Session::Impl {
   std::deque<std::string> buffers;  // what the documents read from; a deque never moves them
   std::vector<std::unique_ptr<QPDF>> documents;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -59,6 +60,11 @@ class Session final {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The document as qpdf writes it again when reading it took repairs (a broken cross-reference
+// table, a damaged object), else nothing: the renderer then reads a clean structure, since some
+// of its own repairs of such files never end. Raises DocumentError when qpdf cannot read it.
+std::optional<std::string> repairedDocument(const std::string& path);
 
 // One page of a document built from images: the image data and where it stands (PDF points).
 struct ImagePage final {

@@ -1,9 +1,14 @@
 #include "features/document_tools/services/pdf_render.h"
+#include "features/document_tools/services/pdf_qpdf.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QtPdf/QPdfDocument>
+
+#include <optional>
+#include <string>
 
 namespace features::document_tools::pdf_render {
 
@@ -55,7 +60,26 @@ std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int
 
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {
   QPdfDocument document;
-  const auto status = document.load(path);
+  // A file that needed repairs is read from qpdf's clean copy; one qpdf cannot read at all is left
+  // to the renderer as before, with its own error.
+  QBuffer repaired;
+  std::optional<std::string> copy;
+  try {
+    copy = qpdf_backend::repairedDocument(QFile::encodeName(path).toStdString());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+  QPdfDocument::Error status;
+  if (copy) {
+    repaired.setData(copy->data(), static_cast<qsizetype>(copy->size()));
+    copy.reset();
+    repaired.open(QIODevice::ReadOnly);
+    document.load(&repaired);
+    status = document.error();
+  } else {
+    status = document.load(path);
+  }
   if (status != QPdfDocument::Error::None) {
     throw PdfPlainError(QStringLiteral("无法打开 PDF 文件 %1 (错误 %2)").arg(path).arg(static_cast<int>(status)));
   }
