@@ -59,10 +59,10 @@ std::optional<QByteArray> renderPage(QPdfDocument& document, int pageNumber, int
 }
 
 void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {
-  QPdfDocument document;
   // A file that needed repairs is read from qpdf's clean copy; one qpdf cannot read at all is left
-  // to the renderer as before, with its own error.
+  // to the renderer as before, with its own error. The copy outlives the document reading it.
   QBuffer repaired;
+  QPdfDocument document;
   std::optional<std::string> copy;
   try {
     copy = qpdf_backend::repairedDocument(QFile::encodeName(path).toStdString());
