@@ -2,6 +2,7 @@
 // answers when it wants, and the feedback and requests that come out.
 
 #include "core/async/wait.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -575,6 +576,53 @@ TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
     page->deleteLater();
     deskui_testing::runEvents(2);
   }
+}
+
+// Moving or removing an entry moves and renumbers the cards it had; the focused button and the
+// scroll stay.
+TEST_F(VideoPagesTest, MergeCardsAreMovedAndRenumberedInPlace) {
+  window.resize(700, 420);
+  auto* page = mount<VideoMergePage>();
+  const QString a = file(QStringLiteral("a.mp4"));
+  const QString b = file(QStringLiteral("b.mp4"));
+  const QString c = file(QStringLiteral("c.mp4"));
+  core::async::blockingWait(page->addPaths({a, b, c}));
+  deskui_testing::runEvents(4);
+  const auto card = [page](const QString& path) {
+    return QPointer<QFrame>(page->findChild<QFrame*>(core::debug::MCPDebugKeys::videoMergeFile(path)));
+  };
+  const auto numbered = [](QFrame* frame, const char* number) {
+    for (auto* label : frame->findChildren<QLabel*>()) {
+      if (label->text() == QLatin1String(number)) return true;
+    }
+    return false;
+  };
+  QPointer<QFrame> first = card(a), second = card(b), third = card(c);
+  ASSERT_TRUE(first && second && third);
+  auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("video_tool_main_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 30);
+  QPointer<QToolButton> removeFirst = first->findChildren<QToolButton*>().value(2);  // up, down, remove
+  ASSERT_TRUE(removeFirst);
+  removeFirst->setFocus();
+  scroll->verticalScrollBar()->setValue(30);
+
+  second->findChildren<QToolButton*>().value(1)->click();  // b below c
+  deskui_testing::runEvents(4);
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(page->entries()[1].path, c);
+  EXPECT_TRUE(numbered(third, "2"));
+  EXPECT_TRUE(numbered(second, "3"));
+  EXPECT_FALSE(second->findChildren<QToolButton*>().value(1)->isEnabled());  // last: no way down
+  third->findChildren<QToolButton*>().value(2)->click();
+  deskui_testing::runEvents(4);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(third);
+  ASSERT_TRUE(first && second && removeFirst);
+  EXPECT_TRUE(numbered(second, "2"));
+  EXPECT_TRUE(removeFirst->hasFocus());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 30);
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("video_merge_summary"))->text().contains(QLatin1Char('2')));
 }
 
 TEST_F(VideoPagesTest, TheEmptyVideoPickerIsAButtonPressedThroughTheTree) {

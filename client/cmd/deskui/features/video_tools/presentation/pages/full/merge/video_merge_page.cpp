@@ -60,7 +60,8 @@ class MergeDropList final : public QWidget {
     int to = 0;
     const auto cards = findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
     for (const QFrame* card : cards) {
-      if (event->position().y() > card->geometry().center().y()) ++to;
+      // A card whose entry went stays a child until it is deleted.
+      if (!card->isHidden() && event->position().y() > card->geometry().center().y()) ++to;
     }
     event->acceptProposedAction();
     if (onReorder_) onReorder_(from, to);
@@ -73,7 +74,17 @@ class MergeDropList final : public QWidget {
 // An entry's card starts a drag once the mouse has moved far enough.
 class MergeEntryCard final : public QFrame {
  public:
-  MergeEntryCard(int index, QWidget* parent) : QFrame(parent), index_(index) { setCursor(Qt::OpenHandCursor); }
+  explicit MergeEntryCard(QWidget* parent) : QFrame(parent) { setCursor(Qt::OpenHandCursor); }
+  [[nodiscard]] int index() const { return index_; }
+  void setIndex(int index) { index_ = index; }
+
+  QLabel* position = nullptr;
+  core::widgets::ElidedText* name = nullptr;
+  QLabel* duration = nullptr;
+  QLabel* sizeIcon = nullptr;
+  QLabel* size = nullptr;
+  QToolButton* up = nullptr;
+  QToolButton* down = nullptr;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -94,7 +105,7 @@ class MergeEntryCard final : public QFrame {
   }
 
  private:
-  int index_;
+  int index_ = 0;
   QPoint pressed_;
 };
 
@@ -134,16 +145,27 @@ QCoro::Task<> VideoMergePage::addPaths(QStringList paths) {
   for (const QString& path : paths) {
     const auto metadata = co_await loadMetadata(path);
     if (!metadata) co_return;
+    const bool wasEmpty = entries_.isEmpty();
     entries_.append({QFileInfo(path).fileName(), path, metadata->duration.value_or(VideoDuration(0)),
                      metadata->fileSizeLabel().value_or(QString())});
-    rebuild();
+    entriesChanged(wasEmpty);
   }
+}
+
+void VideoMergePage::entriesChanged(bool wasEmpty) {
+  // Only the first entry or the last one gone changes which parts exist; else the rows follow.
+  if (wasEmpty != entries_.isEmpty()) {
+    rebuild();
+    return;
+  }
+  syncList();
+  render();
 }
 
 void VideoMergePage::removeFile(int index) {
   if (index < 0 || index >= entries_.size()) return;
   entries_.removeAt(index);
-  rebuild();
+  entriesChanged(false);
 }
 
 void VideoMergePage::reorder(int oldIndex, int newIndex) {
@@ -152,17 +174,18 @@ void VideoMergePage::reorder(int oldIndex, int newIndex) {
   newIndex = std::clamp(newIndex, 0, static_cast<int>(entries_.size()) - 1);
   const auto entry = entries_.takeAt(oldIndex);
   entries_.insert(newIndex, entry);
-  rebuild();
+  entriesChanged(false);
 }
 
 void VideoMergePage::clear() {
+  const bool wasEmpty = entries_.isEmpty();
   entries_.clear();
-  rebuild();
+  entriesChanged(wasEmpty);
 }
 
 void VideoMergePage::setOutputFormat(const QString& format) {
   format_ = format;
-  rebuild();
+  render();
 }
 
 QCoro::Task<> VideoMergePage::process() {
@@ -183,64 +206,88 @@ QWidget* VideoMergePage::buildList() {
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  for (int i = 0; i < entries_.size(); ++i) {
-    const auto& entry = entries_[i];
-    auto* card = new MergeEntryCard(i, list);
-    card->setObjectName(core::debug::MCPDebugKeys::videoMergeFile(entry.path));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 8, 8, 8);
-    row->setSpacing(10);
-    row->addWidget(videoIconLabel(card, QStringLiteral("drag_indicator"), 18, videoMutedColor));
-    auto* position = videoLabel(QString::number(i + 1), card, false);
-    position->setMinimumWidth(20);
-    position->setAlignment(Qt::AlignCenter);
-    core::theme::setTextRole(position, core::theme::TextRole::titleSmall);
-    row->addWidget(position);
-    row->addWidget(videoIconLabel(card, QStringLiteral("movie"), 24, [](const QWidget* w) {
-      return videoAccentColor(w, VideoAccent::secondary);
-    }));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* name = new core::widgets::ElidedText(entry.name, card);
-    name->setMaxLines(1);
-    name->setTextRole(core::theme::TextRole::titleSmall);
-    name->setAccessibleName(videoFileAccessibleName(this, entry.name));
-    texts->addWidget(name);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(12);
-    const auto chip = [card, chips](const QString& icon, const QString& text) {
-      chips->addWidget(videoIconLabel(card, icon, 14, videoMutedColor));
-      auto* label = videoLabel(text, card, false);
-      core::theme::setVariant(label, "tone", "variant");
-      chips->addWidget(label);
-    };
-    chip(QStringLiteral("schedule"), formatDurationCompact(entry.duration));
-    if (!entry.sizeText.isEmpty()) chip(QStringLiteral("storage"), entry.sizeText);
-    chips->addStretch(1);
-    texts->addLayout(chips);
-    row->addLayout(texts, 1);
-    auto* up = mergeIconButton(QStringLiteral("arrow_upward"), t("video_tools.merge.move_up", "Move up"), card,
-                               VideoAccent::neutral);
-    up->setEnabled(i > 0);
-    connect(up, &QToolButton::clicked, this, [this, i] { reorder(i, i - 1); });
-    auto* down = mergeIconButton(QStringLiteral("arrow_downward"), t("video_tools.merge.move_down", "Move down"), card,
-                                 VideoAccent::neutral);
-    down->setEnabled(i + 1 < entries_.size());
-    connect(down, &QToolButton::clicked, this, [this, i] { reorder(i, i + 2); });
-    auto* remove = mergeIconButton(QStringLiteral("close"), t("common.delete", "Delete"), card, VideoAccent::error);
-    connect(remove, &QToolButton::clicked, this, [this, i] { removeFile(i); });
-    row->addWidget(up);
-    row->addWidget(down);
-    row->addWidget(remove);
-    followVideoTheme(card, [card] {
-      const auto& s = core::theme::ThemeContextX::scheme(card);
-      card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                              .arg(card->objectName(), videoCss(core::theme::toQColor(s.surfaceContainerLow)),
-                                   videoCss(core::theme::toQColor(s.outlineVariant))));
-    });
-    column->addWidget(card);
-  }
+  rows_.emplace(column);
   return list;
+}
+
+QFrame* VideoMergePage::makeCard(const MergeVideoItem& entry) {
+  auto* card = new MergeEntryCard(nullptr);
+  card->setObjectName(core::debug::MCPDebugKeys::videoMergeFile(entry.path));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(10, 8, 8, 8);
+  row->setSpacing(10);
+  row->addWidget(videoIconLabel(card, QStringLiteral("drag_indicator"), 18, videoMutedColor));
+  card->position = videoLabel(QString(), card, false);
+  card->position->setMinimumWidth(20);
+  card->position->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(card->position, core::theme::TextRole::titleSmall);
+  row->addWidget(card->position);
+  row->addWidget(videoIconLabel(card, QStringLiteral("movie"), 24, [](const QWidget* w) {
+    return videoAccentColor(w, VideoAccent::secondary);
+  }));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  card->name = new core::widgets::ElidedText(QString(), card);
+  card->name->setMaxLines(1);
+  card->name->setTextRole(core::theme::TextRole::titleSmall);
+  texts->addWidget(card->name);
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(12);
+  const auto chip = [card, chips](const QString& icon, QLabel** iconLabel) {
+    auto* mark = videoIconLabel(card, icon, 14, videoMutedColor);
+    if (iconLabel != nullptr) *iconLabel = mark;
+    chips->addWidget(mark);
+    auto* label = videoLabel(QString(), card, false);
+    core::theme::setVariant(label, "tone", "variant");
+    chips->addWidget(label);
+    return label;
+  };
+  card->duration = chip(QStringLiteral("schedule"), nullptr);
+  card->size = chip(QStringLiteral("storage"), &card->sizeIcon);
+  chips->addStretch(1);
+  texts->addLayout(chips);
+  row->addLayout(texts, 1);
+  card->up = mergeIconButton(QStringLiteral("arrow_upward"), t("video_tools.merge.move_up", "Move up"), card,
+                             VideoAccent::neutral);
+  connect(card->up, &QToolButton::clicked, this, [this, card] { reorder(card->index(), card->index() - 1); });
+  card->down = mergeIconButton(QStringLiteral("arrow_downward"), t("video_tools.merge.move_down", "Move down"), card,
+                               VideoAccent::neutral);
+  connect(card->down, &QToolButton::clicked, this, [this, card] { reorder(card->index(), card->index() + 2); });
+  auto* remove = mergeIconButton(QStringLiteral("close"), t("common.delete", "Delete"), card, VideoAccent::error);
+  connect(remove, &QToolButton::clicked, this, [this, card] { removeFile(card->index()); });
+  row->addWidget(card->up);
+  row->addWidget(card->down);
+  row->addWidget(remove);
+  followVideoTheme(card, [card] {
+    const auto& s = core::theme::ThemeContextX::scheme(card);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(card->objectName(), videoCss(core::theme::toQColor(s.surfaceContainerLow)),
+                                 videoCss(core::theme::toQColor(s.outlineVariant))));
+  });
+  return card;
+}
+
+void VideoMergePage::syncList() {
+  if (!rows_) return;
+  int index = 0;
+  const int count = static_cast<int>(entries_.size());
+  rows_->sync(
+      entries_, [](const MergeVideoItem& entry) { return entry.path; },
+      [this](const MergeVideoItem& entry) { return makeCard(entry); },
+      [this, &index, count](QFrame& frame, const MergeVideoItem& entry) {
+        auto& card = static_cast<MergeEntryCard&>(frame);
+        card.setIndex(index);
+        card.position->setText(QString::number(index + 1));
+        card.name->setText(entry.name);
+        card.name->setAccessibleName(videoFileAccessibleName(this, entry.name));
+        card.duration->setText(formatDurationCompact(entry.duration));
+        card.size->setText(entry.sizeText);
+        card.size->setVisible(!entry.sizeText.isEmpty());
+        card.sizeIcon->setVisible(!entry.sizeText.isEmpty());
+        card.up->setEnabled(index > 0);
+        card.down->setEnabled(index + 1 < count);
+        ++index;
+      });
 }
 
 QWidget* VideoMergePage::buildSettingsBar() {
@@ -268,22 +315,20 @@ QWidget* VideoMergePage::buildSettingsBar() {
                            t("video_tools.merge.fast_concat", "Fast concat"), VideoAccent::success, {}));
   auto* format = option(QStringLiteral("video_file"), t("video_tools.merge.output_format_short", "Output format"),
                         format_.toUpper(), VideoAccent::secondary, nullptr);
+  formatButton_ = format;
   auto* menu = new QMenu(format);
   for (const char* f : {"mp4", "mkv", "avi", "mov"}) {
     const QString value = QString::fromLatin1(f);
     auto* action = menu->addAction(value.toUpper());
     action->setCheckable(true);
-    action->setChecked(value == format_);
+    action->setData(value);
     connect(action, &QAction::triggered, this, [this, value] { setOutputFormat(value); });
   }
   menu->setTitle(t("video_tools.merge.output_format", "Select output format"));
   format->setMenu(menu);
   column->addWidget(format);
-  auto* summary = videoLabel(t("video_tools.merge.file_count", "{count} videos", {{QStringLiteral("count"), static_cast<int>(entries_.size())}}) +
-                                 QStringLiteral("  ·  ") +
-                                 t("video_tools.merge.total_duration", "Total duration: {duration}",
-                                   {{QStringLiteral("duration"), formatDurationCompact(totalDuration())}}),
-                             bar);
+  auto* summary = videoLabel(QString(), bar);
+  summary_ = summary;
   summary->setObjectName(QStringLiteral("video_merge_summary"));
   summary->setWordWrap(true);
   column->addWidget(summary);
@@ -294,6 +339,9 @@ void VideoMergePage::rebuild() {
   frame()->setTexts(t("video_tools.merge.title", "Merge Videos"),
                     t("video_tools.merge.add_files_hint", "Supports MP4, AVI, MKV, MOV and batch selection"));
   processingMessage_ = t("video_tools.merge.processing", "Merging videos...");
+  rows_.reset();
+  summary_ = nullptr;
+  formatButton_ = nullptr;
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(0, 0, 0, 0);
@@ -325,6 +373,7 @@ void VideoMergePage::rebuild() {
     frame()->setSettings(buildSettingsBar());
   }
   frame()->setPreview(area);
+  syncList();
   render();
 }
 
@@ -335,6 +384,20 @@ void VideoMergePage::render() {
   clear_->setText(clearText);
   clear_->setAccessibleName(clearText);
   clear_->setVisible(!entries_.isEmpty());
+  if (summary_) {
+    summary_->setText(t("video_tools.merge.file_count", "{count} videos", {{QStringLiteral("count"), static_cast<int>(entries_.size())}}) +
+                      QStringLiteral("  ·  ") +
+                      t("video_tools.merge.total_duration", "Total duration: {duration}",
+                        {{QStringLiteral("duration"), formatDurationCompact(totalDuration())}}));
+  }
+  if (formatButton_) {
+    const QString text = t("video_tools.merge.output_format_short", "Output format") + QStringLiteral(": ") + format_.toUpper();
+    formatButton_->setText(text);
+    formatButton_->setAccessibleName(text);
+    if (auto* menu = formatButton_->menu()) {
+      for (QAction* action : menu->actions()) action->setChecked(action->data().toString() == format_);
+    }
+  }
   frame()->processButton()->setState(t("video_tools.merge.start", "Start merge"), QStringLiteral("merge_type"),
                                      entries_.size() >= 2 ? std::function<void()>([this] { (void)process(); }) : nullptr,
                                      processing_, accent);

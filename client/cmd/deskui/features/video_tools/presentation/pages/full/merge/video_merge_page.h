@@ -5,8 +5,15 @@
 
 #include "features/video_tools/presentation/pages/full/video_page_base.h"
 
-#include <QList>
+#include "core/widgets/keyed_rows.h"
 
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+class QFrame;
+class QLabel;
 class QPushButton;
 
 namespace features::video_tools {
@@ -45,8 +52,15 @@ class VideoMergePage final : public VideoToolPageBase {
  private:
   QWidget* buildList();
   QWidget* buildSettingsBar();
+  QFrame* makeCard(const MergeVideoItem& entry);
+  void syncList();
+  void entriesChanged(bool wasEmpty);
 
   QPushButton* clear_ = nullptr;
+  // Made while there are entries: one card per entry's path, moved and renumbered in place.
+  std::optional<core::widgets::KeyedRowList<QFrame>> rows_;
+  QPointer<QLabel> summary_;
+  QPointer<QPushButton> formatButton_;
   QList<MergeVideoItem> entries_;
   QString format_ = QStringLiteral("mp4");
 };
