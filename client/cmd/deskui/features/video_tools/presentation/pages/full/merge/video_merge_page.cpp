@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/video_tools/domain/video_output_paths.h"
 #include "features/video_tools/presentation/widgets/processing_widgets.h"
 #include "features/video_tools/presentation/widgets/settings_section.h"
@@ -277,11 +278,11 @@ void VideoMergePage::syncList() {
       [this, &index, count](QFrame& frame, const MergeVideoItem& entry) {
         auto& card = static_cast<MergeEntryCard&>(frame);
         card.setIndex(index);
-        card.position->setText(QString::number(index + 1));
+        core::widgets::setPlainText(card.position, QString::number(index + 1));
         card.name->setText(entry.name);
         card.name->setAccessibleName(videoFileAccessibleName(this, entry.name));
-        card.duration->setText(formatDurationCompact(entry.duration));
-        card.size->setText(entry.sizeText);
+        core::widgets::setPlainText(card.duration, formatDurationCompact(entry.duration));
+        core::widgets::setPlainText(card.size, entry.sizeText);
         card.size->setVisible(!entry.sizeText.isEmpty());
         card.sizeIcon->setVisible(!entry.sizeText.isEmpty());
         card.up->setEnabled(index > 0);
