@@ -53,6 +53,22 @@ QStringList visibleActiveIds(const QList<TaskSnapshotInfo>& tasks, TaskCategory 
   return out;
 }
 
+// The plain sections hold the active tasks that no group card shows.
+void fillSections(ActiveTasksView& view, const QList<TaskListEntry>& active) {
+  for (const auto& task : active) {
+    const bool plain = task.category == TaskCategory::unspecified || task.category == TaskCategory::fileProcessing ||
+                       task.category == TaskCategory::meetingTranscription || task.category == TaskCategory::other;
+    if (!plain) {
+      continue;
+    }
+    if (task.status == MonitorTaskStatus::processing) {
+      view.processing.append(task.id);
+    } else {
+      view.waiting.append(task.id);
+    }
+  }
+}
+
 void fillWindow(GroupCardData& data, const QStringList& visible) {
   data.visibleCount = static_cast<int>(visible.size());
   data.shownIds = visible.mid(0, kGroupTaskWindow);
@@ -342,18 +358,7 @@ ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, c
       view.cards.append(std::move(data));
     }
   }
-  for (const auto& task : active) {
-    const bool plain = task.category == TaskCategory::unspecified || task.category == TaskCategory::fileProcessing ||
-                       task.category == TaskCategory::meetingTranscription || task.category == TaskCategory::other;
-    if (!plain) {
-      continue;
-    }
-    if (task.status == MonitorTaskStatus::processing) {
-      view.processing.append(task.id);
-    } else {
-      view.waiting.append(task.id);
-    }
-  }
+  fillSections(view, active);
   return view;
 }
 
@@ -382,8 +387,17 @@ ActiveTasksPanel::ActiveTasksPanel(QWidget* parent) : ConsumerWidget(parent) {
 void ActiveTasksPanel::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   const auto selected = watch(selectedCategoryProvider);
-  const auto view = activeTasksView(this, selected, watch(activeTaskListProvider), watch(kbIngestGroupsProvider),
-                                    watch(lanTransferGroupsProvider));
+  const auto active = watch(activeTaskListProvider);
+  auto view = activeTasksView(this, selected, {}, watch(kbIngestGroupsProvider), watch(lanTransferGroupsProvider));
+  // The list is the same shared list while no task joined, left or changed status (a group's
+  // progress wakes the panel too): its sections stay, and so the same id lists reach the rows.
+  if (!active.isSharedWith(sectionsOf_)) {
+    sections_ = {};
+    fillSections(sections_, active);
+    sectionsOf_ = active;
+  }
+  view.processing = sections_.processing;
+  view.waiting = sections_.waiting;
   if (view.isEmpty()) {
     emptyTitle_->setText(tmText(this, QStringLiteral("task_monitor.no_active_tasks")));
     emptyHint_->setText(tmText(this, QStringLiteral("task_monitor.active_hint")));

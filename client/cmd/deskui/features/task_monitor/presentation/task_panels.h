@@ -119,6 +119,8 @@ class ActiveTasksPanel final : public core::state::ConsumerWidget {
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRows> column_;
+  QList<TaskListEntry> sectionsOf_;
+  ActiveTasksView sections_;
 };
 
 class CompletedTasksPanel final : public core::state::ConsumerWidget {
