@@ -405,6 +405,71 @@ TEST_F(FakeNodeAgent, JournalsMethodMetadataDeadlineAndBody) {
   EXPECT_NE(line.at("peer").get<std::string>().find("127.0.0.1"), std::string::npos);
 }
 
+// Each message of a client stream is journaled as the client sent it, in order, however many
+// there are; one that does not decode ends the call there, and the read already under way then
+// neither journals nor answers (the next rule is still unused).
+TEST_F(FakeNodeAgent, JournalsEveryMessageOfAClientStreamUpToOneThatDoesNotDecode) {
+  start(R"({"methods": {"/corvane.testing.ProbeService/ClientStream": [
+      {"times": 1, "response": {"text": "first"}}, {"times": 1, "response": {"text": "once"}},
+      {"response": {"text": "later"}}]}})");
+  const auto send = [&](const std::vector<ProbeRequest>& messages, ProbeReply* reply) {
+    auto c = context();
+    auto writer = probe_->ClientStream(c.get(), reply);
+    for (const auto& message : messages) {
+      if (!writer->Write(message)) {
+        break;
+      }
+    }
+    writer->WritesDone();
+    return writer->Finish();
+  };
+  const auto probe = [](const std::string& text, long long number, std::vector<std::string> tags) {
+    ProbeRequest request;
+    request.set_text(text);
+    request.set_number(number);
+    for (const auto& tag : tags) {
+      request.add_tags(tag);
+    }
+    return request;
+  };
+
+  std::vector<ProbeRequest> many;
+  nlohmann::json expected = nlohmann::json::array();
+  for (int i = 0; i < 300; ++i) {
+    many.push_back(probe("m" + std::to_string(i), i, {"t" + std::to_string(i % 3)}));
+    nlohmann::json message = {{"text", "m" + std::to_string(i)}, {"tags", {"t" + std::to_string(i % 3)}}};
+    if (i != 0) {
+      message["number"] = std::to_string(i);  // int64 in its JSON form; zero is left out
+    }
+    expected.push_back(message);
+  }
+  ProbeReply reply;
+  ASSERT_TRUE(send(many, &reply).ok());
+  EXPECT_EQ(reply.text(), "first");
+
+  // Invalid UTF-8 in a proto3 string: the message does not decode.
+  const auto rejected = send({probe("ok", 0, {}), probe("\xff\xfe", 0, {}), probe("after", 0, {})}, &reply);
+  EXPECT_EQ(rejected.error_code(), grpc::INVALID_ARGUMENT);
+
+  ASSERT_TRUE(send({}, &reply).ok());
+  EXPECT_EQ(reply.text(), "once");
+
+  std::vector<nlohmann::json> bodies;
+  ASSERT_TRUE(eventually([&] {
+    bodies.clear();
+    for (const auto& line : journal()) {
+      if (line.value("method", "") == "/corvane.testing.ProbeService/ClientStream") {
+        bodies.push_back(line.at("body"));
+      }
+    }
+    return bodies.size() >= 3;
+  }));
+  ASSERT_EQ(bodies.size(), 3U);
+  EXPECT_EQ(bodies[0], expected);
+  EXPECT_EQ(bodies[1], nlohmann::json::parse(R"([{"text":"ok"}])"));
+  EXPECT_EQ(bodies[2], nlohmann::json::array());
+}
+
 TEST_F(FakeNodeAgent, DelayedAnswerMeetsTheClientDeadline) {
   start(R"({"methods": {"/corvane.testing.ProbeService/Unary": {"delayMs": 3000, "response": {}}}})");
   ProbeRequest request;

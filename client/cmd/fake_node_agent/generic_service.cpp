@@ -69,6 +69,9 @@ std::string fromBuffer(const grpc::ByteBuffer& buffer) {
 bool toJson(const pb::Descriptor* type, const std::string& bytes, std::string* json) {
   static const std::unique_ptr<pb::util::TypeResolver> resolver(
       pb::util::NewTypeResolverForDescriptorPool("type.googleapis.com", pb::DescriptorPool::generated_pool()));
+  // Room for the usual growth (names and quotes) up front: the converter grows its string by
+  // doubling, copying and clearing it each time.
+  json->reserve(bytes.size() * 2 + 64);
   return pb::util::BinaryToJsonString(resolver.get(), "type.googleapis.com/" + type->full_name(), bytes, json).ok();
 }
 
@@ -211,8 +214,8 @@ class Call final : public grpc::ServerGenericBidiReactor {
     entry["metadata"] = metadata;
     entry["deadlineMs"] = deadlineMs_ ? nlohmann::json(*deadlineMs_) : nlohmann::json(nullptr);
     entry["peer"] = context_->peer();
+    // The texts are freed with the call, after the answer has gone.
     service_.journal().appendWithBody(entry, body_, method_->client_streaming());
-    body_.clear();
   }
 
   [[nodiscard]] const nlohmann::json& firstRequest() const {
