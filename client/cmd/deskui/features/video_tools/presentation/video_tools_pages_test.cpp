@@ -552,6 +552,15 @@ TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
          EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("video_crop_field_height"))->text(),
                    QString::number(static_cast<VideoCropPage*>(page)->rect().height));
        }},
+      {"info",
+       [&]() -> QWidget* {
+         auto* page = mount<VideoInfoPage>();
+         EXPECT_TRUE(page->selectFile(input));
+         return page;
+       },
+       "video_full_reselect", [](QWidget* page) { (void)static_cast<VideoInfoPage*>(page)->fetchInfo(); },
+       {"video_full_selected_file"},
+       [](QWidget* page) { EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("video_info_summary")), nullptr); }},
   };
   for (const Case& c : cases) {
     QWidget* page = c.open();

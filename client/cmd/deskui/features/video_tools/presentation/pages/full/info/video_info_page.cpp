@@ -109,7 +109,11 @@ QCoro::Task<> VideoInfoPage::fetchInfo() {
   }
   loading_ = false;
   setProcessing(false);
-  rebuild();
+  // The answer brings the details; the file selector above them stays.
+  if (info_) {
+    showInfo();
+  }
+  render();
 }
 
 QString VideoInfoPage::summaryText() const {
@@ -225,6 +229,11 @@ void VideoInfoPage::rebuild() {
                                     videoFormatHint(), QStringLiteral("movie")};
   if (fileSize_) selector.subtitle = formatVideoInfoSize(*fileSize_);
   frame()->setPreview(new VideoFileSelector(std::move(selector), frame()));
+  showInfo();
+  render();
+}
+
+void VideoInfoPage::showInfo() {
   if (info_) {
     auto* strip = infoLabel(summaryText(), nullptr);
     strip->setObjectName(QStringLiteral("video_info_summary"));
@@ -240,7 +249,6 @@ void VideoInfoPage::rebuild() {
     frame()->setInfoPanel(nullptr);
     frame()->setSettings(buildEmptySettings(QStringLiteral("info"), selectVideoFirst()));
   }
-  render();
 }
 
 void VideoInfoPage::render() {

@@ -34,6 +34,7 @@ class VideoInfoPage final : public VideoToolPageBase {
 
  private:
   QWidget* buildDetails();
+  void showInfo();
 
   std::optional<QString> path_;
   std::optional<std::int64_t> fileSize_;
