@@ -561,8 +561,4 @@ QWidget* ttsVoiceCloneRefSection(TTSDebugInput& input, const TTSTable& table, st
   return holder;
 }
 
-QWidget* ttsIndexBadge(int index, QWidget* parent) {
-  return new PluginChip(QStringLiteral("#") + QString::number(index + 1), primaryContainerChipPalette(), parent, 12, 10);
-}
-
 }  // namespace features::plugin_manager

@@ -144,8 +144,6 @@ class OutputSettingsCard final : public core::state::ConsumerWidget {
 // The batch-wide reference of voice clone mode.
 [[nodiscard]] QWidget* ttsVoiceCloneRefSection(TTSDebugInput& input, const TTSTable& table,
                                                std::function<void()> onChanged, QWidget* parent);
-// "#" and the position counted from 1.
-[[nodiscard]] QWidget* ttsIndexBadge(int index, QWidget* parent);
 // The type label of a model.
 [[nodiscard]] QString ttsModelTypeLabel(const TTSTable& table, tts_pb::TTSModelType type);
 // The text of a native-language chip.
