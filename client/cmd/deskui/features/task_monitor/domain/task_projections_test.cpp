@@ -129,9 +129,9 @@ TEST(TaskProjections, ListsFilterByCategoryAndSortNewestFirst) {
   EXPECT_EQ(ids(taskListFor(map, C::lanDownload, TaskCountScope::terminal)), (QStringList{"done"}));
 }
 
-// The kept order against the plain sort of the whole map, over random updates, new tasks, a
-// filter change now and then and maps not made by withUpdates (a clearing, a reload).
-TEST(TaskProjections, AKeptListOrderMatchesTheFullSortAfterEveryChange) {
+// The kept order, counts and groups against the plain work over the whole map, over random
+// updates, new tasks, a filter change now and then and maps not made by withUpdates (a clearing).
+TEST(TaskProjections, KeptListsAndCountsMatchTheFullWorkAfterEveryChange) {
   const std::array statuses{S::pending, S::queued, S::processing, S::retrying, S::paused, S::completed, S::failed};
   const std::array categories{C::other, C::ocr, C::lanDownload, C::fileProcessing};
   const std::array selections{C::unspecified, C::ocr, C::lanDownload};
@@ -143,7 +143,10 @@ TEST(TaskProjections, AKeptListOrderMatchesTheFullSortAfterEveryChange) {
     TaskMap map;
     C selected = C::unspecified;
     QList<TaskListEntry> lastActive;
+    TaskProjectionsV2 projections = buildProjections(map);
+    ScopedTaskCounts counts = countTasksForScope(map, TaskCountScope::active);
     for (int step = 0; step < 400; ++step) {
+      const TaskMap before = map;
       const int what = pick(40);
       if (what == 0) {
         selected = selections[pick(3)];
@@ -161,6 +164,8 @@ TEST(TaskProjections, AKeptListOrderMatchesTheFullSortAfterEveryChange) {
           auto t = task(QStringLiteral("t%1").arg(pick(60)), statuses[pick(7)], categories[pick(4)],
                         created == 0 ? std::nullopt : std::optional<qint64>(created * 1000));
           t.progress = pick(100);
+          if (pick(4) == 0) t.parentId = QStringLiteral("t%1").arg(pick(60));
+          if (t.category == C::lanDownload) t = withLan(t, QStringLiteral("p%1").arg(pick(3)), pick(9), QStringLiteral("n%1").arg(pick(9)));
           updates.append(t);
         }
         map = map.withUpdates(updates);
@@ -176,6 +181,16 @@ TEST(TaskProjections, AKeptListOrderMatchesTheFullSortAfterEveryChange) {
       ASSERT_EQ(finished.entries(), expect(TaskCountScope::terminal)) << "seed " << seed << " step " << step;
       ASSERT_EQ(changed, step == 0 || active.entries() != lastActive) << "seed " << seed << " step " << step;
       lastActive = active.entries();
+
+      projections = updateProjections(projections, before, map).value_or(buildProjections(map));
+      const auto full = buildProjections(map);
+      ASSERT_EQ(projections, full) << "seed " << seed << " step " << step;
+      for (qsizetype g = 0; g < full.lanGroups.size(); ++g) {
+        ASSERT_EQ(projections.lanGroups.at(g).peerName, full.lanGroups.at(g).peerName);
+      }
+      counts = updateTaskCounts(counts, before, map, TaskCountScope::active)
+                   .value_or(countTasksForScope(map, TaskCountScope::active));
+      ASSERT_EQ(counts, countTasksForScope(map, TaskCountScope::active)) << "seed " << seed << " step " << step;
     }
   }
 }

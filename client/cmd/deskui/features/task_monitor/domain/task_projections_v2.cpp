@@ -210,6 +210,63 @@ ScopedTaskCounts countIn(const Tasks& tasks, TaskCountScope scope) {
 
 }  // namespace
 
+std::optional<TaskProjectionsV2> updateProjections(const TaskProjectionsV2& last, const TaskMap& base,
+                                                   const TaskMap& next) {
+  const QStringList* changed = next.changesFrom(base);
+  if (changed == nullptr) {
+    return std::nullopt;
+  }
+  const auto grouped = [](const TaskSnapshotInfo* t) {
+    return t != nullptr && (t->category == TaskCategory::lanDownload || t->category == TaskCategory::lanUpload ||
+                            isKbRelatedCategory(t->category));
+  };
+  const auto parentOf = [](const TaskSnapshotInfo* t) {
+    return t != nullptr && t->hasParent() ? *t->parentId : QString();
+  };
+  TaskProjectionsV2 out = last;
+  for (const auto& id : *changed) {
+    const auto* before = base.find(id);
+    const auto* after = next.find(id);
+    // A root search may pass through any task: only one that keeps its parent leaves the groups alone.
+    if (grouped(before) || grouped(after) || parentOf(before) != parentOf(after)) {
+      return std::nullopt;
+    }
+    if (before != nullptr) {
+      --out.categoryCounts[static_cast<int>(before->category)];
+      out.activeCount -= before->isActive() ? 1 : 0;
+    }
+    if (after != nullptr) {
+      ++out.categoryCounts[static_cast<int>(after->category)];
+      out.activeCount += after->isActive() ? 1 : 0;
+    }
+  }
+  out.totalCount = next.size();
+  return out;
+}
+
+std::optional<ScopedTaskCounts> updateTaskCounts(const ScopedTaskCounts& last, const TaskMap& base, const TaskMap& next,
+                                                 TaskCountScope scope) {
+  const QStringList* changed = next.changesFrom(base);
+  if (changed == nullptr) {
+    return std::nullopt;
+  }
+  const auto in = [scope](const TaskSnapshotInfo* t) {
+    return t != nullptr && (scope == TaskCountScope::active ? t->isActive() : t->isTerminal());
+  };
+  ScopedTaskCounts out = last;
+  for (const auto& id : *changed) {
+    if (const auto* before = base.find(id); in(before)) {
+      --out.categories[static_cast<int>(before->category)];
+      --out.total;
+    }
+    if (const auto* after = next.find(id); in(after)) {
+      ++out.categories[static_cast<int>(after->category)];
+      ++out.total;
+    }
+  }
+  return out;
+}
+
 ScopedTaskCounts countTasksForScope(const QList<TaskSnapshotInfo>& tasks, TaskCountScope scope) {
   return countIn(tasks, scope);
 }

@@ -78,7 +78,15 @@ struct ScopedTaskCounts final {
 // not in the map.
 [[nodiscard]] QString findRootId(const QString& taskId, const TaskMap& tasks, int depth = 0);
 [[nodiscard]] TaskProjectionsV2 buildProjections(const TaskMap& tasks);
+// buildProjections(next) worked out from `last`, those of `base`, when next was made from base by
+// withUpdates and no changed task can alter a group (none is a transfer or knowledge-base task,
+// none changed its parent); nullopt when the whole map is to be read again.
+[[nodiscard]] std::optional<TaskProjectionsV2> updateProjections(const TaskProjectionsV2& last, const TaskMap& base,
+                                                                 const TaskMap& next);
 [[nodiscard]] ScopedTaskCounts countTasksForScope(const QList<TaskSnapshotInfo>& tasks, TaskCountScope scope);
 [[nodiscard]] ScopedTaskCounts countTasksForScope(const TaskMap& tasks, TaskCountScope scope);
+// countTasksForScope(next) from `last`, those of `base`, when next was made from base by withUpdates.
+[[nodiscard]] std::optional<ScopedTaskCounts> updateTaskCounts(const ScopedTaskCounts& last, const TaskMap& base,
+                                                               const TaskMap& next, TaskCountScope scope);
 
 }  // namespace features::task_monitor

@@ -58,11 +58,16 @@ const core::state::NotifierProvider<TaskListNotifier> completedTaskListProvider(
     [] { return std::make_unique<TaskListNotifier>(TaskCountScope::terminal); },
     {.name = "completedTaskListProvider"});
 
-const core::state::Family<core::state::Provider<ScopedTaskCounts>, TaskCountScope> scopedTaskCountsProvider(
-    [](core::state::Ref& ref, const TaskCountScope& scope) {
-      return countTasksForScope(ref.watch(unifiedTaskMapProvider), scope);
-    },
-    {.name = "scopedTaskCountsProvider"});
+ScopedTaskCounts ScopedTaskCountsNotifier::build() {
+  const auto map = ref().watch(unifiedTaskMapProvider);
+  auto next = counts_ && countedFrom_ ? updateTaskCounts(*counts_, *countedFrom_, map, scope_) : std::nullopt;
+  counts_ = next ? *next : countTasksForScope(map, scope_);
+  countedFrom_ = map;
+  return *counts_;
+}
+
+const core::state::Family<core::state::NotifierProvider<ScopedTaskCountsNotifier>, TaskCountScope>
+    scopedTaskCountsProvider({.name = "scopedTaskCountsProvider"});
 
 const core::state::Family<core::state::FutureProvider<TaskGraphInfo>, TaskGraphQuery> taskGraphProvider(
     [](core::state::Ref& ref, const TaskGraphQuery& query) -> QCoro::Task<TaskGraphInfo> {

@@ -31,6 +31,9 @@ class TaskProjectionsV2Notifier final : public core::state::Notifier<TaskProject
 
  private:
   std::optional<TaskProjectionsV2> last_;
+  // buildProjections of builtFrom_, kept apart from last_, which may hold older texts.
+  std::optional<TaskProjectionsV2> built_;
+  std::optional<TaskMap> builtFrom_;
 };
 extern const core::state::NotifierProvider<TaskProjectionsV2Notifier> taskProjectionsV2Provider;
 
@@ -73,7 +76,18 @@ class TaskListNotifier final : public core::state::Notifier<QList<TaskListEntry>
 extern const core::state::NotifierProvider<TaskListNotifier> activeTaskListProvider;
 extern const core::state::NotifierProvider<TaskListNotifier> completedTaskListProvider;
 
-extern const core::state::Family<core::state::Provider<ScopedTaskCounts>, TaskCountScope> scopedTaskCountsProvider;
+class ScopedTaskCountsNotifier final : public core::state::Notifier<ScopedTaskCounts> {
+ public:
+  explicit ScopedTaskCountsNotifier(TaskCountScope scope) : scope_(scope) {}
+  ScopedTaskCounts build() override;
+
+ private:
+  TaskCountScope scope_;
+  std::optional<ScopedTaskCounts> counts_;
+  std::optional<TaskMap> countedFrom_;
+};
+extern const core::state::Family<core::state::NotifierProvider<ScopedTaskCountsNotifier>, TaskCountScope>
+    scopedTaskCountsProvider;
 
 // Fetched once per root and space, then served from that value until invalidated.
 extern const core::state::Family<core::state::FutureProvider<TaskGraphInfo>, TaskGraphQuery> taskGraphProvider;

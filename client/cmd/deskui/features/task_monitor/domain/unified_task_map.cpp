@@ -224,7 +224,11 @@ void UnifiedTaskMapNotifier::clearTerminal() {
 }
 
 TaskProjectionsV2 TaskProjectionsV2Notifier::build() {
-  auto next = buildProjections(ref().watch(unifiedTaskMapProvider));
+  const auto map = ref().watch(unifiedTaskMapProvider);
+  auto updated = built_ && builtFrom_ ? updateProjections(*built_, *builtFrom_, map) : std::nullopt;
+  built_ = updated ? std::move(*updated) : buildProjections(map);
+  builtFrom_ = map;
+  const TaskProjectionsV2& next = *built_;
   if (last_ && *last_ == next) {
     return *last_;
   }
