@@ -561,6 +561,16 @@ TEST_F(VideoPagesTest, ChoicesAndFoldersAreSetOnTheSameControls) {
        "video_full_reselect", [](QWidget* page) { (void)static_cast<VideoInfoPage*>(page)->fetchInfo(); },
        {"video_full_selected_file"},
        [](QWidget* page) { EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("video_info_summary")), nullptr); }},
+      {"attachment",
+       [&]() -> QWidget* {
+         auto* page = mount<VideoWithAttachmentPage>(*videoAttachmentTool(QStringLiteral("bgm"), &window, gateway));
+         EXPECT_TRUE(core::async::blockingWait(page->selectVideo(input)));
+         return page;
+       },
+       "video_full_reselect",
+       [&](QWidget* page) { static_cast<VideoWithAttachmentPage*>(page)->selectAttachment(file(QStringLiteral("music.mp3"))); },
+       {"video_full_selected_file"},
+       [](QWidget* page) { EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("video_attachment_path")), nullptr); }},
   };
   for (const Case& c : cases) {
     QWidget* page = c.open();

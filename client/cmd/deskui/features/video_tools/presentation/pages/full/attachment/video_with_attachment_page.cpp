@@ -71,7 +71,9 @@ void VideoWithAttachmentPage::pickAttachment() {
 
 void VideoWithAttachmentPage::selectAttachment(const QString& path) {
   attachmentPath_ = path;
-  rebuild();
+  // The chosen attachment changes the settings' parts only; the video selector stays.
+  frame()->setSettings(buildSettings());
+  render();
 }
 
 QCoro::Task<> VideoWithAttachmentPage::process() {
@@ -197,6 +199,11 @@ void VideoWithAttachmentPage::rebuild() {
   }
   column->addWidget(new VideoFileSelector(std::move(selector), frame()));
   frame()->setPreview(area);
+  frame()->setSettings(buildSettings());
+  render();
+}
+
+QWidget* VideoWithAttachmentPage::buildSettings() {
   auto* settings = new QWidget;
   auto* side = new QVBoxLayout(settings);
   side->setContentsMargins(0, 0, 0, 0);
@@ -210,8 +217,7 @@ void VideoWithAttachmentPage::rebuild() {
   statusRow->addWidget(new StatusIndicator(t("video_tools.attachment", "Attachment"), attachmentPath_.has_value(), status));
   statusRow->addStretch(1);
   side->addWidget(status);
-  frame()->setSettings(settings);
-  render();
+  return settings;
 }
 
 // Its own wording, in English too, so a key of its own.

@@ -32,6 +32,7 @@ class VideoWithAttachmentPage final : public VideoToolPageBase {
 
  private:
   QWidget* buildAttachmentSelector();
+  QWidget* buildSettings();
 
   VideoAttachmentTool tool_;
   std::optional<QString> videoPath_;
