@@ -103,7 +103,7 @@ void BM_TaskMapAndProjections(benchmark::State& state) {
     auto map = container.listen(unifiedTaskMapProvider, [&heard](const TaskMap&) { ++heard; });
     auto kb = container.listen(kbIngestGroupsProvider, [&heard](const QList<KBImportGroup>&) { ++heard; });
     auto lan = container.listen(lanTransferGroupsProvider, [&heard](const QList<LanTransferGroup>&) { ++heard; });
-    auto active = container.listen(activeTaskListProvider, [&heard](const QList<TaskSnapshotInfo>&) { ++heard; });
+    auto active = container.listen(activeTaskListProvider, [&heard](const QList<TaskListEntry>&) { ++heard; });
     core::async::drainEvents();
     const auto& all = events();
     for (qsizetype i = 0; i < all.size(); i += kBurst) {
