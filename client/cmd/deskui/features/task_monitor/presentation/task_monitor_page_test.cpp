@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -370,6 +371,41 @@ TEST_F(TaskScreensTest, OneRowsProgressLeavesTheOtherRowsAsTheyAre) {
     EXPECT_EQ(scrolled.layouts, 0);
     EXPECT_EQ(rows.layouts, 0);
   }
+  delete panel;
+}
+
+// The plain sections follow the task list, not each event: a group's progress leaves their rows
+// alone, a change of status moves a row to the other section.
+TEST_F(TaskScreensTest, SectionsFollowAStatusChangeAndStayThroughAGroupsProgress) {
+  start();
+  const auto kb = [](double progress) {
+    auto t = task("kb", S::processing, C::knowledgeBase, 50);
+    t.progress = progress;
+    return eventOf(t, KnowledgeBaseDetail{.knowledgeBaseName = QStringLiteral("Handbook")});
+  };
+  feed({kb(10), eventOf(task("p1", S::processing, C::other, 1)), eventOf(task("p2", S::processing, C::other, 2)),
+        eventOf(task("w1", S::queued, C::other, 3))});
+  auto* panel = mount(new ActiveTasksPanel());
+  const auto idsIn = [panel](const char* section) {
+    return findControl<QWidget>(panel, QString::fromLatin1(section))->findChild<TaskTileList*>()->taskIds();
+  };
+  EXPECT_EQ(idsIn("task_monitor_section_processing"), (QStringList{"p2", "p1"}));
+  EXPECT_EQ(idsIn("task_monitor_section_waiting"), (QStringList{"w1"}));
+  QPointer<UnifiedTaskTile> p1 = findControl<UnifiedTaskTile>(panel, QStringLiteral("task_tile_p1"));
+  QPointer<UnifiedTaskTile> w1 = findControl<UnifiedTaskTile>(panel, QStringLiteral("task_tile_w1"));
+
+  feed({kb(60)});
+  auto* card = findControl<TaskGroupCard>(panel, "task_group_kb_kb");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->findChild<QProgressBar*>()->value(), 600);
+  EXPECT_EQ(idsIn("task_monitor_section_processing"), (QStringList{"p2", "p1"}));
+  EXPECT_EQ(findControl<UnifiedTaskTile>(panel, QStringLiteral("task_tile_p1")), p1.data());
+
+  feed({eventOf(task("p2", S::queued, C::other, 2))});
+  EXPECT_EQ(idsIn("task_monitor_section_processing"), (QStringList{"p1"}));
+  EXPECT_EQ(idsIn("task_monitor_section_waiting"), (QStringList{"w1", "p2"}));
+  EXPECT_FALSE(p1.isNull());
+  EXPECT_FALSE(w1.isNull());
   delete panel;
 }
 
