@@ -12,6 +12,7 @@
 #include <grpcpp/support/byte_buffer.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <vector>
@@ -75,6 +76,81 @@ bool toJson(const pb::Descriptor* type, const std::string& bytes, std::string* j
   return pb::util::BinaryToJsonString(resolver.get(), "type.googleapis.com/" + type->full_name(), bytes, json).ok();
 }
 
+// The JSON of a client stream's messages for the journal, made on the background thread while
+// the next messages arrive; whatever it has not started by the time the call journals is made
+// there and then. Shared with the background tasks, which may outlive the call.
+class StreamJournalTexts final {
+ public:
+  explicit StreamJournalTexts(const pb::Descriptor* type) : type_(type) {}
+
+  // Adds the next message; returns its index.
+  std::size_t add(std::string bytes) {
+    std::lock_guard lock(mutex_);
+    slots_.push_back(Slot{std::move(bytes), {}, false, false});
+    return slots_.size() - 1;
+  }
+  void addConverted(std::string json) {
+    std::lock_guard lock(mutex_);
+    slots_.push_back(Slot{{}, std::move(json), true, true});
+  }
+
+  // Converts the message unless someone else has taken it.
+  void convert(std::size_t index) {
+    std::string bytes;
+    {
+      std::lock_guard lock(mutex_);
+      Slot& slot = slots_[index];
+      if (slot.taken) {
+        return;
+      }
+      slot.taken = true;
+      bytes = std::move(slot.bytes);
+    }
+    std::string json;
+    if (!toJson(type_, bytes, &json)) {
+      json = "null";
+    }
+    {
+      std::lock_guard lock(mutex_);
+      slots_[index].json = std::move(json);
+      slots_[index].ready = true;
+    }
+    converted_.notify_all();
+  }
+
+  // Every message's JSON, in order; waits only for a conversion already under way.
+  std::vector<std::string> take() {
+    std::size_t count = 0;
+    {
+      std::lock_guard lock(mutex_);
+      count = slots_.size();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      convert(i);
+    }
+    std::unique_lock lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      converted_.wait(lock, [&] { return slots_[i].ready; });
+      out.push_back(std::move(slots_[i].json));
+    }
+    return out;
+  }
+
+ private:
+  struct Slot {
+    std::string bytes;
+    std::string json;
+    bool taken;
+    bool ready;
+  };
+  const pb::Descriptor* type_;
+  std::mutex mutex_;
+  std::condition_variable converted_;
+  std::deque<Slot> slots_;  // a deque: a slot stays where it is while others are added
+};
+
 // Finishes at once: unknown methods and methods the scenario does not answer.
 class RefusingCall final : public grpc::ServerGenericBidiReactor {
  public:
@@ -133,12 +209,13 @@ class Call final : public grpc::ServerGenericBidiReactor {
                                                         method_->input_type()->full_name()));
         return;
       }
-      // Only the first message is matched against the rules; the others are kept as the text the
-      // journal writes, so a long client stream costs one conversion per message and no copies.
+      // Only the first message is matched against the rules, and only a journal needs the others'
+      // JSON: each is converted once, a client stream's later ones in the background.
       const bool first = requestCount_++ == 0;
       const bool journaled = service_.journal().enabled();
       std::string json;
-      if ((first || journaled) && !toJson(method_->input_type(), lastRequest_, &json)) {
+      if ((first || (journaled && !method_->client_streaming())) &&
+          !toJson(method_->input_type(), lastRequest_, &json)) {
         json = "null";
       }
       if (first) {
@@ -146,7 +223,16 @@ class Call final : public grpc::ServerGenericBidiReactor {
       }
       if (method_->client_streaming()) {
         if (journaled) {
-          body_.push_back(std::move(json));
+          if (!streamTexts_) {
+            streamTexts_ = std::make_shared<StreamJournalTexts>(method_->input_type());
+          }
+          if (first) {
+            streamTexts_->addConverted(std::move(json));
+          } else {
+            const std::size_t index = streamTexts_->add(lastRequest_);
+            service_.background().schedule(std::chrono::milliseconds(0),
+                                           [texts = streamTexts_, index] { texts->convert(index); });
+          }
         }
         if (method_->server_streaming() && first) {
           respond();  // bidirectional: answer once the first message is in, keep reading
@@ -214,6 +300,9 @@ class Call final : public grpc::ServerGenericBidiReactor {
     entry["metadata"] = metadata;
     entry["deadlineMs"] = deadlineMs_ ? nlohmann::json(*deadlineMs_) : nlohmann::json(nullptr);
     entry["peer"] = context_->peer();
+    if (streamTexts_) {
+      body_ = streamTexts_->take();
+    }
     // The texts are freed with the call, after the answer has gone.
     service_.journal().appendWithBody(entry, body_, method_->client_streaming());
   }
@@ -469,8 +558,9 @@ class Call final : public grpc::ServerGenericBidiReactor {
   std::optional<long long> deadlineMs_;
   grpc::ByteBuffer in_;
   grpc::ByteBuffer out_;
-  // The JSON of each request, until the journal has them.
+  // The JSON of each request, until the journal has them; a client stream's come from streamTexts_.
   std::vector<std::string> body_;
+  std::shared_ptr<StreamJournalTexts> streamTexts_;
   nlohmann::json firstRequest_;
   int requestCount_ = 0;
   std::string lastRequest_;

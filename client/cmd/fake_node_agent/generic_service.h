@@ -50,6 +50,8 @@ class GenericService final {
   [[nodiscard]] const std::string& machineId() const { return machineId_; }
   [[nodiscard]] Journal& journal() { return journal_; }
   [[nodiscard]] TimerQueue& timers() { return timers_; }
+  // Work taken off the calls' threads (the journal's JSON of client-stream messages), in order.
+  [[nodiscard]] TimerQueue& background() { return background_; }
   [[nodiscard]] std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
 
   grpc::ServerGenericBidiReactor* createReactor(grpc::GenericCallbackServerContext* context);
@@ -77,6 +79,7 @@ class GenericService final {
   Journal& journal_;
   std::string machineId_;
   TimerQueue timers_;
+  TimerQueue background_;
   std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
 };
 
