@@ -28,11 +28,8 @@ int compareTaskWindowPriority(const TaskSnapshotInfo& a, const TaskSnapshotInfo&
 }
 
 TaskMap limitTaskProjectionForDisplay(const TaskMap& tasks, const QSet<QString>& recent) {
-  // Counted first: a map within both limits, the usual case on every flush, builds nothing.
-  qsizetype finishedCount = 0;
-  for (const auto& task : tasks.values()) {
-    finishedCount += task.isTerminal() ? 1 : 0;
-  }
+  // A map within both limits, the usual case on every flush, is not walked.
+  const int finishedCount = tasks.terminalCount();
   if (tasks.size() - finishedCount <= kDisplayUnfinishedLimit && finishedCount <= kDisplayFinishedLimit) {
     return tasks;
   }

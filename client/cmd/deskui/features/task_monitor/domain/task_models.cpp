@@ -60,6 +60,9 @@ TaskMap::TaskMap(QList<TaskSnapshotInfo> tasks) {
     data->index.insert(task.id, data->tasks.size());
     data->tasks.append(std::make_shared<const TaskSnapshotInfo>(std::move(task)));
   }
+  for (const auto& task : data->tasks) {
+    data->terminalCount += task->isTerminal() ? 1 : 0;
+  }
   data->serial = nextMapSerial();
   d_ = std::move(data);
 }
@@ -78,7 +81,9 @@ TaskMap TaskMap::withUpdates(const QList<TaskSnapshotInfo>& updates) const {
     }
     // A replaced task leaves the index shared with the base map; only a new id copies it.
     const auto found = std::as_const(data->index).constFind(task.id);
+    data->terminalCount += task.isTerminal() ? 1 : 0;
     if (found != data->index.constEnd()) {
+      data->terminalCount -= data->tasks.at(*found)->isTerminal() ? 1 : 0;
       data->tasks[*found] = std::make_shared<const TaskSnapshotInfo>(task);
     } else {
       data->index.insert(task.id, data->tasks.size());

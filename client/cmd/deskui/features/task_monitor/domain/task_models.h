@@ -174,6 +174,8 @@ class TaskMap final {
   [[nodiscard]] Values values() const { return Values(d_->tasks); }
   [[nodiscard]] const TaskSnapshotInfo* find(const QString& id) const;
   [[nodiscard]] bool contains(const QString& id) const { return d_->index.contains(id); }
+  // How many tasks are finished (terminal), kept as the map is made.
+  [[nodiscard]] int terminalCount() const { return d_->terminalCount; }
   // The task's place in values(); -1 when absent.
   [[nodiscard]] qsizetype indexOf(const QString& id) const { return d_->index.value(id, -1); }
   [[nodiscard]] QStringList ids() const;
@@ -190,6 +192,7 @@ class TaskMap final {
   struct Data {
     Slots tasks;
     QHash<QString, qsizetype> index;
+    int terminalCount = 0;
     quint64 serial = 0;
     quint64 baseSerial = 0;  // 0: not made from another map
     QStringList changed;

@@ -191,6 +191,7 @@ TEST(TaskProjections, KeptListsAndCountsMatchTheFullWorkAfterEveryChange) {
       counts = updateTaskCounts(counts, before, map, TaskCountScope::active)
                    .value_or(countTasksForScope(map, TaskCountScope::active));
       ASSERT_EQ(counts, countTasksForScope(map, TaskCountScope::active)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(map.terminalCount(), countTasksForScope(map, TaskCountScope::terminal).total);
     }
   }
 }
