@@ -88,8 +88,8 @@ void UnifiedTaskMapNotifier::Watches::tell(const QString& id, const TaskMap& map
   // A follower may end its own or another watch while it hears.
   const auto watchers = *found;
   const auto* task = map.find(id);
-  for (const auto& [token, onChange] : watchers) {
-    onChange(task);
+  for (const auto& watch : watchers) {
+    watch.second(task);
   }
 }
 
