@@ -268,10 +268,10 @@ TEST(ContextMenuRegion, OpensOnlyWithEntriesAndReportsTheChoice) {
                                        [&chosen](const QVariant& v) { chosen = v; }, new QWidget(), &window);
   region->move(0, 100);
   window.show();
-  QContextMenuEvent none(QContextMenuEvent::Mouse, QPoint(5, 5));
+  QContextMenuEvent none(QContextMenuEvent::Mouse, QPoint(5, 5), empty->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(empty, &none);
   EXPECT_EQ(empty->openMenu(), nullptr);
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), region->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(region, &click);
   ASSERT_NE(region->openMenu(), nullptr);
   region->openMenu()->actions().at(1)->trigger();

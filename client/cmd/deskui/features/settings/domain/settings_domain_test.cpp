@@ -178,7 +178,7 @@ TEST(PluginNotices, TheOpenedDocumentIsTheNvidiaNoticeThenTheFirstMarkdownThenTh
   EXPECT_EQ(shortNoticeSubject(QStringLiteral("0123456789abcdef")), QStringLiteral("0123456789ab"));
   EXPECT_EQ(shortNoticeSubject(QStringLiteral("abc")), QStringLiteral("abc"));
   EXPECT_EQ(decodeNoticeText(QByteArray("Apache 2.0 \xe2\x9c\x93")), QStringLiteral("Apache 2.0 ✓"));
-  EXPECT_THROW(decodeNoticeText(QByteArray("bad \xff\xfe")), PluginNoticeFormatError);
+  EXPECT_THROW((void)decodeNoticeText(QByteArray("bad \xff\xfe")), PluginNoticeFormatError);
 }
 
 TEST(ProfileStorageFigures, BytesInBinaryUnits) {
