@@ -23,6 +23,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 
 namespace core::widgets {
 namespace {
@@ -256,6 +257,14 @@ TEST(DesktopFocusOutline, RingOnlyInThemesWithDesktopFocus) {
   EXPECT_TRUE(outline->isFocused());
   a->setFocus();
   EXPECT_FALSE(outline->isFocused());
+
+  // Gone with its focused field, the outline hears no focus change of its own going (the sanitizer
+  // build sees a call on it otherwise).
+  QPointer<QLineEdit> focused(a);
+  delete outline;
+  EXPECT_TRUE(focused.isNull());
+  outside->setFocus();
+  EXPECT_TRUE(outside->hasFocus());
 }
 
 TEST(ContextMenuRegion, OpensOnlyWithEntriesAndReportsTheChoice) {

@@ -18,9 +18,13 @@ DesktopFocusOutline::DesktopFocusOutline(QWidget* child, QWidget* focusNode, dou
   layout->addWidget(child);
   // The outline itself never takes focus and is skipped in tab order.
   setFocusPolicy(Qt::NoFocus);
-  connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
   core::theme::onThemeChange(this, [this] { applyTheme(); });
 }
+
+// A focused child that goes with the outline moves the focus while QWidget deletes the children,
+// when this object is no outline any more: the watch ends first.
+DesktopFocusOutline::~DesktopFocusOutline() { disconnect(focusWatch_); }
 
 void DesktopFocusOutline::setFocusNode(QWidget* node) {
   node_ = node;

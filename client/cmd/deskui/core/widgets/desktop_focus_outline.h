@@ -16,6 +16,7 @@ class DesktopFocusOutline final : public QWidget {
   // focusNode: the widget whose focus (or a descendant's) lights the ring; null means any
   // widget inside the outline.
   DesktopFocusOutline(QWidget* child, QWidget* focusNode = nullptr, double radius = 8, QWidget* parent = nullptr);
+  ~DesktopFocusOutline() override;
 
   void setFocusNode(QWidget* node);
   [[nodiscard]] bool isFocused() const { return focused_; }
@@ -33,6 +34,7 @@ class DesktopFocusOutline final : public QWidget {
   QPointer<QWidget> node_;
   double radius_;
   bool focused_ = false;
+  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace core::widgets
