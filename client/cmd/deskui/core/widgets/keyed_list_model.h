@@ -38,6 +38,10 @@ class KeyedListModelBase : public QAbstractListModel {
   [[nodiscard]] int rowOf(const QString& key) const { return static_cast<int>(keys_.indexOf(key)); }
   [[nodiscard]] QString keyAt(int row) const { return keys_.value(row); }
   [[nodiscard]] const QStringList& keys() const { return keys_; }
+  // Every row's role is asked again (a new theme's icons); the rows stay.
+  void refreshRole(int role) {
+    if (!keys_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(keys_.size()) - 1), {role});
+  }
 
  protected:
   // The storage of the derived model follows each step, called between Qt's begin and end calls.
@@ -88,6 +92,24 @@ class KeyedListModel final : public KeyedListModelBase {
     return dataOf_ ? dataOf_(items_[index.row()], role) : QVariant();
   }
 
+  // Rows the user changes in the view (a check box): their flags, and the change handed to the
+  // owner, whose new list comes back through setItems().
+  using FlagsOf = std::function<Qt::ItemFlags(const Item&)>;
+  using SetDataOf = std::function<bool(const Item&, const QVariant& value, int role)>;
+  void setEditing(FlagsOf flagsOf, SetDataOf setDataOf) {
+    flagsOf_ = std::move(flagsOf);
+    setDataOf_ = std::move(setDataOf);
+  }
+  [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!flagsOf_) return KeyedListModelBase::flags(index);
+    if (!index.isValid() || index.row() >= items_.size()) return Qt::NoItemFlags;
+    return flagsOf_(items_[index.row()]);
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!setDataOf_ || !index.isValid() || index.row() >= items_.size()) return false;
+    return setDataOf_(items_[index.row()], value, role);
+  }
+
  private:
   void takeEntry(int row) override { items_.removeAt(row); }
   void moveEntry(int from, int to) override { items_.move(from, to); }
@@ -101,6 +123,8 @@ class KeyedListModel final : public KeyedListModelBase {
 
   KeyOf keyOf_;
   DataOf dataOf_;
+  FlagsOf flagsOf_;
+  SetDataOf setDataOf_;
   QList<Item> items_;
   const QList<Item>* incoming_ = nullptr;
 };

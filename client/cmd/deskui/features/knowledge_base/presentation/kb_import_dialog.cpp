@@ -24,6 +24,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -35,6 +37,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QUuid>
+
+#include <memory>
 
 namespace features::knowledge_base {
 
@@ -300,81 +304,6 @@ void ImportDropZone::keyPressEvent(QKeyEvent* event) {
   QFrame::keyPressEvent(event);
 }
 
-// The files waiting, found by path: a new scan or a removal moves, adds and takes rows, so the
-// view keeps its scroll position, current row and the screen reader's place.
-class PendingFileModel final : public core::widgets::KeyedListModelBase {
- public:
-  using Toggled = std::function<void(const QString& path, bool selected)>;
-
-  PendingFileModel(QWidget* view, Toggled toggled) : KeyedListModelBase(view), view_(view), toggled_(std::move(toggled)) {}
-
-  void setFiles(const QList<PendingFile>& files) {
-    incoming_ = &files;
-    QStringList keys;
-    keys.reserve(files.size());
-    for (const auto& f : files) keys.append(f.path);
-    applyKeys(keys);
-    incoming_ = nullptr;
-  }
-
-  // The icons take the new colour; the rows stay.
-  void retheme() {
-    icons_.clear();
-    if (!files_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(files_.size()) - 1), {Qt::DecorationRole});
-  }
-
-  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= files_.size()) return {};
-    const PendingFile& f = files_[index.row()];
-    switch (role) {
-      case Qt::DisplayRole:
-        return f.name + QStringLiteral("    ") + formatKnowledgeSize(f.size) + QStringLiteral("  ·  ") + f.extension.toUpper();
-      case Qt::DecorationRole: return iconFor(pendingFileIcon(f.extension));
-      case Qt::CheckStateRole: return static_cast<int>(f.selected ? Qt::Checked : Qt::Unchecked);
-      case Qt::ToolTipRole: return core::widgets::plainToolTip(f.path);
-      case KeyRole: return keyData(index);
-      default: break;
-    }
-    return {};
-  }
-
-  [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
-  }
-
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= files_.size()) return false;
-    const bool selected = value.toInt() == Qt::Checked;
-    if (files_[index.row()].selected == selected) return false;
-    // The dialog's list is the one truth: it comes back through setFiles().
-    if (toggled_) toggled_(files_[index.row()].path, selected);
-    return true;
-  }
-
- private:
-  void takeEntry(int row) override { files_.removeAt(row); }
-  void moveEntry(int from, int to) override { files_.move(from, to); }
-  void insertEntry(int row, qsizetype source) override { files_.insert(row, (*incoming_)[source]); }
-  bool updateEntry(int row, qsizetype source) override {
-    const PendingFile& next = (*incoming_)[source];
-    if (files_[row] == next) return false;
-    files_[row] = next;
-    return true;
-  }
-  [[nodiscard]] QIcon iconFor(const QString& name) const {
-    auto found = icons_.constFind(name);
-    if (found == icons_.cend()) found = icons_.insert(name, core::theme::MaterialIcons::icon(name, ui::primary(view_), 20));
-    return *found;
-  }
-
-  QWidget* view_;
-  Toggled toggled_;
-  QList<PendingFile> files_;
-  const QList<PendingFile>* incoming_ = nullptr;
-  mutable QHash<QString, QIcon> icons_;
-};
-
 KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseName, QWidget* parent)
     : ConsumerWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)), knowledgeBaseName_(std::move(knowledgeBaseName)) {
   setObjectName(QStringLiteral("kb_import_dialog"));
@@ -482,20 +411,48 @@ void KBImportDialog::setupList() {
   list_->setObjectName(QStringLiteral("kb_import_file_list"));
   list_->setUniformItemSizes(true);
   list_->setFrameShape(QFrame::NoFrame);
-  model_ = new PendingFileModel(list_, [this](const QString& path, bool selected) {
-    for (auto& f : files_) {
-      if (f.path == path) f.selected = selected;
-    }
-    refreshList();
-  });
+  // The files waiting, found by path: a new scan or a removal moves, adds and takes rows, so the
+  // view keeps its scroll position, current row and the screen reader's place.
+  auto icons = std::make_shared<QHash<QString, QIcon>>();
+  model_ = new core::widgets::KeyedListModel<PendingFile>(
+      [](const PendingFile& f) { return f.path; },
+      [this, icons](const PendingFile& f, int role) -> QVariant {
+        switch (role) {
+          case Qt::DisplayRole:
+            return f.name + QStringLiteral("    ") + formatKnowledgeSize(f.size) + QStringLiteral("  ·  ") + f.extension.toUpper();
+          case Qt::DecorationRole: {
+            const QString name = pendingFileIcon(f.extension);
+            auto found = icons->constFind(name);
+            if (found == icons->cend()) found = icons->insert(name, core::theme::MaterialIcons::icon(name, ui::primary(list_), 20));
+            return *found;
+          }
+          case Qt::CheckStateRole: return static_cast<int>(f.selected ? Qt::Checked : Qt::Unchecked);
+          case Qt::ToolTipRole: return core::widgets::plainToolTip(f.path);
+          default: return {};
+        }
+      },
+      list_);
+  model_->setEditing([](const PendingFile&) { return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; },
+                     [this](const PendingFile& f, const QVariant& value, int role) {
+                       const bool selected = value.toInt() == Qt::Checked;
+                       if (role != Qt::CheckStateRole || f.selected == selected) return false;
+                       // The dialog's list is the one truth: it comes back through setItems().
+                       const QString path = f.path;
+                       for (auto& file : files_) {
+                         if (file.path == path) file.selected = selected;
+                       }
+                       refreshList();
+                       return true;
+                     });
   list_->setModel(model_);
-  core::theme::onThemeChange(list_, [this] {
+  core::theme::onThemeChange(list_, [this, icons] {
     const auto& s = ThemeContextX::scheme(list_);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; }"
                                         "QListView::item { padding: 4px 6px; border-bottom: 1px solid %3; }")
                              .arg(ui::css(toQColor(s.onSurface)), ui::css(ui::withAlpha(toQColor(s.outline), 50)),
                                   ui::css(ui::withAlpha(toQColor(s.outline), 25))));
-    model_->retheme();
+    icons->clear();  // the icons take the new colour; the rows stay
+    model_->refreshRole(Qt::DecorationRole);
   });
   box->addWidget(list_, 1);
   listBox_->hide();
@@ -516,7 +473,7 @@ void KBImportDialog::updateView() {
 }
 
 void KBImportDialog::refreshList() {
-  model_->setFiles(files_);
+  model_->setItems(files_);
   listBox_->setVisible(!files_.isEmpty());
   column_->setStretchFactor(zone_, files_.isEmpty() ? 3 : 1);
   refreshActions();

@@ -6,6 +6,7 @@
 // authorised; the submission then runs on and reports through the app-wide messages.
 
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_list_model.h"
 #include "features/knowledge_base/domain/import_upload_service.h"
 #include "features/knowledge_base/presentation/kb_view_rules.h"
 
@@ -76,8 +77,6 @@ class ImportDropZone final : public QFrame {
   QPushButton* pickFolder_ = nullptr;
 };
 
-class PendingFileModel;
-
 class KBImportDialog final : public core::state::ConsumerWidget {
   Q_OBJECT
 
@@ -136,7 +135,7 @@ class KBImportDialog final : public core::state::ConsumerWidget {
   QToolButton* removeSelected_ = nullptr;
   QToolButton* clear_ = nullptr;
   QListView* list_ = nullptr;
-  PendingFileModel* model_ = nullptr;
+  core::widgets::KeyedListModel<PendingFile>* model_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* import_ = nullptr;
   QVBoxLayout* column_ = nullptr;
