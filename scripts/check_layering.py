@@ -2,9 +2,10 @@
 """Fails when an include of the client's sources crosses the layering lines.
 
 - core/ includes nothing from features/ or app/;
-- a feature reaches another feature only through its domain/, data/ or services/ (the local
-  engines of the tool features) and its testing/ fakes, never through its presentation/ or any
-  other widget folder;
+- a feature (a folder under features/ that declares itself, see check_features.py) reaches another
+  feature only through its domain/, data/ or services/ (the local engines of the tool features)
+  and its testing/ fakes, never through its presentation/ or any other widget folder; a feature's
+  sub-areas (account/auth) each have their own layer folders;
 - nothing includes app/ except main.cpp and app/ itself: app/ is the composition root.
 """
 import pathlib
@@ -33,7 +34,30 @@ class Violation(NamedTuple):
         return f"{self.path}:{self.line}: includes {self.target} ({reason})"
 
 
-def crossing(rel: str, target: str):
+LAYERS = {"domain", "data", "services", "testing", "presentation"}
+
+
+def feature_of(path: str, roots):
+    """(feature root, the rest of the path) of a path under features/, or (None, None)."""
+    parts = path.split("/")
+    if parts[0] != "features" or len(parts) < 3:
+        return None, None
+    for n in range(len(parts) - 1, 1, -1):
+        root = "/".join(parts[1:n])
+        if root in roots:
+            return root, parts[n:]
+    return (parts[1], parts[2:]) if not roots else (None, None)
+
+
+def layer_folder(rest):
+    """The layer a path inside a feature sits in: the first layer folder below its sub-areas."""
+    for part in rest[:-1]:
+        if part in LAYERS:
+            return part
+    return None
+
+
+def crossing(rel: str, target: str, roots=frozenset()):
     """The kind of line that an include of target from rel crosses, or None."""
     parts = rel.split("/")
     tparts = target.split("/")
@@ -41,26 +65,37 @@ def crossing(rel: str, target: str):
         return "core"
     if tparts[0] == "app" and parts[0] != "app" and rel != "main.cpp":
         return "app"
-    if (parts[0] == "features" and tparts[0] == "features" and len(parts) > 2 and len(tparts) > 2
-            and parts[1] != tparts[1] and tparts[2] not in OPEN_FOLDERS):
+    source, _ = feature_of(rel, roots)
+    feature, rest = feature_of(target, roots)
+    if source and feature and source != feature and layer_folder(rest) not in OPEN_FOLDERS:
         return "feature"
     return None
 
 
-def check_source(rel: str, text: str) -> Iterator[Violation]:
+def check_source(rel: str, text: str, roots=frozenset()) -> Iterator[Violation]:
     for match in INCLUDE.finditer(text):
         target = match.group(1)
-        kind = crossing(rel, target)
+        kind = crossing(rel, target, roots)
         if kind:
             yield Violation(rel, text.count("\n", 0, match.start()) + 1, target, kind)
 
 
+def feature_roots(root: pathlib.Path):
+    """The declared feature folders (under features/), or none where nothing is declared."""
+    found = set()
+    for cmake in (root / "features").rglob("CMakeLists.txt"):
+        if "deskui_feature(" in cmake.read_text(encoding="utf-8"):
+            found.add(cmake.parent.relative_to(root / "features").as_posix())
+    return frozenset(found)
+
+
 def violations(root: pathlib.Path) -> Iterator[Violation]:
+    roots = feature_roots(root) if (root / "features").is_dir() else frozenset()
     for path in sorted(root.rglob("*")):
         if path.suffix not in SOURCES or not path.is_file():
             continue
         rel = path.relative_to(root).as_posix()
-        yield from check_source(rel, path.read_text(encoding="utf-8", errors="replace"))
+        yield from check_source(rel, path.read_text(encoding="utf-8", errors="replace"), roots)
 
 
 def main(argv):

@@ -6,11 +6,11 @@
 //
 // Ours runs the batch pages' loop (BatchCodeRunner: naming, render, write off the Qt thread).
 
-#include "features/image_tools/services/batch_code_runner.h"
-#include "features/image_tools/services/code/image_qrcode_render_service.h"
-#include "features/image_tools/services/image_barcode_service.h"
-#include "features/image_tools/services/image_pixels.h"
-#include "features/image_tools/services/image_qrcode_service.h"
+#include "features/tools/image/services/batch_code_runner.h"
+#include "features/tools/image/services/code/image_qrcode_render_service.h"
+#include "features/tools/image/services/image_barcode_service.h"
+#include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_qrcode_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -11,12 +11,12 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/llm/data/services/runtime/llm_goal_service.h"
-#include "features/llm/data/services/runtime/llm_grpc_service.h"
-#include "features/llm/data/services/runtime/llm_run_service.h"
-#include "features/llm/data/services/session/chat_session_grpc_gateways.h"
-#include "features/llm/domain/session/message_list.h"
-#include "features/llm/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/data/services/runtime/llm_goal_service.h"
+#include "features/agent/data/services/runtime/llm_grpc_service.h"
+#include "features/agent/data/services/runtime/llm_run_service.h"
+#include "features/agent/data/services/session/chat_session_grpc_gateways.h"
+#include "features/agent/domain/session/message_list.h"
+#include "features/agent/domain/session/testing/chat_session_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@
 
 namespace {
 
-namespace llm = features::llm;
+
 using namespace std::chrono_literals;
 
 constexpr int kDeltas = 10000;
@@ -114,25 +114,25 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // The run gateway with its event stream passed through a meter; everything else forwarded.
-class MeteredRunGateway final : public llm::ChatRunGateway {
+class MeteredRunGateway final : public agent::ChatRunGateway {
  public:
-  MeteredRunGateway(std::shared_ptr<llm::ChatRunGateway> inner, Figures& figures, QElapsedTimer& wall,
+  MeteredRunGateway(std::shared_ptr<agent::ChatRunGateway> inner, Figures& figures, QElapsedTimer& wall,
                     std::optional<qint64>& pendingNonDeltaAt)
       : inner_(std::move(inner)), figures_(figures), wall_(wall), pendingNonDeltaAt_(pendingNonDeltaAt) {}
 
-  QCoro::Task<llm::RunStreamSession> startRunStream(llm::ChatRunStart start) override {
-    llm::RunStreamSession session = co_await inner_->startRunStream(std::move(start));
+  QCoro::Task<agent::RunStreamSession> startRunStream(agent::ChatRunStart start) override {
+    agent::RunStreamSession session = co_await inner_->startRunStream(std::move(start));
     // Metered from the message list's own subscription on, so that no early event is lost.
     auto inner = session.events;
-    core::async::Stream<llm::StreamEvent> metered([this, inner](core::async::StreamHandlers<llm::StreamEvent> out) {
-      return inner.listen(core::async::StreamHandlers<llm::StreamEvent>{
+    core::async::Stream<agent::StreamEvent> metered([this, inner](core::async::StreamHandlers<agent::StreamEvent> out) {
+      return inner.listen(core::async::StreamHandlers<agent::StreamEvent>{
           .onData =
-              [this, out](const llm::StreamEvent& event) {
+              [this, out](const agent::StreamEvent& event) {
                 if (figures_.events == 0) wall_.start();
                 const bool delta =
-                    event.phase == llm::StreamPhase::llmDelta || event.phase == llm::StreamPhase::llmStreaming;
+                    event.phase == agent::StreamPhase::llmDelta || event.phase == agent::StreamPhase::llmStreaming;
                 // Step events change the answer, so each is published (an unchanged one is not).
-                if (event.phase == llm::StreamPhase::stepStart) pendingNonDeltaAt_ = wall_.nsecsElapsed();
+                if (event.phase == agent::StreamPhase::stepStart) pendingNonDeltaAt_ = wall_.nsecsElapsed();
                 const double before = threadCpuNs();
                 if (out.onData) out.onData(event);
                 const double spent = threadCpuNs() - before;
@@ -146,44 +146,44 @@ class MeteredRunGateway final : public llm::ChatRunGateway {
           .onError = out.onError,
           .onDone = out.onDone});
     });
-    co_return llm::RunStreamSession{session.runId, metered};
+    co_return agent::RunStreamSession{session.runId, metered};
   }
-  llm::RunStreamSession resumeRunStream(QString runId) override { return inner_->resumeRunStream(std::move(runId)); }
-  QCoro::Task<llm::RunStreamSession> regenerateRunStream(QString requestId, QList<llm::RunSkillSecretInput> secrets,
+  agent::RunStreamSession resumeRunStream(QString runId) override { return inner_->resumeRunStream(std::move(runId)); }
+  QCoro::Task<agent::RunStreamSession> regenerateRunStream(QString requestId, QList<agent::RunSkillSecretInput> secrets,
                                                          QString sourceRunId) override {
     return inner_->regenerateRunStream(std::move(requestId), std::move(secrets), std::move(sourceRunId));
   }
   QCoro::Task<> cancelRun(QString runId) override { return inner_->cancelRun(std::move(runId)); }
-  QCoro::Task<llm::RunInfo> getRunInfo(QString runId) override { return inner_->getRunInfo(std::move(runId)); }
-  QCoro::Task<QList<llm::RunInfo>> listRuns(int pageSize, QString threadId) override {
+  QCoro::Task<agent::RunInfo> getRunInfo(QString runId) override { return inner_->getRunInfo(std::move(runId)); }
+  QCoro::Task<QList<agent::RunInfo>> listRuns(int pageSize, QString threadId) override {
     return inner_->listRuns(pageSize, std::move(threadId));
   }
-  QCoro::Task<QList<llm::SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString runId) override {
+  QCoro::Task<QList<agent::SkillSecretInputRequirement>> getRunSkillSecretRequirements(QString runId) override {
     return inner_->getRunSkillSecretRequirements(std::move(runId));
   }
   // The workspace views are not part of the figures: they answer empty without a call.
-  QCoro::Task<llm::RunWorkspace> getRunWorkspace(QString) override { co_return llm::RunWorkspace{}; }
-  QCoro::Task<llm::RunPlan> getRunPlan(QString) override { co_return llm::RunPlan{}; }
-  QCoro::Task<llm::RunCostSummary> getRunCostSummary(QString) override { co_return llm::RunCostSummary{}; }
-  QCoro::Task<QList<llm::RunPlanRevisionSummary>> listRunPlanRevisions(QString) override { co_return {}; }
-  QCoro::Task<llm::RunRuntimeMetricsSummary> getRunRuntimeMetricsSummary(QString) override { co_return {}; }
-  QCoro::Task<QList<llm::RunApproval>> listPendingRunApprovals(QString) override { co_return {}; }
-  QCoro::Task<llm::ProjectConceptGraph> getProjectConceptGraph(QString) override { co_return {}; }
-  QCoro::Task<QList<llm::ProjectMemory>> listProjectMemories(QString, QList<llm::ProjectMemoryStatus>,
-                                                             QList<llm::ProjectMemoryTrust>, bool, int) override {
+  QCoro::Task<agent::RunWorkspace> getRunWorkspace(QString) override { co_return agent::RunWorkspace{}; }
+  QCoro::Task<agent::RunPlan> getRunPlan(QString) override { co_return agent::RunPlan{}; }
+  QCoro::Task<agent::RunCostSummary> getRunCostSummary(QString) override { co_return agent::RunCostSummary{}; }
+  QCoro::Task<QList<agent::RunPlanRevisionSummary>> listRunPlanRevisions(QString) override { co_return {}; }
+  QCoro::Task<agent::RunRuntimeMetricsSummary> getRunRuntimeMetricsSummary(QString) override { co_return {}; }
+  QCoro::Task<QList<agent::RunApproval>> listPendingRunApprovals(QString) override { co_return {}; }
+  QCoro::Task<agent::ProjectConceptGraph> getProjectConceptGraph(QString) override { co_return {}; }
+  QCoro::Task<QList<agent::ProjectMemory>> listProjectMemories(QString, QList<agent::ProjectMemoryStatus>,
+                                                             QList<agent::ProjectMemoryTrust>, bool, int) override {
     co_return {};
   }
-  core::async::Stream<llm::RunWatchSignal> watchRun(QString runId) override { return inner_->watchRun(std::move(runId)); }
-  QCoro::Task<QList<llm::RunGuidanceRuntime>> listRunGuidance(QString) override { co_return {}; }
-  QCoro::Task<llm::RunGuidanceRuntime> guideRun(QString, QString, llm::RunGuidanceRuntimeMode,
-                                                std::optional<QList<llm::ChatAttachment>>) override {
-    co_return llm::RunGuidanceRuntime{};
+  core::async::Stream<agent::RunWatchSignal> watchRun(QString runId) override { return inner_->watchRun(std::move(runId)); }
+  QCoro::Task<QList<agent::RunGuidanceRuntime>> listRunGuidance(QString) override { co_return {}; }
+  QCoro::Task<agent::RunGuidanceRuntime> guideRun(QString, QString, agent::RunGuidanceRuntimeMode,
+                                                std::optional<QList<agent::ChatAttachment>>) override {
+    co_return agent::RunGuidanceRuntime{};
   }
 
   [[nodiscard]] const std::vector<double>& foldNs() const { return foldNs_; }
 
  private:
-  std::shared_ptr<llm::ChatRunGateway> inner_;
+  std::shared_ptr<agent::ChatRunGateway> inner_;
   Figures& figures_;
   QElapsedTimer& wall_;
   std::optional<qint64>& pendingNonDeltaAt_;
@@ -197,24 +197,24 @@ double meanOf(const std::vector<double>& values, std::size_t from, std::size_t t
   return sum / static_cast<double>(to - from);
 }
 
-Figures streamOnce(const llm::ChatSessionGateways& real, std::chrono::milliseconds window) {
+Figures streamOnce(const agent::ChatSessionGateways& real, std::chrono::milliseconds window) {
   Figures figures;
   QElapsedTimer wall;
   std::optional<qint64> pendingNonDeltaAt;
-  llm::testing::FakeChatGateways fakes;
-  fakes.threads->pages.insert("t1", {llm::StoredMessagePage{}});
+  agent::testing::FakeChatGateways fakes;
+  fakes.threads->pages.insert("t1", {agent::StoredMessagePage{}});
   auto metered = std::make_shared<MeteredRunGateway>(real.runs, figures, wall, pendingNonDeltaAt);
-  llm::ChatSessionGateways gateways = fakes.gateways();
+  agent::ChatSessionGateways gateways = fakes.gateways();
   gateways.runs = metered;
-  core::state::ProviderContainer container(llm::testing::ChatSession::overrides(
-      fakes, {llm::chatSessionGatewaysProvider.overrideWithValue(gateways),
-              llm::streamUpdateWindowProvider.overrideWithValue(window)}));
+  core::state::ProviderContainer container(agent::testing::ChatSession::overrides(
+      fakes, {agent::chatSessionGatewaysProvider.overrideWithValue(gateways),
+              agent::streamUpdateWindowProvider.overrideWithValue(window)}));
 
-  llm::ChatProject project;
+  agent::ChatProject project;
   project.id = QStringLiteral("p1");
   project.threadId = QStringLiteral("t1");
-  container.read(llm::currentProjectProvider.notifier()).setProject(project);
-  auto follow = container.listen(llm::messageListProvider, [&](const auto&) {
+  container.read(agent::currentProjectProvider.notifier()).setProject(project);
+  auto follow = container.listen(agent::messageListProvider, [&](const auto&) {
     if (!wall.isValid()) return;
     ++figures.publications;
     if (pendingNonDeltaAt) {
@@ -222,7 +222,7 @@ Figures streamOnce(const llm::ChatSessionGateways& real, std::chrono::millisecon
       pendingNonDeltaAt.reset();
     }
   });
-  core::async::blockingWait(container.read(llm::messageListProvider.future()));
+  core::async::blockingWait(container.read(agent::messageListProvider.future()));
 
   // The drift timer: each tick's lateness beyond its 5 ms period while the answer streams.
   QTimer drift;
@@ -237,12 +237,12 @@ Figures streamOnce(const llm::ChatSessionGateways& real, std::chrono::millisecon
   });
   drift.start();
 
-  const auto outcome = core::async::blockingWait(container.read(llm::messageListProvider.notifier()).sendMessage("bench"),
+  const auto outcome = core::async::blockingWait(container.read(agent::messageListProvider.notifier()).sendMessage("bench"),
                                                  std::chrono::seconds(300));
   figures.seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
   drift.stop();
-  figures.outcome = outcome == llm::MessageSendOutcome::completed ? QStringLiteral("completed") : QStringLiteral("not completed");
-  const auto list = container.read(llm::messageListProvider).valueOrNone().value_or(QList<llm::ChatMessage>{});
+  figures.outcome = outcome == agent::MessageSendOutcome::completed ? QStringLiteral("completed") : QStringLiteral("not completed");
+  const auto list = container.read(agent::messageListProvider).valueOrNone().value_or(QList<agent::ChatMessage>{});
   if (!list.isEmpty()) figures.answerLength = list.last().content.size();
 
   const auto& fold = metered->foldNs();
@@ -279,10 +279,10 @@ int main(int argc, char** argv) {
   }
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
-  llm::LLMGrpcService service(connector);
-  llm::LLMRunService runs(service);
-  llm::LLMGoalService goals(service);
-  const llm::ChatSessionGateways real = llm::makeGrpcChatSessionGateways(service, runs, goals);
+  agent::LLMGrpcService service(connector);
+  agent::LLMRunService runs(service);
+  agent::LLMGoalService goals(service);
+  const agent::ChatSessionGateways real = agent::makeGrpcChatSessionGateways(service, runs, goals);
 
   const Figures coalesced = streamOnce(real, 33ms);
   const Figures uncoalesced = streamOnce(real, 0ms);

@@ -11,7 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
-#include "features/llm/presentation/conversation/timeline/chat_timeline_view.h"
+#include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
 
 #include "common/run_time_reporter.h"
 
@@ -28,8 +28,8 @@
 
 namespace {
 
-namespace llm = features::llm;
-namespace conv = features::llm::conversation;
+
+namespace conv = features::agent::conversation;
 
 constexpr int kThreadMessages = 10'000;
 constexpr int kAnswerLines = 2'000;
@@ -57,18 +57,18 @@ QString answerText(int lines) {
   return out.join(QLatin1Char('\n'));
 }
 
-QList<llm::ChatMessage> thread() {
-  QList<llm::ChatMessage> messages;
+QList<agent::ChatMessage> thread() {
+  QList<agent::ChatMessage> messages;
   messages.reserve(kThreadMessages + 1);
   for (int i = 0; i < kThreadMessages; ++i) {
     const QString id = QStringLiteral("m%1").arg(i);
     if (i % 2 == 0) {
-      messages.append(llm::ChatMessage::userTurn(id, QStringLiteral("Question %1: how does the loader behave?").arg(i), {}));
+      messages.append(agent::ChatMessage::userTurn(id, QStringLiteral("Question %1: how does the loader behave?").arg(i), {}));
     } else {
-      messages.append(llm::ChatMessage::assistantPlaceholder(id, {}).copyWith(
+      messages.append(agent::ChatMessage::assistantPlaceholder(id, {}).copyWith(
           {.content = QStringLiteral("It maps the table **once** and reuses it (answer %1).\n\n- fast\n- small").arg(i),
            .isStreaming = false,
-           .status = llm::MessageStatus::completed}));
+           .status = agent::MessageStatus::completed}));
     }
   }
   return messages;
@@ -121,8 +121,8 @@ BENCHMARK(BM_OpenThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 void BM_StreamingPublication(benchmark::State& state) {
   const QStringList lines = answerText(kAnswerLines).split(QLatin1Char('\n'));
   auto messages = thread();
-  messages.append(llm::ChatMessage::assistantPlaceholder(QStringLiteral("live"), {})
-                      .copyWith({.content = QString(), .isStreaming = true, .status = llm::MessageStatus::streaming}));
+  messages.append(agent::ChatMessage::assistantPlaceholder(QStringLiteral("live"), {})
+                      .copyWith({.content = QString(), .isStreaming = true, .status = agent::MessageStatus::streaming}));
   Screen screen;
   screen.view->setMessages(messages);
   screen.paint();
@@ -137,7 +137,7 @@ void BM_StreamingPublication(benchmark::State& state) {
       state.ResumeTiming();
     }
     shown = std::min(kAnswerLines, shown + kLinesPerPublication);
-    QList<llm::ChatMessage> next = messages;  // every publication is a new list object
+    QList<agent::ChatMessage> next = messages;  // every publication is a new list object
     next.last() = next.last().copyWith({.content = lines.mid(0, shown).join(QLatin1Char('\n'))});
     screen.view->setMessages(next);
     screen.paint();
@@ -171,8 +171,8 @@ QString tableText(int rows) {
 
 void BM_StreamingTablePublication(benchmark::State& state) {
   auto messages = thread();
-  messages.append(llm::ChatMessage::assistantPlaceholder(QStringLiteral("live"), {})
-                      .copyWith({.content = QString(), .isStreaming = true, .status = llm::MessageStatus::streaming}));
+  messages.append(agent::ChatMessage::assistantPlaceholder(QStringLiteral("live"), {})
+                      .copyWith({.content = QString(), .isStreaming = true, .status = agent::MessageStatus::streaming}));
   Screen screen;
   screen.view->setMessages(messages);
   screen.paint();
@@ -188,7 +188,7 @@ void BM_StreamingTablePublication(benchmark::State& state) {
       state.ResumeTiming();
     }
     shown = std::min(kTableRows, shown + kRowsPerPublication);
-    QList<llm::ChatMessage> next = messages;
+    QList<agent::ChatMessage> next = messages;
     next.last() = next.last().copyWith({.content = tableText(shown)});
     QElapsedTimer timer;
     timer.start();

@@ -15,9 +15,9 @@
 
 #include "common/process_measure.h"
 #include "core/async/wait.h"
-#include "features/convert_tools/data/services/convert_services.h"
-#include "features/convert_tools/services/format_detection_service.h"
-#include "features/convert_tools/services/image_convert_service.h"
+#include "features/tools/convert/data/services/convert_services.h"
+#include "features/tools/convert/services/format_detection_service.h"
+#include "features/tools/convert/services/image_convert_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

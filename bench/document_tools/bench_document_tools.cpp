@@ -14,14 +14,14 @@
 // not the disk, and take no disk space.
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
-#include "features/document_tools/presentation/pages/document_stats/document_stats_page.h"
-#include "features/document_tools/presentation/pages/text_transform_page.h"
-#include "features/document_tools/services/document_stats_service.h"
-#include "features/document_tools/services/file_hash_service.h"
-#include "features/document_tools/services/pdf_service.h"
-#include "features/document_tools/services/text_diff_service.h"
-#include "features/document_tools/services/text_transform_service.h"
-#include "features/document_tools/testing/pdf_test_fixtures.h"
+#include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
+#include "features/tools/document/presentation/pages/text_transform_page.h"
+#include "features/tools/document/services/document_stats_service.h"
+#include "features/tools/document/services/file_hash_service.h"
+#include "features/tools/document/services/pdf_service.h"
+#include "features/tools/document/services/text_diff_service.h"
+#include "features/tools/document/services/text_transform_service.h"
+#include "features/tools/document/testing/pdf_test_fixtures.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/knowledge_base/data/kb_ingest_grpc_service.h"
-#include "features/knowledge_base/domain/import_upload_service.h"
+#include "features/knowledge/bases/data/kb_ingest_grpc_service.h"
+#include "features/knowledge/bases/domain/import_upload_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

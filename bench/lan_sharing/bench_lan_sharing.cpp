@@ -3,9 +3,9 @@
 // built once, then one frame rendered; and the build of the scene itself). And the peer directory
 // merge: 5,000 distinct peers in pages of 50, every third page repeating a third of the page before.
 
-#include "features/lan_sharing/domain/peer_directory_paging.h"
-#include "features/lan_sharing/presentation/widgets/topology/lan_topology_graph.h"
-#include "features/lan_sharing/presentation/widgets/topology/topology_layout.h"
+#include "features/lan/domain/peer_directory_paging.h"
+#include "features/lan/presentation/widgets/topology/lan_topology_graph.h"
+#include "features/lan/presentation/widgets/topology/topology_layout.h"
 
 #include <QApplication>
 #include <QGraphicsEllipseItem>

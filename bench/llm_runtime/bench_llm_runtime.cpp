@@ -3,10 +3,10 @@
 //   length: the time per event must stay flat (linear growth) and so must the allocations per event;
 // - execution-route receipts of 16 candidates verified, and the cost of their seals (canonical
 //   encoding and SHA-256 of every sealed part) beside OpenSSL's SHA-256 over the same received bytes.
-#include "features/llm/data/services/runtime/llm_stream_mappers.h"
-#include "features/llm/data/services/runtime/route/route_receipt_mapper.h"
-#include "features/llm/data/services/runtime/route/route_receipt_test_builder.h"
-#include "features/llm/domain/models/chat_message.h"
+#include "features/agent/data/services/runtime/llm_stream_mappers.h"
+#include "features/agent/data/services/runtime/route/route_receipt_mapper.h"
+#include "features/agent/data/services/runtime/route/route_receipt_test_builder.h"
+#include "features/agent/domain/models/chat_message.h"
 #include "protocol/route/route_canonical.h"
 
 #include "common/run_time_reporter.h"
@@ -44,7 +44,7 @@ extern "C" void* realloc(void* pointer, std::size_t size) {
 
 namespace {
 
-namespace llm = features::llm;
+
 namespace llm_pb = vantrel::facade::llm;
 
 constexpr int kCharactersPerEvent = 10;
@@ -68,7 +68,7 @@ std::vector<llm_pb::RunEvent> answerEvents(int events) {
 
 // The chat session's fold of one event, done the linear way: the message moves into its next value
 // and only the delta is appended.
-llm::ChatMessage fold(llm::ChatMessage message, const llm::StreamEvent& event) {
+agent::ChatMessage fold(agent::ChatMessage message, const agent::StreamEvent& event) {
   message.content += event.contentDelta;
   message.currentPhase = event.phase;
   return message;
@@ -79,9 +79,9 @@ void BM_MapAndFoldRunEvents(benchmark::State& state) {
   long long allocationsPerRun = 0;
   for (auto _ : state) {
     const long long before = allocations.load();
-    auto message = llm::ChatMessage::assistantPlaceholder(QStringLiteral("a"), QDateTime());
+    auto message = agent::ChatMessage::assistantPlaceholder(QStringLiteral("a"), QDateTime());
     for (const auto& event : events) {
-      message = fold(std::move(message), llm::mapRunEvent(event));
+      message = fold(std::move(message), agent::mapRunEvent(event));
     }
     benchmark::DoNotOptimize(message.content.size());
     allocationsPerRun = allocations.load() - before;
@@ -97,10 +97,10 @@ std::vector<std::string> receipts() {
   static const std::vector<std::string> built = [] {
     std::vector<std::string> out;
     for (int i = 0; i < 1000; ++i) {
-      llm::testing::ReceiptSpec spec;
+      agent::testing::ReceiptSpec spec;
       spec.operationId = "op-" + std::to_string(i);
-      spec.candidates.assign(16, llm::testing::CandidateSpec{});
-      out.push_back(llm::testing::receiptBytes(spec));
+      spec.candidates.assign(16, agent::testing::CandidateSpec{});
+      out.push_back(agent::testing::receiptBytes(spec));
     }
     return out;
   }();
@@ -109,10 +109,10 @@ std::vector<std::string> receipts() {
 
 void BM_VerifyReceipts(benchmark::State& state) {
   const auto all = receipts();
-  const auto read = llm::testing::receiptAuthority();
+  const auto read = agent::testing::receiptAuthority();
   for (auto _ : state) {
     for (const auto& bytes : all) {
-      benchmark::DoNotOptimize(llm::mapExecutionRouteReceipt(bytes, read));
+      benchmark::DoNotOptimize(agent::mapExecutionRouteReceipt(bytes, read));
     }
   }
   state.counters["receipts/s"] =

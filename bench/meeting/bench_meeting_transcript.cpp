@@ -15,7 +15,7 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/media/data/gstreamer_webrtc_platform.h"
+#include "features/voice/data/gstreamer_webrtc_platform.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
@@ -194,8 +194,8 @@ void setUpBench() {
   }
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
-  features::media::GStreamerWebRtcPlatform platform(features::media::GStreamerWebRtcPlatform::DeviceMode::virtualDevices);
-  features::media::ScopedWebRtcPlatform usePlatform(platform);
+  features::voice::GStreamerWebRtcPlatform platform(features::voice::GStreamerWebRtcPlatform::DeviceMode::virtualDevices);
+  features::voice::ScopedWebRtcPlatform usePlatform(platform);
   std::vector<double> ours;
   {
     std::shared_ptr<mt::MeetingGateway> gateway = std::make_shared<mt::MeetingGrpcService>(connector);

@@ -21,8 +21,8 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
-#include "features/plugin_manager/testing/plugin_settings_test_scope.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
+#include "features/plugins/testing/plugin_settings_test_scope.h"
 
 namespace {
 

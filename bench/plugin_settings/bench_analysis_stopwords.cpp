@@ -19,8 +19,8 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/state/consumer.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/stopwords_view.h"
-#include "features/plugin_manager/testing/plugin_settings_test_scope.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/stopwords_view.h"
+#include "features/plugins/testing/plugin_settings_test_scope.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/plugin_manager/presentation/pages/settings/image/debug_tab/providers/recognition_service.h"
-#include "features/plugin_manager/testing/plugin_settings_test_scope.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/recognition_service.h"
+#include "features/plugins/testing/plugin_settings_test_scope.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/testing/fake_unified_task_gateway.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // file ("ffmpeg -i in.ass out.srt", when installed). Reported per run: the wall time and the peak
 // resident memory (ours: the process's peak, reset before the run; ffmpeg's: its own, through GNU
 // time). The cues carry override blocks, commas and hard line breaks, and a third of them overlap.
-#include "features/video_tools/domain/subtitle_srt_codec.h"
+#include "features/tools/video/domain/subtitle_srt_codec.h"
 
 #include <QDir>
 #include <QFile>

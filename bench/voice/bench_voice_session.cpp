@@ -6,7 +6,7 @@
 //   CPU: process CPU time per second of a running session (the offerer's process counted apart).
 #include "common/run_time_reporter.h"
 #include "core/services/state_error.h"
-#include "features/media/testing/voice_loopback_harness.h"
+#include "features/voice/testing/voice_loopback_harness.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +30,8 @@
 namespace {
 
 using core::connection::testing::spinUntil;
-using features::media::testing::VoiceLoopbackHarness;
-using features::media::testing::VoiceLoopbackOptions;
+using features::voice::testing::VoiceLoopbackHarness;
+using features::voice::testing::VoiceLoopbackOptions;
 
 double processCpuMs() {
   timespec t{};

@@ -5,7 +5,7 @@
 #include "core/async/event_loop.h"
 #include "core/connection/connection_providers.h"
 #include "core/state/consumer.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/pages/chapter_editor_page.h"
 #include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
 #include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"

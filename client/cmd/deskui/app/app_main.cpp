@@ -30,7 +30,7 @@
 #include "core/theme/desktop_settings_portal.h"
 #include "core/theme/theme_manager.h"
 #include "core/theme/theme_prefs.h"
-#include "features/media/data/voice_platform_loader.h"
+#include "features/voice/data/voice_platform_loader.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -455,7 +455,7 @@ void finishApplication() {
   core::async::drainEvents();
   // The voice pipelines closed at quit stop on threads of their own; the process does not end under
   // them (a stop that hangs is left after the limit).
-  (void)features::media::waitForPipelineTeardowns(std::chrono::seconds(10));
+  (void)features::voice::waitForPipelineTeardowns(std::chrono::seconds(10));
   if (auto& current = running()) {
     current->instance.reset();  // the data directory is free for the next App at once
   }

@@ -7,48 +7,48 @@
 #include "features/shell/domain/shell_text.h"
 #include "app/not_found_page.h"
 #include "core/widgets/placeholder_page.h"
-#include "features/convert_tools/presentation/convert_page.h"
-#include "features/convert_tools/presentation/convert_tool_routes.h"
-#include "features/convert_tools/presentation/pages/full/convert_tool_page.h"
+#include "features/tools/convert/presentation/convert_page.h"
+#include "features/tools/convert/presentation/convert_tool_routes.h"
+#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
 #include "core/i18n/i18n_providers.h"
-#include "features/auth/presentation/auth_required_page.h"
-#include "features/auth/presentation/auth_required_widget.h"
-#include "features/document_tools/presentation/document_tools_page.h"
-#include "features/document_tools/presentation/document_tool_routes.h"
+#include "features/account/auth/presentation/auth_required_page.h"
+#include "features/account/auth/presentation/auth_required_widget.h"
+#include "features/tools/document/presentation/document_tools_page.h"
+#include "features/tools/document/presentation/document_tool_routes.h"
 #include "features/environment/presentation/environment_pages.h"
-#include "features/identity/presentation/persona_page.h"
-#include "features/identity/presentation/profile_edit_page.h"
-#include "features/identity/presentation/self_profile_page.h"
-#include "features/identity/presentation/capability_permission_page.h"
-#include "features/identity/presentation/guest_detail_page.h"
-#include "features/identity/presentation/voice_guest_settings_page.h"
-#include "features/space_management/presentation/space_management_page.h"
-#include "features/image_tools/presentation/pages/image_tool_routes.h"
-#include "features/image_tools/presentation/pages/image_tools_page.h"
-#include "features/knowledge_base/domain/knowledge_quick_setup.h"
-#include "features/knowledge_base/presentation/knowledge_index_page.h"
-#include "features/lan_sharing/presentation/lan_routes.h"
-#include "features/lan_sharing/presentation/pages/peers/lan_peers_page.h"
-#include "features/llm/presentation/llm_chat_page.h"
-#include "features/llm/presentation/settings/connector_settings_page.h"
-#include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
-#include "features/llm/presentation/settings/mcp/mcp_settings_page.h"
-#include "features/llm/presentation/settings/providers/model_provider_settings_page.h"
-#include "features/llm/presentation/settings/remote_control_settings_page.h"
+#include "features/profile/presentation/persona_page.h"
+#include "features/profile/presentation/profile_edit_page.h"
+#include "features/profile/presentation/self_profile_page.h"
+#include "features/profile/presentation/capability_permission_page.h"
+#include "features/profile/presentation/guest_detail_page.h"
+#include "features/profile/presentation/voice_guest_settings_page.h"
+#include "features/account/spaces/presentation/space_management_page.h"
+#include "features/tools/image/presentation/pages/image_tool_routes.h"
+#include "features/tools/image/presentation/pages/image_tools_page.h"
+#include "features/knowledge/bases/domain/knowledge_quick_setup.h"
+#include "features/knowledge/bases/presentation/knowledge_index_page.h"
+#include "features/lan/presentation/lan_routes.h"
+#include "features/lan/presentation/pages/peers/lan_peers_page.h"
+#include "features/agent/workbench/presentation/llm_chat_page.h"
+#include "features/agent/workbench/presentation/settings/connector_settings_page.h"
+#include "features/agent/workbench/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/agent/workbench/presentation/settings/mcp/mcp_settings_page.h"
+#include "features/agent/workbench/presentation/settings/providers/model_provider_settings_page.h"
+#include "features/agent/workbench/presentation/settings/remote_control_settings_page.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
-#include "features/plugin_manager/presentation/plugin_manager_page.h"
-#include "features/plugin_manager/presentation/plugin_manager_providers.h"
-#include "features/plugin_manager/presentation/plugin_operation_notifier.h"
-#include "features/plugin_manager/presentation/plugin_market_page.h"
-#include "features/plugin_manager/presentation/plugin_settings_page.h"
-#include "features/search/presentation/search_page.h"
+#include "features/plugins/presentation/plugin_manager_page.h"
+#include "features/plugins/presentation/plugin_manager_providers.h"
+#include "features/plugins/presentation/plugin_operation_notifier.h"
+#include "features/plugins/presentation/plugin_market_page.h"
+#include "features/plugins/presentation/plugin_settings_page.h"
+#include "features/knowledge/search/presentation/search_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/translation/presentation/translation_page.h"
-#include "features/video_tools/presentation/pages/video_tool_router.h"
-#include "features/video_tools/presentation/pages/video_tools_page.h"
-#include "features/document_tools/presentation/pages/single_file_tool_page.h"
+#include "features/tools/video/presentation/pages/video_tool_router.h"
+#include "features/tools/video/presentation/pages/video_tools_page.h"
+#include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/voice_production/presentation/pages/voice_production_page.h"
 #include "features/voice_production/presentation/voice_production_routes.h"
 
@@ -286,7 +286,7 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
       {QStringLiteral("llm"),
        [](const RouteState& state) -> QWidget* {
          installChatPageParts();
-         return new features::llm::LLMChatPage(llmPromptArgument(state), state.pageKey);
+         return new features::agent::LLMChatPage(llmPromptArgument(state), state.pageKey);
        }},
       {QStringLiteral("knowledge-base"),
        [](const RouteState&) -> QWidget* {
@@ -355,16 +355,16 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
          return new features::identity::CapabilityPermissionPage(state.queryParameter(u"guestId").value_or(QString()),
                                                                  voiceGuestNavigation(routerCell));
        }},
-      {QStringLiteral("connectors"), plainPage<features::llm::ConnectorSettingsPage>()},
-      {QStringLiteral("lifecycle-hooks"), plainPage<features::llm::LifecycleHookSettingsPage>()},
-      {QStringLiteral("model-providers"), plainPage<features::llm::ModelProviderSettingsPage>()},
+      {QStringLiteral("connectors"), plainPage<features::agent::ConnectorSettingsPage>()},
+      {QStringLiteral("lifecycle-hooks"), plainPage<features::agent::LifecycleHookSettingsPage>()},
+      {QStringLiteral("model-providers"), plainPage<features::agent::ModelProviderSettingsPage>()},
       {QStringLiteral("mcp-settings"),
        [](const RouteState& state) -> QWidget* {
-         return new features::llm::MCPSettingsPage(state.queryParameter(u"experimental") == QStringLiteral("true"));
+         return new features::agent::MCPSettingsPage(state.queryParameter(u"experimental") == QStringLiteral("true"));
        }},
 
       {QStringLiteral("remote-control"), [](const RouteState& state) -> QWidget* {
-         return new features::llm::RemoteControlSettingsPage(features::llm::remotePairingScopeOf(state));
+         return new features::agent::RemoteControlSettingsPage(features::agent::remotePairingScopeOf(state));
        }},
       {QStringLiteral("plugin-manager"),
        [routerCell](const RouteState& state) -> QWidget* {

@@ -9,20 +9,20 @@
 #include "app/app_router_wiring.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 #include "features/shell/domain/navigation_items.h"
-#include "features/auth/presentation/auth_required_page.h"
-#include "features/llm/presentation/llm_chat_page.h"
+#include "features/account/auth/presentation/auth_required_page.h"
+#include "features/agent/workbench/presentation/llm_chat_page.h"
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "core/state/consumer.h"
 #include "core/widgets/feature_placeholder.h"
-#include "features/video_tools/presentation/pages/video_tool_router.h"
-#include "features/convert_tools/presentation/pages/full/convert_tool_page.h"
+#include "features/tools/video/presentation/pages/video_tool_router.h"
+#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
 #include "core/widgets/placeholder_page.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
-#include "features/space_management/presentation/space_management_page.h"
+#include "features/account/spaces/presentation/space_management_page.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
-#include "features/search/presentation/search_page.h"
+#include "features/knowledge/search/presentation/search_page.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 
@@ -227,7 +227,7 @@ const QHash<QString, QString>& pageClasses() {
       {"video-tools", "features::video_tools::VideoToolsPage"},
       {"video-tool", "features::video_tools::VideoToolHost"},
       {"convert", "features::convert_tools::ConvertPage"},
-      {"llm", "features::llm::LLMChatPage"},
+      {"llm", "features::agent::LLMChatPage"},
       {"knowledge-base", "features::knowledge_base::KnowledgeIndexPage"},
       {"lan-sharing", "features::lan_sharing::LanPeersPage"},
       {"lan-remote-browser", "features::lan_sharing::RemoteBrowserPage"},
@@ -261,11 +261,11 @@ const QHash<QString, QString>& pageClasses() {
       {"plugin-manager", "features::plugin_manager::PluginManagerPage"},
       {"plugin-market", "features::plugin_manager::PluginMarketPage"},
       {"plugin-settings", "features::plugin_manager::PluginSettingsPage"},
-      {"connectors", "features::llm::ConnectorSettingsPage"},
-      {"lifecycle-hooks", "features::llm::LifecycleHookSettingsPage"},
-      {"remote-control", "features::llm::RemoteControlSettingsPage"},
-      {"model-providers", "features::llm::ModelProviderSettingsPage"},
-      {"mcp-settings", "features::llm::MCPSettingsPage"},
+      {"connectors", "features::agent::ConnectorSettingsPage"},
+      {"lifecycle-hooks", "features::agent::LifecycleHookSettingsPage"},
+      {"remote-control", "features::agent::RemoteControlSettingsPage"},
+      {"model-providers", "features::agent::ModelProviderSettingsPage"},
+      {"mcp-settings", "features::agent::MCPSettingsPage"},
       {"voice-guests", "features::identity::VoiceGuestSettingsPage"},
       {"voice-guest", "features::identity::GuestDetailPage"},
       {"voice-guest-capabilities", "features::identity::CapabilityPermissionPage"},
@@ -344,7 +344,7 @@ TEST_F(AppRouterTest, PagesTakeTheirQueryArguments) {
 }
 
 TEST_F(AppRouterTest, WorkbenchTakesThePromptAndThePageKey) {
-  const auto workbench = [this] { return qobject_cast<features::llm::LLMChatPage*>(app->router().currentPage()); };
+  const auto workbench = [this] { return qobject_cast<features::agent::LLMChatPage*>(app->router().currentPage()); };
   go("/llm?prompt=hello+world");
   ASSERT_NE(workbench(), nullptr);
   EXPECT_EQ(workbench()->prompt(), std::optional<QString>("hello world"));
@@ -505,7 +505,7 @@ TEST(AppPages, RenderInBothModes) {
   QDir().mkpath(dir);
   const std::vector<std::pair<QString, std::function<QWidget*()>>> pages{
       {"search", [] { return new features::search::SearchPage; }},
-      {"llm_with_prompt", [] { return new features::llm::LLMChatPage(QStringLiteral("总结本周的会议记录"), "k1"); }},
+      {"llm_with_prompt", [] { return new features::agent::LLMChatPage(QStringLiteral("总结本周的会议记录"), "k1"); }},
       {"classifier",
        [] { return new features::text_analysis::TextAnalysisPage(features::text_analysis::TextAnalysisInitialTab::classifier); }},
       {"space_management", [] { return new features::space_management::SpaceManagementPage; }},

@@ -4,7 +4,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/settings_grpc_service.h"
 #include "core/telemetry/telemetry_transport.h"
-#include "features/plugin_manager/data/plugin_channel_status_source.h"
+#include "features/plugins/data/plugin_channel_status_source.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/app_shell_parts.h"
 
 #include "core/async/clock.h"
-#include "features/auth/presentation/auth_login_dialog.h"
+#include "features/account/auth/presentation/auth_login_dialog.h"
 #include "features/notification/presentation/notification_bell.h"
 #include "features/support/presentation/support_inbox_button.h"
 

@@ -3,16 +3,16 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/state/consumer.h"
-#include "features/llm/domain/session/project_providers.h"
-#include "features/llm/presentation/chat_page_parts.h"
-#include "features/llm/presentation/chat_dialogs/thread_breadcrumb.h"
-#include "features/llm/presentation/project_files/chat_project_files.h"
-#include "features/llm/presentation/project_list/project_list.h"
-#include "features/llm/presentation/run_workspace/thread_checkpoint_dialog.h"
-#include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
-#include "features/llm/presentation/thread_lifecycle/thread_lifecycle_dialog.h"
-#include "features/llm/presentation/toolbar/chat_toolbar_part.h"
-#include "features/llm/presentation/toolbar/llm_chat_toolbar.h"
+#include "features/agent/domain/session/project_providers.h"
+#include "features/agent/workbench/presentation/chat_page_parts.h"
+#include "features/agent/workbench/presentation/chat_dialogs/thread_breadcrumb.h"
+#include "features/agent/workbench/presentation/project_files/chat_project_files.h"
+#include "features/agent/workbench/presentation/project_list/project_list.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_dialog.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_collaboration_dialog.h"
+#include "features/agent/workbench/presentation/thread_lifecycle/thread_lifecycle_dialog.h"
+#include "features/agent/workbench/presentation/toolbar/chat_toolbar_part.h"
+#include "features/agent/workbench/presentation/toolbar/llm_chat_toolbar.h"
 
 #include <QFrame>
 #include <QUrl>
@@ -27,33 +27,33 @@ namespace {
 // neither reloading nor failed.
 class TaskSidebar final : public core::state::ConsumerWidget {
  public:
-  TaskSidebar(features::llm::ChatTaskSidebarInputs in, QWidget* parent) : ConsumerWidget(parent), in_(std::move(in)) {
+  TaskSidebar(features::agent::ChatTaskSidebarInputs in, QWidget* parent) : ConsumerWidget(parent), in_(std::move(in)) {
     setObjectName(QStringLiteral("llm_task_sidebar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new features::llm::TaskSidebarHeader({}, in_.onNewProject, this);
+    header_ = new features::agent::TaskSidebarHeader({}, in_.onNewProject, this);
     column->addWidget(header_);
     auto* divider = new QFrame(this);
     divider->setProperty("surface", QStringLiteral("divider"));
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    column->addWidget(new features::llm::ProjectList(in_.onNewProject, this), 1);
+    column->addWidget(new features::agent::ProjectList(in_.onNewProject, this), 1);
   }
 
  protected:
   void updateView() override {
-    const auto& projects = watch(features::llm::projectListProvider);
+    const auto& projects = watch(features::agent::projectListProvider);
     const bool ready = projects.hasValue() && !projects.isLoading() && !projects.hasError();
     header_->setOnNewTask(ready ? in_.onNewTask : std::function<void()>());
   }
 
  private:
-  features::llm::ChatTaskSidebarInputs in_;
-  features::llm::TaskSidebarHeader* header_ = nullptr;
+  features::agent::ChatTaskSidebarInputs in_;
+  features::agent::TaskSidebarHeader* header_ = nullptr;
 };
 
-namespace llm = features::llm;
+
 
 core::router::Router* routerOf(const QWidget* context) {
   for (const QWidget* at = context; at != nullptr; at = at->parentWidget()) {
@@ -62,23 +62,23 @@ core::router::Router* routerOf(const QWidget* context) {
   return nullptr;
 }
 
-QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
-  auto* toolbar = new llm::LLMChatToolbar(parent);
+QWidget* makeToolbar(const agent::ChatToolbarInputs& in, QWidget* parent) {
+  auto* toolbar = new agent::LLMChatToolbar(parent);
   toolbar->setOpenSettingsRoute([toolbar] {
     if (auto* router = routerOf(toolbar)) router->goNamed(QStringLiteral("settings"));
   });
-  llm::ToolbarMenuOpeners openers;
-  openers.checkpoints = [](QWidget* context, llm::ChatProject project) {
-    return llm::ThreadCheckpointDialog::show(context, std::move(project));
+  agent::ToolbarMenuOpeners openers;
+  openers.checkpoints = [](QWidget* context, agent::ChatProject project) {
+    return agent::ThreadCheckpointDialog::show(context, std::move(project));
   };
-  openers.collaboration = [](QWidget* context, llm::ChatProject project) {
-    return llm::ThreadCollaborationDialog::show(context, std::move(project));
+  openers.collaboration = [](QWidget* context, agent::ChatProject project) {
+    return agent::ThreadCollaborationDialog::show(context, std::move(project));
   };
-  openers.threadLifecycle = [](QWidget* context, llm::ChatProject project) {
-    return llm::ThreadLifecycleDialog::show(context, std::move(project));
+  openers.threadLifecycle = [](QWidget* context, agent::ChatProject project) {
+    return agent::ThreadLifecycleDialog::show(context, std::move(project));
   };
   // The pairing page takes the run from its address.
-  openers.remoteControl = [](QWidget* context, llm::RemotePairingScope scope) -> QCoro::Task<> {
+  openers.remoteControl = [](QWidget* context, agent::RemotePairingScope scope) -> QCoro::Task<> {
     if (auto* router = routerOf(context)) {
       QUrlQuery query;
       query.addQueryItem(QStringLiteral("projectId"), scope.projectId);
@@ -89,7 +89,7 @@ QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
     co_return;
   };
   toolbar->setMenuOpeners(std::move(openers));
-  llm::showToolbarInputs(*toolbar, in);
+  agent::showToolbarInputs(*toolbar, in);
   return toolbar;
 }
 
@@ -97,19 +97,19 @@ QWidget* makeToolbar(const llm::ChatToolbarInputs& in, QWidget* parent) {
 
 void installChatPageParts() {
   static const bool installed = [] {
-    features::llm::chatPageParts().toolbar = makeToolbar;
+    features::agent::chatPageParts().toolbar = makeToolbar;
     // A rename or a change of docking reaches the same toolbar and breadcrumb.
-    features::llm::chatPageParts().updateToolbar = llm::updateToolbarPart;
-    features::llm::chatPageParts().updateBreadcrumb = llm::updateBreadcrumbPart;
-    features::llm::chatPageParts().breadcrumb = [](const llm::ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
-      auto* crumb = new llm::ThreadBreadcrumb(parent);
+    features::agent::chatPageParts().updateToolbar = agent::updateToolbarPart;
+    features::agent::chatPageParts().updateBreadcrumb = agent::updateBreadcrumbPart;
+    features::agent::chatPageParts().breadcrumb = [](const agent::ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
+      auto* crumb = new agent::ThreadBreadcrumb(parent);
       crumb->setProject(in.project);
       return crumb;
     };
-    features::llm::chatPageParts().filesPanel = [](const llm::ChatFilesPanelInputs& in, QWidget* parent) -> QWidget* {
-      return new llm::ChatProjectFilesPanel(in.compact, in.onClose, parent);
+    features::agent::chatPageParts().filesPanel = [](const agent::ChatFilesPanelInputs& in, QWidget* parent) -> QWidget* {
+      return new agent::ChatProjectFilesPanel(in.compact, in.onClose, parent);
     };
-    features::llm::chatPageParts().taskSidebar = [](const features::llm::ChatTaskSidebarInputs& in, QWidget* parent) -> QWidget* {
+    features::agent::chatPageParts().taskSidebar = [](const features::agent::ChatTaskSidebarInputs& in, QWidget* parent) -> QWidget* {
       return new TaskSidebar(in, parent);
     };
     return true;

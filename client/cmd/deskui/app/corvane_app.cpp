@@ -19,9 +19,9 @@
 #include "core/theme/theme_manager.h"
 #include "core/update/client_update_service.h"
 #include "core/widgets/app_snack_bar_host.h"
-#include "features/auth/presentation/grpc_auth_required_listener.h"
+#include "features/account/auth/presentation/grpc_auth_required_listener.h"
 #include "features/home/presentation/home_page.h"
-#include "features/llm/presentation/global_speech_wake_listener.h"
+#include "features/agent/workbench/presentation/global_speech_wake_listener.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
 #include "features/settings/presentation/sections/about_section.h"
 #include "features/shell/bars/app_status_bar.h"
@@ -218,7 +218,7 @@ void CorvaneApp::setupPageArea() {
   };
   QWidget* pages = new features::storage_setup::StorageSetupGate(router_->router().view(), std::move(gateParts));
   QWidget* signIn = new features::auth::GrpcAuthRequiredListener(pages);
-  wake_ = new features::llm::GlobalSpeechWakeListener(false, &router_->router(), signIn);
+  wake_ = new features::agent::GlobalSpeechWakeListener(false, &router_->router(), signIn);
   wake_->setObjectName(QStringLiteral("global_speech_wake_listener"));
   pageArea_ = wrapPageArea(wake_, this);
   layout->addWidget(pageArea_);

@@ -25,7 +25,7 @@ class QShortcut;
 namespace core::feedback {
 class AppFeedbackListener;
 }
-namespace features::llm {
+namespace features::agent {
 class GlobalSpeechWakeListener;
 }
 
@@ -88,7 +88,7 @@ class CorvaneApp final : public QWidget {
   core::state::ProviderSubscription textsSubscription_;
   core::state::ProviderSubscription insetSubscription_;
   std::unique_ptr<AppRouter> router_;
-  QPointer<features::llm::GlobalSpeechWakeListener> wake_;
+  QPointer<features::agent::GlobalSpeechWakeListener> wake_;
   QPointer<core::feedback::AppFeedbackListener> feedback_;
   std::unique_ptr<PluginChannelInitializer> pluginChannels_;
   QList<QAction*> menuActions_;

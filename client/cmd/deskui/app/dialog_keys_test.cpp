@@ -15,62 +15,62 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/auth/presentation/auth_login_dialog.h"
-#include "features/auth/presentation/password_reset_dialog.h"
-#include "features/convert_tools/presentation/widgets/detection_parts.h"
-#include "features/convert_tools/presentation/widgets/file_drop_zone.h"
+#include "features/account/auth/presentation/auth_login_dialog.h"
+#include "features/account/auth/presentation/password_reset_dialog.h"
+#include "features/tools/convert/presentation/widgets/detection_parts.h"
+#include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 #include "features/environment/presentation/environment_test_support.h"
 #include "features/environment/presentation/software_install_progress_dialog.h"
-#include "features/identity/presentation/profile_edit_actions.h"
-#include "features/identity/presentation/voice_enrollment_dialog.h"
-#include "features/identity/presentation/voice_guest_actions.h"
-#include "features/image_tools/presentation/pages/image_stitch/stitch_preview.h"
-#include "features/image_tools/presentation/widgets/settings_panel_color_picker.h"
-#include "features/knowledge_base/presentation/analysis_conflicts_dialog.h"
-#include "features/knowledge_base/presentation/directory_sync_dialog.h"
-#include "features/knowledge_base/presentation/kb_chunk_viewer.h"
-#include "features/knowledge_base/presentation/kb_file_detail_dialog.h"
-#include "features/knowledge_base/presentation/kb_import_dialog.h"
-#include "features/knowledge_base/presentation/knowledge_base_form_dialog.h"
-#include "features/knowledge_base/presentation/knowledge_quick_setup_dialog.h"
-#include "features/lan_sharing/presentation/pages/access_control/peer_access_control_dialog.h"
-#include "features/lan_sharing/presentation/pages/peers/lan_peer_actions.h"
-#include "features/llm/presentation/chat_dialogs/chat_settings_dialog.h"
-#include "features/llm/presentation/chat_dialogs/diagnostic_export_dialog.h"
-#include "features/llm/presentation/chat_dialogs/project_inbox_dialog.h"
-#include "features/llm/presentation/chat_dialogs/project_memory_history_dialog.h"
-#include "features/llm/presentation/composer/knowledge_base_picker.h"
-#include "features/llm/presentation/conversation/file_changes/file_changes_review_dialog.h"
-#include "features/llm/presentation/conversation/references/transfer_dialogs.h"
-#include "features/llm/presentation/llm_chat_page.h"
-#include "features/llm/presentation/project_list/sidebar_dialog_frame.h"
-#include "features/llm/presentation/run_workspace/goal_completion_dialog.h"
-#include "features/llm/presentation/run_workspace/goal_editor_dialog.h"
-#include "features/llm/presentation/run_workspace/plan_revision_dialog.h"
-#include "features/llm/presentation/run_workspace/project_memory_review_section.h"
-#include "features/llm/presentation/run_workspace/run_guidance_dialog.h"
-#include "features/llm/presentation/run_workspace/run_workspace_sub_agent_tile.h"
-#include "features/llm/presentation/run_workspace/thread_checkpoint_dialog.h"
-#include "features/llm/presentation/run_workspace/thread_collaboration_dialog.h"
-#include "features/llm/presentation/settings/lifecycle_hook_settings_page.h"
-#include "features/llm/presentation/settings/providers/edit_provider_dialog.h"
-#include "features/llm/presentation/skills/skill_dependency_badge.h"
-#include "features/llm/presentation/skills/skill_picker_dialog.h"
-#include "features/llm/presentation/skills/skill_secret_input_dialog.h"
-#include "features/llm/presentation/toolbar/mcp_install_plan_dialog.h"
-#include "features/llm/presentation/voice/system_tts_button.h"
-#include "features/llm/presentation/voice/voice_assistant_input_settings_dialog.h"
-#include "features/media/domain/speech_test_fakes.h"
+#include "features/profile/presentation/profile_edit_actions.h"
+#include "features/profile/presentation/voice_enrollment_dialog.h"
+#include "features/profile/presentation/voice_guest_actions.h"
+#include "features/tools/image/presentation/pages/image_stitch/stitch_preview.h"
+#include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
+#include "features/knowledge/bases/presentation/analysis_conflicts_dialog.h"
+#include "features/knowledge/bases/presentation/directory_sync_dialog.h"
+#include "features/knowledge/bases/presentation/kb_chunk_viewer.h"
+#include "features/knowledge/bases/presentation/kb_file_detail_dialog.h"
+#include "features/knowledge/bases/presentation/kb_import_dialog.h"
+#include "features/knowledge/bases/presentation/knowledge_base_form_dialog.h"
+#include "features/knowledge/bases/presentation/knowledge_quick_setup_dialog.h"
+#include "features/lan/presentation/pages/access_control/peer_access_control_dialog.h"
+#include "features/lan/presentation/pages/peers/lan_peer_actions.h"
+#include "features/agent/workbench/presentation/chat_dialogs/chat_settings_dialog.h"
+#include "features/agent/workbench/presentation/chat_dialogs/diagnostic_export_dialog.h"
+#include "features/agent/workbench/presentation/chat_dialogs/project_inbox_dialog.h"
+#include "features/agent/workbench/presentation/chat_dialogs/project_memory_history_dialog.h"
+#include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
+#include "features/agent/workbench/presentation/conversation/file_changes/file_changes_review_dialog.h"
+#include "features/agent/workbench/presentation/conversation/references/transfer_dialogs.h"
+#include "features/agent/workbench/presentation/llm_chat_page.h"
+#include "features/agent/workbench/presentation/project_list/sidebar_dialog_frame.h"
+#include "features/agent/workbench/presentation/run_workspace/goal_completion_dialog.h"
+#include "features/agent/workbench/presentation/run_workspace/goal_editor_dialog.h"
+#include "features/agent/workbench/presentation/run_workspace/plan_revision_dialog.h"
+#include "features/agent/workbench/presentation/run_workspace/project_memory_review_section.h"
+#include "features/agent/workbench/presentation/run_workspace/run_guidance_dialog.h"
+#include "features/agent/workbench/presentation/run_workspace/run_workspace_sub_agent_tile.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_dialog.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_collaboration_dialog.h"
+#include "features/agent/workbench/presentation/settings/lifecycle_hook_settings_page.h"
+#include "features/agent/workbench/presentation/settings/providers/edit_provider_dialog.h"
+#include "features/agent/workbench/presentation/skills/skill_dependency_badge.h"
+#include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
+#include "features/agent/workbench/presentation/skills/skill_secret_input_dialog.h"
+#include "features/agent/workbench/presentation/toolbar/mcp_install_plan_dialog.h"
+#include "features/agent/workbench/presentation/voice/system_tts_button.h"
+#include "features/agent/workbench/presentation/voice/voice_assistant_input_settings_dialog.h"
+#include "features/voice/domain/speech_test_fakes.h"
 #include "features/meeting/presentation/widgets/audio_processing_settings.h"
 #include "features/meeting/presentation/widgets/meeting_create_dialog.h"
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/notification_tile.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
-#include "features/plugin_manager/presentation/plugin_style.h"
-#include "features/search/presentation/search_result_views.h"
+#include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
+#include "features/plugins/presentation/plugin_style.h"
+#include "features/knowledge/search/presentation/search_result_views.h"
 #include "features/settings/presentation/network/lan_password_dialog.h"
 #include "features/settings/presentation/network/network_settings_section.h"
 #include "features/settings/presentation/network/network_status_views.h"
@@ -79,8 +79,8 @@
 #include "features/settings/presentation/sections/about_section.h"
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 #include "features/shell/bars/user_menu_account_dialogs.h"
-#include "features/space_management/presentation/space_members_dialog.h"
-#include "features/space_management/presentation/space_text_prompt.h"
+#include "features/account/spaces/presentation/space_members_dialog.h"
+#include "features/account/spaces/presentation/space_text_prompt.h"
 #include "features/support/presentation/file_report_dialog.h"
 #include "features/support/presentation/support_case_dialog.h"
 #include "features/task_monitor/presentation/task_graph_dialog.h"
@@ -226,10 +226,10 @@ features::notification::pb::ApprovalEvent approvalEvent() {
   return event;
 }
 
-features::llm::FileChangeset changeset() {
-  features::llm::FileChangeset set;
+features::agent::FileChangeset changeset() {
+  features::agent::FileChangeset set;
   set.projectId = QStringLiteral("p1");
-  features::llm::FileChangeItem item;
+  features::agent::FileChangeItem item;
   item.path = QStringLiteral("src/main.cpp");
   set.changes.append(item);
   set.totalFiles = 1;
@@ -275,8 +275,8 @@ QList<QWidget*> cancelAndDelete() {
   return {cancel, remove};
 }
 
-std::shared_ptr<features::media::SpeechInputController> speechController() {
-  auto rig = std::make_shared<features::media::testing::ControllerRig>();
+std::shared_ptr<features::voice::SpeechInputController> speechController() {
+  auto rig = std::make_shared<features::voice::testing::ControllerRig>();
   core::async::blockingWait(rig->controller->initialize());
   return {rig, rig->controller.get()};  // the controller keeps its fakes alive
 }
@@ -292,13 +292,13 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        }},
       {"TransferApprovalDialog", true,
        [](QWidget* p) -> QDialog* {
-         return new llm::conversation::TransferApprovalDialog(QStringLiteral("report.pdf"), {}, p);
+         return new agent::conversation::TransferApprovalDialog(QStringLiteral("report.pdf"), {}, p);
        }},
       {"NotificationDialog", false, [](QWidget* p) -> QDialog* { return new notification::NotificationDialog(p, {}); }},
       {"LawfulUseDialog", false,
-       [](QWidget* p) -> QDialog* { return new llm::conversation::LawfulUseDialog(QStringLiteral("report.pdf"), p); }},
+       [](QWidget* p) -> QDialog* { return new agent::conversation::LawfulUseDialog(QStringLiteral("report.pdf"), p); }},
       {"FileChangesReviewDialog", false,
-       [](QWidget* p) -> QDialog* { return new llm::conversation::FileChangesReviewDialog(changeset(), p); }},
+       [](QWidget* p) -> QDialog* { return new agent::conversation::FileChangesReviewDialog(changeset(), p); }},
       {"SoftwareInstallProgressDialog", false,
        [](QWidget* p) -> QDialog* {
          return new environment::SoftwareInstallProgressDialog(p, std::make_shared<environment::testing::FakeSoftwareGateway>(),
@@ -311,41 +311,41 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        }},
       {"SkillSecretInputDialog", false,
        [](QWidget* p) -> QDialog* {
-         llm::SkillSecretInputRequirement requirement;
+         agent::SkillSecretInputRequirement requirement;
          requirement.skillTitle = QStringLiteral("Deploy");
          requirement.key = QStringLiteral("token");
          requirement.environmentName = QStringLiteral("TOKEN");
-         return new llm::SkillSecretInputDialog(p, {requirement});
+         return new agent::SkillSecretInputDialog(p, {requirement});
        }},
       {"SkillDependencyInspectionDialog", false,
        [](QWidget* p) -> QDialog* {
-         return new llm::SkillDependencyInspectionDialog(p, {}, [](llm::SkillDependencyStatus) -> QCoro::Task<bool> {
+         return new agent::SkillDependencyInspectionDialog(p, {}, [](agent::SkillDependencyStatus) -> QCoro::Task<bool> {
            co_return false;
          });
        }},
-      {"SkillPickerDialog", false, [](QWidget* p) -> QDialog* { return new llm::SkillPickerDialog(p, QStringLiteral("p1")); }},
-      {"DiagnosticExportDialog", false, [](QWidget* p) -> QDialog* { return new llm::DiagnosticExportDialog(p); }},
-      {"ProjectInboxDialog", false, [](QWidget* p) -> QDialog* { return new llm::ProjectInboxDialog(p, {}); }},
-      {"ChatSettingsDialog", false, [](QWidget* p) -> QDialog* { return new llm::ChatSettingsDialog(p, {}); }},
+      {"SkillPickerDialog", false, [](QWidget* p) -> QDialog* { return new agent::SkillPickerDialog(p, QStringLiteral("p1")); }},
+      {"DiagnosticExportDialog", false, [](QWidget* p) -> QDialog* { return new agent::DiagnosticExportDialog(p); }},
+      {"ProjectInboxDialog", false, [](QWidget* p) -> QDialog* { return new agent::ProjectInboxDialog(p, {}); }},
+      {"ChatSettingsDialog", false, [](QWidget* p) -> QDialog* { return new agent::ChatSettingsDialog(p, {}); }},
       {"ProjectMemoryHistoryDialog", false,
-       [](QWidget* p) -> QDialog* { return new llm::ProjectMemoryHistoryDialog(p, QStringLiteral("p1")); }},
+       [](QWidget* p) -> QDialog* { return new agent::ProjectMemoryHistoryDialog(p, QStringLiteral("p1")); }},
       {"KnowledgeBasePickerDialog", false,
-       [](QWidget* p) -> QDialog* { return new llm::KnowledgeBasePickerDialog(p, {}, {}); }},
+       [](QWidget* p) -> QDialog* { return new agent::KnowledgeBasePickerDialog(p, {}, {}); }},
       {"SystemTTSModelDownloadDialog", false,
-       [](QWidget* p) -> QDialog* { return new llm::SystemTTSModelDownloadDialog(p, {}); }},
+       [](QWidget* p) -> QDialog* { return new agent::SystemTTSModelDownloadDialog(p, {}); }},
       {"MCPInstallPlanDialog", false,
        [](QWidget* p) -> QDialog* {
-         llm::MCPServerInstallPlan plan;
+         agent::MCPServerInstallPlan plan;
          plan.marketId = QStringLiteral("fs");
          plan.displayName = QStringLiteral("Files");
-         return new llm::MCPInstallPlanDialog(p, plan);
+         return new agent::MCPInstallPlanDialog(p, plan);
        }},
-      {"GoalCompletionDialog", false, [](QWidget* p) -> QDialog* { return new llm::GoalCompletionDialog(p, {}); }},
-      {"GoalEditorDialog", false, [](QWidget* p) -> QDialog* { return new llm::GoalEditorDialog(p, std::nullopt); }},
-      {"ThreadCheckpointDialog", false, [](QWidget* p) -> QDialog* { return new llm::ThreadCheckpointDialog(p, {}); }},
-      {"RunGuidanceDialog", false, [](QWidget* p) -> QDialog* { return new llm::RunGuidanceDialog(p); }},
+      {"GoalCompletionDialog", false, [](QWidget* p) -> QDialog* { return new agent::GoalCompletionDialog(p, {}); }},
+      {"GoalEditorDialog", false, [](QWidget* p) -> QDialog* { return new agent::GoalEditorDialog(p, std::nullopt); }},
+      {"ThreadCheckpointDialog", false, [](QWidget* p) -> QDialog* { return new agent::ThreadCheckpointDialog(p, {}); }},
+      {"RunGuidanceDialog", false, [](QWidget* p) -> QDialog* { return new agent::RunGuidanceDialog(p); }},
       {"ThreadCollaborationDialog", false,
-       [](QWidget* p) -> QDialog* { return new llm::ThreadCollaborationDialog(p, {}); }},
+       [](QWidget* p) -> QDialog* { return new agent::ThreadCollaborationDialog(p, {}); }},
       {"FileReportDialog", false,
        [](QWidget* p) -> QDialog* {
          return new support::FileReportDialog(p, QStringLiteral("t1"), {QStringLiteral("peer-1")}, std::nullopt, nullptr);
@@ -422,7 +422,7 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        }},
       {"VoiceAssistantInputSettingsDialog", false,
        [](QWidget* p) -> QDialog* {
-         return openedBy(p, [p] { auto shown = llm::VoiceAssistantInputSettingsDialog::show(p, speechController()); });
+         return openedBy(p, [p] { auto shown = agent::VoiceAssistantInputSettingsDialog::show(p, speechController()); });
        }},
       {"openPageDialog", false,
        [](QWidget* p) -> QDialog* {
@@ -445,7 +445,7 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        }},
       {"makeSidebarDialog", false,
        [](QWidget* p) -> QDialog* {
-         return llm::makeSidebarDialog(p, {.name = QStringLiteral("sidebar_dialog"),
+         return agent::makeSidebarDialog(p, {.name = QStringLiteral("sidebar_dialog"),
                                            .title = QStringLiteral("t"),
                                            .cancelLabel = QStringLiteral("Cancel"),
                                            .confirmLabel = QStringLiteral("Delete"),
@@ -517,25 +517,25 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
          return openedBy(p, [p] { auto shown = lan_sharing::showPeerAccessControlDialog(p, QStringLiteral("Lin"), std::nullopt); });
        }},
       {"chooseChatWorkspace", false,
-       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::chooseChatWorkspace(p, {}); }); }},
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = agent::chooseChatWorkspace(p, {}); }); }},
       {"showProjectMemoryCorrectionDialog", false,
        [](QWidget* p) -> QDialog* {
          return openedBy(p, [p] {
-           auto shown = llm::run_workspace::showProjectMemoryCorrectionDialog(p, {.itemId = QStringLiteral("m1"), .text = QStringLiteral("x")});
+           auto shown = agent::run_workspace::showProjectMemoryCorrectionDialog(p, {.itemId = QStringLiteral("m1"), .text = QStringLiteral("x")});
          });
        }},
       {"showRunSubAgentGuidanceDialog", false,
-       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::run_workspace::showRunSubAgentGuidanceDialog(p); }); }},
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = agent::run_workspace::showRunSubAgentGuidanceDialog(p); }); }},
       {"showRunPlanRevisionDialog", false,
        [](QWidget* p) -> QDialog* {
-         return openedBy(p, [p] { auto shown = llm::showRunPlanRevisionDialog(p, QStringLiteral("run-1")); });
+         return openedBy(p, [p] { auto shown = agent::showRunPlanRevisionDialog(p, QStringLiteral("run-1")); });
        }},
       {"askLifecycleHookDraft", false,
-       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::askLifecycleHookDraft(p, {}); }); }},
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = agent::askLifecycleHookDraft(p, {}); }); }},
       {"askLifecycleHookPreview", false,
-       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = llm::askLifecycleHookPreview(p, {}); }); }},
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { auto shown = agent::askLifecycleHookPreview(p, {}); }); }},
       {"openEditProviderDialog", false,
-       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { llm::openEditProviderDialog(p, llm::ProviderDetail{}); }); }},
+       [](QWidget* p) -> QDialog* { return openedBy(p, [p] { agent::openEditProviderDialog(p, agent::ProviderDetail{}); }); }},
       {"openAudioProcessingSettings", false,
        [](QWidget* p) -> QDialog* { return meeting::openAudioProcessingSettings(p); }},
       {"showNotificationDetail", false,

@@ -8,7 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/home_page.h"
-#include "features/onboarding/domain/first_task_providers.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +23,13 @@
 namespace features::home {
 namespace {
 
-class StaticPreferences final : public onboarding::FirstTaskPreferences {
+class StaticPreferences final : public first_task::FirstTaskPreferences {
  public:
-  QCoro::Task<onboarding::FirstTaskProgress> load() override { co_return onboarding::FirstTaskProgress{true}; }
-  QCoro::Task<onboarding::FirstTaskProgress> markImportSubmitted() override { co_return {}; }
-  QCoro::Task<onboarding::FirstTaskProgress> markSearchSucceeded() override { co_return {}; }
-  QCoro::Task<onboarding::FirstTaskProgress> markAiAnswerSucceeded() override { co_return {}; }
-  QCoro::Task<onboarding::FirstTaskProgress> markResultSaved() override { co_return {}; }
+  QCoro::Task<first_task::FirstTaskProgress> load() override { co_return first_task::FirstTaskProgress{true}; }
+  QCoro::Task<first_task::FirstTaskProgress> markImportSubmitted() override { co_return {}; }
+  QCoro::Task<first_task::FirstTaskProgress> markSearchSucceeded() override { co_return {}; }
+  QCoro::Task<first_task::FirstTaskProgress> markAiAnswerSucceeded() override { co_return {}; }
+  QCoro::Task<first_task::FirstTaskProgress> markResultSaved() override { co_return {}; }
 };
 
 // The content panel the shell puts pages on.
@@ -80,8 +80,8 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
   };
   for (const auto& v : variants) {
     core::state::ProviderContainer container(
-        {onboarding::firstTaskPreferencesProvider.overrideWithValue(
-            std::shared_ptr<onboarding::FirstTaskPreferences>(std::make_shared<StaticPreferences>()))});
+        {first_task::firstTaskPreferencesProvider.overrideWithValue(
+            std::shared_ptr<first_task::FirstTaskPreferences>(std::make_shared<StaticPreferences>()))});
     Panel host;
     core::theme::ThemeScope::set(&host, std::make_shared<const core::theme::ThemeData>(
                                             v.theme(core::theme::kDefaultSeedColor)));

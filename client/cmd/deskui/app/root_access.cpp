@@ -4,23 +4,23 @@
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
-#include "features/auth/data/auth_grpc_service.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/identity/data/profile_identity_grpc_gateway.h"
-#include "features/identity/data/user_self_profile_grpc_gateway.h"
-#include "features/identity/domain/profile_identity_scope.h"
-#include "features/identity/domain/profile_space_gateway.h"
-#include "features/lan_sharing/presentation/lan_password_prompt.h"
-#include "features/llm/domain/current_project_provider.h"
-#include "features/llm/domain/session/project_providers.h"
-#include "features/llm/presentation/voice/voice_assistant_input_settings_dialog.h"
-#include "features/media/domain/speech_input_controller.h"
-#include "features/search/data/search_behavior_grpc_gateway.h"
+#include "features/account/auth/data/auth_grpc_service.h"
+#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/identity/data/profile_identity_grpc_gateway.h"
+#include "features/account/identity/data/user_self_profile_grpc_gateway.h"
+#include "features/account/identity/domain/profile_identity_scope.h"
+#include "features/account/identity/domain/profile_space_gateway.h"
+#include "features/lan/presentation/lan_password_prompt.h"
+#include "features/voice/domain/current_project_provider.h"
+#include "features/agent/domain/session/project_providers.h"
+#include "features/agent/workbench/presentation/voice/voice_assistant_input_settings_dialog.h"
+#include "features/voice/domain/speech_input_controller.h"
+#include "features/knowledge/search/data/search_behavior_grpc_gateway.h"
 #include "features/settings/presentation/pages/speech_routing_settings_page.h"
 #include "features/settings/presentation/network/lan_password_dialog.h"
 #include "features/settings/presentation/network/network_settings_section.h"
 #include "features/settings/presentation/settings_hooks.h"
-#include "features/space_management/data/space_management_grpc_service.h"
+#include "features/account/spaces/data/space_management_grpc_service.h"
 #include "features/storage_setup/presentation/storage_setup_readiness_providers.h"
 
 namespace app {
@@ -31,10 +31,10 @@ namespace {
 QCoro::Task<void> openVoiceInputSettings(QWidget* context) {
   auto* scope = core::state::findScope(context);
   if (scope == nullptr) co_return;
-  const auto controller = scope->read(features::media::speechInputControllerProvider);
+  const auto controller = scope->read(features::voice::speechInputControllerProvider);
   if (!controller) co_return;
   co_await controller->initialize();
-  (void)co_await features::llm::VoiceAssistantInputSettingsDialog::show(context, controller);
+  (void)co_await features::agent::VoiceAssistantInputSettingsDialog::show(context, controller);
 }
 
 }  // namespace
@@ -67,11 +67,11 @@ std::vector<core::state::Override> rootScopeOverrides() {
       }),
       features::identity::signedInProfileIdentityScope(),
       // The voice features follow the chat's current project and thread.
-      features::llm::voiceCurrentProjectProvider.overrideWith(
-          [](core::state::Ref& ref) -> std::optional<features::llm::CurrentProject> {
-            const auto project = features::llm::currentProjectValue(ref.watch(features::llm::currentProjectProvider));
+      features::voice::voiceCurrentProjectProvider.overrideWith(
+          [](core::state::Ref& ref) -> std::optional<features::voice::CurrentProject> {
+            const auto project = features::agent::currentProjectValue(ref.watch(features::agent::currentProjectProvider));
             if (!project) return std::nullopt;
-            return features::llm::CurrentProject{project->id, project->threadId};
+            return features::voice::CurrentProject{project->id, project->threadId};
           }),
       // The settings page's sign-in row opens the same dialog as the user menu.
       features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {

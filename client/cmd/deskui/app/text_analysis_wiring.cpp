@@ -1,10 +1,10 @@
 #include "app/text_analysis_wiring.h"
 
 #include "features/classifier_manager/presentation/pages/classifier_management_page.h"
-#include "features/lan_sharing/presentation/widgets/lan_setup_prompt.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_operation_feedback.h"
-#include "features/plugin_manager/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
+#include "features/lan/presentation/widgets/lan_setup_prompt.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_operation_feedback.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/settings/presentation/network/lan_password_dialog.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 

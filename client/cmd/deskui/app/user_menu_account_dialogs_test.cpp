@@ -2,8 +2,8 @@
 #include "features/shell/bars/user_menu_account_dialogs.h"
 
 #include "core/widgets/responsive_dialog.h"
-#include "features/auth/presentation/auth_login_dialog.h"
-#include "features/auth/testing/login_form_driver.h"
+#include "features/account/auth/presentation/auth_login_dialog.h"
+#include "features/account/auth/testing/login_form_driver.h"
 #include "features/shell/bars/bars_test_support.h"
 
 #include <gtest/gtest.h>

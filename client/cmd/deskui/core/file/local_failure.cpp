@@ -1,5 +1,6 @@
 #include "core/file/local_failure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -72,6 +73,37 @@ std::optional<LocalFileError> localFailureOf(const std::exception_ptr& error) {
   } catch (...) {
     return std::nullopt;
   }
+}
+
+std::optional<LocalFileError> localFolderProblem(const QString& folder) {
+  QString at = QDir::cleanPath(QDir(folder).absolutePath());
+  // The nearest place that exists: the folder, or the one it would be made in.
+  while (!QFileInfo::exists(at)) {
+    const QString up = QFileInfo(at).path();
+    if (up == at) break;
+    at = up;
+  }
+  const QFileInfo place(at);
+  if (!place.isDir()) {
+    return LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("not a folder: ") + at);
+  }
+  if (!place.isWritable()) {
+    return LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("folder not writable: ") + at);
+  }
+  const QStorageInfo storage(at);
+  if (storage.isValid() && storage.isReady() && (storage.isReadOnly() || storage.bytesAvailable() == 0)) {
+    return storage.isReadOnly()
+               ? LocalFileError(LocalFailureCause::folderNotWritable, at, QStringLiteral("read-only file system: ") + at)
+               : LocalFileError(LocalFailureCause::diskFull, at, QStringLiteral("no space left: ") + at);
+  }
+  return std::nullopt;
+}
+
+std::optional<LocalFileError> localOutputProblem(const QString& path) {
+  if (fileNameTooLong(path)) {
+    return LocalFileError(LocalFailureCause::nameTooLong, path, QStringLiteral("name too long: ") + path);
+  }
+  return localFolderProblem(QFileInfo(path).path());
 }
 
 }  // namespace core::file

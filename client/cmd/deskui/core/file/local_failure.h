@@ -57,4 +57,11 @@ inline constexpr int kMaxFileNameBytes = 255;
 // The local failure inside a caught exception, if it is one.
 [[nodiscard]] std::optional<LocalFileError> localFailureOf(const std::exception_ptr& error);
 
+// What on this machine keeps a file from being written into `folder` (made when missing): a place
+// on the way that is no folder or cannot be written, or a disk without space. None when nothing
+// stands in the way; the user is told the plain cause before the work is asked for.
+[[nodiscard]] std::optional<LocalFileError> localFolderProblem(const QString& folder);
+// The same for a file at `path`, whose name must also fit the file system (kMaxFileNameBytes).
+[[nodiscard]] std::optional<LocalFileError> localOutputProblem(const QString& path);
+
 }  // namespace core::file

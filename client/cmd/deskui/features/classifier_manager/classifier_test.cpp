@@ -29,7 +29,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/classifier_manager/presentation/pages/classifier_management_page.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
@@ -263,7 +263,7 @@ TEST(ClassifierForm, ChecksStopAtTheFirstFailureAndSendOnlyFilledLabelsAndTexts)
 
 TEST(ClassifierForm, AcceptedEmbeddingProvidersAndTheirLabels) {
   const auto provider = [](int backend, const char* name, const char* alias, const char* modelName, bool active = true) {
-    llm::ProviderDetail p;
+    agent::ProviderDetail p;
     p.providerId = QStringLiteral("id");
     p.backendType = backend;
     p.name = QString::fromUtf8(name);
@@ -273,7 +273,7 @@ TEST(ClassifierForm, AcceptedEmbeddingProvidersAndTheirLabels) {
     return p;
   };
   struct Row {
-    llm::ProviderDetail provider;
+    agent::ProviderDetail provider;
     std::optional<int> dimension;
     const char* modelId;
     const char* label;

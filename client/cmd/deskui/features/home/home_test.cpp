@@ -12,7 +12,7 @@
 #include "features/home/presentation/first_task_path_card.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/domain/core_readiness_providers.h"
-#include "features/onboarding/domain/first_task_providers.h"
+#include "features/first_task/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace {
 
 using onboarding::CoreReadinessItem;
 using onboarding::CoreReadinessSnapshot;
-using onboarding::FirstTaskProgress;
+using first_task::FirstTaskProgress;
 using K = onboarding::CoreReadinessKind;
 using L = onboarding::CoreReadinessLevel;
 
@@ -184,7 +184,7 @@ class FixedGateway final : public environment::HardwareEnvironmentGateway {
   QCoro::Task<environment::GpuEnvironment> loadGpu() override { co_return environment::GpuEnvironment{}; }
 };
 
-class MemoryPreferences final : public onboarding::FirstTaskPreferences {
+class MemoryPreferences final : public first_task::FirstTaskPreferences {
  public:
   FirstTaskProgress progress;
   QCoro::Task<FirstTaskProgress> load() override { co_return progress; }
@@ -213,8 +213,8 @@ struct PageFixture {
     preferences->progress = progress;
     return {environment::hardwareEnvironmentGatewayProvider.overrideWithValue(
                 std::shared_ptr<environment::HardwareEnvironmentGateway>(gateway)),
-            onboarding::firstTaskPreferencesProvider.overrideWithValue(
-                std::shared_ptr<onboarding::FirstTaskPreferences>(preferences)),
+            first_task::firstTaskPreferencesProvider.overrideWithValue(
+                std::shared_ptr<first_task::FirstTaskPreferences>(preferences)),
             onboarding::coreReadinessSignedInProvider.overrideWithValue(signedIn)};
   }
   void settle() {

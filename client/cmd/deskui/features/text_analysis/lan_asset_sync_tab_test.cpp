@@ -15,9 +15,9 @@
 #include "core/async/fake_clock.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
-#include "features/settings/domain/lan/lan_share_config.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 #include "features/text_analysis/presentation/widgets/lan_asset_sync_tab.h"
@@ -26,9 +26,9 @@
 namespace features::text_analysis {
 namespace {
 
-class GuideConfigGateway final : public settings::LanGlobalConfigGateway {
+class GuideConfigGateway final : public lan::LanGlobalConfigGateway {
  public:
-  QCoro::Task<settings::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
+  QCoro::Task<lan::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
   QCoro::Task<void> updateSwitch(QString key, bool) override {
     calls << QStringLiteral("switch:") + key;
     co_return;
@@ -40,7 +40,7 @@ class GuideConfigGateway final : public settings::LanGlobalConfigGateway {
   }
   QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
 
-  settings::LanGlobalConfig config;
+  lan::LanGlobalConfig config;
   QStringList calls;
 };
 
@@ -92,7 +92,7 @@ class AssetSyncTabGuide : public ::testing::Test {
     tab->resize(900, 700);
     host.show();
     spin();
-    ASSERT_TRUE(container.read(settings::lanShareConfigProvider).hasValue());
+    ASSERT_TRUE(container.read(lan::lanShareConfigProvider).hasValue());
     ASSERT_TRUE(onAction);
     ASSERT_FALSE(guideHasPassword);
   }
@@ -101,7 +101,7 @@ class AssetSyncTabGuide : public ::testing::Test {
   core::async::ScopedClockOverride use{clock};
   std::shared_ptr<GuideConfigGateway> gateway = std::make_shared<GuideConfigGateway>();
   core::state::ProviderContainer container{std::vector<core::state::Override>{
-      settings::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<settings::LanGlobalConfigGateway>(gateway)),
+      lan::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<lan::LanGlobalConfigGateway>(gateway)),
       auth::isLoggedInProvider.overrideWithValue(true),
       identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
       analysisAssetSyncPeersProvider.overrideWithValue(QList<features::lan_sharing::LanPeerInfo>{}),
@@ -133,7 +133,7 @@ TEST_F(AssetSyncTabGuide, SetPasswordSendsOnlyAGivenPassword) {
     SCOPED_TRACE(c.name);
     // A password set by the case before is forgotten.
     gateway->config.hasPassword = false;
-    container.invalidate(settings::lanShareConfigProvider);
+    container.invalidate(lan::lanShareConfigProvider);
     gateway->calls.clear();
     asks.clear();
     answer = c.answer;

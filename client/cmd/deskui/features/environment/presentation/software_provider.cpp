@@ -2,7 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/environment/domain/environment_providers.h"
 
 namespace features::environment {

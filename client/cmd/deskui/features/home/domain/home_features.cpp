@@ -7,8 +7,8 @@
 
 namespace features::home {
 
-using onboarding::FirstTaskProgress;
-using onboarding::FirstTaskStage;
+using first_task::FirstTaskProgress;
+using first_task::FirstTaskStage;
 
 const QList<HomeFeature>& homeFeatures() {
   static const QList<HomeFeature> features = {

@@ -4,7 +4,7 @@
 // filter, the grid geometry, the four first-task steps and their status, and the navigation
 // targets of the readiness card.
 
-#include "features/onboarding/domain/first_task_progress.h"
+#include "features/first_task/domain/first_task_progress.h"
 
 #include <QList>
 #include <QString>
@@ -61,13 +61,13 @@ struct FirstTaskStep final {
   const char* descriptionFallback;
   const char* actionKey;
   const char* actionFallback;
-  onboarding::FirstTaskStage stage;
+  first_task::FirstTaskStage stage;
 };
 
 [[nodiscard]] const QList<FirstTaskStep>& firstTaskSteps();
-[[nodiscard]] bool firstTaskStepDone(const onboarding::FirstTaskProgress& progress, onboarding::FirstTaskStage stage);
+[[nodiscard]] bool firstTaskStepDone(const first_task::FirstTaskProgress& progress, first_task::FirstTaskStage stage);
 // Completed by its own flag; current when the progress stands at its stage; else pending.
-[[nodiscard]] FirstTaskStepStatus firstTaskStepStatus(const onboarding::FirstTaskProgress& progress,
+[[nodiscard]] FirstTaskStepStatus firstTaskStepStatus(const first_task::FirstTaskProgress& progress,
                                                       const FirstTaskStep& step);
 
 // Where a step's card opens; the ask step carries the example prompt.

@@ -20,7 +20,7 @@ using core::theme::MaterialIcons;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
-using onboarding::FirstTaskProgress;
+using first_task::FirstTaskProgress;
 
 namespace {
 

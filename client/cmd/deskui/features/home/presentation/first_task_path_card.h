@@ -6,7 +6,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "features/home/domain/home_features.h"
-#include "features/onboarding/domain/first_task_progress.h"
+#include "features/first_task/domain/first_task_progress.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -64,11 +64,11 @@ class FirstTaskPathCard final : public QWidget {
   Q_OBJECT
 
  public:
-  FirstTaskPathCard(FirstTaskActions actions, onboarding::FirstTaskProgress progress, QWidget* parent = nullptr);
+  FirstTaskPathCard(FirstTaskActions actions, first_task::FirstTaskProgress progress, QWidget* parent = nullptr);
 
-  void setProgress(const onboarding::FirstTaskProgress& progress,
+  void setProgress(const first_task::FirstTaskProgress& progress,
                    const std::optional<core::i18n::I18nService>& texts = std::nullopt);
-  [[nodiscard]] const onboarding::FirstTaskProgress& progress() const { return progress_; }
+  [[nodiscard]] const first_task::FirstTaskProgress& progress() const { return progress_; }
 
   [[nodiscard]] QString titleText() const;
   [[nodiscard]] QString descriptionText() const;
@@ -86,7 +86,7 @@ class FirstTaskPathCard final : public QWidget {
   void setupHeader();
   void setupSteps(FirstTaskActions actions);
 
-  onboarding::FirstTaskProgress progress_;
+  first_task::FirstTaskProgress progress_;
   std::optional<core::i18n::I18nService> texts_;
   QLabel* title_ = nullptr;
   QWidget* chip_ = nullptr;

@@ -16,7 +16,7 @@
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
 #include "features/onboarding/domain/core_readiness_providers.h"
-#include "features/onboarding/domain/first_task_providers.h"
+#include "features/first_task/domain/first_task_providers.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -393,7 +393,7 @@ void HomePage::updateView() {
     applyTexts();
   }
   readinessCard_->setSnapshot(watch(onboarding::coreReadinessProvider), texts_);
-  firstTaskCard_->setProgress(onboarding::firstTaskProgressOrNone(watch(onboarding::firstTaskProgressControllerProvider)),
+  firstTaskCard_->setProgress(first_task::firstTaskProgressOrNone(watch(first_task::firstTaskProgressControllerProvider)),
                               texts_);
 }
 

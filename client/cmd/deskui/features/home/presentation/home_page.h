@@ -8,7 +8,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/onboarding/domain/core_readiness.h"
-#include "features/onboarding/domain/first_task_progress.h"
+#include "features/first_task/domain/first_task_progress.h"
 
 #include <QPointer>
 #include <QString>

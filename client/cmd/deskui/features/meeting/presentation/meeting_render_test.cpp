@@ -12,9 +12,9 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
-#include "features/media/domain/voice_test_fakes.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/voice/domain/voice_test_fakes.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -95,7 +95,7 @@ class MeetingRender : public ::testing::Test {
 
   static Screen open(const RenderLook& look, QSize size) {
     Screen s;
-    auto endpoint = std::make_shared<media::testing::FakeAudioEndpoint>();
+    auto endpoint = std::make_shared<voice::testing::FakeAudioEndpoint>();
     s.scope = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
         auth::isLoggedInProvider.overrideWithValue(true),
@@ -103,7 +103,7 @@ class MeetingRender : public ::testing::Test {
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
         meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
         meetingAudioEndpointFactoryProvider.overrideWithValue(
-            MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); })),
+            MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); })),
     });
     QLocale::setDefault(look.locale);
     s.host = std::make_unique<deskui_testing::RenderPanel>(deskui_testing::RenderFill::contentPanel);

@@ -1,7 +1,7 @@
 #include "features/notification/domain/notification_providers.h"
 
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 
 #include <utility>
 

@@ -6,8 +6,8 @@
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/state.h"
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/testing/fake_notification_gateway.h"
 

@@ -4,7 +4,7 @@
 // as integers in the local preferences. Nothing reads them back to decide anything; they are
 // kept because they are part of the local preferences format.
 
-#include "features/onboarding/data/first_task_preferences.h"
+#include "features/first_task/data/first_task_preferences.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,7 +2,7 @@
 
 #include "core/async/wait.h"
 #include "core/state/state.h"
-#include "features/onboarding/data/fake_preference_store.h"
+#include "features/first_task/testing/fake_preference_store.h"
 #include "features/onboarding/domain/onboarding_providers.h"
 
 #include <gtest/gtest.h>

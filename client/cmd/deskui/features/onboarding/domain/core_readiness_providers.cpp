@@ -1,8 +1,8 @@
 #include "features/onboarding/domain/core_readiness_providers.h"
 
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/environment/domain/environment_providers.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 
 #include <exception>
 #include <vector>
@@ -17,7 +17,7 @@ const core::state::Provider<bool> coreReadinessSignedInProvider(
 
 const core::state::FutureProvider<int> usableAiProviderCountProvider(
     [](core::state::Ref& ref) -> QCoro::Task<int> {
-      const auto providers = co_await ref.watch(features::llm::llmProviderListProvider.future());
+      const auto providers = co_await ref.watch(features::agent::llmProviderListProvider.future());
       co_return static_cast<int>(providers.size());
     },
     {.name = "usableAiProviderCountProvider"});
@@ -54,7 +54,7 @@ QCoro::Task<void> refreshCoreReadiness(core::state::ProviderContainer& container
     std::rethrow_exception(failure);
   }
   // The list itself is fetched again; the count follows it.
-  container.invalidate(features::llm::llmProviderListProvider);
+  container.invalidate(features::agent::llmProviderListProvider);
 }
 
 }  // namespace features::onboarding

@@ -2,7 +2,7 @@
 #include "features/onboarding/domain/core_readiness_providers.h"
 
 #include "core/async/wait.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -181,10 +181,10 @@ TEST(CoreReadinessProviders, TheProviderItemCountsTheUsableChatProvidersAndReloa
   using core::state::Ref;
   auto fetches = std::make_shared<int>(0);
   core::state::ProviderContainer container({
-      features::llm::llmProviderListProvider.overrideWith(
-          [fetches](Ref&) -> QCoro::Task<QList<features::llm::ProviderDetail>> {
+      features::agent::llmProviderListProvider.overrideWith(
+          [fetches](Ref&) -> QCoro::Task<QList<features::agent::ProviderDetail>> {
             ++*fetches;
-            QList<features::llm::ProviderDetail> providers(*fetches == 1 ? 2 : 3);
+            QList<features::agent::ProviderDetail> providers(*fetches == 1 ? 2 : 3);
             co_return providers;
           }),
       coreReadinessSignedInProvider.overrideWithValue(true),
@@ -193,7 +193,7 @@ TEST(CoreReadinessProviders, TheProviderItemCountsTheUsableChatProvidersAndReloa
     return core::async::blockingWait(container.read(usableAiProviderCountProvider.future()));
   };
   EXPECT_EQ(count(), 2);
-  container.invalidate(features::llm::llmProviderListProvider);
+  container.invalidate(features::agent::llmProviderListProvider);
   EXPECT_EQ(count(), 3);
   EXPECT_EQ(*fetches, 2);
 }

@@ -3,7 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
-#include "features/onboarding/data/fake_preference_store.h"
+#include "features/first_task/testing/fake_preference_store.h"
 #include "features/onboarding/domain/onboarding_providers.h"
 
 #include <gtest/gtest.h>

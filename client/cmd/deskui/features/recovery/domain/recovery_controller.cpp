@@ -4,7 +4,7 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/profile_identity_scope.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/recovery/data/recovery_grpc_gateway.h"
 
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "features/plugin_manager/data/plugin_grpc_service.h"
+#include "features/plugins/data/plugin_grpc_service.h"
 #include "features/settings/domain/plugin_notices.h"
 
 namespace features::settings {

@@ -2,7 +2,7 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
-#include "features/plugin_manager/data/plugin_grpc_service.h"
+#include "features/plugins/data/plugin_grpc_service.h"
 #include "vantrel/client/plugins/management/status.pb.h"
 #include "vantrel/facade/speech/speech_routing.pb.h"
 

@@ -15,7 +15,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/settings/domain/client_runtime_gateway.h"
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/domain/plugin_notices.h"

@@ -6,7 +6,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_login_request.h"
+#include "features/account/auth/domain/auth_login_request.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "features/shell/bars/app_top_bar.h"
 
-#include "features/auth/domain/authorization_refresh.h"
-#include "features/identity/domain/profile_space_gateway.h"
+#include "features/account/auth/domain/authorization_refresh.h"
+#include "features/account/identity/domain/profile_space_gateway.h"
 #include "features/shell/bars/bars_test_support.h"
 #include "features/shell/bars/user_menu_actions.h"
 #include "features/shell/bars/user_menu_button.h"

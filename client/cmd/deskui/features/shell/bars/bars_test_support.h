@@ -14,10 +14,10 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/auth/testing/fake_auth_gateway.h"
+#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/auth/testing/fake_auth_gateway.h"
 #include "core/services/profile_identity_scope.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/domain/task_monitor_groups.h"
 
 #include <QTemporaryDir>

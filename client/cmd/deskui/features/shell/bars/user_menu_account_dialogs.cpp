@@ -10,8 +10,8 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
-#include "features/auth/domain/auth_notifier.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_notifier.h"
+#include "features/account/auth/domain/auth_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

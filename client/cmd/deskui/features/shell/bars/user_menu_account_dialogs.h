@@ -5,8 +5,8 @@
 // view went away meanwhile.
 
 #include "core/i18n/i18n_service.h"
-#include "features/auth/domain/auth_login_request.h"
-#include "features/auth/domain/auth_models.h"
+#include "features/account/auth/domain/auth_login_request.h"
+#include "features/account/auth/domain/auth_models.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -3,11 +3,11 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "features/auth/domain/auth_notifier.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/auth/domain/authorization_refresh.h"
-#include "features/identity/domain/identity_failure.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/auth/domain/auth_notifier.h"
+#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/authorization_refresh.h"
+#include "features/account/identity/domain/identity_failure.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/shell/bars/user_menu_account_dialogs.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 // What choosing a user menu entry does.
 
-#include "features/auth/domain/auth_login_request.h"
+#include "features/account/auth/domain/auth_login_request.h"
 #include "features/shell/domain/user_menu_entries.h"
 
 #include <QCoroTask>

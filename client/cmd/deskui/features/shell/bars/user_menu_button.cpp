@@ -13,10 +13,10 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/auth/domain/authorization_refresh.h"
+#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/authorization_refresh.h"
 #include "core/services/profile_identity_scope.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/shell/bars/user_menu_actions.h"
 
 #include <QGraphicsOpacityEffect>

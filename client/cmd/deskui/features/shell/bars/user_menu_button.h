@@ -5,8 +5,8 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/async_value.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_login_request.h"
-#include "features/auth/domain/auth_models.h"
+#include "features/account/auth/domain/auth_login_request.h"
+#include "features/account/auth/domain/auth_models.h"
 #include "features/shell/domain/user_menu_entries.h"
 
 #include <QPointer>

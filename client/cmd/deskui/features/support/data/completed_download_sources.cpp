@@ -1,13 +1,13 @@
 #include "features/support/data/completed_download_sources.h"
 
-#include "features/lan_sharing/data/lan_transfer_grpc_service.h"
-#include "features/llm/data/services/runtime/p2p_file_download_service.h"
+#include "features/lan/data/lan_transfer_grpc_service.h"
+#include "features/agent/data/services/runtime/p2p_file_download_service.h"
 
 namespace features::support {
 
 CompletedDownloadSources serviceCompletedDownloadSources() {
   return {
-      [] { return llm::P2PFileDownloadService::instance().listCompletedDownloads(); },
+      [] { return agent::P2PFileDownloadService::instance().listCompletedDownloads(); },
       [] { return lan_sharing::LanTransferGrpcService::instance().listCompletedDeliveries(); },
   };
 }

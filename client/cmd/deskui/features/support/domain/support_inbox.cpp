@@ -1,7 +1,7 @@
 #include "features/support/domain/support_inbox.h"
 
 #include "core/async/combinators.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/support/data/support_repository.h"
 
 #include <algorithm>

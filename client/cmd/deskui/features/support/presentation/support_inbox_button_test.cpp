@@ -4,7 +4,7 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/widgets/unread_badge_button.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/support_labels.h"
 #include "features/support/testing/fake_support_repository.h"

@@ -3,7 +3,7 @@
 // The task monitor's own enums: what a task is, where it stands and why it failed. Their members
 // are in the client's order, not the wire's numbers; the converters map between them.
 
-#include "features/knowledge_base/domain/kb_ingest_models.h"
+#include "features/knowledge/bases/domain/kb_ingest_models.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "features/task_monitor/domain/unified_task_map.h"
 
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/domain/task_display_window.h"
 #include "features/task_monitor/domain/task_providers.h"
 

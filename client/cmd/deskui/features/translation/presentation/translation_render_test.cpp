@@ -14,7 +14,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 #include "features/translation/presentation/providers/translation_providers.h"
@@ -77,8 +77,8 @@ QString translationRenderScenario() {
   return QString::fromUtf8(QJsonDocument(scenario).toJson(QJsonDocument::Compact));
 }
 
-llm::ProviderDetail renderProvider(const char* id, const char* name, const char* alias) {
-  llm::ProviderDetail p;
+agent::ProviderDetail renderProvider(const char* id, const char* name, const char* alias) {
+  agent::ProviderDetail p;
   p.providerId = QString::fromLatin1(id);
   p.name = QString::fromUtf8(name);
   p.alias = QString::fromUtf8(alias);
@@ -129,7 +129,7 @@ class TranslationRender : public ::testing::Test {
         translationFacadeServiceProvider.overrideWithValue(std::shared_ptr<TranslationFacadeGateway>(service)),
         translationPickersProvider.overrideWithValue(pickers),
         core::connection::nodeAgentConnectorProvider.overrideWithValue(connector),
-        llm::llmProviderListProvider.overrideWithValue(QList<llm::ProviderDetail>{
+        agent::llmProviderListProvider.overrideWithValue(QList<agent::ProviderDetail>{
             renderProvider("prov-deepseek", "DeepSeek", "DeepSeek V3"), renderProvider("prov-qwen", "Qwen", "")}),
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
     });

@@ -6,7 +6,7 @@
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/state/consumer.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/data/services/voice_production_editor_service.h"
 #include "features/voice_production/data/services/voice_production_grpc_service.h"
 #include "features/voice_production/data/services/voice_production_project_service.h"

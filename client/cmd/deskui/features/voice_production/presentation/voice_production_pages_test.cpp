@@ -15,9 +15,9 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/voice_production/domain/models/chapter_text.h"
 #include "features/voice_production/presentation/pages/chapter_editor_page.h"
 #include "features/voice_production/presentation/pages/voice_production_page.h"
@@ -547,7 +547,7 @@ TEST(SynthesisJobs, RunningWorkIsFollowedUntilItEnds) {
 
 TEST(SynthesisJobs, AnnotationStartsWithTheSettingsChosenInItsDialog) {
   VpPages s;
-  llm::ProviderDetail provider;
+  agent::ProviderDetail provider;
   provider.providerId = QStringLiteral("llm-1");
   provider.name = QStringLiteral("本地模型");
   s.providers = {provider};

@@ -943,7 +943,7 @@ TEST(ImportRolesDialog, TickingARoleKeepsTheRowsTheFocusAndTheScroll) {
 TEST(AutoDetectRolesDialog, AReadProviderListKeepsTheDropDown) {
   VpPages s;
   QApplication::setActiveWindow(&s.host);
-  llm::ProviderDetail first;
+  agent::ProviderDetail first;
   first.providerId = QStringLiteral("llm-1");
   first.name = QStringLiteral("本地模型");
   s.providers = {first};
@@ -961,11 +961,11 @@ TEST(AutoDetectRolesDialog, AReadProviderListKeepsTheDropDown) {
   emit combo->activated(1);
   EXPECT_TRUE(dialog->startButton()->isEnabled());
 
-  llm::ProviderDetail second;
+  agent::ProviderDetail second;
   second.providerId = QStringLiteral("llm-2");
   second.name = QStringLiteral("远程模型");
   s.providers = {second, first};
-  s.container.invalidate(llm::llmProviderListProvider);
+  s.container.invalidate(agent::llmProviderListProvider);
   vpSpin(30);
   ASSERT_FALSE(combo.isNull());
   EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("voice_auto_detect_provider")), combo.data());
@@ -974,7 +974,7 @@ TEST(AutoDetectRolesDialog, AReadProviderListKeepsTheDropDown) {
   EXPECT_EQ(combo->currentData().toString(), QStringLiteral("llm-1"));
 
   s.providers = {};
-  s.container.invalidate(llm::llmProviderListProvider);
+  s.container.invalidate(agent::llmProviderListProvider);
   vpSpin(30);
   EXPECT_FALSE(combo->isVisibleTo(dialog));
   EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("voice_auto_detect_no_provider"))->isVisibleTo(dialog));
@@ -1041,7 +1041,7 @@ const HeldCall kHeldCalls[] = {
      }},
     {"annotation", "processAllChapters",
      [](VpPages& s) {
-       llm::ProviderDetail provider;
+       agent::ProviderDetail provider;
        provider.providerId = QStringLiteral("llm-1");
        provider.name = QStringLiteral("本地模型");
        s.providers = {provider};

@@ -8,9 +8,9 @@
 #include "core/feedback/app_feedback.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
@@ -62,7 +62,7 @@ struct VpPages {
                    core::connection::isConnectedProvider.overrideWithValue(true),
                    auth::isLoggedInProvider.overrideWithValue(false),
                    identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
-                   llm::llmProviderListProvider.overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<llm::ProviderDetail>> {
+                   agent::llmProviderListProvider.overrideWith([this](core::state::Ref&) -> QCoro::Task<QList<agent::ProviderDetail>> {
                      if (providersFail) throw core::services::StateError(QStringLiteral("down"));
                      co_return providers;
                    }),
@@ -96,7 +96,7 @@ struct VpPages {
 
   inline static const core::state::StateProvider<bool> ttsRunning{[](core::state::Ref&) { return false; }};
   FakeVoiceProductionGateway gateway;
-  QList<llm::ProviderDetail> providers;
+  QList<agent::ProviderDetail> providers;
   bool providersFail = false;
   std::optional<QString> pickedFile;
   std::optional<QString> pickedFolder;

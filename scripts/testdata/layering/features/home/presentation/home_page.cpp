@@ -1,6 +1,6 @@
 #include "features/home/presentation/home_page.h"
 #include "features/home/domain/home_rules.h"
-#include "features/onboarding/domain/first_task_providers.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/environment/data/environment_gateway.h"
 #include "features/auth/testing/fake_auth_gateway.h"
 #include "core/widgets/feature_placeholder.h"

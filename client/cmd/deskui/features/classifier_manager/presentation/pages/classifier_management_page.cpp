@@ -22,7 +22,7 @@
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 
 namespace features::classifier_manager {
 

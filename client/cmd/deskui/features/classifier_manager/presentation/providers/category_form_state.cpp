@@ -166,7 +166,7 @@ QCoro::Task<bool> CategoryFormNotifier::submit(std::optional<int> index) {
   co_return true;
 }
 
-QString classifierModelId(const llm::ProviderDetail& provider) {
+QString classifierModelId(const agent::ProviderDetail& provider) {
   QString name = provider.modelName.trimmed().toLower();
   if (provider.backendType == kBackendLocalE5) {
     for (const char* size : {"small", "base", "large"}) {
@@ -181,7 +181,7 @@ QString classifierModelId(const llm::ProviderDetail& provider) {
   return name;
 }
 
-std::optional<int> classifierModelDimension(const llm::ProviderDetail& provider) {
+std::optional<int> classifierModelDimension(const agent::ProviderDetail& provider) {
   const QString model = classifierModelId(provider);
   for (const auto& row : kClassifierModels) {
     if (row.backend == provider.backendType && model == QLatin1String(row.model)) {
@@ -191,8 +191,8 @@ std::optional<int> classifierModelDimension(const llm::ProviderDetail& provider)
   return std::nullopt;
 }
 
-QList<llm::ProviderDetail> classifierEmbeddingProviders(const QList<llm::ProviderDetail>& providers) {
-  QList<llm::ProviderDetail> accepted;
+QList<agent::ProviderDetail> classifierEmbeddingProviders(const QList<agent::ProviderDetail>& providers) {
+  QList<agent::ProviderDetail> accepted;
   for (const auto& provider : providers) {
     if (provider.isActive && !provider.providerId.trimmed().isEmpty() && classifierModelDimension(provider)) {
       accepted.append(provider);
@@ -201,7 +201,7 @@ QList<llm::ProviderDetail> classifierEmbeddingProviders(const QList<llm::Provide
   return accepted;
 }
 
-QString classifierProviderLabel(const llm::ProviderDetail& provider) {
+QString classifierProviderLabel(const agent::ProviderDetail& provider) {
   const QString name = (provider.alias.trimmed().isEmpty() ? provider.name : provider.alias).trimmed();
   const QString model = provider.modelName.trimmed();
   if (!model.isEmpty()) {
@@ -210,7 +210,7 @@ QString classifierProviderLabel(const llm::ProviderDetail& provider) {
   return name.isEmpty() ? provider.providerId : name;
 }
 
-EmbeddingModelRef embeddingRefFromProvider(const llm::ProviderDetail& provider) {
+EmbeddingModelRef embeddingRefFromProvider(const agent::ProviderDetail& provider) {
   return {provider.providerId, classifierModelId(provider), classifierProviderLabel(provider),
           classifierModelDimension(provider).value_or(0)};
 }

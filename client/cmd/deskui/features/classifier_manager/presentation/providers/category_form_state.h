@@ -10,7 +10,7 @@
 
 #include "core/state/state.h"
 #include "features/classifier_manager/domain/classifier_models.h"
-#include "features/llm/domain/capabilities/provider_models.h"
+#include "features/agent/domain/capabilities/provider_models.h"
 
 namespace features::classifier_manager {
 
@@ -63,10 +63,10 @@ extern const core::state::NotifierProvider<CategoryFormNotifier> categoryFormPro
 
 // The provider's model name trimmed and lower-cased, with the short names of the local E5 and
 // Ollama models made whole.
-[[nodiscard]] QString classifierModelId(const llm::ProviderDetail& provider);
-[[nodiscard]] std::optional<int> classifierModelDimension(const llm::ProviderDetail& provider);
-[[nodiscard]] QList<llm::ProviderDetail> classifierEmbeddingProviders(const QList<llm::ProviderDetail>& providers);
-[[nodiscard]] QString classifierProviderLabel(const llm::ProviderDetail& provider);
-[[nodiscard]] EmbeddingModelRef embeddingRefFromProvider(const llm::ProviderDetail& provider);
+[[nodiscard]] QString classifierModelId(const agent::ProviderDetail& provider);
+[[nodiscard]] std::optional<int> classifierModelDimension(const agent::ProviderDetail& provider);
+[[nodiscard]] QList<agent::ProviderDetail> classifierEmbeddingProviders(const QList<agent::ProviderDetail>& providers);
+[[nodiscard]] QString classifierProviderLabel(const agent::ProviderDetail& provider);
+[[nodiscard]] EmbeddingModelRef embeddingRefFromProvider(const agent::ProviderDetail& provider);
 
 }  // namespace features::classifier_manager

@@ -22,7 +22,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 
 namespace features::classifier_manager {
 
@@ -259,7 +259,7 @@ void CategoryFormContent::rebuildTextRows() {
 
 void CategoryFormContent::updateView() {
   const auto form = watch(categoryFormProvider);
-  const auto providers = watch(llm::embeddingProviderListProvider);
+  const auto providers = watch(agent::embeddingProviderListProvider);
   if (form.errorMessage) {
     core::widgets::setPlainText(banner_, *form.errorMessage);
   }
@@ -270,7 +270,7 @@ void CategoryFormContent::updateView() {
 
   // The model field by the state of the provider list.
   const int kind = providers.hasError() ? 1 : !providers.hasValue() ? 2 : 0;
-  QList<llm::ProviderDetail> accepted;
+  QList<agent::ProviderDetail> accepted;
   if (kind == 0) {
     accepted = classifierEmbeddingProviders(providers.requireValue());
   }

@@ -17,7 +17,7 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 
 namespace features::classifier_manager {
 

@@ -5,7 +5,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
-#include "features/media/domain/tessel_webrtc_audio_endpoint.h"
+#include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/webrtc_processing.h"
 
@@ -36,7 +36,7 @@ std::vector<pb::MeetingTranslationEngine> translationEngineOrder(pb::MeetingTran
 }  // namespace
 
 MeetingAudioEndpointFactory defaultMeetingAudioEndpointFactory() {
-  return [] { return std::make_shared<media::TesselWebRtcAudioEndpoint>(); };
+  return [] { return std::make_shared<voice::TesselWebRtcAudioEndpoint>(); };
 }
 
 RecordingController::RecordingController(core::state::Ref ref)
@@ -133,16 +133,16 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
     publishLiveSnapshot();
     firstReady_ = std::make_shared<core::async::Completer<void>>();
 
-    media::AudioEndpointOpenRequest open;
+    voice::AudioEndpointOpenRequest open;
     open.offerSdp = QString::fromStdString(created.local_offer().sdp());
     open.inputDeviceId = ref_.read(selectedInputDeviceIdProvider);
     open.outputDeviceId = ref_.read(selectedOutputDeviceIdProvider);
     std::weak_ptr<RecordingController> weak = self;
-    media::AudioEndpointCallbacks callbacks;
-    callbacks.onConnectionState = [weak, generation](media::AudioEndpointConnectionState state) {
+    voice::AudioEndpointCallbacks callbacks;
+    callbacks.onConnectionState = [weak, generation](voice::AudioEndpointConnectionState state) {
       auto controller = weak.lock();
-      if (controller && (state == media::AudioEndpointConnectionState::failed ||
-                         state == media::AudioEndpointConnectionState::disconnected)) {
+      if (controller && (state == voice::AudioEndpointConnectionState::failed ||
+                         state == voice::AudioEndpointConnectionState::disconnected)) {
         controller->handleTransportFailure(
             controller->text("meeting.recording.connection_lost", "音频连接已中断，录制已安全停止"), generation);
       }
@@ -154,7 +154,7 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
                                            generation);
       }
     };
-    callbacks.onLocalCandidate = [weak](media::AudioEndpointIceCandidate candidate) {
+    callbacks.onLocalCandidate = [weak](voice::AudioEndpointIceCandidate candidate) {
       if (auto controller = weak.lock()) controller->queueLocalCandidate(candidate);
     };
     auto endpoint = endpoint_;
@@ -342,10 +342,10 @@ QCoro::Task<void> RecordingController::refreshInputDevices() {
     QList<InputDevice> inputs;
     QList<InputDevice> outputs;
     for (const auto& device : devices) {
-      (device.kind == media::AudioEndpointDeviceKind::input ? inputs : outputs).append({device.deviceId, device.label});
+      (device.kind == voice::AudioEndpointDeviceKind::input ? inputs : outputs).append({device.deviceId, device.label});
     }
     if (inputs.isEmpty() || outputs.isEmpty()) {
-      throw media::AudioEndpointException(media::AudioEndpointFailureKind::deviceUnavailable,
+      throw voice::AudioEndpointException(voice::AudioEndpointFailureKind::deviceUnavailable,
                                           QStringLiteral("没有可用的会议输入或输出设备"));  // visible-text-ok: an internal state error, shown as its public message
     }
     if (disposed_) co_return;

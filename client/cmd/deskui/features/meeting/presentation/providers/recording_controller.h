@@ -15,7 +15,7 @@
 #include "core/async/stream.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
-#include "features/media/domain/audio_endpoint.h"
+#include "features/voice/domain/audio_endpoint.h"
 #include "features/meeting/domain/meeting_gateway.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
 
@@ -29,7 +29,7 @@
 namespace features::meeting {
 
 // How the recorder gets its endpoint; tests give a fake one.
-using MeetingAudioEndpointFactory = std::function<std::shared_ptr<media::AudioEndpoint>()>;
+using MeetingAudioEndpointFactory = std::function<std::shared_ptr<voice::AudioEndpoint>()>;
 [[nodiscard]] MeetingAudioEndpointFactory defaultMeetingAudioEndpointFactory();
 extern const core::state::Provider<MeetingAudioEndpointFactory> meetingAudioEndpointFactoryProvider;
 
@@ -74,7 +74,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   void acceptEvent(const pb::MeetingLiveEvent& event);
   void acceptRemoteCandidate(const vantrel::facade::speech::VoiceRealtimeIceCandidate& candidate);
   QCoro::Task<void> pumpRemoteCandidates(int epoch);
-  void queueLocalCandidate(const media::AudioEndpointIceCandidate& candidate);
+  void queueLocalCandidate(const voice::AudioEndpointIceCandidate& candidate);
   QCoro::Task<void> scheduleLocalCandidateDrain(QString negotiationGeneration);
   QCoro::Task<void> flushLocalCandidates(QString negotiationGeneration);
   void requireTransportGeneration(int generation) const;
@@ -100,13 +100,13 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   [[nodiscard]] std::shared_ptr<MeetingGateway> gateway() const;
 
   mutable core::state::Ref ref_;
-  std::shared_ptr<media::AudioEndpoint> endpoint_;
+  std::shared_ptr<voice::AudioEndpoint> endpoint_;
   core::async::Subscription watchSubscription_;
   core::async::Subscription postprocessSubscription_;
   core::async::Timer elapsedTimer_;
   std::optional<pb::MeetingLiveSessionSnapshot> snapshot_;
   std::shared_ptr<core::async::Completer<void>> firstReady_;
-  std::deque<media::AudioEndpointIceCandidate> remoteCandidates_;
+  std::deque<voice::AudioEndpointIceCandidate> remoteCandidates_;
   bool remotePumping_ = false;
   // Raised by every reset: a candidate chain of an older session stops.
   int candidateEpoch_ = 0;
@@ -114,7 +114,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   std::shared_ptr<core::async::Completer<void>> resetInFlight_;
   bool disposeEndpointRequested_ = false;
   bool endpointDisposed_ = false;
-  std::deque<media::AudioEndpointIceCandidate> pendingLocalCandidates_;
+  std::deque<voice::AudioEndpointIceCandidate> pendingLocalCandidates_;
   quint64 localCandidateRevision_ = 0;
   quint64 remoteCandidateRevision_ = 0;
   quint64 lastEventSequence_ = 0;

@@ -4,7 +4,7 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
-#include "features/media/domain/voice_test_fakes.h"
+#include "features/voice/domain/voice_test_fakes.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 using core::async::blockingWait;
 using core::async::drainEvents;
-using media::testing::FakeAudioEndpoint;
+using voice::testing::FakeAudioEndpoint;
 using testing::FakeMeetingGateway;
 namespace rtsp = vantrel::facade::speech;
 
@@ -103,7 +103,7 @@ class RecorderTest : public ::testing::Test {
   core::state::ProviderContainer container{
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
        meetingAudioEndpointFactoryProvider.overrideWithValue(
-           MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); }))}};
+           MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))}};
   quint64 revision = 0;
   quint64 sequence = 0;
 };
@@ -124,7 +124,7 @@ TEST_F(RecorderTest, AStartAnswersTheOfferTricklesInOrderAndStartsOnReady) {
   EXPECT_TRUE(gateway->candidates.empty());
   gate->complete();
   drainEvents();
-  endpoint->callbacks.onLocalCandidate(media::AudioEndpointIceCandidate::endMarker());
+  endpoint->callbacks.onLocalCandidate(voice::AudioEndpointIceCandidate::endMarker());
   drainEvents();
   ASSERT_EQ(gateway->candidates.size(), 3U);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -200,7 +200,7 @@ TEST_F(RecorderTest, TeardownInEveryStateReleasesTheMicrophone) {
   const QString internal = core::services::publicErrorMessage(std::make_exception_ptr(std::runtime_error("x")));
   const std::vector<Case> cases{
       {"connection lost",
-       [](RecorderTest& t) { t.endpoint->callbacks.onConnectionState(media::AudioEndpointConnectionState::failed); },
+       [](RecorderTest& t) { t.endpoint->callbacks.onConnectionState(voice::AudioEndpointConnectionState::failed); },
        QStringLiteral("音频连接已中断，录制已安全停止"), true},
       {"device changed", [](RecorderTest& t) { t.endpoint->callbacks.onTopologyChanged(); },
        QStringLiteral("音频设备已变化，录制已安全停止，请重新选择设备"), true},
@@ -326,7 +326,7 @@ TEST_F(RecorderTest, StaleAnswersAndSnapshotsDoNotReplaceTheHeldOne) {
 }
 
 TEST_F(RecorderTest, DevicesAndTheirVanishedSelections) {
-  endpoint->topology = media::testing::twoDeviceTopology(1);
+  endpoint->topology = voice::testing::twoDeviceTopology(1);
   container.read(selectedInputDeviceIdProvider.notifier()).setState(QStringLiteral("gone"));
   blockingWait(recorder().refreshInputDevices());
   EXPECT_EQ(container.read(audioInputDevicesProvider).size(), 1);

@@ -237,7 +237,7 @@ QCoro::Task<void> RecordingController::pumpRemoteCandidates(int epoch) {
   }
 }
 
-void RecordingController::queueLocalCandidate(const media::AudioEndpointIceCandidate& candidate) {
+void RecordingController::queueLocalCandidate(const voice::AudioEndpointIceCandidate& candidate) {
   if (disposed_ || terminating_ || !snapshot_) {
     return;
   }

@@ -6,8 +6,8 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/media/data/gstreamer_peer_connection.h"
-#include "features/media/data/gstreamer_webrtc_platform.h"
+#include "features/voice/data/gstreamer_peer_connection.h"
+#include "features/voice/data/gstreamer_webrtc_platform.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
@@ -55,8 +55,8 @@ TEST(RecordingEndToEnd, AMeetingIsRecordedTranscribedAndFinished) {
   ASSERT_TRUE(agent.start(endToEndScenario()));
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
   core::async::blockingWait(connector.initialize());
-  media::GStreamerWebRtcPlatform platform(media::GStreamerWebRtcPlatform::DeviceMode::virtualDevices);
-  media::ScopedWebRtcPlatform usePlatform(platform);
+  voice::GStreamerWebRtcPlatform platform(voice::GStreamerWebRtcPlatform::DeviceMode::virtualDevices);
+  voice::ScopedWebRtcPlatform usePlatform(platform);
   {
     std::shared_ptr<MeetingGateway> gateway = std::make_shared<MeetingGrpcService>(connector);
     core::state::ProviderContainer container({meetingGatewayProvider.overrideWithValue(gateway)});
@@ -124,7 +124,7 @@ TEST(RecordingEndToEnd, AMeetingIsRecordedTranscribedAndFinished) {
     }));
     core::async::blockingWait(recorder->dispose());
   }
-  EXPECT_TRUE(media::gstreamer::waitForPipelineTeardowns(std::chrono::seconds(10)));
+  EXPECT_TRUE(voice::gstreamer::waitForPipelineTeardowns(std::chrono::seconds(10)));
 }
 
 }  // namespace

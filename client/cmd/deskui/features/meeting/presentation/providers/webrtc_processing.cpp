@@ -6,13 +6,13 @@ namespace {
 
 namespace wpsp = vantrel::facade::speech;
 
-wpsp::VoiceRealtimeFeatureState wireFeatureState(media::AudioEndpointFeatureState state) {
+wpsp::VoiceRealtimeFeatureState wireFeatureState(voice::AudioEndpointFeatureState state) {
   switch (state) {
-    case media::AudioEndpointFeatureState::enabled:
+    case voice::AudioEndpointFeatureState::enabled:
       return wpsp::VOICE_REALTIME_FEATURE_STATE_ENABLED;
-    case media::AudioEndpointFeatureState::disabled:
+    case voice::AudioEndpointFeatureState::disabled:
       return wpsp::VOICE_REALTIME_FEATURE_STATE_DISABLED;
-    case media::AudioEndpointFeatureState::unavailable:
+    case voice::AudioEndpointFeatureState::unavailable:
       break;
   }
   return wpsp::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE;
@@ -20,7 +20,7 @@ wpsp::VoiceRealtimeFeatureState wireFeatureState(media::AudioEndpointFeatureStat
 
 }  // namespace
 
-wpsp::VoiceRealtimeAudioProcessingResult meetingProcessingResult(const media::AudioEndpointProcessingEvidence& e) {
+wpsp::VoiceRealtimeAudioProcessingResult meetingProcessingResult(const voice::AudioEndpointProcessingEvidence& e) {
   wpsp::VoiceRealtimeAudioProcessingResult result;
   result.set_acoustic_echo_cancellation(wireFeatureState(e.echoCancellation));
   result.set_noise_suppression(wireFeatureState(e.noiseSuppression));

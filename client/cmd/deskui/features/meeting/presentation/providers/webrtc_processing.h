@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/media/domain/audio_endpoint.h"
+#include "features/voice/domain/audio_endpoint.h"
 
 #include "vantrel/facade/speech/voice_realtime.pb.h"
 
@@ -8,7 +8,7 @@ namespace features::meeting {
 
 // What the capture really applies, as the node agent is told it; a meeting is half duplex.
 [[nodiscard]] vantrel::facade::speech::VoiceRealtimeAudioProcessingResult meetingProcessingResult(
-    const media::AudioEndpointProcessingEvidence& evidence);
+    const voice::AudioEndpointProcessingEvidence& evidence);
 // Every processing feature preferred.
 [[nodiscard]] vantrel::facade::speech::VoiceRealtimeAudioProcessingRequest voiceProcessingRequest();
 

@@ -8,9 +8,9 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
-#include "features/auth/domain/auth_status_provider.h"
-#include "features/identity/domain/profile_space_controller.h"
-#include "features/media/domain/voice_test_fakes.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/voice/domain/voice_test_fakes.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "core/services/state_error.h"
@@ -487,7 +487,7 @@ class MeetingPageTest : public ::testing::Test {
     container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
         meetingAudioEndpointFactoryProvider.overrideWithValue(
-            MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); })),
+            MeetingAudioEndpointFactory([this] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); })),
         auth::isLoggedInProvider.overrideWithValue(signedIn),
         identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
     });
@@ -519,7 +519,7 @@ class MeetingPageTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeMeetingGateway> gateway = std::make_shared<FakeMeetingGateway>();
-  std::shared_ptr<media::testing::FakeAudioEndpoint> endpoint = std::make_shared<media::testing::FakeAudioEndpoint>();
+  std::shared_ptr<voice::testing::FakeAudioEndpoint> endpoint = std::make_shared<voice::testing::FakeAudioEndpoint>();
   std::unique_ptr<core::state::ProviderContainer> container;
   std::unique_ptr<QWidget> host;
   MeetingPage* page = nullptr;
@@ -792,12 +792,12 @@ TEST(MeetingLifetimes, AScreenGoneWhileItsCallIsHeldIsNotTouchedWhenTheCallFails
     auto gateway = std::make_shared<FakeMeetingGateway>();
     MeetingPickers pickers;
     pickers.pickFolder = [](QWidget*, const QString&) { return std::optional<QString>(QStringLiteral("/out")); };
-    auto endpoint = std::make_shared<media::testing::FakeAudioEndpoint>();
+    auto endpoint = std::make_shared<voice::testing::FakeAudioEndpoint>();
     core::state::ProviderContainer container(
         {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
          meetingPickersProvider.overrideWithValue(pickers),
          meetingAudioEndpointFactoryProvider.overrideWithValue(
-             MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<media::AudioEndpoint>(endpoint); }))});
+             MeetingAudioEndpointFactory([endpoint] { return std::static_pointer_cast<voice::AudioEndpoint>(endpoint); }))});
     int feedbacks = 0;
     auto counted = container.listen(core::feedback::appFeedbackProvider,
                                     [&](const std::optional<core::feedback::AppFeedbackEvent>& e) { feedbacks += e ? 1 : 0; });

@@ -120,9 +120,9 @@ TEST(P2PDownloadPolicyDraftTest, LoadedRulesShowTheirFirstPeerAndWholeMegabytes)
 // Pages held until the test answers them.
 class HeldAuditGateway final : public P2PTransferAuditGateway {
  public:
-  QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery query) override {
+  QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) override {
     queries.append(query);
-    auto gate = std::make_shared<core::async::Completer<llm::P2PTransferAuditPage>>();
+    auto gate = std::make_shared<core::async::Completer<agent::P2PTransferAuditPage>>();
     pending.append(gate);
     co_return co_await gate->wait();
   }
@@ -144,12 +144,12 @@ class HeldAuditGateway final : public P2PTransferAuditGateway {
     co_return {};
   }
 
-  QList<llm::P2PTransferAuditQuery> queries;
-  QList<std::shared_ptr<core::async::Completer<llm::P2PTransferAuditPage>>> pending;
+  QList<agent::P2PTransferAuditQuery> queries;
+  QList<std::shared_ptr<core::async::Completer<agent::P2PTransferAuditPage>>> pending;
 };
 
-llm::P2PTransferAuditPage auditPage(std::initializer_list<const char*> ids, const char* next) {
-  llm::P2PTransferAuditPage page;
+agent::P2PTransferAuditPage auditPage(std::initializer_list<const char*> ids, const char* next) {
+  agent::P2PTransferAuditPage page;
   for (const char* id : ids) {
     audit_pb::P2PFileTransferAuditRecord record;
     record.mutable_facts()->set_audit_id(id);

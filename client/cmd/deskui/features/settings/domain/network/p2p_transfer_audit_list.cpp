@@ -11,30 +11,30 @@ namespace {
 
 class GrpcP2PTransferAuditGateway final : public P2PTransferAuditGateway {
  public:
-  QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery query) override {
-    co_return co_await llm::P2PFileDownloadService::instance().listTransferAudits(std::move(query));
+  QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) override {
+    co_return co_await agent::P2PFileDownloadService::instance().listTransferAudits(std::move(query));
   }
   QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId,
                                                                                 qint64 expected, QString note,
                                                                                 QString spaceId,
                                                                                 QStringList tags) override {
-    co_return co_await llm::P2PFileDownloadService::instance().updateTransferAuditMetadata(archived, auditId, expected,
+    co_return co_await agent::P2PFileDownloadService::instance().updateTransferAuditMetadata(archived, auditId, expected,
                                                                                          note, spaceId, tags);
   }
   QCoro::Task<QString> exportTransferAudits(QStringList ids, QString path, QString spaceId) override {
-    co_return co_await llm::P2PFileDownloadService::instance().exportTransferAudits(ids, path, spaceId);
+    co_return co_await agent::P2PFileDownloadService::instance().exportTransferAudits(ids, path, spaceId);
   }
   QCoro::Task<audit_pb::P2PFileTransferAuditRecord> requestTransferAuditDeletion(
       QString auditId, audit_pb::P2PFileTransferAuditDeletionReason reason, QString spaceId) override {
-    co_return co_await llm::P2PFileDownloadService::instance().requestTransferAuditDeletion(auditId, reason, spaceId);
+    co_return co_await agent::P2PFileDownloadService::instance().requestTransferAuditDeletion(auditId, reason, spaceId);
   }
   QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> getContentGovernance(
       audit_common_pb::P2PFileContentGovernanceSubject subject) override {
-    co_return co_await llm::P2PFileDownloadService::instance().getContentGovernance(std::move(subject));
+    co_return co_await agent::P2PFileDownloadService::instance().getContentGovernance(std::move(subject));
   }
   QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> submitContentCounterNotice(
       audit_common_pb::P2PFileContentGovernanceDirective current, QString operationId, QString statement) override {
-    co_return co_await llm::P2PFileDownloadService::instance().submitContentCounterNotice(std::move(current), operationId,
+    co_return co_await agent::P2PFileDownloadService::instance().submitContentCounterNotice(std::move(current), operationId,
                                                                                         statement);
   }
 };
@@ -63,14 +63,14 @@ QCoro::Task<void> P2PTransferAuditList::load(bool reset) {
     nextPageToken_.clear();
   }
   changed();
-  llm::P2PTransferAuditQuery query;
+  agent::P2PTransferAuditQuery query;
   query.includeArchived = includeArchived_;
   query.includeTombstoned = includeTombstoned_;
   query.pageToken = nextPageToken_;
   if (result_) query.results = {*result_};
   if (role_) query.roles = {*role_};
   query.spaceId = spaceId_;
-  std::optional<llm::P2PTransferAuditPage> page;
+  std::optional<agent::P2PTransferAuditPage> page;
   std::optional<QString> failure;
   try {
     page = co_await gateway_->listTransferAudits(std::move(query));

@@ -6,7 +6,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/state/state.h"
-#include "features/llm/data/services/runtime/p2p_file_download_service.h"
+#include "features/agent/data/services/runtime/p2p_file_download_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -25,7 +25,7 @@ namespace audit_common_pb = ::vantrel::common;
 class P2PTransferAuditGateway {
  public:
   virtual ~P2PTransferAuditGateway() = default;
-  virtual QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery query) = 0;
+  virtual QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) = 0;
   virtual QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(
       bool archived, QString auditId, qint64 expectedUpdatedAtUnixMs, QString localNote, QString spaceId,
       QStringList tags) = 0;

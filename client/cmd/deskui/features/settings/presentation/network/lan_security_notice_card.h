@@ -3,7 +3,7 @@
 // The node agent's security notice of the LAN channel, shown as it comes (emoji included) in a
 // warning, secure or informational tone; in the warning tone a button sets the channel password.
 
-#include "features/lan_sharing/domain/network_models.h"
+#include "features/lan/domain/network_models.h"
 
 #include <QString>
 #include <QWidget>

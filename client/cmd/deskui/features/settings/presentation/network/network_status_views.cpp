@@ -10,7 +10,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/lan_sharing/domain/lan_gateways.h"
+#include "features/lan/domain/lan_gateways.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"

@@ -4,7 +4,7 @@
 // relay, UPnP) and the relay status tile of the network settings with its advice. Both read on
 // opening and on their refresh buttons only; neither polls.
 
-#include "features/lan_sharing/domain/network_models.h"
+#include "features/lan/domain/network_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -11,7 +11,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/llm/data/services/runtime/p2p_file_download_service.h"
+#include "features/agent/data/services/runtime/p2p_file_download_service.h"
 #include "features/settings/presentation/network/network_pickers.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
@@ -31,11 +31,11 @@
 namespace features::settings {
 
 QCoro::Task<p2p_policy_pb::P2PFileDownloadApprovalPolicy> GrpcP2PDownloadPolicyGateway::load(QString spaceId) {
-  co_return co_await llm::P2PFileDownloadService::instance().getApprovalPolicy(spaceId);
+  co_return co_await agent::P2PFileDownloadService::instance().getApprovalPolicy(spaceId);
 }
 
 QCoro::Task<void> GrpcP2PDownloadPolicyGateway::save(P2PDownloadPolicySave save) {
-  (void)co_await llm::P2PFileDownloadService::instance().updateApprovalPolicy(
+  (void)co_await agent::P2PFileDownloadService::instance().updateApprovalPolicy(
       save.allowManualReviewWhenLocationUnknown, save.autoApprovalRules, save.expectedRevision, save.jurisdictionRules,
       save.mode, save.spaceId);
 }

@@ -7,7 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
-#include "features/plugin_manager/data/plugin_grpc_service.h"
+#include "features/plugins/data/plugin_grpc_service.h"
 #include "features/settings/data/speech_routing_grpc_service.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
@@ -27,8 +27,8 @@ namespace features::settings {
 
 namespace {
 
-using features::llm::ProviderCapability;
-using features::llm::ProviderDetail;
+using features::agent::ProviderCapability;
+using features::agent::ProviderDetail;
 
 constexpr char kAutomaticPlugin[] = "__automatic__";
 constexpr char kConfiguredProfile[] = "__configured__";
@@ -123,7 +123,7 @@ QCoro::Task<void> SpeechRoutingSettingsPage::load() {
   QPointer<SpeechRoutingSettingsPage> self(this);
   busy_ = true;
   auto* providerGateway =
-      services_.providers != nullptr ? services_.providers : read(features::llm::providerGatewayProvider);
+      services_.providers != nullptr ? services_.providers : read(features::agent::providerGatewayProvider);
   // All four run at once and are joined before anything changes.
   auto policyTask = services_.routing->getPolicy();
   auto providersTask = providerGateway->listProviders();

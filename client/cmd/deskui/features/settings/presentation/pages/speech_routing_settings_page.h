@@ -5,7 +5,7 @@
 // capability. Save turns the cards into a new speech routing policy. Nothing is kept locally;
 // leaving the page drops unsaved choices.
 
-#include "features/llm/domain/capabilities/provider_gateway.h"
+#include "features/agent/domain/capabilities/provider_gateway.h"
 #include "features/settings/domain/speech_routing_choices.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
@@ -27,7 +27,7 @@ namespace features::settings {
 struct SpeechRoutingPageServices {
   SpeechRoutingGateway* routing = nullptr;
   // Null: the page's scope's provider gateway.
-  features::llm::ProviderGateway* providers = nullptr;
+  features::agent::ProviderGateway* providers = nullptr;
   SpeechPluginCatalog* plugins = nullptr;
   // Opens the local voice input settings and completes when they close; none leaves the entry off.
   std::function<QCoro::Task<void>(QWidget* context)> openLocalInputSettings;
@@ -73,7 +73,7 @@ class SpeechRoutingSettingsPage final : public SettingsPageFrame {
   SpeechRoutingPageServices services_;
   std::function<void()> openVoiceGuests_;
   std::optional<SpeechRoutingPolicy> policy_;
-  QList<features::llm::ProviderDetail> providers_;
+  QList<features::agent::ProviderDetail> providers_;
   std::map<SpeechCapability, QList<SpeechPluginOption>> pluginOptions_;
   SpeechRoutingChoices choices_;
   bool busy_ = true;

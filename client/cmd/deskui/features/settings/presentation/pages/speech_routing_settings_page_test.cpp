@@ -7,10 +7,10 @@
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
-#include "features/llm/domain/capabilities/testing/fake_provider_gateway.h"
-#include "features/media/domain/voice_audio_endpoint_provider.h"
-#include "features/media/domain/voice_device_controller.h"
-#include "features/media/domain/voice_test_fakes.h"
+#include "features/agent/domain/capabilities/testing/fake_provider_gateway.h"
+#include "features/voice/domain/voice_audio_endpoint_provider.h"
+#include "features/voice/domain/voice_device_controller.h"
+#include "features/voice/domain/voice_test_fakes.h"
 #include "features/settings/presentation/widgets/voice_audio_device_card.h"
 
 #include "core/theme/theme_context.h"
@@ -33,7 +33,7 @@ namespace features::settings {
 namespace {
 
 using core::async::blockingWait;
-namespace m = features::media;
+namespace m = features::voice;
 
 void settle() {
   for (int i = 0; i < 8; ++i) {
@@ -73,11 +73,11 @@ struct PageFixture {
       : container({core::i18n::effectiveI18nProvider.overrideWithValue(std::move(table)),
                    m::voiceAudioEndpointProvider.overrideWithValue(std::shared_ptr<m::AudioEndpoint>(endpoint)),
                    m::voiceDeviceGatewayProvider.overrideWithValue(std::shared_ptr<m::VoiceDeviceGateway>(devices))}) {
-    features::llm::ProviderDetail speech;
+    features::agent::ProviderDetail speech;
     speech.providerId = QStringLiteral("cloud-asr");
     speech.name = QStringLiteral("Cloud ASR");
     speech.isActive = true;
-    speech.capabilities = {features::llm::ProviderCapability::speechToText};
+    speech.capabilities = {features::agent::ProviderCapability::speechToText};
     providers.providers = {speech};
   }
   void open() {
@@ -94,7 +94,7 @@ struct PageFixture {
   }
   FakeRouting routing;
   FakePlugins plugins;
-  features::llm::testing::FakeProviderGateway providers;
+  features::agent::testing::FakeProviderGateway providers;
   std::shared_ptr<m::testing::FakeAudioEndpoint> endpoint = std::make_shared<m::testing::FakeAudioEndpoint>();
   std::shared_ptr<m::testing::FakeVoiceDeviceGateway> devices = std::make_shared<m::testing::FakeVoiceDeviceGateway>();
   core::state::ProviderContainer container;

@@ -6,7 +6,7 @@
 #include "core/state/async_value.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/auth/domain/auth_models.h"
+#include "features/account/auth/domain/auth_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

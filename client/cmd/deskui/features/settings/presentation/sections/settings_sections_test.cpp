@@ -9,7 +9,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/profile_identity_scope.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_status_provider.h"
+#include "features/account/auth/domain/auth_status_provider.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/storage_setup/domain/profile_storage_providers.h"

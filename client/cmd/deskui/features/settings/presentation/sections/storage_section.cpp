@@ -3,7 +3,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/plain_text.h"
-#include "features/auth/domain/auth_providers.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/storage_setup/domain/profile_storage_providers.h"

@@ -13,8 +13,8 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/auth/domain/auth_providers.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/auth/domain/auth_providers.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
-#include "features/auth/domain/auth_models.h"
+#include "features/account/auth/domain/auth_models.h"
 
 #include "core/widgets/responsive_dialog.h"
 

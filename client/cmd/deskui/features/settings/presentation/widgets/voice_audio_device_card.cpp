@@ -5,7 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
-#include "features/media/domain/voice_device_controller.h"
+#include "features/voice/domain/voice_device_controller.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
 
@@ -19,7 +19,7 @@
 
 namespace features::settings {
 
-namespace m = features::media;
+namespace m = features::voice;
 
 QString voiceAudioCurrentValue(const m::VoiceDeviceState& state, m::AudioRouterDeviceKind kind) {
   if (!state.settings) return QString::fromLatin1(kSystemDefaultDevice);

@@ -5,7 +5,7 @@
 // of selections, sending the other kind's selection back unchanged.
 
 #include "core/state/consumer.h"
-#include "features/media/domain/voice_device_state.h"
+#include "features/voice/domain/voice_device_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,29 +22,29 @@ namespace features::settings {
 inline constexpr char kSystemDefaultDevice[] = "__system_default__";
 
 // The value a choice shows for one kind: the fixed device id, or the system default.
-[[nodiscard]] QString voiceAudioCurrentValue(const features::media::VoiceDeviceState& state,
-                                            features::media::AudioRouterDeviceKind kind);
+[[nodiscard]] QString voiceAudioCurrentValue(const features::voice::VoiceDeviceState& state,
+                                            features::voice::AudioRouterDeviceKind kind);
 // The selections to send when the user picks `value` for `kind`; none while the state is not ready.
 struct VoiceAudioSelections {
-  features::media::AudioRouterDeviceSelection input;
-  features::media::AudioRouterDeviceSelection output;
+  features::voice::AudioRouterDeviceSelection input;
+  features::voice::AudioRouterDeviceSelection output;
 };
-[[nodiscard]] std::optional<VoiceAudioSelections> voiceAudioSelectionsFor(const features::media::VoiceDeviceState& state,
-                                                                         features::media::AudioRouterDeviceKind kind,
+[[nodiscard]] std::optional<VoiceAudioSelections> voiceAudioSelectionsFor(const features::voice::VoiceDeviceState& state,
+                                                                         features::voice::AudioRouterDeviceKind kind,
                                                                          const QString& value);
 
 class VoiceAudioDeviceCard final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit VoiceAudioDeviceCard(QWidget* parent = nullptr);
-  QCoro::Task<void> choose(features::media::AudioRouterDeviceKind kind, QString value);
+  QCoro::Task<void> choose(features::voice::AudioRouterDeviceKind kind, QString value);
   [[nodiscard]] bool isSaving() const { return saving_; }
 
  protected:
   void updateView() override;
 
  private:
-  void fill(QComboBox* combo, const features::media::VoiceDeviceState& state, features::media::AudioRouterDeviceKind kind,
+  void fill(QComboBox* combo, const features::voice::VoiceDeviceState& state, features::voice::AudioRouterDeviceKind kind,
             bool enabled);
 
   bool saving_ = false;

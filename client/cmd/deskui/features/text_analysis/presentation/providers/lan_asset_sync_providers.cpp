@@ -4,7 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "features/lan_sharing/domain/lan_peers_providers.h"
+#include "features/lan/domain/lan_peers_providers.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 
 namespace features::text_analysis {

@@ -23,9 +23,9 @@
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/identity/domain/profile_space_controller.h"
-#include "features/lan_sharing/domain/lan_peers_providers.h"
-#include "features/settings/domain/lan/lan_share_config.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/lan_peers_providers.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 
@@ -551,7 +551,7 @@ void LanAnalysisAssetSyncTab::runPromptAction(const QString& action, bool hasPas
   if (container == nullptr) {
     return;
   }
-  auto& lan = container->read(features::settings::lanShareConfigProvider.notifier());
+  auto& lan = container->read(features::lan::lanShareConfigProvider.notifier());
   if (action == QLatin1String("enable_lan")) {
     auto task = lan.toggle(QStringLiteral("enabled"), true);
     (void)task;
@@ -565,7 +565,7 @@ void LanAnalysisAssetSyncTab::runPromptAction(const QString& action, bool hasPas
       if (!self || !password || password->isEmpty() || self->scope() == nullptr) {
         co_return;
       }
-      co_await self->scope()->read(features::settings::lanShareConfigProvider.notifier()).setPassword(*password);
+      co_await self->scope()->read(features::lan::lanShareConfigProvider.notifier()).setPassword(*password);
     };
     auto task = ask(self, hasPassword);
     (void)task;
@@ -586,7 +586,7 @@ QWidget* LanAnalysisAssetSyncTab::buildPeerColumn(const QList<LanPeerInfo>& elig
   refresh->setObjectName(QStringLiteral("text_analysis_asset_sync_refresh"));
   connect(refresh, &QToolButton::clicked, this, [this] {
     if (auto* container = scope()) {
-      container->invalidate(features::settings::lanShareConfigProvider);
+      container->invalidate(features::lan::lanShareConfigProvider);
       auto task = container->read(features::lan_sharing::lanPeersProvider.notifier()).refresh();
       (void)task;
     }
@@ -690,7 +690,7 @@ void LanAnalysisAssetSyncTab::updateView() {
     core::widgets::decorateSearchField(search_, search_->placeholderText(),
                                        syncText(this, "text_analysis.asset_sync.clear_search", "清除"));
   }
-  const auto config = watch(features::settings::lanShareConfigProvider);
+  const auto config = watch(features::lan::lanShareConfigProvider);
   const auto eligible = watch(analysisAssetSyncPeersProvider);
   const auto filtered = watch(filteredAnalysisAssetSyncPeersProvider);
   const QString search = watch(analysisAssetSyncPeerSearchProvider);
@@ -738,7 +738,7 @@ void LanAnalysisAssetSyncTab::updateView() {
         QPointer<LanAnalysisAssetSyncTab> self(this);
         body = new core::access::PermissionBlockedView(*block, [self]() -> QCoro::Task<void> {
           if (self && self->scope() != nullptr) {
-            self->scope()->invalidate(features::settings::lanShareConfigProvider);
+            self->scope()->invalidate(features::lan::lanShareConfigProvider);
           }
           co_return;
         });

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/state/consumer.h"
-#include "features/lan_sharing/domain/lan_peer_models.h"
+#include "features/lan/domain/lan_peer_models.h"
 #include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
 
 class QBoxLayout;

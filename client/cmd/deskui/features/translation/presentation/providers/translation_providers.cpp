@@ -13,7 +13,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
-#include "features/video_tools/domain/video_output_paths.h"
+#include "core/file/local_failure.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -441,7 +441,7 @@ QCoro::Task<void> FileTranslationNotifier::translateSingleFile(FileTranslateItem
   const auto s = state();
   // A chosen folder this machine will not let be written: said plainly, nothing sent.
   if (!s.outputConfig.outputDir.isEmpty()) {
-    if (const auto problem = video_tools::localFolderProblem(s.outputConfig.outputDir)) {
+    if (const auto problem = core::file::localFolderProblem(s.outputConfig.outputDir)) {
       const QString message = core::feedback::localFailureText(ref().read(core::i18n::effectiveI18nProvider), *problem);
       updateFile(id, [&message](FileTranslateItem& f) {
         f.status = FileTranslateStatus::error;

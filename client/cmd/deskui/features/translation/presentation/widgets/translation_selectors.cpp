@@ -6,7 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
@@ -112,7 +112,7 @@ void TranslationModeSelector::updateView() {
   const auto config = watch(llmTranslationConfigProvider);
   // visible-text-ok: the picker's fixed label
   core::widgets::setComboBoxTitle(provider_, QStringLiteral("LLM Provider"));
-  const auto providers = watch(llm::llmProviderListProvider);
+  const auto providers = watch(agent::llmProviderListProvider);
   if (providers.isLoading() && !providers.hasValue()) {
     provider_->hide();
     providerState_->show();

@@ -10,7 +10,7 @@
 #include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/dialogs/import_chapter_text_dialog.h"

@@ -6,7 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/lazy_tab_view.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/chapter_list_panel.h"
 #include "features/voice_production/presentation/widgets/role_manager_panel.h"

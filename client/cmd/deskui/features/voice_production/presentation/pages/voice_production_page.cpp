@@ -10,7 +10,7 @@
 #include "core/widgets/keep_place.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
-#include "features/identity/domain/profile_space_controller.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/dialogs/create_project_dialog.h"
 #include "features/voice_production/presentation/widgets/project_card.h"

@@ -17,7 +17,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
 
@@ -709,10 +709,10 @@ int annotateNumber(const QString& text, int fallback) {
 }
 }  // namespace
 
-AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& list)
+AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<agent::ProviderDetail>& list)
     : AnnotateConfigDialog(parent, list, annotateContent(parent)) {}
 
-AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& list, QWidget* content)
+AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<agent::ProviderDetail>& list, QWidget* content)
     : ResponsiveDialog(parent, [&] {
         Options o;
         o.title = core::widgets::dialogTitleRow(QStringLiteral("auto_fix_high"),
@@ -789,10 +789,10 @@ QCoro::Task<std::optional<AnnotateConfig>> showAnnotateConfigDialog(QWidget* con
   QPointer<QWidget> owner(context);
   auto* s = vpScope(context);
   if (s == nullptr) co_return std::nullopt;
-  QList<llm::ProviderDetail> providers;
+  QList<agent::ProviderDetail> providers;
   std::exception_ptr failure;
   try {
-    providers = co_await s->read(llm::llmProviderListProvider.future());
+    providers = co_await s->read(agent::llmProviderListProvider.future());
   } catch (...) {
     failure = std::current_exception();
   }

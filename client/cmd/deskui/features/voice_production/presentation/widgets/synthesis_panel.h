@@ -33,7 +33,7 @@ class ElidedText;
 template <class Row>
 class KeyedRowList;
 }
-namespace features::llm {
+namespace features::agent {
 struct ProviderDetail;
 }
 
@@ -152,7 +152,7 @@ class AnnotateConfigDialog final : public core::widgets::ResponsiveDialog {
   Q_OBJECT
 
  public:
-  AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& providers);
+  AnnotateConfigDialog(QWidget* parent, const QList<agent::ProviderDetail>& providers);
   [[nodiscard]] AnnotateConfig config() const;
   QList<QRadioButton*> providers;
   QCheckBox* pipeline = nullptr;
@@ -161,7 +161,7 @@ class AnnotateConfigDialog final : public core::widgets::ResponsiveDialog {
   QPushButton* start = nullptr;
 
  private:
-  AnnotateConfigDialog(QWidget* parent, const QList<llm::ProviderDetail>& providers, QWidget* content);
+  AnnotateConfigDialog(QWidget* parent, const QList<agent::ProviderDetail>& providers, QWidget* content);
   std::optional<QString> providerId_;
 };
 

@@ -29,8 +29,8 @@ namespace {
 class AuditEditorGateway final : public P2PTransferAuditGateway {
  public:
   // Two pages of records, the second asked for with the first's token.
-  QCoro::Task<llm::P2PTransferAuditPage> listTransferAudits(llm::P2PTransferAuditQuery query) override {
-    llm::P2PTransferAuditPage page;
+  QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) override {
+    agent::P2PTransferAuditPage page;
     const QStringList ids = query.pageToken.isEmpty() ? QStringList{QStringLiteral("p1"), QStringLiteral("p2")}
                                                       : QStringList{QStringLiteral("p3")};
     for (const auto& id : ids) {

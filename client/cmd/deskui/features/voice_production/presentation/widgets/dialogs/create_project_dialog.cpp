@@ -8,7 +8,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
 
@@ -241,15 +241,15 @@ void CreateProjectForm::updateView() {
   };
   if (mode_ != SplitterMode::llm && mode_ != SplitterMode::vlm) return show(false, false, false, false);
   const auto capability =
-      mode_ == SplitterMode::vlm ? llm::ProviderCapability::vlm : llm::ProviderCapability::llm;
-  const auto value = watch(llm::aiProvidersByCapabilityProvider(capability));
+      mode_ == SplitterMode::vlm ? agent::ProviderCapability::vlm : agent::ProviderCapability::llm;
+  const auto value = watch(agent::aiProvidersByCapabilityProvider(capability));
   if (value.isLoading() && !value.hasValue()) return show(true, false, false, false);
   if (value.hasError() && !value.hasValue()) {
     providerError_->setText(vpTr(this, "novel.load_provider_failed", "加载 Provider 失败: {error}",
                                  {{"error", vpFailureText(this, value.error()->exception)}}));
     return show(false, true, false, false);
   }
-  const auto providers = value.valueOrNone().value_or(QList<llm::ProviderDetail>{});
+  const auto providers = value.valueOrNone().value_or(QList<agent::ProviderDetail>{});
   if (providers.isEmpty()) return show(false, false, true, false);
   QList<std::pair<QString, QVariant>> items{{QString(), QString()}};
   for (const auto& p : providers) items.append({p.name, p.providerId});

@@ -12,7 +12,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/llm/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
 
@@ -253,7 +253,7 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
 
  protected:
   void updateView() override {
-    const auto value = watch(llm::llmProviderListProvider);
+    const auto value = watch(agent::llmProviderListProvider);
     const bool busy = !value.hasValue() && !value.hasError();
     const bool failed = value.hasError() && !value.hasValue();
     const bool listed = value.hasValue() && !value.requireValue().isEmpty();

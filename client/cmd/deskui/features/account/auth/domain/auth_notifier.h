@@ -1,0 +1,81 @@
+#pragma once
+
+// The one state holder through which every page performs an account action. Its state keeps
+// the outcome of the last action for the pages to show; no action raises (except the captcha,
+// whose failure the caller handles): a failure becomes the error message and a failed result.
+
+#include "core/i18n/language.h"
+#include "core/state/state.h"
+#include "features/account/auth/domain/auth_models.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace features::auth {
+
+struct AuthNotifierState final {
+  bool isLoading = false;
+  std::optional<QString> errorMessage;
+  std::optional<QString> successMessage;
+  std::optional<LoginResult> lastLoginResult;
+  bool operator==(const AuthNotifierState&) const = default;
+
+  // Both messages are always replaced (none when not given); the loading flag and the last
+  // sign-in result are kept unless given.
+  [[nodiscard]] AuthNotifierState copyWith(std::optional<QString> error, std::optional<bool> loading = std::nullopt,
+                                           std::optional<QString> success = std::nullopt,
+                                           std::optional<LoginResult> login = std::nullopt) const;
+};
+
+struct LogoutOptions final {
+  LogoutMode mode = LogoutMode::signOut;
+  bool removeCerts = false;
+};
+
+class AuthNotifier final : public core::state::Notifier<AuthNotifierState> {
+ public:
+  AuthNotifierState build() override { return {}; }
+
+  // True on success (status and real-name status read again, the certificate summary as the
+  // success message); false with the node agent's message or the public error message.
+  QCoro::Task<bool> login(QString email, QString passwordHash, QString captchaId, QString captchaAnswer);
+  QCoro::Task<RegisterResult> registerAccount(QString email, QString passwordHash, QString displayName,
+                                              QString captchaId, QString captchaAnswer);
+  QCoro::Task<VerificationMailResult> resendEmailVerification(QString email);
+  // Raises what the gateway raises.
+  QCoro::Task<AuthCaptcha> createAuthCaptcha(AuthCaptchaPurpose purpose);
+  // These two leave the state alone.
+  QCoro::Task<PasswordResetResult> requestPasswordReset(QString email);
+  QCoro::Task<PasswordResetResult> completePasswordReset(QString email, QString newPasswordHash, QString resetCode);
+  QCoro::Task<std::optional<UserProfile>> updateProfile(QString displayName, QString email);
+  QCoro::Task<ChangePasswordResult> changePassword(QString oldPasswordHash, QString newPasswordHash);
+  QCoro::Task<DeleteAccountResult> deleteAccount(QString passwordHash);
+  QCoro::Task<VerifyRealNameResult> verifyRealName(QString realName, QString idCardNumber);
+  QCoro::Task<bool> logout(LogoutOptions options = {});
+  QCoro::Task<SimpleResult> unbindCurrentDevice();
+  QCoro::Task<SimpleResult> deleteLocalProfile(QString profileId);
+  // Both messages cleared; the loading flag and the last sign-in result kept.
+  void clearError();
+
+  [[nodiscard]] static QString logoutFailedMessage();
+  [[nodiscard]] static QString profileUpdatedMessage();
+  [[nodiscard]] static QString profileUpdateFailedMessage();
+  [[nodiscard]] static QString passwordChangedMessage();
+  [[nodiscard]] static QString realNameSubmittedMessage();
+
+ private:
+  void start();
+  // Not loading; the result's message as the success or the error message.
+  template <class R>
+  void finishWith(const R& result);
+  [[nodiscard]] core::i18n::Language language();
+};
+
+extern const core::state::NotifierProvider<AuthNotifier> authNotifierProvider;
+
+// The notice after a sign-in through a dialog whose own announcement was off: the certificate
+// summary of the last sign-in, as a warning when some spaces were not refreshed.
+void announceLoginResult(core::state::ProviderContainer& container);
+
+}  // namespace features::auth

@@ -1,0 +1,143 @@
+#include "features/account/identity/domain/persona_controller.h"
+
+#include "core/async/event_loop.h"
+#include "features/account/identity/domain/identity_failure.h"
+#include "features/account/identity/domain/profile_identity_gateway.h"
+
+#include <QUuid>
+
+namespace features::identity {
+
+bool samePersonaSnapshot(const PersonaSnapshot& a, const PersonaSnapshot& b) {
+  return a.scope == b.scope && a.revision == b.revision && a.digestSha256 == b.digestSha256 && a.draft == b.draft &&
+         a.updatedAt == b.updatedAt;
+}
+
+PersonaState PersonaController::build() {
+  ref().onDispose([this] {
+    ++requestGeneration_;
+    watch_.cancel();
+  });
+  // Loaded in a later turn: publishing from inside build is not allowed.
+  auto alive = token();
+  core::async::post([this, alive] {
+    if (alive.isAlive()) {
+      reload();
+    }
+  });
+  return PersonaState{};
+}
+
+bool PersonaController::isCurrent() {
+  return token().isAlive() && ref().read(core::services::profileIdentityScopeProvider) == scope_;
+}
+
+QCoro::Task<void> PersonaController::reload() {
+  auto alive = token();
+  const quint64 generation = ++requestGeneration_;
+  watch_.cancel();
+  if (!isCurrent()) {
+    co_return;
+  }
+  setState(PersonaState{});
+  const auto gateway = ref().read(profileIdentityGatewayProvider);
+  const auto scope = scope_;
+  std::exception_ptr failure;
+  try {
+    auto snapshot = co_await gateway->getPersona(scope);
+    if (!alive.isAlive() || !isCurrent() || generation != requestGeneration_) {
+      co_return;
+    }
+    const qint64 revision = snapshot.revision;
+    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = std::move(snapshot)});
+    watch_ = gateway->watchPersona(scope, revision)
+                 .listen([this, generation](const PersonaSnapshot& incoming) { acceptWatch(incoming, generation); },
+                         [this, generation](std::exception_ptr error) {
+                           if (isCurrent() && generation == requestGeneration_) {
+                             setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = state().snapshot,
+                                                   .error = std::move(error)});
+                           }
+                         });
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.isAlive() && isCurrent() && generation == requestGeneration_) {
+    setState(PersonaState{.phase = PersonaPhase::failed, .error = failure});
+  }
+}
+
+void PersonaController::acceptWatch(const PersonaSnapshot& incoming, quint64 generation) {
+  if (!isCurrent() || generation != requestGeneration_) {
+    return;
+  }
+  const auto& current = state().snapshot;
+  if (current && incoming.revision < current->revision) {
+    return;
+  }
+  if (!current || incoming.revision != current->revision) {
+    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = incoming});
+    return;
+  }
+  if (samePersonaSnapshot(*current, incoming)) {
+    return;
+  }
+  // One revision cannot name two personas.
+  setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = current,
+                        .error = std::make_exception_ptr(
+                            IdentityFailure(IdentityFailureReason::protocolViolation, QString()))});
+}
+
+QCoro::Task<bool> PersonaController::save(PersonaDraft draft) {
+  auto alive = token();
+  if (!isCurrent()) {
+    co_return false;
+  }
+  const auto base = state().snapshot;
+  if (!base || draft.validate()) {
+    co_return false;
+  }
+  setState(PersonaState{.phase = PersonaPhase::saving, .snapshot = base});
+  const auto gateway = ref().read(profileIdentityGatewayProvider);
+  const auto scope = scope_;
+  const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  std::exception_ptr failure;
+  try {
+    auto saved = co_await gateway->updatePersona(scope, std::move(draft), base->revision, requestId);
+    if (!alive.isAlive() || !isCurrent()) {
+      co_return false;
+    }
+    setState(PersonaState{.phase = PersonaPhase::ready, .snapshot = std::move(saved)});
+    co_return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive() || !isCurrent()) {
+    co_return false;
+  }
+  // A watch may have moved the persona on during the save; keep what is known now.
+  const auto kept = state().snapshot;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const IdentityFailure& identity) {
+    if (identity.reason() == IdentityFailureReason::profileGenerationMismatch) {
+      setState(PersonaState{.phase = PersonaPhase::failed, .error = failure});
+    } else if (identity.reason() == IdentityFailureReason::revisionConflict) {
+      setState(PersonaState{.phase = PersonaPhase::conflict, .snapshot = kept, .error = failure});
+    } else {
+      setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = kept, .error = failure});
+    }
+  } catch (...) {
+    setState(PersonaState{.phase = PersonaPhase::failed, .snapshot = kept, .error = failure});
+  }
+  co_return false;
+}
+
+}  // namespace features::identity
+
+namespace features::identity {
+
+const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
+    personaProvider({.name = "personaProvider"});
+
+}  // namespace features::identity

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
+#include "features/account/identity/domain/persona.h"
+
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+
+namespace features::identity {
+
+enum class PersonaPhase { loading, ready, saving, conflict, failed };
+
+struct PersonaState {
+  PersonaPhase phase = PersonaPhase::loading;
+  std::optional<PersonaSnapshot> snapshot;
+  // The thrown failure of the last load, save or watch event: IdentityFailure, a public transport
+  // failure or the connector's state error.
+  std::exception_ptr error;
+
+  friend bool operator==(const PersonaState&, const PersonaState&) = default;
+};
+
+// The agent persona of one profile scope: loaded, followed through the agent's watch, and saved
+// against the revision it was based on, so a stale save becomes a conflict the user can reload.
+class PersonaController final : public core::state::Notifier<PersonaState> {
+ public:
+  explicit PersonaController(core::services::ProfileIdentityScope scope) : scope_(std::move(scope)) {}
+
+  PersonaState build() override;
+
+  // Loads again and restarts the watch; failures go into the state.
+  QCoro::Task<void> reload();
+  // True when the agent stored the draft and this scope is still current. The draft is checked
+  // as given: callers normalise it first.
+  QCoro::Task<bool> save(PersonaDraft draft);
+
+  [[nodiscard]] const core::services::ProfileIdentityScope& scope() const { return scope_; }
+
+ private:
+  [[nodiscard]] bool isCurrent();
+  void acceptWatch(const PersonaSnapshot& incoming, quint64 generation);
+
+  core::services::ProfileIdentityScope scope_;
+  core::async::Subscription watch_;
+  quint64 requestGeneration_ = 0;
+};
+
+// Two snapshots name the same persona: scope, revision, digest, every draft field and the time.
+[[nodiscard]] bool samePersonaSnapshot(const PersonaSnapshot& a, const PersonaSnapshot& b);
+
+extern const core::state::Family<core::state::NotifierProvider<PersonaController>, core::services::ProfileIdentityScope>
+    personaProvider;
+
+}  // namespace features::identity

@@ -1,0 +1,158 @@
+#include "features/account/identity/domain/persona_controller.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "features/account/identity/domain/identity_failure.h"
+#include "features/account/identity/domain/profile_identity_gateway.h"
+#include "features/account/identity/testing/fake_profile_identity_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+namespace features::identity {
+namespace {
+
+using core::services::ProfileIdentityScope;
+using core::state::ProviderContainer;
+using core::state::StateProvider;
+
+const ProfileIdentityScope kScope{.profileId = "p1", .generation = 3};
+
+inline const StateProvider<std::optional<ProfileIdentityScope>> testScopeProvider(
+    [](core::state::Ref&) { return std::optional<ProfileIdentityScope>(kScope); });
+
+PersonaSnapshot persona(qint64 revision, const QString& name = "Corvane") {
+  return testing::personaSnapshot(kScope, revision, name);
+}
+
+std::optional<IdentityFailureReason> reasonOf(const std::exception_ptr& error) {
+  if (!error) {
+    return std::nullopt;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const IdentityFailure& e) {
+    return e.reason();
+  } catch (...) {
+  }
+  return IdentityFailureReason::internal;
+}
+
+class PersonaControllerTest : public ::testing::Test {
+ protected:
+  PersonaControllerTest()
+      : gateway_(std::make_shared<testing::FakeProfileIdentityGateway>()),
+        container_({profileIdentityGatewayProvider.overrideWithValue(std::shared_ptr<ProfileIdentityGateway>(gateway_)),
+                    core::services::profileIdentityScopeProvider.overrideWith(
+                        [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })}) {
+    subscription_ = container_.listen(personaProvider(kScope), [](const PersonaState*, const PersonaState&) {});
+  }
+
+  PersonaController& controller() { return container_.read(personaProvider(kScope).notifier()); }
+  PersonaState state() { return container_.read(personaProvider(kScope)); }
+  void load(qint64 revision) {
+    core::async::drainEvents();
+    gateway_->loaded.complete(persona(revision));
+    core::async::drainEvents();
+    ASSERT_EQ(state().phase, PersonaPhase::ready);
+  }
+  bool save(QCoro::Task<bool> task) { return core::async::blockingWait(task); }
+
+  std::shared_ptr<testing::FakeProfileIdentityGateway> gateway_;
+  ProviderContainer container_;
+  core::state::ProviderSubscription subscription_;
+};
+
+TEST_F(PersonaControllerTest, LoadsThenFollowsTheWatchFromTheLoadedRevision) {
+  EXPECT_EQ(state().phase, PersonaPhase::loading);
+  load(4);
+  EXPECT_EQ(gateway_->watchedAfter, std::vector<qint64>{4});
+
+  gateway_->watch.add(persona(3, "older"));
+  EXPECT_EQ(state().snapshot->revision, 4);  // lower revision ignored
+  gateway_->watch.add(persona(4));
+  EXPECT_EQ(state().phase, PersonaPhase::ready);  // the same persona again
+  gateway_->watch.add(persona(5, "Nova"));
+  EXPECT_EQ(state().snapshot->draft.assistantName, "Nova");
+
+  gateway_->watch.add(persona(5, "Other"));  // one revision, two personas
+  EXPECT_EQ(state().phase, PersonaPhase::failed);
+  EXPECT_EQ(state().snapshot->draft.assistantName, "Nova");
+  EXPECT_EQ(reasonOf(state().error), IdentityFailureReason::protocolViolation);
+}
+
+TEST_F(PersonaControllerTest, SaveSendsTheBaseRevisionAndAFreshRequestId) {
+  load(4);
+  auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""});
+  EXPECT_EQ(state().phase, PersonaPhase::saving);
+  ASSERT_EQ(gateway_->updates.size(), 1u);
+  EXPECT_EQ(gateway_->updates[0].expectedRevision, 4);
+  EXPECT_EQ(QUuid::fromString(gateway_->updates[0].requestId).version(), QUuid::Random);
+  gateway_->saved.complete(persona(5, "Nova"));
+  EXPECT_TRUE(save(std::move(task)));
+  EXPECT_EQ(state().phase, PersonaPhase::ready);
+  EXPECT_EQ(state().snapshot->revision, 5);
+}
+
+TEST_F(PersonaControllerTest, RefusalsEndInTheirOwnShapes) {
+  struct Case {
+    IdentityFailureReason reason;
+    PersonaPhase phase;
+    bool keepsSnapshot;
+  };
+  for (const auto& c : {Case{IdentityFailureReason::revisionConflict, PersonaPhase::conflict, true},
+                        Case{IdentityFailureReason::profileGenerationMismatch, PersonaPhase::failed, false},
+                        Case{IdentityFailureReason::internal, PersonaPhase::failed, true}}) {
+    gateway_->saved = {};
+    gateway_->loaded = {};
+    controller().reload();
+    load(4);
+    auto task = controller().save(PersonaDraft{"", "Nova", PersonaPreset::warm, ""});
+    gateway_->saved.completeError(std::make_exception_ptr(IdentityFailure(c.reason, QString())));
+    EXPECT_FALSE(save(std::move(task)));
+    EXPECT_EQ(state().phase, c.phase) << identityFailureReasonName(c.reason);
+    EXPECT_EQ(state().snapshot.has_value(), c.keepsSnapshot) << identityFailureReasonName(c.reason);
+    EXPECT_EQ(reasonOf(state().error), c.reason);
+  }
+}
+
+TEST_F(PersonaControllerTest, InvalidDraftsAndMissingSnapshotsSendNothing) {
+  core::async::drainEvents();
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Nova", {}, ""})));  // nothing loaded yet
+  gateway_->loaded.completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  core::async::drainEvents();
+  EXPECT_EQ(state().phase, PersonaPhase::failed);
+  EXPECT_FALSE(state().snapshot.has_value());
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "Nova", {}, ""})));
+
+  gateway_->loaded = {};
+  controller().reload();
+  load(2);
+  const auto before = state();
+  EXPECT_FALSE(save(controller().save(PersonaDraft{"", "", {}, ""})));
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(gateway_->updates.empty());
+}
+
+TEST_F(PersonaControllerTest, AnAnswerAfterTheScopeChangedIsDropped) {
+  load(4);
+  auto task = controller().save(PersonaDraft{"", "Nova", {}, ""});
+  const auto during = state();
+  container_.read(testScopeProvider.notifier()).setState(ProfileIdentityScope{"p2", 1});
+  gateway_->saved.complete(persona(5, "Nova"));
+  EXPECT_FALSE(save(std::move(task)));
+  EXPECT_EQ(state().snapshot->revision, during.snapshot->revision);
+}
+
+TEST_F(PersonaControllerTest, AWatchErrorKeepsTheLastPersona) {
+  load(4);
+  gateway_->watch.addError(std::make_exception_ptr(IdentityFailure(IdentityFailureReason::profileGenerationMismatch, {})));
+  EXPECT_EQ(state().phase, PersonaPhase::failed);
+  EXPECT_EQ(state().snapshot->revision, 4);
+  EXPECT_EQ(reasonOf(state().error), IdentityFailureReason::profileGenerationMismatch);
+}
+
+}  // namespace
+}  // namespace features::identity

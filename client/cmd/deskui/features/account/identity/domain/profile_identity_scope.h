@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+
+#include <optional>
+
+namespace features::identity {
+
+// A scope only for a known status (a value, kept as well while a reload or refresh runs; no
+// error) that is signed in, whose profile runtime is ready, whose active profile id is
+// not blank and whose generation is positive. The profile id is kept as given.
+[[nodiscard]] std::optional<core::services::ProfileIdentityScope> profileIdentityScopeOf(
+    const core::state::AsyncValue<auth::AuthStatus>& status);
+
+// Makes core::services::profileIdentityScopeProvider follow the account status: recomputed
+// whenever it changes; none while signed out, before the first status arrives, or while the profile runtime is
+// not ready.
+[[nodiscard]] core::state::Override signedInProfileIdentityScope();
+
+}  // namespace features::identity

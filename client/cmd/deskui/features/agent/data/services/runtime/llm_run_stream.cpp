@@ -1,0 +1,455 @@
+// The run of a chat turn: start, resume, regenerate and cancel, the event watch that keeps the
+// events in sequence across gaps and outages, and the lighter signal watch of the run workspace.
+
+#include "core/async/clock.h"
+#include "core/services/state_error.h"
+#include "features/agent/data/services/runtime/llm_grpc_service.h"
+#include "features/agent/data/services/runtime/llm_methods.h"
+#include "features/agent/data/services/runtime/llm_rpc_support.h"
+#include "features/agent/data/services/runtime/llm_run_route_invalidation.h"
+#include "features/agent/data/services/runtime/llm_run_service.h"
+#include "features/agent/data/services/runtime/llm_stream_mappers.h"
+#include "features/agent/data/services/runtime/run_input_mapper.h"
+#include "features/agent/data/services/runtime/run_snapshot_check.h"
+#include "features/agent/data/services/runtime/watch_stream.h"
+#include "protocol/llm/run_requests.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace features::agent {
+
+namespace {
+
+using core::connection::RpcStatus;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr seconds kRunCallDeadline{15};
+constexpr seconds kAttachmentStartDeadline{600};
+constexpr int kMaxInterruptedAttempts = 25;
+constexpr int kMaxSignalReconnects = 5;
+
+QString statusName(int code) { return QString::fromUtf8(core::connection::statusCodeName(code).data()); }
+
+// Zero-fills, then clears, every secret value of a request. Copies made by gRPC itself while
+// sending (its serialised buffers) are beyond the client's reach and are not wiped.
+void wipeRequestSecrets(google::protobuf::RepeatedPtrField<llm_pb::RunSkillSecretInput>& inputs) {
+  for (auto& input : inputs) {
+    std::string* value = input.mutable_value();
+    std::fill(value->begin(), value->end(), '\0');
+    input.clear_value();
+  }
+}
+
+// Wipes the caller's secret buffers when the operation leaves, on whatever path.
+class CallerSecretsWipe final {
+ public:
+  explicit CallerSecretsWipe(QList<RunSkillSecretInput>& secrets) : secrets_(secrets) {}
+  CallerSecretsWipe(const CallerSecretsWipe&) = delete;
+  CallerSecretsWipe& operator=(const CallerSecretsWipe&) = delete;
+  ~CallerSecretsWipe() { wipeCallerSecrets(secrets_); }
+
+ private:
+  QList<RunSkillSecretInput>& secrets_;
+};
+
+template <class Request>
+void addSecretInputs(Request& request, const QList<RunSkillSecretInput>& secrets) {
+  for (const auto& secret : secrets) {
+    auto* input = request.add_skill_secret_inputs();
+    input->set_skill_id(secret.skillId.toStdString());
+    input->set_dependency_id(secret.dependencyId.toStdString());
+    input->set_consumer_sha256(secret.consumerSha256.constData(), static_cast<std::size_t>(secret.consumerSha256.size()));
+    input->set_value(secret.value.constData(), static_cast<std::size_t>(secret.value.size()));
+  }
+}
+
+template <class Request>
+std::function<void(Request&)> requestWipe() {
+  return [](Request& sent) { wipeRequestSecrets(*sent.mutable_skill_secret_inputs()); };
+}
+
+core::connection::CallOptions watchOptions() {
+  return core::services::BaseGrpcService::createCallOptions(LLMRunService::kWatchDeadline);
+}
+
+// The events of one run session, in sequence order: a gap replays the whole snapshot, an outage
+// waits out its back-off and reports itself once.
+class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
+ public:
+  RunEventWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<StreamEvent>> sink, QString runId,
+                  bool replaySnapshotFirst)
+      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)), replayFirst_(replaySnapshotFirst) {}
+
+  void start() override {
+    if (failing([this] { gateway_.ensureInitialized(); })) {
+      replayFirst_ ? startReplay() : openWatch();
+    }
+  }
+
+ private:
+  void openWatch() {
+    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunEventWatcher::onEvent,
+         &RunEventWatcher::onWatchEnd, watchOptions());
+  }
+
+  void onEvent(const llm_pb::RunEvent& event) {
+    interruptionShown_ = false;
+    const auto sequence = event.sequence();
+    if (sequence <= last_) {
+      return;
+    }
+    if (sequence != last_ + 1) {
+      cancelCall();
+      startReplay();
+      return;
+    }
+    last_ = sequence;
+    attempt_ = 0;
+    failedReplays_ = 0;
+    sink_->deliver(mapRunEvent(event));
+  }
+
+  void onWatchEnd(const RpcStatus& status) {
+    if (!sink_->active()) {
+      return;
+    }
+    if (status.ok()) {
+      sink_->done();
+      return;
+    }
+    const int code = static_cast<int>(status.code());
+    if (!rpc::isReconnectableWatchCode(code)) {
+      gateway_.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
+                          core::log::LogError::named(QStringLiteral("GrpcError")));
+      sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
+      return;
+    }
+    if (!interruptionShown_) {
+      sink_->deliver(StreamEvent::connectionInterruptedEvent(core::services::grpcPublicFailureFromError(status.status).code()));
+    }
+    attempt_ = std::min(attempt_ + 1, kMaxInterruptedAttempts);
+    const milliseconds wait = attempt_ < 6 ? LLMRunService::kReconnectStep * attempt_ : LLMRunService::kLongOutageWait;
+    interruptionShown_ = true;
+    retryAfter(wait, &RunEventWatcher::openWatch);
+  }
+
+  void startReplay() {
+    check_ = RunSnapshotCheck();
+    open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunEventWatcher::onFrame,
+         &RunEventWatcher::onReplayEnd, watchOptions());
+  }
+
+  void onFrame(const llm_pb::RunSnapshotFrame& frame) {
+    switch (check_.take(frame)) {
+      case RunSnapshotCheck::Step::header:
+        sink_->deliver(StreamEvent::snapshotResetEvent());
+        return;
+      case RunSnapshotCheck::Step::event:
+        sink_->deliver(mapRunEvent(frame.event()));
+        return;
+      case RunSnapshotCheck::Step::violation:
+        cancelCall();
+        replayFailed(std::make_exception_ptr(core::services::StateError(check_.violation())));
+        return;
+    }
+  }
+
+  void onReplayEnd(const RpcStatus& status) {
+    if (!sink_->active()) {
+      return;
+    }
+    if (!status.ok()) {
+      replayFailed(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+      return;
+    }
+    if (const auto violation = check_.endViolation()) {
+      replayFailed(std::make_exception_ptr(core::services::StateError(*violation)));
+      return;
+    }
+    last_ = check_.throughSequence();
+    attempt_ = 0;
+    failedReplays_ = 0;
+    openWatch();
+  }
+
+  // A replay that keeps failing would otherwise bring the watch back to the same gap for ever:
+  // it is tried again a few times (each starting from its reset event), then its failure ends the
+  // stream, reported once.
+  void replayFailed(std::exception_ptr error) {
+    ++failedReplays_;
+    if (failedReplays_ >= LLMRunService::kMaxFailedReplays) {
+      sink_->fail(std::move(error));
+      return;
+    }
+    retryAfter(LLMRunService::kReconnectStep * failedReplays_, &RunEventWatcher::startReplay);
+  }
+
+  std::function<core::connection::RpcStub()> stub() {
+    return [gateway = &gateway_] { return gateway->stub(); };
+  }
+
+  LLMGrpcService& gateway_;
+  QString runId_;
+  bool replayFirst_;
+  std::int64_t last_ = 0;
+  int attempt_ = 0;
+  bool interruptionShown_ = false;
+  int failedReplays_ = 0;
+  RunSnapshotCheck check_;
+};
+
+RunWatchSignal signalOf(const llm_pb::RunEvent& event, const QString& runId) {
+  RunWatchSignal signal;
+  signal.sequence = event.sequence();
+  switch (event.type()) {
+    case llm_pb::RUN_EVENT_TYPE_TOOL_CALL_UPDATED:
+    case llm_pb::RUN_EVENT_TYPE_SUB_AGENT_UPDATED:
+    case llm_pb::RUN_EVENT_TYPE_ARTIFACT_UPDATED:
+    case llm_pb::RUN_EVENT_TYPE_FILE_CHANGESET_UPDATED:
+      signal.toolActivityChanged = true;
+      break;
+    case llm_pb::RUN_EVENT_TYPE_RUN_COMPLETED:
+      signal.runCompleted = true;
+      signal.terminal = true;
+      break;
+    case llm_pb::RUN_EVENT_TYPE_RUN_FAILED:
+    case llm_pb::RUN_EVENT_TYPE_RUN_CANCELLED:
+    case llm_pb::RUN_EVENT_TYPE_RUN_INTERRUPTED:
+      signal.terminal = true;
+      break;
+    case llm_pb::RUN_EVENT_TYPE_PLAN_REVISION_CREATED:
+      signal.planRevisionCreated = true;
+      break;
+    case llm_pb::RUN_EVENT_TYPE_APPROVAL_REQUESTED:
+    case llm_pb::RUN_EVENT_TYPE_USER_INPUT_REQUESTED:
+      signal.awaitingUser = true;
+      break;
+    case llm_pb::RUN_EVENT_TYPE_GUIDANCE_ACCEPTED:
+    case llm_pb::RUN_EVENT_TYPE_GUIDANCE_CONSUMED:
+    case llm_pb::RUN_EVENT_TYPE_GUIDANCE_REJECTED:
+    case llm_pb::RUN_EVENT_TYPE_GUIDANCE_CANCELLED:
+      signal.guidanceChanged = true;
+      break;
+    default:
+      break;
+  }
+  signal.routeInvalidation = mapRunRouteInvalidation(event, runId);
+  return signal;
+}
+
+// Tells the run workspace which of its views to reload; a gap only validates the snapshot.
+class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSignal> {
+ public:
+  RunSignalWatcher(LLMGrpcService& gateway, std::shared_ptr<WatchSink<RunWatchSignal>> sink, QString runId)
+      : CallWatcher(std::move(sink)), gateway_(gateway), runId_(std::move(runId)) {}
+
+  void start() override {
+    if (failing([this] { gateway_.ensureInitialized(); })) {
+      openWatch();
+    }
+  }
+
+ private:
+  void openWatch() {
+    open(stub(), methods::kWatchRun, protocol::llm::watchRunRequest(runId_, last_), &RunSignalWatcher::onEvent,
+         &RunSignalWatcher::onWatchEnd, watchOptions());
+  }
+
+  void onEvent(const llm_pb::RunEvent& event) {
+    const auto sequence = event.sequence();
+    if (sequence <= last_) {
+      return;
+    }
+    if (sequence != last_ + 1) {
+      cancelCall();
+      check_ = RunSnapshotCheck();
+      open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunSignalWatcher::onFrame,
+           &RunSignalWatcher::onSnapshotEnd, watchOptions());
+      return;
+    }
+    RunWatchSignal signal;
+    try {
+      signal = signalOf(event, runId_);
+    } catch (...) {
+      cancelCall();
+      sink_->fail(std::current_exception());
+      return;
+    }
+    last_ = sequence;
+    attempt_ = 0;
+    sink_->deliver(signal);
+  }
+
+  void onWatchEnd(const RpcStatus& status) {
+    if (!sink_->active()) {
+      return;
+    }
+    if (status.ok()) {
+      sink_->done();
+      return;
+    }
+    const int code = static_cast<int>(status.code());
+    if (rpc::isReconnectableWatchCode(code) && attempt_ < kMaxSignalReconnects) {
+      ++attempt_;
+      retryAfter(LLMRunService::kReconnectStep * attempt_, &RunSignalWatcher::openWatch);
+      return;
+    }
+    gateway_.logger().e(QStringLiteral("watchRun 失败: code=") + statusName(code),
+                        core::log::LogError::named(QStringLiteral("GrpcError")));
+    sink_->fail(std::make_exception_ptr(gateway_.handleGrpcError(status.status)));
+  }
+
+  void onFrame(const llm_pb::RunSnapshotFrame& frame) {
+    if (check_.take(frame) == RunSnapshotCheck::Step::violation) {
+      cancelCall();
+      sink_->fail(std::make_exception_ptr(core::services::StateError(check_.violation())));
+    }
+  }
+
+  void onSnapshotEnd(const RpcStatus& status) {
+    if (!sink_->active()) {
+      return;
+    }
+    if (!status.ok()) {
+      sink_->fail(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
+      return;
+    }
+    if (const auto violation = check_.endViolation()) {
+      sink_->fail(std::make_exception_ptr(core::services::StateError(*violation)));
+      return;
+    }
+    RunWatchSignal signal;
+    signal.sequence = check_.throughSequence();
+    signal.resynced = true;
+    last_ = check_.throughSequence();
+    attempt_ = 0;
+    sink_->deliver(signal);
+    if (sink_->active()) {
+      openWatch();
+    }
+  }
+
+  std::function<core::connection::RpcStub()> stub() {
+    return [gateway = &gateway_] { return gateway->stub(); };
+  }
+
+  LLMGrpcService& gateway_;
+  QString runId_;
+  std::int64_t last_ = 0;
+  int attempt_ = 0;
+  RunSnapshotCheck check_;
+};
+
+core::async::Stream<StreamEvent> runEvents(LLMGrpcService& gateway, const QString& runId, bool replaySnapshotFirst) {
+  LLMGrpcService* service = &gateway;
+  return watchStream<StreamEvent>([service, runId, replaySnapshotFirst](auto sink) {
+    return std::make_shared<RunEventWatcher>(*service, std::move(sink), runId, replaySnapshotFirst);
+  });
+}
+
+template <class Response>
+RunStreamSession sessionFor(LLMGrpcService& gateway, const Response& response) {
+  if (!response.success() || !response.has_run() || response.run().run_id().empty()) {
+    rpc::failWith(gateway, response);
+  }
+  const QString runId = QString::fromStdString(response.run().run_id());
+  return RunStreamSession{runId, runEvents(gateway, runId, false)};
+}
+
+}  // namespace
+
+LLMRunService& LLMRunService::instance() {
+  static LLMRunService service(LLMGrpcService::instance());
+  return service;
+}
+
+QCoro::Task<RunStreamSession> LLMRunService::startRunStream(StartRunInput input) {
+  const CallerSecretsWipe wipeOnLeave(input.skillSecretInputs);
+  gateway_.ensureInitialized();
+  if (!input.inputBinding.isValid()) {
+    throw protocol::llm::ArgumentError(QStringLiteral("Invalid argument(s) (inputBinding)"),
+                                       QStringLiteral("inputBinding"));
+  }
+  llm_pb::StartRunRequest request;
+  *request.mutable_chat_request() =
+      buildChatRequest(input.attachments, input.collaborationMode, input.reasoningEffort, input.selectedSkillIds,
+                       input.selectedToolIds, input.threadId, input.userMessage, input.webSearchEnabled);
+  *request.mutable_input_context() = mapRunInputContext(input.inputBinding);
+  request.set_request_id(input.clientRequestId.toStdString());
+  if (input.selectedGoal) {
+    request.set_goal_id(input.selectedGoal->goalId.toStdString());
+    request.set_expected_goal_version(input.selectedGoal->version);
+  }
+  addSecretInputs(request, input.skillSecretInputs);
+  const bool withAttachments = input.attachments && !input.attachments->isEmpty();
+  const auto options = core::services::BaseGrpcService::createCallOptions(withAttachments ? kAttachmentStartDeadline
+                                                                                          : kRunCallDeadline);
+  const auto alive = lifetime_.token();
+  const auto gatewayAlive = gateway_.lifetimeToken();
+  const auto stub = gateway_.stub();
+  auto result = co_await stub.unaryWiping(methods::kStartRun, std::move(request), options,
+                                          requestWipe<llm_pb::StartRunRequest>());
+  wipeCallerSecrets(input.skillSecretInputs);
+  rpc::requireAlive(gatewayAlive);
+  rpc::requireAlive(alive);
+  if (!result.ok()) {
+    throw core::services::GrpcStatusError(result.status);
+  }
+  co_return sessionFor(gateway_, result.response);
+}
+
+RunStreamSession LLMRunService::resumeRunStream(QString runId) {
+  if (rpc::blank(runId)) {
+    throw protocol::llm::ArgumentError(QStringLiteral("Invalid argument(s) (runId)"), QStringLiteral("runId"));
+  }
+  return RunStreamSession{runId, runEvents(gateway_, runId, true)};
+}
+
+QCoro::Task<RunStreamSession> LLMRunService::regenerateRunStream(QString requestId,
+                                                                 QList<RunSkillSecretInput> skillSecretInputs,
+                                                                 QString sourceRunId) {
+  const CallerSecretsWipe wipeOnLeave(skillSecretInputs);
+  gateway_.ensureInitialized();
+  if (rpc::blank(sourceRunId)) {
+    throw protocol::llm::ArgumentError(QStringLiteral("Invalid argument(s) (sourceRunId)"),
+                                       QStringLiteral("sourceRunId"));
+  }
+  if (rpc::blank(requestId)) {
+    throw protocol::llm::ArgumentError(QStringLiteral("Invalid argument(s) (requestId)"), QStringLiteral("requestId"));
+  }
+  llm_pb::RegenerateRunRequest request;
+  request.set_source_run_id(sourceRunId.toStdString());
+  request.set_request_id(requestId.toStdString());
+  addSecretInputs(request, skillSecretInputs);
+  const auto alive = lifetime_.token();
+  const auto gatewayAlive = gateway_.lifetimeToken();
+  const auto stub = gateway_.stub();
+  auto result = co_await stub.unaryWiping(methods::kRegenerateRun, std::move(request),
+                                          core::services::BaseGrpcService::createCallOptions(kRunCallDeadline),
+                                          requestWipe<llm_pb::RegenerateRunRequest>());
+  wipeCallerSecrets(skillSecretInputs);
+  rpc::requireAlive(gatewayAlive);
+  rpc::requireAlive(alive);
+  if (!result.ok()) {
+    throw core::services::GrpcStatusError(result.status);
+  }
+  co_return sessionFor(gateway_, result.response);
+}
+
+QCoro::Task<> LLMRunService::cancelRun(QString runId) {
+  gateway_.ensureInitialized();
+  const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kCancelRun, protocol::llm::cancelRunRequest(runId),
+                                            rpc::raw(kRunCallDeadline));
+  rpc::requireSuccess(gateway_, response);
+}
+
+core::async::Stream<RunWatchSignal> LLMRunService::watchRun(QString runId) {
+  LLMGrpcService* service = &gateway_;
+  return watchStream<RunWatchSignal>([service, runId](auto sink) {
+    return std::make_shared<RunSignalWatcher>(*service, std::move(sink), runId);
+  });
+}
+
+}  // namespace features::agent

@@ -1,0 +1,372 @@
+#include "features/agent/data/services/runtime/llm_run_service.h"
+#include "features/agent/data/services/runtime/llm_test_support.h"
+
+#include "core/async/fake_clock.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "protocol/llm/wire_bytes.h"
+
+namespace features::agent {
+namespace {
+
+using core::connection::testing::LogCapture;
+using core::connection::testing::spinUntil;
+using testing::GatewayOnFakeAgent;
+using testing::failureOf;
+using testing::runMethod;
+using namespace std::chrono_literals;
+
+const QString kWatchRun = runMethod("WatchRun");
+const QString kSnapshot = runMethod("GetRunSnapshot");
+const QString kStartRun = runMethod("StartRun");
+
+QString event(int sequence, const char* type = "RUN_EVENT_TYPE_MESSAGE_DELTA", const QString& extra = {}) {
+  return QStringLiteral(R"({"message": {"runId": "r1", "sequence": "%1", "type": "%2", "textDelta": "t%1"%3}})")
+      .arg(sequence)
+      .arg(QString::fromUtf8(type), extra.isEmpty() ? QString() : QStringLiteral(", ") + extra);
+}
+
+QString header(int through) {
+  return QStringLiteral(R"({"message": {"header": {"throughSequence": "%1"}}})").arg(through);
+}
+
+QString frame(int sequence) {
+  return QStringLiteral(R"({"message": {"event": {"runId": "r1", "sequence": "%1", "textDelta": "s%1"}}})").arg(sequence);
+}
+
+QString streamRule(const QStringList& items, const QString& tail = {}, int times = 1, const QString& match = {}) {
+  QString rule = QStringLiteral(R"({"times": %1, "stream": [%2])").arg(times).arg(items.join(QStringLiteral(", ")));
+  if (!match.isEmpty()) {
+    rule += QStringLiteral(R"(, "match": {"request": %1})").arg(match);
+  }
+  if (!tail.isEmpty()) {
+    rule += QStringLiteral(", ") + tail;
+  }
+  return rule + QLatin1Char('}');
+}
+
+const QString kUnavailable = QStringLiteral(R"("error": {"code": "UNAVAILABLE"})");
+
+template <class T>
+struct Recorder {
+  std::vector<T> items;
+  std::vector<std::string> errors;
+  bool done = false;
+  core::async::Subscription subscription;
+
+  void listen(const core::async::Stream<T>& stream) {
+    subscription = stream.listen([this](const T& v) { items.push_back(v); },
+                                 [this](std::exception_ptr e) {
+                                   try {
+                                     std::rethrow_exception(e);
+                                   } catch (const std::exception& ex) {
+                                     errors.emplace_back(ex.what());
+                                   }
+                                 },
+                                 [this] { done = true; });
+  }
+};
+
+QStringList deltas(const std::vector<StreamEvent>& events) {
+  QStringList out;
+  for (const auto& e : events) {
+    if (e.isRunStart) {
+      out.append(QStringLiteral("reset"));
+    } else if (e.phase == StreamPhase::connectionInterrupted) {
+      out.append(QStringLiteral("interrupted"));
+    } else {
+      out.append(e.contentDelta);
+    }
+  }
+  return out;
+}
+
+TEST(RunEventWatch, DropsRepeatsAndReplaysTheSnapshotOnAGap) {
+  GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1, %2]")
+                                        .arg(streamRule({event(6, "RUN_EVENT_TYPE_RUN_COMPLETED")}, {}, 1,
+                                                        R"({"afterSequence": "5"})"),
+                                             streamRule({event(1), event(2), event(2), event(5)}, R"("hold": true)"))},
+                        {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(5), frame(1), frame(2), frame(3),
+                                                                             frame(4), frame(5)}))}});
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> r;
+  r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
+  ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); }));
+  // Resume replays first: the snapshot goes from 1 to 5, and the watch asks after 5 only.
+  EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+  EXPECT_EQ(deltas(r.items), (QStringList{"reset", "s1", "s2", "s3", "s4", "s5", "t6"}));
+  EXPECT_EQ(f.bodies(kWatchRun).front().value("afterSequence").toString(), "5");
+  EXPECT_NEAR(f.deadlineSeconds(kWatchRun), 10800.0, 150.0);  // gRPC rounds long timeouts up
+
+  // A live start: 1, 2, 2 then 5 is a gap; the replay runs, the next watch starts after 5.
+  GatewayOnFakeAgent g({{kWatchRun, QStringLiteral("[%1, %2]")
+                                        .arg(streamRule({event(6, "RUN_EVENT_TYPE_RUN_COMPLETED")}, {}, 1,
+                                                        R"({"afterSequence": "5"})"),
+                                             streamRule({event(1), event(2), event(2), event(5)}, R"("hold": true)"))},
+                        {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(5), frame(1), frame(2), frame(3),
+                                                                             frame(4), frame(5)}))},
+                        {kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"}});
+  LLMRunService live(*g.gateway);
+  StartRunInput input;
+  input.threadId = QStringLiteral("t");
+  const auto session = core::async::blockingWait(live.startRunStream(input));
+  EXPECT_EQ(session.runId, QStringLiteral("r1"));
+  Recorder<StreamEvent> s;
+  s.listen(session.events);
+  ASSERT_TRUE(spinUntil([&] { return s.done || !s.errors.empty(); }));
+  EXPECT_EQ(deltas(s.items), (QStringList{"t1", "t2", "reset", "s1", "s2", "s3", "s4", "s5", "t6"}));
+  const auto watches = g.bodies(kWatchRun);
+  ASSERT_EQ(watches.size(), 2U);
+  EXPECT_FALSE(watches[0].contains("afterSequence"));
+  EXPECT_EQ(watches[1].value("afterSequence").toString(), "5");
+}
+
+TEST(RunEventWatch, BrokenSnapshotsFailOnceAfterBoundedRetries) {
+  struct Case {
+    QStringList frames;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{frame(1), header(1)}, "Run snapshot frame 顺序无效"},
+      {{header(2), header(2)}, "Run snapshot 包含重复 header"},
+      {{header(4), frame(1), frame(2), frame(4)}, "Run snapshot 序列不连续: expected=3, actual=4, through=4"},
+      {{header(5), frame(1), frame(2), frame(3), frame(4)}, "Run snapshot 不完整: replayed=4, through=5"},
+  };
+  for (const auto& c : cases) {
+    GatewayOnFakeAgent f({{kSnapshot, QStringLiteral("[%1]").arg(streamRule(c.frames, {}, 10))}});
+    core::async::FakeClock clock;
+    core::async::ScopedClockOverride useClock(clock);
+    LLMRunService runs(*f.gateway);
+    Recorder<StreamEvent> r;
+    r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
+    for (int attempt = 1; attempt < LLMRunService::kMaxFailedReplays; ++attempt) {
+      ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; })) << c.message;
+      EXPECT_EQ(clock.nextDue(), std::chrono::milliseconds(200 * attempt));
+      clock.advance(std::chrono::milliseconds(200 * attempt));
+    }
+    ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.message;
+    EXPECT_EQ(r.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(LLMRunService::kMaxFailedReplays));
+    EXPECT_TRUE(f.agent.requests(kWatchRun).empty());
+  }
+}
+
+TEST(RunEventWatch, AnEmptySnapshotIsCompleteAndTheWatchStartsAfterZero) {
+  GatewayOnFakeAgent f({{kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(0)}))},
+                        {kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}});
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> r;
+  r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
+  ASSERT_TRUE(spinUntil([&] { return r.done; }));
+  EXPECT_EQ(deltas(r.items), (QStringList{"reset", "t1"}));
+  EXPECT_FALSE(f.bodies(kWatchRun).front().contains("afterSequence"));
+}
+
+TEST(RunEventWatch, OneInterruptedEventPerOutageAndTheBackOffOnTheFakeClock) {
+  GatewayOnFakeAgent g({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+                        {kWatchRun, QStringLiteral("[%1, %2, %3, %4, %5]")
+                                        .arg(streamRule({event(1)}, kUnavailable), streamRule({}, kUnavailable),
+                                             streamRule({}, kUnavailable), streamRule({event(2)}, kUnavailable),
+                                             streamRule({event(3, "RUN_EVENT_TYPE_RUN_COMPLETED")}))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*g.gateway);
+  Recorder<StreamEvent> live;
+  live.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  ASSERT_TRUE(spinUntil([&] { return live.done; }));
+  // Three failures in a row, then an event resets the count: the next outage starts at 200 ms.
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 200ms}));
+  EXPECT_EQ(deltas(live.items), (QStringList{"t1", "interrupted", "t2", "interrupted", "t3"}));
+  const auto& interrupted = live.items[1];
+  ASSERT_TRUE(interrupted.failure.has_value());
+  EXPECT_EQ(*interrupted.failure,
+            (AgentFailureInfo{4001, AgentFailureOrigin::network, AgentRecoveryAction::retryRun, true}));
+  EXPECT_TRUE(interrupted.contentDelta.isEmpty());
+  EXPECT_FALSE(interrupted.isRunStart);
+  const auto watches = g.bodies(kWatchRun);
+  ASSERT_EQ(watches.size(), 5U);
+  EXPECT_EQ(watches[3].value("afterSequence").toString(), "1");
+  EXPECT_EQ(watches[4].value("afterSequence").toString(), "2");
+}
+
+TEST(RunEventWatch, LongOutagesWaitFiveSecondsFromTheSixthAttempt) {
+  QStringList rules;
+  for (int i = 0; i < 7; ++i) {
+    rules.append(streamRule({}, kUnavailable));
+  }
+  rules.append(streamRule({event(1, "RUN_EVENT_TYPE_RUN_COMPLETED")}));
+  GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+                        {kWatchRun, QStringLiteral("[%1]").arg(rules.join(QStringLiteral(", ")))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> r;
+  r.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  ASSERT_TRUE(spinUntil([&] { return r.done; }));
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms, 5000ms, 5000ms}));
+  EXPECT_EQ(deltas(r.items), (QStringList{"interrupted", "t1"}));
+}
+
+TEST(RunEventWatch, PermissionDeniedAndNotFoundEndTheStream) {
+  for (const char* code : {"PERMISSION_DENIED", "NOT_FOUND"}) {
+    GatewayOnFakeAgent f({{kStartRun, R"([{"response": {"success": true, "run": {"runId": "r1"}}}])"},
+                          {kWatchRun, QStringLiteral(R"([{"error": {"code": "%1"}}])").arg(code)}});
+    LogCapture log;
+    LLMRunService runs(*f.gateway);
+    Recorder<StreamEvent> r;
+    r.listen(core::async::blockingWait(runs.startRunStream(StartRunInput{})).events);
+    ASSERT_TRUE(spinUntil([&] { return r.done; }));
+    EXPECT_EQ(r.errors.size(), 1U);
+    EXPECT_TRUE(r.items.empty());
+    EXPECT_EQ(log.containing(QStringLiteral("watchRun 失败: code=") + code).size(), 1);
+    EXPECT_EQ(f.agent.requests(kWatchRun).size(), 1U);
+  }
+}
+
+QString withSecret() {
+  return QStringLiteral(R"([{"match": {"request": {"requestId": "ok"}}, "response": {"success": true, "run": {"runId": "r9"}}},
+                            {"match": {"request": {"requestId": "down"}}, "error": {"code": "UNAVAILABLE"}},
+                            {"response": {"success": false, "error": {"code": "ERROR_CODE_NOT_FOUND"}}}])");
+}
+
+TEST(RunStart, DeadlinesSecretsAndAnswers) {
+  GatewayOnFakeAgent f({{kStartRun, withSecret()}, {runMethod("RegenerateRun"), withSecret()}});
+  LLMRunService runs(*f.gateway);
+  for (const char* requestId : {"ok", "down", "refused"}) {
+    QByteArray secret = QByteArrayLiteral("s3cr3t-value").append('!');  // heap-owned, like typed text
+    const QByteArray callerView = secret;                                // shares the buffer
+    StartRunInput input;
+    input.clientRequestId = QString::fromUtf8(requestId);
+    input.threadId = QStringLiteral("t");
+    input.userMessage = QStringLiteral("hi");
+    input.skillSecretInputs = {RunSkillSecretInput{"skill", "dep", QByteArray(32, 'c'), secret}};
+    input.attachments = QList<llm_pb::Attachment>{};
+    const auto failure = failureOf(runs.startRunStream(std::move(input)));
+    EXPECT_EQ(callerView, QByteArray(13, '\0')) << requestId;
+    if (std::string(requestId) == "ok") {
+      EXPECT_EQ(failure, "no exception");
+    } else {
+      EXPECT_NE(failure, "no exception");
+    }
+  }
+  const auto bodies = f.bodies(kStartRun);
+  ASSERT_EQ(bodies.size(), 3U);
+  const auto secretOnWire = bodies[0].value("skillSecretInputs").toArray().first().toObject();
+  EXPECT_EQ(QByteArray::fromBase64(secretOnWire.value("value").toString().toLatin1()), "s3cr3t-value!");
+  EXPECT_EQ(bodies[0].value("inputContext").toObject().value("origin").toString(), "RUN_INPUT_ORIGIN_TEXT");
+  EXPECT_FALSE(bodies[0].value("chatRequest").toObject().contains("webSearchMode"));
+  EXPECT_NEAR(f.deadlineSeconds(kStartRun), 15.0, 1.0);
+
+  // A present, non-empty attachment list gives the upload deadline.
+  StartRunInput withFile;
+  withFile.clientRequestId = QStringLiteral("ok");
+  llm_pb::Attachment attachment;
+  attachment.set_attachment_id("a1");
+  withFile.attachments = QList<llm_pb::Attachment>{attachment};
+  withFile.webSearchEnabled = true;
+  core::async::blockingWait(runs.startRunStream(withFile));
+  EXPECT_NEAR(f.deadlineSeconds(kStartRun, 3), 600.0, 2.0);
+  EXPECT_TRUE(f.bodies(kStartRun)[3].value("chatRequest").toObject().value("webSearchMode").toObject().value("enabled").toBool());
+
+  QByteArray again = QByteArrayLiteral("another").append('#');
+  const QByteArray view = again;
+  EXPECT_NE(failureOf(runs.regenerateRunStream("down", {RunSkillSecretInput{"s", "d", {}, again}}, "r1")),
+            "no exception");
+  EXPECT_EQ(view, QByteArray(8, '\0'));
+  EXPECT_EQ(failureOf(runs.regenerateRunStream(" ", {}, "r1")), "Invalid argument(s) (requestId)");
+  EXPECT_EQ(failureOf(runs.regenerateRunStream("x", {}, "")), "Invalid argument(s) (sourceRunId)");
+
+  StartRunInput badVoice;
+  badVoice.inputBinding = RunInputBinding{RunInputOrigin::voice, "m", "", "t"};
+  EXPECT_EQ(failureOf(runs.startRunStream(badVoice)), "Invalid argument(s) (inputBinding)");
+  EXPECT_THROW((void)runs.resumeRunStream(QStringLiteral("  ")), protocol::llm::ArgumentError);
+}
+
+TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
+  const QString route = QStringLiteral(
+      R"("executionRoutesChanged": {"operationId": "0b9f6d3e-8a1c-4c1e-9a4e-2f6b7a1d3c5e", "receiptRevision": "3"})");
+  GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1, %2]")
+                                        .arg(streamRule({event(1, "RUN_EVENT_TYPE_TOOL_CALL_UPDATED"),
+                                                         event(2, "RUN_EVENT_TYPE_EXECUTION_ROUTES_CHANGED", route),
+                                                         event(4)},
+                                                        R"("hold": true)"),
+                                             streamRule({event(5, "RUN_EVENT_TYPE_RUN_COMPLETED")}))},
+                        {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(4), frame(1), frame(2), frame(3), frame(4)}))}});
+  LLMRunService runs(*f.gateway);
+  Recorder<RunWatchSignal> r;
+  r.listen(runs.watchRun(QStringLiteral("r1")));
+  ASSERT_TRUE(spinUntil([&] { return r.done || !r.errors.empty(); }));
+  ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+  ASSERT_EQ(r.items.size(), 4U);
+  EXPECT_TRUE(r.items[0].toolActivityChanged);
+  EXPECT_EQ(r.items[1].routeInvalidation,
+            (RunRouteInvalidation{QStringLiteral("0b9f6d3e-8a1c-4c1e-9a4e-2f6b7a1d3c5e"), 3}));
+  EXPECT_EQ(r.items[2], (RunWatchSignal{.sequence = 4, .resynced = true}));
+  EXPECT_TRUE(r.items[3].runCompleted && r.items[3].terminal);
+  EXPECT_EQ(f.bodies(kWatchRun)[1].value("afterSequence").toString(), "4");
+
+  QStringList failures;
+  for (int i = 0; i < 6; ++i) {
+    failures.append(streamRule({}, kUnavailable));
+  }
+  GatewayOnFakeAgent g({{kWatchRun, QStringLiteral("[%1]").arg(failures.join(QStringLiteral(", ")))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService down(*g.gateway);
+  Recorder<RunWatchSignal> d;
+  d.listen(down.watchRun(QStringLiteral("r1")));
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  ASSERT_TRUE(spinUntil([&] { return d.done; }));
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
+  EXPECT_EQ(d.errors.size(), 1U);
+  EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
+}
+
+TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {
+  struct Case {
+    QString run;
+    QString payload;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"r1", R"("executionRoutesChanged": {"operationId": "0B9F6D3E-8A1C-4C1E-9A4E-2F6B7A1D3C5E", "receiptRevision": "3"})",
+       "Invalid execution route invalidation"},
+      {"r1", R"("executionRoutesChanged": {"operationId": "not-a-uuid-not-a-uuid-not-a-uuid-000", "receiptRevision": "3"})",
+       "Invalid execution route invalidation"},
+      {"r1", R"("executionRoutesChanged": {"operationId": "0b9f6d3e-8a1c-4c1e-9a4e-2f6b7a1d3c5e"})",
+       "Invalid execution route invalidation"},
+      {"r2", R"("executionRoutesChanged": {"operationId": "0b9f6d3e-8a1c-4c1e-9a4e-2f6b7a1d3c5e", "receiptRevision": "3"})",
+       "Execution route invalidation authority mismatch"},
+  };
+  for (const auto& c : cases) {
+    const QString routeEvent =
+        QStringLiteral(R"({"message": {"runId": "%1", "sequence": "1", "type": "RUN_EVENT_TYPE_EXECUTION_ROUTES_CHANGED", %2}})")
+            .arg(c.run, c.payload);
+    GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({routeEvent}, R"("hold": true)"))}});
+    LLMRunService runs(*f.gateway);
+    Recorder<RunWatchSignal> r;
+    r.listen(runs.watchRun(QStringLiteral("r1")));
+    ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.message;
+    EXPECT_EQ(r.errors, std::vector<std::string>{c.message});
+  }
+}
+
+}  // namespace
+}  // namespace features::agent

@@ -1,0 +1,239 @@
+#include "features/agent/domain/capabilities/skill_state.h"
+
+#include "core/async/completer.h"
+#include "core/services/public_failure.h"
+
+#include <memory>
+
+namespace features::agent {
+
+namespace {
+
+QString publicMessage(const std::exception_ptr& error) { return core::services::publicErrorMessage(error); }
+
+}  // namespace
+
+bool AvailableSkillsState::canSelect(const SkillInfo& skill) const {
+  if (skill.dependencies.isEmpty()) {
+    return true;
+  }
+  const auto inspection = inspections.constFind(skill.skillId);
+  if (inspection == inspections.constEnd()) {
+    return false;
+  }
+  if (inspection->readyForSelection) {
+    return true;
+  }
+  bool metSecret = false;
+  for (const auto& status : inspection->statuses) {
+    if (!status.dependency || status.dependency->optional) {
+      continue;
+    }
+    if (!status.awaitsSecretInput()) {
+      return false;
+    }
+    metSecret = true;
+  }
+  return metSecret;
+}
+
+std::optional<QList<SkillSecretInputRequirement>> AvailableSkillsState::secretInputRequirements(
+    const QStringList& selectedSkillIds) const {
+  QHash<QString, const SkillInfo*> byId;
+  for (const auto& skill : skills) {
+    byId.insert(skill.skillId, &skill);
+  }
+  QList<SkillSecretInputRequirement> requirements;
+  for (const auto& id : selectedSkillIds) {
+    const SkillInfo* skill = byId.value(id, nullptr);
+    if (skill == nullptr) {
+      return std::nullopt;
+    }
+    if (skill->dependencies.isEmpty()) {
+      continue;
+    }
+    const auto inspection = inspections.constFind(id);
+    if (inspection == inspections.constEnd() || !canSelect(*skill)) {
+      return std::nullopt;
+    }
+    for (const auto& status : inspection->statuses) {
+      const SkillSecretDependency* secret = status.dependency ? status.dependency->secret() : nullptr;
+      if (secret == nullptr) {
+        continue;
+      }
+      if (status.awaitsSecretInput()) {
+        requirements.append(SkillSecretInputRequirement{skill->skillId, skill->title, status.dependency->dependencyId,
+                                                        secret->key, secret->environmentName,
+                                                        secret->scriptRelativePath, status.resolvedConsumerSha256,
+                                                        status.dependency->optional});
+      } else if (!status.dependency->optional) {
+        return std::nullopt;
+      }
+    }
+  }
+  return requirements;
+}
+
+int AvailableSkillsState::totalTokens(const QSet<QString>& selectedIds) const {
+  int total = 0;
+  for (const auto& skill : skills) {
+    if (selectedIds.contains(skill.skillId)) {
+      total += skill.tokenEstimate;
+    }
+  }
+  return total;
+}
+
+AvailableSkillsState AvailableSkillsNotifier::build() {
+  gateway_ = ref().read(skillGatewayProvider);
+  ref().listen(hostCapabilityRevisionProvider, [this](const int* previous, const int& next) {
+    if (previous == nullptr || *previous != next) {
+      (void)load();
+    }
+  });
+  return AvailableSkillsState{};
+}
+
+QCoro::Task<void> AvailableSkillsNotifier::load() {
+  auto alive = token();
+  setState(state().copyWith(true, {}));
+  try {
+    const auto skills = co_await gateway_->listSkills();
+    if (!alive.isAlive()) co_return;
+    QStringList ids;
+    for (const auto& skill : skills) {
+      ids.append(skill.skillId);
+    }
+    auto inspections = co_await gateway_->inspectSkillDependencies(ids);
+    if (!alive.isAlive()) co_return;
+    setState(AvailableSkillsState{false, skills, std::move(inspections), std::nullopt});
+  } catch (...) {
+    if (!alive.isAlive()) co_return;
+    setState(AvailableSkillsState{false, state().skills, {}, publicMessage(std::current_exception())});
+  }
+}
+
+QCoro::Task<std::pair<std::optional<SkillDependencyInstallPlan>, std::optional<QString>>>
+AvailableSkillsNotifier::prepareDependencyInstall(QString skillId, QString dependencyId) {
+  using Result = std::pair<std::optional<SkillDependencyInstallPlan>, std::optional<QString>>;
+  try {
+    auto plan = co_await gateway_->prepareDependencyInstall(skillId, dependencyId);
+    co_return Result{std::move(plan), std::nullopt};
+  } catch (...) {
+    co_return Result{std::nullopt, publicMessage(std::current_exception())};
+  }
+}
+
+QCoro::Task<std::optional<QString>> AvailableSkillsNotifier::installDependency(SkillDependencyInstallPlan plan,
+                                                                              QList<MCPInstallSecretInput> secrets) {
+  auto alive = token();
+  try {
+    const auto result = co_await gateway_->installDependency(std::move(plan), std::move(secrets));
+    if (!alive.isAlive()) co_return std::nullopt;
+    auto inspections = state().inspections;
+    inspections.insert(result.inspection.skillId, result.inspection);
+    setState(state().copyWith(std::nullopt, std::move(inspections)));
+    co_return std::nullopt;
+  } catch (...) {
+    co_return publicMessage(std::current_exception());
+  }
+}
+
+RepoSyncState RepoSyncNotifier::build() {
+  gateway_ = ref().read(skillGatewayProvider);
+  return RepoSyncState{};
+}
+
+QCoro::Task<void> RepoSyncNotifier::checkStatus() {
+  auto alive = token();
+  try {
+    const auto answer = co_await gateway_->syncSkillRepo(false);
+    if (alive.isAlive()) setState(answer);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> RepoSyncNotifier::sync() {
+  auto alive = token();
+  auto reloadSkills = [this] { (void)ref().read(availableSkillsProvider.notifier()).load(); };
+  try {
+    const auto first = co_await gateway_->syncSkillRepo(true);
+    if (!alive.isAlive()) co_return;
+    setState(first);
+    if (!first.isRunning()) {
+      if (first.status == RepoSyncStatus::done) reloadSkills();
+      co_return;
+    }
+    // Resolves with the event that ended the wait, or none when the stream closed first.
+    auto settled = std::make_shared<core::async::Completer<std::optional<RepoSyncState>>>();
+    core::async::StreamHandlers<RepoSyncState> handlers;
+    handlers.onData = [this, alive, settled](const RepoSyncState& event) {
+      if (!alive.isAlive() || settled->isCompleted()) return;
+      setState(event);
+      if (!event.isRunning()) settled->complete(event);
+    };
+    handlers.onError = [settled](std::exception_ptr error) { settled->completeError(std::move(error)); };
+    handlers.onDone = [settled] { settled->complete(std::nullopt); };
+    const core::async::Subscription subscription = gateway_->watchSyncStatus().listen(std::move(handlers));
+    const auto last = co_await settled->wait();
+    if (!alive.isAlive()) co_return;
+    if (last && last->status == RepoSyncStatus::done) reloadSkills();
+  } catch (...) {
+    if (alive.isAlive()) setState(RepoSyncState{RepoSyncStatus::failed, publicMessage(std::current_exception()), 0});
+  }
+}
+
+AvailableToolsState AvailableToolsNotifier::build() {
+  gateway_ = ref().read(toolGatewayProvider);
+  return AvailableToolsState{};
+}
+
+QCoro::Task<void> AvailableToolsNotifier::load() {
+  auto alive = token();
+  setState(state().copyWith(std::nullopt, true));
+  try {
+    auto tools = co_await gateway_->listAvailableTools();
+    if (alive.isAlive()) setState(AvailableToolsState{false, std::move(tools), std::nullopt});
+  } catch (...) {
+    if (alive.isAlive()) setState(state().copyWith(publicMessage(std::current_exception()), false));
+  }
+}
+
+namespace {
+
+template <class Reader>
+QCoro::Task<void> saveAndApply(Reader& reader, QString projectId, QStringList skillIds) {
+  ProjectSkillSelectionGateway* gateway = reader.read(projectSkillSelectionGatewayProvider);
+  const ProjectSkillsApplied apply = reader.read(projectSkillsAppliedProvider);
+  co_await gateway->saveSelectedSkills(projectId, skillIds);
+  if (apply) {
+    apply(projectId, skillIds);
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId, QStringList skillIds) {
+  return saveAndApply(ref, std::move(projectId), std::move(skillIds));
+}
+
+QCoro::Task<void> updateProjectSelectedSkills(core::state::ProviderContainer& container, QString projectId,
+                                              QStringList skillIds) {
+  return saveAndApply(container, std::move(projectId), std::move(skillIds));
+}
+
+}  // namespace features::agent
+
+namespace features::agent {
+
+const core::state::NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider(
+    {.name = "availableSkillsProvider"});
+
+const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider({.name = "skillRepoSyncProvider"});
+
+const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider({.name = "availableToolsProvider"});
+
+const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider(
+    [](core::state::Ref&) { return ProjectSkillsApplied(); }, {.name = "projectSkillsAppliedProvider"});
+
+}  // namespace features::agent

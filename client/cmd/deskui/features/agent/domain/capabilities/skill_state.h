@@ -1,0 +1,108 @@
+#pragma once
+
+// The client's state of the agent's skills and the rules built on it: which skills may be
+// selected, which secrets a selection needs before a run, what it costs in tokens; the state
+// of the community repository sync; the tool catalogue; and the save of a project's skills.
+// The holders live as long as the root scope.
+
+#include "core/state/state.h"
+#include "features/agent/domain/capabilities/capability_gateways.h"
+#include "features/agent/domain/models/run_info.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace features::agent {
+
+struct AvailableSkillsState final {
+  bool isLoading = false;
+  QList<SkillInfo> skills;
+  QHash<QString, SkillDependencyInspection> inspections;
+  // The public message of the last failed load.
+  std::optional<QString> error;
+
+  bool operator==(const AvailableSkillsState&) const = default;
+
+  // The skills stay, the error is cleared.
+  [[nodiscard]] AvailableSkillsState copyWith(std::optional<bool> loading,
+                                              QHash<QString, SkillDependencyInspection> nextInspections) const {
+    return AvailableSkillsState{loading.value_or(isLoading), skills, std::move(nextInspections), std::nullopt};
+  }
+
+  // Without declared dependencies always; otherwise the inspection is ready, or every required
+  // status with a dependency is a secret waiting for input (and there is at least one).
+  [[nodiscard]] bool canSelect(const SkillInfo& skill) const;
+  // The secrets the selected skills need before a run, in selection order; none when the
+  // selection cannot run as it stands (an unknown or uninspected skill, an unmet requirement).
+  [[nodiscard]] std::optional<QList<SkillSecretInputRequirement>> secretInputRequirements(
+      const QStringList& selectedSkillIds) const;
+  [[nodiscard]] int totalTokens(const QSet<QString>& selectedIds) const;
+};
+
+class AvailableSkillsNotifier final : public core::state::Notifier<AvailableSkillsState> {
+ public:
+  // Starts empty, loads nothing, and loads again whenever the host capability revision changes.
+  AvailableSkillsState build() override;
+
+  // Never fails: a failure ends in the state's error with the skills shown before.
+  QCoro::Task<void> load();
+  // The plan, or the public message of the failure; the state is not touched.
+  QCoro::Task<std::pair<std::optional<SkillDependencyInstallPlan>, std::optional<QString>>> prepareDependencyInstall(
+      QString skillId, QString dependencyId);
+  // None on success (the skill's inspection replaced), else the public message.
+  QCoro::Task<std::optional<QString>> installDependency(SkillDependencyInstallPlan plan,
+                                                        QList<MCPInstallSecretInput> secrets);
+
+ private:
+  SkillGateway* gateway_ = nullptr;
+};
+
+extern const core::state::NotifierProvider<AvailableSkillsNotifier> availableSkillsProvider;
+
+class RepoSyncNotifier final : public core::state::Notifier<RepoSyncState> {
+ public:
+  RepoSyncState build() override;
+
+  // Ends when the sync is over, failed or its progress stream closed; a finished sync reloads
+  // the skills. Never fails.
+  QCoro::Task<void> sync();
+  // One status query; a failure is ignored.
+  QCoro::Task<void> checkStatus();
+
+ private:
+  SkillGateway* gateway_ = nullptr;
+};
+
+extern const core::state::NotifierProvider<RepoSyncNotifier> skillRepoSyncProvider;
+
+class AvailableToolsNotifier final : public core::state::Notifier<AvailableToolsState> {
+ public:
+  AvailableToolsState build() override;
+  // Never fails: a failure keeps the tools with the error.
+  QCoro::Task<void> load();
+
+ private:
+  ToolGateway* gateway_ = nullptr;
+};
+
+extern const core::state::NotifierProvider<AvailableToolsNotifier> availableToolsProvider;
+
+// What the chat session does with a stored selection: when its current project has that id,
+// the project list takes a copy with the new skills. Nothing until the chat session provides it.
+using ProjectSkillsApplied = std::function<void(const QString& projectId, const QStringList& skillIds)>;
+extern const core::state::Provider<ProjectSkillsApplied> projectSkillsAppliedProvider;
+
+// Stores the selection, then lets the chat session show it. A failed or refused save reaches
+// the caller and changes nothing locally.
+QCoro::Task<void> updateProjectSelectedSkills(core::state::Ref& ref, QString projectId, QStringList skillIds);
+QCoro::Task<void> updateProjectSelectedSkills(core::state::ProviderContainer& container, QString projectId,
+                                              QStringList skillIds);
+
+}  // namespace features::agent

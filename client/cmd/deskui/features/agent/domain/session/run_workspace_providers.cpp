@@ -1,0 +1,275 @@
+#include "features/agent/domain/session/run_workspace_providers.h"
+
+#include "core/async/clock.h"
+#include "features/agent/domain/capabilities/connector_gateway.h"
+#include "features/agent/domain/session/chat_session_gateways.h"
+#include "features/agent/domain/session/project_providers.h"
+#include "features/agent/domain/session/run_list_providers.h"
+#include "features/agent/domain/session/session_providers.h"
+
+#include <chrono>
+#include <memory>
+
+namespace features::agent {
+namespace {
+
+constexpr std::chrono::milliseconds kWorkspaceSignalInterval{1000};
+
+QList<RunInfo> runsOrEmpty(const core::state::AsyncValue<QList<RunInfo>>& runs) {
+  if (!runs.hasValue() || runs.hasError() || runs.isLoading()) return {};
+  return runs.requireValue();
+}
+
+std::optional<RunInfo> findRun(const QList<RunInfo>& runs, const std::optional<QString>& runId) {
+  if (!runId) return std::nullopt;
+  for (const RunInfo& run : runs) {
+    if (run.runId == *runId) return run;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isResumableRunStatus(const QString& status) {
+  return status == QLatin1String("running") || status == QLatin1String("pending") ||
+         status == QLatin1String("waiting_user");
+}
+
+bool isFinishedRunStatus(const QString& status) {
+  return status == QLatin1String("completed") || status == QLatin1String("failed") ||
+         status == QLatin1String("cancelled") || status == QLatin1String("interrupted");
+}
+
+std::optional<RunInfo> selectResumableRun(const QList<RunInfo>& runs) {
+  for (const RunInfo& run : runs) {
+    if (isResumableRunStatus(run.status)) return run;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> selectCurrentRunId(const QList<RunInfo>& runs) {
+  if (runs.isEmpty()) return std::nullopt;
+  if (const auto resumable = selectResumableRun(runs)) return resumable->runId;
+  return runs.first().runId;
+}
+
+bool shouldWatchRun(const std::optional<RunInfo>& run) { return run && !isFinishedRunStatus(run->status); }
+
+bool shouldStartRunWatch(const std::optional<QString>& activeExecutionRunId, const std::optional<RunInfo>& run,
+                         const std::optional<QString>& currentRunId) {
+  if (!currentRunId || currentRunId->isEmpty()) return false;
+  if (activeExecutionRunId && *activeExecutionRunId == *currentRunId) return true;
+  return shouldWatchRun(run);
+}
+
+std::optional<QString> watchCurrentRunId(core::state::Ref& ref) {
+  const auto active = ref.watch(activeExecutionRunIdProvider);
+  if (active && !active->isEmpty()) return active;
+  return selectCurrentRunId(runsOrEmpty(ref.watch(currentProjectRunListProvider)));
+}
+
+bool watchCurrentRunIsActive(core::state::Ref& ref) {
+  const auto runId = ref.watch(currentRunIdProvider);
+  const auto runs = runsOrEmpty(ref.watch(currentProjectRunListProvider));
+  return shouldStartRunWatch(ref.watch(activeExecutionRunIdProvider), findRun(runs, runId), runId);
+}
+
+QCoro::Task<RunWorkspace> loadCurrentRunWorkspace(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  const auto runId = ref.watch(currentRunIdProvider);
+  if (!runId || runId->isEmpty()) co_return RunWorkspace{};
+  co_return co_await runs->getRunWorkspace(*runId);
+}
+
+QCoro::Task<RunPlan> loadCurrentRunPlan(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  const auto runId = ref.watch(currentRunIdProvider);
+  if (!runId || runId->isEmpty()) co_return RunPlan{};
+  co_return co_await runs->getRunPlan(*runId);
+}
+
+QCoro::Task<RunCostSummary> loadCurrentRunCostSummary(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  const auto runId = ref.watch(currentRunIdProvider);
+  if (!runId || runId->isEmpty()) co_return RunCostSummary{};
+  co_return co_await runs->getRunCostSummary(*runId);
+}
+
+QCoro::Task<QList<WireMessageCopy>> loadCurrentConnectorActions(core::state::Ref& ref) {
+  ConnectorGateway* connectors = ref.watch(connectorGatewayProvider);
+  const auto runId = ref.watch(currentRunIdProvider);
+  if (!runId || runId->isEmpty()) co_return QList<WireMessageCopy>{};
+  const ConnectorActionsPage page = co_await connectors->listActions(*runId);
+  co_return page.records;
+}
+
+QCoro::Task<QList<RunApproval>> loadPendingRunApprovals(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  auto waitProject = ref.watch(currentProjectProvider.future());
+  const auto project = co_await std::move(waitProject);
+  if (!project) co_return QList<RunApproval>{};
+  co_return co_await runs->listPendingRunApprovals(project->id);
+}
+
+QCoro::Task<ProjectConceptGraph> loadCurrentProjectConceptGraph(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  auto waitProject = ref.watch(currentProjectProvider.future());
+  const auto project = co_await std::move(waitProject);
+  if (!project) co_return ProjectConceptGraph{};
+  co_return co_await runs->getProjectConceptGraph(project->id);
+}
+
+QCoro::Task<QList<ProjectMemory>> loadCurrentProjectMemoryCandidates(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  auto waitProject = ref.watch(currentProjectProvider.future());
+  const auto project = co_await std::move(waitProject);
+  if (!project) co_return QList<ProjectMemory>{};
+  co_return co_await runs->listProjectMemories(project->id, {ProjectMemoryStatus::active},
+                                              {ProjectMemoryTrust::candidate}, false, 50);
+}
+
+QCoro::Task<RunRuntimeMetricsSummary> loadCurrentProjectRuntimeMetrics(core::state::Ref& ref) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  auto waitProject = ref.watch(currentProjectProvider.future());
+  const auto project = co_await std::move(waitProject);
+  if (!project || project->threadId.isEmpty()) co_return RunRuntimeMetricsSummary{};
+  co_return co_await runs->getRunRuntimeMetricsSummary(project->threadId);
+}
+
+QCoro::Task<QList<ProjectMemory>> loadProjectMemoryHistory(core::state::Ref& ref, const QString& projectId) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  const QString id = projectId;
+  if (id.isEmpty()) co_return QList<ProjectMemory>{};
+  const QList<ProjectMemoryStatus> statuses{ProjectMemoryStatus::active, ProjectMemoryStatus::revoked};
+  co_return co_await runs->listProjectMemories(id, statuses, QList<ProjectMemoryTrust>(), true, 200);
+}
+
+QCoro::Task<QList<RunPlanRevisionSummary>> loadRunPlanRevisionHistory(core::state::Ref& ref, const QString& runId) {
+  auto runs = ref.watch(chatSessionGatewaysProvider).runs;
+  const QString id = runId.trimmed();
+  if (id.isEmpty()) co_return QList<RunPlanRevisionSummary>{};
+  co_return co_await runs->listRunPlanRevisions(id);
+}
+
+void refreshRunWorkspace(core::state::Ref& ref) {
+  ref.invalidate(currentProjectRunListProvider);
+  ref.invalidate(currentRunWorkspaceProvider);
+  ref.invalidate(currentRunPlanProvider);
+  ref.invalidate(currentRunCostSummaryProvider);
+  ref.invalidate(currentProjectConceptGraphProvider);
+  ref.invalidate(currentProjectMemoryCandidatesProvider);
+  ref.invalidate(pendingRunApprovalsProvider);
+  ref.invalidate(currentConnectorActionsProvider);
+  ref.invalidate(currentProjectGoalsProvider);
+}
+
+core::async::Stream<RunWatchSignal> watchCurrentRun(core::state::Ref& ref) {
+  const auto runId = ref.watch(currentRunIdProvider);
+  const auto runs = runsOrEmpty(ref.watch(currentProjectRunListProvider));
+  const auto active = ref.watch(activeExecutionRunIdProvider);
+  auto gateway = ref.watch(chatSessionGatewaysProvider).runs;
+  if (!shouldStartRunWatch(active, findRun(runs, runId), runId)) {
+    return core::async::Stream<RunWatchSignal>([](core::async::StreamHandlers<RunWatchSignal> handlers) {
+      if (handlers.onDone) handlers.onDone();
+      return core::async::Subscription();
+    });
+  }
+  const QString id = *runId;
+  auto self = ref;
+  return core::async::Stream<RunWatchSignal>([self, gateway, id](core::async::StreamHandlers<RunWatchSignal> out) {
+    struct Watch {
+      core::async::Subscription source;
+      std::optional<core::async::Duration> lastWorkspaceRefresh;  // none: the first change refreshes
+    };
+    auto watch = std::make_shared<Watch>();
+    std::weak_ptr<Watch> weak = watch;
+    watch->source = gateway->watchRun(id).listen(core::async::StreamHandlers<RunWatchSignal>{
+        .onData =
+            [self, out, weak](const RunWatchSignal& signal) mutable {
+              auto watch = weak.lock();
+              if (!watch) return;
+              if (signal.resynced) {
+                refreshRunWorkspace(self);
+                if (out.onData) out.onData(signal);
+                watch->source.cancel();
+                if (out.onDone) out.onDone();
+                return;
+              }
+              if (signal.toolActivityChanged) {
+                const auto now = core::async::clock().elapsed();
+                if (signal.terminal || !watch->lastWorkspaceRefresh ||
+                    now - *watch->lastWorkspaceRefresh >= kWorkspaceSignalInterval) {
+                  self.invalidate(currentRunWorkspaceProvider);
+                  self.invalidate(currentRunCostSummaryProvider);
+                  watch->lastWorkspaceRefresh = now;
+                }
+              }
+              if (signal.runCompleted) self.invalidate(currentProjectConceptGraphProvider);
+              if (signal.planRevisionCreated) self.invalidate(currentRunPlanProvider);
+              if (signal.awaitingUser) {
+                self.invalidate(currentRunWorkspaceProvider);
+                self.invalidate(pendingRunApprovalsProvider);
+                self.invalidate(currentConnectorActionsProvider);
+              }
+              if (signal.guidanceChanged) self.invalidate(activeRunGuidanceProvider);
+              if (signal.terminal) {
+                self.invalidate(currentProjectRunListProvider);
+                self.invalidate(currentRunWorkspaceProvider);
+                self.invalidate(currentRunCostSummaryProvider);
+                self.invalidate(currentConnectorActionsProvider);
+              }
+              if (out.onData) out.onData(signal);
+            },
+        .onError = [out](std::exception_ptr error) { if (out.onError) out.onError(error); },
+        .onDone = [out] { if (out.onDone) out.onDone(); }});
+    return core::async::Subscription([watch] { watch->source.cancel(); });
+  });
+}
+
+}  // namespace features::agent
+
+namespace features::agent {
+
+const core::state::Provider<std::optional<QString>> currentRunIdProvider(watchCurrentRunId,
+                                                                         {.name = "currentRunIdProvider"});
+
+const core::state::Provider<bool> currentRunIsActiveProvider(watchCurrentRunIsActive,
+                                                             {.name = "currentRunIsActiveProvider"});
+
+const core::state::FutureProvider<RunWorkspace> currentRunWorkspaceProvider(loadCurrentRunWorkspace,
+                                                                            {.name = "currentRunWorkspaceProvider"});
+
+const core::state::FutureProvider<RunPlan> currentRunPlanProvider(loadCurrentRunPlan,
+                                                                  {.name = "currentRunPlanProvider"});
+
+const core::state::FutureProvider<RunCostSummary> currentRunCostSummaryProvider(
+    loadCurrentRunCostSummary, {.name = "currentRunCostSummaryProvider"});
+
+const core::state::FutureProvider<QList<WireMessageCopy>> currentConnectorActionsProvider(
+    loadCurrentConnectorActions, {.name = "currentConnectorActionsProvider"});
+
+const core::state::FutureProvider<QList<RunApproval>> pendingRunApprovalsProvider(
+    loadPendingRunApprovals, {.name = "pendingRunApprovalsProvider"});
+
+const core::state::FutureProvider<ProjectConceptGraph> currentProjectConceptGraphProvider(
+    loadCurrentProjectConceptGraph, {.name = "currentProjectConceptGraphProvider"});
+
+const core::state::FutureProvider<QList<ProjectMemory>> currentProjectMemoryCandidatesProvider(
+    loadCurrentProjectMemoryCandidates, {.name = "currentProjectMemoryCandidatesProvider"});
+
+const core::state::FutureProvider<RunRuntimeMetricsSummary> currentProjectRuntimeMetricsProvider(
+    loadCurrentProjectRuntimeMetrics, {.name = "currentProjectRuntimeMetricsProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<ProjectMemory>>, QString> projectMemoryHistoryProvider(
+    loadProjectMemoryHistory, {.name = "projectMemoryHistoryProvider"});
+
+const core::state::Family<core::state::FutureProvider<QList<RunPlanRevisionSummary>>, QString>
+    runPlanRevisionHistoryProvider(loadRunPlanRevisionHistory, {.name = "runPlanRevisionHistoryProvider"});
+
+const core::state::Family<core::state::StateProvider<bool>, QString> runAutoApprovalProvider(
+    [](core::state::Ref&, const QString&) { return false; }, {.name = "runAutoApprovalProvider"});
+
+const core::state::StreamProvider<RunWatchSignal> currentRunWatcherProvider(watchCurrentRun,
+                                                                            {.name = "currentRunWatcherProvider"});
+
+}  // namespace features::agent

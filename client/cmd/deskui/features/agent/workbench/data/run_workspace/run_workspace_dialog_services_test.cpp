@@ -1,0 +1,110 @@
+// The checkpoint and collaboration services read the node agent's answers into the dialogs'
+// records: permission labels, failure codes, unknown enum numbers, blockers and pages.
+
+#include "features/agent/data/services/runtime/llm_test_support.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_checkpoint_services.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_collaboration_services.h"
+
+#include <gtest/gtest.h>
+
+namespace features::agent {
+namespace {
+
+using testing::GatewayOnFakeAgent;
+using testing::threadMethod;
+
+TEST(ThreadCheckpointServices, ReadTheWireIntoTheDialogsRecords) {
+  GatewayOnFakeAgent f({
+      {threadMethod("ListThreadCheckpoints"), R"([{"response": {"success": true, "checkpoints": [
+        {"checkpointId": "cp-1", "threadId": "t1", "parentCheckpointId": "cp-0", "sourceStartOffset": 3,
+         "sourceEndOffset": 9, "sourceHistoryRevision": "12", "inputTokens": "9000000000", "outputTokens": "15",
+         "summary": {"taskContext": "Drafting"}, "trigger": "THREAD_CHECKPOINT_TRIGGER_MANUAL",
+         "status": "THREAD_CHECKPOINT_STATUS_STALE", "failure": {"code": "ERROR_CODE_TIMEOUT", "message": "slow"}},
+        {"checkpointId": "cp-2", "threadId": "t1", "trigger": 7, "status": 9}]}}])"},
+      {threadMethod("PreviewThreadCheckpointRestore"), R"([
+        {"match": {"request": {"checkpointId": "configured"}}, "response": {"success": true, "preview": {
+          "checkpoint": {"checkpointId": "configured", "threadId": "t1", "sourceEndOffset": 9},
+          "threadVersion": "8", "historyRevision": "21", "totalMessageCount": 30, "messagesAfterCheckpoint": 21,
+          "modelContextWindow": 32768, "preparedHistoryLimit": 24000, "recentHistoryTarget": 12,
+          "currentProviderId": "prov", "currentModelName": "model", "modelChangedSinceCheckpoint": true,
+          "currentPermissionProfile": {"configuredProfileId": "team-profile"},
+          "eligibility": "THREAD_CHECKPOINT_RESTORE_ELIGIBILITY_BLOCKED",
+          "blockers": ["THREAD_CHECKPOINT_RESTORE_BLOCKER_ACTIVE_RUN", "THREAD_CHECKPOINT_RESTORE_BLOCKER_ALREADY_ACTIVE"]}}},
+        {"match": {"request": {"checkpointId": "built-in"}}, "response": {"success": true, "preview": {
+          "checkpoint": {"checkpointId": "built-in"},
+          "currentPermissionProfile": {"builtIn": "AGENT_BUILT_IN_PERMISSION_PROFILE_AUTONOMOUS"},
+          "eligibility": "THREAD_CHECKPOINT_RESTORE_ELIGIBILITY_ELIGIBLE"}}},
+        {"response": {"success": true, "preview": {"checkpoint": {"checkpointId": "none"}}}}])"},
+  });
+  const ThreadCheckpointServices services = threadCheckpointServicesOn(*f.gateway);
+  const auto list = core::async::blockingWait(services.listCheckpoints("t1"));
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list[0].parentCheckpointId, "cp-0");
+  EXPECT_EQ(list[0].sourceStartOffset, 3);
+  EXPECT_EQ(list[0].sourceHistoryRevision, 12);
+  EXPECT_EQ(list[0].inputTokens, 9000000000LL);
+  EXPECT_EQ(list[0].taskContext, "Drafting");
+  EXPECT_EQ(list[0].trigger, ThreadCheckpointTrigger::manual);
+  EXPECT_EQ(list[0].status, ThreadCheckpointStatus::stale);
+  EXPECT_EQ(list[0].failureCode, std::optional<int>(2004));
+  EXPECT_EQ(list[1].trigger, ThreadCheckpointTrigger::unspecified);
+  EXPECT_EQ(list[1].status, ThreadCheckpointStatus::unspecified);
+  EXPECT_FALSE(list[1].failureCode);
+
+  struct Case {
+    const char* checkpoint;
+    QString label;
+    ThreadCheckpointEligibility eligibility;
+  } const cases[] = {
+      {"configured", "team-profile", ThreadCheckpointEligibility::blocked},
+      {"built-in", "AGENT_BUILT_IN_PERMISSION_PROFILE_AUTONOMOUS", ThreadCheckpointEligibility::eligible},
+      {"none", "unspecified", ThreadCheckpointEligibility::unspecified},
+  };
+  for (const auto& c : cases) {
+    const auto preview = core::async::blockingWait(services.preview(QString::fromLatin1(c.checkpoint), "t1"));
+    EXPECT_EQ(preview.permissionLabel, c.label) << c.checkpoint;
+    EXPECT_EQ(preview.eligibility, c.eligibility) << c.checkpoint;
+  }
+  const auto blocked = core::async::blockingWait(services.preview("configured", "t1"));
+  EXPECT_EQ(blocked.blockers, (QList<int>{2, 7}));
+  EXPECT_EQ(blocked.threadVersion, 8);
+  EXPECT_EQ(blocked.historyRevision, 21);
+  EXPECT_EQ(blocked.checkpoint.sourceEndOffset, 9);
+  EXPECT_TRUE(blocked.modelChangedSinceCheckpoint);
+}
+
+TEST(ThreadCollaborationServices, PagesReadIntoRecords) {
+  GatewayOnFakeAgent f({
+      {threadMethod("ListThreadCollaboration"), R"([{"response": {"success": true, "messages": [
+        {"messageId": "m1", "sourceThreadId": "t2", "targetThreadId": "t1", "kind": "AGENT_MESSAGE_KIND_BLOCKED",
+         "status": "AGENT_MESSAGE_STATUS_CONSUMED", "content": "Need the logo", "needsAttention": true,
+         "executionStatus": "AGENT_MESSAGE_EXECUTION_STATUS_WAITING_USER", "activitySequence": "9007199254740993",
+         "readStatus": "AGENT_MESSAGE_READ_STATUS_UNREAD"},
+        {"messageId": "m2", "kind": 42, "status": 8, "executionStatus": 11, "readStatus": 5}],
+        "nextPageToken": "p2", "totalCount": 7}}])"},
+  });
+  const ThreadCollaborationServices services = threadCollaborationServicesOn(*f.gateway);
+  const auto page = core::async::blockingWait(
+      services.list(AgentMessageDirection::incoming, true, QString(), QStringLiteral("t1"), false));
+  EXPECT_EQ(page.nextPageToken, "p2");
+  EXPECT_EQ(page.totalCount, 7);
+  ASSERT_EQ(page.messages.size(), 2);
+  const auto& m = page.messages[0];
+  EXPECT_EQ(m.kind, AgentMessageKind::blocked);
+  EXPECT_EQ(m.status, AgentMessageDeliveryStatus::consumed);
+  EXPECT_EQ(m.executionStatus, AgentMessageExecutionStatus::waitingUser);
+  EXPECT_EQ(m.readStatus, AgentMessageReadStatus::unread);
+  EXPECT_TRUE(m.needsAttention);
+  EXPECT_EQ(m.activitySequence, 9007199254740993LL);
+  const auto& unknown = page.messages[1];
+  EXPECT_EQ(unknown.kind, AgentMessageKind::unspecified);
+  EXPECT_EQ(unknown.status, AgentMessageDeliveryStatus::unspecified);
+  EXPECT_EQ(unknown.executionStatus, AgentMessageExecutionStatus::unspecified);
+  EXPECT_EQ(unknown.readStatus, AgentMessageReadStatus::unspecified);
+  const auto request = f.bodies(threadMethod("ListThreadCollaboration")).front();
+  EXPECT_EQ(request.value("direction").toString(), "AGENT_MESSAGE_DIRECTION_INCOMING");
+  EXPECT_TRUE(request.value("needsAttentionOnly").toBool());
+}
+
+}  // namespace
+}  // namespace features::agent

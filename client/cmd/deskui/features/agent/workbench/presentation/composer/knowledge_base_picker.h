@@ -1,0 +1,55 @@
+#pragma once
+
+// The choice of the knowledge bases the agent may search in the current project. A project keeps
+// it among its selected tool ids as "kb/" and the base's id; other tool ids are never touched.
+
+#include "core/state/state.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/knowledge/bases/domain/knowledge_base_list.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
+class QCheckBox;
+class QPushButton;
+
+namespace features::agent {
+
+// The ids of the chosen bases in the project's order, each once.
+[[nodiscard]] QStringList knowledgeBaseIdsOf(const QStringList& toolIds);
+// The other tools' ids in their order, then "kb/" and each chosen id in the chosen order.
+[[nodiscard]] QStringList mergeKnowledgeBaseToolIds(const QStringList& toolIds, const QStringList& chosenIds);
+
+class KnowledgeBasePickerDialog final : public core::widgets::ResponsiveDialog {
+  Q_OBJECT
+
+ public:
+  KnowledgeBasePickerDialog(QWidget* parent, QList<knowledge_base::KnowledgeBase> bases, QStringList selection);
+
+  [[nodiscard]] const QStringList& selection() const { return selection_; }
+  void setChosen(const QString& id, bool chosen);
+  void selectAll();
+  void clearAll();
+  [[nodiscard]] QPushButton* selectAllButton() const { return selectAll_; }
+  [[nodiscard]] QPushButton* clearAllButton() const { return clearAll_; }
+  [[nodiscard]] QCheckBox* checkBoxFor(const QString& id) const;
+
+ private:
+  void refresh();
+
+  QList<knowledge_base::KnowledgeBase> bases_;
+  QStringList selection_;
+  QPushButton* selectAll_ = nullptr;
+  QPushButton* clearAll_ = nullptr;
+};
+
+// Opens the picker for the current project, or says why it cannot.
+void showKnowledgeBasePicker(QWidget* context, core::state::ProviderContainer& container);
+
+// Stores the choice; the local project changes only once the node agent stored it. A refused or
+// failed save is shown and the old choice stays.
+QCoro::Task<> updateProjectKnowledgeBases(core::state::ProviderContainer& container, QString projectId,
+                                          QStringList chosenIds);
+
+}  // namespace features::agent

@@ -1,0 +1,80 @@
+#include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
+
+#include "features/agent/domain/session/project_providers.h"
+#include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace features::agent {
+namespace {
+
+using knowledge_base::KnowledgeBase;
+
+// The fields the picker reads.
+features::knowledge_base::KnowledgeBase pickerBase(const QString& id, const QString& name, const QString& description,
+                                                   const QStringList& labels, int documentCount) {
+  return {.id = id, .name = name, .description = description, .labels = labels, .documentCount = documentCount};
+}
+
+TEST(KnowledgeBasePicker, ToolIdsKeepOtherToolsAndTheChosenOrder) {
+  const QStringList toolIds{"kb/A", "T", "kb/B", "kb/A"};
+  EXPECT_EQ(knowledgeBaseIdsOf(toolIds), (QStringList{"A", "B"}));
+  EXPECT_EQ(mergeKnowledgeBaseToolIds(toolIds, {"B"}), (QStringList{"T", "kb/B"}));
+  EXPECT_EQ(mergeKnowledgeBaseToolIds({"kb/A"}, {}), QStringList{});
+  // A base that is gone from the list stays chosen.
+  EXPECT_EQ(mergeKnowledgeBaseToolIds({"T"}, {"deleted", "C"}), (QStringList{"T", "kb/deleted", "kb/C"}));
+}
+
+TEST(KnowledgeBasePicker, SelectAllAndClearFollowTheSelection) {
+  QWidget host;
+  host.resize(900, 700);
+  const QList<KnowledgeBase> bases{pickerBase("A", "Alpha", "", {}, 3), pickerBase("B", "Beta", "docs", {"x"}, 1),
+                                   pickerBase("C", "Gamma", "", {}, 0)};
+  KnowledgeBasePickerDialog none(&host, bases, {});
+  EXPECT_FALSE(none.selectAllButton()->isHidden());
+  EXPECT_TRUE(none.clearAllButton()->isHidden());
+  none.checkBoxFor("B")->setChecked(true);
+  none.selectAll();
+  EXPECT_EQ(none.selection(), (QStringList{"B", "A", "C"}));
+  EXPECT_TRUE(none.selectAllButton()->isHidden());
+  EXPECT_FALSE(none.clearAllButton()->isHidden());
+  none.checkBoxFor("A")->setChecked(false);
+  EXPECT_EQ(none.selection(), (QStringList{"B", "C"}));
+  none.clearAll();
+  EXPECT_FALSE(none.checkBoxFor("B")->isChecked());
+
+  // As many chosen ids as bases, one of them deleted: select all stays hidden.
+  KnowledgeBasePickerDialog stale(&host, bases, {"A", "B", "deleted"});
+  EXPECT_TRUE(stale.selectAllButton()->isHidden());
+}
+
+TEST(KnowledgeBasePicker, ASaveChangesTheProjectOnlyOnceStored) {
+  testing::ComposerHarness h;
+  h.openThread();
+  auto project = *currentProjectValue(h.session.container.read(currentProjectProvider));
+  project.selectedToolIds = {"kb/A", "T"};
+  h.session.container.read(projectListProvider.notifier()).upsertProject(project);
+  h.session.container.read(currentProjectProvider.notifier()).setProject(project);
+  h.session.settle();
+
+  h.services.updateFailure = [] { throw testing::FakeFailure("refused"); };
+  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
+  ASSERT_EQ(h.services.toolIdUpdates.size(), 1);
+  EXPECT_EQ(h.services.toolIdUpdates[0].second, (QStringList{"T", "kb/B"}));
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+            (QStringList{"kb/A", "T"}));
+  ASSERT_TRUE(h.lastFeedback().has_value());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+
+  h.services.updateFailure = nullptr;
+  core::async::blockingWait(updateProjectKnowledgeBases(h.session.container, "p1", {"B"}));
+  h.session.settle();
+  EXPECT_EQ(currentProjectValue(h.session.container.read(currentProjectProvider))->selectedToolIds,
+            (QStringList{"T", "kb/B"}));
+}
+
+}  // namespace
+}  // namespace features::agent

@@ -1,0 +1,93 @@
+#pragma once
+
+// A composer state on the fake chat session: fake node-agent services for the composer, a
+// recording guidance submitter and the skill gateway fake.
+
+#include "core/feedback/app_feedback.h"
+#include "features/agent/domain/capabilities/skill_state.h"
+#include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
+#include "features/agent/domain/session/session_providers.h"
+#include "features/agent/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/workbench/presentation/composer/chat_input_state.h"
+#include "features/agent/workbench/presentation/composer/composer_services.h"
+
+#include <memory>
+
+namespace features::agent::testing {
+
+struct FakeComposerServices final {
+  bool sameMachine = true;
+  QList<PendingChatAttachment> uploaded;
+  QList<QPair<QString, QStringList>> toolIdUpdates;
+  std::function<void()> updateFailure;
+
+  ComposerServices services() {
+    return ComposerServices{
+        .isSameMachine = [this]() -> QCoro::Task<bool> { co_return sameMachine; },
+        .localAttachment =
+            [](const PendingChatAttachment& a, ComposerAttachmentKind) {
+              return ChatAttachment{.name = a.name, .encoded = ("local:" + a.path).toUtf8()};
+            },
+        .upload = [this](PendingChatAttachment a, ComposerAttachmentKind, QString) -> QCoro::Task<ChatAttachment> {
+          uploaded.append(a);
+          co_return ChatAttachment{.name = a.name, .encoded = ("uploaded:" + a.name).toUtf8()};
+        },
+        .isInvalidRequest = [](const std::exception_ptr&) { return false; },
+        .leftDataUnchanged = [](const std::exception_ptr&) { return false; },
+        .updateProjectToolIds = [this](QString projectId, QStringList ids) -> QCoro::Task<> {
+          toolIdUpdates.append({projectId, ids});
+          if (updateFailure) updateFailure();
+          co_return;
+        }};
+  }
+};
+
+struct GuidanceCall final {
+  QString runId;
+  QString content;
+  RunGuidanceRuntimeMode mode;
+  std::optional<QList<ChatAttachment>> attachments;
+};
+
+// Stores a project's skill selection, or refuses it.
+class FakeSkillSelection final : public ProjectSkillSelectionGateway {
+ public:
+  bool refuse = false;
+  QStringList saved;
+  QCoro::Task<void> saveSelectedSkills(QString, QStringList ids) override {
+    if (refuse) throw std::runtime_error("refused");
+    saved = ids;
+    co_return;
+  }
+};
+
+struct ComposerHarness {
+  FakeComposerServices services;
+  FakeSkillGateway skills;
+  FakeSkillSelection selection;
+  QList<GuidanceCall> guidance;
+  ChatSession session;
+
+  ComposerHarness()
+      : session({composerServicesProvider.overrideWithValue(services.services()),
+                 skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&skills)),
+                 projectSkillSelectionGatewayProvider.overrideWithValue(
+                     static_cast<ProjectSkillSelectionGateway*>(&selection)),
+                 runGuidanceSubmitterProvider.overrideWithValue(RunGuidanceSubmitter(
+                     [this](QString runId, QString content, RunGuidanceRuntimeMode mode,
+                            std::optional<QList<ChatAttachment>> attachments) -> QCoro::Task<RunGuidanceRuntime> {
+                       guidance.append({runId, content, mode, attachments});
+                       co_return RunGuidanceRuntime{};
+                     }))}) {}
+
+  // Opens project p1 with thread t1, loaded and empty.
+  void openThread() {
+    session.fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+    session.open("p1", "t1");
+  }
+  std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
+    return session.container.read(core::feedback::appFeedbackProvider);
+  }
+};
+
+}  // namespace features::agent::testing

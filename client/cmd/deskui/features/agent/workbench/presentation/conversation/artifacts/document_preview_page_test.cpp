@@ -1,0 +1,66 @@
+#include "features/agent/workbench/presentation/conversation/artifacts/document_preview_page.h"
+
+#include "core/async/event_loop.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace features::agent::conversation {
+namespace {
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+TEST(DocumentPreview, ReadsAtMostTheCapAsUtf8) {
+  QTemporaryDir dir;
+  const QString small = write(dir, "a.txt", "héllo");
+  EXPECT_EQ(readPreviewText(small).text, QStringLiteral("héllo"));
+  EXPECT_FALSE(readPreviewText(small).truncated);
+  // A cap that falls inside "é" drops the cut character instead of failing.
+  const auto cut = readPreviewText(small, 2);
+  EXPECT_TRUE(cut.truncated);
+  EXPECT_EQ(cut.text, QStringLiteral("h"));
+  EXPECT_THROW((void)readPreviewText(write(dir, "bad.txt", QByteArray("ok\xff\xfe"))), std::runtime_error);
+  EXPECT_THROW((void)readPreviewText(dir.filePath("missing.txt")), std::runtime_error);
+}
+
+TEST(DocumentPreview, ShowsMarkdownOrPlainTextAndFailures) {
+  QTemporaryDir dir;
+  const auto page = [](const QString& path) {
+    ArtifactInfo a;
+    a.draftAbsPath = path;
+    auto* p = new DocumentArtifactPreviewPage(a);
+    // The read runs on a worker thread: wait for its answer to come back to the loop.
+    for (int i = 0; i < 600 && !p->loaded(); ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
+    }
+    EXPECT_TRUE(p->loaded());
+    return std::unique_ptr<DocumentArtifactPreviewPage>(p);
+  };
+  auto md = page(write(dir, "notes.MD", "# Title\n\n[link](https://example.com)"));
+  auto* browser = md->findChild<QTextBrowser*>(QStringLiteral("document_preview_body"));
+  ASSERT_NE(browser, nullptr);
+  EXPECT_FALSE(browser->openLinks());
+  EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Title")));
+  auto flow = page(write(dir, "flow.mmd", "graph TD; A-->B"));
+  EXPECT_NE(flow->findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body")), nullptr);
+  auto missing = page(dir.filePath("gone.md"));
+  EXPECT_NE(missing->findChild<QLabel*>(QStringLiteral("document_preview_failed")), nullptr);
+}
+
+}  // namespace
+}  // namespace features::agent::conversation

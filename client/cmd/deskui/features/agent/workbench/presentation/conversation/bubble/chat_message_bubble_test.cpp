@@ -1,0 +1,192 @@
+#include "features/agent/workbench/presentation/conversation/bubble/chat_message_bubble.h"
+
+#include "features/agent/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace features::agent::conversation {
+namespace {
+
+using agent::testing::answer;
+using agent::testing::question;
+
+ChatMessage streaming(const QString& id, const QString& content) {
+  return answer(id, content).copyWith({.isStreaming = true, .status = MessageStatus::streaming});
+}
+
+QStringList buttonNames(const QWidget& w) {
+  QStringList names;
+  for (auto* b : w.findChildren<QToolButton*>()) {
+    if (b->isVisibleTo(&w)) names.append(b->accessibleName());
+  }
+  return names;
+}
+
+struct Bubble : ::testing::Test {
+  BubbleActions actions;
+  QList<QString> regenerated;
+  QList<std::pair<QString, int>> rated;
+  ChatMessageBubble bubble;
+
+  Bubble() {
+    actions.regenerate = [this](const QString& id) { regenerated.append(id); };
+    actions.rate = [this](const QString& id, int r) { rated.append({id, r}); };
+    actions.copy = [](const QString&) {};
+    bubble.resize(900, 400);
+  }
+  BubbleContext context(bool generating = false) { return {.generating = generating, .actions = &actions}; }
+};
+
+TEST(BubbleRules, WidthsTokenCountsAndRatings) {
+  EXPECT_EQ(userBubbleMaxWidth(500, 500), 460);
+  EXPECT_EQ(userBubbleMaxWidth(1000, 1000), 780);
+  EXPECT_EQ(answerMaxWidth(1400, 1400), 920);
+  EXPECT_EQ(answerMaxWidth(1100, 1100), 1100);
+  EXPECT_EQ(rowHorizontalPadding(1200), 24);
+  EXPECT_EQ(rowHorizontalPadding(1199), 16);
+
+  ChatMessage m = answer(QStringLiteral("a"), QStringLiteral("x"));
+  m.promptTokens = 30;
+  m.completionTokens = 12;
+  EXPECT_EQ(messageTokenCount(m), 42);
+  m.usage = UsageInfo{.promptTokens = 30, .completionTokens = 12, .totalTokens = 0};
+  EXPECT_EQ(messageTokenCount(m), 0);  // usage wins
+
+  const struct {
+    int current, pressed, sent;
+  } ratings[] = {{1, 1, 0}, {1, -1, -1}, {0, 1, 1}, {-1, -1, 0}, {-1, 1, 1}};
+  for (const auto& r : ratings) EXPECT_EQ(nextRating(r.current, r.pressed), r.sent);
+}
+
+TEST_F(Bubble, StreamingTextRereadsOnlyItsTailAndRebuildsNoBlock) {
+  QString text = QStringLiteral("# Plan\n\nFirst paragraph.\n\nSecond");
+  bubble.setMessage(streaming(QStringLiteral("a1"), text), context(true));
+  const int builds = bubble.blockBuilds();
+  const int parsedBefore = bubble.textView()->segmentsParsed();
+  for (int i = 0; i < 20; ++i) {
+    text += QStringLiteral(" word");
+    bubble.setMessage(streaming(QStringLiteral("a1"), text), context(true));
+  }
+  EXPECT_EQ(bubble.blockBuilds(), builds);
+  // Each publication read the growing last segment once; the heading and first paragraph stayed.
+  EXPECT_EQ(bubble.textView()->segmentsParsed() - parsedBefore, 20);
+  EXPECT_TRUE(bubble.textView()->shownText().contains(QStringLiteral("First paragraph.")));
+}
+
+TEST_F(Bubble, ActionRowFollowsTheRunLifecycle) {
+  bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("partial")), context(true));
+  EXPECT_FALSE(buttonNames(bubble).contains(QStringLiteral("重新生成")));
+
+  ChatMessage done = answer(QStringLiteral("a1"), QStringLiteral("done"));
+  done.rating = 1;
+  bubble.setMessage(done, context());
+  const QStringList names = buttonNames(bubble);
+  EXPECT_TRUE(names.contains(QStringLiteral("复制")));
+  EXPECT_TRUE(names.contains(QStringLiteral("重新生成")));
+  for (auto* b : bubble.findChildren<QToolButton*>()) {
+    if (b->accessibleName() == QStringLiteral("点赞")) b->click();
+    if (b->accessibleName() == QStringLiteral("点踩")) b->click();
+  }
+  EXPECT_EQ(rated, (QList<std::pair<QString, int>>{{QStringLiteral("a1"), 0}, {QStringLiteral("a1"), -1}}));
+
+  // Only tool markup: no text and nothing else to act on, so no row.
+  bubble.setMessage(answer(QStringLiteral("a2"), QStringLiteral("<tool_calls>\n[{\"name\": \"x\"}]\n</tool_calls>")), context());
+  EXPECT_TRUE(buttonNames(bubble).isEmpty());
+  EXPECT_TRUE(bubble.textView()->isHidden());
+}
+
+TEST_F(Bubble, FailureShowsItsTextAndRetryOnlyWhenRetryable) {
+  for (const bool retryable : {false, true}) {
+    ChatMessage failed = answer(QStringLiteral("a3"), QString()).copyWith(
+        {.failure = AgentFailureInfo{.code = 2002, .recoveryAction = AgentRecoveryAction::checkNetwork, .retryable = retryable},
+         .status = MessageStatus::error});
+    bubble.setMessage(failed, context());
+    auto* message = bubble.findChild<QLabel*>(QStringLiteral("llm_stream_failure_message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().endsWith(QStringLiteral("（诊断编号：VT-2002）")));
+    auto* retry = bubble.findChild<QToolButton*>(QStringLiteral("llm_stream_failure_retry"));
+    EXPECT_EQ(retry != nullptr, retryable);
+    if (retry) retry->click();
+    // The error status counts as content: the action row shows without text.
+    EXPECT_TRUE(buttonNames(bubble).contains(QStringLiteral("重新生成")));
+  }
+  EXPECT_EQ(regenerated, QList<QString>{QStringLiteral("a3")});
+}
+
+TEST_F(Bubble, UserTurnsAndOtherRoles) {
+  bubble.setMessage(question(QStringLiteral("u1"), QStringLiteral("Hello **there**")), context());
+  EXPECT_EQ(bubble.textView()->shownText(), QStringLiteral("Hello there"));
+  EXPECT_TRUE(buttonNames(bubble).contains(QStringLiteral("复制")));
+
+  ChatMessage system = answer(QStringLiteral("s1"), QStringLiteral("note"));
+  system.role = MessageRole::system;
+  bubble.setMessage(system, context());
+  EXPECT_TRUE(buttonNames(bubble).isEmpty());
+
+  ChatMessage cancelled = answer(QStringLiteral("a4"), QStringLiteral("half")).copyWith(
+      {.cancellation = RunCancellation{RunCancellationReason::userRequested}, .status = MessageStatus::cancelled});
+  bubble.setMessage(cancelled, context());
+  bool found = false;
+  for (auto* l : bubble.findChildren<QLabel*>()) found = found || l->text() == QStringLiteral("Run stopped by the user");
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Bubble, WebResultsOpenOnlyWebLinksAndKeepTheirExpansion) {
+  QList<QUrl> opened;
+  actions.openUrl = [&](const QUrl& u) { opened.append(u); };
+  auto store = std::make_shared<QHash<QString, bool>>();
+  WebSearchResult web{.results = {{QStringLiteral("Qt"), QStringLiteral("https://qt.io"), QStringLiteral("s")},
+                                  {QStringLiteral("Local"), QStringLiteral("file:///etc/passwd"), QString()},
+                                  {QString(), QStringLiteral("javascript:alert(1)"), QString()}},
+                      .provider = QStringLiteral("WEB_SEARCH_PROVIDER_BRAVE"),
+                      .tookMs = 0};
+  ChatMessage m = answer(QStringLiteral("a5"), QStringLiteral("text")).copyWith({.webSearchResult = web});
+  BubbleContext ctx{.expansions = store, .actions = &actions};
+  bubble.setMessage(m, ctx);
+  auto* header = bubble.findChild<QToolButton*>(QStringLiteral("llm_web_search_header"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_FALSE(header->text().contains(QStringLiteral("ms")));
+  // The engine reads by its name, never as the wire's enumeration.
+  EXPECT_TRUE(header->text().endsWith(QStringLiteral("·  Brave"))) << header->text().toStdString();
+  header->click();
+  for (int i = 1; i <= 3; ++i) {
+    auto* tile = bubble.findChild<QWidget*>(QStringLiteral("llm_web_result_%1").arg(i));
+    ASSERT_NE(tile, nullptr);
+    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tile, &press);
+  }
+  EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://qt.io"))});
+  // A later publication of the same search keeps the section open.
+  bubble.setMessage(m.copyWith({.content = QStringLiteral("text more")}).copyWith({.rating = 1}), ctx);
+  EXPECT_TRUE(bubble.findChild<QToolButton*>(QStringLiteral("llm_web_search_header"))->isChecked());
+}
+
+// A screen reader meets each message as an entry named by its speaker, and reads its text, also
+// while an answer streams.
+TEST_F(Bubble, TheMessageTextReachesTheAccessibilityTree) {
+  bubble.show();
+  bubble.setMessage(question(QStringLiteral("q1"), QStringLiteral("What is in the **report**?")), context());
+  auto* entry = QAccessible::queryAccessibleInterface(&bubble);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->role(), QAccessible::ListItem);
+  EXPECT_EQ(entry->text(QAccessible::Name), QString::fromUtf8("你"));
+  auto* view = bubble.findChild<MarkdownView*>();
+  ASSERT_NE(view, nullptr);
+  auto* text = QAccessible::queryAccessibleInterface(view);
+  EXPECT_EQ(text->role(), QAccessible::StaticText);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("What is in the report?"));
+
+  bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("The report")), context(true));
+  EXPECT_EQ(entry->text(QAccessible::Name), QString::fromUtf8("AI 助手"));
+  bubble.setMessage(streaming(QStringLiteral("a1"), QStringLiteral("The report lists three risks.")), context(true));
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("The report lists three risks."));
+}
+
+}  // namespace
+}  // namespace features::agent::conversation

@@ -1,0 +1,66 @@
+#pragma once
+
+// The blocks an answer stacks above its text: knowledge references, web-search results, the
+// failure note (with retry) and the cancellation note. Each is built for one value and replaced
+// when that value changes.
+
+#include "features/agent/domain/models/stream_event.h"
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace features::agent::conversation {
+
+// Expanded or collapsed sections, by their storage key; shared by the bubbles of one timeline so
+// that a section keeps its state while its answer streams and when its row is rebuilt.
+using ExpansionStore = std::shared_ptr<QHash<QString, bool>>;
+
+// Whether a reference file lives on another peer and can be fetched from it.
+[[nodiscard]] bool isRemoteReferenceFile(const ReferenceFile& file);
+// The relevance chip's number: the score as a whole percentage.
+[[nodiscard]] QString referenceScorePercent(double score);
+[[nodiscard]] QString webSearchStorageKey(const WebSearchResult& result);
+// The search engine of a result as the user knows it ("Bing"); empty when it is not named.
+[[nodiscard]] QString webSearchProviderLabel(const QWidget* context, const QString& provider);
+
+class ErrorBlock final : public QWidget {
+ public:
+  // onRetry is offered only for a retryable failure.
+  ErrorBlock(const std::optional<AgentFailureInfo>& failure, std::function<void()> onRetry, QWidget* parent = nullptr);
+};
+
+class CancellationBlock final : public QWidget {
+ public:
+  CancellationBlock(RunCancellationReason reason, QWidget* parent = nullptr);
+};
+
+class WebSearchResultsSection final : public QWidget {
+ public:
+  // opener receives only http and https links.
+  WebSearchResultsSection(const WebSearchResult& result, ExpansionStore store, std::function<void(const QUrl&)> opener,
+                          QWidget* parent = nullptr);
+
+ private:
+  void setExpanded(bool expanded);
+
+  QWidget* body_ = nullptr;
+  QString key_;
+  ExpansionStore store_;
+};
+
+// Builds the action of a remote reference file (download, pause, approval, report); none leaves
+// the row without one.
+using ReferenceFileActionFactory = std::function<QWidget*(const ReferenceFile&, QWidget* parent)>;
+
+class RAGReferencesWidget final : public QWidget {
+ public:
+  RAGReferencesWidget(const QList<ReferenceChunk>& references, const ReferenceFileActionFactory& fileAction,
+                      QWidget* parent = nullptr);
+};
+
+}  // namespace features::agent::conversation

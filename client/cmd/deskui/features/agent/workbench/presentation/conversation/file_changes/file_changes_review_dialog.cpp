@@ -1,0 +1,402 @@
+#include "features/agent/workbench/presentation/conversation/file_changes/file_changes_review_dialog.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_safety.h"
+#include "core/widgets/plain_text.h"
+#include "features/agent/workbench/presentation/conversation/conversation_ui.h"
+#include "features/agent/workbench/presentation/conversation/file_changes/diff_views.h"
+#include "features/agent/workbench/presentation/conversation/file_changes/file_change_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::agent::conversation {
+
+using core::theme::toQColor;
+
+namespace {
+
+QWidget* divider(QWidget* parent, bool vertical = false) {
+  auto* line = new QWidget(parent);
+  line->setAttribute(Qt::WA_StyledBackground, true);
+  if (vertical) {
+    line->setFixedWidth(1);
+  } else {
+    line->setFixedHeight(1);
+  }
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(css(core::theme::ThemeContextX::scheme(parent).outlineVariant)));
+  return line;
+}
+
+// The views are never the sender of the change that replaces them, so they can go at once.
+void clearChildren(QWidget* holder) {
+  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+}
+
+}  // namespace
+
+FileChangesReviewDialog::FileChangesReviewDialog(FileChangeset changeset, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr), changeset_(std::move(changeset)) {
+  setObjectName(QStringLiteral("file_review_dialog"));
+  setModal(true);
+  const QString title = text(this, "file.review.title", "AI 文件变更审核");
+  setWindowTitle(title);
+  setAccessibleName(title);
+  const QSize window = parent && parent->window() ? parent->window()->size() : QSize(1280, 850);
+  const bool compact = window.width() < 600;
+  const int margin = compact ? 8 : 24;
+  resize(std::min(900, window.width() - 2 * margin),
+         static_cast<int>(window.height() * (compact ? 0.94 : 0.85)));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  setupHeader(column);
+  column->addWidget(divider(this));
+  setupTabs(column);
+  column->addWidget(divider(this));
+  setupContent(column);
+  column->addWidget(divider(this));
+  setupActions(column);
+  rebuildFileList();
+  rebuildDiffPanel();
+  updateTabs();
+}
+
+FileChangesReviewDialog::~FileChangesReviewDialog() = default;
+
+void FileChangesReviewDialog::setupHeader(QVBoxLayout* column) {
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 12, 8, 12);
+  row->setSpacing(8);
+  row->addWidget(iconLabel("description", 22, toQColor(scheme.primary), header));
+  auto* title = textLabel(windowTitle(), 16, toQColor(scheme.onSurface), 700, header);
+  title->setWordWrap(false);
+  row->addWidget(title, 1);
+  row->addWidget(buildChip(text(this, "file.review.files", "{count} 个文件", {{QStringLiteral("count"), changeset_.changes.size()}}),
+                           toQColor(scheme.primary), header));
+  auto* close = iconButton("close", text(this, "common.close", "关闭"), toQColor(scheme.onSurfaceVariant), 20, 32, header);
+  close->setObjectName(QStringLiteral("file_review_close"));
+  connect(close, &QToolButton::clicked, this, [this] {
+    decision_.reset();
+    reject();
+  });
+  row->addWidget(close);
+  column->addWidget(header);
+}
+
+void FileChangesReviewDialog::setupTabs(QVBoxLayout* column) {
+  auto* scroller = new QScrollArea(this);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setWidgetResizable(true);
+  scroller->setFixedHeight(48);
+  auto* strip = new QWidget(scroller);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(12, 6, 12, 6);
+  row->setSpacing(6);
+  struct Tab {
+    ViewMode mode;
+    QString label;
+    const char* icon;
+    const char* key;
+  };
+  QList<Tab> tabs{{ViewMode::unified, QStringLiteral("Unified Diff"), "difference", "file_review_tab_unified"},  // visible-text-ok: the view's own name in every language
+                  {ViewMode::sideBySide, text(this, "file.review.side_by_side", "并排对比"), "vertical_split",
+                   "file_review_tab_side_by_side"}};
+  if (!changeset_.gitLog.isEmpty()) {
+    tabs.append({ViewMode::gitLog, text(this, "file.review.git_log", "Git 历史"), "history", "file_review_tab_git_log"});
+  }
+  for (const Tab& tab : tabs) {
+    auto* button = new QPushButton(tab.label, strip);
+    button->setObjectName(QString::fromLatin1(tab.key));
+    button->setProperty("reviewMode", static_cast<int>(tab.mode));
+    button->setProperty("reviewIcon", QString::fromLatin1(tab.icon));
+    button->setCheckable(true);
+    button->setAccessibleName(tab.label);
+    const ViewMode mode = tab.mode;
+    connect(button, &QPushButton::clicked, this, [this, mode] { setViewMode(mode); });
+    row->addWidget(button);
+    tabs_.append(button);
+  }
+  row->addStretch(1);
+  scroller->setWidget(strip);
+  column->addWidget(scroller);
+}
+
+void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
+  contentArea_ = new QWidget(this);
+  auto* stackRow = new QVBoxLayout(contentArea_);
+  stackRow->setContentsMargins(0, 0, 0, 0);
+  stackRow->setSpacing(0);
+
+  auto* split = new QWidget(contentArea_);
+  const bool wide = width() >= 520 + 240 + 1;
+  QBoxLayout* splitLayout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(split)) : new QVBoxLayout(split);
+  splitLayout->setContentsMargins(0, 0, 0, 0);
+  splitLayout->setSpacing(0);
+
+  listPane_ = new QWidget(split);
+  auto* listColumn = new QVBoxLayout(listPane_);
+  listColumn->setContentsMargins(6, 6, 6, 6);
+  listColumn->setSpacing(4);
+  if (changeset_.changes.size() > kFileFilterThreshold) {
+    filter_ = new QLineEdit(listPane_);
+    filter_->setObjectName(QStringLiteral("file_review_filter"));
+    filter_->setPlaceholderText(text(this, "file.review.filter_files_hint", "筛选文件..."));
+    filter_->setAccessibleName(filter_->placeholderText());
+    filter_->setClearButtonEnabled(true);
+    filter_->addAction(core::theme::MaterialIcons::icon(QStringLiteral("search"),
+                                                        toQColor(core::theme::ThemeContextX::scheme(this).onSurfaceVariant), 16),
+                       QLineEdit::LeadingPosition);
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& t) { setFilterText(t); });
+    listColumn->addWidget(filter_);
+  }
+  files_ = new QListWidget(listPane_);
+  files_->setObjectName(QStringLiteral("file_review_files"));
+  files_->setAccessibleName(text(this, "file.review.files", "{count} 个文件", {{QStringLiteral("count"), changeset_.changes.size()}}));
+  files_->setFrameShape(QFrame::NoFrame);
+  files_->setIconSize(QSize(18, 18));
+  files_->setSpacing(2);
+  {
+    const auto& scheme = core::theme::ThemeContextX::scheme(this);
+    files_->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border:none;}"
+                                         "QListWidget::item{padding:4px;border-radius:6px;}"
+                                         "QListWidget::item:selected{background:%3;color:%4;}")
+                              .arg(css(scheme.surfaceContainerLow), css(scheme.onSurface), css(scheme.primaryContainer),
+                                   css(scheme.onPrimaryContainer)));
+  }
+  connect(files_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row < 0 || row == selectedIndex_) return;
+    selectedIndex_ = row;
+    rebuildDiffPanel();
+  });
+  listColumn->addWidget(files_, 1);
+  if (wide) {
+    const int side = std::clamp(static_cast<int>(width() * 0.26), 240, 320);
+    listPane_->setFixedWidth(side);
+  } else {
+    listPane_->setFixedHeight(std::clamp(static_cast<int>(height() * 0.32), 120, 220));
+  }
+  splitLayout->addWidget(listPane_);
+  splitLayout->addWidget(divider(split, wide));
+  diffPanel_ = new QWidget(split);
+  auto* diffLayout = new QVBoxLayout(diffPanel_);
+  diffLayout->setContentsMargins(0, 0, 0, 0);
+  diffHolder_ = diffPanel_;
+  splitLayout->addWidget(diffPanel_, 1);
+  stackRow->addWidget(split, 1);
+
+  gitLogHolder_ = new QWidget(contentArea_);
+  auto* gitLayout = new QVBoxLayout(gitLogHolder_);
+  gitLayout->setContentsMargins(0, 0, 0, 0);
+  gitLayout->addWidget(buildGitLogView(changeset_.gitLog, gitLogHolder_));
+  gitLogHolder_->hide();
+  stackRow->addWidget(gitLogHolder_, 1);
+
+  if (changeset_.changes.isEmpty()) {
+    split->hide();
+    auto* none = textLabel(text(this, "file.review.no_changes", "没有文件变更"), 13,
+                           toQColor(core::theme::ThemeContextX::statusVisual(this).neutral), 400, contentArea_);
+    none->setObjectName(QStringLiteral("file_review_no_changes"));
+    none->setAlignment(Qt::AlignCenter);
+    stackRow->addWidget(none, 1);
+  }
+  column->addWidget(contentArea_, 1);
+}
+
+void FileChangesReviewDialog::setupActions(QVBoxLayout* column) {
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  const auto& status = core::theme::ThemeContextX::statusVisual(this);
+  const auto& semantic = core::theme::ThemeContextX::semantic(this);
+  auto* bar = new QWidget(this);
+  const bool compact = width() < 600;
+  QBoxLayout* layout = compact ? static_cast<QBoxLayout*>(new QVBoxLayout(bar)) : new QHBoxLayout(bar);
+  layout->setContentsMargins(16, 10, 16, 12);
+  layout->setSpacing(10);
+  auto* notice = new QHBoxLayout();
+  notice->setSpacing(6);
+  notice->addWidget(iconLabel("info_outlined", 16, toQColor(semantic.textSecondary), bar));
+  notice->addWidget(textLabel(text(this, "file.review.sandbox_notice", "变更仅存在于沙箱中，批准后才会应用到实际文件"), 12,
+                              toQColor(semantic.textSecondary), 400, bar),
+                    1);
+  layout->addLayout(notice, 1);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(compact ? 1 : 0);
+  auto* reject = new QPushButton(text(this, "file.review.reject", "全部拒绝"), bar);
+  reject->setObjectName(QStringLiteral("file_review_reject"));
+  reject->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toQColor(status.error), 18));
+  core::theme::setVariant(reject, "variant", "outlined");
+  reject->setStyleSheet(QStringLiteral("QPushButton{color:%1;border-color:%1;}").arg(css(status.error)));
+  connect(reject, &QPushButton::clicked, this, [this] { requestReject(); });
+  auto* approve = new QPushButton(text(this, "file.review.approve", "全部批准"), bar);
+  approve->setObjectName(QStringLiteral("file_review_approve"));
+  approve->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("check"), toQColor(scheme.onPrimary), 18));
+  core::theme::setVariant(approve, "variant", "filled");
+  connect(approve, &QPushButton::clicked, this, [this] { requestApprove(); });
+  buttons->addWidget(reject);
+  buttons->addWidget(approve);
+  layout->addLayout(buttons);
+  column->addWidget(bar);
+  // Both answer the run for every file: neither is what a stray key should press.
+  core::widgets::setDialogActionRole(reject, core::widgets::DialogActionRole::destructive);
+  core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
+  core::widgets::guardDialogKeys(this, {.actions = {reject, approve}});
+}
+
+QList<int> FileChangesReviewDialog::visibleIndices() const {
+  return visibleChangeIndices(changeset_.changes, filterText_);
+}
+
+bool FileChangesReviewDialog::hasFilterField() const { return filter_ != nullptr; }
+
+void FileChangesReviewDialog::rebuildFileList() {
+  const QSignalBlocker block(files_);
+  files_->clear();
+  for (int index : visibleIndices()) {
+    const FileChangeItem& item = changeset_.changes[index];
+    const auto a = actionPresentation(item.action);
+    const QString name = item.path.mid(item.path.lastIndexOf(QLatin1Char('/')) + 1);
+    auto* row = new QListWidgetItem(core::theme::MaterialIcons::icon(QString::fromLatin1(a.icon), actionColor(this, item.action), 18),
+                                    name + QStringLiteral("  ·  ") + text(this, a.labelKey, a.labelFallback) +
+                                        QLatin1Char('\n') + item.path);
+    row->setToolTip(core::widgets::plainToolTip(item.path));
+    files_->addItem(row);
+  }
+  if (selectedIndex_ < files_->count()) files_->setCurrentRow(selectedIndex_);
+}
+
+void FileChangesReviewDialog::rebuildDiffPanel() {
+  clearChildren(diffHolder_);
+  const QList<int> visible = visibleIndices();
+  if (selectedIndex_ < 0 || selectedIndex_ >= visible.size()) return;
+  const FileChangeItem& item = changeset_.changes[visible[selectedIndex_]];
+  QWidget* view = nullptr;
+  if (item.isBinary) {
+    view = buildBinaryPlaceholder(item, diffHolder_);
+  } else if (item.action == FileChangeAction::mkdir) {
+    view = buildMkdirPlaceholder(item, diffHolder_);
+  } else if (viewMode_ == ViewMode::sideBySide) {
+    view = buildSideBySideView(item, diffHolder_);
+  } else {
+    view = buildUnifiedDiffView(item, diffHolder_);
+  }
+  view->setObjectName(QStringLiteral("file_review_diff"));
+  diffHolder_->layout()->addWidget(view);
+}
+
+void FileChangesReviewDialog::updateTabs() {
+  const auto& scheme = core::theme::ThemeContextX::scheme(this);
+  for (QPushButton* tab : tabs_) {
+    const bool selected = tab->property("reviewMode").toInt() == static_cast<int>(viewMode_);
+    tab->setChecked(selected);
+    const QColor ink = toQColor(selected ? scheme.onPrimaryContainer : scheme.onSurfaceVariant);
+    tab->setIcon(core::theme::MaterialIcons::icon(tab->property("reviewIcon").toString(), ink, 16));
+    tab->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:8px;padding:4px 12px;"
+                                      "font-weight:%3;}")
+                           .arg(css(ink), selected ? css(scheme.primaryContainer) : QStringLiteral("transparent"),
+                                selected ? QStringLiteral("700") : QStringLiteral("400")));
+  }
+  const bool gitLog = viewMode_ == ViewMode::gitLog;
+  gitLogHolder_->setVisible(gitLog);
+  for (QWidget* child : contentArea_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != gitLogHolder_) child->setVisible(!gitLog && (child->objectName() != QLatin1String("file_review_no_changes") ||
+                                                              changeset_.changes.isEmpty()));
+  }
+  if (changeset_.changes.isEmpty() && !gitLog) {
+    for (QWidget* child : contentArea_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      child->setVisible(child->objectName() == QLatin1String("file_review_no_changes"));
+    }
+  }
+}
+
+void FileChangesReviewDialog::setViewMode(ViewMode mode) {
+  if (mode == ViewMode::gitLog && changeset_.gitLog.isEmpty()) return;
+  viewMode_ = mode;
+  updateTabs();
+  rebuildDiffPanel();
+}
+
+void FileChangesReviewDialog::setFilterText(const QString& filter) {
+  if (filter_ && filter_->text() != filter) {
+    const QSignalBlocker block(filter_);
+    filter_->setText(filter);
+  }
+  filterText_ = filter;
+  // The selection is an index into the visible list and stays where it was.
+  rebuildFileList();
+  rebuildDiffPanel();
+}
+
+void FileChangesReviewDialog::selectVisibleRow(int index) {
+  selectedIndex_ = index;
+  {
+    const QSignalBlocker block(files_);
+    files_->setCurrentRow(index < files_->count() ? index : -1);
+  }
+  rebuildDiffPanel();
+}
+
+void FileChangesReviewDialog::finishWith(bool decision) {
+  decision_ = decision;
+  done(decision ? Accepted : Rejected);
+}
+
+void FileChangesReviewDialog::requestApprove() {
+  if (confirming_) return;
+  confirming_ = true;
+  QPointer<FileChangesReviewDialog> self(this);
+  core::widgets::AppDialog::confirm(
+      this, text(this, "file.review.confirm_approve_title", "确认批准"),
+      text(this, "file.review.confirm_approve_message", "批准后所有变更将立即应用到工作区文件。\n此操作不可撤销，确定继续吗？"),
+      text(this, "file.review.confirm_approve_action", "确认批准"),
+      {.cancelLabel = text(this, "common.cancel", "取消"), .cancelKey = QStringLiteral("file_review_confirm_cancel"),
+       .confirmKey = QStringLiteral("file_review_confirm_approve")},
+      [self](std::optional<bool> confirmed) {
+        if (!self) return;
+        self->confirming_ = false;
+        if (confirmed.value_or(false) && self->isVisible()) self->finishWith(true);
+      });
+}
+
+void FileChangesReviewDialog::requestReject() {
+  if (confirming_) return;
+  confirming_ = true;
+  QPointer<FileChangesReviewDialog> self(this);
+  core::widgets::AppDialog::confirmDanger(
+      this, text(this, "file.review.confirm_reject_title", "确认拒绝"),
+      text(this, "file.review.confirm_reject_message", "拒绝后所有暂存的变更将被丢弃。\n此操作不可撤销，确定继续吗？"),
+      {.cancelLabel = text(this, "common.cancel", "取消"),
+       .confirmLabel = text(this, "file.review.confirm_reject_action", "确认拒绝"),
+       .confirmKey = QStringLiteral("file_review_confirm_reject")},
+      [self](std::optional<bool> confirmed) {
+        if (!self) return;
+        self->confirming_ = false;
+        if (confirmed.value_or(false) && self->isVisible()) self->finishWith(false);
+      });
+}
+
+QCoro::Task<std::optional<bool>> FileChangesReviewDialog::show(QWidget* context, FileChangeset changeset) {
+  QPointer<FileChangesReviewDialog> dialog = new FileChangesReviewDialog(std::move(changeset), context);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  dialog->open();
+  (void)co_await core::widgets::dialogFinished(dialog.data());
+  if (!dialog) co_return std::nullopt;
+  const std::optional<bool> answer = dialog->decision();
+  dialog->deleteLater();
+  co_return answer;
+}
+
+}  // namespace features::agent::conversation

@@ -1,0 +1,163 @@
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
+
+#include "testing/default_theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace features::agent::conversation {
+namespace {
+
+void styleAndShow(MarkdownView& view, const QString& text, int width = 480) {
+  view.setStyleSheetOf(buildChatMarkdownStyleSheet(*deskui_testing::defaultTheme(false), false));
+  view.setMarkdown(text);
+  view.resize(width, view.heightForWidth(width));
+  QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&frame);
+  view.render(&painter);
+}
+
+struct Inline {
+  int images = 0;
+  bool boldBeforeImage = false;
+};
+
+Inline inlineOf(const QTextDocument& document) {
+  Inline out;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    bool bold = false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.isImageFormat()) {
+        ++out.images;
+        out.boldBeforeImage = out.boldBeforeImage || bold;
+      } else if (format.fontWeight() > QFont::Normal) {
+        bold = true;
+      }
+    }
+  }
+  return out;
+}
+
+// Emphasis, then an image at the end of the paragraph: the restyle used to walk the fragments it
+// was changing and crash, again on every reopening of the stored answer.
+TEST(MarkdownView, EmphasisThenAnImageIsStyledAndKeepsBoth) {
+  const struct {
+    const char* text;
+    int images;
+    bool bold;
+  } cases[] = {
+      {"**Chart:** ![q1](chart.png)", 1, true},
+      {"*Figure* text ![a](a.png) and ![b](b.png)", 2, false},
+      {"***both*** ![i](i.png)", 1, true},
+      {"**[link](https://x.y) ![i](i.png)**", 1, true},
+      {"`code` ![i](i.png) **after**", 1, false},
+      {"| **h** | ![i](i.png) |\n|---|---|\n| **x** ![j](j.png) | y |", 2, true},
+  };
+  for (const auto& c : cases) {
+    MarkdownView view;
+    styleAndShow(view, QString::fromUtf8(c.text));
+    ASSERT_EQ(view.segmentCount(), 1) << c.text;
+    const Inline found = inlineOf(*view.segmentDocument(0));
+    EXPECT_EQ(found.images, c.images) << c.text;
+    if (c.bold) EXPECT_TRUE(found.boldBeforeImage) << c.text;
+  }
+}
+
+// An image named by an answer is never read from disk, not even one that exists.
+TEST(MarkdownView, NamedImagesAreNotReadFromDisk) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("shot.png");
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(path));
+  MarkdownView view;
+  styleAndShow(view, QStringLiteral("![shot](%1) and ![rel](shot.png)").arg(QUrl::fromLocalFile(path).toString()));
+  const QTextDocument* document = view.segmentDocument(0);
+  EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).isValid());
+  EXPECT_EQ(inlineOf(*document).images, 2);
+}
+
+QString tableRows(int from, int to) {
+  QString rows;
+  for (int i = from; i < to; ++i) rows += QStringLiteral("| row %1 | **%2** | note `n%1` |\n").arg(i).arg(i * 7);
+  return rows;
+}
+
+QList<qreal> firstColumnEdges(const QTextDocument& document) {
+  QList<qreal> edges;
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+      for (int c = 0; c < table->columns(); ++c) {
+        edges.append(document.documentLayout()->blockBoundingRect(table->cellAt(0, c).firstCursorPosition().block()).x());
+      }
+      edges.append(document.documentLayout()->frameBoundingRect(table).right());
+      break;
+    }
+  }
+  return edges;
+}
+
+// A table that grows while it streams re-reads only its last rows; its pieces share one grid.
+TEST(MarkdownView, AGrowingTableReadsOnlyItsLastRowsAndKeepsItsColumns) {
+  const QString header = QStringLiteral("| name | value | note |\n|---|---:|---|\n");
+  MarkdownView view;
+  styleAndShow(view, header + tableRows(0, 1));
+  int rows = 1;
+  int worst = 0;
+  while (rows < 300) {
+    rows += 7;
+    const int before = view.segmentsParsed();
+    styleAndShow(view, header + tableRows(0, rows));
+    worst = std::max(worst, view.segmentsParsed() - before);
+  }
+  // At most the growing piece and the one it just filled.
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(view.segmentCount(), (rows + kMarkdownPieceLines - 1) / kMarkdownPieceLines);
+  int shownRows = 0;
+  for (int i = 0; i < view.segmentCount(); ++i) {
+    for (QTextFrame* frame : view.segmentDocument(i)->rootFrame()->childFrames()) {
+      if (auto* table = qobject_cast<QTextTable*>(frame)) shownRows += table->rows();
+    }
+  }
+  EXPECT_EQ(shownRows, rows + 1);  // the header once
+  const QList<qreal> grid = firstColumnEdges(*view.segmentDocument(0));
+  ASSERT_EQ(grid.size(), 4);
+  for (int i = 1; i < view.segmentCount(); ++i) {
+    const QList<qreal> edges = firstColumnEdges(*view.segmentDocument(i));
+    ASSERT_EQ(edges.size(), grid.size()) << i;
+    for (int c = 0; c < grid.size(); ++c) EXPECT_NEAR(edges[c], grid[c], 1.0) << "piece " << i << " edge " << c;
+  }
+  // Every row is there once, in order.
+  const QString shown = view.shownText();
+  EXPECT_EQ(shown.count(QStringLiteral("row ")), rows);
+  EXPECT_LT(shown.indexOf(QStringLiteral("row 63\n")), shown.indexOf(QStringLiteral("row 64\n")));
+}
+
+TEST(MarkdownView, ALongCodeBlockIsReadInPiecesThatShowItWhole) {
+  QString code = QStringLiteral("Intro line\n```cpp\n");
+  for (int i = 0; i < 200; ++i) code += QStringLiteral("int v%1 = %1;\n").arg(i);
+  MarkdownView streaming;
+  styleAndShow(streaming, code);  // still open
+  const int before = streaming.segmentsParsed();
+  styleAndShow(streaming, code + QStringLiteral("int last = 0;\n"));
+  EXPECT_LE(streaming.segmentsParsed() - before, 1);
+  code += QStringLiteral("```\nAfter the code.");
+  styleAndShow(streaming, code);
+  QTextDocument whole;
+  whole.setMarkdown(code, QTextDocument::MarkdownDialectGitHub);
+  EXPECT_EQ(streaming.shownText().split('\n', Qt::SkipEmptyParts), whole.toPlainText().split('\n', Qt::SkipEmptyParts));
+  EXPECT_GT(streaming.segmentCount(), 3);
+}
+
+}  // namespace
+}  // namespace features::agent::conversation

@@ -1,0 +1,186 @@
+#include "features/agent/workbench/presentation/conversation/references/reference_download.h"
+
+#include <QRegularExpression>
+
+namespace features::agent::conversation {
+
+QString safeDownloadFileName(const QString& name) {
+  static const QRegularExpression unsafe(QStringLiteral(R"([/\\:*?"<>|])"));
+  QString safe = name.trimmed();
+  safe.replace(unsafe, QStringLiteral("_"));
+  return safe.isEmpty() ? QStringLiteral("download") : safe;
+}
+
+QString downloadDebugIdentity(const ReferenceFile& file) {
+  const P2PRouteId id = file.fileContentRouteId.value_or(P2PRouteId{});
+  return QStringLiteral("%1-%2-%3")
+      .arg(id.algorithmVersion)
+      .arg(id.keyEpoch)
+      .arg(QString::fromLatin1(id.digest.toHex()));
+}
+
+ReferenceDownloadController::ReferenceDownloadController(ReferenceFile file,
+                                                         std::shared_ptr<ReferenceDownloadGateway> gateway,
+                                                         ReferenceDownloadUi ui)
+    : file_(std::move(file)), gateway_(std::move(gateway)), ui_(std::move(ui)) {}
+
+ReferenceDownloadController::~ReferenceDownloadController() = default;
+
+QString ReferenceDownloadController::describe(const std::exception_ptr& error) const {
+  return ui_.describe ? ui_.describe(error) : QString();
+}
+
+void ReferenceDownloadController::changed() const {
+  if (ui_.changed) ui_.changed();
+}
+
+QCoro::Task<> ReferenceDownloadController::start() {
+  if (busy()) co_return;
+  const std::weak_ptr<int> alive = life_;
+  QString path = resumable_ ? savePath_ : QString();
+  if (path.isEmpty()) {
+    if (!ui_.pickSavePath) co_return;
+    pickingPath_ = true;
+    changed();
+    const QString picked = co_await ui_.pickSavePath(safeDownloadFileName(file_.fileName));
+    if (alive.expired()) co_return;
+    pickingPath_ = false;
+    path = picked;
+    changed();
+  }
+  if (path.isEmpty()) co_return;
+  const bool isNew = !(path == savePath_ && !transferId_.isEmpty());
+  if (isNew && (!ui_.newTransferId || !ui_.confirmTransfer)) co_return;
+  if (isNew) {
+    transferId_ = ui_.newTransferId();
+    lastBillingKind_.reset();
+  }
+  savePath_ = path;
+  if (isNew) {
+    confirming_ = true;
+    changed();
+    const auto declaration = co_await ui_.confirmTransfer(safeDownloadFileName(file_.fileName));
+    if (alive.expired()) co_return;
+    confirming_ = false;
+    if (!declaration) {
+      transferId_.clear();
+      savePath_.clear();
+      declaration_.reset();
+      changed();
+      co_return;
+    }
+    declaration_ = declaration;
+  }
+  resumable_ = false;
+  core::async::Stream<DownloadProgress> stream;
+  try {
+    stream = gateway_->download(DownloadRequest{file_, savePath_, transferId_, *declaration_});
+  } catch (...) {
+    // The request never left: nothing to resume.
+    finishFailed(describe(std::current_exception()), false);
+    co_return;
+  }
+  subscription_ = stream.listen(
+      [this, alive](const DownloadProgress& p) {
+        if (!alive.expired()) onProgress(p);
+      },
+      [this, alive](std::exception_ptr error) {
+        if (alive.expired()) return;
+        finishFailed(describe(error), true);
+      },
+      [this, alive] {
+        if (alive.expired()) return;
+        subscription_.reset();
+        changed();
+      });
+  changed();
+}
+
+void ReferenceDownloadController::pause() {
+  if (!subscription_) return;
+  auto old = std::move(*subscription_);
+  subscription_.reset();
+  resumable_ = true;
+  changed();
+  old.cancel();
+}
+
+void ReferenceDownloadController::onProgress(const DownloadProgress& p) {
+  progress_ = p;
+  changed();
+  publishBillingNotice(p.billingNotice);
+  switch (p.phase) {
+    case DownloadPhase::waitingForApproval:
+      if (p.approval) {
+        pendingApproval_ = p.approval;
+        (void)handleApproval();
+      }
+      break;
+    case DownloadPhase::completed: finishCompleted(p.destinationPath); break;
+    case DownloadPhase::failed: finishFailed(p.errorMessage, p.retryable); break;
+    case DownloadPhase::other: break;
+  }
+}
+
+void ReferenceDownloadController::finishCompleted(const QString& destinationPath) {
+  reportTransferId_ = transferId_;
+  reportPeerIds_ = progress_ ? progress_->reportableProviderPeerIds : QStringList();
+  transferId_.clear();
+  declaration_.reset();
+  pendingApproval_.reset();
+  changed();
+  if (ui_.completed) ui_.completed(destinationPath);
+}
+
+void ReferenceDownloadController::finishFailed(const QString& message, bool retryable) {
+  if (subscription_) {
+    auto old = std::move(*subscription_);
+    subscription_.reset();
+    old.cancel();
+  }
+  resumable_ = retryable && !savePath_.isEmpty() && !transferId_.isEmpty();
+  if (!resumable_) {
+    transferId_.clear();
+    declaration_.reset();
+    pendingApproval_.reset();
+  }
+  changed();
+  if (ui_.failed) ui_.failed(message);
+}
+
+void ReferenceDownloadController::publishBillingNotice(const std::optional<P2PFileBillingNotice>& notice) {
+  if (!notice || !ui_.billingNotice) return;
+  if (lastBillingKind_ == notice->kind) return;
+  lastBillingKind_ = notice->kind;
+  ui_.billingNotice(*notice);
+}
+
+QCoro::Task<> ReferenceDownloadController::handleApproval() {
+  if (!pendingApproval_ || submittingApproval_) co_return;
+  const std::weak_ptr<int> alive = life_;
+  submittingApproval_ = true;
+  changed();
+  const TransferApprovalRequest request = *pendingApproval_;
+  if (!ui_.approve) {
+    submittingApproval_ = false;
+    co_return;
+  }
+  const TransferApprovalChoice choice = co_await ui_.approve(safeDownloadFileName(file_.fileName), request);
+  if (alive.expired()) co_return;
+  std::exception_ptr failure;
+  try {
+    co_await gateway_->decideApproval(choice, request, file_.spaceId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.expired()) co_return;
+  if (failure) {
+    if (ui_.approvalFailed) ui_.approvalFailed(describe(failure));
+  } else {
+    pendingApproval_.reset();
+  }
+  submittingApproval_ = false;
+  changed();
+}
+
+}  // namespace features::agent::conversation

@@ -1,0 +1,102 @@
+#pragma once
+
+// Fetching the original of a knowledge reference from the peer that holds it. The controller
+// holds one transfer: a new one asks for a save path and a lawful-use declaration; a paused or
+// retryable one resumes with the same path, transfer id and declaration and asks nothing. A
+// received file is never opened on its own: completion offers "open" and "show in folder".
+
+#include "features/agent/domain/gateways/reference_download_gateway.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace features::agent::conversation {
+
+// Slashes, backslashes, colons, wildcards, quotes, angle brackets and bars become "_"; a blank
+// name becomes "download".
+[[nodiscard]] QString safeDownloadFileName(const QString& name);
+// "<algorithmVersion>-<keyEpoch>-<digest hex>" of the file's content route.
+[[nodiscard]] QString downloadDebugIdentity(const ReferenceFile& file);
+
+// The user-facing steps the controller needs; the widget supplies dialogs and messages.
+struct ReferenceDownloadUi final {
+  std::function<QCoro::Task<QString>(QString suggestedName)> pickSavePath;  // empty: cancelled
+  std::function<QCoro::Task<std::optional<LawfulUseDeclaration>>(QString fileName)> confirmTransfer;
+  std::function<QCoro::Task<TransferApprovalChoice>(QString fileName, TransferApprovalRequest request)> approve;
+  std::function<void(const P2PFileBillingNotice& notice)> billingNotice;
+  std::function<void(const QString& destinationPath)> completed;  // offers open / show in folder
+  std::function<void(const QString& message)> failed;
+  std::function<void(const QString& message)> approvalFailed;
+  std::function<QString()> newTransferId;
+  // The public message of a failure (never its raw text).
+  std::function<QString(const std::exception_ptr&)> describe;
+  std::function<void()> changed;  // redraw
+};
+
+class ReferenceDownloadController;
+// The transfers of one timeline by reference (message and file), so that a row rebuilt or
+// scrolled back into view shows the transfer it started.
+using ReferenceDownloadRegistry = std::shared_ptr<QHash<QString, std::shared_ptr<ReferenceDownloadController>>>;
+
+class ReferenceDownloadController final {
+ public:
+  ReferenceDownloadController(ReferenceFile file, std::shared_ptr<ReferenceDownloadGateway> gateway, ReferenceDownloadUi ui);
+  ~ReferenceDownloadController();
+
+  [[nodiscard]] bool busy() const { return pickingPath_ || confirming_ || downloading(); }
+  [[nodiscard]] bool downloading() const { return subscription_.has_value(); }
+  [[nodiscard]] bool pickingPath() const { return pickingPath_; }
+  [[nodiscard]] bool resumable() const { return resumable_; }
+  [[nodiscard]] bool submittingApproval() const { return submittingApproval_; }
+  [[nodiscard]] const QString& transferId() const { return transferId_; }
+  [[nodiscard]] const QString& savePath() const { return savePath_; }
+  [[nodiscard]] const std::optional<LawfulUseDeclaration>& declaration() const { return declaration_; }
+  [[nodiscard]] const std::optional<DownloadProgress>& progress() const { return progress_; }
+  [[nodiscard]] const std::optional<TransferApprovalRequest>& pendingApproval() const { return pendingApproval_; }
+  [[nodiscard]] const QString& reportTransferId() const { return reportTransferId_; }
+  [[nodiscard]] const QStringList& reportPeerIds() const { return reportPeerIds_; }
+
+  // The view that shows this transfer now; an empty one (the row left the screen) hears nothing,
+  // while the transfer and its state go on.
+  void setUi(ReferenceDownloadUi ui) { ui_ = std::move(ui); }
+
+  // The download button: start or resume while idle, pause while downloading.
+  QCoro::Task<> start();
+  void pause();
+  QCoro::Task<> handleApproval();
+
+ private:
+  void onProgress(const DownloadProgress& progress);
+  void finishCompleted(const QString& destinationPath);
+  void finishFailed(const QString& message, bool retryable);
+  void publishBillingNotice(const std::optional<P2PFileBillingNotice>& notice);
+  void changed() const;
+  [[nodiscard]] QString describe(const std::exception_ptr& error) const;
+
+  ReferenceFile file_;
+  std::shared_ptr<ReferenceDownloadGateway> gateway_;
+  ReferenceDownloadUi ui_;
+  std::optional<core::async::Subscription> subscription_;
+  std::optional<DownloadProgress> progress_;
+  bool pickingPath_ = false;
+  bool confirming_ = false;
+  bool resumable_ = false;
+  QString savePath_;
+  QString transferId_;
+  std::optional<LawfulUseDeclaration> declaration_;
+  QString reportTransferId_;
+  QStringList reportPeerIds_;
+  std::optional<int> lastBillingKind_;
+  std::optional<TransferApprovalRequest> pendingApproval_;
+  bool submittingApproval_ = false;
+  // Expires with the controller: continuations test it before touching members.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace features::agent::conversation

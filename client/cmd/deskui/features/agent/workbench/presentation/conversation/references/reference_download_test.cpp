@@ -1,0 +1,189 @@
+#include "features/agent/workbench/presentation/conversation/references/reference_download.h"
+
+#include "core/async/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace features::agent::conversation {
+namespace {
+
+// Each download opens a source the test drives; every request is kept.
+class FakeDownloads final : public ReferenceDownloadGateway {
+ public:
+  QList<DownloadRequest> requests;
+  QList<std::shared_ptr<core::async::BroadcastStream<DownloadProgress>>> sources;
+  QList<TransferApprovalChoice> decisions;
+  bool refuse = false;
+  bool failDecision = false;
+
+  core::async::Stream<DownloadProgress> download(const DownloadRequest& request) override {
+    if (refuse) throw std::invalid_argument("spaceId");
+    requests.append(request);
+    sources.append(std::make_shared<core::async::BroadcastStream<DownloadProgress>>(core::async::Delivery::Sync));
+    return sources.last()->stream();
+  }
+  QCoro::Task<> decideApproval(TransferApprovalChoice choice, TransferApprovalRequest, QString) override {
+    decisions.append(choice);
+    if (failDecision) throw std::runtime_error("refused");
+    co_return;
+  }
+};
+
+DownloadProgress at(DownloadPhase phase) {
+  DownloadProgress p;
+  p.phase = phase;
+  return p;
+}
+
+struct Download : ::testing::Test {
+  std::shared_ptr<FakeDownloads> gateway = std::make_shared<FakeDownloads>();
+  QStringList picks{QStringLiteral("/tmp/a.pdf")};
+  bool declare = true;
+  int pickCount = 0;
+  int declarations = 0;
+  int ids = 0;
+  QStringList failures;
+  QStringList completions;
+  QList<int> notices;
+  TransferApprovalChoice choice{true, false};
+  std::unique_ptr<ReferenceDownloadController> controller;
+
+  Download() {
+    ReferenceFile file{.spaceId = QStringLiteral("space-1"), .fileName = QStringLiteral("a:b/c?.pdf"),
+                       .providerPeerIds = {QStringLiteral("peer-1")}};
+    ReferenceDownloadUi ui;
+    ui.pickSavePath = [this](QString suggested) -> QCoro::Task<QString> {
+      EXPECT_EQ(suggested, QStringLiteral("a_b_c_.pdf"));
+      ++pickCount;
+      const QString path = picks.isEmpty() ? QString() : picks.takeFirst();
+      co_return path;
+    };
+    ui.confirmTransfer = [this](QString) -> QCoro::Task<std::optional<LawfulUseDeclaration>> {
+      ++declarations;
+      if (!declare) co_return std::nullopt;
+      co_return LawfulUseDeclaration{LawfulUseBasis::licensed, QStringLiteral("en-US"), 1000 + declarations};
+    };
+    ui.approve = [this](QString, TransferApprovalRequest) -> QCoro::Task<TransferApprovalChoice> { co_return choice; };
+    ui.billingNotice = [this](const P2PFileBillingNotice& n) { notices.append(n.kind); };
+    ui.completed = [this](const QString& path) { completions.append(path); };
+    ui.failed = [this](const QString& m) { failures.append(m); };
+    ui.approvalFailed = [this](const QString& m) { failures.append(QStringLiteral("approval:") + m); };
+    ui.newTransferId = [this] { return QStringLiteral("transfer-%1").arg(++ids); };
+    ui.describe = [](const std::exception_ptr&) { return QStringLiteral("public message"); };
+    controller = std::make_unique<ReferenceDownloadController>(file, gateway, ui);
+  }
+  void press() { core::async::blockingWait(controller->start()); }
+};
+
+TEST(DownloadNames, SafeFileNames) {
+  EXPECT_EQ(safeDownloadFileName(QStringLiteral(" a:b/c?.pdf ")), QStringLiteral("a_b_c_.pdf"));
+  EXPECT_EQ(safeDownloadFileName(QStringLiteral("x\\y*\"<>|z")), QStringLiteral("x_y_____z"));
+  EXPECT_EQ(safeDownloadFileName(QStringLiteral("   ")), QStringLiteral("download"));
+  ReferenceFile file;
+  file.fileContentRouteId = P2PRouteId{1, 2, QByteArray::fromHex("0aff")};
+  EXPECT_EQ(downloadDebugIdentity(file), QStringLiteral("1-2-0aff"));
+}
+
+TEST_F(Download, PauseAndResumeKeepTheTransferAndConsentWithoutDialogs) {
+  press();
+  ASSERT_EQ(gateway->requests.size(), 1);
+  EXPECT_TRUE(controller->downloading());
+  controller->pause();
+  EXPECT_TRUE(controller->resumable());
+  EXPECT_FALSE(controller->downloading());
+  press();
+  ASSERT_EQ(gateway->requests.size(), 2);
+  EXPECT_EQ(pickCount, 1);
+  EXPECT_EQ(declarations, 1);
+  EXPECT_EQ(gateway->requests[1].transferId, gateway->requests[0].transferId);
+  EXPECT_EQ(gateway->requests[1].declaration, gateway->requests[0].declaration);
+  EXPECT_EQ(gateway->requests[1].destinationPath, QStringLiteral("/tmp/a.pdf"));
+
+  // A broken stream also leaves the transfer resumable.
+  gateway->sources.last()->addError(std::make_exception_ptr(std::runtime_error("reset")));
+  EXPECT_TRUE(controller->resumable());
+  EXPECT_EQ(failures, QStringList{QStringLiteral("public message")});
+  press();
+  EXPECT_EQ(gateway->requests.last().transferId, QStringLiteral("transfer-1"));
+  EXPECT_EQ(declarations, 1);
+}
+
+TEST_F(Download, NonRetryableFailureForgetsTheTransfer) {
+  press();
+  DownloadProgress failed = at(DownloadPhase::failed);
+  failed.errorMessage = QStringLiteral("denied");
+  gateway->sources.last()->add(failed);
+  EXPECT_FALSE(controller->resumable());
+  EXPECT_TRUE(controller->transferId().isEmpty());
+  picks = {QStringLiteral("/tmp/a.pdf")};
+  press();
+  EXPECT_EQ(pickCount, 2);
+  EXPECT_EQ(declarations, 2);
+  EXPECT_EQ(gateway->requests.last().transferId, QStringLiteral("transfer-2"));
+}
+
+TEST_F(Download, DecliningOrCancellingLeavesNothing) {
+  picks = {QString()};
+  press();
+  EXPECT_TRUE(gateway->requests.isEmpty());
+  EXPECT_EQ(declarations, 0);
+  declare = false;
+  picks = {QStringLiteral("/tmp/a.pdf")};
+  press();
+  EXPECT_TRUE(gateway->requests.isEmpty());
+  EXPECT_TRUE(controller->transferId().isEmpty());
+  EXPECT_TRUE(controller->savePath().isEmpty());
+  EXPECT_FALSE(controller->declaration().has_value());
+  EXPECT_FALSE(controller->busy());
+}
+
+TEST_F(Download, CompletionOffersTheFileAndANewTransferFollows) {
+  press();
+  DownloadProgress reserved = at(DownloadPhase::other);
+  reserved.billingNotice = P2PFileBillingNotice{.kind = 1, .reservedAmount = 5};
+  for (int i = 0; i < 3; ++i) gateway->sources.last()->add(reserved);
+  DownloadProgress charged = reserved;
+  charged.billingNotice->kind = 3;
+  gateway->sources.last()->add(charged);
+  EXPECT_EQ(notices, (QList<int>{1, 3}));
+  DownloadProgress done = at(DownloadPhase::completed);
+  done.destinationPath = QStringLiteral("/tmp/a.pdf");
+  gateway->sources.last()->add(done);
+  gateway->sources.last()->close();
+  EXPECT_EQ(completions, QStringList{QStringLiteral("/tmp/a.pdf")});
+  EXPECT_EQ(controller->reportTransferId(), QStringLiteral("transfer-1"));
+  EXPECT_TRUE(controller->reportPeerIds().isEmpty());  // the event listed no reportable peers
+  EXPECT_FALSE(controller->busy());
+  // The same path after a completion is a new transfer with a new declaration.
+  picks = {QStringLiteral("/tmp/a.pdf")};
+  press();
+  EXPECT_EQ(gateway->requests.last().transferId, QStringLiteral("transfer-2"));
+  EXPECT_EQ(declarations, 2);
+}
+
+TEST_F(Download, ApprovalIsAskedAndRetriedAfterAFailedSubmission) {
+  press();
+  DownloadProgress waiting = at(DownloadPhase::waitingForApproval);
+  waiting.approval = TransferApprovalRequest{.requiresManualAcknowledgement = true};
+  gateway->failDecision = true;
+  gateway->sources.last()->add(waiting);
+  core::async::drainEvents();
+  EXPECT_EQ(gateway->decisions.size(), 1);
+  EXPECT_TRUE(controller->pendingApproval().has_value());
+  EXPECT_EQ(failures, QStringList{QStringLiteral("approval:public message")});
+  gateway->failDecision = false;
+  core::async::blockingWait(controller->handleApproval());
+  EXPECT_FALSE(controller->pendingApproval().has_value());
+  EXPECT_EQ(gateway->decisions.last(), (TransferApprovalChoice{true, false}));
+}
+
+TEST_F(Download, ARefusedRequestIsShownAndForgotten) {
+  gateway->refuse = true;
+  press();
+  EXPECT_EQ(failures, QStringList{QStringLiteral("public message")});
+  EXPECT_TRUE(controller->transferId().isEmpty());
+  EXPECT_FALSE(controller->busy());
+}
+
+}  // namespace
+}  // namespace features::agent::conversation

@@ -1,0 +1,128 @@
+#include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
+
+#include "core/async/event_loop.h"
+#include "features/agent/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace features::agent::conversation {
+namespace {
+
+using agent::testing::answer;
+using agent::testing::question;
+
+QList<ChatMessage> thread(int count) {
+  QList<ChatMessage> messages;
+  for (int i = 0; i < count; ++i) {
+    const QString id = QStringLiteral("m%1").arg(i);
+    messages.append(i % 2 ? answer(id, QStringLiteral("Answer %1 with a few words of text.").arg(i))
+                          : question(id, QStringLiteral("Question %1").arg(i)));
+  }
+  return messages;
+}
+
+void drain() {
+  for (int i = 0; i < 6; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+}
+
+struct Timeline : ::testing::Test {
+  ChatTimelineView view;
+  Timeline() {
+    view.resize(800, 600);
+    view.show();
+  }
+  void publish(const QList<ChatMessage>& messages) {
+    view.setMessages(messages);
+    drain();
+  }
+  int distance() { return view.verticalScrollBar()->maximum() - view.verticalScrollBar()->value(); }
+};
+
+TEST_F(Timeline, BuildsOnlyRowsNearTheViewport) {
+  publish(thread(2000));
+  EXPECT_EQ(view.rowCount(), 2000);
+  EXPECT_LT(view.builtRows(), 60);
+  EXPECT_GT(view.builtRows(), 0);
+}
+
+TEST_F(Timeline, StreamingUpdatesOnlyTheChangedBubble) {
+  auto messages = thread(40);
+  messages.append(answer(QStringLiteral("live"), QStringLiteral("start")).copyWith({.isStreaming = true}));
+  publish(messages);
+  publish(messages);  // attached now: the stream start is measured near the bottom
+  ASSERT_TRUE(view.follow().following());
+  ChatMessageBubble* live = view.bubbleAt(40);
+  ASSERT_NE(live, nullptr);
+  QHash<ChatMessageBubble*, int> parsed;
+  for (int i = 0; i < 40; ++i) {
+    if (auto* b = view.bubbleAt(i)) parsed.insert(b, b->textView()->segmentsParsed());
+  }
+  QString text = QStringLiteral("start");
+  for (int step = 0; step < 10; ++step) {
+    text += QStringLiteral("\n\nparagraph %1").arg(step);
+    messages[40] = messages[40].copyWith({.content = text});
+    publish(messages);
+    EXPECT_LE(distance(), 1) << step;  // followed to the bottom
+  }
+  for (auto it = parsed.begin(); it != parsed.end(); ++it) EXPECT_EQ(it.key()->textView()->segmentsParsed(), it.value());
+  EXPECT_EQ(view.bubbleAt(40), live);
+}
+
+TEST_F(Timeline, StreamStartingFarAboveTheBottomDoesNotPullTheReaderDown) {
+  auto messages = thread(200);
+  publish(messages);
+  publish(messages);
+  view.verticalScrollBar()->setValue(0);
+  messages.append(answer(QStringLiteral("live"), QStringLiteral("x")).copyWith({.isStreaming = true}));
+  publish(messages);
+  EXPECT_FALSE(view.follow().following());
+  EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(view.jumpButton()->isVisible());
+  view.jumpButton()->click();
+  drain();
+  EXPECT_LE(distance(), 1);
+  EXPECT_FALSE(view.jumpButton()->isVisible());
+}
+
+// A reader scrolled far up who sends a message sees it, and follows the answer that starts.
+TEST_F(Timeline, SendingBringsTheNewMessageIntoView) {
+  auto messages = thread(200);
+  publish(messages);
+  publish(messages);
+  view.verticalScrollBar()->setValue(0);
+  messages.append(question(QStringLiteral("sent"), QStringLiteral("What changed?")));
+  messages.append(answer(QStringLiteral("reply"), QString()).copyWith({.isStreaming = true}));
+  publish(messages);
+  EXPECT_TRUE(view.follow().following());
+  EXPECT_LE(distance(), 1);
+  EXPECT_FALSE(view.jumpButton()->isVisible());
+}
+
+TEST_F(Timeline, DraggingAwayStopsFollowingUntilTheDragReturns) {
+  auto messages = thread(200);
+  messages.append(answer(QStringLiteral("live"), QStringLiteral("x")).copyWith({.isStreaming = true}));
+  publish(messages);
+  publish(messages);
+  auto* bar = view.verticalScrollBar();
+  ASSERT_LE(distance(), 1);
+  bar->setSliderDown(true);  // the user grabs the slider
+  bar->setSliderPosition(bar->maximum() - 400);
+  EXPECT_FALSE(view.follow().following());
+  messages.last() = messages.last().copyWith({.content = QStringLiteral("x more")});
+  publish(messages);
+  EXPECT_GE(distance(), 390);  // not pulled down
+  bar->setSliderPosition(bar->maximum() - 100);
+  EXPECT_TRUE(view.follow().following());
+  bar->setSliderDown(false);
+}
+
+}  // namespace
+}  // namespace features::agent::conversation

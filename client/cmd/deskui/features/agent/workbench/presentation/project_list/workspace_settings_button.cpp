@@ -1,0 +1,199 @@
+#include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/file/file_utils_service.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/settings_grpc_service.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/agent/workbench/presentation/project_list/sidebar_dialog_frame.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::agent {
+
+namespace {
+
+constexpr int kSavedCode = 500;
+
+QString text(const QWidget* context, const QString& key, const QString& fallback) {
+  return core::i18n::tr(context, key, fallback);
+}
+
+}  // namespace
+
+WorkspaceSettingsServices processWorkspaceSettingsServices() {
+  return WorkspaceSettingsServices{
+      .getSetting = [](QString key) { return core::services::SettingsGrpcService::instance().getSetting(std::move(key)); },
+      .setSetting =
+          [](QString key, QString value) {
+            return core::services::SettingsGrpcService::instance().setSetting(std::move(key), std::move(value));
+          },
+      .pickDirectory = [](QWidget* parent, QString initial) -> std::optional<QString> {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            parent, core::i18n::tr(parent, QStringLiteral("llm.workspace.choose_dialog_title"), QStringLiteral("选择 AI 工作区")),
+            initial);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
+      },
+      .openDirectory = [](QString path) { core::file::FileUtilsService::instance().openDirectory(std::move(path)); }};
+}
+
+QCoro::Task<std::optional<QString>> loadLlmWorkspaceRoot(core::state::Ref& ref) {
+  const auto services = ref.watch(workspaceSettingsServicesProvider);
+  co_return co_await services.getSetting(QString::fromLatin1(kWorkspaceRootSettingKey));
+}
+
+WorkspaceSettingsButton::WorkspaceSettingsButton(QWidget* parent) : ConsumerWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  button_ = new QToolButton(this);
+  button_->setObjectName(QStringLiteral("llm_workspace_settings"));
+  button_->setAutoRaise(true);
+  button_->setFixedSize(32, 32);
+  row->addWidget(button_);
+  connect(button_, &QToolButton::clicked, this, [this] { showLLMWorkspaceDialog(this); });
+}
+
+void WorkspaceSettingsButton::updateView() {
+  const auto& table = watch(core::i18n::effectiveI18nProvider);
+  const auto root = watch(llmWorkspaceRootProvider);
+  QString tip;
+  if (root.isLoading() && !root.hasValue()) {
+    tip = core::i18n::tr(table, QStringLiteral("llm.workspace.loading"), QStringLiteral("加载 AI 工作区"));
+  } else if (const auto& value = root.valueOrNone(); value && *value && !(*value)->isEmpty() && !root.hasError()) {
+    tip = core::i18n::tr(table, QStringLiteral("llm.workspace.tooltip_path"), QStringLiteral("AI 工作区：{path}"),
+                         {{QStringLiteral("path"), **value}});
+  } else {
+    tip = core::i18n::tr(table, QStringLiteral("llm.workspace.configure"), QStringLiteral("配置 AI 工作区"));
+  }
+  core::widgets::setPlainToolTip(button_, tip);
+  button_->setAccessibleName(tip);
+  button_->setIcon(core::theme::MaterialIcons::icon(
+      QStringLiteral("folder_special"), core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onSurfaceVariant), 20));
+}
+
+namespace {
+
+struct WorkspaceDialog {
+  core::widgets::ResponsiveDialog* dialog;
+  QPlainTextEdit* field;
+  QPushButton* save;
+};
+
+WorkspaceDialog buildWorkspaceDialog(QWidget* context, const QString& loadedRoot, const WorkspaceSettingsServices& services) {
+  SidebarDialogSpec spec;
+  spec.name = QStringLiteral("llm_workspace_dialog");
+  spec.icon = QStringLiteral("folder_special");
+  spec.title = text(context, QStringLiteral("llm.workspace.title"), QStringLiteral("AI 工作区"));
+  spec.cancelLabel = text(context, QStringLiteral("common.cancel"), QStringLiteral("取消"));
+  spec.confirmLabel = text(context, QStringLiteral("common.save"), QStringLiteral("保存"));
+  auto built = makeSidebarDialog(context, spec);
+  auto* description = new QLabel(text(context, QStringLiteral("llm.workspace.description"),
+                                       QStringLiteral("文档、文件和终端工具会在此目录内读写。留空时使用默认工作区。")));
+  description->setWordWrap(true);
+  description->setProperty("textRole", QStringLiteral("bodySmall"));
+  auto* caption = new QLabel(text(context, QStringLiteral("llm.workspace.path_label"), QStringLiteral("工作区路径")));
+  auto* field = new QPlainTextEdit(loadedRoot);
+  field->setObjectName(QStringLiteral("llm_workspace_path"));
+  field->setAccessibleName(caption->text());
+  field->setTabChangesFocus(true);
+  const int line = field->fontMetrics().lineSpacing();
+  field->setMinimumHeight(line + 16);
+  field->setMaximumHeight(line * 3 + 16);
+  auto* buttons = new QHBoxLayout;
+  const QColor iconColour = core::theme::toQColor(core::theme::ThemeContextX::scheme(context).primary);
+  auto* choose = new QPushButton(text(context, QStringLiteral("llm.workspace.choose_dir"), QStringLiteral("选择目录")));
+  choose->setObjectName(QStringLiteral("llm_workspace_choose"));
+  choose->setProperty("variant", QStringLiteral("outlined"));
+  choose->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), iconColour, 18));
+  buttons->addWidget(choose);
+  QObject::connect(choose, &QPushButton::clicked, field, [field, services, dialog = built.dialog] {
+    const QString initial = field->toPlainText().trimmed();
+    const auto picked = services.pickDirectory(dialog, initial);
+    if (picked && !picked->isEmpty()) field->setPlainText(*picked);
+  });
+  if (!loadedRoot.isEmpty()) {
+    auto* open = new QPushButton(text(context, QStringLiteral("llm.workspace.open_current"), QStringLiteral("打开当前目录")));
+    open->setObjectName(QStringLiteral("llm_workspace_open_current"));
+    open->setProperty("variant", QStringLiteral("text"));
+    open->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), iconColour, 18));
+    // The root as loaded, whatever the field holds now.
+    QObject::connect(open, &QPushButton::clicked, field, [services, loadedRoot] { services.openDirectory(loadedRoot); });
+    buttons->addWidget(open);
+  }
+  buttons->addStretch(1);
+  built.column->addWidget(description);
+  built.column->addWidget(caption);
+  built.column->addWidget(field);
+  built.column->addLayout(buttons);
+  return {built.dialog, field, built.confirm};
+}
+
+// The save of one press; closes the dialog when stored, else says so and keeps it open.
+QCoro::Task<> saveWorkspaceRoot(QPointer<core::widgets::ResponsiveDialog> dialog, QPlainTextEdit* field,
+                                QPushButton* save, WorkspaceSettingsServices services,
+                                core::state::ProviderContainer* container) {
+  const QString value = field->toPlainText().trimmed();
+  save->setEnabled(false);
+  const bool stored = co_await services.setSetting(QString::fromLatin1(kWorkspaceRootSettingKey), value);
+  if (!dialog) co_return;
+  save->setEnabled(true);
+  if (stored) {
+    dialog->done(kSavedCode);
+    co_return;
+  }
+  container->read(core::feedback::appFeedbackProvider.notifier())
+      .error(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_save_failed"), QStringLiteral("AI 工作区保存失败")));
+}
+
+}  // namespace
+
+QCoro::Task<> showLLMWorkspaceDialog(QWidget* context) {
+  QPointer<QWidget> shown(context);
+  auto* container = core::state::findScope(context);
+  if (container == nullptr) co_return;
+  std::optional<QString> root;
+  try {
+    root = co_await container->read(llmWorkspaceRootProvider.future());
+  } catch (...) {
+    root = std::nullopt;
+  }
+  if (!shown) co_return;
+  const auto services = container->read(workspaceSettingsServicesProvider);
+  const auto built = buildWorkspaceDialog(context, root.value_or(QString()), services);
+  QPointer<core::widgets::ResponsiveDialog> dialog(built.dialog);
+  QObject::connect(built.save, &QPushButton::clicked, built.dialog, [dialog, built, services, container] {
+    saveWorkspaceRoot(dialog, built.field, built.save, services, container);
+  });
+  built.dialog->open();
+  built.field->setFocus(Qt::OtherFocusReason);
+  const int code = co_await core::widgets::dialogFinished(built.dialog);
+  if (code != kSavedCode || !shown) co_return;
+  container->invalidate(llmWorkspaceRootProvider);
+  container->read(core::feedback::appFeedbackProvider.notifier())
+      .success(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_updated"), QStringLiteral("AI 工作区已更新")));
+}
+
+}  // namespace features::agent
+
+namespace features::agent {
+
+const core::state::Provider<WorkspaceSettingsServices> workspaceSettingsServicesProvider(
+    [](core::state::Ref&) { return processWorkspaceSettingsServices(); },
+    {.name = "workspaceSettingsServicesProvider"});
+
+const core::state::FutureProvider<std::optional<QString>> llmWorkspaceRootProvider(
+    loadLlmWorkspaceRoot, {.name = "llmWorkspaceRootProvider"});
+
+}  // namespace features::agent

@@ -1,0 +1,124 @@
+// The AI workspace button and its dialog on fake settings: the tooltip per state, saving the
+// trimmed text, a failed save that keeps the dialog, and the picker's start folder.
+
+#include "features/agent/workbench/presentation/project_list/testing/sidebar_fixture.h"
+#include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace features::agent {
+namespace {
+
+using core::feedback::AppFeedbackSeverity;
+
+struct FakeSettings {
+  std::optional<QString> stored;
+  bool saveSucceeds = true;
+  QList<QString> saves;
+  QList<QString> pickerStarts;
+  std::optional<QString> picked;
+  QList<QString> opened;
+
+  WorkspaceSettingsServices services() {
+    return {.getSetting = [this](QString) -> QCoro::Task<std::optional<QString>> {
+              const auto value = stored;
+              co_return value;
+            },
+            .setSetting = [this](QString, QString value) -> QCoro::Task<bool> {
+              saves.append(value);
+              if (saveSucceeds) stored = value;
+              const bool ok = saveSucceeds;
+              co_return ok;
+            },
+            .pickDirectory = [this](QWidget*, QString initial) {
+              pickerStarts.append(initial);
+              return picked;
+            },
+            .openDirectory = [this](QString path) { opened.append(path); }};
+  }
+};
+
+struct Workspace {
+  FakeSettings settings;
+  testing::SidebarHarness h;
+  core::state::ProviderContainer scope{h.session.container,
+                                       {workspaceSettingsServicesProvider.overrideWith(
+                                           [this](core::state::Ref&) { return settings.services(); })}};
+  QWidget host;
+  WorkspaceSettingsButton* button = nullptr;
+
+  Workspace() {
+    core::state::attachScope(host, scope);
+    auto* column = new QVBoxLayout(&host);
+    button = new WorkspaceSettingsButton(&host);
+    column->addWidget(button);
+    host.show();
+  }
+  QDialog* openDialog() {
+    button->button()->click();
+    h.spin();
+    return testing::SidebarHarness::dialog("llm_workspace_dialog");
+  }
+  QStringList messages(AppFeedbackSeverity severity) {
+    QStringList out;
+    // The scope's feedback notifier is the parent's: the harness records it.
+    return h.messages(severity);
+  }
+};
+
+TEST(WorkspaceSettings, WithoutARootTheButtonInvitesConfigurationAndOffersNoOpen) {
+  Workspace w;
+  w.h.spin();
+  EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("配置 AI 工作区"));
+  auto* dialog = w.openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QPushButton*>("llm_workspace_open_current"), nullptr);
+  EXPECT_TRUE(dialog->findChild<QPlainTextEdit*>("llm_workspace_path")->toPlainText().isEmpty());
+  dialog->reject();
+  w.h.spin();
+  EXPECT_TRUE(w.settings.saves.isEmpty());
+}
+
+TEST(WorkspaceSettings, SavingTrimsReloadsAndAFailedSaveKeepsTheDialog) {
+  Workspace w;
+  w.settings.stored = QStringLiteral("/data/agent");
+  w.h.spin();
+  EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("AI 工作区：/data/agent"));
+  auto* dialog = w.openDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto* field = dialog->findChild<QPlainTextEdit*>("llm_workspace_path");
+  // The picker starts in the typed folder; "open current" keeps to the root that was loaded.
+  w.settings.picked = QStringLiteral("/data/other");
+  dialog->findChild<QPushButton*>("llm_workspace_choose")->click();
+  EXPECT_EQ(w.settings.pickerStarts, QStringList{"/data/agent"});
+  EXPECT_EQ(field->toPlainText(), "/data/other");
+  dialog->findChild<QPushButton*>("llm_workspace_open_current")->click();
+  EXPECT_EQ(w.settings.opened, QStringList{"/data/agent"});
+
+  w.settings.saveSucceeds = false;
+  field->setPlainText(QStringLiteral("  /data/new  "));
+  dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
+  w.h.spin();
+  EXPECT_EQ(w.settings.saves, QStringList{"/data/new"});
+  ASSERT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), dialog);
+  EXPECT_EQ(field->toPlainText(), "  /data/new  ");
+  EXPECT_EQ(w.messages(AppFeedbackSeverity::error).size(), 1);
+
+  // Spaces only store the empty value: the default workspace.
+  w.settings.saveSucceeds = true;
+  field->setPlainText(QStringLiteral("   "));
+  dialog->findChild<QPushButton*>("llm_workspace_dialog_confirm")->click();
+  w.h.spin();
+  EXPECT_EQ(w.settings.saves.last(), "");
+  EXPECT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), nullptr);
+  EXPECT_EQ(w.messages(AppFeedbackSeverity::success).size(), 1);
+  EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("配置 AI 工作区"));
+}
+
+}  // namespace
+}  // namespace features::agent

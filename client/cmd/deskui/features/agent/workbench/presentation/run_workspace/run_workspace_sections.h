@@ -1,0 +1,46 @@
+#pragma once
+
+// The read-only sections of the run workspace panel: the plan, cost, context window, execution
+// timing, run health, instruction sources, concept graph and execution routes, and the tool call
+// and artifact tiles. Each is built afresh from its record; which entries the user opened is kept
+// by the panel in an Expansions table so that a rebuild keeps them open.
+
+#include "features/agent/domain/models/project_memory.h"
+#include "features/agent/domain/models/run_plan.h"
+#include "features/agent/domain/models/run_workspace.h"
+#include "features/agent/domain/session/execution_route_state.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace features::agent::run_workspace {
+
+class CollapsibleEntry;
+class RunWorkspaceTile;
+
+// Entry key to its expanded state, for the entries the user toggled.
+using Expansions = QHash<QString, bool>;
+
+[[nodiscard]] CollapsibleEntry* rememberedEntry(QWidget* parent, Expansions* expansions, const QString& key,
+                                                const QString& icon, const QString& title, const QString& subtitle,
+                                                bool expandedAtFirst);
+
+[[nodiscard]] QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansions);
+[[nodiscard]] QWidget* costSection(QWidget* parent, const RunCostSummary& summary, int language);
+[[nodiscard]] QWidget* contextWindowSection(QWidget* parent, const RunContextWindow& window, Expansions* expansions);
+[[nodiscard]] QWidget* executionTimingSection(QWidget* parent, const RunExecutionTiming& timing, Expansions* expansions);
+[[nodiscard]] QWidget* runtimeMetricsSection(QWidget* parent, const RunRuntimeMetricsSummary& summary,
+                                             Expansions* expansions);
+[[nodiscard]] QWidget* instructionSourcesSection(QWidget* parent, const QList<RunInstructionSource>& sources,
+                                                 Expansions* expansions);
+[[nodiscard]] QWidget* conceptGraphSection(QWidget* parent, const ProjectConceptGraph& graph, Expansions* expansions);
+[[nodiscard]] RunWorkspaceTile* toolCallTile(QWidget* parent, const RunToolCall& call);
+[[nodiscard]] RunWorkspaceTile* artifactTile(QWidget* parent, const ArtifactInfo& artifact);
+[[nodiscard]] QWidget* executionRouteSection(QWidget* parent, const ExecutionRouteViewState& state,
+                                             const std::function<void()>& reload, Expansions* expansions);
+
+}  // namespace features::agent::run_workspace

@@ -1,0 +1,326 @@
+// Thread collaboration: the activity section's loading, polling, watch and paging; the message
+// titles; and the dialog's targets, validation and the request id that ties retries together.
+
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+#include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_dialogs_fixture.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_collaboration_activity.h"
+#include "features/agent/workbench/presentation/run_workspace/thread_collaboration_dialog.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace features::agent {
+namespace {
+
+using namespace std::chrono_literals;
+using Exec = AgentMessageExecutionStatus;
+
+CollaborationMessage message(const QString& id, qint64 sequence, Exec execution = Exec::completed,
+                             const QString& source = "t2", const QString& target = "t1") {
+  CollaborationMessage m;
+  m.messageId = id;
+  m.sourceThreadId = source;
+  m.targetThreadId = target;
+  m.kind = AgentMessageKind::result;
+  m.status = AgentMessageDeliveryStatus::delivered;
+  m.content = "Content of " + id;
+  m.executionStatus = execution;
+  m.activitySequence = sequence;
+  m.readStatus = AgentMessageReadStatus::read;
+  return m;
+}
+
+struct ActivityFixture : ::testing::Test {
+  testing::DialogHarness h;
+  ThreadCollaborationActivity* activity = nullptr;
+  void SetUp() override {
+    activity = new ThreadCollaborationActivity("p1", "t1", &h.host);
+    activity->show();
+    h.settle();
+  }
+  int firstPages() const {
+    int n = 0;
+    for (const auto& l : h.collaboration.listings) n += l.pageToken.isEmpty() ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(ActivityFixture, LoadsOnFirstExpansionAndPollsOnlyWhileARunIsActive) {
+  h.collaboration.pages[""] = {.messages = {message("m1", 5, Exec::running), message("m2", 9)}, .totalCount = 2};
+  h.advance(10s);
+  EXPECT_TRUE(h.collaboration.listings.isEmpty()) << "nothing loads while collapsed";
+  activity->setExpanded(true);
+  h.settle();
+  EXPECT_EQ(firstPages(), 1);
+  EXPECT_EQ(activity->cursor(), 9);
+  EXPECT_TRUE(activity->pollScheduled());
+  EXPECT_TRUE(activity->watching());
+  EXPECT_EQ(h.collaboration.watchCursors, QList<qint64>{9});
+  h.advance(2s);
+  EXPECT_EQ(firstPages(), 2);
+  h.collaboration.pages[""].messages[0].executionStatus = Exec::completed;
+  h.advance(2s);
+  EXPECT_EQ(firstPages(), 3);
+  EXPECT_FALSE(activity->pollScheduled()) << "every run done: no more polling";
+  h.advance(10s);
+  EXPECT_EQ(firstPages(), 3);
+
+  h.collaboration.pages[""].messages[0].executionStatus = Exec::pending;
+  activity->refresh();
+  h.settle();
+  EXPECT_TRUE(activity->pollScheduled());
+  activity->setExpanded(false);
+  EXPECT_FALSE(activity->pollScheduled());
+  EXPECT_FALSE(activity->watching());
+  h.advance(10s);
+  EXPECT_EQ(firstPages(), 4) << "collapsed: no poll";
+  activity->setExpanded(true);
+  h.settle();
+  EXPECT_EQ(firstPages(), 4) << "expanding again restarts the watch without a reload";
+  EXPECT_TRUE(activity->watching());
+}
+
+TEST_F(ActivityFixture, OnlyNewerActivityFromTheWatchReloads) {
+  h.collaboration.pages[""] = {.messages = {message("m1", 7)}};
+  activity->setExpanded(true);
+  h.settle();
+  ASSERT_EQ(firstPages(), 1);
+  h.collaboration.live->add(message("m0", 7));
+  h.settle();
+  EXPECT_EQ(firstPages(), 1);
+  h.collaboration.live->add(message("m3", 12));
+  h.settle();
+  EXPECT_EQ(firstPages(), 2);
+  EXPECT_EQ(activity->cursor(), 12);
+  h.collaboration.live->close();
+  h.settle();
+  EXPECT_FALSE(activity->watching()) << "an ended watch is not reconnected by itself";
+}
+
+TEST_F(ActivityFixture, FiltersReloadTheFirstPageAndDropAppendedPages) {
+  h.collaboration.pages[""] = {.messages = {}, .nextPageToken = "next", .totalCount = 3};
+  h.collaboration.pages["next"] = {.messages = {message("m2", 4), message("m3", 3)}, .totalCount = 3};
+  activity->setExpanded(true);
+  h.settle();
+  auto* empty = activity->findChild<QLabel*>("llm_thread_collaboration_empty");
+  EXPECT_TRUE(empty == nullptr || !empty->isVisibleTo(activity));
+  auto* more = activity->findChild<QPushButton*>("llm_thread_collaboration_load_more");
+  ASSERT_TRUE(more != nullptr && more->isVisibleTo(activity));
+  activity->loadMore();
+  h.settle();
+  EXPECT_EQ(activity->shownPage().messages.size(), 2);
+  EXPECT_TRUE(activity->shownPage().nextPageToken.isEmpty());
+  activity->setDirection(AgentMessageDirection::incoming);
+  activity->setUnreadOnly(true);
+  h.settle();
+  const auto& last = h.collaboration.listings.back();
+  EXPECT_EQ(last.direction, AgentMessageDirection::incoming);
+  EXPECT_TRUE(last.unreadOnly);
+  EXPECT_TRUE(last.pageToken.isEmpty());
+  EXPECT_TRUE(activity->shownPage().messages.isEmpty()) << "appended pages are dropped";
+  EXPECT_EQ(activity->cursor(), 0) << "the cursor follows first pages only";
+}
+
+TEST_F(ActivityFixture, MarkingReadRefreshesOrReportsOnce) {
+  auto unread = message("m1", 2);
+  unread.readStatus = AgentMessageReadStatus::unread;
+  h.collaboration.pages[""] = {.messages = {unread}};
+  activity->setExpanded(true);
+  h.settle();
+  auto* mark = activity->findChild<QToolButton*>(core::debug::MCPDebugKeys::llmThreadCollaborationMarkRead("m1"));
+  ASSERT_NE(mark, nullptr);
+  h.collaboration.failMarkRead = true;
+  h.collaboration.markGate.hold();
+  activity->markRead("m1");
+  h.settle();
+  mark = activity->findChild<QToolButton*>(core::debug::MCPDebugKeys::llmThreadCollaborationMarkRead("m1"));
+  EXPECT_FALSE(mark->isEnabled()) << "in flight";
+  activity->markRead("m1");
+  h.collaboration.markGate.release();
+  h.settle();
+  EXPECT_EQ(h.collaboration.marked.size(), 1);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  const int before = firstPages();
+  h.collaboration.failMarkRead = false;
+  activity->markRead("m1");
+  h.settle();
+  EXPECT_EQ(firstPages(), before + 1);
+}
+
+TEST_F(ActivityFixture, APollKeepsTheRowsAndTheFocusedButtonAndShowsTheNewState) {
+  h.collaboration.pages[""] = {.messages = {message("m1", 5, Exec::running), message("m2", 9)}, .totalCount = 2};
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  activity->setExpanded(true);
+  h.settle();
+  QPointer<QWidget> first = activity->findChild<QWidget*>("llm_thread_collaboration_message_m1");
+  QPointer<QWidget> second = activity->findChild<QWidget*>("llm_thread_collaboration_message_m2");
+  ASSERT_TRUE(first && second);
+  QPointer<QToolButton> open = second->findChild<QToolButton*>(core::debug::MCPDebugKeys::llmThreadCollaborationOpen("t2"));
+  ASSERT_NE(open, nullptr);
+  open->setFocus();
+  const QString running = collaborationMessageTitle(activity, message("m1", 5, Exec::running), false);
+
+  h.collaboration.pages[""].messages[0].executionStatus = Exec::completed;
+  h.advance(2s);
+  ASSERT_EQ(firstPages(), 2);
+  ASSERT_TRUE(first && second && open);
+  EXPECT_EQ(activity->findChild<QWidget*>("llm_thread_collaboration_message_m1"), first.data());
+  EXPECT_EQ(QApplication::focusWidget(), open.data());
+  QStringList titles;
+  for (auto* label : first->findChildren<QLabel*>()) titles.append(label->text());
+  EXPECT_FALSE(titles.contains(running));
+  EXPECT_TRUE(titles.contains(collaborationMessageTitle(activity, message("m1", 5, Exec::completed), false)));
+}
+
+TEST_F(ActivityFixture, TheDirectionDropDownIsNamedByTheSectionAndReadsItsChoice) {
+  activity->setExpanded(true);
+  h.settle();
+  auto* box = activity->findChild<QComboBox*>("llm_thread_collaboration_direction");
+  ASSERT_NE(box, nullptr);
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->text(QAccessible::Name), core::i18n::tr(activity, QStringLiteral("llm.collaboration.activity")));
+  activity->setDirection(AgentMessageDirection::outgoing);
+  h.settle();
+  EXPECT_EQ(read->text(QAccessible::Value), core::i18n::tr(activity, QStringLiteral("llm.collaboration.filter.outgoing")));
+}
+
+TEST(ThreadCollaborationTitles, PartsByDirectionKindAndState) {
+  testing::DialogHarness h;
+  auto outgoing = message("m", 1, Exec::running, "t1", "t2");
+  outgoing.readStatus = AgentMessageReadStatus::unread;
+  auto incomingRead = message("m", 1, Exec::unspecified);
+  incomingRead.kind = AgentMessageKind::unspecified;
+  auto incomingUnread = message("m", 1, Exec::failed);
+  incomingUnread.readStatus = AgentMessageReadStatus::unread;
+  const auto t = [&h](const char* key) { return core::i18n::tr(&h.host, QString::fromLatin1(key)); };
+  const QString dot = QStringLiteral(" · ");
+  struct Case {
+    CollaborationMessage m;
+    bool outgoing;
+    QString title;
+  } const cases[] = {
+      {outgoing, true,
+       t("llm.collaboration.outgoing") + dot + t("llm.collaboration.kind.result") + dot +
+           t("llm.collaboration.execution.running")},
+      {incomingRead, false,
+       t("llm.collaboration.incoming") + dot + t("llm.collaboration.status.delivered") + dot +
+           t("llm.collaboration.read.read")},
+      {incomingUnread, false,
+       t("llm.collaboration.incoming") + dot + t("llm.collaboration.kind.result") + dot +
+           t("llm.collaboration.execution.failed") + dot + t("llm.collaboration.read.unread")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collaborationMessageTitle(&h.host, c.m, c.outgoing), c.title);
+}
+
+struct CollaborationDialogFixture : ::testing::Test {
+  testing::DialogHarness h;
+  // A sent dialog closes and is deleted: the pointer says so instead of dangling.
+  QPointer<ThreadCollaborationDialog> dialog;
+  void open(const QString& threadId = "t1") {
+    ChatProject project;
+    project.id = "p1";
+    project.threadId = threadId;
+    auto flow = ThreadCollaborationDialog::show(&h.host, project);
+    (void)flow;
+    h.settle();
+    dialog = h.dialog<ThreadCollaborationDialog>();
+    ASSERT_FALSE(dialog.isNull());
+  }
+  void SetUp() override {
+    h.collaboration.threads = {
+        {.threadId = "t1", .title = "Current"},
+        {.threadId = "t2", .title = "  ", .parentThreadId = "t1"},
+        {.threadId = "t3", .title = "Researcher", .isAgent = true},
+    };
+  }
+};
+
+TEST_F(CollaborationDialogFixture, TargetsExcludeTheCurrentThreadAndSayWhatTheyAre) {
+  open();
+  ASSERT_EQ(dialog->targetBox()->count(), 2);
+  EXPECT_EQ(dialog->targetBox()->itemData(0).toString(), "t2");
+  EXPECT_EQ(dialog->targetBox()->itemText(0), "t2 · 会话 · 子会话");
+  EXPECT_EQ(dialog->targetBox()->itemText(1), "Researcher · 子智能体");
+  EXPECT_NE(dialog->activity(), nullptr);
+  auto send = dialog->send();
+  h.settle();
+  EXPECT_TRUE(h.collaboration.sent.isEmpty());
+  EXPECT_TRUE(dialog->targetError()->isVisibleTo(dialog));
+  EXPECT_TRUE(dialog->messageError()->isVisibleTo(dialog));
+}
+
+TEST_F(CollaborationDialogFixture, ARetryOfUnchangedInputResendsTheSameRequest) {
+  open();
+  dialog->chooseTarget("t3");
+  dialog->messageField()->setPlainText("Please summarise the findings");
+  h.collaboration.failSend = true;
+  auto a = dialog->send();
+  h.settle();
+  auto b = dialog->send();
+  h.settle();
+  ASSERT_EQ(h.collaboration.sent.size(), 2);
+  EXPECT_EQ(h.collaboration.sent[0].requestId, h.collaboration.sent[1].requestId);
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_FALSE(dialog->sending());
+  const std::function<void()> edits[] = {
+      [&] { dialog->messageField()->setPlainText("Please summarise the findings."); },
+      [&] { dialog->chooseKind(AgentMessageKind::delegation); },
+      [&] { dialog->chooseTarget("t2"); },
+      [&] { dialog->setTriggerTurn(false); },
+      [&] { emit dialog->correlationField()->textEdited("corr-1"); },
+      [&] { emit dialog->replyToField()->textEdited("m-9"); },
+  };
+  for (const auto& edit : edits) {
+    const QString previous = h.collaboration.sent.back().requestId;
+    edit();
+    auto retry = dialog->send();
+    h.settle();
+    EXPECT_NE(h.collaboration.sent.back().requestId, previous);
+  }
+  const auto& last = h.collaboration.sent.back();
+  EXPECT_EQ(last.kind, AgentMessageKind::delegation);
+  EXPECT_EQ(last.targetThreadId, "t2");
+  EXPECT_FALSE(last.triggerTurn);
+  EXPECT_EQ(last.sourceThreadId, "t1");
+  EXPECT_EQ(last.projectId, "p1");
+}
+
+TEST_F(CollaborationDialogFixture, TriggerTurnDecidesTheButtonAndTheMessage) {
+  open();
+  EXPECT_EQ(dialog->sendButton()->text(), "发送并继续目标会话");
+  dialog->setTriggerTurn(false);
+  EXPECT_EQ(dialog->sendButton()->text(), "仅投递消息");
+  dialog->chooseTarget("t2");
+  dialog->messageField()->setPlainText(QString(kThreadMessageMaxLength + 10, QLatin1Char('a')));
+  EXPECT_EQ(dialog->messageField()->toPlainText().size(), kThreadMessageMaxLength);
+  auto send = dialog->send();
+  h.settle();
+  ASSERT_EQ(h.collaboration.sent.size(), 1);
+  EXPECT_EQ(h.lastFeedback()->message, core::i18n::tr(&h.host, QStringLiteral("llm.collaboration.sent")));
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+}
+
+TEST_F(CollaborationDialogFixture, ABlankCurrentThreadCannotSend) {
+  open("   ");
+  EXPECT_EQ(dialog->activity(), nullptr);
+  EXPECT_FALSE(dialog->sendButton()->isEnabled());
+  EXPECT_FALSE(dialog->copyButton()->isEnabled());
+}
+
+}  // namespace
+}  // namespace features::agent

@@ -1,0 +1,241 @@
+#include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
+#include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
+#include "features/agent/workbench/presentation/skills/skill_secret_input_dialog.h"
+
+#include "core/async/wait.h"
+#include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
+#include "features/agent/domain/session/project_providers.h"
+#include "features/agent/domain/session/testing/chat_session_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace features::agent {
+namespace {
+
+SkillInfo skill(const QString& id, SkillCategory category, int tokens, QList<SkillDependency> dependencies = {}) {
+  SkillInfo s;
+  s.skillId = id;
+  s.title = "Title " + id;
+  s.description = "About " + id;
+  s.category = category;
+  s.tokenEstimate = tokens;
+  s.dependencies = std::move(dependencies);
+  return s;
+}
+
+SkillDependency toolDependency(const QString& id) { return SkillDependency{.dependencyId = id, .requirement = SkillToolDependency{}}; }
+
+SkillSecretInputRequirement requirement(const QString& dependencyId, bool optional) {
+  return SkillSecretInputRequirement{.skillId = "mailer",
+                                     .skillTitle = "Mailer",
+                                     .dependencyId = dependencyId,
+                                     .key = dependencyId.toUpper(),
+                                     .environmentName = "ENV_" + dependencyId.toUpper(),
+                                     .scriptRelativePath = "scripts/send.py",
+                                     .consumerSha256 = QByteArray::fromHex(QByteArray(64, 'a')),
+                                     .optional = optional};
+}
+
+TEST(SkillPickerRules, SearchMatchesTitleDescriptionAndTagsOnly) {
+  auto a = skill("a", SkillCategory::role, 1);
+  a.tags = {"Finance"};
+  auto b = skill("b", SkillCategory::coding, 1);
+  b.content = "finance in the content only";
+  const QList<SkillInfo> all{a, b};
+  const auto ids = [](const QList<SkillInfo>& skills) {
+    QStringList out;
+    for (const auto& s : skills) out.append(s.skillId);
+    return out;
+  };
+  EXPECT_EQ(ids(filterSkillsForQuery(all, "   ")), (QStringList{"a", "b"}));
+  EXPECT_EQ(ids(filterSkillsForQuery(all, " FINANCE ")), QStringList{"a"});
+  EXPECT_EQ(ids(filterSkillsForQuery(all, "about b")), QStringList{"b"});
+  // Every description begins with "About".
+  EXPECT_EQ(ids(filterSkillsForQuery(all, "B")), (QStringList{"a", "b"}));
+}
+
+TEST(SkillPickerRules, BudgetAndSeedingAndSelectAll) {
+  EXPECT_FALSE(SkillTokenBudget{.used = 8000}.over());
+  EXPECT_EQ(SkillTokenBudget{.used = 8000}.percent(), 100);
+  EXPECT_TRUE(SkillTokenBudget{.used = 8001}.over());
+  EXPECT_EQ(SkillTokenBudget{.used = 8001}.percent(), 100);
+  EXPECT_EQ(SkillTokenBudget{.used = 2000}.percent(), 25);
+
+  AvailableSkillsState state;
+  state.skills = {skill("plain", SkillCategory::role, 100), skill("needs", SkillCategory::domain, 50, {toolDependency("t")}),
+                  skill("other", SkillCategory::unspecified, 10)};
+  // Without its inspection the dependent skill cannot be selected: it is not preselected.
+  EXPECT_EQ(seedSkillSelection(state, {"needs", "plain", "gone"}), QStringList{"plain"});
+  EXPECT_EQ(selectAllSkills(state, {"plain"}), (QStringList{"plain", "other"}));
+  state.inspections.insert("needs", SkillDependencyInspection{.skillId = "needs", .readyForSelection = true});
+  EXPECT_EQ(seedSkillSelection(state, {"needs", "plain"}), (QStringList{"plain", "needs"}));
+}
+
+TEST(SkillDependencyBadge, VerdictRows) {
+  SkillDependencyStatus secret{.state = SkillDependencyState::userInputRequired};
+  SkillDependencyStatus tool{.state = SkillDependencyState::missing};
+  struct Case {
+    const char* name;
+    std::optional<SkillDependencyInspection> inspection;
+    bool canSelect;
+    SkillDependencyBadgeKind kind;
+  } const cases[] = {
+      {"no inspection yet", std::nullopt, true, SkillDependencyBadgeKind::checking},
+      {"secret awaiting input", SkillDependencyInspection{.statuses = {tool, secret}}, false,
+       SkillDependencyBadgeKind::inputRequired},
+      {"missing tool", SkillDependencyInspection{.statuses = {tool}}, false, SkillDependencyBadgeKind::missing},
+      {"approval", SkillDependencyInspection{.readyForSelection = true, .requiresApproval = true}, true,
+       SkillDependencyBadgeKind::approval},
+      {"ready", SkillDependencyInspection{.readyForSelection = true}, true, SkillDependencyBadgeKind::ready},
+  };
+  for (const auto& c : cases) EXPECT_EQ(skillDependencyBadgeKind(c.inspection, c.canSelect), c.kind) << c.name;
+}
+
+TEST(SkillSecretDialog, AuthorisesOnlyWithConsentAndRequiredValues) {
+  QWidget host;
+  host.resize(800, 600);
+  SkillSecretInputDialog dialog(&host, {requirement("smtp", false), requirement("token", true)});
+  auto* required = dialog.fields()[0];
+  auto* optional = dialog.fields()[1];
+  EXPECT_EQ(required->objectName(), "llm_skill_secret_smtp");
+  EXPECT_EQ(required->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(dialog.authorizeButton()->isEnabled());
+  required->setText(" ");
+  EXPECT_FALSE(dialog.authorizeButton()->isEnabled());
+  dialog.confirmation()->setChecked(true);
+  EXPECT_TRUE(dialog.authorizeButton()->isEnabled());
+  dialog.confirmation()->setChecked(false);
+  dialog.submit();
+  EXPECT_FALSE(dialog.takeResult().has_value());
+
+  dialog.confirmation()->setChecked(true);
+  dialog.submit();
+  const auto result = dialog.takeResult();
+  ASSERT_TRUE(result.has_value());
+  // The blank optional one is left out; a space is a value of one byte.
+  ASSERT_EQ(result->size(), 1);
+  EXPECT_EQ(result->at(0).dependencyId, "smtp");
+  EXPECT_EQ(result->at(0).value, QByteArray(" "));
+  EXPECT_EQ(result->at(0).consumerSha256.toHex(), QByteArray(64, 'a'));
+  EXPECT_EQ(required->text(), "");
+  EXPECT_EQ(optional->text(), "");
+}
+
+TEST(SkillSecretDialog, EveryWayOutClearsTheFields) {
+  QWidget host;
+  host.resize(800, 600);
+  SkillSecretInputDialog dialog(&host, {requirement("token", true)});
+  dialog.fields()[0]->setText("typed");
+  dialog.reject();
+  EXPECT_EQ(dialog.fields()[0]->text(), "");
+  EXPECT_FALSE(dialog.takeResult().has_value());
+
+  SkillSecretInputDialog optionalOnly(&host, {requirement("token", true)});
+  optionalOnly.confirmation()->setChecked(true);
+  EXPECT_TRUE(optionalOnly.canSubmit());
+  optionalOnly.submit();
+  const auto empty = optionalOnly.takeResult();
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->isEmpty());
+
+  EXPECT_EQ(skillSecretDigestLine(QByteArray::fromHex("00ff10")), "SHA-256: 00ff10");
+  const auto none = core::async::blockingWait(showSkillSecretInputDialog(&host, {}));
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->isEmpty());
+}
+
+TEST(SkillPicker, SeedsOnceAndSavesTheSelectionInOrder) {
+  testing::FakeSkillGateway gateway;
+  gateway.skills = {skill("a", SkillCategory::role, 5000), skill("b", SkillCategory::coding, 3001),
+                    skill("u", SkillCategory::unspecified, 1)};
+  features::agent::testing::ChatSession session({skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&gateway))});
+  session.fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  session.open("p1", "t1");
+  auto project = *currentProjectValue(session.container.read(currentProjectProvider));
+  project.selectedSkillIds = {"b"};
+  session.container.read(currentProjectProvider.notifier()).setProject(project);
+  core::async::blockingWait(session.container.read(availableSkillsProvider.notifier()).load());
+
+  QWidget host;
+  host.resize(900, 700);
+  core::state::attachScope(host, session.container);
+  SkillPickerDialog dialog(&host, "p1");
+  session.settle();
+  auto* content = dialog.content();
+  EXPECT_TRUE(content->isSeeded());
+  EXPECT_EQ(content->selection(), QStringList{"b"});
+  content->setChosen("a", true);
+  session.settle();
+  // 8001 tokens: over the budget, still confirmable.
+  auto* budget = dialog.findChild<QLabel*>("llm_skill_picker_budget_text");
+  ASSERT_NE(budget, nullptr);
+  EXPECT_TRUE(budget->text().contains("8001"));
+  EXPECT_TRUE(budget->text().contains("超出预算"));
+  // The uncategorised skill is not listed, yet select all takes it.
+  EXPECT_EQ(dialog.findChild<QWidget*>("llm_skill_picker_item_u"), nullptr);
+  content->selectAll();
+  EXPECT_EQ(content->selection(), (QStringList{"b", "a", "u"}));
+  // A later change of the project does not seed again.
+  project.selectedSkillIds = {};
+  session.container.read(currentProjectProvider.notifier()).setProject(project);
+  session.settle();
+  EXPECT_EQ(content->selection(), (QStringList{"b", "a", "u"}));
+}
+
+TEST(SkillPicker, ChoosingASkillKeepsItsBoxFocusedTheTilesAndTheScroll) {
+  testing::FakeSkillGateway gateway;
+  for (int i = 0; i < 30; ++i) gateway.skills.append(skill(QStringLiteral("s%1").arg(i), SkillCategory::role, 100));
+  features::agent::testing::ChatSession session({skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&gateway))});
+  session.fakes.threads->pages.insert("t1", {StoredMessagePage{}});
+  session.open("p1", "t1");
+  auto project = *currentProjectValue(session.container.read(currentProjectProvider));
+  project.selectedSkillIds = {"s0"};
+  session.container.read(currentProjectProvider.notifier()).setProject(project);
+  core::async::blockingWait(session.container.read(availableSkillsProvider.notifier()).load());
+
+  QWidget host;
+  host.resize(900, 700);
+  core::state::attachScope(host, session.container);
+  SkillPickerDialog dialog(&host, "p1");
+  dialog.show();
+  session.settle();
+  QApplication::setActiveWindow(&dialog);
+  auto* list = dialog.findChild<QScrollArea*>(QStringLiteral("llm_skill_picker_list"));
+  ASSERT_NE(list, nullptr);
+  QList<QPointer<QWidget>> tiles;
+  for (int i = 0; i < 30; ++i) tiles.append(dialog.findChild<QWidget*>(QStringLiteral("llm_skill_picker_item_s%1").arg(i)));
+  ASSERT_FALSE(tiles.contains(nullptr));
+  auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("llm_skill_picker_check_s25"));
+  box->setFocus();
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  const int scroll = list->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  box->click();
+  session.settle();
+  EXPECT_EQ(dialog.content()->selection(), (QStringList{"s0", "s25"}));
+  EXPECT_TRUE(dialog.findChild<QLabel*>("llm_skill_picker_budget_text")->text().contains("200"));
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("llm_skill_picker_item_s%1").arg(i)), tiles[i].data());
+  }
+  // Clearing unticks every box in place.
+  dialog.content()->clearAll();
+  session.settle();
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(tiles[0].isNull());
+  EXPECT_TRUE(dialog.content()->selection().isEmpty());
+}
+
+}  // namespace
+}  // namespace features::agent

@@ -1,0 +1,232 @@
+#pragma once
+
+// The chat session fakes with recording toolbar services, a host window in the session's scope,
+// and helpers that find and answer the dialogs the toolbar opens.
+
+#include "core/feedback/app_feedback.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
+#include "features/agent/domain/session/project_providers.h"
+#include "features/agent/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/workbench/presentation/toolbar/chat_toolbar_services.h"
+#include "features/voice/domain/system_tts.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace features::agent::testing {
+
+struct FakeToolbarServices final {
+  QList<ToolbarThread> threads;
+  QList<ToolbarPermissionProfile> profiles;
+  struct Sent {
+    QString what;
+    QString threadId;
+    qint64 version = 0;
+    int value = 0;
+    QString text;
+  };
+  QList<Sent> sent;
+  QList<std::pair<QString, ChatSettingsUpdate>> settingsSaves;
+  // Raises to refuse a save; answers none for a success without a copy.
+  std::function<std::optional<ChatProject>(const QString&, const ChatSettingsUpdate&)> saveAnswer;
+  QHash<QString, ReviewerCompatibility> reviewer;
+  QStringList reviewerChecks;
+  QHash<QString, QString> resolved;
+  std::function<void()> mutationFailure;
+  QList<QString> forgotten;
+  std::function<void()> forgetFailure;
+  // What the file picker yields; none for a cancelled pick.
+  std::function<std::optional<QByteArray>()> pick;
+  std::function<ProjectMemoryImportPreview(const QByteArray&)> preview;
+  QList<ProjectMemoryImportPreview> imported;
+  // The inbox: all items, filtered and paged by two here.
+  QList<InboxItem> inbox;
+  QList<std::optional<int>> inboxKinds;
+  QStringList markedRead;
+  std::function<void()> markFailure;
+  QList<ChatThread> activeThreads;
+
+  ChatToolbarServices services() {
+    ChatToolbarServices s;
+    s.listUserThreads = [this](QString) -> QCoro::Task<QList<ToolbarThread>> { co_return QList<ToolbarThread>(threads); };
+    s.listConfiguredPermissionProfiles = [this]() -> QCoro::Task<QList<ToolbarPermissionProfile>> { co_return QList<ToolbarPermissionProfile>(profiles); };
+    s.setPermissionProfile = [this](QString id, qint64 v, ToolbarPermissionProfileRef ref) -> QCoro::Task<> {
+      if (mutationFailure) mutationFailure();
+      sent.append({"profile", id, v, static_cast<int>(ref.builtIn), ref.configuredProfileId});
+      co_return;
+    };
+    s.setToolApprovalPolicy = [this](QString id, qint64 v, ThreadToolApprovalPolicy p) -> QCoro::Task<> {
+      if (mutationFailure) mutationFailure();
+      sent.append({"tool_approval", id, v, static_cast<int>(p), {}});
+      co_return;
+    };
+    s.setMemoryMode = [this](QString id, qint64 v, ThreadMemoryMode m) -> QCoro::Task<> {
+      if (mutationFailure) mutationFailure();
+      sent.append({"memory", id, v, static_cast<int>(m), {}});
+      co_return;
+    };
+    s.compactThread = [this](QString id, qint64 v) -> QCoro::Task<> {
+      if (mutationFailure) mutationFailure();
+      sent.append({"compact", id, v, 0, {}});
+      co_return;
+    };
+    s.updateChatSettings = [this](QString id, ChatSettingsUpdate update) -> QCoro::Task<std::optional<ChatProject>> {
+      settingsSaves.append({id, update});
+      if (saveAnswer) co_return saveAnswer(id, update);
+      co_return std::nullopt;
+    };
+    s.validateApprovalReviewer = [this](QString id) -> QCoro::Task<ReviewerCompatibility> {
+      reviewerChecks.append(id);
+      if (!reviewer.contains(id)) throw FakeFailure("probe failed");
+      co_return reviewer.value(id);
+    };
+    s.resolveArtifactPath = [this](QString artifactId, bool) -> QCoro::Task<QString> { co_return resolved.value(artifactId); };
+    s.forgetProjectMemory = [this](ProjectMemory memory, QString) -> QCoro::Task<> {
+      if (forgetFailure) forgetFailure();
+      forgotten.append(memory.itemId);
+      co_return;
+    };
+    s.rebuildProjectMemoryIndex = [](QString) -> QCoro::Task<ProjectMemoryIndexRebuildReport> {
+      co_return ProjectMemoryIndexRebuildReport{12, 2};
+    };
+    s.previewMemoryImport = [this](QByteArray bytes, QString) -> QCoro::Task<ProjectMemoryImportPreview> {
+      if (!preview) throw FakeFailure("no preview");
+      co_return preview(bytes);
+    };
+    s.importMemories = [this](ProjectMemoryImportPreview p, QString) -> QCoro::Task<> {
+      imported.append(p);
+      co_return;
+    };
+    s.pickMemoryBundle = [this](QWidget*) -> QCoro::Task<std::optional<QByteArray>> {
+      co_return pick ? pick() : std::nullopt;
+    };
+    s.listProjectInbox = [this](QString, std::optional<int> kind, QString token, bool unreadOnly) -> QCoro::Task<InboxPage> {
+      inboxKinds.append(kind);
+      QList<InboxItem> shown;
+      int unread = 0;
+      for (const auto& item : inbox) {
+        if (!item.read) ++unread;
+        if ((kind && item.kind != *kind) || (unreadOnly && item.read)) continue;
+        shown.append(item);
+      }
+      const int from = token.isEmpty() ? 0 : token.toInt();
+      InboxPage page{.items = shown.mid(from, 2), .nextPageToken = {}, .unreadCount = unread};
+      if (from + 2 < shown.size()) page.nextPageToken = QString::number(from + 2);
+      co_return page;
+    };
+    s.markInboxItemRead = [this](QString itemId, QString) -> QCoro::Task<int> {
+      if (markFailure) markFailure();
+      markedRead.append(itemId);
+      int unread = 0;
+      for (auto& item : inbox) {
+        if (item.itemId == itemId) item.read = true;
+        if (!item.read) ++unread;
+      }
+      co_return unread;
+    };
+    s.listActiveThreads = [this](QString) -> QCoro::Task<QList<ChatThread>> { co_return QList<ChatThread>(activeThreads); };
+    s.publicMessage = [](const std::exception_ptr& error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+      }
+      return QString();
+    };
+    return s;
+  }
+};
+
+// Read-aloud that is available and off.
+class QuietTTS final : public voice::SystemTTSGateway {
+ public:
+  QCoro::Task<voice::SystemTTSState> inspect() override { co_return state(); }
+  QCoro::Task<voice::SystemTTSState> configure(voice::SystemTTSConfiguration) override { co_return state(); }
+  QCoro::Task<voice::SystemTTSState> control(voice::SystemTTSControlAction) override { co_return state(); }
+  core::async::Stream<voice::SystemTTSModelDownloadProgress> downloadModel(QString) override {
+    return core::async::BroadcastStream<voice::SystemTTSModelDownloadProgress>().stream();
+  }
+  core::async::Stream<voice::SystemTTSPlaybackEvent> watchPlayback(QString, voice::SystemTTSPlaybackTarget) override {
+    return core::async::BroadcastStream<voice::SystemTTSPlaybackEvent>().stream();
+  }
+
+ private:
+  static voice::SystemTTSState state() {
+    voice::SystemTTSState s;
+    s.available = true;
+    return s;
+  }
+};
+
+struct ToolbarHarness {
+  FakeToolbarServices services;
+  ChatSession session;
+  QWidget host;
+
+  explicit ToolbarHarness(std::vector<core::state::Override> extra = {})
+      : session(withServices(services, std::move(extra))) {
+    core::state::attachScope(host, session.container);
+    host.resize(1000, 700);
+    host.show();
+  }
+
+  static std::vector<core::state::Override> withServices(FakeToolbarServices& s, std::vector<core::state::Override> extra) {
+    extra.insert(extra.begin(), chatToolbarServicesProvider.overrideWithValue(s.services()));
+    extra.push_back(voice::systemTTSGatewayProvider.overrideWithValue(
+        std::shared_ptr<voice::SystemTTSGateway>(std::make_shared<QuietTTS>())));
+    extra.push_back(
+        voice::systemTTSPlaybackTargetProvider.overrideWithValue(std::optional<voice::SystemTTSPlaybackTarget>()));
+    return extra;
+  }
+
+  // Opens p1 on thread t1 (version 7), loaded and empty, listed for the menu.
+  void openThread(ChatProject base = {}, QList<ChatMessage> messages = {}) {
+    StoredMessagePage page;
+    for (const auto& m : messages) page.messages.append(stored(m));
+    session.fakes.threads->pages.insert("t1", {page});
+    session.fakes.threads->userThreads.insert("p1", {ChatThread{.threadId = "t1", .projectId = "p1", .isUserThread = true, .version = 7}});
+    services.threads = {ToolbarThread{.threadId = "t1", .version = 7}};
+    session.open("p1", "t1");
+    base.id = "p1";
+    base.threadId = "t1";
+    session.container.read(currentProjectProvider.notifier()).setProject(base);
+    spin();
+  }
+
+  void spin() {
+    for (int i = 0; i < 6; ++i) {
+      session.settle();
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+  }
+
+  // The dialog shown over the host, newest first; null when none is shown.
+  core::widgets::ResponsiveDialog* dialog(const QString& objectName = {}) {
+    const auto dialogs = host.findChildren<core::widgets::ResponsiveDialog*>();
+    for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it) {
+      if ((*it)->isVisible() && (objectName.isEmpty() || (*it)->objectName() == objectName)) return *it;
+    }
+    return nullptr;
+  }
+  bool press(const QString& objectName) {
+    for (auto* button : host.findChildren<QAbstractButton*>(objectName)) {
+      if (button->isVisible() && button->isEnabled()) {
+        button->click();
+        spin();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
+    return session.container.read(core::feedback::appFeedbackProvider);
+  }
+};
+
+}  // namespace features::agent::testing

@@ -1,9 +1,0 @@
-#include "features/auth/testing/account_gallery.h"
-
-namespace features::auth::testing {
-
-const core::state::StateProvider<std::optional<core::i18n::I18nService>> galleryTable([](core::state::Ref&) {
-  return std::optional<core::i18n::I18nService>();
-});
-
-}  // namespace features::auth::testing

@@ -1,0 +1,64 @@
+#include "features/knowledge/bases/data/kb_conflicts_grpc_service.h"
+
+#include "features/knowledge/bases/testing/knowledge_agent_fixture.h"
+
+namespace features::knowledge_base {
+namespace {
+
+using testing::respond;
+using testing::respondWhen;
+
+const QString kAdmin = QStringLiteral("/vantrel.facade.knowledge.KnowledgeBaseAdminService/");
+
+QJsonObject conflict(const QString& key, const QString& lastSeen) {
+  return QJsonObject{{"resultKey", key},
+                     {"lastSeenAt", lastSeen},
+                     {"candidates", QJsonArray{QJsonObject{{"resultSha", "aa"}, {"sourceChannel", "local"}},
+                                               QJsonObject{{"resultSha", "aa"}, {"sourceChannel", "lan"},
+                                                           {"producerNodeId", "node-7"}, {"confidence", 0.9}}}}};
+}
+
+class ConflictsTest : public testing::KnowledgeAgentFixture {};
+
+TEST_F(ConflictsTest, ListsEveryPageAndDecidesOnOneCandidate) {
+  startAgent(QJsonObject{
+      {kAdmin + "ListAnalysisResultConflicts",
+       QJsonArray{respondWhen({{"pageToken", "p2"}}, {{"success", true}, {"conflicts", QJsonArray{conflict("k2", "-5")}}}),
+                  respond({{"success", true}, {"conflicts", QJsonArray{conflict("k1", "1797240000")}},
+                           {"nextPageToken", "p2"}, {"totalCount", 7}})}},
+      {kAdmin + "UpdateAnalysisResultConflictCandidate", QJsonArray{respond({{"success", true}})}},
+  });
+  auto service = std::make_shared<KBConflictGrpcService>(*connector);
+  core::state::ProviderContainer container{{analysisResultConflictGatewayProvider.overrideWithValue(
+      std::static_pointer_cast<AnalysisResultConflictGateway>(service))}};
+
+  const auto page = core::async::blockingWait(container.read(analysisResultConflictsProvider("kb").future()));
+  ASSERT_EQ(page.conflicts.size(), 2);
+  EXPECT_EQ(page.totalCount, 7);
+  EXPECT_EQ(page.conflicts[0].lastSeenAt, QDateTime::fromSecsSinceEpoch(1797240000).toLocalTime());
+  EXPECT_EQ(page.conflicts[1].lastSeenAt.toMSecsSinceEpoch(), 0);
+  EXPECT_EQ(bodies(kAdmin + "ListAnalysisResultConflicts").at(0).toObject().value("pageSize").toInt(), 50);
+
+  // Two candidates share a digest: the decision names the channel and producers too.
+  const auto candidate = page.conflicts[0].candidates[1];
+  auto action = container.read(analysisResultConflictActionProvider);
+  core::async::blockingWait(action->updateCandidate(AnalysisResultConflictCandidateAction::keepConflict, candidate,
+                                                    "kb", "k1", "manual keep conflict"));
+  const auto update = bodies(kAdmin + "UpdateAnalysisResultConflictCandidate").at(0).toObject();
+  EXPECT_EQ(update, (QJsonObject{{"resultKey", "k1"},
+                                 {"resultSha", "aa"},
+                                 {"sourceChannel", "lan"},
+                                 {"producerNodeId", "node-7"},
+                                 {"action", "ANALYSIS_RESULT_CONFLICT_CANDIDATE_ACTION_KEEP_CONFLICT"},
+                                 {"userFeedback", "manual keep conflict"}}));
+  // The decision reloads that knowledge base's conflicts.
+  (void)core::async::blockingWait(container.read(analysisResultConflictsProvider("kb").future()));
+  EXPECT_EQ(bodies(kAdmin + "ListAnalysisResultConflicts").size(), 4);
+
+  // An empty id asks for no knowledge base.
+  (void)core::async::blockingWait(service->listAnalysisResultConflicts(QString()));
+  EXPECT_FALSE(bodies(kAdmin + "ListAnalysisResultConflicts").at(4).toObject().contains("knowledgeBaseId"));
+}
+
+}  // namespace
+}  // namespace features::knowledge_base

@@ -1,0 +1,184 @@
+#include "features/knowledge/bases/domain/knowledge_base_providers.h"
+
+#include "core/async/clock.h"
+
+#include <algorithm>
+
+#include <stdexcept>
+
+namespace features::knowledge_base {
+
+using core::state::AsyncValue;
+
+QCoro::Task<FileListResult> KBFileListNotifier::build() {
+  loadingMore_ = false;
+  const auto gateway = ref().read(kbFileGatewayProvider);
+  co_return co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, std::nullopt);
+}
+
+bool KBFileListNotifier::hasMore() const {
+  const auto& value = state();
+  return value.kind() == AsyncValue<FileListResult>::Kind::Data && value.requireValue().nextPageToken.has_value();
+}
+
+QCoro::Task<void> KBFileListNotifier::loadMore() {
+  if (loadingMore_ || state().isLoading() || !hasMore()) co_return;
+  auto alive = token();
+  const auto gateway = ref().read(kbFileGatewayProvider);
+  const FileListResult loaded = state().requireValue();
+  loadingMore_ = true;
+  FileListResult page;
+  try {
+    page = co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, loaded.nextPageToken);
+  } catch (...) {
+    if (alive.isCurrent()) loadingMore_ = false;
+    throw;
+  }
+  // A rebuild meanwhile started from the first page again: this page belongs to the old list.
+  if (!alive.isCurrent()) co_return;
+  loadingMore_ = false;
+  FileListResult next = loaded;
+  next.files.append(page.files);
+  next.stats = page.stats;
+  next.nextPageToken = page.nextPageToken;
+  setState(AsyncValue<FileListResult>::data(std::move(next)));
+}
+
+QCoro::Task<void> KBFileListNotifier::loadAll() {
+  co_await future();
+  auto alive = token();
+  while (alive.isCurrent() && hasMore()) {
+    const auto before = state().requireValue().files.size();
+    const auto token = state().requireValue().nextPageToken;
+    co_await loadMore();
+    // A page that adds nothing and repeats its token would never end.
+    if (!alive.isCurrent() || (state().requireValue().files.size() == before &&
+                               state().requireValue().nextPageToken == token)) {
+      break;
+    }
+  }
+}
+
+namespace {
+constexpr int kIngestWatchResumes = 12;
+constexpr core::async::Duration kIngestWatchFirstPause = std::chrono::seconds(2);
+constexpr core::async::Duration kIngestWatchLongestPause = std::chrono::seconds(30);
+}  // namespace
+
+const core::state::Family<core::state::StreamProvider<IngestBatchProgress>, QString> ingestProgressProvider(
+    [](core::state::Ref& ref, const QString& knowledgeBaseId) {
+      const auto batchId = ref.watch(activeIngestBatchIdProvider(knowledgeBaseId));
+      const auto source = ref.read(kbIngestGatewayProvider)->watchIngestProgress(knowledgeBaseId, batchId);
+      core::state::Ref owner = ref;
+      return core::async::Stream<IngestBatchProgress>(
+          [source, owner, knowledgeBaseId](core::async::StreamHandlers<IngestBatchProgress> out) mutable {
+            struct Watch {
+              core::async::Subscription inner;
+              core::async::Timer retry;
+              bool ended = false;
+              // The last snapshot showed work left.
+              bool active = false;
+              int cuts = 0;
+            };
+            auto w = std::make_shared<Watch>();
+            const auto end = [w, onDone = out.onDone] {
+              if (std::exchange(w->ended, true)) return;
+              w->retry.cancel();
+              if (onDone) onDone();
+              // Ending from inside the inner stream's own handler: let it return first.
+              core::async::post([w] { w->inner.cancel(); });
+            };
+            auto open = std::make_shared<std::function<void()>>();
+            std::weak_ptr<std::function<void()>> reopen = open;
+            // A watch cut while the batch still runs (its deadline, a restart of the node agent) is
+            // opened again after a growing pause, so that a long import keeps its live progress;
+            // one that ends with no work left, or fails before any snapshot, ends quietly. Giving
+            // up on a batch that still showed work is a failure: its last snapshot would otherwise
+            // read as running for good.
+            const auto cut = [w, end, reopen, onError = out.onError] {
+              if (w->ended) return;
+              if (!w->active) {
+                end();
+                return;
+              }
+              if (++w->cuts > kIngestWatchResumes) {
+                if (onError) onError(std::make_exception_ptr(std::runtime_error("ingest progress is no longer followed")));
+                end();
+                return;
+              }
+              // The cut call is let go before another opens (from outside its own handler).
+              core::async::post([w] { w->inner.cancel(); });
+              const auto pause = std::min<core::async::Duration>(kIngestWatchFirstPause * (1 << (w->cuts - 1)),
+                                                                 kIngestWatchLongestPause);
+              w->retry = core::async::singleShot(pause, [w, reopen] {
+                if (w->ended) return;
+                if (auto again = reopen.lock()) (*again)();
+              });
+            };
+            *open = [w, source, onData = out.onData, end, cut, owner, knowledgeBaseId]() mutable {
+              w->inner = source.listen(
+                  [w, onData, end, owner, knowledgeBaseId](const IngestBatchProgress& progress) mutable {
+                    if (w->ended) return;
+                    w->cuts = 0;
+                    w->active = progress.isActive();
+                    if (onData) onData(progress);
+                    if (!progress.isActive()) {
+                      owner.invalidate(kbFileListProvider(knowledgeBaseId));
+                      end();
+                    }
+                  },
+                  [cut](std::exception_ptr) { cut(); }, [cut] { cut(); });
+            };
+            (*open)();
+            return core::async::Subscription([w, open] {
+              w->ended = true;
+              w->retry.cancel();
+              w->inner.cancel();
+            });
+          });
+    },
+    {.name = "ingestProgressProvider"});
+
+PipelineSnapshot computePipelineSnapshot(const IngestBatchProgress& progress) {
+  int furthest = static_cast<int>(PipelineStage::submitted);
+  for (const auto& file : progress.activeFiles) {
+    const int position = static_cast<int>(file.status);
+    // scanning..completed stand for the stage of the same name; pending, failed and cancelled for submitted.
+    const bool staged = file.status >= IngestStatus::scanning && file.status <= IngestStatus::completed;
+    furthest = std::max(furthest, staged ? position : 0);
+  }
+  const bool finishedFiles = progress.completedCount > 0;
+  PipelineSnapshot snapshot{};
+  for (int stage = 0; stage < 5; ++stage) {
+    if (finishedFiles || stage < furthest) {
+      snapshot[stage] = StageStatus::done;
+    } else {
+      snapshot[stage] = stage == furthest ? StageStatus::active : StageStatus::pending;
+    }
+  }
+  snapshot[5] = progress.isActive() || progress.completedCount < 1 ? StageStatus::pending : StageStatus::done;
+  return snapshot;
+}
+
+}  // namespace features::knowledge_base
+
+namespace features::knowledge_base {
+
+const core::state::Family<core::state::AsyncNotifierProvider<KBFileListNotifier>, QString> kbFileListProvider(
+    {.name = "kbFileListProvider"});
+
+const core::state::Family<core::state::StateProvider<std::optional<QString>>, QString> activeIngestBatchIdProvider(
+    [](core::state::Ref&, const QString&) { return std::optional<QString>(); },
+    {.name = "activeIngestBatchIdProvider"});
+
+const core::state::Family<core::state::StateProvider<std::optional<int>>, QString> importSubmissionProvider(
+    [](core::state::Ref&, const QString&) { return std::optional<int>(); }, {.name = "importSubmissionProvider"});
+
+const core::state::FutureProvider<KnowledgeImportLimits> knowledgeImportLimitsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<KnowledgeImportLimits> {
+      const auto gateway = ref.read(kbIngestGatewayProvider);
+      co_return co_await gateway->getImportLimits();
+    },
+    {.name = "knowledgeImportLimitsProvider"});
+
+}  // namespace features::knowledge_base

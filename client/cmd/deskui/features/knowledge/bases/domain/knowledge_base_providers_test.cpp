@@ -1,0 +1,196 @@
+#include "features/knowledge/bases/domain/knowledge_base_providers.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
+
+#include "core/async/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace features::knowledge_base {
+namespace {
+
+using testing::FakeKBIngestGateway;
+
+// Files in pages of two; counts how often each page was asked for.
+class PagedFileGateway final : public KBFileGateway {
+ public:
+  int total = 5;
+  QList<std::optional<QString>> asked;
+  bool failNext = false;
+
+  QCoro::Task<FileListResult> listKnowledgeBaseFiles(QString, std::optional<QString> token) override {
+    asked.append(token);
+    if (std::exchange(failNext, false)) throw std::runtime_error("down");
+    const int from = token ? token->toInt() : 0;
+    FileListResult page;
+    for (int i = from; i < std::min(total, from + 2); ++i) page.files.append(KBFile{.fileRecordId = QString::number(i)});
+    page.stats.totalCount = total;
+    if (from + 2 < total) page.nextPageToken = QString::number(from + 2);
+    co_return page;
+  }
+  QCoro::Task<FileListResult> listKBFileRecords(int, std::optional<QString>, QString, KBFileReferenceFilter) override {
+    co_return FileListResult{};
+  }
+  QCoro::Task<ChunkListResult> listFileChunks(QString, QString, int, std::optional<QString>) override {
+    co_return ChunkListResult{};
+  }
+  QCoro::Task<std::optional<FileProcessingDetailResult>> getFileProcessingDetail(QString, QString) override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<int> deleteKnowledgeBaseFiles(QList<QString>, QString) override { co_return 0; }
+  QCoro::Task<int> deleteKBFileRecords(QList<QString>) override { co_return 0; }
+  QCoro::Task<void> submitKGQualityFeedback(KGQualityFeedbackTargetKind, QString, double, QString) override {
+    co_return;
+  }
+};
+
+class KnowledgeBaseProviders : public ::testing::Test {
+ protected:
+  std::shared_ptr<PagedFileGateway> files = std::make_shared<PagedFileGateway>();
+  std::shared_ptr<FakeKBIngestGateway> ingest = std::make_shared<FakeKBIngestGateway>();
+  core::state::ProviderContainer container{
+      {kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
+       kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest))}};
+
+  FileListResult fileList(const QString& kb) {
+    return core::async::blockingWait(container.read(kbFileListProvider(kb).future()));
+  }
+};
+
+TEST_F(KnowledgeBaseProviders, FileListPagesOnDemandToTheEnd) {
+  EXPECT_EQ(fileList("kb").files.size(), 2);
+  auto& notifier = container.read(kbFileListProvider("kb").notifier());
+  EXPECT_TRUE(notifier.hasMore());
+  core::async::blockingWait(notifier.loadMore());
+  EXPECT_EQ(container.read(kbFileListProvider("kb")).requireValue().files.size(), 4);
+
+  // A failed page is raised and keeps what was loaded.
+  files->failNext = true;
+  EXPECT_THROW(core::async::blockingWait(notifier.loadMore()), std::runtime_error);
+  EXPECT_EQ(container.read(kbFileListProvider("kb")).requireValue().files.size(), 4);
+
+  core::async::blockingWait(notifier.loadAll());
+  const auto all = container.read(kbFileListProvider("kb")).requireValue();
+  EXPECT_EQ(all.files.size(), 5);
+  EXPECT_FALSE(all.nextPageToken);
+  EXPECT_FALSE(notifier.hasMore());
+  EXPECT_EQ(files->asked, (QList<std::optional<QString>>{std::nullopt, QString("2"), QString("4"), QString("4")}));
+}
+
+IngestBatchProgress snapshot(int pending, int processing, int completed, QList<IngestStatus> active = {}) {
+  IngestBatchProgress p;
+  p.pendingCount = pending;
+  p.processingCount = processing;
+  p.completedCount = completed;
+  for (const auto status : active) p.activeFiles.append(ActiveFileStatus{.status = status});
+  return p;
+}
+
+TEST_F(KnowledgeBaseProviders, ProgressFollowsTheBatchAndStopsWhenNothingIsLeft) {
+  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-7"));
+  (void)fileList("kb");
+  const int pagesBefore = static_cast<int>(files->asked.size());
+  std::vector<IngestBatchProgress> seen;
+  auto subscription = container.listen(ingestProgressProvider("kb"),
+                                       [&](const core::state::AsyncValue<IngestBatchProgress>& v) {
+                                         if (v.hasValue()) seen.push_back(*v.valueOrNone());
+                                       });
+  core::async::drainEvents();
+  ASSERT_EQ(ingest->watchedBatches, (QList<std::optional<QString>>{QString("batch-7")}));
+
+  ingest->progress.add(snapshot(3, 1, 0));
+  ingest->progress.add(snapshot(0, 0, 4));
+  // Ended: later snapshots are not followed.
+  ingest->progress.add(snapshot(9, 9, 9));
+  core::async::drainEvents();
+  ASSERT_EQ(seen.size(), 2U);
+  EXPECT_EQ(seen.back().completedCount, 4);
+  EXPECT_EQ(container.read(ingestProgressProvider("kb")).requireValue().completedCount, 4);
+  // The finished batch reloaded the file list.
+  (void)fileList("kb");
+  EXPECT_GT(static_cast<int>(files->asked.size()), pagesBefore);
+
+  // A failing stream ends quietly with the last snapshot kept.
+  container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-8"));
+  core::async::drainEvents();
+  ingest->progress.add(snapshot(1, 1, 0));
+  ingest->progress.addError(std::make_exception_ptr(std::runtime_error("gone")));
+  core::async::drainEvents();
+  const auto last = container.read(ingestProgressProvider("kb"));
+  EXPECT_FALSE(last.hasError());
+  EXPECT_EQ(last.requireValue().pendingCount, 1);
+}
+
+// Following batch-9 with a first snapshot that still shows work left, on a clock the test moves.
+class ResumedProgress : public KnowledgeBaseProviders {
+ protected:
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock{clock};
+
+  core::state::ProviderSubscription follow() {
+    container.read(activeIngestBatchIdProvider("kb").notifier()).setState(QString("batch-9"));
+    auto subscription = container.listen(ingestProgressProvider("kb"), [](const auto&) {});
+    core::async::drainEvents();
+    ingest->progress.add(snapshot(5, 2, 3));
+    return subscription;
+  }
+  void cut(const char* why) { ingest->progress.addError(std::make_exception_ptr(std::runtime_error(why))); }
+  // The watch is listened to again on the same call description (each listen opens a new call).
+  int completedAfter(const IngestBatchProgress& next) {
+    ingest->progress.add(next);
+    core::async::drainEvents();
+    return container.read(ingestProgressProvider("kb")).requireValue().completedCount;
+  }
+};
+
+TEST_F(ResumedProgress, AWatchCutWhileTheBatchRunsIsOpenedAgain) {
+  const auto subscription = follow();
+  cut("deadline");  // the call's deadline ran out while files were still being processed
+  core::async::drainEvents();
+  EXPECT_EQ(completedAfter(snapshot(4, 2, 4)), 3);  // not listening during the pause
+  clock.advance(std::chrono::seconds(2));
+  EXPECT_EQ(completedAfter(snapshot(0, 0, 10)), 10);
+  // Finished: nothing is followed any more.
+  cut("closed");
+  clock.advance(std::chrono::minutes(1));
+  EXPECT_EQ(completedAfter(snapshot(1, 1, 11)), 10);
+}
+
+TEST_F(ResumedProgress, AWatchThatKeepsFailingGivesUp) {
+  const auto subscription = follow();
+  // Each failure comes after the pause before it, as from a node agent that stays away.
+  for (int i = 0; i < 20; ++i) {
+    cut("down");
+    clock.advance(std::chrono::seconds(31));
+  }
+  // Not followed any more, and no longer read as running.
+  const auto last = container.read(ingestProgressProvider("kb"));
+  EXPECT_TRUE(last.hasError());
+  EXPECT_FALSE(last.isLoading());
+  ingest->progress.add(snapshot(0, 0, 10));
+  core::async::drainEvents();
+  EXPECT_EQ(container.read(ingestProgressProvider("kb")).valueOrNone()->completedCount, 3);
+}
+
+TEST(IngestPipeline, SnapshotOfTheStages) {
+  using S = StageStatus;
+  using I = IngestStatus;
+  const std::pair<IngestBatchProgress, PipelineSnapshot> cases[] = {
+      {snapshot(1, 2, 0, {I::parsing, I::embedding}), {S::done, S::done, S::done, S::active, S::pending, S::pending}},
+      {snapshot(1, 2, 0, {I::pending, I::failed, I::cancelled}),
+       {S::active, S::pending, S::pending, S::pending, S::pending, S::pending}},
+      {snapshot(0, 2, 3, {I::scanning}), {S::done, S::done, S::done, S::done, S::done, S::pending}},
+      {snapshot(0, 0, 3), {S::done, S::done, S::done, S::done, S::done, S::done}},
+      {snapshot(0, 0, 0), {S::active, S::pending, S::pending, S::pending, S::pending, S::pending}},
+  };
+  for (const auto& [progress, expected] : cases) {
+    EXPECT_EQ(computePipelineSnapshot(progress), expected);
+  }
+}
+
+}  // namespace
+}  // namespace features::knowledge_base

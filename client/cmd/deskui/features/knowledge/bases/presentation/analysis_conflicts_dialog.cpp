@@ -1,0 +1,281 @@
+#include "features/knowledge/bases/presentation/analysis_conflicts_dialog.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/services/public_failure.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/knowledge/bases/presentation/kb_ui.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace features::knowledge_base {
+
+namespace {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString t(const QWidget* c, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(c, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+QToolButton* iconButton(const QString& key, const char* iconName, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(key);
+  core::widgets::setPlainToolTip(b, tip);
+  b->setAccessibleName(tip);
+  core::theme::setVariant(b, "variant", "icon");
+  core::theme::onThemeChange(b, [b, iconName] {
+    b->setIcon(core::theme::MaterialIcons::icon(QString::fromLatin1(iconName), ui::onSurface(b), 20));
+  });
+  return b;
+}
+
+}  // namespace
+
+QString shortHash(const QString& hash) {
+  if (hash.size() <= 16) return hash;
+  return hash.left(12) + QStringLiteral("...") + hash.right(4);
+}
+
+QString candidateModelLabel(const AnalysisResultConflictCandidate& c) {
+  const QString engine = c.engine.isEmpty() ? QStringLiteral("unknown") : c.engine;  // visible-text-ok: protocol value
+  const QString provider = c.provider.isEmpty() ? QStringLiteral("-") : c.provider;
+  return engine + QStringLiteral(" · ") + provider + QStringLiteral(" · ") + (c.modelName.isEmpty() ? c.modelId : c.modelName);
+}
+
+QString conflictTime(const QDateTime& time) {
+  if (time.toMSecsSinceEpoch() == 0) return QStringLiteral("-");
+  return time.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(KnowledgeBase knowledgeBase, QWidget* parent)
+    : ConsumerWidget(parent), kb_(std::move(knowledgeBase)) {
+  setObjectName(QStringLiteral("kb_analysis_conflicts"));
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+}
+
+void AnalysisResultConflictsDialog::show(QWidget* content) {
+  if (content_ != nullptr) {
+    root_->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content;
+  root_->addWidget(content);
+}
+
+void AnalysisResultConflictsDialog::updateView() {
+  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto value = watch(analysisResultConflictsProvider(kb_.id));
+  // An invalidation keeps what is shown until its outcome is known.
+  if (value.isLoading() && content_ != nullptr && shownState_ != QLatin1String("loading") && value.isRefreshing()) return;
+  if (value.hasValue() && !(value.hasError() && value.kind() == core::state::AsyncValue<AnalysisResultConflictPage>::Kind::Error)) {
+    const auto& page = value.requireValue();
+    if (shown_ && *shown_ == page && shownState_ == QLatin1String("data")) return;
+    shown_ = page;
+    shownState_ = QStringLiteral("data");
+    if (page.conflicts.isEmpty()) {
+      auto* empty = new core::widgets::EmptyState(QStringLiteral("check_circle_outline"),
+                                                   t(this, "kb.conflicts.empty", "暂无分析结果冲突"));
+      empty->setObjectName(QStringLiteral("kb-analysis-conflicts-empty"));
+      show(empty);
+      return;
+    }
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(ui::label(t(this, "kb.conflicts.total", "共 {count} 个冲突 key",
+                                  {{QStringLiteral("count"), QVariant(QString::number(page.totalCount))}}),
+                                TextRole::labelLarge, body));
+    auto* scroll = new QScrollArea(body);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 8, 0);
+    rows->setSpacing(12);
+    for (const auto& summary : page.conflicts) {
+      auto* tile = new QFrame(list);
+      tile->setObjectName(QStringLiteral("kb_analysis_conflict_tile"));
+      tile->setAccessibleName(summary.resultKey);
+      core::theme::onThemeChange(tile, [tile] {
+        tile->setStyleSheet(QStringLiteral("#kb_analysis_conflict_tile { border: 1px solid %1; border-radius: 8px; }")
+                                .arg(ui::css(toQColor(ThemeContextX::scheme(tile).outlineVariant))));
+      });
+      auto* tileColumn = new QVBoxLayout(tile);
+      tileColumn->setContentsMargins(12, 10, 12, 12);
+      tileColumn->setSpacing(8);
+      auto* head = new QHBoxLayout;
+      auto* titles = new QVBoxLayout;
+      titles->setSpacing(2);
+      titles->addWidget(ui::label(shortHash(summary.contentHash), TextRole::titleSmall, tile));
+      titles->addWidget(ui::label(t(this, "kb.conflicts.sha_count", "{count} 个 sha · {schema}",
+                                    {{QStringLiteral("count"), QVariant(QString::number(summary.distinctShaCount))},
+                                     {QStringLiteral("schema"), QVariant(summary.schemaVersion)}}),
+                                  TextRole::bodySmall, tile, "secondary"));
+      head->addLayout(titles, 1);
+      head->addWidget(ui::label(conflictTime(summary.lastSeenAt), TextRole::labelSmall, tile, "muted"), 0, Qt::AlignTop);
+      tileColumn->addLayout(head);
+      for (const auto& candidate : summary.candidates) {
+        auto* row = new QFrame(tile);
+        row->setObjectName(QStringLiteral("kb_conflict_candidate"));
+        core::theme::onThemeChange(row, [row] {
+          row->setStyleSheet(QStringLiteral("#kb_conflict_candidate { background: %1; border-radius: 8px; }")
+                                 .arg(ui::css(toQColor(ThemeContextX::scheme(row).surfaceContainerHighest))));
+        });
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 12, 12, 12);
+        line->setSpacing(8);
+        auto* info = new QVBoxLayout;
+        info->setSpacing(4);
+        auto* chips = new QWidget(row);
+        auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        for (const auto& text : {candidate.sourceChannel, candidate.status,
+                                 QStringLiteral("confidence ") + QString::number(candidate.confidence, 'f', 2)}) {  // visible-text-ok: metric name
+          wrap->addWidget(ui::pill(text, chips, ui::onSurface,
+                                   [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surface); }, 4));
+        }
+        info->addWidget(chips);
+        auto* model = ui::label(candidateModelLabel(candidate), TextRole::bodyMedium, row);
+        model->setWordWrap(true);
+        info->addWidget(model);
+        info->addWidget(ui::label(candidate.producerNodeId + QStringLiteral(" · ") + shortHash(candidate.resultSha),
+                                  TextRole::bodySmall, row, "secondary"));
+        if (!candidate.reason.isEmpty()) {
+          auto* reason = ui::label(candidate.reason, TextRole::bodySmall, row, "secondary");
+          reason->setWordWrap(true);
+          info->addWidget(reason);
+        }
+        line->addLayout(info, 1);
+        const QString k = candidate.sourceChannel + QLatin1Char('-') + candidate.producerNodeId + QLatin1Char('-') + candidate.resultSha;
+        struct Action {
+          const char* prefix;
+          const char* icon;
+          const char* key;
+          const char* fallback;
+          AnalysisResultConflictCandidateAction action;
+        };
+        const Action actions[] = {
+            {"kb-analysis-conflict-accept-", "check_circle_outline", "kb.conflicts.accept", "接受候选",
+             AnalysisResultConflictCandidateAction::accept},
+            {"kb-analysis-conflict-reject-", "block", "kb.conflicts.reject", "拒绝候选", AnalysisResultConflictCandidateAction::reject},
+            {"kb-analysis-conflict-keep-", "warning_amber", "kb.conflicts.keep", "保持冲突",
+             AnalysisResultConflictCandidateAction::keepConflict},
+        };
+        for (const auto& a : actions) {
+          auto* b = iconButton(QString::fromLatin1(a.prefix) + k, a.icon, t(this, a.key, a.fallback), row);
+          const auto action = a.action;
+          const QString resultKey = summary.resultKey;
+          connect(b, &QToolButton::clicked, this, [this, action, candidate, resultKey] { (void)decide(action, candidate, resultKey); });
+          line->addWidget(b, 0, Qt::AlignTop);
+        }
+        tileColumn->addWidget(row);
+      }
+      rows->addWidget(tile);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    show(body);
+    return;
+  }
+  if (value.hasError() && !value.isLoading()) {
+    shown_.reset();
+    shownState_ = QStringLiteral("error");
+    auto* retry = new QPushButton(t(this, "common.retry", "重试"));
+    retry->setObjectName(QStringLiteral("kb-analysis-conflicts-retry"));
+    ui::setButtonIcon(retry, QStringLiteral("refresh"), ui::primary);
+    connect(retry, &QPushButton::clicked, this, [this] {
+      if (auto* s = scope()) s->invalidate(analysisResultConflictsProvider(kb_.id));
+    });
+    auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), t(this, "common.load_failed", "加载失败"),
+                                                core::services::publicErrorMessage(value.error()->exception), retry);
+    view->setObjectName(QStringLiteral("kb-analysis-conflicts-error"));
+    show(view);
+    return;
+  }
+  if (shownState_ != QLatin1String("loading")) {
+    shown_.reset();
+    shownState_ = QStringLiteral("loading");
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->addStretch(1);
+    l->addWidget(new core::widgets::ProgressRing(28), 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    show(box);
+  }
+}
+
+QCoro::Task<void> AnalysisResultConflictsDialog::decide(AnalysisResultConflictCandidateAction action,
+                                                        AnalysisResultConflictCandidate candidate, QString resultKey) {
+  auto* container = scope();
+  if (container == nullptr) co_return;
+  static const char* const feedbackTexts[] = {"manual accept", "manual reject", "manual keep conflict"};
+  const auto texts = container->read(core::i18n::effectiveI18nProvider);
+  auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+  try {
+    const QString note = QString::fromLatin1(feedbackTexts[static_cast<int>(action)]);
+    const QString kbId = kb_.id;
+    co_await container->read(analysisResultConflictActionProvider)->updateCandidate(action, candidate, kbId, resultKey, note);
+    feedback.success(ui::tr(texts, "kb.conflicts.updated", "冲突候选状态已更新"));
+  } catch (...) {
+    feedback.error(ui::tr(texts, "kb.conflicts.update_failed", "更新冲突候选失败: {error}",
+                          {{QStringLiteral("error"), QVariant(core::services::publicErrorMessage(std::current_exception()))}}));
+  }
+}
+
+QCoro::Task<void> showAnalysisResultConflictsDialog(QWidget* context, KnowledgeBase knowledgeBase) {
+  const QString id = knowledgeBase.id;
+  const QString title = knowledgeBase.name + core::i18n::tr(context, QStringLiteral("kb.conflicts.title_suffix"),
+                                                            QString::fromUtf8(" · 分析结果冲突"));
+  auto* form = new AnalysisResultConflictsDialog(std::move(knowledgeBase));
+  form->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)), 560);
+  auto* titleRow = new QWidget;
+  auto* row = new QHBoxLayout(titleRow);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(core::widgets::dialogTitleRow(QStringLiteral("merge_type"), title), 1);
+  auto* refresh = iconButton(QStringLiteral("kb-analysis-conflicts-refresh"), "refresh",
+                             core::i18n::tr(context, QStringLiteral("common.refresh"), QString::fromUtf8("刷新")), titleRow);
+  row->addWidget(refresh);
+  auto* close = new QPushButton(core::i18n::tr(context, QStringLiteral("common.close"), QString::fromUtf8("关闭")));
+  close->setObjectName(QStringLiteral("kb-analysis-conflicts-close"));
+  core::theme::setVariant(close, "variant", "text");
+  core::widgets::ResponsiveDialog::Options o;
+  o.title = titleRow;
+  o.content = form;
+  o.actions = {close};
+  o.semanticLabel = title;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
+  dialog->setObjectName(QStringLiteral("kb_analysis_conflicts_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+  auto* container = core::state::findScope(context);
+  QObject::connect(refresh, &QToolButton::clicked, dialog, [container, id] {
+    if (container != nullptr) container->invalidate(analysisResultConflictsProvider(id));
+  });
+  dialog->open();
+  co_await core::widgets::dialogFinished(dialog);
+}
+
+}  // namespace features::knowledge_base

@@ -1,0 +1,382 @@
+#include "features/knowledge/bases/presentation/kb_file_detail_dialog.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/models/category_label_helper.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/knowledge/bases/presentation/kb_ui.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace features::knowledge_base {
+
+namespace {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+using detail_ui::InfoRow;
+using detail_ui::ProgressRow;
+using detail_ui::StatusRow;
+
+QString detailNum(qint64 v) { return QString::number(v); }
+
+// A box in one of the status colour sets, with an optional leading icon.
+QFrame* notice(const QString& name, const QString& iconName, const QString& text, bool warning, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  core::theme::onThemeChange(box, [box, warning] {
+    const auto& v = ThemeContextX::statusVisual(box);
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }"
+                                      "#%1 QLabel { color: %4; }")
+                           .arg(box->objectName(), ui::css(toQColor(warning ? v.warningBackground : v.errorBackground)),
+                                ui::css(toQColor(warning ? v.warningBorder : v.errorBorder)),
+                                ui::css(toQColor(warning ? v.warningText : v.errorText))));
+  });
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(8);
+  if (!iconName.isEmpty()) {
+    row->addWidget(ui::icon(iconName, 18, box, [warning](const QWidget* w) {
+                     const auto& v = ThemeContextX::statusVisual(w);
+                     return toQColor(warning ? v.warning : v.error);
+                   }),
+                   0, Qt::AlignTop);
+  }
+  auto* l = ui::label(text, TextRole::bodySmall, box);
+  l->setWordWrap(true);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(l, 1);
+  return box;
+}
+
+QPushButton* action(const QString& name, const QString& text, const QString& iconName) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  core::theme::setVariant(b, "variant", "text");
+  if (!iconName.isEmpty()) ui::setButtonIcon(b, iconName, ui::primary);
+  return b;
+}
+
+}  // namespace
+
+KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, QString knowledgeBaseId, KBFile file,
+                                       QWidget* parent)
+    : ConsumerWidget(parent), gateway_(std::move(gateway)), knowledgeBaseId_(std::move(knowledgeBaseId)), file_(std::move(file)) {
+  setObjectName(QStringLiteral("kb_file_detail"));
+  const Texts texts = textsAt(parent);
+
+  titleRow_ = new QWidget(this);
+  titleRow_->setObjectName(QStringLiteral("kb_file_detail_title"));
+  auto* title = new QHBoxLayout(titleRow_);
+  title->setContentsMargins(0, 0, 0, 0);
+  title->setSpacing(12);
+  // A drawn stand-in for the file's emoji, which not every desktop has a font for.
+  title->addWidget(ui::icon(fileIconName(file_), 24, titleRow_, ui::primary));
+  auto* name = new core::widgets::ElidedText(file_.fileName, titleRow_);
+  name->setObjectName(QStringLiteral("kb_file_detail_name"));
+  name->setMaxLines(1);
+  name->setTextRole(TextRole::titleLarge);
+  name->setAccessibleName(file_.fileName);
+  title->addWidget(name, 1);
+  titleRing_ = new core::widgets::ProgressRing(20, false, titleRow_);
+  titleRing_->setObjectName(QStringLiteral("kb_file_detail_loading"));
+  core::widgets::setAccessibleRole(titleRing_, QAccessible::Animation);
+  titleRing_->setAccessibleName(ui::tr(texts, "kb.file_detail.loading", "正在读取处理详情…"));
+  title->addWidget(titleRing_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("kb_file_detail_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* inner = new QWidget;
+  body_ = new QVBoxLayout(inner);
+  body_->setContentsMargins(0, 0, 8, 0);
+  body_->addStretch(1);
+  scroll->setWidget(inner);
+  column->addWidget(scroll);
+
+  chunks_ = action(QStringLiteral("kb_file_detail_view_chunks"), ui::tr(texts, "kb.file_detail.view_chunks", "查看分块"),
+                   QStringLiteral("segment"));
+  connect(chunks_, &QPushButton::clicked, this, [this] { openChunkViewer(std::nullopt); });
+  reload_ = action(QStringLiteral("kb_file_detail_reload"), ui::tr(texts, "common.refresh", "刷新"), QStringLiteral("refresh"));
+  connect(reload_, &QPushButton::clicked, this, &KBFileDetailDialog::reload);
+  close_ = action(QStringLiteral("kb_file_detail_close"), ui::tr(texts, "common.close", "关闭"), QString());
+  connect(close_, &QPushButton::clicked, this, [this] { emit closeRequested(); });
+  refresh();
+}
+
+KBFileDetailDialog::~KBFileDetailDialog() {
+  // The actions live in the dialog frame; without one they belong to nobody.
+  for (QPushButton* b : {chunks_, reload_, close_}) {
+    if (b != nullptr && b->parent() == nullptr) delete b;
+  }
+}
+
+const KBFile& KBFileDetailDialog::shownFile() const { return detail_ ? detail_->file : file_; }
+
+bool KBFileDetailDialog::isFeedbackSubmitting(KGQualityFeedbackTargetKind kind, const QString& targetId) const {
+  return submitting_.contains(feedbackKey(kind, targetId));
+}
+
+void KBFileDetailDialog::reload() {
+  loading_ = true;
+  error_.reset();
+  (void)fetchDetail();
+}
+
+QCoro::Task<void> KBFileDetailDialog::fetchDetail() {
+  QPointer<KBFileDetailDialog> self(this);
+  auto gateway = gateway_;
+  const QString fileRecordId = file_.fileRecordId;
+  const QString knowledgeBaseId = knowledgeBaseId_;
+  refresh();
+  std::optional<FileProcessingDetailResult> detail;
+  std::optional<QString> error;
+  try {
+    detail = co_await gateway->getFileProcessingDetail(fileRecordId, knowledgeBaseId);
+  } catch (...) {
+    error = core::services::publicErrorMessage(std::current_exception());
+  }
+  if (!self) co_return;
+  loading_ = false;
+  if (error) {
+    error_ = error;
+  } else {
+    detail_ = std::move(detail);
+  }
+  refresh();
+}
+
+QCoro::Task<void> KBFileDetailDialog::submitFeedback(KGQualityFeedbackTargetKind kind, QString targetId, double score,
+                                                     QString reason) {
+  const QString key = feedbackKey(kind, targetId);
+  // The buttons are off while their target is in flight; a second call for it sends nothing either.
+  if (submitting_.contains(key)) co_return;
+  QPointer<KBFileDetailDialog> self(this);
+  auto gateway = gateway_;
+  submitting_.insert(key);
+  refresh();
+  std::optional<QString> error;
+  try {
+    co_await gateway->submitKGQualityFeedback(kind, targetId, score, reason);
+  } catch (...) {
+    error = core::services::publicErrorMessage(std::current_exception());
+  }
+  if (!self) co_return;
+  if (auto* container = core::state::findScope(this)) {
+    const Texts texts = container->read(core::i18n::effectiveI18nProvider);
+    auto& feedback = container->read(core::feedback::appFeedbackProvider.notifier());
+    if (error) {
+      feedback.error(ui::tr(texts, "kb.knowledge_graph.feedback_failed", "反馈提交失败：{error}", {{QStringLiteral("error"), QVariant(*error)}}));
+    } else {
+      feedback.success(ui::tr(texts, "kb.knowledge_graph.feedback_recorded", "已记录你的反馈"));
+    }
+  }
+  submitting_.remove(key);
+  refresh();
+}
+
+void KBFileDetailDialog::openChunkViewer(std::optional<int> chunkIndex) {
+  (void)showKBChunkViewerDialog(this, knowledgeBaseId_, shownFile(), chunkIndex);
+}
+
+void KBFileDetailDialog::updateView() {
+  const Texts texts = watch(core::i18n::effectiveI18nProvider);
+  chunks_->setText(ui::tr(texts, "kb.file_detail.view_chunks", "查看分块"));
+  reload_->setText(ui::tr(texts, "common.refresh", "刷新"));
+  close_->setText(ui::tr(texts, "common.close", "关闭"));
+  titleRing_->setAccessibleName(ui::tr(texts, "kb.file_detail.loading", "正在读取处理详情…"));
+  refresh();
+}
+
+void KBFileDetailDialog::buildStages(QVBoxLayout* column, const Texts& texts) {
+  const auto& s = shownFile().processingSummary;
+  const auto ocrDetail = detail_ ? detail_->ocrDetail : std::nullopt;
+  const auto embeddingDetail = detail_ ? detail_->embeddingDetail : std::nullopt;
+  const QString statusLabel = ui::tr(texts, "kb.file_detail.status", "状态");
+  const QString pagesLabel = ui::tr(texts, "kb.file_detail.pages", "页数");
+  const QString chunksLabel = ui::tr(texts, "kb.file_detail.chunks", "分块");
+  const QString tokensLabel = ui::tr(texts, "kb.file_detail.tokens", "词元");
+  const QString providerLabel = ui::tr(texts, "kb.file_detail.provider", "提供方");
+  const QString durationLabel = ui::tr(texts, "kb.file_detail.duration", "耗时");
+  const QString errorLabel = ui::tr(texts, "kb.file_detail.error", "错误");
+  QVBoxLayout* rows = nullptr;
+
+  auto* ocr = detail_ui::section(ui::tr(texts, "kb.file_detail.section.ocr", "文字识别"), content_, &rows);
+  ocr->setObjectName(QStringLiteral("kb_file_detail_ocr"));
+  const StageView ocrView = ocrStage(s, ocrDetail, texts);
+  rows->addWidget(new StatusRow(statusLabel, ocrView.status, ocrView.text, ocr));
+  rows->addWidget(new ProgressRow(ocrView.progress, ocr));
+  if (!ocrDetail) {
+    rows->addWidget(new InfoRow(pagesLabel, detailNum(s.ocrPagesDone) + QLatin1Char('/') + detailNum(s.ocrPagesTotal), ocr));
+  } else {
+    const auto& d = *ocrDetail;
+    rows->addWidget(new InfoRow(pagesLabel, detailNum(d.pagesDone) + QLatin1Char('/') + detailNum(d.pagesTotal), ocr));
+    if (const auto engine = ocrEngineName(d.ocrType, texts)) {
+      auto* row = new InfoRow(ui::tr(texts, "kb.file_detail.ocr_engine", "识别引擎"), *engine, ocr);
+      row->setObjectName(QStringLiteral("kb_file_detail_ocr_engine"));
+      rows->addWidget(row);
+    }
+    if (!d.provider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.provider, ocr));
+    if (!d.model.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.model, ocr));
+    if (auto* quality = detail_ui::ocrQualitySummary(d, texts, ocr)) {
+      rows->addSpacing(2);
+      rows->addWidget(quality);
+    }
+    if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), ocr));
+    if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, ocr));
+  }
+  column->addWidget(ocr);
+
+  auto* embedding = detail_ui::section(ui::tr(texts, "kb.file_detail.section.embedding", "向量化"), content_, &rows);
+  embedding->setObjectName(QStringLiteral("kb_file_detail_embedding"));
+  const StageView embeddingView = embeddingStage(s, embeddingDetail, texts);
+  rows->addWidget(new StatusRow(statusLabel, embeddingView.status, embeddingView.text, embedding));
+  rows->addWidget(new ProgressRow(embeddingView.progress, embedding));
+  if (!embeddingDetail) {
+    rows->addWidget(new InfoRow(chunksLabel, detailNum(s.chunksDone) + QLatin1Char('/') + detailNum(s.chunksTotal), embedding));
+    rows->addWidget(new InfoRow(tokensLabel, detailNum(s.tokensTotal), embedding));
+  } else {
+    const auto& d = *embeddingDetail;
+    rows->addWidget(new InfoRow(chunksLabel, detailNum(d.chunksDone) + QLatin1Char('/') + detailNum(d.chunksTotal), embedding));
+    rows->addWidget(new InfoRow(tokensLabel, detailNum(d.tokensTotal), embedding));
+    if (!d.embedProvider.isEmpty()) rows->addWidget(new InfoRow(providerLabel, d.embedProvider, embedding));
+    if (!d.embedModel.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.model", "Model"), d.embedModel, embedding));
+    if (d.embedDimension > 0) {
+      rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.dimensions", "Dimensions"), detailNum(d.embedDimension), embedding));
+    }
+    if (d.durationMs > 0) rows->addWidget(new InfoRow(durationLabel, formattedDuration(d.durationMs, texts), embedding));
+    if (!d.errorMessage.isEmpty()) rows->addWidget(new InfoRow(errorLabel, d.errorMessage, embedding));
+  }
+  column->addWidget(embedding);
+}
+
+void KBFileDetailDialog::refresh() {
+  const Texts texts = textsAt(this);
+  titleRing_->setVisible(loading_);
+  chunks_->setVisible(!loading_);
+  reload_->setVisible(!loading_);
+
+  auto* scroll = findChild<QScrollArea*>(QStringLiteral("kb_file_detail_scroll"));
+  const int scrolled = scroll->verticalScrollBar()->value();
+  if (content_) {
+    body_->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("kb_file_detail_content"));
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(20);
+  body_->insertWidget(0, content_);
+  const KBFile& f = shownFile();
+  QVBoxLayout* rows = nullptr;
+
+  if (error_) {
+    column->addWidget(notice(QStringLiteral("kb_file_detail_error"), QStringLiteral("warning_amber"),
+                             ui::tr(texts, "kb.file_detail.partial_load", "处理详情未能读取，以下为列表中的信息：{error}",
+                                    {{QStringLiteral("error"), QVariant(*error_)}}),
+                             true, content_));
+  }
+
+  auto* basic = detail_ui::section(ui::tr(texts, "kb.file_detail.section.basic_info", "基本信息"), content_, &rows);
+  basic->setObjectName(QStringLiteral("kb_file_detail_basic"));
+  rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_size", "大小"), f.formattedSize(), basic));
+  rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.mime_type", "类型"), f.mimeType, basic));
+  if (!f.filePath.isEmpty()) rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.file_path", "路径"), f.filePath, basic));
+  if (!f.fileSha256.isEmpty()) {
+    rows->addWidget(new InfoRow(ui::tr(texts, "kb.file_detail.sha256", "SHA256"), shortSha256(f.fileSha256), basic));
+  }
+  column->addWidget(basic);
+
+  auto* processing = detail_ui::section(ui::tr(texts, "kb.file_detail.section.processing_status", "处理进度"), content_, &rows);
+  processing->setObjectName(QStringLiteral("kb_file_detail_processing"));
+  rows->addWidget(new StatusRow(ui::tr(texts, "kb.file_detail.overall_status", "整体状态"), f.effectiveStatus(),
+                                fileStatusText(f, texts), processing));
+  column->addWidget(processing);
+
+  if (f.qualityDiagnostic.hasIssue()) {
+    auto* quality = detail_ui::section(ui::tr(texts, "kb.quality.section", "质量提示"), content_, &rows);
+    quality->setObjectName(QStringLiteral("kb_file_detail_quality"));
+    rows->addWidget(detail_ui::fileQualityBadges(f.qualityDiagnostic, texts, quality));
+    column->addWidget(quality);
+  }
+  if (detail_ && detail_->indexDiagnostic) {
+    column->addWidget(detail_ui::fileIndexDiagnosticSection(*detail_->indexDiagnostic, texts, content_));
+  }
+  buildStages(column, texts);
+
+  if (detail_ && (!detail_->kgEntities.isEmpty() || !detail_->kgRelations.isEmpty())) {
+    QPointer<KBFileDetailDialog> self(this);
+    KGEvidenceCallbacks callbacks;
+    callbacks.isFeedbackSubmitting = [this](KGQualityFeedbackTargetKind kind, const QString& id) { return isFeedbackSubmitting(kind, id); };
+    // The rebuild that follows only schedules the deletion of the clicked button.
+    callbacks.onSubmitFeedback = [self](KGQualityFeedbackTargetKind kind, QString id, double score, QString reason) {
+      if (self) (void)self->submitFeedback(kind, id, score, std::move(reason));
+    };
+    callbacks.onOpenChunk = [self](std::optional<int> index) {
+      if (self) self->openChunkViewer(index);
+    };
+    column->addWidget(kgEvidenceSection(detail_->kgEntities, detail_->kgRelations, callbacks, texts, content_));
+  }
+  if (!f.errorMessage.isEmpty()) {
+    auto* error = detail_ui::section(ui::tr(texts, "kb.file_detail.section.error_info", "错误信息"), content_, &rows);
+    error->setObjectName(QStringLiteral("kb_file_detail_error_info"));
+    rows->addWidget(notice(QStringLiteral("kb_file_detail_error_box"), QString(), f.errorMessage, false, error));
+    column->addWidget(error);
+  }
+  if (!f.labels.isEmpty()) {
+    auto* categories = detail_ui::section(ui::tr(texts, "kb.file_detail.section.file_category", "文件分类"), content_, &rows);
+    categories->setObjectName(QStringLiteral("kb_file_detail_categories"));
+    auto* tags = core::models::CategoryLabelHelper::buildMediumTagList(this, f.labels, texts);
+    tags->setParent(categories);
+    rows->addWidget(tags);
+    column->addWidget(categories);
+  }
+  QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
+}
+
+QCoro::Task<void> showKBFileDetailDialog(QWidget* context, QString knowledgeBaseId, KBFile file) {
+  auto* container = core::state::findScope(context);
+  if (container == nullptr) co_return;
+  const QString title = file.fileName;
+  auto* form = new KBFileDetailDialog(container->read(kbFileGatewayProvider), knowledgeBaseId, std::move(file), context);
+  form->setParent(nullptr);
+  form->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)),
+                     core::widgets::responsiveDialogMaxHeight(context, 260, 620));
+  core::widgets::ResponsiveDialog::Options o;
+  o.title = form->titleRow();
+  o.content = form;
+  o.actions = {form->chunksButton(), form->reloadButton(), form->closeButton()};
+  o.semanticLabel = title;
+  o.barrierDismissible = true;
+  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
+  dialog->setObjectName(QStringLiteral("kb_file_detail_dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  core::widgets::shareScope(dialog, context);
+  QObject::connect(form, &KBFileDetailDialog::closeRequested, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+  dialog->open();
+  (void)form->fetchDetail();
+  co_await core::widgets::dialogFinished(dialog);
+}
+
+}  // namespace features::knowledge_base

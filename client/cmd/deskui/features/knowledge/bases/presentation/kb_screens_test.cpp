@@ -1,0 +1,742 @@
+// The knowledge base screens against fake gateways: the page and its detail view, the form, the
+// import with its consent, the file list and the file pool.
+#include "features/knowledge/bases/presentation/ingest_timeline_banner.h"
+#include "features/knowledge/bases/presentation/kb_file_list_widget.h"
+#include "features/knowledge/bases/presentation/kb_file_records_widget.h"
+#include "features/knowledge/bases/presentation/kb_import_dialog.h"
+#include "features/knowledge/bases/presentation/knowledge_base_detail_widget.h"
+#include "features/knowledge/bases/presentation/knowledge_base_form_dialog.h"
+#include "features/knowledge/bases/presentation/knowledge_index_page.h"
+#include "features/knowledge/bases/presentation/knowledge_quick_setup_dialog.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/keyed_list_model.h"
+#include "core/widgets/progress_ring.h"
+#include "core/theme/theme_context.h"
+#include "features/knowledge/bases/domain/knowledge_base_providers.h"
+#include "features/knowledge/bases/domain/knowledge_quick_setup.h"
+#include "features/knowledge/bases/testing/kb_screen_support.h"
+#include "features/knowledge/bases/testing/fake_kb_file_gateway.h"
+#include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
+#include "core/services/public_failure.h"
+#include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <grpcpp/support/status.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace features::knowledge_base {
+namespace {
+
+using testing::anywhere;
+using testing::closeDialogs;
+using testing::spinFor;
+
+using testing::FakeKBFileGateway;
+using testing::FakeKBIngestGateway;
+using testing::FakeKnowledgeBaseGateway;
+using testing::fileNamed;
+
+KnowledgeBase base(const QString& id) {
+  KnowledgeBase kb;
+  kb.id = id;
+  kb.name = QStringLiteral("Base ") + id;
+  kb.createdAt = QDateTime(QDate(2026, 3, 7), QTime(9, 0));
+  return kb;
+}
+
+class KnowledgeScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bases->bases = {base("a"), base("b")};
+    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+        knowledgeBaseGatewayProvider.overrideWithValue(std::static_pointer_cast<KnowledgeBaseGateway>(bases)),
+        kbFileGatewayProvider.overrideWithValue(std::static_pointer_cast<KBFileGateway>(files)),
+        kbIngestGatewayProvider.overrideWithValue(std::static_pointer_cast<KBIngestGateway>(ingest)),
+        knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+    });
+    prefs.setBool(kKnowledgeQuickSetupPromptKey, offerShown);
+    savedPickers = importPickers();
+    host = std::make_unique<QWidget>();
+    core::theme::ThemeScope::set(host.get(), std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
+                                                 core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
+    host->resize(1080, 820);
+    layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    core::state::attachScope(*host, *container);
+  }
+  void TearDown() override {
+    closeDialogs();
+    importPickers() = savedPickers;
+    host.reset();
+    container.reset();
+  }
+  template <class W>
+  W* put(W* widget) {
+    layout->addWidget(widget);
+    host->show();
+    spinFor(150);
+    return widget;
+  }
+  template <class W>
+  W* find(const QString& name) const {
+    return host->findChild<W*>(name);
+  }
+  [[nodiscard]] std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
+    return container->read(core::feedback::appFeedbackProvider);
+  }
+
+  core::persistence::PreferencesStore prefs;
+  ImportPickers savedPickers;
+  bool offerShown = true;
+  std::shared_ptr<FakeKnowledgeBaseGateway> bases = std::make_shared<FakeKnowledgeBaseGateway>();
+  std::shared_ptr<FakeKBFileGateway> files = std::make_shared<FakeKBFileGateway>();
+  std::shared_ptr<FakeKBIngestGateway> ingest = std::make_shared<FakeKBIngestGateway>();
+  std::unique_ptr<core::state::ProviderContainer> container;
+  std::unique_ptr<QWidget> host;
+  QVBoxLayout* layout = nullptr;
+};
+
+TEST_F(KnowledgeScreens, SelectionSwitchesThePageToTheDetailAndBack) {
+  auto* page = put(new KnowledgeIndexPage);
+  page->setView(KnowledgeIndexPage::View::filePool);
+  page->setView(KnowledgeIndexPage::View::knowledgeBases);
+  auto* card = find<QWidget>("knowledge_card_a");
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton);
+  spinFor(150);
+  ASSERT_NE(find<KnowledgeBaseDetailWidget>("knowledge_base_detail"), nullptr);
+  EXPECT_FALSE(find<QPushButton>("knowledge_create_header")->isVisible());
+  EXPECT_FALSE(find<QWidget>("knowledge_guide")->isVisible());
+  find<QToolButton>("kb_detail_back")->click();
+  spinFor(150);
+  EXPECT_FALSE(container->read(selectedKnowledgeBaseProvider));
+  EXPECT_EQ(find<KnowledgeBaseDetailWidget>("knowledge_base_detail"), nullptr);
+  EXPECT_TRUE(find<QPushButton>("knowledge_create_header")->isVisible());
+  EXPECT_EQ(page->view(), KnowledgeIndexPage::View::knowledgeBases);
+}
+
+TEST_F(KnowledgeScreens, AListWithoutAccessIsBlockedAndItsRetryReadsAgain) {
+  bases->failNext = std::make_exception_ptr(core::services::GrpcStatusError(grpc::UNAUTHENTICATED, ""));
+  put(new KnowledgeIndexPage);
+  ASSERT_NE(find<QWidget>("knowledge_list_access_block"), nullptr);
+  const int before = bases->listCalls;
+  for (auto* button : find<QWidget>("knowledge_list_access_block")->findChildren<QPushButton*>()) button->click();
+  spinFor(150);
+  EXPECT_GT(bases->listCalls, before);
+  EXPECT_NE(find<QWidget>("knowledge_card_a"), nullptr);
+}
+
+TEST_F(KnowledgeScreens, TheFilePoolReloadsOnEveryRefresh) {
+  auto* page = put(new KnowledgeIndexPage);
+  find<QPushButton>("knowledge_view_file_pool")->click();
+  spinFor(150);
+  EXPECT_FALSE(find<QPushButton>("knowledge_create_header")->isVisible());
+  EXPECT_EQ(files->recordCalls, 1);
+  find<QPushButton>("knowledge_refresh")->click();
+  spinFor(100);
+  find<QPushButton>("knowledge_refresh")->click();
+  spinFor(100);
+  EXPECT_EQ(page->filePoolRefreshToken(), 2);
+  EXPECT_EQ(files->recordCalls, 3);
+  // The search waits for a pause in typing, then starts from the first page with the trimmed text.
+  auto* search = find<QLineEdit>("kb_file_records_search");
+  QTest::keyClicks(search, " pdf ");
+  spinFor(500);
+  EXPECT_EQ(files->recordCalls, 4);
+  EXPECT_EQ(files->recordQueries.last(), "pdf");
+}
+
+TEST_F(KnowledgeScreens, DetailShowsHealthAndFollowsTheBatchInPlace) {
+  FileListResult listing;
+  listing.files = {fileNamed("f1", FileProcessingStatus::pending), fileNamed("f2")};
+  listing.files[0].processingSummary.ocrPagesTotal = 3;
+  listing.stats.totalCount = 2;
+  listing.stats.taskStatusAvailable = false;
+  files->pages = {listing};
+  ingest->progress.add(IngestBatchProgress{});
+  container->read(activeIngestBatchIdProvider("a").notifier()).setState(QStringLiteral("batch-1"));
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  spinFor(150);
+  auto* failed = find<QWidget>("kb_health_failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_FALSE(failed->toolTip().isEmpty());
+  EXPECT_EQ(find<QWidget>("kb_health_cancelled"), nullptr);
+  auto* tile = find<KBFileTile>("kb_file_tile_f1");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->rowState().status, FileProcessingStatus::pending);
+
+  IngestBatchProgress progress;
+  progress.processingCount = 1;
+  progress.completedCount = 1;
+  progress.progressPercent = 50;
+  progress.activeFiles = {ActiveFileStatus{"f1", "f1.pdf", IngestStatus::embedding, {}, {}, 40}};
+  ingest->progress.add(progress);
+  spinFor(150);
+  // The same row, now showing the live stage.
+  EXPECT_EQ(find<KBFileTile>("kb_file_tile_f1"), tile);
+  EXPECT_EQ(tile->rowState().statusName, "embedding");
+  EXPECT_NEAR(tile->rowState().progress, 0.4, 1e-9);
+  EXPECT_NE(find<QWidget>("kb_ingest_card"), nullptr);
+}
+
+// A reload of the listing sets the health on the same chips (one comes, one goes) and leaves the
+// focus, the header's controls, the file list and its scroll position where they were.
+TEST_F(KnowledgeScreens, DetailKeepsItsControlsWhileTheListingReloads) {
+  FileListResult listing;
+  for (int i = 0; i < 30; ++i) listing.files.append(fileNamed(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
+  listing.stats.totalCount = 30;
+  listing.stats.cancelledCount = 2;
+  files->pages = {listing};
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  QPointer<QWidget> total = find<QWidget>("kb_health_total");
+  QPointer<QWidget> cancelled = find<QWidget>("kb_health_cancelled");
+  QPointer<QPushButton> refresh = find<QPushButton>("kb_detail_refresh");
+  QPointer<QPushButton> edit = find<QPushButton>("kb_detail_edit");
+  QPointer<KBFileListWidget> list = find<KBFileListWidget>("kb_file_list");
+  ASSERT_TRUE(total && cancelled && refresh && edit && list);
+  auto* scroll = list->findChild<QScrollArea*>("kb_file_scroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 40);
+  scroll->verticalScrollBar()->setValue(40);
+  host->activateWindow();
+  refresh->setFocus();
+  ASSERT_TRUE(refresh->hasFocus());
+
+  listing.stats.totalCount = 31;
+  listing.stats.cancelledCount = 0;
+  files->pages = {listing};
+  refresh->click();
+  spinFor(300);
+  ASSERT_TRUE(total && refresh && edit && list);
+  EXPECT_EQ(find<QWidget>("kb_health_total"), total.data());
+  EXPECT_EQ(total->accessibleName(), QString::fromUtf8("总数 31"));
+  spinFor(50);
+  EXPECT_FALSE(cancelled) << "a count that went takes its chip along";
+  EXPECT_EQ(find<KBFileListWidget>("kb_file_list"), list.data());
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+  EXPECT_EQ(QApplication::focusWidget(), refresh.data());
+
+  listing.stats.cancelledCount = 1;
+  files->pages = {listing};
+  refresh->click();
+  spinFor(300);
+  auto* back = find<QWidget>("kb_health_cancelled");
+  ASSERT_NE(back, nullptr);
+  // In its place among the chips: after the repairs, before the text index.
+  auto* chips = find<QWidget>("kb_health_chips")->layout();
+  QStringList order;
+  for (int i = 0; i < chips->count(); ++i) {
+    if (auto* chip = chips->itemAt(i)->widget(); chip != nullptr && chip->isVisibleTo(host.get())) order << chip->objectName();
+  }
+  EXPECT_EQ(order.indexOf("kb_health_cancelled"), order.indexOf("kb_health_repair_required") + 1) << order.join(' ').toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), refresh.data());
+}
+
+// An import started before this session: no batch id is known, yet the running batch can be
+// cancelled, after a confirmation, and the answer says what happened.
+TEST_F(KnowledgeScreens, ARunningBatchIsCancelledAfterAConfirmation) {
+  ingest->cancelAnswer = CancelIngestBatchResult{CancelIngestBatchOutcome::cancelled, 2, false};
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  IngestBatchProgress running;
+  running.pendingCount = 2;
+  running.processingCount = 1;
+  ingest->progress.add(running);
+  spinFor(100);
+  EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入处理中"));
+  auto* cancel = find<QPushButton>("knowledge-ingest-cancel");
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  spinFor(100);
+  EXPECT_TRUE(ingest->cancels.isEmpty()) << "cancelled before the user confirmed";
+  auto* confirm = anywhere<QPushButton>("knowledge-ingest-cancel-confirm");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_FALSE(confirm->isDefault());
+  confirm->click();
+  spinFor(150);
+  ASSERT_EQ(ingest->cancels.size(), 1);
+  EXPECT_EQ(ingest->cancels[0], (std::pair<QString, QString>{QString(), QStringLiteral("a")}));
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success);
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("已取消 2 个任务"));
+
+  // Finished batches: the title tells how they ended, and nothing is left to cancel.
+  IngestBatchProgress cancelled;
+  cancelled.cancelledCount = 3;
+  ingest->progress.add(cancelled);
+  spinFor(100);
+  EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入已取消"));
+  EXPECT_EQ(find<QPushButton>("knowledge-ingest-cancel"), nullptr);
+}
+
+TEST(IngestCancelOutcome, EachAnswerHasItsMessage) {
+  using O = CancelIngestBatchOutcome;
+  struct Case {
+    CancelIngestBatchResult result;
+    const char* text;
+  };
+  for (const auto& c : {
+           Case{{O::cancelled, 4, false}, "已取消 4 个任务"},
+           Case{{O::alreadyTerminal, 0, false}, "导入批次已结束"},
+           Case{{O::alreadyTerminal, 0, true}, "导入已取消，索引清理将在后台修复"},
+           Case{{O::notFound, 0, false}, "未找到当前导入批次"},
+           Case{{O::serviceUnavailable, 0, false}, "导入服务暂不可用"},
+           Case{{O::invalidArgument, 0, false}, "取消导入失败，请稍后重试"},
+           Case{{O::failed, 0, true}, "取消导入失败，请稍后重试"},
+       }) {
+    EXPECT_EQ(cancelOutcomeText(c.result, std::nullopt), QString::fromUtf8(c.text));
+  }
+}
+
+TEST_F(KnowledgeScreens, ASubmissionInFlightShowsWhatWasSent) {
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  auto& sending = container->read(importSubmissionProvider("a").notifier());
+  sending.setState(500);
+  spinFor(100);
+  auto* row = find<QWidget>("kb_ingest_submitting");
+  ASSERT_NE(row, nullptr);
+  sending.setState(1000);
+  spinFor(100);
+  // The same row, counting on.
+  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), row);
+  EXPECT_TRUE(find<QLabel>("kb_ingest_submitting_text")->text().contains("1000"));
+  sending.setState(std::nullopt);
+  spinFor(100);
+  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), nullptr);
+}
+
+TEST_F(KnowledgeScreens, DetailEmptyAndFailedListings) {
+  auto labelled = base("a");
+  labelled.labels = {QStringLiteral("财务"), QStringLiteral("2026")};
+  put(new KnowledgeBaseDetailWidget(labelled));
+  EXPECT_NE(find<QWidget>("kb_detail_empty"), nullptr);
+  // Both buttons of the empty view open the import.
+  EXPECT_NE(find<QPushButton>("knowledge_import_empty"), nullptr);
+  EXPECT_NE(find<QPushButton>("kb_detail_empty_import"), nullptr);
+  auto* headerLabels = find<QWidget>("kb_detail_header_labels");
+  ASSERT_NE(headerLabels, nullptr);
+  QStringList shown;
+  for (auto* label : headerLabels->findChildren<QLabel*>()) shown << label->text();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("财务")));
+  files->failListing = std::make_exception_ptr(std::runtime_error("down"));
+  find<QPushButton>("kb_detail_refresh")->click();
+  spinFor(2500);
+  EXPECT_NE(find<QWidget>("kb_detail_error"), nullptr);
+  // Without access the view says so instead of a bare failure.
+  files->failListing = std::make_exception_ptr(core::services::GrpcStatusError(grpc::UNAUTHENTICATED, ""));
+  find<QPushButton>("kb_detail_refresh")->click();
+  spinFor(2500);
+  EXPECT_NE(find<QWidget>("kb_detail_access_block"), nullptr);
+  EXPECT_EQ(find<QWidget>("kb_detail_error"), nullptr);
+}
+
+TEST_F(KnowledgeScreens, RemovalReportsWhatTheNodeAgentRemoved) {
+  FileListResult listing;
+  listing.files = {fileNamed("f1"), fileNamed("f2")};
+  files->pages = {listing};
+  files->removedAnswer = 1;
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  auto* list = find<KBFileListWidget>("kb_file_list");
+  ASSERT_NE(list, nullptr);
+  list->setSelectionMode(true);
+  list->toggle("f1");
+  list->toggle("f2");
+  find<QPushButton>("kb_file_remove_selected")->click();
+  spinFor(150);
+  ASSERT_NE(anywhere<QPushButton>("kb_file_remove_confirm"), nullptr);
+  anywhere<QPushButton>("kb_file_remove_confirm")->click();
+  spinFor(200);
+  EXPECT_TRUE(files->removed.isEmpty());
+  ASSERT_NE(anywhere<QPushButton>("kb_file_remove_confirm_final"), nullptr);
+  anywhere<QPushButton>("kb_file_remove_confirm_final")->click();
+  spinFor(200);
+  ASSERT_EQ(files->removed.size(), 1);
+  EXPECT_EQ(files->removed[0].size(), 2);
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_TRUE(lastFeedback()->message.contains(QString::fromUtf8("移除 1 个文件"))) << lastFeedback()->message.toStdString();
+}
+
+// Lists two files, then fails as an unreadable subfolder would.
+QCoro::Task<void> brokenListing(QStringList, std::shared_ptr<LocalPathQueue> queue) {
+  queue->pushAll({LocalPathEntry{"/docs/b.md", "b.md", "text/markdown"}, LocalPathEntry{"/docs/A.pdf", "A.pdf", "application/pdf"}});
+  queue->close();
+  throw std::runtime_error("permission denied");
+  co_return;
+}
+
+QCoro::Task<void> twoFiles(QStringList, std::shared_ptr<LocalPathQueue> queue) {
+  queue->pushAll({LocalPathEntry{"/docs/a.pdf", "a.pdf", "application/pdf"}, LocalPathEntry{"/docs/b.md", "b.md", "text/markdown"}});
+  queue->close();
+  co_return;
+}
+
+TEST_F(KnowledgeScreens, AListingFailureKeepsWhatWasFound) {
+  importPickers().scan = brokenListing;
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  core::async::blockingWait(dialog->scanPathsToList({"/docs"}));
+  EXPECT_FALSE(dialog->scanning());
+  ASSERT_EQ(dialog->files().size(), 2);
+  EXPECT_EQ(dialog->files()[0].name, "A.pdf");
+  EXPECT_TRUE(find<QLabel>("kb_import_scan_error")->isVisible());
+  EXPECT_TRUE(dialog->importButton()->isEnabled());
+}
+
+// Lists forty files under each path given, named after the path's last part.
+QCoro::Task<void> fortyFilesEach(QStringList paths, std::shared_ptr<LocalPathQueue> queue) {
+  QList<LocalPathEntry> entries;
+  for (const auto& path : paths) {
+    const QString stem = path.section(QLatin1Char('/'), -1);
+    for (int i = 0; i < 40; ++i) {
+      const QString name = stem + QStringLiteral("-%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+      entries.append(LocalPathEntry{path + QLatin1Char('/') + name, name, "application/pdf"});
+    }
+  }
+  queue->pushAll(entries);
+  queue->close();
+  co_return;
+}
+
+// Files coming, unchecked and removed: the list keeps its rows, current row, scroll and focus;
+// the drop zone's buttons and the capacity card stay the same widgets across a scan.
+TEST_F(KnowledgeScreens, AnImportListKeepsItsPlaceWhileFilesComeAndGo) {
+  importPickers().scan = fortyFilesEach;
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  QPointer<QWidget> card = find<QWidget>("kb-import-capacity-limits");
+  QPointer<QPushButton> pick = find<QPushButton>("kb_import_pick_files");
+  ASSERT_TRUE(card && pick);
+  EXPECT_TRUE(card->isVisibleTo(dialog));
+  core::async::blockingWait(dialog->scanPathsToList({"/docs/b"}));
+  spinFor(50);
+  QListView* list = dialog->fileList();
+  auto* model = list->model();
+  ASSERT_EQ(model->rowCount(), 40);
+  host->activateWindow();
+  list->setFocus();
+  list->setCurrentIndex(model->index(20, 0));
+  ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+  const int scrolled = std::min(60, list->verticalScrollBar()->maximum());
+  list->verticalScrollBar()->setValue(scrolled);
+  const QString current = list->currentIndex().data().toString();
+
+  // Sorted after the listed ones: the rows shown stay where they are.
+  core::async::blockingWait(dialog->scanPathsToList({"/docs/c"}));
+  container->invalidate(knowledgeImportLimitsProvider);
+  spinFor(100);
+  ASSERT_EQ(model->rowCount(), 80);
+  EXPECT_TRUE(pick && card);
+  EXPECT_TRUE(card->isVisibleTo(dialog));
+  EXPECT_EQ(list->currentIndex().data().toString(), current);
+  EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(QApplication::focusWidget(), list);
+
+  // A check mark as the user sets it reaches the selection and the import button.
+  ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(dialog->files()[0].selected);
+  EXPECT_EQ(dialog->importButton()->text(), QString::fromUtf8("导入 79 个文件"));
+  // And from the keyboard, on the current row.
+  list->setCurrentIndex(model->index(1, 0));
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_FALSE(dialog->files()[1].selected);
+  EXPECT_EQ(dialog->importButton()->text(), QString::fromUtf8("导入 78 个文件"));
+  dialog->removeSelected();
+  spinFor(50);
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->index(0, 0).data(core::widgets::KeyedListModelBase::KeyRole).toString(), "/docs/b/b-00.pdf");
+  EXPECT_EQ(model->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(KnowledgeScreens, TheDropZoneIsPressedByKeyboardAndThroughTheAccessibilityTree) {
+  int picks = 0;
+  importPickers().pickFiles = [&picks](QWidget*) {
+    ++picks;
+    return QStringList();
+  };
+  auto* dialog = put(new KBImportDialog("a", "Base a"));
+  auto* zone = dialog->dropZone();
+  EXPECT_TRUE(zone->focusPolicy() & Qt::TabFocus);
+  host->activateWindow();
+  zone->setFocus();
+  QTest::keyClick(zone, Qt::Key_Space);
+  QTest::keyClick(zone, Qt::Key_Return);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(zone);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Button);
+  ASSERT_NE(iface->actionInterface(), nullptr);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(picks, 3);
+  // While a folder is being listed the zone takes no new pick, and keeps the focus of its hidden buttons.
+  find<QPushButton>("kb_import_pick_folder")->setFocus();
+  zone->setScanning(true);
+  EXPECT_EQ(QApplication::focusWidget(), zone);
+  QTest::keyClick(zone, Qt::Key_Space);
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(picks, 3);
+  EXPECT_FALSE(find<QPushButton>("kb_import_pick_files")->isVisibleTo(zone));
+  zone->setScanning(false);
+  EXPECT_TRUE(find<QPushButton>("kb_import_pick_files")->isVisibleTo(zone));
+}
+
+TEST_F(KnowledgeScreens, NoPathLeavesBeforeTheConsent) {
+  using S = ImportDataProcessingConsentState;
+  struct Case {
+    const char* name;
+    std::optional<ImportDataProcessingRequirement> prepared;  // none: the call fails
+    const char* press;                                        // the consent dialog's button, if shown
+    std::optional<ImportDataProcessingRequirement> decided;
+    bool submitted;
+  };
+  const ImportDataProcessingRequirement pending{S::pending, {ImportDataProcessingTarget{
+                                                                ImportDataProcessingPurpose::vlmOcr, "cloud-vlm", {},
+                                                                DataProcessingBoundary::cloud}}};
+  const Case cases[] = {
+      {"failed", std::nullopt, nullptr, std::nullopt, false},
+      {"not required", ImportDataProcessingRequirement{S::notRequired, {}}, nullptr, std::nullopt, true},
+      {"approved", pending, "kb_import_remote_consent_approve", ImportDataProcessingRequirement{S::approved, {}}, true},
+      {"rejected", pending, "kb_import_remote_consent_reject", ImportDataProcessingRequirement{S::rejected, {}}, false},
+      {"invalidated", ImportDataProcessingRequirement{S::invalidated, {}}, nullptr, std::nullopt, false},
+  };
+  importPickers().scan = twoFiles;
+  for (const auto& c : cases) {
+    ingest->submissions.clear();
+    ingest->decisions.clear();
+    ingest->consentAnswers.clear();
+    if (c.prepared) {
+      ingest->consentAnswers.append(*c.prepared);
+    } else {
+      ingest->failConsent = std::make_exception_ptr(std::runtime_error("unavailable"));
+    }
+    if (c.decided) ingest->consentAnswers.append(*c.decided);
+    bool closed = false;
+    auto* dialog = new KBImportDialog("a", "Base a");
+    QObject::connect(dialog, &KBImportDialog::closeRequested, [&closed] { closed = true; });
+    put(dialog);
+    core::async::blockingWait(dialog->scanPathsToList({"/docs"}));
+    dialog->importButton()->click();
+    spinFor(200);
+    if (c.press != nullptr) {
+      auto* button = anywhere<QPushButton>(c.press);
+      ASSERT_NE(button, nullptr) << c.name;
+      EXPECT_TRUE(ingest->submissions.isEmpty()) << c.name;
+      button->click();
+      spinFor(200);
+      ASSERT_EQ(ingest->decisions.size(), 1) << c.name;
+      EXPECT_EQ(ingest->decisions[0], QLatin1String(c.press).endsWith(QLatin1String("approve"))) << c.name;
+    }
+    if (!c.prepared) {
+      auto* info = anywhere<QWidget>("kb_import_remote_consent_error");
+      EXPECT_NE(info, nullptr) << c.name;
+      closeDialogs();
+      spinFor(100);
+    }
+    EXPECT_EQ(ingest->submissions.size(), c.submitted ? 1 : 0) << c.name;
+    EXPECT_EQ(closed, c.submitted) << c.name;
+    if (c.submitted) {
+      EXPECT_EQ(ingest->submissions[0].entries.size(), 2) << c.name;
+      EXPECT_EQ(container->read(activeIngestBatchIdProvider("a")), std::optional<QString>("batch-1")) << c.name;
+      ASSERT_TRUE(lastFeedback()) << c.name;
+      EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::success) << c.name;
+    }
+    spinFor(100);
+    layout->removeWidget(dialog);
+    dialog->deleteLater();
+    spinFor(50);
+  }
+}
+
+TEST_F(KnowledgeScreens, TheFormSavesOnlyValidValues) {
+  std::optional<KnowledgeBaseChanges> saved;
+  bool fail = true;
+  bool closed = false;
+  auto* form = new KnowledgeBaseFormDialog(std::nullopt, [&](KnowledgeBaseChanges v) -> QCoro::Task<void> {
+    if (fail) throw std::runtime_error("busy");
+    saved = v;
+    co_return;
+  });
+  QObject::connect(form, &KnowledgeBaseFormDialog::closeRequested, [&closed] { closed = true; });
+  put(form);
+  core::async::blockingWait(form->save());
+  EXPECT_TRUE(find<QLabel>("knowledge_base_form_name_error")->isVisibleTo(form));
+  find<QLineEdit>("knowledge_base_form_name")->setText("  Research  ");
+  auto* size = find<QLineEdit>("knowledge_base_chunk_size");
+  auto* overlap = find<QLineEdit>("knowledge_base_chunk_overlap");
+  size->setText("300");
+  overlap->setText("300");
+  core::async::blockingWait(form->save());
+  EXPECT_TRUE(find<QLabel>("knowledge_base_chunk_overlap_error")->isVisibleTo(form));
+  QTest::keyClick(overlap, Qt::Key_Backspace);
+  QTest::keyClicks(overlap, "0");
+  overlap->setText("30");
+  QTest::keyClicks(size, "0");  // 3000
+  core::async::blockingWait(form->save());
+  // A failed save keeps the dialog, its values and its create wording.
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(form->saving());
+  EXPECT_EQ(form->saveButton()->label(), QString::fromUtf8("创建"));
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  fail = false;
+  core::async::blockingWait(form->save());
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "Research");
+  EXPECT_EQ(saved->chunkConfig.chunkSize, 3000);
+  EXPECT_FALSE(saved->enableNetworkSharing);
+  EXPECT_FALSE(saved->networkSharingDeclaration);
+}
+
+class TwoDomains final : public KBConstantsGateway {
+ public:
+  QCoro::Task<QList<DocumentDomainGroup>> listDocumentTypes() override {
+    using core::i18n::Language;
+    QList<DocumentDomainGroup> groups{
+        {"technology", {{vantrel::common::LANGUAGE_EN_US, "Technology"}}, "T",
+         {{"tech_spec", {{vantrel::common::LANGUAGE_EN_US, "Specification"}}, {}, "S"}}},
+        {"legal", {{vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("法律")}}, "L", {{"contract", {}, {}, "C"}}},
+    };
+    co_return groups;
+  }
+};
+
+TEST_F(KnowledgeScreens, TheDocumentTypePickerKeepsToTypes) {
+  container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      kbConstantsGatewayProvider.overrideWithValue(std::shared_ptr<KBConstantsGateway>(std::make_shared<TwoDomains>())),
+      knowledgeQuickSetupPreferencesProvider.overrideWithValue(std::make_shared<KnowledgeQuickSetupPreferences>(prefs)),
+  });
+  core::state::attachScope(*host, *container);
+  KnowledgeBase kb = base("a");
+  kb.documentType = "contract";
+  auto* form = put(new KnowledgeBaseFormDialog(kb, [](KnowledgeBaseChanges) -> QCoro::Task<void> { co_return; }));
+  spinFor(150);
+  auto* picker = form->documentTypePicker();
+  ASSERT_EQ(picker->count(), 3);
+  // The first group has no header; the second one's is not a choice.
+  EXPECT_EQ(picker->itemData(1).toString(), "__divider_legal");
+  EXPECT_EQ(picker->currentIndex(), 2);
+  // A type with no text for the language shows its value.
+  EXPECT_TRUE(picker->itemText(2).endsWith("contract"));
+  picker->setCurrentIndex(1);
+  emit picker->activated(1);
+  EXPECT_EQ(form->values().documentType, std::optional<QString>("contract"));
+  picker->setCurrentIndex(0);
+  emit picker->activated(0);
+  EXPECT_EQ(form->values().documentType, std::optional<QString>("tech_spec"));
+}
+
+TEST_F(KnowledgeScreens, SharingNeedsAllFourStatements) {
+  auto* form = put(new KnowledgeBaseFormDialog(std::nullopt, [](KnowledgeBaseChanges) -> QCoro::Task<void> { co_return; }));
+  form->setSharing(true);
+  spinFor(200);
+  auto* approve = anywhere<QPushButton>("knowledge-sharing-declaration-approve");
+  ASSERT_NE(approve, nullptr);
+  const char* rows[] = {"knowledge-sharing-rights-confirmation", "knowledge-sharing-no-infringement-confirmation",
+                        "knowledge-sharing-audit-confirmation", "knowledge-sharing-takedown-confirmation"};
+  for (int i = 0; i < 3; ++i) anywhere<QCheckBox>(rows[i])->setChecked(true);
+  EXPECT_FALSE(approve->isEnabled());
+  anywhere<QCheckBox>(rows[3])->setChecked(true);
+  EXPECT_TRUE(approve->isEnabled());
+  anywhere<QCheckBox>(rows[0])->setChecked(false);
+  EXPECT_FALSE(approve->isEnabled());
+  anywhere<QCheckBox>(rows[0])->setChecked(true);
+  approve->click();
+  spinFor(200);
+  ASSERT_TRUE(form->declaration());
+  EXPECT_TRUE(form->values().enableNetworkSharing);
+  EXPECT_EQ(form->declaration()->statementId, "knowledge-network-sharing-rights");
+  EXPECT_TRUE(form->declaration()->declarationSha256.isEmpty());
+  // Off drops the declaration; on again asks anew.
+  form->setSharing(false);
+  EXPECT_FALSE(form->declaration());
+  form->setSharing(true);
+  spinFor(200);
+  EXPECT_FALSE(anywhere<QCheckBox>(rows[0])->isChecked());
+  anywhere<QPushButton>("knowledge-sharing-declaration-cancel")->click();
+  spinFor(200);
+  EXPECT_FALSE(form->values().enableNetworkSharing);
+}
+
+// Preparing shows its progress and outcome on the step rows it had: each row stays the same
+// widget and keeps its text while the steps and the message change.
+TEST_F(KnowledgeScreens, QuickSetUpStepsAreTheSameRowsThroughAPreparation) {
+  auto* dialog = put(new KnowledgeQuickSetupDialog);
+  spinFor(50);
+  const auto rows = [&] {
+    QList<QPointer<QLabel>> out;
+    for (auto* label : dialog->findChildren<QLabel*>()) {
+      if (label->parentWidget() != dialog && label->pixmap().isNull() && !label->text().isEmpty()) out.append(label);
+    }
+    return out;
+  };
+  const auto before = rows();
+  ASSERT_EQ(before.size(), 3);
+  QStringList texts;
+  for (const auto& row : before) texts << row->text();
+  (void)core::async::blockingWait(dialog->prepare());
+  spinFor(50);
+  EXPECT_FALSE(dialog->preparing());
+  const auto after = rows();
+  ASSERT_EQ(after.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_FALSE(before[i].isNull());
+    EXPECT_EQ(after[i].data(), before[i].data());
+    EXPECT_EQ(after[i]->text(), texts[i]);
+  }
+  EXPECT_TRUE(dialog->completed() || dialog->failure().has_value());
+}
+
+class KnowledgeFirstVisit : public KnowledgeScreens {
+ protected:
+  void SetUp() override {
+    offerShown = false;
+    KnowledgeScreens::SetUp();
+  }
+};
+
+TEST_F(KnowledgeFirstVisit, OffersTheQuickSetUpOnceAfterItCloses) {
+  put(new KnowledgeIndexPage);
+  spinFor(200);
+  auto* later = anywhere<QPushButton>("knowledge_quick_setup_later");
+  ASSERT_NE(later, nullptr);
+  // Still due while the dialog is open: a program ended now offers it again.
+  EXPECT_FALSE(prefs.getBool(kKnowledgeQuickSetupPromptKey).value_or(false));
+  later->click();
+  spinFor(200);
+  EXPECT_TRUE(prefs.getBool(kKnowledgeQuickSetupPromptKey).value_or(false));
+  EXPECT_EQ(anywhere<QPushButton>("knowledge_quick_setup_later"), nullptr);
+  // The guide's action opens it at any time.
+  find<QPushButton>("knowledge_quick_setup_open")->click();
+  spinFor(200);
+  auto* start = anywhere<QPushButton>("knowledge_quick_setup_start");
+  ASSERT_NE(start, nullptr);
+  // Without the plugin manager behind it the preparation reports the service as unavailable.
+  start->click();
+  spinFor(200);
+  auto* message = anywhere<QLabel>("knowledge_quick_setup_message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(start->isEnabled());
+}
+
+}  // namespace
+}  // namespace features::knowledge_base

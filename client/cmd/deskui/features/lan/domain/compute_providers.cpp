@@ -1,0 +1,162 @@
+#include "features/lan/domain/compute_providers.h"
+
+#include "core/async/completer.h"
+#include "core/services/public_failure.h"
+
+#include <algorithm>
+
+namespace features::lan_sharing {
+
+using core::state::AsyncValue;
+
+QCoro::Task<ComputeStatus> ComputeStatusNotifier::build() {
+  gateway_ = ref().watch(lanComputeServiceProvider);
+  ref().onDispose([this] {
+    subscription_.cancel();
+    reconnect_.cancel();
+  });
+  co_return co_await init();
+}
+
+void ComputeStatusNotifier::publishStatus(ComputeStatus status) {
+  ++published_;
+  setState(AsyncValue<ComputeStatus>::data(std::move(status)));
+  delay_ = kInitialReconnectDelay;
+}
+
+QCoro::Task<ComputeStatus> ComputeStatusNotifier::init() {
+  subscription_.cancel();
+  const auto alive = lifetime_.token();
+  auto first = std::make_shared<core::async::Completer<ComputeStatus>>();
+  try {
+    auto stream = gateway_->watchComputeStatus();
+    subscription_ = stream.listen(
+        [this, alive, first](const ComputeStatusEvent& event) {
+          if (!alive) return;
+          if (event.status) {
+            if (!first->isCompleted()) {
+              first->complete(*event.status);
+            } else {
+              publishStatus(*event.status);
+            }
+            return;
+          }
+          readStatus(published_);
+        },
+        [this, alive, first](std::exception_ptr) {
+          if (!alive) return;
+          first->complete(ComputeStatus::empty());
+          scheduleReconnect();
+        },
+        [this, alive, first] {
+          if (!alive) return;
+          first->complete(ComputeStatus::empty());
+          scheduleReconnect();
+        });
+  } catch (...) {
+    scheduleReconnect();
+    co_return ComputeStatus::empty();
+  }
+  co_return co_await first->wait();
+}
+
+QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
+  const auto alive = lifetime_.token();
+  auto gateway = gateway_;
+  try {
+    auto status = co_await gateway->getComputeStatus();
+    // A status that arrived meanwhile is newer than this answer.
+    if (alive && sequence == published_) {
+      publishStatus(std::move(status));
+    }
+  } catch (...) {
+  }
+}
+
+void ComputeStatusNotifier::scheduleReconnect() {
+  reconnect_.cancel();
+  const auto alive = lifetime_.token();
+  reconnect_ = core::async::singleShot(delay_, [this, alive] {
+    if (!alive || state().isLoading()) {
+      return;
+    }
+    [](ComputeStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+      auto status = co_await self->init();
+      if (alive) self->publishStatus(std::move(status));
+    }(this, alive);
+  });
+  delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
+}
+
+const core::state::Provider<ComputeReceiptPageLoader> lanComputeReceiptPageLoaderProvider(
+    [](core::state::Ref& ref) -> ComputeReceiptPageLoader {
+      auto gateway = ref.watch(lanComputeServiceProvider);
+      return [gateway](ComputeReceiptPageRequest request) { return gateway->listLanComputeReceipts(std::move(request)); };
+    },
+    {.name = "lanComputeReceiptPageLoaderProvider"});
+
+QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::loadFirstPage() {
+  auto loader = ref().read(lanComputeReceiptPageLoaderProvider);
+  const auto page = co_await loader(ComputeReceiptPageRequest{});
+  co_return LanComputeAuditState{page.spaceId, page.records, page.hasMore, false, QString()};
+}
+
+QCoro::Task<LanComputeAuditState> LanComputeAuditNotifier::build() {
+  ++generation_;
+  co_return co_await loadFirstPage();
+}
+
+QCoro::Task<void> LanComputeAuditNotifier::refresh() {
+  const auto alive = lifetime_.token();
+  ++generation_;
+  setState(AsyncValue<LanComputeAuditState>::loading());
+  auto work = [this] { return loadFirstPage(); };
+  auto next = co_await core::state::guard<LanComputeAuditState>(work);
+  if (alive) setState(std::move(next));
+}
+
+QCoro::Task<void> LanComputeAuditNotifier::loadMore() {
+  const auto& current = state();
+  if (current.kind() != AsyncValue<LanComputeAuditState>::Kind::Data || !current.hasValue()) {
+    co_return;
+  }
+  const LanComputeAuditState before = current.requireValue();
+  if (before.records.isEmpty() || !before.hasMore || before.isLoadingMore) {
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  const std::uint64_t generation = generation_;
+  auto loading = before;
+  loading.isLoadingMore = true;
+  loading.loadMoreError.clear();
+  setState(AsyncValue<LanComputeAuditState>::data(loading));
+  const auto& cursor = before.records.last();
+  ComputeReceiptPageRequest request{before.spaceId, kComputeAuditPageSize, cursor.completedAtUnixMs, cursor.executionId};
+  LanComputeAuditState next = before;
+  next.isLoadingMore = false;
+  try {
+    auto loader = ref().read(lanComputeReceiptPageLoaderProvider);
+    const auto page = co_await loader(std::move(request));
+    next.records += page.records;
+    next.spaceId = page.spaceId;
+    next.hasMore = page.hasMore;
+    next.loadMoreError.clear();
+  } catch (...) {
+    next.loadMoreError = core::services::publicErrorMessage(std::current_exception());
+  }
+  if (alive && generation == generation_) {
+    setState(AsyncValue<LanComputeAuditState>::data(std::move(next)));
+  }
+}
+
+}  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::AsyncNotifierProvider<ComputeStatusNotifier> computeStatusProvider(
+    {.name = "computeStatusProvider"});
+
+const core::state::AsyncNotifierProvider<LanComputeAuditNotifier> lanComputeAuditProvider(
+    {.name = "lanComputeAuditProvider"});
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,219 @@
+#include "features/lan/domain/config/lan_share_config.h"
+
+#include "core/services/state_error.h"
+#include "core/utils/text_rules.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+
+namespace features::lan {
+
+using core::state::AsyncValue;
+
+LanGlobalConfig LanGlobalConfig::copyWith(const LanConfigUpdate& change, std::optional<bool> password) const {
+  LanGlobalConfig next = *this;
+  if (change.enabled) next.enabled = *change.enabled;
+  if (change.displayName) next.displayName = *change.displayName;
+  if (change.shareCompute) next.shareCompute = *change.shareCompute;
+  if (change.allowApiKeySharing) next.allowApiKeySharing = *change.allowApiKeySharing;
+  if (change.shareKnowledge) next.shareKnowledge = *change.shareKnowledge;
+  if (change.shareAnalysisAssetSync) next.shareAnalysisAssetSync = *change.shareAnalysisAssetSync;
+  if (change.grpcPort) next.grpcPort = *change.grpcPort;
+  if (password) next.hasPassword = *password;
+  return next;
+}
+
+std::optional<LanConfigUpdate> lanSwitchChange(const QString& key, bool value) {
+  LanConfigUpdate change;
+  if (key == QLatin1String("enabled")) {
+    change.enabled = value;
+  } else if (key == QLatin1String("share_compute")) {
+    change.shareCompute = value;
+  } else if (key == QLatin1String("allow_api_key_sharing")) {
+    change.allowApiKeySharing = value;
+  } else if (key == QLatin1String("share_knowledge")) {
+    change.shareKnowledge = value;
+  } else if (key == QLatin1String("share_analysis_asset_sync")) {
+    change.shareAnalysisAssetSync = value;
+  } else {
+    return std::nullopt;
+  }
+  return change;
+}
+
+bool isLanSwitchKey(const QString& key) { return lanSwitchChange(key, false).has_value(); }
+
+QCoro::Task<LanGlobalConfig> LanGlobalConfigGateway::updateConfig(LanConfigUpdate change) {
+  if (change.grpcPort || change.displayName) {
+    throw core::services::StateError(QStringLiteral("LAN 配置网关不支持端口或名称修改"));
+  }
+  // One statement per switch, no local table: under clang 16 the sanitizer build finds such a table
+  // read out of its scope once the loop's first await has suspended.
+  if (change.enabled) co_await updateSwitch(QStringLiteral("enabled"), *change.enabled);
+  if (change.shareCompute) co_await updateSwitch(QStringLiteral("share_compute"), *change.shareCompute);
+  if (change.shareKnowledge) co_await updateSwitch(QStringLiteral("share_knowledge"), *change.shareKnowledge);
+  if (change.shareAnalysisAssetSync) {
+    co_await updateSwitch(QStringLiteral("share_analysis_asset_sync"), *change.shareAnalysisAssetSync);
+  }
+  if (change.allowApiKeySharing) co_await updateSwitch(QStringLiteral("allow_api_key_sharing"), *change.allowApiKeySharing);
+  co_return co_await getConfig();
+}
+
+QCoro::Task<void> LanGlobalConfigGateway::setLocalDisplayName(QString displayName) {
+  LanConfigUpdate change;
+  change.displayName = std::move(displayName);
+  (void)co_await updateConfig(std::move(change));
+}
+
+const core::state::Provider<bool> lanShareScopeSyncProvider(
+    [](core::state::Ref& ref) {
+      auto pending = std::make_shared<core::async::Timer>();
+      core::state::Ref keep = ref;
+      auto schedule = [pending, keep]() mutable {
+        pending->cancel();
+        *pending = core::async::singleShot(core::async::Duration(0), [keep]() mutable {
+          keep.read(lanShareScopeEpochProvider.notifier()).advance();
+        });
+      };
+      ref.listen(auth::isLoggedInProvider, [schedule](const bool*, const bool&) mutable { schedule(); });
+      ref.listen(identity::activeSpaceIdProvider, [schedule](const QString* previous, const QString& next) mutable {
+        if (previous == nullptr || *previous != next) schedule();
+      });
+      ref.onDispose([pending] { pending->cancel(); });
+      return true;
+    },
+    {.name = "lanShareScopeSyncProvider"});
+
+std::optional<LanGlobalConfig> LanShareNotifier::settled() const {
+  const auto& current = state();
+  if (!current.hasValue() || current.isLoading() || current.hasError()) return std::nullopt;
+  return current.requireValue();
+}
+
+QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
+  auto loader = ref().read(lanShareConfigLoaderProvider);
+  try {
+    co_return co_await loader();
+  } catch (...) {
+    co_return LanGlobalConfig{};
+  }
+}
+
+QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
+  (void)ref().watch(lanShareScopeSyncProvider);
+  (void)ref().watch(lanShareScopeEpochProvider);
+  if (!ref().read(auth::isLoggedInProvider)) co_return LanGlobalConfig{};
+  if (core::utils::trimmed(ref().read(identity::activeSpaceIdProvider)).isEmpty()) co_return LanGlobalConfig{};
+  co_return co_await load();
+}
+
+QCoro::Task<void> LanShareNotifier::refresh() {
+  const auto alive = token();
+  setState(AsyncValue<LanGlobalConfig>::loading());
+  auto config = co_await load();
+  if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(config)));
+}
+
+QCoro::Task<void> LanShareNotifier::toggle(QString key, bool value) {
+  const auto change = lanSwitchChange(key, value);
+  const auto previous = settled();
+  if (!change || !previous) co_return;
+  const auto alive = token();
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(*change)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    auto updated = co_await gateway->updateConfig(*change);
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
+  } catch (...) {
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+  }
+}
+
+QCoro::Task<void> LanShareNotifier::enableWithPassword(QString password) {
+  const auto previous = settled();
+  if (!previous) co_return;
+  const auto alive = token();
+  LanConfigUpdate on;
+  on.enabled = true;
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(on, true)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    co_await gateway->setPassword(password);
+    password.fill(QChar(0));
+    (void)co_await gateway->updateConfig(on);
+    if (!alive.isAlive()) co_return;
+    auto reloaded = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+  } catch (...) {
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+  }
+  password.fill(QChar(0));
+}
+
+QCoro::Task<void> LanShareNotifier::setPassword(QString password) {
+  const auto alive = token();
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    co_await gateway->setPassword(password);
+    password.fill(QChar(0));
+    if (!alive.isAlive()) co_return;
+    auto reloaded = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+  } catch (...) {
+  }
+  password.fill(QChar(0));
+}
+
+QCoro::Task<void> LanShareNotifier::setGrpcPort(int port) {
+  const auto previous = settled();
+  if (!previous) co_return;
+  const auto alive = token();
+  LanConfigUpdate change;
+  change.grpcPort = port;
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    auto updated = co_await gateway->updateConfig(change);
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
+  } catch (...) {
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+  }
+}
+
+QCoro::Task<void> LanShareNotifier::setLocalDisplayName(QString displayName) {
+  const auto previous = settled();
+  if (!previous) co_return;
+  const auto alive = token();
+  LanConfigUpdate change;
+  change.displayName = displayName;
+  setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(change)));
+  auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  try {
+    co_await gateway->setLocalDisplayName(displayName);
+    if (!alive.isAlive()) co_return;
+    auto reloaded = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+  } catch (...) {
+    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+  }
+}
+
+}  // namespace features::lan
+
+namespace features::lan {
+
+const core::state::Provider<std::shared_ptr<LanGlobalConfigGateway>> lanGlobalConfigServiceProvider(
+    [](core::state::Ref&) { return grpcLanGlobalConfigGateway(); }, {.name = "lanGlobalConfigServiceProvider"});
+
+const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider(
+    [](core::state::Ref& ref) -> LanShareConfigLoader {
+      auto gateway = ref.read(lanGlobalConfigServiceProvider);
+      return [gateway] { return gateway->getConfig(); };
+    },
+    {.name = "lanShareConfigLoaderProvider"});
+
+const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider(
+    {.name = "lanShareScopeEpochProvider"});
+
+const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider({.name = "lanShareConfigProvider"});
+
+}  // namespace features::lan

@@ -1,0 +1,118 @@
+#pragma once
+
+// The LAN channel configuration of this node as the LAN screens read it, and the switches they
+// change: the channel itself, its port, its password, the local name and the peers' nicknames.
+
+#include "core/async/clock.h"
+#include "core/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace features::lan {
+
+// A partial change of the configuration: only the fields present are sent, and a present false,
+// 0 or empty text is a real change.
+struct LanConfigUpdate final {
+  std::optional<bool> enabled;
+  std::optional<QString> displayName;
+  std::optional<bool> shareCompute;
+  std::optional<bool> shareKnowledge;
+  std::optional<bool> shareAnalysisAssetSync;
+  std::optional<int> grpcPort;
+  std::optional<bool> allowApiKeySharing;
+  bool operator==(const LanConfigUpdate&) const = default;
+};
+
+struct LanGlobalConfig final {
+  bool enabled = false;
+  QString displayName;  // the local node's LAN name; empty while none is set
+  bool shareCompute = false;
+  bool allowApiKeySharing = false;
+  bool shareKnowledge = false;
+  bool shareAnalysisAssetSync = false;
+  int peerCount = 0;
+  int grpcPort = 0;  // 0: chosen by the node agent
+  bool hasPassword = false;
+  QString passwordHint;  // kept, never shown
+  QString securityNotice;
+
+  // The present fields replaced; the peer count, hint and notice always carried over, so an
+  // optimistic state never invents them.
+  [[nodiscard]] LanGlobalConfig copyWith(const LanConfigUpdate& change, std::optional<bool> hasPassword = std::nullopt) const;
+  bool operator==(const LanGlobalConfig&) const = default;
+};
+
+// The change that sets one switch, none for a key that names no switch.
+[[nodiscard]] std::optional<LanConfigUpdate> lanSwitchChange(const QString& key, bool value);
+[[nodiscard]] bool isLanSwitchKey(const QString& key);
+
+// The node agent's LAN global configuration service. Failures are the public failures; a missing
+// channel is the connector's state error.
+class LanGlobalConfigGateway {
+ public:
+  virtual ~LanGlobalConfigGateway() = default;
+  virtual QCoro::Task<LanGlobalConfig> getConfig() = 0;
+  // key: "enabled", "share_compute", "allow_api_key_sharing", "share_knowledge",
+  // "share_analysis_asset_sync"; only that field is sent.
+  virtual QCoro::Task<void> updateSwitch(QString key, bool value) = 0;
+  // The configuration after the change. This default serves gateways that only know switches: it
+  // sends each present switch on its own and reads the configuration back; it refuses a port or a
+  // name change.
+  virtual QCoro::Task<LanGlobalConfig> updateConfig(LanConfigUpdate change);
+  virtual QCoro::Task<void> setPassword(QString password) = 0;
+  // The empty nickname removes it.
+  virtual QCoro::Task<void> setPeerNickname(QString nodeId, QString nickname) = 0;
+  // updateConfig with the name alone, its answer dropped.
+  virtual QCoro::Task<void> setLocalDisplayName(QString displayName);
+};
+
+[[nodiscard]] std::shared_ptr<LanGlobalConfigGateway> grpcLanGlobalConfigGateway();
+
+extern const core::state::Provider<std::shared_ptr<LanGlobalConfigGateway>> lanGlobalConfigServiceProvider;
+
+using LanShareConfigLoader = std::function<QCoro::Task<LanGlobalConfig>()>;
+
+// Where the configuration is loaded from; the configuration service unless overridden.
+extern const core::state::Provider<LanShareConfigLoader> lanShareConfigLoaderProvider;
+
+// Advanced once per turn in which the signed-in state or the active space changed.
+class LanShareScopeEpochNotifier final : public core::state::Notifier<int> {
+ public:
+  int build() override { return 0; }
+  void advance() { setState(state() + 1); }
+};
+extern const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareScopeEpochProvider;
+
+// Building it installs the listeners of the sign-in state and the active space; its value means
+// nothing. Changes of one turn are gathered behind one zero-delay timer.
+extern const core::state::Provider<bool> lanShareScopeSyncProvider;
+
+// Loaded while signed in with an active space; otherwise, and whenever loading fails, the default
+// configuration (channel off, no password, every share switch off). A change shows at once and
+// the previous configuration comes back when saving fails. No operation reports a failure.
+class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig> {
+ public:
+  QCoro::Task<LanGlobalConfig> build() override;
+  // Loads whatever the scope: the checks of the build are not repeated.
+  QCoro::Task<void> refresh();
+  QCoro::Task<void> toggle(QString key, bool value);
+  QCoro::Task<void> enableWithPassword(QString password);
+  // A failure leaves the configuration as it was.
+  QCoro::Task<void> setPassword(QString password);
+  QCoro::Task<void> setGrpcPort(int port);
+  QCoro::Task<void> setLocalDisplayName(QString displayName);
+
+ private:
+  // The loader's configuration, the default when it fails.
+  QCoro::Task<LanGlobalConfig> load();
+  [[nodiscard]] std::optional<LanGlobalConfig> settled() const;
+};
+
+extern const core::state::AsyncNotifierProvider<LanShareNotifier> lanShareConfigProvider;
+
+}  // namespace features::lan

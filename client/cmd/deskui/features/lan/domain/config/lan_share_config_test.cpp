@@ -1,0 +1,269 @@
+#include "features/lan/domain/config/lan_share_config.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/services/state_error.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/local_share_paths.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+namespace features::lan {
+namespace {
+
+using core::state::ProviderContainer;
+using core::state::StateProvider;
+
+// Answers from a configuration it keeps; a held call waits until the test lets it go.
+class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
+ public:
+  QCoro::Task<LanGlobalConfig> getConfig() override {
+    calls << QStringLiteral("get");
+    if (holdLoad) co_await holdLoad->wait();
+    if (failLoads) throw core::services::StateError(QStringLiteral("down"));
+    co_return std::as_const(stored);
+  }
+  QCoro::Task<void> updateSwitch(QString key, bool) override {
+    calls << QStringLiteral("switch:") + key;
+    co_return;
+  }
+  QCoro::Task<LanGlobalConfig> updateConfig(LanConfigUpdate change) override {
+    calls << QStringLiteral("update");
+    updates.append(change);
+    if (hold) co_await hold->wait();
+    if (failUpdates) throw core::services::StateError(QStringLiteral("refused"));
+    stored = stored.copyWith(change);
+    co_return std::as_const(stored);
+  }
+  QCoro::Task<void> setPassword(QString) override {
+    calls << QStringLiteral("password");
+    if (failPassword) throw core::services::StateError(QStringLiteral("refused"));
+    stored.hasPassword = true;
+    co_return;
+  }
+  QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
+
+  LanGlobalConfig stored;
+  QStringList calls;
+  QList<LanConfigUpdate> updates;
+  std::shared_ptr<core::async::Completer<void>> hold;
+  std::shared_ptr<core::async::Completer<void>> holdLoad;
+  bool failLoads = false;
+  bool failUpdates = false;
+  bool failPassword = false;
+};
+
+inline const StateProvider<bool> lanTestSignedIn([](auto&) { return true; }, {.name = "lanTestSignedIn"});
+inline const StateProvider<QString> lanTestSpace([](auto&) { return QStringLiteral("space-1"); }, {.name = "lanTestSpace"});
+
+class LanShareConfigTest : public ::testing::Test {
+ protected:
+  LanShareConfigTest()
+      : use(clock),
+        container({lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
+                   auth::isLoggedInProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(lanTestSignedIn); }),
+                   identity::activeSpaceIdProvider.overrideWith(
+                       [](core::state::Ref& ref) { return ref.watch(lanTestSpace); })}) {
+    gateway->stored.peerCount = 4;
+    gateway->stored.securityNotice = QStringLiteral("notice");
+    gateway->stored.passwordHint = QStringLiteral("hint");
+  }
+
+  LanGlobalConfig settle() {
+    for (int i = 0; i < 4; ++i) {
+      clock.advance(core::async::Duration(0));
+      core::async::drainEvents();
+    }
+    return container.read(lanShareConfigProvider).valueOrNone().value_or(LanGlobalConfig{});
+  }
+  LanShareNotifier& notifier() { return container.read(lanShareConfigProvider.notifier()); }
+
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use;
+  std::shared_ptr<RecordingLanConfigGateway> gateway = std::make_shared<RecordingLanConfigGateway>();
+  ProviderContainer container;
+};
+
+TEST_F(LanShareConfigTest, OutsideASignedInSpaceTheDefaultStandsWithoutACallButRefreshAsks) {
+  container.read(lanTestSpace.notifier()).setState(QStringLiteral("  "));
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  EXPECT_EQ(settle(), LanGlobalConfig{});
+  EXPECT_TRUE(gateway->calls.isEmpty());
+
+  gateway->stored.enabled = true;
+  core::async::blockingWait(notifier().refresh());
+  EXPECT_TRUE(settle().enabled);
+  EXPECT_EQ(gateway->calls, QStringList{QStringLiteral("get")});
+}
+
+TEST_F(LanShareConfigTest, AFailedLoadLooksLikeTheChannelOff) {
+  gateway->stored.enabled = true;
+  gateway->failLoads = true;
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  const auto config = settle();
+  EXPECT_EQ(config, LanGlobalConfig{});
+  EXPECT_FALSE(container.read(lanShareConfigProvider).hasError());
+}
+
+TEST_F(LanShareConfigTest, SignInAndSpaceChangedInOneTurnReloadOnceAndAnEqualSpaceNotAtAll) {
+  container.read(lanTestSignedIn.notifier()).setState(false);
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  ASSERT_TRUE(gateway->calls.isEmpty());
+
+  container.read(lanTestSignedIn.notifier()).setState(true);
+  container.read(lanTestSpace.notifier()).setState(QStringLiteral("space-2"));
+  settle();
+  EXPECT_EQ(gateway->calls, QStringList{QStringLiteral("get")});
+
+  container.read(lanTestSpace.notifier()).setState(QStringLiteral("space-2"));
+  settle();
+  EXPECT_EQ(gateway->calls.size(), 1);
+
+  container.read(lanTestSignedIn.notifier()).setState(false);
+  EXPECT_EQ(settle(), LanGlobalConfig{});
+  EXPECT_EQ(gateway->calls.size(), 1);
+}
+
+TEST_F(LanShareConfigTest, ToggleShowsAtOnceSendsOneFieldAndComesBackOnFailure) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  gateway->hold = std::make_shared<core::async::Completer<void>>();
+  gateway->failUpdates = true;
+  auto task = notifier().toggle(QStringLiteral("enabled"), true);
+  core::async::drainEvents();
+  const auto shown = container.read(lanShareConfigProvider).requireValue();
+  EXPECT_TRUE(shown.enabled);
+  // What only the node agent knows is carried into the optimistic state.
+  EXPECT_EQ(shown.peerCount, 4);
+  EXPECT_EQ(shown.securityNotice, QStringLiteral("notice"));
+  EXPECT_EQ(shown.passwordHint, QStringLiteral("hint"));
+  gateway->hold->complete();
+  core::async::blockingWait(task);
+  EXPECT_FALSE(settle().enabled);
+  ASSERT_EQ(gateway->updates.size(), 1);
+  LanConfigUpdate expected;
+  expected.enabled = true;
+  EXPECT_EQ(gateway->updates.first(), expected);
+}
+
+TEST_F(LanShareConfigTest, ToggleKeysMapToTheirOwnFieldAndUnknownKeysSendNothing) {
+  struct Case {
+    const char* key;
+    bool LanGlobalConfig::*field;
+  };
+  const Case cases[] = {{"enabled", &LanGlobalConfig::enabled},
+                        {"share_compute", &LanGlobalConfig::shareCompute},
+                        {"allow_api_key_sharing", &LanGlobalConfig::allowApiKeySharing},
+                        {"share_knowledge", &LanGlobalConfig::shareKnowledge},
+                        {"share_analysis_asset_sync", &LanGlobalConfig::shareAnalysisAssetSync}};
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  for (const auto& c : cases) {
+    core::async::blockingWait(notifier().toggle(QString::fromLatin1(c.key), true));
+    EXPECT_TRUE(settle().*c.field) << c.key;
+  }
+  EXPECT_EQ(gateway->updates.size(), 5);
+  core::async::blockingWait(notifier().toggle(QStringLiteral("share_files"), true));
+  EXPECT_EQ(gateway->updates.size(), 5);
+}
+
+TEST_F(LanShareConfigTest, NothingIsSentWhileTheConfigurationLoads) {
+  gateway->holdLoad = std::make_shared<core::async::Completer<void>>();
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  ASSERT_TRUE(container.read(lanShareConfigProvider).isLoading());
+  core::async::blockingWait(notifier().toggle(QStringLiteral("share_compute"), true));
+  core::async::blockingWait(notifier().setGrpcPort(9000));
+  EXPECT_TRUE(gateway->updates.isEmpty());
+  gateway->holdLoad->complete();
+}
+
+TEST_F(LanShareConfigTest, PortZeroIsSentAsAPresentZero) {
+  gateway->stored.grpcPort = 45000;
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  core::async::blockingWait(notifier().setGrpcPort(0));
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates.first().grpcPort, std::optional<int>(0));
+  EXPECT_EQ(settle().grpcPort, 0);
+}
+
+TEST_F(LanShareConfigTest, EnableWithPasswordSetsThenSwitchesThenReloads) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  gateway->calls.clear();
+  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
+  EXPECT_EQ(gateway->calls, (QStringList{QStringLiteral("password"), QStringLiteral("update"), QStringLiteral("get")}));
+  const auto config = settle();
+  EXPECT_TRUE(config.enabled);
+  EXPECT_TRUE(config.hasPassword);
+
+  // A refused password puts the state from before the call back and sends nothing further.
+  gateway->stored = LanGlobalConfig{};
+  core::async::blockingWait(notifier().refresh());
+  gateway->calls.clear();
+  gateway->failPassword = true;
+  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
+  EXPECT_EQ(gateway->calls, QStringList{QStringLiteral("password")});
+  EXPECT_EQ(settle(), LanGlobalConfig{});
+}
+
+TEST_F(LanShareConfigTest, DisplayNameGoesThroughTheGatewayAndIsReloaded) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  core::async::blockingWait(notifier().setLocalDisplayName(QStringLiteral("Studio Mac")));
+  ASSERT_EQ(gateway->updates.size(), 1);
+  EXPECT_EQ(gateway->updates.first().displayName, std::optional<QString>(QStringLiteral("Studio Mac")));
+  EXPECT_EQ(settle().displayName, QStringLiteral("Studio Mac"));
+}
+
+// The shares of the settings: not asked for while the channel is off.
+class FixedSharePaths final : public LanSharePathService {
+ public:
+  QCoro::Task<QList<SharePathEntry>> listSharePaths() override {
+    ++lists;
+    co_return QList<SharePathEntry>{{QStringLiteral("s1"), QStringLiteral("Docs"), QStringLiteral("/docs"), false, {}}};
+  }
+  QCoro::Task<void> createSharePath(bool, QString, QString, QString) override { co_return; }
+  QCoro::Task<void> deleteSharePath(QString) override { co_return; }
+  int lists = 0;
+};
+
+TEST_F(LanShareConfigTest, SettingsSharesStayEmptyWhileTheChannelIsOff) {
+  auto shares = std::make_shared<FixedSharePaths>();
+  ProviderContainer scoped({lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
+                            lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<LanSharePathService>(shares)),
+                            auth::isLoggedInProvider.overrideWithValue(true),
+                            identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1"))});
+  auto sub = scoped.listen(lanSharePathsForSettingsProvider, [](const auto&) {});
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(core::async::Duration(0));
+    core::async::drainEvents();
+  }
+  auto value = scoped.read(lanSharePathsForSettingsProvider);
+  ASSERT_TRUE(value.hasValue());
+  EXPECT_TRUE(value.requireValue().isEmpty());
+  EXPECT_EQ(shares->lists, 0);
+
+  core::async::blockingWait(scoped.read(lanShareConfigProvider.notifier()).toggle(QStringLiteral("enabled"), true));
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(core::async::Duration(0));
+    core::async::drainEvents();
+  }
+  value = scoped.read(lanSharePathsForSettingsProvider);
+  ASSERT_TRUE(value.hasValue());
+  EXPECT_EQ(value.requireValue().size(), 1);
+  EXPECT_EQ(shares->lists, 1);
+}
+
+}  // namespace
+}  // namespace features::lan

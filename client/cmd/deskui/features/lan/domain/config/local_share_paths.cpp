@@ -1,0 +1,76 @@
+#include "features/lan/domain/config/local_share_paths.h"
+
+#include "core/services/public_failure.h"
+#include "features/lan/domain/config/lan_share_config.h"
+
+namespace features::lan {
+
+using core::state::AsyncValue;
+
+QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::load() {
+  auto service = ref().read(lanSharePathServiceProvider);
+  const auto entries = co_await service->listSharePaths();
+  QList<SharedPathInfo> out;
+  out.reserve(entries.size());
+  for (const auto& e : entries) out.append({e.shareId, e.name, e.localPath, e.isFile, e.suffix});
+  co_return out;
+}
+
+QCoro::Task<QList<SharedPathInfo>> LocalSharePathsNotifier::build() { co_return co_await load(); }
+
+QCoro::Task<void> LocalSharePathsNotifier::refresh() {
+  auto alive = token();
+  setState(AsyncValue<QList<SharedPathInfo>>::loading());
+  auto work = [this] { return load(); };
+  auto next = co_await core::state::guard<QList<SharedPathInfo>>(work);
+  if (alive.isAlive()) setState(std::move(next));
+}
+
+QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::addPath(QString name, QString path, bool isFile,
+                                                                     QString suffix) {
+  auto alive = token();
+  try {
+    auto service = ref().read(lanSharePathServiceProvider);
+    co_await service->createSharePath(isFile, path, name, suffix);
+    auto list = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+  } catch (...) {
+    co_return core::services::publicErrorMessage(std::current_exception());
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString shareId) {
+  auto alive = token();
+  try {
+    auto service = ref().read(lanSharePathServiceProvider);
+    co_await service->deleteSharePath(shareId);
+    auto list = co_await load();
+    if (alive.isAlive()) setState(AsyncValue<QList<SharedPathInfo>>::data(std::move(list)));
+  } catch (...) {
+    co_return core::services::publicErrorMessage(std::current_exception());
+  }
+  co_return std::nullopt;
+}
+
+const core::state::Provider<AsyncValue<QList<SharedPathInfo>>> lanSharePathsForSettingsProvider(
+    [](core::state::Ref& ref) {
+      const auto config = ref.watch(lanShareConfigProvider);
+      if (!config.hasValue() || !config.requireValue().enabled) {
+        return AsyncValue<QList<SharedPathInfo>>::data({});
+      }
+      return ref.watch(localSharePathsProvider);
+    },
+    {.name = "lanSharePathsForSettingsProvider"});
+
+}  // namespace features::lan
+
+namespace features::lan {
+
+const core::state::Provider<std::shared_ptr<LanSharePathService>> lanSharePathServiceProvider(
+    [](core::state::Ref&) { return grpcLanSharePathService(); }, {.name = "lanSharePathServiceProvider"});
+
+const core::state::AsyncNotifierProvider<LocalSharePathsNotifier> localSharePathsProvider(
+    {.name = "localSharePathsProvider", .retry = core::state::RetryPolicy::standard()});
+
+}  // namespace features::lan

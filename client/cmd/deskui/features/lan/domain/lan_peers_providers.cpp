@@ -1,0 +1,203 @@
+#include "features/lan/domain/lan_peers_providers.h"
+
+#include "core/services/public_failure.h"
+#include "core/utils/text_rules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace features::lan_sharing {
+
+using core::state::AsyncValue;
+
+QString lanFailureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const LanServiceRefusal& refusal) {
+    return refusal.message();
+  } catch (...) {
+  }
+  return core::services::publicErrorMessage(error);
+}
+
+QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::build() {
+  gateway_ = ref().watch(lanNodesServiceProvider);
+  ref().onDispose([this] { dispose(); });
+  startStream();
+  co_return peers_;
+}
+
+void LanPeersNotifier::dispose() {
+  ++generation_;
+  subscription_.cancel();
+  reconnect_.cancel();
+}
+
+void LanPeersNotifier::publish(QList<LanPeerInfo> peers) {
+  peers_ = std::move(peers);
+  setState(AsyncValue<QList<LanPeerInfo>>::data(peers_));
+}
+
+std::uint64_t LanPeersNotifier::startStream() {
+  subscription_.cancel();
+  const std::uint64_t generation = ++generation_;
+  const auto alive = lifetime_.token();
+  try {
+    auto stream = gateway_->watchPeers();
+    subscription_ = stream.listen(
+        [this, alive, generation](const LanPeerEvent& event) {
+          if (alive) onEvent(generation, event);
+        },
+        [this, alive, generation](std::exception_ptr) {
+          if (alive) onBroken(generation);
+        },
+        [this, alive, generation] {
+          if (alive) onBroken(generation);
+        });
+  } catch (...) {
+    // Started before the node agent had a channel: list what can be listed and try again later,
+    // so that the list does not stay empty once the connection comes up.
+    loadFallback(generation);
+    scheduleReconnect();
+  }
+  return generation;
+}
+
+void LanPeersNotifier::onEvent(std::uint64_t generation, const LanPeerEvent& event) {
+  if (generation != generation_) {
+    return;
+  }
+  eventGeneration_ = generation;
+  publish(applyPeerEvent(peers_, event));
+}
+
+void LanPeersNotifier::onBroken(std::uint64_t generation) {
+  if (generation != generation_) {
+    return;
+  }
+  loadFallback(generation);
+  scheduleReconnect();
+}
+
+QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::listOrEmpty() {
+  auto gateway = gateway_;
+  try {
+    co_return co_await gateway->listPeers();
+  } catch (...) {
+    co_return QList<LanPeerInfo>();
+  }
+}
+
+QCoro::Task<void> LanPeersNotifier::loadFallback(std::uint64_t generation) {
+  const auto alive = lifetime_.token();
+  auto listed = co_await listOrEmpty();
+  if (!alive || generation != generation_ || eventGeneration_ == generation) {
+    co_return;
+  }
+  publish(std::move(listed));
+}
+
+void LanPeersNotifier::scheduleReconnect() {
+  reconnect_.cancel();
+  const auto alive = lifetime_.token();
+  reconnect_ = core::async::singleShot(delay_, [this, alive] {
+    if (!alive || state().isLoading()) {
+      return;
+    }
+    startStream();
+    delay_ = kInitialReconnectDelay;
+  });
+  if (delay_ < kMaxReconnectDelay) {
+    delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
+  }
+}
+
+QCoro::Task<void> LanPeersNotifier::refresh() {
+  const auto alive = lifetime_.token();
+  setState(AsyncValue<QList<LanPeerInfo>>::loading().copyWithPrevious(state(), false));
+  const std::uint64_t generation = startStream();
+  auto listed = co_await listOrEmpty();
+  if (!alive || generation != generation_) {
+    co_return;
+  }
+  if (eventGeneration_ != generation) {
+    publish(std::move(listed));
+  } else {
+    publish(peers_);
+  }
+}
+
+const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>, LanPeerQuery> lanPeerQueryProvider(
+    [](core::state::Ref& ref, const LanPeerQuery& query) -> QCoro::Task<LanPeerQueryResult> {
+      auto gateway = ref.watch(lanNodesServiceProvider);
+      co_return co_await gateway->queryPeers(query.spaceId, query.view, query.query, query.pageToken);
+    },
+    {.name = "lanPeerQueryProvider", .autoDispose = true});
+
+const core::state::FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<NetworkStatusInfo> {
+      auto gateway = ref.watch(networkStatusServiceProvider);
+      co_return co_await gateway->getStatus();
+    },
+    {.name = "lanNetworkStatusProvider", .autoDispose = true});
+
+bool looksLikeIpv4Address(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}(:\\d+)?$"));
+  // \d of the pattern means ASCII digits here, as the search box expects.
+  for (const QChar c : text) {
+    if (c.isDigit() && c.unicode() > 127) {
+      return false;
+    }
+  }
+  return pattern.match(text).hasMatch();
+}
+
+void PeerSearchNotifier::setMode(PeerSearchMode mode) {
+  auto next = state();
+  next.mode = mode;
+  setState(next);
+}
+
+QCoro::Task<void> PeerSearchNotifier::search(QString text) {
+  const QString trimmed = core::utils::trimmed(text);
+  if (trimmed.isEmpty()) {
+    setState(state().clearResults());
+    co_return;
+  }
+  auto starting = state();
+  starting.isSearching = true;
+  starting.query = trimmed;
+  starting.errorMsg.reset();
+  setState(starting);
+  const bool byAddress = looksLikeIpv4Address(trimmed);
+  const PeerSearchMode mode = byAddress ? starting.mode : PeerSearchMode::local;
+  const auto alive = lifetime_.token();
+  auto gateway = ref().read(lanNodesServiceProvider);
+  try {
+    const auto found = co_await gateway->searchPeers(mode, byAddress ? trimmed : QString(),
+                                                     byAddress ? QString() : trimmed);
+    if (!alive) co_return;
+    auto next = state();
+    next.isSearching = false;
+    next.results = found.peers;
+    next.errorMsg = found.peers.isEmpty() ? std::optional<QString>(QString::fromLatin1(kPeerNotFound)) : std::nullopt;
+    setState(next);
+  } catch (...) {
+    if (!alive) co_return;
+    auto next = state();
+    next.isSearching = false;
+    next.errorMsg = core::services::publicErrorMessage(std::current_exception());
+    setState(next);
+  }
+}
+
+}  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider({.name = "lanPeersProvider"});
+
+const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider({.name = "peerSearchProvider"});
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,100 @@
+#pragma once
+
+// The live peer directory and what the LAN screens read of it: the watched peer list, the paged
+// peer query of the directory, the node's network status and the one-off peer search.
+
+#include "core/async/clock.h"
+#include "core/async/lifetime.h"
+#include "core/async/stream.h"
+#include "core/state/state.h"
+#include "features/lan/domain/lan_gateways.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+
+namespace features::lan_sharing {
+
+// Follows the node agent's peer watch; falls back to one listing when the watch cannot be opened
+// or breaks, and reopens it after a delay (5 s, doubled for each schedule that replaces a pending
+// one, at most 60 s; back to 5 s once a reopening ran). A generation number lets only the newest
+// stream and its own fallback change the list; a listing never overwrites what that stream sent.
+// Publishes data, or loading while refresh() runs; never an error (a failed listing is empty).
+class LanPeersNotifier final : public core::state::AsyncNotifier<QList<LanPeerInfo>> {
+ public:
+  static constexpr core::async::Duration kInitialReconnectDelay{5000};
+  static constexpr core::async::Duration kMaxReconnectDelay{60000};
+
+  QCoro::Task<QList<LanPeerInfo>> build() override;
+  // A new stream and a fallback listing; completes once that listing was applied or dropped.
+  QCoro::Task<void> refresh();
+
+  [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
+  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+
+ private:
+  std::uint64_t startStream();
+  void onEvent(std::uint64_t generation, const LanPeerEvent& event);
+  void onBroken(std::uint64_t generation);
+  QCoro::Task<void> loadFallback(std::uint64_t generation);
+  QCoro::Task<QList<LanPeerInfo>> listOrEmpty();
+  void scheduleReconnect();
+  void dispose();
+  void publish(QList<LanPeerInfo> peers);
+
+  core::async::Subscription subscription_;
+  core::async::Timer reconnect_;
+  QList<LanPeerInfo> peers_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t eventGeneration_ = 0;
+  core::async::Duration delay_ = kInitialReconnectDelay;
+  std::shared_ptr<LanNodesGateway> gateway_;
+  core::async::Lifetime lifetime_;
+};
+
+extern const core::state::AsyncNotifierProvider<LanPeersNotifier> lanPeersProvider;
+
+// One page of the directory per key; dropped once nothing watches it.
+extern const core::state::Family<core::state::FutureProvider<LanPeerQueryResult>, LanPeerQuery> lanPeerQueryProvider;
+
+// Read anew whenever a screen starts watching it after none did.
+extern const core::state::FutureProvider<NetworkStatusInfo> lanNetworkStatusProvider;
+
+inline constexpr char kPeerNotFound[] = "not_found";
+
+struct PeerSearchState final {
+  bool isSearching = false;
+  QString query;
+  PeerSearchMode mode = PeerSearchMode::local;
+  std::optional<QList<LanPeerInfo>> results;
+  std::optional<QString> errorMsg;  // kPeerNotFound, or a public failure message
+
+  // Neither results nor message; the query and mode stay.
+  [[nodiscard]] PeerSearchState clearResults() const {
+    PeerSearchState s;
+    s.query = query;
+    s.mode = mode;
+    return s;
+  }
+  bool operator==(const PeerSearchState&) const = default;
+};
+
+// A whole IPv4 address (groups not range-tested) with an optional port.
+[[nodiscard]] bool looksLikeIpv4Address(const QString& text);
+
+class PeerSearchNotifier final : public core::state::Notifier<PeerSearchState> {
+ public:
+  PeerSearchState build() override { return {}; }
+  // An address searches in the chosen mode, anything else by node id in local mode.
+  QCoro::Task<void> search(QString text);
+  void setMode(PeerSearchMode mode);
+  void clear() { setState(state().clearResults()); }
+
+ private:
+  core::async::Lifetime lifetime_;
+};
+
+extern const core::state::NotifierProvider<PeerSearchNotifier> peerSearchProvider;
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,301 @@
+#include "features/lan/domain/compute_providers.h"
+#include "features/lan/domain/lan_peers_providers.h"
+#include "features/lan/domain/p2p_providers.h"
+#include "features/lan/domain/peer_directory_paging.h"
+#include "features/lan/testing/fake_lan_gateways.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/services/public_failure.h"
+
+#include <gtest/gtest.h>
+
+namespace features::lan_sharing {
+namespace {
+
+using namespace std::chrono_literals;
+using core::state::AsyncValue;
+using testing::testPeer;
+
+class LanStateTest : public ::testing::Test {
+ protected:
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock{clock};
+  testing::FakeLanNodesGateway nodes;
+  testing::FakeLanComputeGateway compute;
+  testing::FakeP2PMonitorGateway monitor;
+  std::unique_ptr<core::state::ProviderContainer> container = std::make_unique<core::state::ProviderContainer>(
+      std::vector<core::state::Override>{lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+                                         lanComputeServiceProvider.overrideWithValue(testing::shared<LanComputeGateway>(compute)),
+                                         p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor))});
+
+  QList<LanPeerInfo> peers() { return container->read(lanPeersProvider).valueOrNone().value_or(QList<LanPeerInfo>()); }
+  LanPeersNotifier& peerNotifier() { return container->read(lanPeersProvider.notifier()); }
+};
+
+TEST_F(LanStateTest, PeerWatchFollowsEventsAndKeepsThemOverOlderListings) {
+  auto sub = container->listen(lanPeersProvider, [](const auto&) {});
+  core::async::drainEvents();
+  ASSERT_EQ(nodes.streams.opens, 1);
+  EXPECT_TRUE(container->read(lanPeersProvider).hasValue()) << "the first state is data, not loading";
+  nodes.streams.last().add({LanPeerEventType::snapshot, {testPeer("a"), testPeer("b")}});
+  nodes.streams.last().add({LanPeerEventType::offline, {testPeer("b")}});
+  ASSERT_EQ(peers().size(), 2);
+  EXPECT_FALSE(peers()[1].online);
+
+  // A broken stream lists once; the listing is dropped when the stream it stood in for speaks first.
+  nodes.streams.last().addError(std::make_exception_ptr(std::runtime_error("broken")));
+  EXPECT_EQ(nodes.listCalls, 1);
+  EXPECT_TRUE(peerNotifier().reconnectPending());
+  nodes.listing.complete({testPeer("from-listing")});
+  EXPECT_EQ(peers().size(), 2) << "the stream of this generation already delivered";
+
+  auto refreshing = peerNotifier().refresh();
+  EXPECT_TRUE(container->read(lanPeersProvider).isLoading());
+  nodes.streams.last().add({LanPeerEventType::snapshot, {testPeer("c")}});
+  nodes.listing.complete({testPeer("late")});
+  core::async::blockingWait(refreshing);
+  ASSERT_EQ(peers().size(), 1);
+  EXPECT_EQ(peers()[0].peerId, "c");
+  EXPECT_FALSE(container->read(lanPeersProvider).isLoading());
+}
+
+TEST_F(LanStateTest, PeerWatchReconnectSchedule) {
+  auto sub = container->listen(lanPeersProvider, [](const auto&) {});
+  core::async::drainEvents();
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  // An error and then the end: two schedules, the second replaces the first with twice the wait.
+  nodes.streams.last().addError(std::make_exception_ptr(std::runtime_error("x")));
+  nodes.streams.last().close();
+  EXPECT_EQ(peerNotifier().reconnectDelay(), 20s);
+  clock.advance(9999ms);
+  EXPECT_EQ(nodes.streams.opens, 1);
+  clock.advance(1ms);
+  EXPECT_EQ(nodes.streams.opens, 2) << "reopened after 10 s";
+  EXPECT_EQ(peerNotifier().reconnectDelay(), 5s) << "a reopening that ran resets the wait";
+
+  // A timer that fires while a refresh runs does nothing and keeps the wait.
+  nodes.streams.last().close();
+  nodes.listing.ready.reset();
+  auto refreshing = peerNotifier().refresh();
+  const int opens = nodes.streams.opens;
+  clock.advance(5s);
+  EXPECT_EQ(nodes.streams.opens, opens);
+  nodes.listing.complete({});
+  core::async::blockingWait(refreshing);
+}
+
+TEST_F(LanStateTest, PeerWatchStartedWithoutChannelTriesAgain) {
+  nodes.streams.failOpens = 2;
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  auto sub = container->listen(lanPeersProvider, [](const auto&) {});
+  core::async::drainEvents();
+  EXPECT_EQ(nodes.streams.opens, 1);
+  EXPECT_TRUE(peerNotifier().reconnectPending()) << "no channel yet is not the end of the watch";
+  clock.advance(5s);
+  EXPECT_EQ(nodes.streams.opens, 2);
+  clock.advance(10s);
+  EXPECT_EQ(nodes.streams.opens, 3);
+  nodes.streams.last().add({LanPeerEventType::snapshot, {testPeer("up")}});
+  EXPECT_EQ(peers().size(), 1);
+}
+
+TEST_F(LanStateTest, PeerWatchDisposalDropsLateResults) {
+  {
+    auto sub = container->listen(lanPeersProvider, [](const auto&) {});
+    core::async::drainEvents();
+    nodes.streams.last().close();
+  }
+  container.reset();
+  nodes.listing.complete({testPeer("late")});
+  nodes.streams.last().add({LanPeerEventType::snapshot, {testPeer("late")}});
+  clock.advance(60s);
+  EXPECT_EQ(nodes.streams.opens, 1);
+}
+
+TEST_F(LanStateTest, PeerSearchChoosesAddressOrNodeId) {
+  auto& search = container->read(peerSearchProvider.notifier());
+  search.setMode(PeerSearchMode::network);
+  nodes.search.ready = PeerSearchResult{{testPeer("x")}, false};
+  const struct {
+    const char* text;
+    bool address;
+  } cases[] = {{"192.168.1.10:7000", true}, {"192.168.1.10", true}, {"999.1.1.1", true}, {"node-abc", false}, {"192.168.1", false}};
+  for (const auto& c : cases) {
+    auto t = search.search(QString::fromLatin1(c.text));
+    core::async::blockingWait(t);
+    const auto& sent = nodes.searches.back();
+    EXPECT_EQ(sent.mode, c.address ? PeerSearchMode::network : PeerSearchMode::local) << c.text;
+    EXPECT_EQ(sent.address.isEmpty(), !c.address) << c.text;
+  }
+  nodes.search.ready = PeerSearchResult{};
+  auto none = search.search("nobody");
+  core::async::blockingWait(none);
+  EXPECT_EQ(container->read(peerSearchProvider).errorMsg, QString::fromLatin1(kPeerNotFound));
+  nodes.search.ready = PeerSearchResult{{testPeer("y")}, true};
+  auto found = search.search("y");
+  core::async::blockingWait(found);
+  EXPECT_FALSE(container->read(peerSearchProvider).errorMsg.has_value()) << "a later find drops the earlier message";
+  nodes.search.ready.reset();
+  nodes.search.fail = true;
+  auto failed = search.search("z");
+  core::async::blockingWait(failed);
+  const auto state = container->read(peerSearchProvider);
+  ASSERT_TRUE(state.results.has_value());
+  EXPECT_EQ(state.results->first().peerId, "y") << "a failure keeps the previous results";
+  EXPECT_TRUE(state.errorMsg.has_value());
+  search.clear();
+  EXPECT_EQ(container->read(peerSearchProvider).query, "z");
+  EXPECT_EQ(container->read(peerSearchProvider).mode, PeerSearchMode::network);
+  EXPECT_FALSE(container->read(peerSearchProvider).results.has_value());
+}
+
+TEST_F(LanStateTest, ComputeWatchFirstStatusReadsAndReconnects) {
+  auto sub = container->listen(computeStatusProvider, [](const auto&) {});
+  core::async::drainEvents();
+  ComputeStatus on;
+  on.enabled = true;
+  compute.streams.last().add({on});
+  core::async::drainEvents();
+  EXPECT_TRUE(container->read(computeStatusProvider).requireValue().enabled);
+  // A status-less event has the status read again; an older read never overwrites a newer status.
+  compute.streams.last().add({std::nullopt});
+  ComputeStatus newer = on;
+  newer.remoteNodes.append(ComputeNodeInfo{});
+  compute.streams.last().add({newer});
+  compute.status.complete(ComputeStatus{});
+  EXPECT_EQ(container->read(computeStatusProvider).requireValue().remoteNodes.size(), 1);
+  // Error then end: 5 s replaced by 10 s.
+  compute.streams.last().addError(std::make_exception_ptr(std::runtime_error("x")));
+  compute.streams.last().close();
+  clock.advance(9999ms);
+  EXPECT_EQ(compute.streams.opens, 1);
+  clock.advance(1ms);
+  EXPECT_EQ(compute.streams.opens, 2);
+  compute.streams.last().close();
+  core::async::drainEvents();
+  EXPECT_FALSE(container->read(computeStatusProvider).requireValue().enabled) << "a failed attempt yields the empty status";
+}
+
+TEST_F(LanStateTest, ComputeWatchWithoutChannelIsEmptyAndRetried) {
+  compute.streams.failOpens = 1;
+  auto sub = container->listen(computeStatusProvider, [](const auto&) {});
+  core::async::drainEvents();
+  EXPECT_FALSE(container->read(computeStatusProvider).requireValue().enabled);
+  clock.advance(5s);
+  EXPECT_EQ(compute.streams.opens, 2);
+}
+
+TEST_F(LanStateTest, P2PWatchDelaysGrowAndResetAfterTheSecondSnapshot) {
+  auto sub = container->listen(p2pStatusProvider, [](const auto&) {});
+  core::async::drainEvents();
+  EXPECT_TRUE(container->read(p2pStatusProvider).isLoading());
+  monitor.streams.last().close();
+  core::async::drainEvents();
+  EXPECT_TRUE(container->read(p2pStatusProvider).requireValue().panelHidden()) << "the default snapshot";
+  for (auto wait : {5s, 10s, 20s}) {
+    clock.advance(wait - 1ms);
+    const int before = monitor.streams.opens;
+    clock.advance(1ms);
+    EXPECT_EQ(monitor.streams.opens, before + 1) << wait.count();
+    monitor.streams.last().close();
+  }
+  clock.advance(40s);
+  P2PStatus running;
+  running.isRunning = true;
+  monitor.streams.last().add(running);
+  monitor.streams.last().add(running);
+  EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 5s);
+  monitor.streams.last().close();
+  const int before = monitor.streams.opens;
+  clock.advance(5s);
+  EXPECT_EQ(monitor.streams.opens, before + 1);
+  monitor.streams.failOpens = 1;
+  monitor.streams.last().close();
+  clock.advance(10s);
+  EXPECT_TRUE(container->read(p2pStatusProvider.notifier()).reconnectPending()) << "a failed start is retried too";
+}
+
+TEST_F(LanStateTest, AuditPagesByKeysetAndKeepsRecordsOnFailure) {
+  LanComputeReceiptAuditRecord a;
+  a.executionId = "e1";
+  a.completedAtUnixMs = 2000;
+  compute.pages.ready = LanComputeReceiptAuditPage{"space-a", {a}, true};
+  auto sub = container->listen(lanComputeAuditProvider, [](const auto&) {});
+  core::async::drainEvents();
+  ASSERT_TRUE(container->read(lanComputeAuditProvider).hasValue());
+  EXPECT_EQ(compute.pageRequests[0].pageSize, 50);
+  EXPECT_TRUE(compute.pageRequests[0].spaceId.isEmpty());
+  compute.pages.ready.reset();
+  auto& notifier = container->read(lanComputeAuditProvider.notifier());
+  auto more = notifier.loadMore();
+  EXPECT_TRUE(container->read(lanComputeAuditProvider).requireValue().isLoadingMore);
+  auto again = notifier.loadMore();
+  core::async::blockingWait(again);
+  ASSERT_EQ(compute.pageRequests.size(), 2U) << "no second load while one runs";
+  EXPECT_EQ(compute.pageRequests[1].spaceId, "space-a");
+  EXPECT_EQ(compute.pageRequests[1].beforeCompletedAtUnixMs, 2000);
+  EXPECT_EQ(compute.pageRequests[1].beforeExecutionId, "e1");
+  compute.pages.failNext();
+  core::async::blockingWait(more);
+  const auto state = container->read(lanComputeAuditProvider).requireValue();
+  EXPECT_EQ(state.records.size(), 1);
+  EXPECT_FALSE(state.loadMoreError.isEmpty());
+  EXPECT_FALSE(state.isLoadingMore);
+
+  // A further page still loading when a refresh starts is dropped.
+  auto late = notifier.loadMore();
+  auto refresh = notifier.refresh();
+  compute.pages.complete({"space-a", {a, a}, false});
+  compute.pages.complete({"space-b", {}, false});
+  core::async::blockingWait(late);
+  core::async::blockingWait(refresh);
+  const auto fresh = container->read(lanComputeAuditProvider).requireValue();
+  EXPECT_EQ(fresh.spaceId, "space-b");
+  EXPECT_TRUE(fresh.records.isEmpty());
+}
+
+TEST(PeerDirectoryPagingTest, MergeKeepsFirstPlacesAndStopsAtRepeatedTokens) {
+  const auto item = [](const QString& id, const QString& name) {
+    LanPeerListItem i;
+    i.peer = testPeer(id, name);
+    return i;
+  };
+  const QStringList tokens{QString(), "p2"};
+  const QList<AsyncValue<LanPeerQueryResult>> pages{
+      AsyncValue<LanPeerQueryResult>::data({{item("a", "A"), item("b", "B")}, "p2", 3}),
+      AsyncValue<LanPeerQueryResult>::data({{item("b", "B2"), item("c", "C")}, "p2", 3})};
+  const auto merged = mergePeerPages(tokens, pages);
+  ASSERT_EQ(merged.items.size(), 3);
+  EXPECT_EQ(merged.items[1].peer.displayName, "B2") << "a peer seen again keeps its place and takes the newer data";
+  EXPECT_TRUE(merged.nextPageToken.isEmpty()) << "a token that names a loaded page does not advance";
+  EXPECT_EQ(merged.total, 3);
+
+  const QList<AsyncValue<LanPeerQueryResult>> failedLater{
+      AsyncValue<LanPeerQueryResult>::data({{item("a", "A")}, "p2", 2}),
+      AsyncValue<LanPeerQueryResult>::error(std::make_exception_ptr(std::runtime_error("x")))};
+  const auto partial = mergePeerPages(tokens, failedLater);
+  EXPECT_TRUE(partial.loadMoreError.has_value());
+  EXPECT_EQ(partial.nextPageToken, "p2") << "the failed page can be asked again";
+  EXPECT_FALSE(partial.error.has_value());
+
+  PeerPagination pagination;
+  EXPECT_TRUE(pagination.adoptScope(PeerPagination::scopeKey("s", LanPeerView::all, " q ")));
+  EXPECT_TRUE(pagination.append("p2"));
+  EXPECT_FALSE(pagination.append("p2")) << "the same token loads once";
+  EXPECT_FALSE(pagination.adoptScope(PeerPagination::scopeKey("s", LanPeerView::all, "q"))) << "the filter counts trimmed";
+  EXPECT_TRUE(pagination.adoptScope(PeerPagination::scopeKey("s", LanPeerView::compute, "q")));
+  EXPECT_EQ(pagination.tokens().size(), 1);
+
+  EXPECT_EQ(lanPeerHeaderMaxHeight(250), 120);
+  EXPECT_EQ(lanPeerHeaderMaxHeight(700), 520);
+  EXPECT_FALSE(lanPeerHeaderMaxHeight(std::nullopt).has_value());
+  EXPECT_DOUBLE_EQ(capabilityMetricWidth(1000), 192);
+  EXPECT_NEAR(capabilityMetricWidth(700), 226.67, 0.01);
+  EXPECT_DOUBLE_EQ(capabilityMetricWidth(300), 240);
+  EXPECT_DOUBLE_EQ(capabilityMetricWidth(0), 190);
+}
+
+}  // namespace
+}  // namespace features::lan_sharing

@@ -1,0 +1,128 @@
+#include "features/lan/domain/p2p_providers.h"
+
+#include "core/async/completer.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+
+#include <algorithm>
+
+namespace features::lan_sharing {
+
+using core::state::AsyncValue;
+
+QCoro::Task<P2PStatus> P2PStatusNotifier::build() {
+  gateway_ = ref().watch(p2pMonitorServiceProvider);
+  ref().onDispose([this] {
+    subscription_.cancel();
+    reconnect_.cancel();
+  });
+  co_return co_await init();
+}
+
+QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
+  subscription_.cancel();
+  const auto alive = lifetime_.token();
+  auto first = std::make_shared<core::async::Completer<P2PStatus>>();
+  try {
+    auto stream = gateway_->watchP2PStatus();
+    subscription_ = stream.listen(
+        [this, alive, first](const P2PStatus& status) {
+          if (!alive) return;
+          if (!first->isCompleted()) {
+            first->complete(status);
+            return;
+          }
+          setState(AsyncValue<P2PStatus>::data(status));
+          delay_ = kInitialReconnectDelay;
+        },
+        [this, alive, first](std::exception_ptr) {
+          if (!alive) return;
+          first->complete(P2PStatus{});
+          scheduleReconnect();
+        },
+        [this, alive, first] {
+          if (!alive) return;
+          first->complete(P2PStatus{});
+          scheduleReconnect();
+        });
+  } catch (...) {
+    // A failed start is retried like a broken stream, so the watch never stays closed.
+    scheduleReconnect();
+    co_return P2PStatus{};
+  }
+  co_return co_await first->wait();
+}
+
+void P2PStatusNotifier::scheduleReconnect() {
+  reconnect_.cancel();
+  const auto alive = lifetime_.token();
+  reconnect_ = core::async::singleShot(delay_, [this, alive] {
+    if (!alive) return;
+    [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
+      auto status = co_await self->init();
+      if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
+    }(this, alive);
+    delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
+  });
+}
+
+const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<P2PEndpoint>> {
+      auto service = ref.watch(p2pEndpointServiceProvider);
+      co_return co_await service->listEndpoints();
+    },
+    {.name = "p2pRelayEndpointsProvider"});
+
+const core::state::Family<core::state::FutureProvider<SpaceCapabilityPolicy>, QString> spacePolicyProvider(
+    [](core::state::Ref& ref, const QString& spaceId) -> QCoro::Task<SpaceCapabilityPolicy> {
+      auto service = ref.watch(spacePolicyServiceProvider);
+      co_return co_await service->getPolicy(spaceId);
+    },
+    {.name = "spacePolicyProvider"});
+
+const core::state::Family<core::state::FutureProvider<P2PSpacePolicy>, QString> p2pSpacePolicyProvider(
+    [](core::state::Ref& ref, const QString& spaceId) -> QCoro::Task<P2PSpacePolicy> {
+      auto service = ref.watch(p2pSpacePolicyServiceProvider);
+      co_return co_await service->getPolicy(spaceId);
+    },
+    {.name = "p2pSpacePolicyProvider"});
+
+const core::state::Provider<AsyncValue<SpaceCapabilityPolicy>> activeSpacePolicyProvider(
+    [](core::state::Ref& ref) {
+      const QString spaceId = ref.watch(identity::activeSpaceIdProvider);
+      return ref.watch(spacePolicyProvider(spaceId));
+    },
+    {.name = "activeSpacePolicyProvider"});
+
+const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<QList<PeerAccessControlRecord>> {
+      auto repository = ref.watch(peerAccessControlRepositoryProvider);
+      co_return co_await repository->list();
+    },
+    {.name = "peerAccessControlListProvider"});
+
+const core::state::Family<core::state::FutureProvider<RemoteDirectoryResult>, BrowseParams> remoteBrowseProvider(
+    [](core::state::Ref& ref, const BrowseParams& params) -> QCoro::Task<RemoteDirectoryResult> {
+      auto service = ref.watch(lanRemoteBrowserServiceProvider);
+      co_return co_await service->listDirectory(params.peerId, params.peerName, params.path, params.shareId);
+    },
+    {.name = "remoteBrowseProvider"});
+
+QCoro::Task<QString> LanDownloadActions::startDownload(QString outputDir, QString peerId, QString peerName,
+                                                       bool isDirectory, QString remotePath, QString shareId) {
+  auto transfer = transfer_;
+  const auto result = co_await transfer->createDownloadJob(std::move(outputDir), std::move(peerId), std::move(peerName),
+                                                           isDirectory, std::move(remotePath), std::move(shareId));
+  co_return result.jobId;
+}
+
+const core::state::Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActionsProvider(
+    [](core::state::Ref& ref) { return std::make_shared<LanDownloadActions>(ref.watch(lanTransferServiceProvider)); },
+    {.name = "lanDownloadActionsProvider"});
+
+}  // namespace features::lan_sharing
+
+namespace features::lan_sharing {
+
+const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider({.name = "p2pStatusProvider"});
+
+}  // namespace features::lan_sharing

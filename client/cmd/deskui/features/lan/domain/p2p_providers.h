@@ -1,0 +1,71 @@
+#pragma once
+
+// The peer-to-peer node's live status, its relay endpoints and the two per-space sharing policies.
+
+#include "core/async/clock.h"
+#include "core/async/lifetime.h"
+#include "core/async/stream.h"
+#include "core/state/state.h"
+#include "features/lan/domain/lan_gateways.h"
+
+#include <QCoro/QCoroTask>
+
+namespace features::lan_sharing {
+
+// Keeps the latest status snapshot. Loading until the first snapshot of the first stream, then
+// always data: a failure keeps the last snapshot or gives the default one. A broken or ended
+// stream, and a stream that could not be started, is reopened after 5, 10, 20, 40, 60, 60 … s;
+// the wait goes back to 5 s once a stream delivers its second snapshot.
+class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
+ public:
+  static constexpr core::async::Duration kInitialReconnectDelay{5000};
+  static constexpr core::async::Duration kMaxReconnectDelay{60000};
+
+  QCoro::Task<P2PStatus> build() override;
+
+  [[nodiscard]] core::async::Duration reconnectDelay() const { return delay_; }
+  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+
+ private:
+  QCoro::Task<P2PStatus> init();
+  void scheduleReconnect();
+
+  core::async::Subscription subscription_;
+  core::async::Timer reconnect_;
+  core::async::Duration delay_ = kInitialReconnectDelay;
+  std::shared_ptr<P2PMonitorGateway> gateway_;
+  core::async::Lifetime lifetime_;
+};
+
+extern const core::state::AsyncNotifierProvider<P2PStatusNotifier> p2pStatusProvider;
+
+// The relay endpoints, read again after every invalidation.
+extern const core::state::FutureProvider<QList<P2PEndpoint>> p2pRelayEndpointsProvider;
+
+// One cached policy per space id, for the whole run (until invalidated).
+extern const core::state::Family<core::state::FutureProvider<SpaceCapabilityPolicy>, QString> spacePolicyProvider;
+extern const core::state::Family<core::state::FutureProvider<P2PSpacePolicy>, QString> p2pSpacePolicyProvider;
+// The capability policy of the active space; follows a change of the active space.
+extern const core::state::Provider<core::state::AsyncValue<SpaceCapabilityPolicy>> activeSpacePolicyProvider;
+
+// The access rules; cached after the page closes until invalidated.
+extern const core::state::FutureProvider<QList<PeerAccessControlRecord>> peerAccessControlListProvider;
+
+// The listing of one place of a peer's shares, cached for the whole run.
+extern const core::state::Family<core::state::FutureProvider<RemoteDirectoryResult>, BrowseParams> remoteBrowseProvider;
+
+// Starts download jobs; holds no state.
+class LanDownloadActions final {
+ public:
+  explicit LanDownloadActions(std::shared_ptr<LanTransferGateway> transfer) : transfer_(std::move(transfer)) {}
+  // A directory keeps its structure; answers the job id.
+  QCoro::Task<QString> startDownload(QString outputDir, QString peerId, QString peerName, bool isDirectory,
+                                     QString remotePath, QString shareId);
+
+ private:
+  std::shared_ptr<LanTransferGateway> transfer_;
+};
+
+extern const core::state::Provider<std::shared_ptr<LanDownloadActions>> lanDownloadActionsProvider;
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,191 @@
+// The status panels over fake gateways: a switch turned by keyboard keeps the focus once the node
+// agent's answer is read again, and a new snapshot sets the rows it has instead of making new ones.
+
+#include "features/lan/presentation/widgets/p2p_status_panel.h"
+#include "features/lan/presentation/widgets/relay_endpoints_panel.h"
+#include "features/lan/presentation/widgets/space_capability_policy_panel.h"
+
+#include "core/async/event_loop.h"
+#include "core/state/consumer.h"
+#include "core/widgets/elided_text.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/p2p_providers.h"
+#include "features/lan/presentation/widgets/lan_visuals.h"
+#include "features/lan/testing/fake_lan_gateways.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace features::lan_sharing {
+namespace {
+
+// Stores what is written and answers it on the next read.
+struct StoredPolicies final : SpacePolicyGateway, P2PEndpointGateway {
+  QCoro::Task<SpaceCapabilityPolicy> getPolicy(QString spaceId) override {
+    auto answer = policy;
+    answer.spaceId = spaceId;
+    co_return answer;
+  }
+  QCoro::Task<SpaceCapabilityPolicy> setPolicy(SpaceCapabilityPolicy next) override {
+    policy = next;
+    co_return next;
+  }
+  QCoro::Task<QList<P2PEndpoint>> listEndpoints() override { co_return std::as_const(endpoints); }
+  QCoro::Task<P2PEndpoint> upsertEndpoint(P2PEndpoint endpoint) override { co_return endpoint; }
+  QCoro::Task<void> deleteEndpoint(QString) override { co_return; }
+  QCoro::Task<void> setEndpointEnabled(QString id, bool enabled) override {
+    for (auto& e : endpoints) {
+      if (e.id == id) e.enabled = enabled;
+    }
+    // Another relay appears on the node agent meanwhile.
+    endpoints.append(relay(QStringLiteral("r3"), QStringLiteral("/ip4/10.0.0.3/tcp/4001"), true));
+    co_return;
+  }
+
+  static P2PEndpoint relay(const QString& id, const QString& address, bool on) {
+    P2PEndpoint e;
+    e.id = id;
+    e.type = P2PEndpointType::relay;
+    e.multiaddr = address;
+    e.enabled = on;
+    return e;
+  }
+
+  SpaceCapabilityPolicy policy{QString(), true, true, false, false, true, false};
+  QList<P2PEndpoint> endpoints{relay(QStringLiteral("r1"), QStringLiteral("/ip4/10.0.0.1/tcp/4001"), true),
+                               relay(QStringLiteral("r2"), QStringLiteral("/ip4/10.0.0.2/tcp/4001"), false)};
+};
+
+struct StoredP2PPolicy final : P2PSpacePolicyGateway {
+  QCoro::Task<P2PSpacePolicy> getPolicy(QString) override { co_return std::as_const(policy); }
+  QCoro::Task<P2PSpacePolicy> setPolicy(P2PSpacePolicy next) override {
+    policy = next;
+    co_return next;
+  }
+  P2PSpacePolicy policy;
+};
+
+void settlePanels() {
+  for (int i = 0; i < 6; ++i) {
+    core::async::drainEvents();
+    QApplication::processEvents();
+  }
+}
+
+class LanPanelsInPlace : public ::testing::Test {
+ protected:
+  LanPanelsInPlace()
+      : container_({
+            spacePolicyServiceProvider.overrideWithValue(testing::shared<SpacePolicyGateway>(stored_)),
+            p2pEndpointServiceProvider.overrideWithValue(testing::shared<P2PEndpointGateway>(stored_)),
+            p2pSpacePolicyServiceProvider.overrideWithValue(testing::shared<P2PSpacePolicyGateway>(p2pPolicy_)),
+            p2pMonitorServiceProvider.overrideWithValue(testing::shared<P2PMonitorGateway>(monitor_)),
+            identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("s1")),
+        }) {
+    core::state::attachScope(host_, container_);
+    column_ = new QVBoxLayout(&host_);
+    host_.resize(1100, 700);
+  }
+
+  template <class Panel>
+  Panel* open() {
+    auto* panel = new Panel(&host_);
+    column_->addWidget(panel);
+    host_.show();
+    QApplication::setActiveWindow(&host_);
+    settlePanels();
+    return panel;
+  }
+
+  StoredPolicies stored_;
+  StoredP2PPolicy p2pPolicy_;
+  testing::FakeP2PMonitorGateway monitor_;
+  core::state::ProviderContainer container_;
+  QWidget host_;
+  QVBoxLayout* column_;
+};
+
+TEST_F(LanPanelsInPlace, ASpaceSwitchTurnedByKeyboardKeepsItsFocusAndItsBoxes) {
+  auto* panel = open<SpaceCapabilityPolicyPanel>();
+  QPointer<LanSwitch> files = panel->findChild<LanSwitch*>(QStringLiteral("lan_space_policy_file_share_switch"));
+  ASSERT_TRUE(files);
+  QList<QPointer<QWidget>> boxes;
+  for (auto* box : panel->findChildren<QWidget*>(QStringLiteral("lan_space_capability_item"))) boxes.append(box);
+  ASSERT_FALSE(files->isChecked());
+  files->setFocus();
+  QTest::keyClick(files, Qt::Key_Space);
+  settlePanels();
+
+  EXPECT_TRUE(stored_.policy.fileShareEnabled);
+  ASSERT_TRUE(files);
+  EXPECT_TRUE(files->isChecked());  // as read again from the node agent
+  EXPECT_EQ(QApplication::focusWidget(), files.data());
+  for (const auto& box : boxes) EXPECT_TRUE(box);
+}
+
+TEST_F(LanPanelsInPlace, ARelayListReadAgainKeepsItsTilesAndTheFocusedSwitch) {
+  auto* panel = open<P2PRelayEndpointsPanel>();
+  QPointer<QWidget> first = panel->findChild<QWidget*>(QStringLiteral("p2p_relay_endpoint_r1"));
+  QPointer<QWidget> second = panel->findChild<QWidget*>(QStringLiteral("p2p_relay_endpoint_r2"));
+  ASSERT_TRUE(first && second);
+  auto* toggle = second->findChild<LanSwitch*>();
+  ASSERT_NE(toggle, nullptr);
+  toggle->setFocus();
+  QTest::keyClick(toggle, Qt::Key_Space);
+  settlePanels();
+
+  EXPECT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(QApplication::focusWidget(), toggle);
+  EXPECT_TRUE(toggle->isChecked());
+  auto* added = panel->findChild<QWidget*>(QStringLiteral("p2p_relay_endpoint_r3"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_GT(added->mapTo(panel, QPoint()).y(), second->mapTo(panel, QPoint()).y());
+  // The switch is a check box a screen reader can toggle.
+  auto* iface = QAccessible::queryAccessibleInterface(toggle);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(iface->state().checked);
+}
+
+TEST_F(LanPanelsInPlace, ANewNodeSnapshotSetsTheMetricsAndLeavesTheFocusedPolicySwitch) {
+  auto* panel = open<P2PStatusPanel>();
+  P2PStatus status;
+  status.isRunning = true;
+  status.connectedPeers = 3;
+  status.bytesSent = 10;
+  monitor_.streams.last().add(status);
+  settlePanels();
+  ASSERT_TRUE(panel->isVisible());
+  const auto metrics = panel->findChildren<QWidget*>(QStringLiteral("p2p_metric"));
+  ASSERT_FALSE(metrics.isEmpty());
+  QPointer<QWidget> peers = metrics.first();
+  EXPECT_TRUE(peers->accessibleName().contains(QString::fromUtf8("3 个节点"))) << peers->accessibleName().toStdString();
+  QPointer<LanSwitch> publish = panel->findChild<LanSwitch*>(QStringLiteral("p2p_space_publish_switch"));
+  ASSERT_TRUE(publish && publish->isVisible());
+  publish->setFocus();
+
+  status.connectedPeers = 5;
+  status.relayEnabled = true;
+  status.relayMaxReservations = 4;
+  monitor_.streams.last().add(status);
+  settlePanels();
+  ASSERT_TRUE(peers);
+  EXPECT_TRUE(peers->accessibleName().contains(QString::fromUtf8("5 个节点"))) << peers->accessibleName().toStdString();
+  ASSERT_TRUE(publish);
+  EXPECT_EQ(QApplication::focusWidget(), publish.data());
+  const auto circuits = panel->findChildren<QWidget*>(QStringLiteral("p2p_metric"));
+  EXPECT_TRUE(std::any_of(circuits.begin(), circuits.end(), [](QWidget* w) {
+    return w->isVisible() && w->accessibleName().contains(QStringLiteral("0 / 4"));
+  }));
+}
+
+}  // namespace
+}  // namespace features::lan_sharing

@@ -1,0 +1,398 @@
+#include "features/lan/presentation/widgets/lan_visuals.h"
+#include "core/widgets/plain_text.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "features/lan/domain/lan_gateways.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace features::lan_sharing {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString lanTr(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args) {
+  return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+namespace {
+
+struct LanFailureSentence {
+  const char* key;
+  const char* fallback;
+};
+
+LanFailureSentence lanGrpcFailureSentence(core::services::GrpcPublicFailureKind kind) {
+  using K = core::services::GrpcPublicFailureKind;
+  switch (kind) {
+    case K::authentication:
+      return {"lan.failure.authentication", "登录状态已失效，本次操作未获授权。请重新登录后再试"};
+    case K::authorization:
+      return {"lan.failure.authorization", "当前账号无权执行此操作，本次操作未执行。请检查权限或积分"};
+    case K::cancelled:
+      return {"lan.failure.cancelled", "操作已取消，已经完成的结果会保留。如状态未更新，请刷新确认"};
+    case K::connection:
+      return {"lan.failure.connection", "暂时无法连接本地服务，当前页面不会继续提交操作。请稍后重试或打开连接诊断"};
+    case K::timeout:
+      return {"lan.failure.timeout", "请求超时，无法确认操作是否已经完成。请先刷新状态，再决定是否重试"};
+    case K::invalidRequest:
+      return {"lan.failure.invalid", "提交的信息无效，本次操作未执行。请检查输入后重试"};
+    case K::notFound:
+      return {"lan.failure.not_found", "请求的内容不存在或已被移除。请刷新页面后重试"};
+    case K::conflict:
+      return {"lan.failure.conflict", "当前状态已经发生变化，本次操作未完成。请刷新后重试"};
+    case K::precondition:
+      return {"lan.failure.precondition", "当前条件不满足，本次操作未执行。请检查页面提示后重试"};
+    case K::resourceExhausted:
+      return {"lan.failure.busy", "当前资源不足或服务繁忙，本次操作未完成。请稍后重试"};
+    case K::unsupported:
+      return {"lan.failure.unsupported", "当前版本暂不支持此操作。请检查版本范围说明"};
+    case K::internal:
+      break;
+  }
+  return {"lan.failure.internal", "服务未能完成请求，无法确认操作是否完成。请刷新状态；若问题持续，请联系支持"};
+}
+
+LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureKind kind) {
+  using K = core::services::CommonPublicFailureKind;
+  using G = core::services::GrpcPublicFailureKind;
+  switch (kind) {
+    case K::authentication:
+      return lanGrpcFailureSentence(G::authentication);
+    case K::authorization:
+      return lanGrpcFailureSentence(G::authorization);
+    case K::invalidRequest:
+      return lanGrpcFailureSentence(G::invalidRequest);
+    case K::notFound:
+      return lanGrpcFailureSentence(G::notFound);
+    case K::conflict:
+      return lanGrpcFailureSentence(G::conflict);
+    case K::timeout:
+      return lanGrpcFailureSentence(G::timeout);
+    case K::connection:
+      return lanGrpcFailureSentence(G::connection);
+    case K::resourceExhausted:
+      return lanGrpcFailureSentence(G::resourceExhausted);
+    case K::security:
+      return {"lan.failure.security", "安全校验未通过，本次操作未执行。请检查证书或登录状态"};
+    case K::plugin:
+      return {"lan.failure.plugin", "所需组件当前不可用，本次操作未完成。请检查组件健康状态"};
+    case K::internal:
+      break;
+  }
+  return lanGrpcFailureSentence(G::internal);
+}
+
+}  // namespace
+
+QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
+  LanFailureSentence sentence = lanGrpcFailureSentence(core::services::GrpcPublicFailureKind::internal);
+  QString diagnosticId;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const LanServiceRefusal& refusal) {
+    return refusal.message();
+  } catch (const core::services::GrpcStatusError& e) {
+    const auto failure = core::services::grpcPublicFailureFromError(e);
+    sentence = lanGrpcFailureSentence(failure.kind());
+    diagnosticId = failure.diagnosticId();
+  } catch (const core::services::GrpcPublicFailure& e) {
+    sentence = lanGrpcFailureSentence(e.kind());
+    diagnosticId = e.diagnosticId();
+  } catch (const core::services::CommonPublicFailure& e) {
+    sentence = lanCommonFailureSentence(e.kind());
+    diagnosticId = e.diagnosticId();
+  } catch (const core::services::StateError&) {
+    // No channel to the node agent yet.
+    sentence = lanGrpcFailureSentence(core::services::GrpcPublicFailureKind::connection);
+  } catch (...) {
+  }
+  const QString text = lanTr(context, sentence.key, sentence.fallback);
+  return diagnosticId.isEmpty() ? text
+                                : lanTr(context, "lan.failure.with_id", "{text}（诊断编号：{id}）",
+                                        {{"text", text}, {"id", diagnosticId}});
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
+QString plainTip(const QString& text) {
+  if (text.isEmpty()) return {};
+  QString escaped = text.toHtmlEscaped();
+  escaped.replace(u'\n', QStringLiteral("<br>"));
+  return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
+}
+
+LanIcon::LanIcon(QWidget* parent, const QString& name, int size, LanColorOf color)
+    : QLabel(parent), name_(name), size_(size), color_(std::move(color)) {
+  setTextFormat(Qt::PlainText);
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  core::theme::onThemeChange(this, [this] { refresh(); });
+}
+
+void LanIcon::setIcon(const QString& name, LanColorOf color) {
+  name_ = name;
+  if (color) color_ = std::move(color);
+  refresh();
+}
+
+void LanIcon::refresh() {
+  setPixmap(core::theme::MaterialIcons::pixmap(name_, size_, color_(this), devicePixelRatioF()));
+}
+
+LanIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {
+  return new LanIcon(parent, name, size, std::move(color));
+}
+
+void setLanButtonIcon(QToolButton* button, const QString& icon, int iconSize, LanColorOf color) {
+  button->setIconSize(QSize(iconSize, iconSize));
+  core::theme::onThemeChange(button, [button, icon, iconSize, color] {
+    button->setIcon(core::theme::MaterialIcons::icon(icon, color(button), iconSize));
+  });
+}
+
+QToolButton* lanIconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
+                           LanColorOf color) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFocusPolicy(Qt::StrongFocus);
+  core::theme::setVariant(button, "variant", "icon");
+  setLanButtonIcon(button, icon, iconSize, std::move(color));
+  return button;
+}
+
+QPushButton* lanPushButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
+                           const char* variant, LanColorOf iconColor) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(objectName);
+  button->setProperty("variant", QString::fromLatin1(variant));
+  button->setAutoDefault(false);
+  button->setCursor(Qt::PointingHandCursor);
+  if (!icon.isEmpty()) {
+    const bool filled = qstrcmp(variant, "filled") == 0;
+    core::theme::onThemeChange(button, [button, icon, iconColor, filled] {
+      const auto& s = ThemeContextX::scheme(button);
+      const QColor c = iconColor ? iconColor(button) : toQColor(filled ? s.onPrimary : s.primary);
+      button->setIcon(core::theme::MaterialIcons::icon(icon, c, 18));
+    });
+  }
+  return button;
+}
+
+void setLanButtonTip(QToolButton* button, const QString& tip) {
+  button->setToolTip(core::widgets::plainToolTip(tip));
+  button->setAccessibleName(tip);
+}
+
+QColor lanAlpha(QColor color, double alpha) {
+  color.setAlphaF(color.alphaF() * alpha);
+  return color;
+}
+
+QWidget* thinBusyBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedHeight(2);
+  return bar;
+}
+
+LanBadge::LanBadge(const QString& text, LanColorOf color, int maxWidth, QWidget* parent, const QString& icon, bool button)
+    : QFrame(parent), label_(new core::widgets::ElidedText(text, this)), color_(std::move(color)), iconName_(icon) {
+  setObjectName(QStringLiteral("lan_badge"));
+  setMaximumWidth(maxWidth);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(7, 2, 7, 2);
+  row->setSpacing(3);
+  if (!icon.isEmpty()) {
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(12, 12);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+  }
+  label_->setTextRole(core::theme::TextRole::labelSmall);
+  label_->setMaxLines(1);
+  label_->setColorOf([this](const QWidget*) { return color_(this); });
+  label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  row->addWidget(label_, 1, Qt::AlignVCenter);
+  if (button) {
+    // Pressable through the accessibility tree as it is by pointer and keyboard.
+    core::widgets::setAccessiblePress(this, [this] {
+      if (onTap_) onTap_();
+    });
+  } else {
+    core::widgets::setAccessibleRole(this, QAccessible::StaticText);
+  }
+  setAccessibleName(text);
+  core::theme::onThemeChange(this, [this] { restyle(); });
+}
+
+void LanBadge::setOnTap(std::function<void()> onTap) {
+  onTap_ = std::move(onTap);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void LanBadge::mouseReleaseEvent(QMouseEvent* event) {
+  if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    onTap_();
+    return;
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void LanBadge::keyPressEvent(QKeyEvent* event) {
+  if (onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    onTap_();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void LanBadge::setText(const QString& text) {
+  label_->setText(text);
+  setAccessibleName(text);
+  restyle();
+}
+
+void LanBadge::setColor(LanColorOf color) {
+  color_ = std::move(color);
+  restyle();
+}
+
+void LanBadge::restyle() {
+  const QColor c = color_(this);
+  setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 9px; }")
+                    .arg(objectName(), lanAlpha(c, 0.12).name(QColor::HexArgb), lanAlpha(c, 0.45).name(QColor::HexArgb)));
+  if (icon_) icon_->setPixmap(core::theme::MaterialIcons::pixmap(iconName_, 12, c, devicePixelRatioF()));
+  label_->update();
+}
+
+void styleLanCard(QWidget* card, LanColorOf fill, LanColorOf border, int radius, double borderWidth) {
+  if (card->objectName().isEmpty()) card->setObjectName(QStringLiteral("lan_card"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  core::theme::onThemeChange(card, [card, fill, border, radius, borderWidth] {
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
+                            .arg(card->objectName(), fill(card).name(QColor::HexArgb), QString::number(borderWidth),
+                                 border(card).name(QColor::HexArgb), QString::number(radius)));
+  });
+}
+
+LanSwitch::LanSwitch(QWidget* parent, bool compact) : QAbstractButton(parent), compact_(compact) {
+  setCheckable(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  core::widgets::setAccessibleRole(this, QAccessible::CheckBox);
+}
+
+void LanSwitch::setShown(bool on) {
+  const QSignalBlocker blocker(this);
+  setChecked(on);
+  update();
+}
+
+QSize LanSwitch::sizeHint() const { return compact_ ? QSize(40, 24) : QSize(48, 28); }
+
+void LanSwitch::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& scheme = ThemeContextX::scheme(this);
+  const QSizeF size = sizeHint();
+  const QRectF track = QRectF(QPointF(0, 0), size)
+                           .translated((width() - size.width()) / 2.0, (height() - size.height()) / 2.0)
+                           .adjusted(1, 1, -1, -1);
+  const bool on = isChecked();
+  QColor fill = on ? toQColor(scheme.primary) : toQColor(scheme.surfaceContainerHighest);
+  QColor outline = on ? fill : toQColor(scheme.outline);
+  QColor thumb = on ? toQColor(scheme.onPrimary) : toQColor(scheme.outline);
+  if (!isEnabled()) {
+    fill = lanAlpha(toQColor(scheme.onSurface), 0.12);
+    outline = lanAlpha(toQColor(scheme.onSurface), 0.12);
+    thumb = lanAlpha(toQColor(scheme.onSurface), 0.38);
+  }
+  painter.setPen(QPen(outline, 2));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+  const double r = on ? track.height() / 2 - 4 : track.height() / 2 - 6;
+  const QPointF c(on ? track.right() - track.height() / 2 : track.left() + track.height() / 2, track.center().y());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(thumb);
+  painter.drawEllipse(c, r, r);
+  if (hasFocus()) {
+    painter.setPen(QPen(toQColor(scheme.primary), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), track.height() / 2 + 2, track.height() / 2 + 2);
+  }
+}
+
+LanPageBar::LanPageBar(QWidget* parent)
+    : QWidget(parent),
+      leading_(lanIconButton(this, QStringLiteral("lan_page_back"), QStringLiteral("arrow_back"), 22,
+                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); })),
+      title_(plainLabel(this)),
+      row_(new QHBoxLayout(this)),
+      actions_(new QHBoxLayout) {
+  row_->setContentsMargins(16, 12, 12, 8);
+  row_->setSpacing(6);
+  leading_->hide();
+  connect(leading_, &QToolButton::clicked, this, [this] {
+    if (onLeading_) onLeading_();
+  });
+  row_->addWidget(leading_);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_->setMinimumWidth(40);
+  row_->addWidget(title_, 1);
+  actions_->setSpacing(2);
+  row_->addLayout(actions_);
+}
+
+void LanPageBar::setTitle(const QString& title) {
+  core::widgets::setPlainText(title_, title);
+  title_->setAccessibleName(title);
+  title_->setToolTip(core::widgets::plainToolTip(title));
+}
+
+QString LanPageBar::title() const { return title_->text(); }
+
+void LanPageBar::setLeading(const QString& icon, const QString& tip, std::function<void()> onPressed) {
+  onLeading_ = std::move(onPressed);
+  if (icon.isEmpty()) {
+    leading_->hide();
+    return;
+  }
+  setLanButtonIcon(leading_, icon, 22, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); });
+  setLanButtonTip(leading_, tip);
+  leading_->show();
+}
+
+void LanPageBar::addAction(QWidget* action) { actions_->addWidget(action); }
+
+void LanPageBar::addTrailingText(QWidget* widget) { row_->insertWidget(row_->indexOf(title_) + 1, widget); }
+
+}  // namespace features::lan_sharing

@@ -1,0 +1,61 @@
+#pragma once
+
+// The six sharing switches of the active space (LAN channel, peer-to-peer network, file sharing,
+// compute, knowledge search, analysis asset sync).
+
+#include "core/state/consumer.h"
+#include "features/lan/domain/network_models.h"
+
+#include <QCoro/QCoroTask>
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace core::widgets {
+class ElidedText;
+}
+
+namespace features::lan_sharing {
+
+class LanIcon;
+class LanSwitch;
+
+// Columns: 6 from 960, 2 from 560, else 1; unbounded widths count as 640.
+[[nodiscard]] double capabilitySwitchWidth(double available);
+
+class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit SpaceCapabilityPolicyPanel(QWidget* parent = nullptr);
+  // Success and failure alike read the stored policy again.
+  QCoro::Task<void> savePolicy(QString spaceId, SpaceCapabilityPolicy policy);
+
+ protected:
+  void updateView() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Item {
+    QWidget* box;
+    LanIcon* icon;
+    core::widgets::ElidedText* text;
+    LanSwitch* toggle;
+    bool on = false;
+  };
+  void placeItems(int columns, int itemWidth);
+
+  QWidget* content_;
+  core::widgets::ElidedText* spaceName_;
+  core::widgets::ElidedText* description_;
+  QGridLayout* grid_;
+  QList<Item> items_;
+  QWidget* error_;
+  core::widgets::ElidedText* errorText_;
+  QWidget* busy_;
+  SpaceCapabilityPolicy policy_;
+  QString spaceId_;
+  int columns_ = 0;
+  int lastWidth_ = -1;
+};
+
+}  // namespace features::lan_sharing

@@ -1,8 +1,0 @@
-#include "features/llm/presentation/thread_lifecycle/thread_lifecycle_gateway.h"
-
-namespace features::llm {
-
-const core::state::Provider<std::shared_ptr<ThreadLifecycleGateway>> threadLifecycleGatewayProvider(
-    [](core::state::Ref&) { return processThreadLifecycleGateway(); }, {.name = "threadLifecycleGatewayProvider"});
-
-}  // namespace features::llm

@@ -1,0 +1,447 @@
+#include "features/plugins/presentation/hardware_monitor_card.h"
+
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
+#include "core/log/log.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "features/plugins/presentation/plugin_style.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+
+namespace features::plugin_manager {
+
+using core::theme::TextRole;
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+namespace {
+
+const core::log::TaggedLogger& hardwareMonitorCardLogger() {
+  static const core::log::TaggedLogger instance(QStringLiteral("HardwareMonitor"));
+  return instance;
+}
+
+QColor levelColor(const QWidget* w, MetricLevel level) {
+  const auto& v = ThemeContextX::statusVisual(w);
+  switch (level) {
+    case MetricLevel::error:
+      return toQColor(v.error);
+    case MetricLevel::warning:
+      return toQColor(v.warning);
+    case MetricLevel::success:
+      break;
+  }
+  return toQColor(v.success);
+}
+
+// The header: tapping anywhere on it toggles the card.
+class MonitorHeader final : public QWidget {
+ public:
+  MonitorHeader(std::function<void()> toggle, QWidget* parent) : QWidget(parent), toggle_(std::move(toggle)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    // It folds the card open and shut: a button to assistive technology.
+    core::widgets::setAccessibleRole(this, QAccessible::Button);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      toggle_();
+    }
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      toggle_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> toggle_;
+};
+
+// The level a figure's colour follows is kept on the widget, so that a new sample recolours it
+// in place and a theme change finds the current one.
+QColor monitorLevelColor(const QWidget* w) {
+  return levelColor(w, static_cast<MetricLevel>(w->property("metricLevel").toInt()));
+}
+
+void monitorPaintItem(QLabel* item) {
+  const QString label = item->property("itemLabel").toString();
+  const QString value = item->property("itemValue").toString();
+  // plain-text-ok: rich on purpose, a colour name and escaped pieces
+  item->setText(QStringLiteral("<span style=\"color:%1\">%2: </span><span style=\"font-weight:500\">%3</span>")
+                    .arg(toQColor(ThemeContextX::statusVisual(item).neutral).name(), label.toHtmlEscaped(),
+                         value.toHtmlEscaped()));
+  item->setAccessibleName(label + QStringLiteral(": ") + value);
+}
+
+void monitorPaintBar(PluginProgressBar* bar) {
+  const double value = bar->property("barValue").toDouble();
+  const QColor color = levelColor(bar, barLevel(value));
+  bar->setValue(clampedBarValue(value), color, withAlpha(color, 0.10));
+}
+
+}  // namespace
+
+HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClient> client, QWidget* parent)
+    : QWidget(parent), client_(std::move(client)) {
+  setObjectName(QStringLiteral("hardware_monitor_card"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(16, 12, 16, 12);
+  column_->setSpacing(10);
+  buildHeader();
+  render();
+}
+
+HardwareMonitorCard::~HardwareMonitorCard() { subscription_.cancel(); }
+
+void HardwareMonitorCard::setClient(std::shared_ptr<HardwareMonitoringClient> client) {
+  if (client == client_) {
+    return;
+  }
+  stopWatching();
+  watchEnded_ = false;
+  client_ = std::move(client);
+  if (isVisible()) startWatching();
+  render();
+}
+
+void HardwareMonitorCard::setExpanded(bool expanded) {
+  if (expanded != expanded_) {
+    expanded_ = expanded;
+    render();
+  }
+}
+
+void HardwareMonitorCard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Built before its page joined the page's scope, the card read the texts of no table: read
+  // them again now that it shows in the page's language.
+  const QString title = pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控"));
+  if (title_->text() != title) {
+    core::widgets::setPlainText(title_, title);
+    if (auto* header = findChild<QWidget*>(QStringLiteral("hardware_monitor_header"))) header->setAccessibleName(title);
+    bodyShape_.clear();
+    render();
+  }
+  if (!watching_ && !watchEnded_) startWatching();
+}
+
+void HardwareMonitorCard::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Nobody sees the figures: the node agent need not sample them.
+  stopWatching();
+  watchEnded_ = false;
+}
+
+void HardwareMonitorCard::stopWatching() {
+  subscription_.cancel();
+  watching_ = false;
+}
+
+void HardwareMonitorCard::startWatching() {
+  if (!client_ || watching_) {
+    return;
+  }
+  QPointer<HardwareMonitorCard> self(this);
+  const auto ended = [self] {
+    if (self) {
+      self->watching_ = false;
+      self->watchEnded_ = true;
+    }
+  };
+  try {
+    watching_ = true;
+    subscription_ = client_->watchHardwareMetrics(kIntervalMs, true)
+                        .listen(
+                            [self](const HardwareMetrics& metrics) {
+                              if (self) {
+                                self->metrics_ = metrics;
+                                self->render();
+                              }
+                            },
+                            [ended](std::exception_ptr error) {
+                              // No retry: the last figures stay on the card.
+                              hardwareMonitorCardLogger().e(QStringLiteral("Watch metrics error: ") +
+                                             core::log::LogError::of(error).typeName,
+                                         core::log::LogError::of(error), true);
+                              ended();
+                            },
+                            ended);
+  } catch (...) {
+    watching_ = false;
+    hardwareMonitorCardLogger().e(QStringLiteral("Start watching error: ") + core::log::LogError::of(std::current_exception()).typeName,
+               core::log::LogError::of(std::current_exception()), true);
+  }
+}
+
+void HardwareMonitorCard::buildHeader() {
+  auto* header = new MonitorHeader([this] { setExpanded(!expanded_); }, this);
+  header->setObjectName(QStringLiteral("hardware_monitor_header"));
+  header->setAccessibleName(
+      pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(10);
+  row->addWidget(pmIcon(QStringLiteral("monitor_heart"), 20,
+                        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondary); }, header));
+  title_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
+                   TextRole::titleSmall, header);
+  row->addWidget(title_);
+  row->addStretch(1);
+  figures_ = new QWidget(header);
+  auto* figures = new QHBoxLayout(figures_);
+  figures->setContentsMargins(0, 0, 4, 0);
+  figures->setSpacing(5);
+  const auto figure = [&](QWidget** dot, QLabel** text) {
+    *dot = new RoundedBox([](const QWidget* w) { return BoxColors{monitorLevelColor(w), {}}; }, 3, figures_);
+    (*dot)->setFixedSize(6, 6);
+    figures->addWidget(*dot);
+    *text = pmLabel(QString(), TextRole::labelMedium, figures_);
+    colorLabel(*text, monitorLevelColor);
+    figures->addWidget(*text);
+  };
+  figure(&cpuDot_, &cpuFigure_);
+  figures->addSpacing(8);
+  figure(&memoryDot_, &memoryFigure_);
+  row->addWidget(figures_);
+  expandIcon_ = new QLabel(header);
+  expandIcon_->setFixedSize(22, 22);
+  core::theme::onThemeChange(expandIcon_, [this] {
+    core::theme::MaterialIcons::setOn(expandIcon_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                      22, toQColor(ThemeContextX::scheme(expandIcon_).onSurfaceVariant));
+  });
+  row->addWidget(expandIcon_);
+  column_->addWidget(header);
+}
+
+void HardwareMonitorCard::render() {
+  figures_->setVisible(metrics_.has_value());
+  if (metrics_) {
+    const auto setFigure = [](QWidget* dot, QLabel* text, const QString& shown, MetricLevel level) {
+      dot->setProperty("metricLevel", int(level));
+      dot->update();
+      text->setProperty("metricLevel", int(level));
+      text->setText(shown);
+      text->setStyleSheet(QStringLiteral("color: %1;").arg(monitorLevelColor(text).name(QColor::HexArgb)));
+    };
+    setFigure(cpuDot_, cpuFigure_, QStringLiteral("CPU: ") + formatMetricPercent(metrics_->cpu.processUsagePercent),
+              headerFigureLevel(metrics_->cpu.processUsagePercent));
+    setFigure(memoryDot_, memoryFigure_,
+              pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")) + QStringLiteral(": ") +
+                  formatMetricBytes(metrics_->memory.processRssBytes),
+              headerFigureLevel(metrics_->memory.systemUsagePercent));
+  }
+  core::theme::MaterialIcons::setOn(expandIcon_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                    22, toQColor(ThemeContextX::scheme(expandIcon_).onSurfaceVariant));
+
+  if (!expanded_) {
+    if (body_ != nullptr) {
+      column_->removeWidget(body_);
+      body_->hide();
+      body_->setParent(nullptr);
+      body_->deleteLater();
+      body_ = nullptr;
+      bodyShape_.clear();
+    }
+    return;
+  }
+  const auto shown = sections();
+  // What the body holds, apart from the figures themselves.
+  QStringList shape{metrics_ ? QStringLiteral("m") : client_ ? QStringLiteral("c") : QStringLiteral("-")};
+  for (const auto& part : shown) {
+    shape << part.title << part.icon << (part.bar ? QStringLiteral("b") : QString());
+    for (const auto& item : part.items) shape << item.first;
+  }
+  const QString joined = shape.join(QChar(0x1f));
+  if (body_ == nullptr || joined != bodyShape_) {
+    bodyShape_ = joined;
+    buildBody(shown);
+    return;
+  }
+  int item = 0;
+  int bar = 0;
+  for (const auto& part : shown) {
+    for (const auto& [label, value] : part.items) {
+      auto* shownItem = items_.value(item++);
+      if (shownItem != nullptr && shownItem->property("itemValue").toString() != value) {
+        shownItem->setProperty("itemValue", value);
+        monitorPaintItem(shownItem);
+      }
+    }
+    if (part.bar) {
+      if (auto* shownBar = static_cast<PluginProgressBar*>(bars_.value(bar++))) {
+        shownBar->setProperty("barValue", *part.bar);
+        monitorPaintBar(shownBar);
+      }
+    }
+  }
+}
+
+void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
+  if (body_ != nullptr) {
+    column_->removeWidget(body_);
+    body_->hide();
+    body_->setParent(nullptr);  // out of lookups at once; it may hold the sender being handled
+    body_->deleteLater();
+  }
+  items_.clear();
+  bars_.clear();
+  body_ = new QWidget(this);
+  body_->setObjectName(QStringLiteral("hardware_monitor_body"));
+  auto* body = new QVBoxLayout(body_);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(12);
+  column_->addWidget(body_);
+  if (!metrics_) {
+    if (!client_) {
+      auto* text = pmLabel(
+          pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")),
+          TextRole::bodySmall, body_, "muted");
+      text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
+      body->addWidget(text);
+    } else {
+      body->addWidget(new PluginSpinner(24, body_, 2), 0, Qt::AlignHCenter);
+    }
+    return;
+  }
+  auto* line = new QFrame(body_);
+  line->setProperty("surface", QStringLiteral("divider"));
+  line->setFrameShape(QFrame::HLine);
+  line->setFixedHeight(1);
+  body->addWidget(line);
+  for (const auto& part : shown) section(body, part);
+}
+
+void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
+  auto* box = new QWidget(body_);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  if (!part.icon.isEmpty()) {
+    line->addWidget(pmIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
+  }
+  auto* name = pmLabel(part.title, TextRole::labelLarge, box);
+  if (!part.icon.isEmpty()) {
+    colorLabel(name, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+  }
+  line->addWidget(name);
+  line->addStretch(1);
+  for (const auto& [label, value] : part.items) {
+    auto* item = new QLabel(box);
+    core::theme::setTextRole(item, TextRole::bodySmall);
+    item->setTextFormat(Qt::RichText);  // both parts escaped when painted
+    item->setProperty("itemLabel", label);
+    item->setProperty("itemValue", value);
+    monitorPaintItem(item);
+    core::theme::onThemeChange(item, [item] { monitorPaintItem(item); });
+    items_.append(item);
+    line->addWidget(item);
+    line->addSpacing(6);
+  }
+  column->addLayout(line);
+  if (part.bar) {
+    auto* progress = new PluginProgressBar(4, box);
+    progress->setProperty("barValue", *part.bar);
+    monitorPaintBar(progress);
+    core::theme::onThemeChange(progress, [progress] { monitorPaintBar(progress); });
+    bars_.append(progress);
+    column->addWidget(progress);
+  }
+  body->addWidget(box);
+}
+
+QList<HardwareMonitorCard::Section> HardwareMonitorCard::sections() const {
+  QList<Section> out;
+  if (!metrics_) return out;
+  const auto& m = *metrics_;
+  out.append({QStringLiteral("CPU"),
+              {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
+                formatMetricPercent(m.cpu.systemUsagePercent)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
+                formatMetricPercent(m.cpu.processUsagePercent)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.cores"), QStringLiteral("核心")),
+                QString::number(m.cpu.coreCount)}},
+              m.cpu.processUsagePercent / 100,
+              {}});
+  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.memory"), QStringLiteral("内存")),
+              {{pmText(this, QStringLiteral("plugin_manager.hardware.system"), QStringLiteral("系统")),
+                formatMetricPercent(m.memory.systemUsagePercent)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.process_rss"), QStringLiteral("进程 RSS")),
+                formatMetricBytes(m.memory.processRssBytes)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
+                formatMetricBytes(m.memory.availableBytes)}},
+              m.memory.systemUsagePercent / 100,
+              {}});
+  for (const auto& gpu : m.gpus) {
+    QList<std::pair<QString, QString>> items{
+        {pmText(this, QStringLiteral("plugin_manager.hardware.utilization"), QStringLiteral("利用率")),
+         formatMetricPercent(gpu.usagePercent)},
+        {pmText(this, QStringLiteral("plugin_manager.hardware.vram"), QStringLiteral("显存")),
+         formatMetricBytes(gpu.memoryUsedBytes) + QStringLiteral(" / ") + formatMetricBytes(gpu.memoryTotalBytes)}};
+    if (gpu.temperatureCelsius > 0) {
+      items.append({pmText(this, QStringLiteral("plugin_manager.hardware.temperature"), QStringLiteral("温度")),
+                    formatMetricTemperature(gpu.temperatureCelsius)});
+    }
+    if (gpu.powerWatts > 0) {
+      items.append({pmText(this, QStringLiteral("plugin_manager.hardware.power"), QStringLiteral("功率")),
+                    formatMetricPower(gpu.powerWatts)});
+    }
+    out.append({QStringLiteral("GPU ") + QString::number(gpu.index) + QStringLiteral(": ") + gpu.name, items,
+                gpu.memoryUsagePercent / 100, {}});
+  }
+  QList<std::pair<QString, QString>> disk{
+      {pmText(this, QStringLiteral("plugin_manager.hardware.usage"), QStringLiteral("使用率")),
+       formatMetricPercent(m.disk.usagePercent)},
+      {pmText(this, QStringLiteral("plugin_manager.hardware.available"), QStringLiteral("Available")),
+       formatMetricBytes(m.disk.availableBytes)}};
+  if (m.disk.modelCacheBytes > 0) {
+    disk.append({pmText(this, QStringLiteral("plugin_manager.hardware.model_cache"), QStringLiteral("模型缓存")),
+                 formatMetricBytes(m.disk.modelCacheBytes)});
+  }
+  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.disk"), QStringLiteral("磁盘")), disk,
+              m.disk.usagePercent / 100, {}});
+  out.append({pmText(this, QStringLiteral("plugin_manager.hardware.process"), QStringLiteral("进程")),
+              {{QStringLiteral("PID"), QString::number(m.process.pid)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.uptime"), QStringLiteral("运行时间")),
+                formatMetricDuration(m.process.uptimeSeconds)},
+               {pmText(this, QStringLiteral("plugin_manager.hardware.threads"), QStringLiteral("线程")),
+                QString::number(m.process.threadCount)}},
+              std::nullopt,
+              QStringLiteral("settings_applications")});
+  return out;
+}
+
+QStringList HardwareMonitorCard::shownTexts() const {
+  QStringList texts;
+  for (auto* label : findChildren<QLabel*>()) {
+    if (!label->accessibleName().isEmpty()) {
+      texts << label->accessibleName();
+    } else if (!label->text().isEmpty()) {
+      texts << label->text();
+    }
+  }
+  return texts;
+}
+
+void HardwareMonitorCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto& s = ThemeContextX::scheme(this);
+  p.setPen(QPen(toQColor(s.outlineVariant), 1));
+  p.setBrush(toQColor(s.surfaceContainerLow));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,83 @@
+#pragma once
+
+// A collapsible card with the latest load sample of one plugin worker: the machine's and the
+// process's CPU and memory, each GPU, the disk and the process. It watches its client's stream
+// (every 3 s, GPUs included) while it is shown, until it goes or gets another client; hidden, it
+// lets the stream go and opens it again when shown. The stream is not restarted after an error
+// or its end while it stays shown. A sample updates the figures in place; only a change of what
+// the body holds (another GPU, a figure that appears) builds it again.
+
+#include "core/async/stream.h"
+#include "features/plugins/domain/hardware_metrics.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace features::plugin_manager {
+
+class HardwareMonitorCard final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIntervalMs = 3000;
+
+  explicit HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClient> client, QWidget* parent = nullptr);
+  ~HardwareMonitorCard() override;
+
+  // Another client (not the same object) restarts the watch; none keeps the last figures.
+  void setClient(std::shared_ptr<HardwareMonitoringClient> client);
+  [[nodiscard]] const std::shared_ptr<HardwareMonitoringClient>& client() const { return client_; }
+  void setExpanded(bool expanded);
+  [[nodiscard]] bool isExpanded() const { return expanded_; }
+  [[nodiscard]] const std::optional<HardwareMetrics>& metrics() const { return metrics_; }
+  // The texts shown, in order (header figures, then the body's lines).
+  [[nodiscard]] QStringList shownTexts() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct Section {
+    QString title;
+    QList<std::pair<QString, QString>> items;
+    std::optional<double> bar;
+    QString icon;
+  };
+  void startWatching();
+  void stopWatching();
+  void buildHeader();
+  void render();
+  [[nodiscard]] QList<Section> sections() const;
+  void buildBody(const QList<Section>& sections);
+  void section(QVBoxLayout* body, const Section& section);
+
+  std::shared_ptr<HardwareMonitoringClient> client_;
+  std::optional<HardwareMetrics> metrics_;
+  core::async::Subscription subscription_;
+  bool watching_ = false;
+  // The watch ended (an error or its end) while shown: not opened again until shown anew.
+  bool watchEnded_ = false;
+  bool expanded_ = false;
+  QVBoxLayout* column_ = nullptr;
+  QLabel* title_ = nullptr;
+  QWidget* figures_ = nullptr;
+  QLabel* cpuFigure_ = nullptr;
+  QLabel* memoryFigure_ = nullptr;
+  QWidget* cpuDot_ = nullptr;
+  QWidget* memoryDot_ = nullptr;
+  QLabel* expandIcon_ = nullptr;
+  QWidget* body_ = nullptr;
+  QString bodyShape_;
+  QList<QLabel*> items_;
+  QList<QWidget*> bars_;
+};
+
+}  // namespace features::plugin_manager

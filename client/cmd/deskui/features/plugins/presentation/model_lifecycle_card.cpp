@@ -1,0 +1,376 @@
+#include "features/plugins/presentation/model_lifecycle_card.h"
+
+#include "core/async/completer.h"
+#include "core/connection/connection_providers.h"
+#include "core/feedback/app_feedback.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/widgets/app_dialog.h"
+#include "features/plugins/data/grpc_plugin_model_client.h"
+#include "features/plugins/presentation/plugin_style.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace features::plugin_manager {
+
+namespace {
+const core::log::TaggedLogger& modelLifecycleCardLogger() {
+  static const core::log::TaggedLogger instance(QStringLiteral("ModelLifecycle"));
+  return instance;
+}
+}  // namespace
+
+ModelLifecycleCard::ModelLifecycleCard(QString pluginId, WorkerType workerType, ModelText pluginLabel, QString icon,
+                                       AccentColor accent, QWidget* parent)
+    : ConsumerWidget(parent),
+      pluginId_(std::move(pluginId)),
+      workerType_(workerType),
+      pluginLabel_(std::move(pluginLabel)),
+      icon_(std::move(icon)),
+      accent_(std::move(accent)) {
+  setObjectName(QStringLiteral("model_lifecycle_card"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(16, 16, 16, 16);
+  column_->setSpacing(10);
+}
+
+ModelLifecycleCard::~ModelLifecycleCard() {
+  reconnect_.cancel();
+  subscription_.cancel();
+  for (auto& install : installs_) {
+    install->cancel();
+  }
+}
+
+void ModelLifecycleCard::attachedToScope() {
+  render();
+  (void)loadModels();
+  subscribe();
+}
+
+std::shared_ptr<PluginModelClient> ModelLifecycleCard::client() {
+  auto* container = scope();
+  if (container == nullptr) {
+    throw core::state::NoScopeError();
+  }
+  try {
+    return container->read(pluginModelClientProvider);
+  } catch (...) {
+    // The availability is read anew next time, so a channel that appears later is used.
+    container->invalidate(core::connection::isChannelAvailableProvider);
+    throw;
+  }
+}
+
+QString ModelLifecycleCard::requestId(const QString& action, const QString& modelId) {
+  ++requestCounter_;
+  return modelRequestId(workerType_, action, modelId, core::async::now().toMSecsSinceEpoch() * 1000, requestCounter_);
+}
+
+void ModelLifecycleCard::showError(const QString& message) {
+  if (auto* container = scope()) {
+    container->read(core::feedback::appFeedbackProvider.notifier()).error(message);
+  }
+}
+
+void ModelLifecycleCard::showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error) {
+  showError(pmText(this, key, fallback, {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}));
+}
+
+void ModelLifecycleCard::subscribe() {
+  reconnect_.cancel();
+  subscription_.cancel();
+  const int generation = ++generation_;
+  try {
+    auto stream = client()->subscribePluginModelStatus(workerType_, lastSequence_);
+    QPointer<ModelLifecycleCard> self(this);
+    subscription_ = stream.listen(
+        [self, generation](const ModelStatusEvent& event) {
+          if (self && generation == self->generation_) {
+            self->onStatusEvent(event);
+          }
+        },
+        [self, generation](std::exception_ptr error) {
+          if (self && generation == self->generation_) {
+            self->onStatusFailure(error);
+          }
+        },
+        [self, generation] {
+          if (self && generation == self->generation_) {
+            self->scheduleReconnect();
+          }
+        });
+  } catch (...) {
+    onStatusFailure(std::current_exception());
+  }
+}
+
+void ModelLifecycleCard::onStatusFailure(const std::exception_ptr& error) {
+  // Once per outage: an unreachable node agent must not raise a message every second.
+  if (!outage_) {
+    outage_ = true;
+    modelLifecycleCardLogger().w(QStringLiteral("model status subscription failed; re-subscribing every second"),
+               core::log::LogError::of(error));
+    showModelError(QStringLiteral("plugin_manager.model.status_failed"), QStringLiteral("模型状态订阅失败: {error}"),
+                   error);
+  }
+  scheduleReconnect();
+}
+
+void ModelLifecycleCard::scheduleReconnect() {
+  if (reconnect_.isActive()) {
+    return;
+  }
+  QPointer<ModelLifecycleCard> self(this);
+  reconnect_ = core::async::singleShot(kResubscribeDelay, [self] {
+    if (self) {
+      self->subscribe();
+    }
+  });
+}
+
+void ModelLifecycleCard::onStatusEvent(const ModelStatusEvent& event) {
+  outage_ = false;
+  lastSequence_ = event.sequence;
+  if (!event.targetModelId.isEmpty()) {
+    operations_.track(event.targetModelId, event);
+    render();
+  }
+  if (auto failure = ModelLifecycleContract::streamFailure(
+          event.error, pmText(this, QStringLiteral("plugin_manager.model.status_failed_generic"),
+                              QStringLiteral("模型状态订阅失败")))) {
+    showError(*failure);
+    return;
+  }
+  if (!event.snapshot.isEmpty()) {
+    models_ = event.snapshot;
+    render();
+  }
+}
+
+QCoro::Task<> ModelLifecycleCard::loadModels() {
+  QPointer<ModelLifecycleCard> self(this);
+  loading_ = true;
+  render();
+  try {
+    auto c = client();
+    const auto answer = co_await c->listPluginModels(workerType_);
+    if (self) {
+      if (auto failure = ModelLifecycleContract::streamFailure(
+              answer.error, pmText(self, QStringLiteral("plugin_manager.model.load_failed_generic"),
+                                   QStringLiteral("加载模型失败")))) {
+        self->showError(*failure);
+      } else {
+        self->models_ = answer.value;
+      }
+    }
+  } catch (...) {
+    if (self) {
+      self->showModelError(QStringLiteral("plugin_manager.model.load_failed"), QStringLiteral("加载模型失败: {error}"),
+                           std::current_exception());
+    }
+  }
+  if (!self) {
+    co_return;
+  }
+  co_await self->loadQuarantines();
+  if (self) {
+    self->loading_ = false;
+    self->render();
+  }
+}
+
+QCoro::Task<> ModelLifecycleCard::loadQuarantines() {
+  QPointer<ModelLifecycleCard> self(this);
+  try {
+    auto c = client();
+    const auto answer = co_await c->listQuarantinedModelSnapshots(pluginId_);
+    if (!self) {
+      co_return;
+    }
+    if (auto failure = ModelLifecycleContract::streamFailure(
+            answer.error, pmText(self, QStringLiteral("plugin_manager.model.quarantine_load_failed_generic"),
+                                 QStringLiteral("加载隔离模型失败")))) {
+      self->showError(*failure);
+      co_return;
+    }
+    self->quarantines_ = answer.value;
+    self->render();
+  } catch (...) {
+    if (self) {
+      self->showModelError(QStringLiteral("plugin_manager.model.quarantine_load_failed"),
+                           QStringLiteral("加载隔离模型失败: {error}"), std::current_exception());
+    }
+  }
+}
+
+QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
+  QPointer<ModelLifecycleCard> self(this);
+  const QString modelId = snapshot.definition.modelId;
+  auto subscription = std::make_shared<core::async::Subscription>();
+  // true: the stream ended by itself; false: the card stopped it.
+  auto done = std::make_shared<core::async::Completer<bool>>();
+  try {
+    auto stream = client()->installPluginModel(workerType_, modelId, requestId(QStringLiteral("install"), modelId));
+    std::weak_ptr<core::async::Subscription> weakSub = subscription;
+    auto onData = [self, done, weakSub, modelId](const ModelStatusEvent& event) {
+      if (done->isCompleted()) {
+        return;
+      }
+      const auto stop = [&] {
+        done->complete(false);
+        if (auto sub = weakSub.lock()) {
+          sub->cancel();
+        }
+      };
+      if (!self) {
+        stop();
+        return;
+      }
+      self->lastSequence_ = event.sequence;
+      self->operations_.track(modelId, event);
+      self->render();
+      std::optional<QString> end;
+      if (event.cancelled) {
+        end = pmText(self, QStringLiteral("plugin_manager.model.install_cancelled"), QStringLiteral("安装已取消"));
+      } else if (event.error) {
+        const auto message = ModelLifecycleContract::errorMessage(event.error);
+        if (message) {
+          end = message->isEmpty() ? pmText(self, QStringLiteral("plugin_manager.model.install_failed_generic"),
+                                            QStringLiteral("安装失败"))
+                                   : *message;
+        }
+      }
+      if (end) {
+        self->showError(*end);
+        stop();
+        return;
+      }
+      if (!event.snapshot.isEmpty()) {
+        self->models_ = event.snapshot;
+        self->render();
+      } else if (event.runtime) {
+        self->models_ = withReplacedRuntime(self->models_, *event.runtime);
+        self->render();
+      }
+    };
+    *subscription = stream.listen(
+        onData, [done](std::exception_ptr error) { done->completeError(error); }, [done] { done->complete(true); });
+    installs_.push_back(subscription);
+    const bool ended = co_await done->wait();
+    if (!self) {
+      co_return;
+    }
+    self->installs_.erase(std::remove(self->installs_.begin(), self->installs_.end(), subscription),
+                          self->installs_.end());
+    if (ended) {
+      co_await self->loadModels();
+    }
+  } catch (...) {
+    subscription->cancel();
+    if (self) {
+      self->installs_.erase(std::remove(self->installs_.begin(), self->installs_.end(), subscription),
+                            self->installs_.end());
+      self->showModelError(QStringLiteral("plugin_manager.model.install_failed"), QStringLiteral("安装失败: {error}"),
+                           std::current_exception());
+    }
+  }
+}
+
+QCoro::Task<> ModelLifecycleCard::operate(ModelSnapshot snapshot, QString action) {
+  QPointer<ModelLifecycleCard> self(this);
+  const QString modelId = snapshot.definition.modelId;
+  try {
+    auto c = client();
+    const auto answer = co_await c->operate(action, workerType_, modelId, requestId(action, modelId),
+                                            action == QLatin1String("uninstall"));
+    if (!self) {
+      co_return;
+    }
+    if (auto failure = ModelLifecycleContract::unaryFailure(
+            answer.error,
+            pmText(self, QStringLiteral("plugin_manager.model.action_failed_generic"), QStringLiteral("模型操作失败")),
+            answer.success)) {
+      self->showError(*failure);
+      co_return;
+    }
+    co_await self->loadModels();
+  } catch (...) {
+    if (self) {
+      self->showModelError(QStringLiteral("plugin_manager.model.action_failed"), QStringLiteral("模型操作失败: {error}"),
+                           std::current_exception());
+    }
+  }
+}
+
+QCoro::Task<> ModelLifecycleCard::cancel(ModelSnapshot snapshot) {
+  QPointer<ModelLifecycleCard> self(this);
+  const QString modelId = snapshot.definition.modelId;
+  const auto operation = operations_.operationOf(modelId);
+  if (!operation) {
+    co_return;
+  }
+  try {
+    auto c = client();
+    const auto answer =
+        co_await c->cancelPluginModelOperation(workerType_, *operation, requestId(QStringLiteral("cancel"), modelId));
+    if (self) {
+      if (auto failure = ModelLifecycleContract::unaryFailure(
+              answer.error,
+              pmText(self, QStringLiteral("plugin_manager.model.cancel_failed_generic"),
+                     QStringLiteral("取消安装失败")),
+              answer.success)) {
+        self->showError(*failure);
+      }
+    }
+  } catch (...) {
+    if (self) {
+      self->showModelError(QStringLiteral("plugin_manager.model.cancel_failed"), QStringLiteral("取消安装失败: {error}"),
+                           std::current_exception());
+    }
+  }
+}
+
+QCoro::Task<> ModelLifecycleCard::deleteQuarantine(QuarantinedModelSnapshot entry, std::optional<bool> confirm) {
+  QPointer<ModelLifecycleCard> self(this);
+  if (!confirm) {
+    auto* dialog = core::widgets::AppDialog::confirmDanger(
+        this, pmText(this, QStringLiteral("plugin_manager.model.quarantine_delete_title"), QStringLiteral("删除隔离模型？")),
+        pmText(this, QStringLiteral("plugin_manager.model.quarantine_delete_message"),
+               QStringLiteral("将永久删除 {name}（{size}）。安全检查拒绝的模型不会自动恢复。"),
+               {{QStringLiteral("name"), entry.originalName}, {QStringLiteral("size"), modelBytes(entry.sizeBytes)}}),
+        {.cancelLabel = pmText(this, QStringLiteral("common.cancel"), QStringLiteral("取消")),
+         .confirmLabel = pmText(this, QStringLiteral("plugin_manager.model.quarantine_delete"), QStringLiteral("永久删除")),
+         .confirmKey = QStringLiteral("model_quarantine_delete_confirm")});
+    confirm = (co_await core::widgets::AppDialog::result(dialog)).value_or(false);
+  }
+  if (!self || !*confirm) {
+    co_return;
+  }
+  try {
+    auto c = self->client();
+    const auto answer = co_await c->deleteQuarantinedModelSnapshot(entry.quarantineId);
+    if (!self) {
+      co_return;
+    }
+    if (auto failure = ModelLifecycleContract::unaryFailure(
+            answer.error,
+            pmText(self, QStringLiteral("plugin_manager.model.quarantine_delete_failed_generic"),
+                   QStringLiteral("删除隔离模型失败")),
+            answer.success)) {
+      self->showError(*failure);
+      co_return;
+    }
+    co_await self->loadQuarantines();
+  } catch (...) {
+    if (self) {
+      self->showModelError(QStringLiteral("plugin_manager.model.quarantine_delete_failed"),
+                           QStringLiteral("删除隔离模型失败: {error}"), std::current_exception());
+    }
+  }
+}
+
+}  // namespace features::plugin_manager

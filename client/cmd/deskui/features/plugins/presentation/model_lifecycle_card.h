@@ -1,0 +1,110 @@
+#pragma once
+
+// The Model tab of a local plugin: its models with their state and compatibility, kept current
+// from the node agent's model status stream, and the install (followed, cancellable), enable,
+// disable and uninstall of models, with the quarantined snapshots that the safety check refused.
+//
+// The status stream is re-subscribed one second after it fails or ends, from the last sequence
+// seen; a failure is logged and shown once per outage, not on every attempt.
+
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
+#include "features/plugins/domain/model_lifecycle_contract.h"
+#include "features/plugins/domain/plugin_model_client.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace features::plugin_manager {
+
+class ModelLifecycleCard final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  using AccentColor = std::function<QColor(const QWidget*)>;
+  static constexpr core::async::Duration kResubscribeDelay{1000};
+
+  ModelLifecycleCard(QString pluginId, WorkerType workerType, ModelText pluginLabel, QString icon, AccentColor accent,
+                     QWidget* parent = nullptr);
+  ~ModelLifecycleCard() override;
+
+  [[nodiscard]] const QList<ModelSnapshot>& models() const { return models_; }
+  [[nodiscard]] const QList<QuarantinedModelSnapshot>& quarantines() const { return quarantines_; }
+  [[nodiscard]] bool isLoading() const { return loading_; }
+  [[nodiscard]] std::int64_t lastSequence() const { return lastSequence_; }
+  [[nodiscard]] std::optional<QString> operationOf(const QString& modelId) const { return operations_.operationOf(modelId); }
+  [[nodiscard]] bool reconnectPending() const { return reconnect_.isActive(); }
+
+  // The flows behind the buttons (public for the tabs' tests).
+  QCoro::Task<> loadModels();
+  QCoro::Task<> install(ModelSnapshot snapshot);
+  QCoro::Task<> operate(ModelSnapshot snapshot, QString action);
+  QCoro::Task<> cancel(ModelSnapshot snapshot);
+  QCoro::Task<> deleteQuarantine(QuarantinedModelSnapshot entry, std::optional<bool> confirm = std::nullopt);
+  void showQuarantines();
+
+ protected:
+  void attachedToScope() override;
+  void updateView() override {}
+
+ private:
+  // Flows (model_lifecycle_card.cpp).
+  [[nodiscard]] std::shared_ptr<PluginModelClient> client();
+  void subscribe();
+  void scheduleReconnect();
+  void onStatusEvent(const ModelStatusEvent& event);
+  void onStatusFailure(const std::exception_ptr& error);
+  QCoro::Task<> loadQuarantines();
+  [[nodiscard]] QString requestId(const QString& action, const QString& modelId);
+  void showError(const QString& text);
+  void showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error);
+
+  // View (model_lifecycle_view.cpp): built once, then shown again in place.
+  class ModelRow;
+  void render();
+  void setupView();
+  QWidget* header();
+  QWidget* quarantineBanner();
+  void confirmUninstall(const ModelSnapshot& snapshot);
+  [[nodiscard]] QString text(const ModelText& t) const;
+
+  QString pluginId_;
+  WorkerType workerType_;
+  ModelText pluginLabel_;
+  QString icon_;
+  AccentColor accent_;
+
+  QList<ModelSnapshot> models_;
+  QList<QuarantinedModelSnapshot> quarantines_;
+  bool loading_ = false;
+  core::async::Subscription subscription_;
+  core::async::Timer reconnect_;
+  ModelOperationTracker operations_;
+  std::int64_t lastSequence_ = 0;
+  std::int64_t requestCounter_ = 0;
+  bool outage_ = false;
+  int generation_ = 0;
+  std::vector<std::shared_ptr<core::async::Subscription>> installs_;
+  QVBoxLayout* column_ = nullptr;
+  bool viewBuilt_ = false;
+  QLabel* active_ = nullptr;
+  QWidget* banner_ = nullptr;
+  QLabel* bannerText_ = nullptr;
+  QWidget* loadingView_ = nullptr;
+  QWidget* emptyView_ = nullptr;
+  QWidget* list_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<ModelRow>> rows_;
+};
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,370 @@
+#include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/reflection.h>
+
+#include "core/i18n/i18n_providers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace features::plugin_manager::analysis {
+
+namespace {
+
+namespace utilpb = ::vantrel::client::plugins::analysis;
+namespace gpb = ::google::protobuf;
+
+const QString kRuleDouble = QString(39, QChar(0x2550));
+const QString kRuleSingle = QString(39, QChar(0x2500));
+
+QString utilQt(const std::string& text) { return QString::fromStdString(text); }
+
+QString rt(const std::optional<core::i18n::I18nService>& table, const char* key, const char* fallback,
+           const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+QString shortestReal(double value) { return QString::number(value, 'g', 9); }
+
+QJsonValue fieldValueJson(const gpb::Message& message, const gpb::FieldDescriptor* field, int index);
+
+QJsonValue messageJson(const gpb::Message& message) {
+  QJsonObject object;
+  std::vector<const gpb::FieldDescriptor*> fields;
+  message.GetReflection()->ListFields(message, &fields);
+  for (const auto* field : fields) {
+    const QString key = QString::number(field->number());
+    if (field->is_repeated()) {
+      QJsonArray list;
+      const int size = message.GetReflection()->FieldSize(message, field);
+      for (int i = 0; i < size; ++i) {
+        list.append(fieldValueJson(message, field, i));
+      }
+      object.insert(key, list);
+    } else {
+      object.insert(key, fieldValueJson(message, field, -1));
+    }
+  }
+  return object;
+}
+
+QJsonValue fieldValueJson(const gpb::Message& message, const gpb::FieldDescriptor* field, int index) {
+  const auto* r = message.GetReflection();
+  const bool repeated = index >= 0;
+  switch (field->cpp_type()) {
+    case gpb::FieldDescriptor::CPPTYPE_INT32:
+      return repeated ? r->GetRepeatedInt32(message, field, index) : r->GetInt32(message, field);
+    case gpb::FieldDescriptor::CPPTYPE_UINT32:
+      return static_cast<qint64>(repeated ? r->GetRepeatedUInt32(message, field, index) : r->GetUInt32(message, field));
+    case gpb::FieldDescriptor::CPPTYPE_INT64:
+      return QString::number(repeated ? r->GetRepeatedInt64(message, field, index) : r->GetInt64(message, field));
+    case gpb::FieldDescriptor::CPPTYPE_UINT64:
+      return QString::number(repeated ? r->GetRepeatedUInt64(message, field, index) : r->GetUInt64(message, field));
+    case gpb::FieldDescriptor::CPPTYPE_FLOAT:
+      // The float's own shortest digits, not those of its double widening.
+      return QString::number(repeated ? r->GetRepeatedFloat(message, field, index) : r->GetFloat(message, field), 'g', 7)
+          .toDouble();
+    case gpb::FieldDescriptor::CPPTYPE_DOUBLE:
+      return repeated ? r->GetRepeatedDouble(message, field, index) : r->GetDouble(message, field);
+    case gpb::FieldDescriptor::CPPTYPE_BOOL:
+      return repeated ? r->GetRepeatedBool(message, field, index) : r->GetBool(message, field);
+    case gpb::FieldDescriptor::CPPTYPE_ENUM:
+      return repeated ? r->GetRepeatedEnumValue(message, field, index) : r->GetEnumValue(message, field);
+    case gpb::FieldDescriptor::CPPTYPE_STRING:
+      return utilQt(repeated ? r->GetRepeatedString(message, field, index) : r->GetString(message, field));
+    case gpb::FieldDescriptor::CPPTYPE_MESSAGE:
+      return messageJson(repeated ? r->GetRepeatedMessage(message, field, index) : r->GetMessage(message, field));
+  }
+  return {};
+}
+
+QString printedValue(const QJsonValue& value) {
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    // Keys in field-number order.
+    QList<int> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      keys.append(it.key().toInt());
+    }
+    std::sort(keys.begin(), keys.end());
+    QStringList parts;
+    for (int key : keys) {
+      parts.append(QString::number(key) + QStringLiteral(": ") + printedValue(object.value(QString::number(key))));
+    }
+    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+  }
+  if (value.isArray()) {
+    QStringList parts;
+    for (const auto& item : value.toArray()) {
+      parts.append(printedValue(item));
+    }
+    return u'[' + parts.join(QStringLiteral(", ")) + u']';
+  }
+  if (value.isBool()) {
+    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  }
+  if (value.isDouble()) {
+    const double d = value.toDouble();
+    if (std::floor(d) == d && std::abs(d) < 1e15) {
+      return QString::number(static_cast<long long>(d));
+    }
+    return shortestReal(d);
+  }
+  return value.toString();
+}
+
+}  // namespace
+
+QString getLanguageDisplayName(const QString& code, const std::optional<core::i18n::I18nService>& table) {
+  struct Name {
+    const char* code;
+    const char* key;
+    const char* fallback;
+  };
+  static constexpr Name kNames[] = {
+      {"zh", "analysis.debug.language_name.zh", "🇨🇳 中文"},     {"en", "analysis.debug.language_name.en", "🇺🇸 英文"},
+      {"ja", "analysis.debug.language_name.ja", "🇯🇵 日文"},     {"de", "analysis.debug.language_name.de", "🇩🇪 德文"},
+      {"fr", "analysis.debug.language_name.fr", "🇫🇷 法文"},     {"es", "analysis.debug.language_name.es", "🇪🇸 西班牙文"},
+      {"ko", "analysis.debug.language_name.ko", "🇰🇷 韩文"},     {"ru", "analysis.debug.language_name.ru", "🇷🇺 俄文"},
+      {"pt", "analysis.debug.language_name.pt", "🇵🇹 葡萄牙文"}, {"it", "analysis.debug.language_name.it", "🇮🇹 意大利文"}};
+  for (const auto& name : kNames) {
+    if (code == QLatin1String(name.code)) {
+      return rt(table, name.key, name.fallback);
+    }
+  }
+  return code;
+}
+
+QString resolveLanguageNameFromSupportedLanguages(const QString& code, const QList<SupportedLanguage>& languages,
+                                                  const std::optional<core::i18n::I18nService>& table) {
+  if (code.isEmpty()) {
+    return {};
+  }
+  for (const auto& language : languages) {
+    if (language.code == code) {
+      return language.name;
+    }
+  }
+  return getLanguageDisplayName(code, table);
+}
+
+QList<int> visibleTokenIndices(const utilpb::TokenizeResponse& response, bool includeStopwords, bool enforceLength) {
+  QList<int> indices;
+  for (int i = 0; i < response.tokens_size(); ++i) {
+    const auto& token = response.tokens(i);
+    if (token.is_stopword() && !includeStopwords) {
+      continue;
+    }
+    if (enforceLength && !token.is_length_valid()) {
+      continue;
+    }
+    indices.append(i);
+  }
+  return indices;
+}
+
+QList<QPair<QString, int>> posTagCounts(const utilpb::TokenizeResponse& response, int limit) {
+  QList<QPair<QString, int>> counts;
+  QHash<QString, int> at;
+  for (const auto& token : response.tokens()) {
+    if (token.pos_tag().empty()) {
+      continue;
+    }
+    const QString tag = utilQt(token.pos_tag());
+    if (const auto it = at.constFind(tag); it != at.constEnd()) {
+      ++counts[*it].second;
+    } else {
+      at.insert(tag, static_cast<int>(counts.size()));
+      counts.append({tag, 1});
+    }
+  }
+  std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (counts.size() > limit) {
+    counts.resize(limit);
+  }
+  return counts;
+}
+
+QString buildTokenizeReport(const utilpb::TokenizeResponse& response, const QList<SupportedLanguage>& languages,
+                            const TokenizeReportFlags& flags, const std::optional<core::i18n::I18nService>& table) {
+  QStringList lines;
+  lines << kRuleDouble << rt(table, "analysis.debug.report.tokenize_overview", "📊 分析结果概览") << kRuleDouble;
+  lines << rt(table, "analysis.debug.report.detected_language", "🌐 检测语言: ") +
+               resolveLanguageNameFromSupportedLanguages(utilQt(response.detected_language()), languages, table);
+  lines << rt(table, "analysis.debug.report.tokenizer", "🔧 分词器: ") + utilQt(response.tokenizer_type());
+  lines << rt(table, "analysis.debug.report.processing_time", "⏱️ 处理时间: ") + fixed(static_cast<double>(response.processing_time_us()) / 1000.0, 2) +
+               QStringLiteral("ms");
+  lines << rt(table, "analysis.debug.report.token_count", "📝 词元数量: ") + QString::number(response.tokens_size());
+  lines << QString();
+  const bool hasTokens = response.tokens_size() > 0;
+  if (flags.tokenizeFeature && hasTokens) {
+    QStringList finals;
+    QStringList detailed;
+    bool anySynonyms = false;
+    for (const auto& token : response.tokens()) {
+      const QString text = utilQt(token.text());
+      if (!token.is_stopword() && token.is_length_valid()) {
+        finals << text;
+      }
+      QString item = text;
+      if (flags.includePos && !token.pos_tag().empty()) {
+        item += u'/' + utilQt(token.pos_tag());
+      }
+      if (token.is_stopword()) {
+        item += rt(table, "analysis.debug.report.stopword_mark", "[停]");
+      }
+      if (!token.is_length_valid() && !flags.enforceLength) {
+        item += rt(table, "analysis.debug.report.length_mark", "[长度不符]");
+      }
+      detailed << item;
+      anySynonyms = anySynonyms || token.synonyms_size() > 0;
+    }
+    lines << kRuleSingle << rt(table, "analysis.debug.report.final_tokens", "📝 最终分词:") << kRuleSingle << finals.join(QStringLiteral(" | ")) << QString();
+    lines << kRuleSingle << rt(table, "analysis.debug.report.detailed_tokens", "🔍 详细分词:") << kRuleSingle << detailed.join(QStringLiteral(" | ")) << QString();
+    if (anySynonyms) {
+      lines << kRuleSingle << rt(table, "analysis.debug.report.synonyms", "📚 同义词:") << kRuleSingle;
+      for (const auto& token : response.tokens()) {
+        if (token.synonyms_size() == 0) {
+          continue;
+        }
+        QStringList synonyms;
+        for (const auto& s : token.synonyms()) {
+          synonyms << utilQt(s);
+        }
+        lines << QStringLiteral("  ") + utilQt(token.text()) + QStringLiteral(" → ") + synonyms.join(QStringLiteral(", "));
+      }
+      lines << QString();
+    }
+  }
+  if (response.entities_size() > 0) {
+    lines << kRuleSingle << rt(table, "analysis.debug.report.entities", "🏷️ 实体识别:") << kRuleSingle;
+    for (const auto& entity : response.entities()) {
+      lines << QStringLiteral("  ") + utilQt(entity.text()) + QStringLiteral(" [") + utilQt(entity.label()) +
+                   rt(table, "analysis.debug.report.confidence_open", "] (置信度: ") + (entity.score() > 0 ? fixed(entity.score(), 2) : QStringLiteral("N/A")) +
+                   u')';
+    }
+    lines << QString();
+  }
+  if (flags.includePos && hasTokens) {
+    lines << kRuleSingle << rt(table, "analysis.debug.report.pos_stats", "📝 词性统计:") << kRuleSingle;
+    for (const auto& [tag, count] : posTagCounts(response, 10)) {
+      lines << QStringLiteral("  ") + tag + QStringLiteral(": ") + QString::number(count);
+    }
+    lines << QString();
+  }
+  if (flags.includeStopwords && hasTokens) {
+    int stopwords = 0;
+    for (const auto& token : response.tokens()) {
+      stopwords += token.is_stopword() ? 1 : 0;
+    }
+    lines << rt(table, "analysis.debug.report.stopword_count", "🚫 停用词数量: ") + QString::number(stopwords) + QStringLiteral(" / ") +
+                 QString::number(response.tokens_size());
+  }
+  if (response.keywords_size() > 0) {
+    lines << kRuleSingle << rt(table, "analysis.debug.report.keywords", "🔑 关键词:") << kRuleSingle;
+    for (const auto& keyword : response.keywords()) {
+      lines << QStringLiteral("  ") + utilQt(keyword.text()) + QStringLiteral(" (score: ") + fixed(keyword.score(), 4) + u')';
+    }
+    lines << QString();
+  }
+  return lines.join(u'\n') + u'\n';
+}
+
+long long debugRound(double value) { return static_cast<long long>(std::round(value)); }
+
+QString buildChunkReport(const utilpb::ChunkSplitResponse& response, const QList<SupportedLanguage>& languages,
+                         int maxChunkSize, int overlapSize, const std::optional<core::i18n::I18nService>& table) {
+  qint64 totalChars = 0;
+  qint64 totalSentences = 0;
+  for (const auto& chunk : response.chunks()) {
+    totalChars += utilQt(chunk.content()).size();
+    totalSentences += chunk.sentence_count();
+  }
+  const int count = response.chunks_size();
+  QStringList lines;
+  lines << kRuleDouble << rt(table, "analysis.debug.report.chunk_overview", "✂️ 切分结果概览") << kRuleDouble;
+  lines << rt(table, "analysis.debug.report.detected_language", "🌐 检测语言: ") +
+               resolveLanguageNameFromSupportedLanguages(utilQt(response.detected_language()), languages, table);
+  lines << rt(table, "analysis.debug.report.processing_time", "⏱️ 处理时间: ") + fixed(static_cast<double>(response.processing_time_us()) / 1000.0, 2) +
+               QStringLiteral("ms");
+  lines << rt(table, "analysis.debug.report.chunk_count", "📦 切分数量: ") + QString::number(count) + rt(table, "analysis.debug.report.chunk_unit", " 个块");
+  lines << rt(table, "analysis.debug.report.max_chunk", "📏 最大块大小: ") + QString::number(maxChunkSize);
+  lines << rt(table, "analysis.debug.report.overlap", "🔗 重叠大小: ") + QString::number(overlapSize);
+  lines << QString() << rt(table, "analysis.debug.report.statistics", "📊 统计信息:");
+  lines << rt(table, "analysis.debug.report.total_chars", "  - 总字符数: ") + QString::number(totalChars);
+  lines << rt(table, "analysis.debug.report.total_sentences", "  - 总句子数: ") + QString::number(totalSentences);
+  lines << rt(table, "analysis.debug.report.average_chunk", "  - 平均块大小: ") +
+               QString::number(count == 0 ? 0 : debugRound(static_cast<double>(totalChars) / count));
+  lines << QString() << kRuleSingle << rt(table, "analysis.debug.report.chunk_details", "📋 切分详情:") << kRuleSingle;
+  for (const auto& chunk : response.chunks()) {
+    const QString content = utilQt(chunk.content());
+    lines << QString() << rt(table, "analysis.debug.report.chunk_number", "【块 {number}】", {{QStringLiteral("number"), chunk.index() + 1}});
+    lines << rt(table, "analysis.debug.report.position", "  位置: ") + QString::number(chunk.start_offset()) + QStringLiteral(" - ") +
+                 QString::number(chunk.end_offset());
+    lines << rt(table, "analysis.debug.report.chars", "  字符数: ") + QString::number(content.size());
+    lines << rt(table, "analysis.debug.report.sentences", "  句子数: ") + QString::number(chunk.sentence_count());
+    lines << rt(table, "analysis.debug.report.content", "  内容: ") + (content.size() <= 100 ? content : content.left(100) + QStringLiteral("..."));
+  }
+  return lines.join(u'\n') + u'\n';
+}
+
+QString buildLanguageReport(const utilpb::DetectLanguageResponse& response,
+                            const std::optional<core::i18n::I18nService>& table) {
+  QStringList lines;
+  lines << rt(table, "analysis.debug.report.language_result", "🌐 检测结果: ") + utilQt(response.language()) + QStringLiteral(" (") + utilQt(response.code()) + u')';
+  lines << rt(table, "analysis.debug.report.confidence", "📊 置信度: ") + fixed(response.confidence() * 100.0, 1) + u'%';
+  if (!response.script().empty()) {
+    lines << rt(table, "analysis.debug.report.script", "✍️ 文字系统: ") + utilQt(response.script());
+  }
+  if (response.all_languages_size() >= 2) {
+    lines << QString() << rt(table, "analysis.debug.report.other_languages", "📋 其他可能的语言:");
+    for (int i = 1; i < response.all_languages_size() && i <= 5; ++i) {
+      const auto& score = response.all_languages(i);
+      lines << QStringLiteral("  - ") + utilQt(score.language()) + QStringLiteral(" (") + utilQt(score.code()) +
+                   QStringLiteral("): ") + fixed(score.confidence() * 100.0, 1) + u'%';
+    }
+  }
+  return lines.join(u'\n') + u'\n';
+}
+
+QString fieldNumberJson(const gpb::Message& message) {
+  return QString::fromUtf8(QJsonDocument(messageJson(message).toObject()).toJson(QJsonDocument::Indented));
+}
+
+QString fieldNumberPrinted(const gpb::Message& message) { return printedValue(messageJson(message)); }
+
+QString compactMetadataValue(const QString& value) {
+  if (value.size() < 25) {
+    return value;
+  }
+  return value.left(12) + QStringLiteral("...") + value.right(6);
+}
+
+QStringList parsePredicateAllowlist(const QString& text) {
+  QStringList pieces;
+  // visible-text-ok: the separators of the allowlist, not a text
+  for (const auto& piece : text.split(QRegularExpression(QStringLiteral("[,，\\n\\r]")))) {
+    const QString trimmed = piece.trimmed();
+    if (!trimmed.isEmpty()) {
+      pieces.append(trimmed);
+    }
+  }
+  return pieces;
+}
+
+int debugIntegerOr(const QString& text, int fallback) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok ? value : fallback;
+}
+
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,150 @@
+#include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
+
+#include "core/services/state_error.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
+#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
+
+namespace features::plugin_manager::analysis {
+
+namespace {
+
+std::string debugStd(const std::optional<QString>& text) { return text.value_or(QString()).toStdString(); }
+
+template <class Client>
+std::shared_ptr<const Client> requireDebugClient(std::shared_ptr<const Client> client) {
+  if (!client) {
+    throw core::services::StateError(QString::fromLatin1(kAnalysisChannelMissing));
+  }
+  return client;
+}
+
+constexpr std::chrono::seconds kTokenizeDeadline{15};
+constexpr std::chrono::seconds kChunkDeadline{20};
+constexpr std::chrono::seconds kDetectDeadline{10};
+constexpr std::chrono::seconds kRelationsDeadline{25};
+constexpr std::chrono::seconds kDependenciesDeadline{20};
+
+}  // namespace
+
+debugpb::TokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId) {
+  debugpb::TokenizeRequest request;
+  request.set_text(options.text.toStdString());
+  request.set_language(debugStd(options.language));
+  request.set_include_pos(options.includePos);
+  request.set_include_stopwords(options.includeStopwords);
+  request.set_min_token_length(options.minTokenLength);
+  request.set_max_token_length(options.maxTokenLength);
+  for (const auto feature : options.features) {
+    request.add_features(feature);
+  }
+  request.set_model_id(debugStd(options.modelId));
+  request.set_enforce_length_filter(options.enforceLength);
+  request.set_space_id(spaceId.toStdString());
+  return request;
+}
+
+debugpb::ChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
+                                                       debugpb::ChunkSplitMode mode, const std::optional<QString>& modelId,
+                                                       int overlapSize, const QString& text, const QString& spaceId) {
+  debugpb::ChunkSplitRequest request;
+  request.set_text(text.toStdString());
+  request.set_language(debugStd(language));
+  request.set_max_chunk_size(maxChunkSize);
+  request.set_mode(mode);
+  request.set_overlap_size(overlapSize);
+  request.set_model_id(debugStd(modelId));
+  request.set_space_id(spaceId.toStdString());
+  return request;
+}
+
+debugpb::ExtractRelationsRequest buildExtractRelationsDebugRequest(bool includeDependencies,
+                                                                   const std::optional<QString>& language,
+                                                                   const std::optional<QString>& modelId,
+                                                                   const QStringList& predicateAllowlist, const QString& text,
+                                                                   double minConfidence, const QString& spaceId) {
+  debugpb::ExtractRelationsRequest request;
+  request.set_text(text.toStdString());
+  request.set_language(debugStd(language));
+  request.set_model_id(debugStd(modelId));
+  request.set_extractor_type(debugpb::RELATION_EXTRACTOR_TYPE_RULE_BASED);
+  request.set_include_dependencies(includeDependencies);
+  request.set_min_confidence(static_cast<float>(minConfidence));
+  for (const auto& entry : predicateAllowlist) {
+    const QString trimmed = entry.trimmed();
+    if (!trimmed.isEmpty()) {
+      request.add_predicate_allowlist(trimmed.toStdString());
+    }
+  }
+  request.set_space_id(spaceId.toStdString());
+  return request;
+}
+
+debugpb::ParseDependenciesRequest buildParseDependenciesDebugRequest(const std::optional<QString>& language,
+                                                                     const std::optional<QString>& modelId,
+                                                                     const QString& text, const QString& spaceId) {
+  debugpb::ParseDependenciesRequest request;
+  request.set_text(text.toStdString());
+  request.set_language(debugStd(language));
+  request.set_model_id(debugStd(modelId));
+  request.set_include_pos(true);
+  request.set_include_lemma(true);
+  request.set_include_morph(false);
+  request.set_split_sentences(true);
+  request.set_space_id(spaceId.toStdString());
+  return request;
+}
+
+QString AnalysisDebugService::spaceId() const {
+  return normalizedAnalysisSpaceId(scope_->read(features::identity::activeSpaceIdProvider));
+}
+
+QCoro::Task<debugpb::TokenizeResponse> AnalysisDebugService::tokenize(TokenizeDebugOptions options) {
+  const auto client = requireDebugClient(scope_->read(analysisTokenizeClientProvider));
+  auto request = buildTokenizeDebugRequest(options, spaceId());
+  co_return co_await client->tokenize(std::move(request), analysisDeadline(std::chrono::milliseconds(kTokenizeDeadline)));
+}
+
+QCoro::Task<debugpb::ChunkSplitResponse> AnalysisDebugService::chunkSplit(std::optional<QString> language, int maxChunkSize,
+                                                                          debugpb::ChunkSplitMode mode,
+                                                                          std::optional<QString> modelId, int overlapSize,
+                                                                          QString text) {
+  const auto client = requireDebugClient(scope_->read(analysisChunkClientProvider));
+  auto request = buildChunkSplitDebugRequest(language, maxChunkSize, mode, modelId, overlapSize, text, spaceId());
+  co_return co_await client->chunkSplit(std::move(request), analysisDeadline(std::chrono::milliseconds(kChunkDeadline)));
+}
+
+QCoro::Task<debugpb::DetectLanguageResponse> AnalysisDebugService::detectLanguage(std::optional<QString> modelId,
+                                                                                  QString text, double confidenceThreshold) {
+  const auto client = requireDebugClient(scope_->read(analysisLanguageClientProvider));
+  debugpb::DetectLanguageRequest request;
+  request.set_text(text.toStdString());
+  request.set_confidence_threshold(static_cast<float>(confidenceThreshold));
+  request.set_model_id(debugStd(modelId));
+  co_return co_await client->detectLanguage(std::move(request), analysisDeadline(std::chrono::milliseconds(kDetectDeadline)));
+}
+
+QCoro::Task<debugpb::ExtractRelationsResponse> AnalysisDebugService::extractRelations(
+    bool includeDependencies, std::optional<QString> language, std::optional<QString> modelId, QStringList predicateAllowlist,
+    QString text, double minConfidence) {
+  const auto client = requireDebugClient(scope_->read(analysisDependencyClientProvider));
+  auto request = buildExtractRelationsDebugRequest(includeDependencies, language, modelId, predicateAllowlist, text,
+                                                   minConfidence, spaceId());
+  co_return co_await client->extractRelations(std::move(request),
+                                              analysisDeadline(std::chrono::milliseconds(kRelationsDeadline)));
+}
+
+QCoro::Task<debugpb::ParseDependenciesResponse> AnalysisDebugService::parseDependencies(std::optional<QString> language,
+                                                                                        std::optional<QString> modelId,
+                                                                                        QString text) {
+  const auto client = requireDebugClient(scope_->read(analysisDependencyClientProvider));
+  auto request = buildParseDependenciesDebugRequest(language, modelId, text, spaceId());
+  co_return co_await client->parseDependencies(std::move(request),
+                                               analysisDeadline(std::chrono::milliseconds(kDependenciesDeadline)));
+}
+
+const core::state::Provider<std::shared_ptr<AnalysisDebugService>> analysisDebugServiceProvider(
+    [](core::state::Ref& ref) { return std::make_shared<AnalysisDebugService>(ref.container()); },
+    {.name = "analysisDebugServiceProvider"});
+
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,329 @@
+// The dictionary operations against the fake node agent: the streamed import cut exactly as
+// `split -b 262144` cuts the file (and reassembling to the same sha256), imports of text files,
+// the export through a temporary file, and the texts and space of the edit operations.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
+#include "features/plugins/testing/plugin_settings_test_scope.h"
+
+namespace features::plugin_manager::analysis {
+namespace {
+
+using core::connection::testing::FakeNodeAgentProcess;
+
+constexpr char kDictionaryFacade[] = "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/";
+QString facadeMethod(const char* method) { return QString::fromLatin1(kDictionaryFacade) + QLatin1String(method); }
+QJsonArray reply(const QJsonObject& response) { return QJsonArray{QJsonObject{{"response", response}}}; }
+
+// The output of a command line, or an empty text when it fails.
+QString commandOutput(const QString& program, const QStringList& arguments, const QString& workingDir = {}) {
+  QProcess process;
+  if (!workingDir.isEmpty()) {
+    process.setWorkingDirectory(workingDir);
+  }
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    return {};
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class DictionaryWire : public ::testing::Test {
+ protected:
+  void start(const QJsonObject& methods, const QString& space = QStringLiteral("  team-1 ")) {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    const QJsonObject scenario{
+        {"machineId", "m"}, {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}}, {"methods", methods}};
+    ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+    connector =
+        std::make_unique<core::connection::NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
+    core::async::blockingWait(connector->initialize());
+    scope = std::make_unique<testing::PluginSettingsTestScope>(std::vector<core::state::Override>{
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get()),
+        features::identity::activeSpaceIdProvider.overrideWithValue(space)});
+  }
+  DictionaryOperationNotifier& operations() { return scope->container.read(dictionaryOperationProvider.notifier()); }
+  DictionaryOperationState state() { return scope->container.read(dictionaryOperationProvider); }
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = files.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  QTemporaryDir files;
+  FakeNodeAgentProcess agent;
+  std::unique_ptr<core::connection::NodeAgentConnector> connector;
+  std::unique_ptr<testing::PluginSettingsTestScope> scope;
+};
+
+TEST_F(DictionaryWire, ACustomDictionaryIsStreamedInTheBlocksOfSplitAndReassemblesToTheSameBytes) {
+  start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 7}})}});
+  // UTF-8 text whose three-byte characters fall across the block boundaries.
+  const std::vector<qsizetype> sizes{0, 262144, 262145, 2 * 262144 + 1000};
+  for (std::size_t round = 0; round < sizes.size(); ++round) {
+    const qsizetype size = sizes[round];
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+      if (size - bytes.size() >= 3 && QRandomGenerator::global()->bounded(2) == 0) {
+        bytes += QStringLiteral("词").toUtf8();
+      } else {
+        bytes += static_cast<char>('a' + QRandomGenerator::global()->bounded(26));
+      }
+    }
+    const QString path = writeFile(QStringLiteral("dict-%1.bin").arg(size), bytes);
+    core::async::blockingWait(operations().importDictionary(path, QStringLiteral("zh")));
+    ASSERT_TRUE(state().message.has_value()) << size;
+    EXPECT_TRUE(state().message->contains(QStringLiteral("7"))) << size;
+
+    const auto calls = agent.requests(facadeMethod("ImportDictionary"));
+    ASSERT_EQ(calls.size(), round + 1);
+    const auto messages = calls.back().value("body").toArray();
+    ASSERT_GE(messages.size(), 1);
+    const auto meta = messages[0].toObject().value("meta").toObject();
+    EXPECT_EQ(meta.value("spaceId").toString(), QStringLiteral("team-1"));
+    EXPECT_EQ(meta.value("language").toString(), QStringLiteral("zh"));
+    EXPECT_TRUE(meta.value("merge").toBool());
+    EXPECT_EQ(meta.value("fileName").toString(), QStringLiteral("dict-%1.bin").arg(size));
+    EXPECT_EQ(meta.value("totalBytes").toString().toLongLong(), size);
+    EXPECT_FALSE(meta.contains("dictionaryId"));
+
+    // The blocks that split cuts the same file into.
+    QTemporaryDir pieces;
+    ASSERT_FALSE(commandOutput(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("split -b 262144 '%1' part. && echo ok").arg(path)},
+                               pieces.path())
+                     .isEmpty());
+    const auto parts = QDir(pieces.path()).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_EQ(messages.size() - 1, parts.size()) << size;
+    QByteArray joined;
+    for (qsizetype i = 1; i < messages.size(); ++i) {
+      const auto message = messages[i].toObject();
+      EXPECT_FALSE(message.contains("meta"));
+      EXPECT_EQ(message.value("chunkIndex").toString(QStringLiteral("0")).toLongLong(), i - 1);
+      const QByteArray chunk = QByteArray::fromBase64(message.value("contentChunk").toString().toLatin1());
+      EXPECT_EQ(chunk.size(), parts[i - 1].size()) << size << " block " << i - 1;
+      joined += chunk;
+    }
+    const QString fileSum = commandOutput(QStringLiteral("sha256sum"), {path}).section(QLatin1Char(' '), 0, 0);
+    const QString joinedPath = writeFile(QStringLiteral("joined.bin"), joined);
+    const QString joinedSum = commandOutput(QStringLiteral("sha256sum"), {joinedPath}).section(QLatin1Char(' '), 0, 0);
+    ASSERT_FALSE(fileSum.isEmpty());
+    EXPECT_EQ(joinedSum, fileSum) << size;
+    operations().clearMessage();
+  }
+}
+
+TEST_F(DictionaryWire, EveryImportRefusesWhatIsNotUtf8OrCannotBeReadAndSaysWhyInPlainWords) {
+  start(QJsonObject{{facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 1}})},
+                    {facadeMethod("UpsertDictionary"), reply(QJsonObject{{"dictionary", QJsonObject{{"id", "d-1"}}}})},
+                    {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 1}})},
+                    {facadeMethod("UpsertSynonymGroup"), reply(QJsonObject{})}});
+  const QString latin = writeFile(QStringLiteral("latin1.txt"), QByteArray("caf\xe9\n"));
+  // A character cut off at the end is not UTF-8 either.
+  const QString cut = writeFile(QStringLiteral("cut.txt"), QStringLiteral("机器").toUtf8().left(4));
+  const QString missing = files.filePath(QStringLiteral("gone.txt"));
+  // Opens, then fails to read.
+  const QString unreadable = QStringLiteral("/proc/self/mem");
+  struct Case {
+    QString path;
+    DictionaryType type;
+    std::optional<QString> name;
+    QString error;
+  };
+  const QString notUtf8 = QStringLiteral("导入失败：文件不是 UTF-8 编码的纯文本");
+  const std::vector<Case> cases{
+      {latin, DictionaryType::user, std::nullopt, notUtf8},
+      {cut, DictionaryType::user, QStringLiteral("新词典"), notUtf8},
+      {missing, DictionaryType::user, std::nullopt, QStringLiteral("文件不存在：") + missing},
+      {unreadable, DictionaryType::user, std::nullopt, QStringLiteral("读取文件失败：") + unreadable},
+      {missing, DictionaryType::stopword, std::nullopt, QStringLiteral("文件不存在：") + missing},
+      {unreadable, DictionaryType::synonym, std::nullopt, QStringLiteral("读取文件失败：") + unreadable},
+  };
+  for (const auto& c : cases) {
+    core::async::blockingWait(operations().importDictionary(c.path, QStringLiteral("zh"), c.type, c.name));
+    EXPECT_EQ(state().error, c.error) << c.path.toStdString();
+    EXPECT_FALSE(state().message.has_value());
+  }
+  // Nothing reached the node agent, not even the dictionary a named import creates.
+  for (const char* method : {"ImportDictionary", "UpsertDictionary", "AddStopwords", "UpsertSynonymGroup"}) {
+    EXPECT_TRUE(agent.requests(facadeMethod(method)).empty()) << method;
+  }
+  // An export whose folder cannot be made names that folder, not the node agent.
+  const QString blocker = writeFile(QStringLiteral("plain-file"), "x");
+  core::async::blockingWait(
+      operations().exportDictionary(QStringLiteral("d-1"), QStringLiteral("zh"), blocker + QStringLiteral("/sub/out.txt")));
+  ASSERT_TRUE(state().error.has_value());
+  EXPECT_TRUE(state().error->contains(blocker)) << state().error->toStdString();
+  EXPECT_FALSE(state().error->contains(QStringLiteral("VT-")));
+}
+
+TEST_F(DictionaryWire, ANamedImportCreatesTheDictionaryFirstAndStreamsIntoIt) {
+  start(QJsonObject{
+      {facadeMethod("UpsertDictionary"), reply(QJsonObject{{"dictionary", QJsonObject{{"id", "d-9"}, {"name", "术语"}}}})},
+      {facadeMethod("ImportDictionary"), reply(QJsonObject{{"importedCount", 2}})}});
+  const QString path = writeFile(QStringLiteral("terms.txt"), "机器学习\n深度学习\n");
+  core::async::blockingWait(operations().importDictionary(path, QStringLiteral("zh"), DictionaryType::user,
+                                                          QStringLiteral("术语")));
+  const auto creates = agent.requests(facadeMethod("UpsertDictionary"));
+  ASSERT_EQ(creates.size(), 1U);
+  EXPECT_EQ(creates[0].value("body").toObject().value("description").toString(), QStringLiteral("导入的词典"));
+  const auto meta =
+      agent.requests(facadeMethod("ImportDictionary"))[0].value("body").toArray()[0].toObject().value("meta").toObject();
+  EXPECT_EQ(meta.value("dictionaryId").toString(), QStringLiteral("d-9"));
+  EXPECT_EQ(meta.value("name").toString(), QStringLiteral("术语"));
+  EXPECT_EQ(state().message, QStringLiteral("导入成功：已导入 2 条词条"));
+}
+
+TEST_F(DictionaryWire, TextImportsParseTheFileAndRefuseWhatIsNotUtf8) {
+  start(QJsonObject{
+      {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 2}})},
+      {facadeMethod("UpsertSynonymGroup"),
+       QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{}}},
+                  QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}}});
+  const QString stopwords = writeFile(QStringLiteral("stop.txt"), "  的  \n# 注释\n\n了\n");
+  core::async::blockingWait(operations().importDictionary(stopwords, QStringLiteral("zh"), DictionaryType::stopword));
+  const auto adds = agent.requests(facadeMethod("AddStopwords"));
+  ASSERT_EQ(adds.size(), 1U);
+  EXPECT_EQ(adds[0].value("body").toObject().value("words").toArray(), (QJsonArray{"的", "了"}));
+  EXPECT_EQ(state().message, QStringLiteral("导入成功：已导入 2 个停用词"));
+
+  const QString latin = writeFile(QStringLiteral("latin1.txt"), QByteArray("caf\xe9\n"));
+  core::async::blockingWait(operations().importDictionary(latin, QStringLiteral("zh"), DictionaryType::stopword));
+  ASSERT_TRUE(state().error.has_value());
+  EXPECT_TRUE(state().error->contains(QStringLiteral("UTF-8")));
+  EXPECT_EQ(agent.requests(facadeMethod("AddStopwords")).size(), 1U);
+
+  // Three groups: the second fails, the third is never sent.
+  const QString synonyms = writeFile(QStringLiteral("syn.txt"), "电脑 计算机\t微机\n单独\n手机 移动电话\n笔记本 手提电脑\n");
+  core::async::blockingWait(operations().importDictionary(synonyms, QStringLiteral("zh"), DictionaryType::synonym));
+  const auto groups = agent.requests(facadeMethod("UpsertSynonymGroup"));
+  ASSERT_EQ(groups.size(), 2U);
+  const auto first = groups[0].value("body").toObject();
+  EXPECT_EQ(first.value("mainWord").toString(), QStringLiteral("电脑"));
+  EXPECT_EQ(first.value("synonyms").toArray(), (QJsonArray{"计算机", "微机"}));
+  EXPECT_FALSE(first.contains("groupId"));
+  ASSERT_TRUE(state().error.has_value());
+  EXPECT_TRUE(state().error->contains(QStringLiteral("VT-2000")));
+}
+
+TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryArrived) {
+  const auto chunk = [](const char* text) { return QString::fromLatin1(QByteArray(text).toBase64()); };
+  start(QJsonObject{
+      {facadeMethod("ExportDictionary"),
+       QJsonArray{
+           QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"dictionaryId", "good"}}}}},
+                       {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"contentChunk", chunk("alpha\n")}}}},
+                                             QJsonObject{{"message", QJsonObject{{"contentChunk", ""}}}},
+                                             QJsonObject{{"message", QJsonObject{{"contentChunk", chunk("beta\n")},
+                                                                                 {"done", true},
+                                                                                 {"exportedCount", 2}}}}}}},
+           QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"dictionaryId", "broken"}}}}},
+                       {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"contentChunk", chunk("half\n")}}}},
+                                             QJsonObject{{"message", QJsonObject{{"error", QJsonObject{
+                                                                                              {"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}}}}}});
+  const QString target = files.filePath(QStringLiteral("out/sub/terms.txt"));
+  core::async::blockingWait(operations().exportDictionary(QStringLiteral("good"), QStringLiteral("zh"), target));
+  QFile written(target);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("alpha\nbeta\n"));
+  written.close();
+  EXPECT_EQ(state().message, QStringLiteral("已导出 2 条词条到 ") + target);
+
+  // A failure midway leaves the file the user chose to replace as it was.
+  core::async::blockingWait(operations().exportDictionary(QStringLiteral("broken"), QStringLiteral("zh"), target));
+  ASSERT_TRUE(state().error.has_value());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("alpha\nbeta\n"));
+  EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("terms.txt")});
+}
+
+TEST_F(DictionaryWire, EditOperationsSendTheNormalisedSpaceAndReportTheAnswersCounts) {
+  start(QJsonObject{{facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 3}})},
+                    {facadeMethod("UpdateDictionaryEnabled"),
+                     reply(QJsonObject{{"success", true}, {"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}})},
+                    {facadeMethod("AddDictionaryEntries"), reply(QJsonObject{{"addedCount", 1}, {"updatedCount", 1}})}},
+        QStringLiteral("   "));
+  core::async::blockingWait(operations().addStopwords(QStringLiteral("zh"), {QStringLiteral("a"), QStringLiteral("b")}));
+  EXPECT_EQ(state().message, QStringLiteral("已添加 3 个停用词"));
+  EXPECT_EQ(agent.requests(facadeMethod("AddStopwords"))[0].value("body").toObject().value("spaceId").toString(),
+            QStringLiteral("public"));
+  // The success flag is not read: the error decides.
+  core::async::blockingWait(operations().updateDictionaryEnabled(QStringLiteral("d1"), true, QStringLiteral("zh")));
+  EXPECT_EQ(state().error, QStringLiteral("Update failed"));
+  EXPECT_FALSE(state().message.has_value());
+
+  core::async::blockingWait(operations().batchAddDictionaryEntries(
+      QStringLiteral("# 注释\n\n  深度学习  n  2.5 \n机器学习 n x\n人工智能\n"), QStringLiteral("d1"), QStringLiteral("zh")));
+  EXPECT_EQ(state().message, QStringLiteral("已处理 2 条词条"));
+  const auto entries =
+      agent.requests(facadeMethod("AddDictionaryEntries"))[0].value("body").toObject().value("entries").toArray();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0].toObject().value("word").toString(), QStringLiteral("深度学习"));
+  EXPECT_DOUBLE_EQ(entries[0].toObject().value("weight").toDouble(), 2.5);
+  EXPECT_DOUBLE_EQ(entries[1].toObject().value("weight").toDouble(), 1.0);
+  EXPECT_FALSE(entries[2].toObject().contains("pos"));
+  EXPECT_FALSE(entries[2].toObject().contains("weight"));
+
+  // Nothing to send: no call.
+  core::async::blockingWait(
+      operations().batchAddDictionaryEntries(QStringLiteral("# only\n\n"), QStringLiteral("d1"), QStringLiteral("zh")));
+  EXPECT_EQ(state().error, QStringLiteral("未能解析出有效词条"));
+  EXPECT_EQ(agent.requests(facadeMethod("AddDictionaryEntries")).size(), 1U);
+  EXPECT_EQ(operations().clearMessage(), DictionaryOperationState{});
+}
+
+TEST(DictionaryTextParsing, ChunksAreExactBlocksWhateverTheInputBlocks) {
+  ChunkTransformer chunks(4);
+  EXPECT_TRUE(chunks.push("ab").isEmpty());
+  EXPECT_EQ(chunks.push("cdefghij"), (QList<QByteArray>{"abcd", "efgh"}));
+  EXPECT_EQ(chunks.push(""), QList<QByteArray>{});
+  EXPECT_EQ(chunks.finish(), QByteArray("ij"));
+  EXPECT_FALSE(chunks.finish().has_value());
+  EXPECT_EQ(splitSynonymWords(QStringLiteral("电脑，计算机,微机  笔记本")),
+            (QStringList{"电脑", "计算机", "微机", "笔记本"}));
+  EXPECT_EQ(splitWhitespaceWords(QStringLiteral("  a   b\tc  ")), (QStringList{"a", "b", "c"}));
+}
+
+TEST(DictionaryTextParsing, TheBlockwiseUtf8CheckAgreesWithTheWholeTextWhereverTheBlocksAreCut) {
+  const std::vector<QByteArray> samples{
+      QStringLiteral("机器学习 n 2.0\n😀 é").toUtf8(),  // one to four bytes a character
+      QByteArray("\xef\xbb\xbfword\n"),                 // a byte order mark
+      QByteArray("\xc0\xaf"),                             // overlong
+      QByteArray("\xe0\x80\xaf"),                         // overlong, three bytes
+      QByteArray("\xed\xa0\x80"),                         // a surrogate
+      QByteArray("\xf4\x90\x80\x80"),                     // above U+10FFFF
+      QByteArray("\xe6\x9c"),                             // ends inside a character
+      QByteArray("\x80" "abc"),                            // a stray continuation byte
+      QByteArray("ab\xff" "cd"),
+  };
+  for (const auto& sample : samples) {
+    const bool whole = strictUtf8(sample).has_value();
+    for (qsizetype cut = 0; cut <= sample.size(); ++cut) {
+      Utf8Validator validator;
+      validator.feed(sample.left(cut));
+      validator.feed(sample.mid(cut));
+      EXPECT_EQ(validator.finish(), whole) << sample.toHex().toStdString() << " cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,461 @@
+// Import and export of the dictionary operations. Every import file must be UTF-8 text. A custom
+// dictionary file is checked, then streamed to the node agent as it is, a block at a time while
+// the call takes them, so a large file is never held whole. Stopword and synonym files are text
+// the client parses. An export is written through a temporary file that replaces the chosen path
+// only once the node agent sent the whole dictionary. A local file failure names its plain cause.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+
+#include "core/async/completer.h"
+#include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
+
+namespace features::plugin_manager::analysis {
+
+namespace {
+
+namespace iopb = ::vantrel::facade::analysis;
+
+constexpr std::chrono::seconds kImportVocabularyDeadline{20};
+constexpr std::chrono::seconds kCreateForImportDeadline{10};
+constexpr std::chrono::seconds kImportStreamDeadline{300};
+constexpr std::chrono::seconds kExportStreamDeadline{120};
+
+core::connection::CallOptions ioDeadline(std::chrono::seconds limit) {
+  return analysisDeadline(std::chrono::milliseconds(limit));
+}
+
+// A file the client refuses for what it holds; the text is the user's to read as it is.
+class DictionaryFileError final : public std::runtime_error {
+ public:
+  explicit DictionaryFileError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+  [[nodiscard]] const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+QString dictionaryIoFailureText(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DictionaryFileError& e) {
+    return e.text();
+  } catch (...) {
+  }
+  if (auto local = core::feedback::localFailureText(table, failure)) {
+    return *local;
+  }
+  return core::services::publicErrorMessage(failure);
+}
+
+// The cause of a read that failed right after the system call that set errno.
+core::file::LocalFileError dictionaryReadError(const QString& path, int systemError) {
+  auto cause = core::file::localFailureCause(systemError, core::file::FileAccess::read);
+  if (cause == core::file::LocalFailureCause::readFailed && !QFileInfo::exists(path)) {
+    cause = core::file::LocalFailureCause::fileNotFound;
+  }
+  return core::file::LocalFileError(cause, path, QStringLiteral("dictionary file cannot be read: ") + path);
+}
+
+core::file::LocalFileError dictionaryWriteError(const QString& path, int systemError) {
+  return core::file::LocalFileError(core::file::writeFailureCause(path, systemError), path,
+                                    QStringLiteral("dictionary export cannot be written: ") + path);
+}
+
+// Opens an import file for reading; a failure names its cause.
+std::unique_ptr<QFile> openDictionaryFile(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  errno = 0;
+  if (!file->open(QIODevice::ReadOnly)) {
+    throw dictionaryReadError(path, errno);
+  }
+  return file;
+}
+
+// Whether a whole file is UTF-8, read in blocks (for the worker pool).
+bool dictionaryFileIsUtf8(const QString& path) {
+  const auto file = openDictionaryFile(path);
+  Utf8Validator validator;
+  while (true) {
+    errno = 0;
+    const QByteArray block = file->read(kDictionaryImportChunkSize);
+    if (block.isEmpty()) {
+      if (file->error() != QFileDevice::NoError) {
+        throw dictionaryReadError(path, errno);
+      }
+      break;
+    }
+    if (!validator.feed(block)) {
+      return false;
+    }
+  }
+  return validator.finish();
+}
+
+// The streamed upload of one custom dictionary file: the meta, then one block per drain of the
+// call, so at most one block is read ahead of what the call has taken.
+class DictionaryImportUpload final : public std::enable_shared_from_this<DictionaryImportUpload> {
+ public:
+  DictionaryImportUpload(std::unique_ptr<QFile> file, QString path, iopb::ImportDictionaryMeta meta)
+      : file_(std::move(file)), path_(std::move(path)), meta_(std::move(meta)) {}
+
+  void start(const AnalysisDictionaryFacadeServiceClient& client, core::connection::CallOptions options) {
+    std::weak_ptr<DictionaryImportUpload> weak = weak_from_this();
+    core::connection::ClientStreamHandlers<iopb::ImportDictionaryResponse> handlers;
+    handlers.onFinished = [weak](core::connection::RpcResult<iopb::ImportDictionaryResponse> result) {
+      const auto self = weak.lock();
+      if (!self || self->done_.isCompleted()) {
+        return;
+      }
+      self->file_.reset();
+      if (!result.ok()) {
+        self->done_.completeError(std::make_exception_ptr(core::services::GrpcStatusError(result.status)));
+        return;
+      }
+      self->done_.complete(std::move(result.response));
+    };
+    handlers.onDrained = [weak] {
+      if (const auto self = weak.lock()) {
+        self->pump();
+      }
+    };
+    stream_ = client.importDictionary(std::move(handlers), std::move(options));
+    iopb::ImportDictionaryRequest opening;
+    *opening.mutable_meta() = meta_;
+    stream_->write(std::move(opening));
+  }
+
+  [[nodiscard]] QCoro::Task<iopb::ImportDictionaryResponse> result() const { return done_.future(); }
+
+ private:
+  void pump() {
+    if (closed_ || done_.isCompleted()) {
+      return;
+    }
+    while (file_ && file_->isOpen()) {
+      errno = 0;
+      const QByteArray block = file_->read(kDictionaryImportChunkSize);
+      if (block.isEmpty()) {
+        if (file_->error() != QFileDevice::NoError) {
+          fail(errno);
+          return;
+        }
+        break;
+      }
+      const auto full = chunks_.push(block);
+      if (!full.isEmpty()) {
+        for (const auto& chunk : full) {
+          send(chunk);
+        }
+        return;
+      }
+    }
+    if (auto rest = chunks_.finish()) {
+      send(*rest);
+      return;
+    }
+    closed_ = true;
+    file_.reset();
+    stream_->writesDone();
+  }
+
+  void send(const QByteArray& chunk) {
+    iopb::ImportDictionaryRequest message;
+    message.set_content_chunk(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+    message.set_chunk_index(nextIndex_++);
+    stream_->write(std::move(message));
+  }
+
+  void fail(int systemError) {
+    closed_ = true;
+    file_.reset();
+    stream_->cancel();
+    done_.completeError(std::make_exception_ptr(dictionaryReadError(path_, systemError)));
+  }
+
+  std::unique_ptr<QFile> file_;
+  QString path_;
+  iopb::ImportDictionaryMeta meta_;
+  ChunkTransformer chunks_;
+  std::unique_ptr<core::connection::ClientStream<iopb::ImportDictionaryRequest>> stream_;
+  core::async::Completer<iopb::ImportDictionaryResponse> done_;
+  qint64 nextIndex_ = 0;
+  bool closed_ = false;
+};
+
+// The export of one dictionary into a temporary file beside the target; committed on the last
+// message, discarded on any failure.
+class DictionaryExportDownload final : public std::enable_shared_from_this<DictionaryExportDownload> {
+ public:
+  DictionaryExportDownload(std::unique_ptr<QSaveFile> file, QString path) : file_(std::move(file)), path_(std::move(path)) {}
+
+  void start(const AnalysisDictionaryFacadeServiceClient& client, iopb::ExportDictionaryRequest request,
+             core::connection::CallOptions options) {
+    std::weak_ptr<DictionaryExportDownload> weak = weak_from_this();
+    subscription_ = client.exportDictionary(std::move(request), std::move(options))
+                        .listen(
+                            [weak](const iopb::ExportDictionaryResponse& message) {
+                              if (const auto self = weak.lock()) {
+                                self->take(message);
+                              }
+                            },
+                            [weak](std::exception_ptr error) {
+                              if (const auto self = weak.lock()) {
+                                self->abort(error);
+                              }
+                            },
+                            [weak] {
+                              if (const auto self = weak.lock()) {
+                                self->finish();
+                              }
+                            });
+  }
+
+  [[nodiscard]] QCoro::Task<int> result() const { return done_.future(); }
+
+ private:
+  void take(const iopb::ExportDictionaryResponse& message) {
+    if (done_.isCompleted()) {
+      return;
+    }
+    if (core::services::hasFailure(message)) {
+      abort(std::make_exception_ptr(core::services::commonPublicFailureFromError(message.error())));
+      return;
+    }
+    const auto& chunk = message.content_chunk();
+    errno = 0;
+    if (!chunk.empty() && file_->write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size())) {
+      abort(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
+      return;
+    }
+    if (message.done()) {
+      exported_ = message.exported_count();
+      finish();
+    }
+  }
+
+  void finish() {
+    if (done_.isCompleted()) {
+      return;
+    }
+    errno = 0;
+    if (!file_->commit()) {
+      done_.completeError(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
+      cancelLater();
+      return;
+    }
+    done_.complete(exported_);
+    cancelLater();
+  }
+
+  void abort(std::exception_ptr error) {
+    if (done_.isCompleted()) {
+      return;
+    }
+    file_->cancelWriting();
+    done_.completeError(error);
+    cancelLater();
+  }
+
+  // The stream's own delivery may be running: end the call in a later turn.
+  void cancelLater() {
+    auto subscription = std::make_shared<core::async::Subscription>(std::move(subscription_));
+    core::async::post([subscription] { subscription->cancel(); });
+  }
+
+  std::unique_ptr<QSaveFile> file_;
+  QString path_;
+  core::async::Subscription subscription_;
+  core::async::Completer<int> done_;
+  int exported_ = 0;
+};
+
+}  // namespace
+
+#define CORVANE_DICTIONARY_IO_TEXT(key, fallback, ...)                                                        \
+  core::i18n::tr(ref().read(core::i18n::effectiveI18nProvider), QStringLiteral(key), QStringLiteral(fallback), \
+                 core::i18n::I18nArgs{__VA_ARGS__})
+
+QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QString language, DictionaryType dictType,
+                                                            std::optional<QString> name) {
+  auto alive = token();
+  std::exception_ptr failure;
+  QString success;
+  try {
+    if (dictType != DictionaryType::user) {
+      // The whole text is read off the UI thread and must be UTF-8.
+      const auto read = [filePath]() -> QByteArray {
+        if (filePath.isEmpty()) {
+          return {};
+        }
+        const auto file = openDictionaryFile(filePath);
+        errno = 0;
+        QByteArray bytes = file->readAll();
+        if (file->error() != QFileDevice::NoError) {
+          throw dictionaryReadError(filePath, errno);
+        }
+        return bytes;
+      };
+      const QByteArray bytes = co_await core::async::runOnWorker(read);
+      if (!alive.isAlive()) {
+        co_return;
+      }
+      const auto text = strictUtf8(bytes);
+      if (!text) {
+        throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT(
+            "plugin_manager.dictionary.import_not_utf8", "导入失败：文件不是 UTF-8 编码的纯文本"));
+      }
+      const auto client = requireDictionaryClient(ref());
+      if (dictType == DictionaryType::stopword) {
+        iopb::AddStopwordsRequest request;
+        request.set_space_id(spaceId().toStdString());
+        request.set_language(language.toStdString());
+        for (const auto& word : parseStopwordLines(*text)) {
+          request.add_words(word.toStdString());
+        }
+        const auto response = co_await client->addStopwords(std::move(request), ioDeadline(kImportVocabularyDeadline));
+        analysisResponseChecked(response);
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        invalidateStopwords(language);
+        success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
+                                             "导入成功：已导入 {count} 个停用词", {"count", response.added_count()});
+      } else {
+        const auto lines = parseSynonymLines(*text);
+        for (const auto& line : lines) {
+          iopb::UpsertSynonymGroupRequest request;
+          request.set_space_id(spaceId().toStdString());
+          request.set_language(language.toStdString());
+          request.set_main_word(line.mainWord.toStdString());
+          for (const auto& synonym : line.synonyms) {
+            request.add_synonyms(synonym.toStdString());
+          }
+          analysisResponseChecked(
+              co_await client->upsertSynonymGroup(std::move(request), ioDeadline(kImportVocabularyDeadline)));
+          if (!alive.isAlive()) {
+            co_return;
+          }
+        }
+        invalidateSynonymGroups(language);
+        success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_synonyms_done",
+                                             "导入成功：已导入 {count} 个同义词组", {"count", lines.size()});
+      }
+    } else {
+      if (!filePath.isEmpty()) {
+        const bool utf8 = co_await core::async::runOnWorker([filePath] { return dictionaryFileIsUtf8(filePath); });
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        if (!utf8) {
+          throw DictionaryFileError(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_not_utf8",
+                                                               "导入失败：文件不是 UTF-8 编码的纯文本"));
+        }
+      }
+      QString targetId;
+      if (name && !name->isEmpty()) {
+        const auto client = requireDictionaryClient(ref());
+        iopb::UpsertDictionaryRequest create;
+        create.set_space_id(spaceId().toStdString());
+        create.set_name(name->toStdString());
+        create.set_language(language.toStdString());
+        create.set_description(
+            CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.imported_description", "导入的词典").toStdString());
+        const auto created = co_await client->upsertDictionary(std::move(create), ioDeadline(kCreateForImportDeadline));
+        analysisResponseChecked(created);
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        targetId = QString::fromStdString(created.dictionary().id());
+      }
+      std::unique_ptr<QFile> file;
+      qint64 totalBytes = 0;
+      if (!filePath.isEmpty()) {
+        file = openDictionaryFile(filePath);
+        totalBytes = file->size();
+      }
+      iopb::ImportDictionaryMeta meta;
+      meta.set_space_id(spaceId().toStdString());
+      meta.set_dictionary_id(targetId.toStdString());
+      meta.set_name(name.value_or(QString()).toStdString());
+      meta.set_language(language.toStdString());
+      meta.set_merge(true);
+      meta.set_file_name(filePath.isEmpty() ? std::string() : filePath.section(QLatin1Char('/'), -1).toStdString());
+      meta.set_total_bytes(totalBytes);
+      const auto client = requireDictionaryClient(ref());
+      auto upload = std::make_shared<DictionaryImportUpload>(std::move(file), filePath, meta);
+      upload->start(*client, ioDeadline(kImportStreamDeadline));
+      const auto response = co_await upload->result();
+      analysisResponseChecked(response);
+      if (!alive.isAlive()) {
+        co_return;
+      }
+      success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
+                                           "导入成功：已导入 {count} 条词条", {"count", response.imported_count()});
+      invalidateDictionaries(language);
+      invalidateDictionaryEntries();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  if (failure) {
+    fail(dictionaryIoFailureText(failure, ref().read(core::i18n::effectiveI18nProvider)));
+    co_return;
+  }
+  succeed(success);
+}
+
+QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId, QString language, QString outputPath) {
+  auto alive = token();
+  std::exception_ptr failure;
+  int exported = 0;
+  try {
+    const auto client = requireDictionaryClient(ref());
+    const QFileInfo target(outputPath);
+    errno = 0;
+    if (!QDir().mkpath(target.absolutePath())) {
+      throw dictionaryWriteError(target.absolutePath(), errno);
+    }
+    auto file = std::make_unique<QSaveFile>(outputPath);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly)) {
+      throw dictionaryWriteError(outputPath, errno);
+    }
+    iopb::ExportDictionaryRequest request;
+    request.set_space_id(spaceId().toStdString());
+    request.set_dictionary_id(dictionaryId.toStdString());
+    request.set_language(language.toStdString());
+    auto download = std::make_shared<DictionaryExportDownload>(std::move(file), outputPath);
+    download->start(*client, std::move(request), ioDeadline(kExportStreamDeadline));
+    exported = co_await download->result();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.isAlive()) {
+    co_return;
+  }
+  if (failure) {
+    fail(dictionaryIoFailureText(failure, ref().read(core::i18n::effectiveI18nProvider)));
+    co_return;
+  }
+  succeed(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_done", "已导出 {count} 条词条到 {path}",
+                                     {"count", exported}, {"path", outputPath}));
+}
+
+#undef CORVANE_DICTIONARY_IO_TEXT
+
+}  // namespace features::plugin_manager::analysis

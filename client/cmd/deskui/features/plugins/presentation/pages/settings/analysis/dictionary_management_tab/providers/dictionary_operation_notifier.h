@@ -1,0 +1,83 @@
+#pragma once
+
+// The one state holder through which every change to the analysis language resources runs. Each
+// operation sends one request (an import: one per synonym group, or one stream), publishes one
+// success or failure text and, on success only, invalidates what it changed. No operation throws
+// to its caller. The host page shows each text once and clears it.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/state/state.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
+#include "vantrel/client/plugins/analysis/analysis_extraction_rule.pb.h"
+
+namespace features::plugin_manager::analysis {
+
+struct DictionaryOperationState final {
+  std::optional<QString> message;
+  std::optional<QString> error;
+  // Fields not given become absent: a state carries at most the one text it sets.
+  [[nodiscard]] DictionaryOperationState copyWith(std::optional<QString> nextMessage = std::nullopt,
+                                                  std::optional<QString> nextError = std::nullopt) const {
+    return {std::move(nextMessage), std::move(nextError)};
+  }
+  bool operator==(const DictionaryOperationState&) const = default;
+};
+
+class DictionaryOperationNotifier final : public core::state::Notifier<DictionaryOperationState> {
+ public:
+  DictionaryOperationState build() override { return {}; }
+  // Every text counts, also one equal to the last.
+  [[nodiscard]] bool updateShouldNotify(const DictionaryOperationState&, const DictionaryOperationState&) const override {
+    return true;
+  }
+  DictionaryOperationState clearMessage();
+
+  // Dictionaries and entries.
+  QCoro::Task<> createDictionary(QString name, QString language, std::optional<QString> description = std::nullopt);
+  QCoro::Task<> deleteDictionary(QString dictionaryId, QString language);
+  QCoro::Task<> updateDictionaryEnabled(QString dictionaryId, bool enabled, QString language);
+  QCoro::Task<> addDictionaryEntry(QString dictionaryId, QString language, QString word, std::optional<QString> pos,
+                                   double weight);
+  QCoro::Task<> batchAddDictionaryEntries(QString content, QString dictionaryId, QString language);
+  QCoro::Task<> updateDictionaryEntry(QString dictionaryId, QString word, std::optional<QString> pos, double weight);
+  QCoro::Task<> removeDictionaryEntry(QString dictionaryId, QString language, QString word);
+  // Stopwords and synonyms.
+  QCoro::Task<> addStopwords(QString language, QStringList words);
+  QCoro::Task<> removeStopwords(QString language, QStringList words);
+  QCoro::Task<> addSynonymGroup(QString language, QString mainWord, QStringList synonyms);
+  QCoro::Task<> updateSynonymGroup(QString groupId, QString language, std::optional<QString> mainWord,
+                                   std::optional<QStringList> synonyms);
+  QCoro::Task<> deleteSynonymGroup(QString groupId, QString language);
+  // Text and rule assets (types are AnalysisAssetType numbers).
+  QCoro::Task<> saveAnalysisTextAsset(QString assetId, int assetType, QString content, QString displayName,
+                                      QString fileName, QString language);
+  QCoro::Task<> saveAnalysisRuleAsset(QString assetId, int assetType, QString displayName, QString fileName,
+                                      QString language, vantrel::client::plugins::analysis::AnalysisExtractionRulePattern pattern);
+  QCoro::Task<> deleteAnalysisTextAsset(QString assetId, int assetType, QString displayName, QString language);
+  // Import and export.
+  QCoro::Task<> importDictionary(QString filePath, QString language, DictionaryType dictType = DictionaryType::user,
+                                 std::optional<QString> name = std::nullopt);
+  QCoro::Task<> exportDictionary(QString dictionaryId, QString language, QString outputPath);
+
+  // The context of the operations: the active analysis space and what a change refreshes.
+  [[nodiscard]] QString spaceId();
+  void invalidateDictionaries(const QString& language);
+  void invalidateDictionaryEntries();
+  void invalidateStopwords(const QString& language);
+  void invalidateSynonymGroups(const QString& language);
+  void invalidateAnalysisTextAssets(const QString& language, int assetType);
+
+ private:
+  void succeed(QString text);
+  void fail(QString text);
+};
+
+extern const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;
+// The same provider under the name the views use.
+extern const core::state::NotifierProvider<DictionaryOperationNotifier>& analysisOperationProvider;
+
+}  // namespace features::plugin_manager::analysis

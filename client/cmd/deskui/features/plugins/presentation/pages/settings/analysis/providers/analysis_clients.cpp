@@ -1,0 +1,188 @@
+#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_clients.h"
+
+#include "features/plugins/data/plugin_rpc_stream.h"
+
+namespace features::plugin_manager::analysis {
+
+namespace {
+
+using core::connection::ClientStreamMethod;
+using core::connection::ServerStreamMethod;
+using core::connection::UnaryMethod;
+
+#define CORVANE_ANALYSIS_PLUGIN_PATH(service, method) "/vantrel.client.plugins.analysis." service "/" method
+
+constexpr UnaryMethod<analysis_pb::GetRuntimeConfigRequest, analysis_pb::GetRuntimeConfigResponse>
+    kAnalysisGetRuntimeConfig{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisConfigService", "GetRuntimeConfig")};
+constexpr UnaryMethod<analysis_pb::UpdateRuntimeConfigRequest, analysis_pb::UpdateRuntimeConfigResponse>
+    kAnalysisUpdateRuntimeConfig{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisConfigService", "UpdateRuntimeConfig")};
+constexpr UnaryMethod<analysis_pb::ResetRuntimeConfigRequest, analysis_pb::ResetRuntimeConfigResponse>
+    kAnalysisResetRuntimeConfig{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisConfigService", "ResetRuntimeConfig")};
+constexpr UnaryMethod<analysis_pb::GetInstanceStatusRequest, analysis_pb::GetInstanceStatusResponse>
+    kAnalysisGetInstanceStatus{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "GetInstanceStatus")};
+constexpr UnaryMethod<analysis_pb::PreloadInstanceRequest, analysis_pb::PreloadInstanceResponse>
+    kAnalysisPreloadInstance{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "PreloadInstance")};
+constexpr UnaryMethod<analysis_pb::UnloadInstanceRequest, analysis_pb::UnloadInstanceResponse>
+    kAnalysisUnloadInstance{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "UnloadInstance")};
+constexpr UnaryMethod<analysis_pb::GetAnalysisMetricsRequest, analysis_pb::GetAnalysisMetricsResponse>
+    kAnalysisGetMetrics{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisMetricsService", "GetMetrics")};
+constexpr ServerStreamMethod<analysis_pb::GetAnalysisMetricsRequest, analysis_pb::GetAnalysisMetricsResponse>
+    kAnalysisSubscribeMetrics{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisMetricsService", "SubscribeMetrics")};
+constexpr UnaryMethod<analysis_pb::TokenizeRequest, analysis_pb::TokenizeResponse> kAnalysisTokenize{
+    CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisTokenizeService", "Tokenize")};
+constexpr UnaryMethod<analysis_pb::ChunkSplitRequest, analysis_pb::ChunkSplitResponse> kAnalysisChunkSplit{
+    CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisChunkService", "ChunkSplit")};
+constexpr UnaryMethod<analysis_pb::DetectLanguageRequest, analysis_pb::DetectLanguageResponse>
+    kAnalysisDetectLanguage{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisLanguageService", "DetectLanguage")};
+constexpr UnaryMethod<analysis_pb::ParseDependenciesRequest, analysis_pb::ParseDependenciesResponse>
+    kAnalysisParseDependencies{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisDependencyService", "ParseDependencies")};
+constexpr UnaryMethod<analysis_pb::ExtractRelationsRequest, analysis_pb::ExtractRelationsResponse>
+    kAnalysisExtractRelations{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisDependencyService", "ExtractRelations")};
+
+#undef CORVANE_ANALYSIS_PLUGIN_PATH
+
+#define CORVANE_ANALYSIS_FACADE_PATH(method) "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/" method
+
+constexpr ClientStreamMethod<analysis_facade_pb::ImportDictionaryRequest, analysis_facade_pb::ImportDictionaryResponse>
+    kAnalysisImportDictionary{CORVANE_ANALYSIS_FACADE_PATH("ImportDictionary")};
+constexpr ServerStreamMethod<analysis_facade_pb::ExportDictionaryRequest, analysis_facade_pb::ExportDictionaryResponse>
+    kAnalysisExportDictionary{CORVANE_ANALYSIS_FACADE_PATH("ExportDictionary")};
+
+// A facade call: the stub takes the connector's current channel per call.
+template <class Req, class Resp>
+QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod<Req, Resp> method, Req request,
+                                     core::connection::CallOptions options) {
+  auto result = co_await stub.unary(method, std::move(request), std::move(options));
+  if (!result.ok()) {
+    throw core::services::GrpcStatusError(result.status);
+  }
+  co_return std::move(result.response);
+}
+
+}  // namespace
+
+core::connection::CallOptions analysisDeadline(std::chrono::milliseconds limit) {
+  core::connection::CallOptions options;
+  options.timeout = limit;
+  return options;
+}
+
+QCoro::Task<analysis_pb::GetRuntimeConfigResponse> AnalysisConfigServiceClient::getRuntimeConfig(
+    analysis_pb::GetRuntimeConfigRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisGetRuntimeConfig, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::UpdateRuntimeConfigResponse> AnalysisConfigServiceClient::updateRuntimeConfig(
+    analysis_pb::UpdateRuntimeConfigRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisUpdateRuntimeConfig, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::ResetRuntimeConfigResponse> AnalysisConfigServiceClient::resetRuntimeConfig(
+    analysis_pb::ResetRuntimeConfigRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisResetRuntimeConfig, std::move(request), std::move(options));
+}
+
+QCoro::Task<analysis_pb::GetInstanceStatusResponse> AnalysisInstanceServiceClient::getInstanceStatus(
+    analysis_pb::GetInstanceStatusRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisGetInstanceStatus, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::PreloadInstanceResponse> AnalysisInstanceServiceClient::preloadInstance(
+    analysis_pb::PreloadInstanceRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisPreloadInstance, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::UnloadInstanceResponse> AnalysisInstanceServiceClient::unloadInstance(
+    analysis_pb::UnloadInstanceRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisUnloadInstance, std::move(request), std::move(options));
+}
+
+QCoro::Task<analysis_pb::GetAnalysisMetricsResponse> AnalysisMetricsServiceClient::getMetrics(
+    analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisGetMetrics, std::move(request), std::move(options));
+}
+core::async::Stream<analysis_pb::GetAnalysisMetricsResponse> AnalysisMetricsServiceClient::subscribeMetrics(
+    analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options) const {
+  auto client = client_;
+  return callStream<analysis_pb::GetAnalysisMetricsResponse>(
+      [client, request = std::move(request),
+       options = std::move(options)](core::connection::StreamHandlers<analysis_pb::GetAnalysisMetricsResponse> rpc) {
+        return std::shared_ptr<core::connection::ServerStream>(
+            client->serverStream(kAnalysisSubscribeMetrics, request, std::move(rpc), options));
+      });
+}
+
+QCoro::Task<analysis_pb::TokenizeResponse> AnalysisTokenizeServiceClient::tokenize(
+    analysis_pb::TokenizeRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisTokenize, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::ChunkSplitResponse> AnalysisChunkServiceClient::chunkSplit(
+    analysis_pb::ChunkSplitRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisChunkSplit, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::DetectLanguageResponse> AnalysisLanguageServiceClient::detectLanguage(
+    analysis_pb::DetectLanguageRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisDetectLanguage, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::ParseDependenciesResponse> AnalysisDependencyServiceClient::parseDependencies(
+    analysis_pb::ParseDependenciesRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisParseDependencies, std::move(request), std::move(options));
+}
+QCoro::Task<analysis_pb::ExtractRelationsResponse> AnalysisDependencyServiceClient::extractRelations(
+    analysis_pb::ExtractRelationsRequest request, core::connection::CallOptions options) const {
+  return unaryCall(kAnalysisExtractRelations, std::move(request), std::move(options));
+}
+
+#define CORVANE_ANALYSIS_FACADE_UNARY(name, Method, Req, Resp)                                              \
+  QCoro::Task<analysis_facade_pb::Resp> AnalysisDictionaryFacadeServiceClient::name(                      \
+      analysis_facade_pb::Req request, core::connection::CallOptions options) const {                     \
+    static constexpr UnaryMethod<analysis_facade_pb::Req, analysis_facade_pb::Resp> method{               \
+        CORVANE_ANALYSIS_FACADE_PATH(Method)};                                                            \
+    return analysisFacadeCall(stub_, method, std::move(request), std::move(options));                     \
+  }
+CORVANE_ANALYSIS_FACADE_UNARY(getSupportedLanguages, "GetSupportedLanguages", GetSupportedLanguagesRequest,
+                              GetSupportedLanguagesResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(upsertDictionary, "UpsertDictionary", UpsertDictionaryRequest, UpsertDictionaryResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(deleteDictionary, "DeleteDictionary", DeleteDictionaryRequest, DeleteDictionaryResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(updateDictionaryEnabled, "UpdateDictionaryEnabled", UpdateDictionaryEnabledRequest,
+                              UpdateDictionaryEnabledResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(addDictionaryEntries, "AddDictionaryEntries", AddDictionaryEntriesRequest,
+                              AddDictionaryEntriesResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(removeDictionaryEntries, "RemoveDictionaryEntries", RemoveDictionaryEntriesRequest,
+                              RemoveDictionaryEntriesResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(updateDictionaryEntry, "UpdateDictionaryEntry", UpdateDictionaryEntryRequest,
+                              UpdateDictionaryEntryResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(listDictionaries, "ListDictionaries", ListDictionariesRequest, ListDictionariesResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(queryEntries, "QueryEntries", QueryEntriesRequest, QueryEntriesResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(addStopwords, "AddStopwords", AddStopwordsRequest, AddStopwordsResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(removeStopwords, "RemoveStopwords", RemoveStopwordsRequest, RemoveStopwordsResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(getStopwords, "GetStopwords", GetStopwordsRequest, GetStopwordsResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(upsertSynonymGroup, "UpsertSynonymGroup", UpsertSynonymGroupRequest,
+                              UpsertSynonymGroupResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(deleteSynonymGroup, "DeleteSynonymGroup", DeleteSynonymGroupRequest,
+                              DeleteSynonymGroupResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(listSynonymGroups, "ListSynonymGroups", ListSynonymGroupsRequest,
+                              ListSynonymGroupsResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(listAnalysisAssets, "ListAnalysisAssets", ListFacadeAnalysisAssetsRequest,
+                              ListFacadeAnalysisAssetsResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(getAnalysisAssetContent, "GetAnalysisAssetContent", GetFacadeAnalysisAssetContentRequest,
+                              GetFacadeAnalysisAssetContentResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(upsertAnalysisAsset, "UpsertAnalysisAsset", UpsertFacadeAnalysisAssetRequest,
+                              UpsertFacadeAnalysisAssetResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(deleteAnalysisAsset, "DeleteAnalysisAsset", DeleteFacadeAnalysisAssetRequest,
+                              DeleteFacadeAnalysisAssetResponse)
+CORVANE_ANALYSIS_FACADE_UNARY(listAnalysisRuleFormOptions, "ListAnalysisRuleFormOptions",
+                              ListAnalysisRuleFormOptionsRequest, ListAnalysisRuleFormOptionsResponse)
+#undef CORVANE_ANALYSIS_FACADE_UNARY
+
+std::unique_ptr<core::connection::ClientStream<analysis_facade_pb::ImportDictionaryRequest>>
+AnalysisDictionaryFacadeServiceClient::importDictionary(
+    core::connection::ClientStreamHandlers<analysis_facade_pb::ImportDictionaryResponse> handlers,
+    core::connection::CallOptions options) const {
+  return stub_.clientStream(kAnalysisImportDictionary, std::move(handlers), std::move(options));
+}
+
+core::async::Stream<analysis_facade_pb::ExportDictionaryResponse> AnalysisDictionaryFacadeServiceClient::exportDictionary(
+    analysis_facade_pb::ExportDictionaryRequest request, core::connection::CallOptions options) const {
+  return serverStreamOf(stub_, kAnalysisExportDictionary, std::move(request), std::move(options));
+}
+
+#undef CORVANE_ANALYSIS_FACADE_PATH
+
+}  // namespace features::plugin_manager::analysis

@@ -1,0 +1,322 @@
+#include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
+
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <cerrno>
+
+#include "core/async/worker.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "core/widgets/plain_text.h"
+#include "features/plugins/data/hardware_monitoring_service_client.h"
+#include "features/plugins/presentation/pages/settings/image_embedding/providers/image_embedding_client_providers.h"
+#include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
+#include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugins/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+constexpr char kImageEmbeddingDebugLog[] = "ImageEmbeddingDebug";
+
+std::shared_ptr<const ImageEmbeddingServiceClient> imageEmbeddingClientOf(core::state::ProviderContainer& container) {
+  auto client = container.read(imageEmbeddingClientProvider);
+  if (!client) {
+    throw core::services::StateError(QStringLiteral("Plugin disconnected"));
+  }
+  return client;
+}
+
+// The largest picture the pick area decodes for its preview; a larger one is sent without one.
+constexpr qint64 kImageEmbeddingPreviewPixels = 40'000'000;
+
+// The picked file and a preview scaled to the pick area, read off the UI thread; a file that
+// cannot be read says why.
+struct ImageEmbeddingPick {
+  QByteArray bytes;
+  QImage preview;
+  std::optional<core::file::LocalFailureCause> failure;
+};
+
+ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
+  ImageEmbeddingPick pick;
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    pick.failure = QFileInfo::exists(path) ? core::file::localFailureCause(errno, core::file::FileAccess::read)
+                                           : core::file::LocalFailureCause::fileNotFound;
+    return pick;
+  }
+  pick.bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    pick.failure = core::file::LocalFailureCause::readFailed;
+    return pick;
+  }
+  QBuffer buffer(&pick.bytes);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() <= kImageEmbeddingPreviewPixels) {
+    QImage image;
+    if (reader.read(&image)) {
+      pick.preview = image.scaled(QSize(480, 140), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+  }
+  return pick;
+}
+
+}  // namespace
+
+EmbeddingPluginAccess imageEmbeddingAccess() {
+  EmbeddingPluginAccess access;
+  access.objectPrefix = QStringLiteral("image_embedding");
+  access.configLog = "ImageEmbeddingConfig";
+  access.instanceLog = "ImageEmbeddingInstance";
+  access.connected = [](core::state::ProviderContainer& c) { return c.read(imageEmbeddingClientProvider) != nullptr; };
+  access.providerInfo =
+      [](core::state::ProviderContainer& c) -> QCoro::Task<std::optional<EmbeddingProviderView>> {
+    const auto client = imageEmbeddingClientOf(c);
+    const auto answer = co_await client->getProviderInfo({});
+    if (!answer.has_provider()) {
+      co_return std::nullopt;
+    }
+    const auto& info = answer.provider();
+    co_return EmbeddingProviderView{QString::fromStdString(info.provider()), QString::fromStdString(info.model_name()),
+                                    QString::fromStdString(info.api_endpoint()), info.dimension(), info.available(),
+                                    !info.last_error().empty()};
+  };
+  access.updateProvider = [](core::state::ProviderContainer& c,
+                             EmbeddingProviderForm form) -> QCoro::Task<EmbeddingUpdateOutcome> {
+    const auto client = imageEmbeddingClientOf(c);
+    image_embedding_pb::UpdateProviderRequest request;
+    *request.mutable_config() = embeddingProviderConfig<image_embedding_pb::ProviderConfig>(form);
+    const auto answer = co_await client->updateProvider(std::move(request));
+    co_return EmbeddingUpdateOutcome{answer.success(), QString::fromStdString(answer.message())};
+  };
+  access.metrics = [](core::state::ProviderContainer& c) -> QCoro::Task<EmbeddingMetricsView> {
+    const auto client = imageEmbeddingClientOf(c);
+    const auto answer = co_await client->getMetrics({});
+    co_return EmbeddingMetricsView{answer.total_requests(), answer.success_rate(), answer.cache_hit_rate(),
+                                   answer.average_latency_ms(), {}};
+  };
+  access.setMessage = [](core::state::ProviderContainer& c, const QString& text) {
+    c.read(imageEmbeddingOperationProvider.notifier()).setMessage(text);
+  };
+  access.setError = [](core::state::ProviderContainer& c, const QString& text) {
+    c.read(imageEmbeddingOperationProvider.notifier()).setError(text);
+  };
+  access.hardwareProvider = &imageEmbeddingHardwareMonitoringClientProvider;
+  return access;
+}
+
+image_embedding_pb::ImageEmbedRequest buildImageEmbedRequest(const QByteArray& image, const QString& model,
+                                                             bool normalize, bool useCache) {
+  image_embedding_pb::ImageEmbedRequest request;
+  request.set_image_data(image.toStdString());
+  request.mutable_options()->set_normalize(normalize);
+  request.mutable_options()->set_use_cache(useCache);
+  const QString trimmed = model.trimmed();
+  if (!trimmed.isEmpty()) {
+    request.set_model(trimmed.toStdString());
+  }
+  return request;
+}
+
+ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("image_embedding_debug_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+  card_ = new PluginCard(QStringLiteral("image"), QString(), holder);
+  pickArea_ = new QPushButton(card_);
+  pickArea_->setObjectName(QStringLiteral("image_embedding_pick"));
+  pickArea_->setProperty("variant", "outlined");
+  pickArea_->setFixedHeight(150);
+  pickArea_->setIconSize(QSize(480, 140));
+  connect(pickArea_, &QPushButton::clicked, this, [this] {
+    auto task = pickImage();
+    (void)task;
+  });
+  card_->body()->addWidget(pickArea_);
+  selected_ = pluginText(QString(), core::theme::TextRole::bodySmall, card_, pluginHintColor());
+  selected_->hide();
+  card_->body()->addWidget(selected_);
+  model_ = new QLineEdit(card_);
+  model_->setObjectName(QStringLiteral("image_embedding_model"));
+  card_->body()->addWidget(model_);
+  auto* boxes = new QHBoxLayout;
+  normalize_ = new QCheckBox(card_);
+  normalize_->setObjectName(QStringLiteral("image_embedding_normalize"));
+  normalize_->setChecked(true);
+  useCache_ = new QCheckBox(card_);
+  useCache_->setObjectName(QStringLiteral("image_embedding_use_cache"));
+  boxes->addWidget(normalize_);
+  boxes->addWidget(useCache_);
+  boxes->addStretch(1);
+  card_->body()->addLayout(boxes);
+  run_ = pmButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
+  run_->setObjectName(QStringLiteral("image_embedding_run"));
+  connect(run_, &QPushButton::clicked, this, [this] {
+    auto task = performEmbedding();
+    (void)task;
+  });
+  card_->body()->addWidget(run_);
+  column->addWidget(card_);
+  const auto outcome = embeddingOutcome(holder);
+  errorCard_ = outcome.error;
+  resultCard_ = outcome.result;
+  column->addWidget(outcome.holder);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+QCoro::Task<void> ImageEmbeddingDebugTab::pickImage() {
+  auto* container = scope();
+  if (container == nullptr) {
+    co_return;
+  }
+  const auto pickers = container->read(pluginFilePickersProvider);
+  const QString path = pickers.pickFile(
+      this, core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.pick_image"), QStringLiteral("点击选择图片")),
+      QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
+  if (path.isEmpty()) {
+    co_return;
+  }
+  const auto alive = lifetime_.token();
+  const auto pick = co_await core::async::runOnWorker([path] { return imageEmbeddingRead(path); });
+  if (!alive) {
+    co_return;
+  }
+  if (pick.failure) {
+    error_ = core::feedback::localFailureText(table_, *pick.failure, path);
+    renderOutcome();
+    co_return;
+  }
+  fileName_ = QFileInfo(path).fileName();
+  image_ = pick.bytes;
+  pickArea_->setIcon(pick.preview.isNull() ? QIcon() : QIcon(QPixmap::fromImage(pick.preview)));
+  response_.reset();
+  error_.reset();
+  renderPicked();
+  renderOutcome();
+}
+
+QCoro::Task<void> ImageEmbeddingDebugTab::performEmbedding() {
+  auto* container = scope();
+  if (container == nullptr || busy_) {
+    co_return;
+  }
+  auto& operations = container->read(imageEmbeddingOperationProvider.notifier());
+  if (!fileName_) {
+    operations.setError(core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.image_required"),
+                                       QStringLiteral("请先选择图片")));
+    co_return;
+  }
+  const auto client = container->read(imageEmbeddingClientProvider);
+  if (!client) {
+    operations.setError(QStringLiteral("Plugin disconnected"));
+    co_return;
+  }
+  busy_ = true;
+  response_.reset();
+  error_.reset();
+  renderOutcome();
+  const auto alive = lifetime_.token();
+  core::log::log(QStringLiteral("Sending image embed request..."), QString::fromLatin1(kImageEmbeddingDebugLog));
+  try {
+    const auto answer = co_await client->imageEmbed(
+        buildImageEmbedRequest(image_, model_->text(), normalize_->isChecked(), useCache_->isChecked()));
+    if (!alive) {
+      co_return;
+    }
+    if (core::services::hasFailure(answer)) {
+      error_ = core::services::safePublicMessage(answer.error());
+    } else {
+      response_ = answer;
+      container->read(imageEmbeddingOperationProvider.notifier())
+          .setMessage(core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.done"),
+                                     QStringLiteral("向量化完成，维度: {dimension}"),
+                                     {{QStringLiteral("dimension"), answer.dimension()}}));
+    }
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("Image embed error: "), kImageEmbeddingDebugLog, std::current_exception());
+    if (!alive) {
+      co_return;
+    }
+    error_ = core::services::publicErrorMessage(std::current_exception());
+  }
+  busy_ = false;
+  renderOutcome();
+}
+
+void ImageEmbeddingDebugTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  const auto& t = table_;
+  card_->setTitle(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.image_embedding.title"), QStringLiteral("图片向量化")));
+  model_->setPlaceholderText(core::i18n::tr(t, QStringLiteral("plugin_manager.model_name_optional_hint"),
+                                            QStringLiteral("模型名称（可选，留空使用默认）")));
+  model_->setAccessibleName(model_->placeholderText());
+  normalize_->setText(core::i18n::tr(t, QStringLiteral("plugin_manager.normalize"), QStringLiteral("归一化")));
+  useCache_->setText(core::i18n::tr(t, QStringLiteral("plugin_manager.use_cache"), QStringLiteral("使用缓存")));
+  renderPicked();
+  renderOutcome();
+}
+
+void ImageEmbeddingDebugTab::renderPicked() {
+  const auto& t = table_;
+  const QString pickText =
+      core::i18n::tr(t, QStringLiteral("plugin_manager.image_embedding.pick_image"), QStringLiteral("点击选择图片"));
+  if (!fileName_) {
+    pickArea_->setText(pickText);
+    pickArea_->setIcon(QIcon());
+    pickArea_->setAccessibleName(pickText);
+    selected_->hide();
+    return;
+  }
+  pickArea_->setText(pickArea_->icon().isNull() ? pmButtonText(*fileName_) : QString());
+  const QString line = core::i18n::tr(t, QStringLiteral("plugin_manager.image_embedding.selected"),
+                                      QStringLiteral("已选择: {path}"), {{QStringLiteral("path"), *fileName_}});
+  pickArea_->setAccessibleName(pickText + QStringLiteral(", ") + line);
+  core::widgets::setPlainText(selected_, line);
+  selected_->show();
+}
+
+void ImageEmbeddingDebugTab::renderOutcome() {
+  const auto& t = table_;
+  run_->setEnabled(!busy_);
+  run_->setText(busy_ ? core::i18n::tr(t, QStringLiteral("common.processing"), QStringLiteral("处理中..."))
+                      : core::i18n::tr(t, QStringLiteral("plugin_manager.vectorize"), QStringLiteral("向量化")));
+  run_->setAccessibleName(run_->text());
+  errorCard_->setVisible(error_.has_value());
+  if (error_) {
+    errorCard_->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.error"), QStringLiteral("错误")), *error_);
+  }
+  resultCard_->setVisible(response_.has_value());
+  if (response_) {
+    EmbeddingResultView view{response_->dimension(),
+                             QString::fromStdString(response_->provider()),
+                             QString::fromStdString(response_->model_name()),
+                             response_->processing_time_us(),
+                             response_->cached(),
+                             std::vector<double>(response_->vector().begin(), response_->vector().end())};
+    resultCard_->showResult(view, t);
+  }
+}
+
+}  // namespace features::plugin_manager

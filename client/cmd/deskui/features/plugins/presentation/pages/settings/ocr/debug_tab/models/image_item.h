@@ -1,0 +1,31 @@
+#pragma once
+
+// One image collected on the OCR debug tab: its identity and bytes never change; its status and
+// outcome are changed in place by the batch state and by a recognition run, which share it.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/ocr_records.h"
+
+namespace features::plugin_manager {
+
+enum class ImageItemStatus { pending, processing, completed, error };
+
+struct ImageItem final {
+  QString id;    // creation time in ms since the epoch, "_" and the position in its collection
+  QString name;  // the file name without folders
+  QString path;  // the full path; the key for duplicates
+  QByteArray bytes;
+  ImageItemStatus status = ImageItemStatus::pending;
+  std::optional<ocr_debug::OcrResult> result;
+  std::optional<QString> errorMessage;
+  std::optional<std::int64_t> processingTimeMs;
+};
+
+using ImageItemPtr = std::shared_ptr<ImageItem>;
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,616 @@
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/recognition_service.h"
+
+#include <google/protobuf/io/coded_stream.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSet>
+#include <memory>
+
+#include "core/async/clock.h"
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/async/worker.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+namespace ocrpb = image_ocr_pb;
+
+std::int64_t ocrNowMs() { return core::async::now().toMSecsSinceEpoch(); }
+
+// The encoded size of a length-delimited field with a one-byte tag.
+std::int64_t ocrFieldSize(std::int64_t length) {
+  if (length == 0) {
+    return 0;
+  }
+  return 1 +
+         static_cast<std::int64_t>(
+             google::protobuf::io::CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(length))) +
+         length;
+}
+
+// What one image adds to a batch submission (field 10), computed without copying its bytes.
+std::int64_t ocrBatchImageContribution(const ImageItem& item) {
+  const std::int64_t body =
+      ocrFieldSize(item.id.toUtf8().size()) + ocrFieldSize(item.bytes.size()) + ocrFieldSize(item.name.toUtf8().size());
+  return 1 +
+         static_cast<std::int64_t>(
+             google::protobuf::io::CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(body))) +
+         body;
+}
+
+// The run was cancelled by the user: no further batch is sent.
+class OcrRunCancelled final : public std::exception {};
+
+bool isTerminalProgress(ocrpb::ProgressEventType type) {
+  return type == ocrpb::PROGRESS_EVENT_TYPE_COMPLETED || type == ocrpb::PROGRESS_EVENT_TYPE_ERROR ||
+         type == ocrpb::PROGRESS_EVENT_TYPE_CANCELLED;
+}
+
+template <class Message>
+ocr_debug::OcrResult convertOcrResult(const Message& result, ocrpb::OcrEngineType engine, std::int64_t timeMs) {
+  ocr_debug::OcrResult out;
+  out.fullText = QString::fromStdString(result.full_text());
+  for (const auto& line : result.lines()) {
+    out.lines.push_back({line.line_index(), QString::fromStdString(line.text()), line.confidence(),
+                         QString::fromStdString(line.detected_language())});
+  }
+  for (const auto& paragraph : result.paragraphs()) {
+    out.paragraphs.push_back({paragraph.paragraph_index(), QString::fromStdString(paragraph.text()),
+                              paragraph.confidence(), QString::fromStdString(paragraph.paragraph_type())});
+  }
+  for (const auto& table : result.tables()) {
+    out.tables.push_back({table.table_index(), QString::fromStdString(table.caption()), table.row_count(),
+                          table.col_count(), std::vector<ocr_debug::OcrTableRow>(table.rows_size())});
+  }
+  for (const auto& formula : result.formulas()) {
+    out.formulas.push_back({formula.formula_index(), QString::fromStdString(formula.latex()),
+                            QString::fromStdString(formula.plain_text()), formula.confidence(), formula.is_inline()});
+  }
+  if (result.has_statistics()) {
+    const auto& s = result.statistics();
+    out.statistics.totalChars = s.total_chars();
+    out.statistics.totalLines = s.total_lines();
+    out.statistics.totalParagraphs = s.total_paragraphs();
+    out.statistics.totalTables = s.total_tables();
+    out.statistics.totalFormulas = s.total_formulas();
+    out.statistics.avgConfidence = s.avg_confidence();
+    out.statistics.minConfidence = s.min_confidence();
+    out.statistics.maxConfidence = s.max_confidence();
+    for (const auto& language : s.detected_languages()) {
+      out.statistics.detectedLanguages << QString::fromStdString(language);
+    }
+  }
+  out.engineUsed = ocr_debug::engineFromValue(static_cast<int>(engine));
+  out.processingTimeMs = timeMs;
+  return out;
+}
+
+// A whole file, or none when it cannot be read.
+std::optional<QByteArray> readOcrFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+ImageItemPtr makeOcrItem(const QString& path, QByteArray bytes, int position) {
+  auto item = std::make_shared<ImageItem>();
+  item->id = FileHelper::generateId(position);
+  item->name = QFileInfo(path).fileName();
+  item->path = path;
+  item->bytes = std::move(bytes);
+  return item;
+}
+
+// Walks folder (following links, each real folder once, so a link loop ends) in listing order and
+// reads every supported file; unreadable files are skipped. Throws when a folder cannot be listed.
+void walkOcrFolder(const QString& folder, std::vector<ImageItemPtr>& out, QSet<QString>& seen) {
+  const QString real = QFileInfo(folder).canonicalFilePath();
+  if (real.isEmpty() || seen.contains(real)) {
+    if (real.isEmpty()) {
+      throw std::runtime_error("folder cannot be listed");
+    }
+    return;
+  }
+  seen.insert(real);
+  QDir dir(folder);
+  if (!dir.isReadable()) {
+    throw std::runtime_error("folder cannot be listed");
+  }
+  const auto entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+  for (const auto& entry : entries) {
+    if (entry.isDir()) {
+      walkOcrFolder(entry.filePath(), out, seen);
+    } else if (entry.isFile() && FileHelper::isSupportedImage(entry.filePath())) {
+      if (auto bytes = readOcrFile(entry.filePath())) {
+        out.push_back(makeOcrItem(entry.filePath(), std::move(*bytes), static_cast<int>(out.size())));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+OcrBatchPlan planOcrBatches(const std::vector<ImageItemPtr>& items, const ocrpb::SubmitBatchTaskRequest& base,
+                            std::int64_t limitBytes) {
+  OcrBatchPlan plan;
+  const auto baseSize = static_cast<std::int64_t>(base.ByteSizeLong());
+  std::int64_t current = baseSize;
+  std::vector<ImageItemPtr> batch;
+  for (const auto& item : items) {
+    const std::int64_t size = ocrBatchImageContribution(*item);
+    if (baseSize + size > limitBytes) {
+      plan.refused.push_back(item);
+      continue;
+    }
+    if (!batch.empty() && current + size > limitBytes) {
+      plan.batches.push_back(std::move(batch));
+      batch = {};
+      current = baseSize;
+    }
+    batch.push_back(item);
+    current += size;
+  }
+  if (!batch.empty()) {
+    plan.batches.push_back(std::move(batch));
+  }
+  return plan;
+}
+
+OcrRecognitionService::OcrRecognitionService(core::state::ProviderContainer* container,
+                                             core::async::LifetimeToken alive, ocr_debug::OcrOptions options,
+                                             bool continueOnError, bool preserveOrder, ErrorCallback onError,
+                                             StateCallback onStateChanged, std::shared_ptr<OcrRunControl> control)
+    : container_(container),
+      alive_(std::move(alive)),
+      options_(options),
+      continueOnError_(continueOnError),
+      preserveOrder_(preserveOrder),
+      onError_(std::move(onError)),
+      onStateChanged_(std::move(onStateChanged)),
+      control_(std::move(control)) {}
+
+core::async::Duration OcrRecognitionService::stallLimit(const ocr_debug::OcrOptions& options) {
+  const auto perImage = std::chrono::seconds(std::max(0, options.timeoutSeconds)) + std::chrono::seconds(30);
+  return std::max<core::async::Duration>(std::chrono::minutes(2), perImage);
+}
+
+void OcrRecognitionService::markCancelled(const std::vector<ImageItemPtr>& items) const {
+  const QString cancelled = text(QStringLiteral("plugin_manager.image.recognition_cancelled"), QStringLiteral("已取消识别"));
+  for (const auto& item : items) {
+    if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {
+      item->status = ImageItemStatus::error;
+      item->errorMessage = cancelled;
+    }
+  }
+}
+
+QString OcrRecognitionService::text(const QString& key, const QString& fallback,
+                                    const core::i18n::I18nArgs& args) const {
+  return alive_ ? core::i18n::tr(container_, key, fallback, args) : core::i18n::trWithoutTable(key, fallback, args);
+}
+
+void OcrRecognitionService::changed() const {
+  if (alive_ && onStateChanged_) {
+    onStateChanged_();
+  }
+}
+
+QString OcrRecognitionService::tooLargeText(const ImageItem& item, std::int64_t requestBytes) const {
+  return text(QStringLiteral("plugin_manager.image.image_too_large"),
+              QStringLiteral("“{name}”有 {size}，超过单次请求 {limit} 的上限，未发送"),
+              {{QStringLiteral("name"), item.name},
+               {QStringLiteral("size"), ImageUtils::formatFileSize(requestBytes)},
+               {QStringLiteral("limit"), ImageUtils::formatFileSize(kOcrRequestLimitBytes)}});
+}
+
+ocrpb::OcrOptions OcrRecognitionService::buildPbOptions(const ocr_debug::OcrOptions& options) {
+  ocrpb::OcrOptions out;
+  const int engine = ocr_debug::engineValue(options.engineType);
+  out.set_engine_type(ocrpb::OcrEngineType_IsValid(engine) ? static_cast<ocrpb::OcrEngineType>(engine)
+                                                           : ocrpb::OCR_ENGINE_TYPE_AUTO);
+  out.set_languages(std::string());
+  out.set_detect_orientation(options.detectOrientation);
+  out.set_enable_layout_analysis(options.enableLayoutAnalysis);
+  out.set_enable_table_recognition(options.enableTableRecognition);
+  out.set_enable_formula_recognition(options.enableFormulaRecognition);
+  out.set_enable_handwriting_recognition(options.enableHandwritingRecognition);
+  out.set_confidence_threshold(options.confidenceThreshold);
+  out.set_return_bounding_boxes(options.returnBoundingBoxes);
+  out.set_return_char_level(options.returnCharLevel);
+  out.set_timeout_seconds(options.timeoutSeconds);
+  return out;
+}
+
+ocr_debug::OcrResult OcrRecognitionService::convertProtoResult(const ocrpb::RecognizeImageResponse& response) {
+  return convertOcrResult(response.result(), response.engine_used(), response.processing_time_ms());
+}
+
+ocr_debug::OcrResult OcrRecognitionService::convertImageOcrResult(const ocrpb::ImageOcrResult& result) {
+  return convertOcrResult(result.result(), result.engine_used(), result.processing_time_ms());
+}
+
+ImageItemPtr OcrRecognitionService::findItem(const std::vector<ImageItemPtr>& items, const std::string& id) {
+  const QString wanted = QString::fromStdString(id);
+  for (const auto& item : items) {
+    if (item->id == wanted) {
+      return item;
+    }
+  }
+  return items.empty() ? nullptr : items.front();
+}
+
+void OcrRecognitionService::applyImageResult(const std::vector<ImageItemPtr>& items,
+                                             const ocrpb::ImageOcrResult& result) {
+  const auto item = findItem(items, result.image_id());
+  if (!item) {
+    return;
+  }
+  if (core::services::hasFailure(result)) {
+    item->status = ImageItemStatus::error;
+    item->errorMessage = core::services::commonPublicFailureFromError(result.error()).safeFallbackMessage();
+  } else if (result.has_result()) {
+    item->status = ImageItemStatus::completed;
+    item->processingTimeMs = result.processing_time_ms();
+    item->result = convertImageOcrResult(result);
+  }
+}
+
+QCoro::Task<> OcrRecognitionService::recognizeSingle(ImageItemPtr item) {
+  item->status = ImageItemStatus::processing;
+  changed();
+  std::exception_ptr failure;
+  try {
+    const auto client = alive_ ? container_->read(imageOcrClientProvider) : nullptr;
+    if (!client) {
+      throw std::runtime_error("Image service disconnected");
+    }
+    ocrpb::RecognizeImageRequest request;
+    request.set_request_id(std::to_string(ocrNowMs()));
+    request.set_image_data(item->bytes.constData(), static_cast<std::size_t>(item->bytes.size()));
+    request.set_filename(item->name.toStdString());
+    *request.mutable_options() = buildPbOptions(options_);
+    const auto size = static_cast<std::int64_t>(request.ByteSizeLong());
+    if (size > kOcrRequestLimitBytes) {
+      item->status = ImageItemStatus::error;
+      item->errorMessage = tooLargeText(*item, size);
+      changed();
+      co_return;
+    }
+    const auto response = co_await client->recognizeImage(std::move(request));
+    if (core::services::hasFailure(response)) {
+      throw core::services::commonPublicFailureFromError(response.error());
+    }
+    item->status = ImageItemStatus::completed;
+    item->processingTimeMs = response.processing_time_ms();
+    item->result = convertProtoResult(response);
+    changed();
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  item->status = ImageItemStatus::error;
+  item->errorMessage = core::services::publicErrorMessage(failure);
+  changed();
+}
+
+QCoro::Task<> OcrRecognitionService::recognizeBatch(std::vector<ImageItemPtr> items, ProgressCallback onProgress) {
+  const auto client = alive_ ? container_->read(imageBatchClientProvider) : nullptr;
+  if (!client) {
+    if (onError_) {
+      onError_(text(QStringLiteral("plugin_manager.service_disconnected"), QStringLiteral("服务未连接")));
+    }
+    co_return;
+  }
+  ocrpb::SubmitBatchTaskRequest base;
+  // Sized with the longest id a batch of this run can get.
+  base.set_batch_id("batch_" + std::to_string(ocrNowMs()) + "_" + std::to_string(items.size()));
+  base.set_batch_name(
+      text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务")).toStdString());
+  *base.mutable_default_options() = buildPbOptions(options_);
+  base.set_continue_on_error(continueOnError_);
+  base.set_preserve_order(preserveOrder_);
+  const auto plan = planOcrBatches(items, base);
+
+  if (!plan.refused.empty()) {
+    QStringList names;
+    for (const auto& item : plan.refused) {
+      item->status = ImageItemStatus::error;
+      item->errorMessage = tooLargeText(*item, ocrBatchImageContribution(*item));
+      names << item->name;
+    }
+    changed();
+    if (onError_) {
+      onError_(text(QStringLiteral("plugin_manager.image.images_too_large"),
+                    QStringLiteral("{count} 张图片超过单次请求的上限，未发送：{names}"),
+                    {{QStringLiteral("count"), static_cast<int>(names.size())},
+                     {QStringLiteral("names"), names.join(QStringLiteral(", "))}}));
+    }
+  }
+
+  const int total = static_cast<int>(items.size());
+  int before = static_cast<int>(plan.refused.size());
+  for (std::size_t index = 0; index < plan.batches.size(); ++index) {
+    const auto& batch = plan.batches[index];
+    std::exception_ptr failure;
+    bool cancelled = control_ && control_->cancelled();
+    if (!cancelled) {
+      try {
+        co_await runBatch(batch, before, total, onProgress);
+      } catch (const OcrRunCancelled&) {
+        cancelled = true;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (cancelled) {
+      markCancelled(items);
+      changed();
+      co_return;
+    }
+    if (failure) {
+      const QString message = core::services::publicErrorMessage(failure);
+      if (alive_ && onError_) {
+        onError_(text(QStringLiteral("plugin_manager.image.batch_recognition_failed"),
+                      QStringLiteral("批量识别失败：{error}"), {{QStringLiteral("error"), message}}));
+      }
+      for (const auto& item : items) {
+        if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {
+          item->status = ImageItemStatus::error;
+          item->errorMessage = message;
+        }
+      }
+      changed();
+      co_return;
+    }
+    before += static_cast<int>(batch.size());
+    const bool anyFailed = std::any_of(batch.begin(), batch.end(),
+                                       [](const ImageItemPtr& item) { return item->status == ImageItemStatus::error; });
+    if (anyFailed && !continueOnError_ && index + 1 < plan.batches.size()) {
+      // Stop at the first failure, as the worker does inside one batch.
+      const QString stopped = text(QStringLiteral("plugin_manager.image.batch_stopped"),
+                                   QStringLiteral("前面的图片识别失败，已按设置停止，这张图片未识别"));
+      for (std::size_t rest = index + 1; rest < plan.batches.size(); ++rest) {
+        for (const auto& item : plan.batches[rest]) {
+          item->status = ImageItemStatus::error;
+          item->errorMessage = stopped;
+        }
+      }
+      changed();
+      co_return;
+    }
+  }
+}
+
+QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& items, int before, int total,
+                                              const ProgressCallback& onProgress) {
+  const auto client = alive_ ? container_->read(imageBatchClientProvider) : nullptr;
+  if (!client) {
+    throw std::runtime_error("Image service disconnected");
+  }
+  ocrpb::SubmitBatchTaskRequest request;
+  request.set_batch_id("batch_" + std::to_string(ocrNowMs()) + (before > 0 ? "_" + std::to_string(before) : ""));
+  request.set_batch_name(
+      text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务")).toStdString());
+  for (const auto& item : items) {
+    auto* image = request.add_images();
+    image->set_image_id(item->id.toStdString());
+    image->set_image_data(item->bytes.constData(), static_cast<std::size_t>(item->bytes.size()));
+    image->set_filename(item->name.toStdString());
+  }
+  *request.mutable_default_options() = buildPbOptions(options_);
+  request.set_continue_on_error(continueOnError_);
+  request.set_preserve_order(preserveOrder_);
+  const auto submitted = co_await client->submitBatchTask(std::move(request));
+  if (core::services::hasFailure(submitted)) {
+    throw core::services::commonPublicFailureFromError(submitted.error());
+  }
+  // From here on the batch is the worker's: its id, not the one sent.
+  const std::string batchId = submitted.batch_id();
+
+  enum class Ending { stream, stalled, cancelled };
+  struct StreamEnd final : std::enable_shared_from_this<StreamEnd> {
+    core::async::Completer<core::connection::RpcStatus> done;
+    bool ended = false;
+    Ending why = Ending::stream;
+    core::async::Timer stall;
+    // Ends the wait in a later turn, outside whatever handler calls it.
+    void finish(Ending reason, core::connection::RpcStatus status = {}) {
+      if (ended) {
+        return;
+      }
+      ended = true;
+      why = reason;
+      core::async::post([self = shared_from_this(), status] { self->done.complete(status); });
+    }
+  };
+  auto end = std::make_shared<StreamEnd>();
+  const auto limit = stallLimit(options_);
+  // Every event starts the silence over.
+  const auto armStall = [weak = std::weak_ptr<StreamEnd>(end), limit] {
+    if (const auto held = weak.lock()) {
+      held->stall = core::async::singleShot(limit, [weak] {
+        if (const auto silent = weak.lock()) {
+          silent->finish(Ending::stalled);
+        }
+      });
+    }
+  };
+  if (control_) {
+    control_->onCancel([weak = std::weak_ptr<StreamEnd>(end)] {
+      if (const auto held = weak.lock()) {
+        held->finish(Ending::cancelled);
+      }
+    });
+    // Cancelled while the batch was being submitted.
+    if (control_->cancelled()) {
+      end->finish(Ending::cancelled);
+    }
+  }
+  const double share = total > 0 ? static_cast<double>(items.size()) / total : 1.0;
+  const double offset = total > 0 ? static_cast<double>(before) / total : 0.0;
+  core::connection::StreamHandlers<ocrpb::BatchTaskProgressEvent> handlers;
+  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress, armStall](ocrpb::BatchTaskProgressEvent event) {
+    if (end->ended) {
+      return;
+    }
+    armStall();
+    if (alive_ && onProgress) {
+      onProgress(offset + event.overall_progress() * share, before + event.completed_count());
+    }
+    if (!event.current_image_id().empty()) {
+      const auto item = findItem(items, event.current_image_id());
+      if (item && item->status != ImageItemStatus::completed && item->status != ImageItemStatus::error) {
+        item->status = ImageItemStatus::processing;
+      }
+    }
+    if (event.has_completed_result()) {
+      applyImageResult(items, event.completed_result());
+    }
+    changed();
+    if (isTerminalProgress(event.event_type())) {
+      end->finish(Ending::stream);
+    }
+  };
+  handlers.onFinished = [end](const core::connection::RpcStatus& status) { end->finish(Ending::stream, status); };
+  core::connection::StreamHandlers<ocrpb::BatchTaskProgressEvent> owned = std::move(handlers);
+  ocrpb::SubscribeBatchTaskProgressRequest subscribe;
+  subscribe.set_batch_id(batchId);
+  auto stream = client->subscribeBatchTaskProgress(std::move(subscribe), std::move(owned));
+  armStall();
+  const auto status = co_await end->done.wait();
+  // Cancels the subscription if it is still open.
+  stream.reset();
+  if (control_) {
+    control_->onCancel(nullptr);
+  }
+  if (end->why == Ending::cancelled) {
+    markCancelled(items);
+    changed();
+    throw OcrRunCancelled();
+  }
+  if (!status.ok()) {
+    throw core::services::GrpcStatusError(status.status);
+  }
+
+  ocrpb::GetBatchTaskResultRequest fetch;
+  fetch.set_batch_id(batchId);
+  const auto results = co_await client->getBatchTaskResult(std::move(fetch));
+  for (const auto& result : results.image_results()) {
+    applyImageResult(items, result);
+  }
+  // An image the worker gave no outcome for does not stay pending after the run.
+  const QString noResult =
+      end->why == Ending::stalled
+          ? text(QStringLiteral("plugin_manager.image.batch_stalled"), QStringLiteral("识别服务长时间没有进度，已停止等待"))
+          : text(QStringLiteral("plugin_manager.image.no_result"), QStringLiteral("识别服务没有返回这张图片的结果"));
+  if (end->why == Ending::stalled && alive_ && onError_) {
+    onError_(noResult);
+  }
+  for (const auto& item : items) {
+    if (item->status == ImageItemStatus::pending || item->status == ImageItemStatus::processing) {
+      item->status = ImageItemStatus::error;
+      item->errorMessage = noResult;
+    }
+  }
+  changed();
+}
+
+bool FileHelper::isSupportedImage(const QString& path) {
+  static const QSet<QString> kSupported{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("bmp"),  QStringLiteral("tiff"), QStringLiteral("tif"),
+                                        QStringLiteral("webp"), QStringLiteral("gif")};
+  return kSupported.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString FileHelper::generateId(int position) {
+  return QString::number(ocrNowMs()) + QStringLiteral("_") + QString::number(position);
+}
+
+QCoro::Task<std::vector<ImageItemPtr>> FileHelper::itemsOfPicked(QStringList paths) {
+  auto read = [paths]() {
+    std::vector<std::pair<QString, QByteArray>> out;
+    for (const auto& path : paths) {
+      auto bytes = readOcrFile(path);
+      if (!bytes) {
+        throw std::runtime_error("file cannot be read");
+      }
+      if (!bytes->isEmpty()) {
+        out.emplace_back(path, std::move(*bytes));
+      }
+    }
+    return out;
+  };
+  const auto files = co_await core::async::runOnWorker(read);
+  std::vector<ImageItemPtr> items;
+  for (const auto& [path, bytes] : files) {
+    items.push_back(makeOcrItem(path, bytes, static_cast<int>(items.size())));
+  }
+  co_return items;
+}
+
+QCoro::Task<std::vector<ImageItemPtr>> FileHelper::handleDroppedFiles(QStringList paths) {
+  auto collect = [paths]() {
+    std::vector<ImageItemPtr> out;
+    for (const auto& path : paths) {
+      const QFileInfo info(path);
+      if (info.isDir()) {
+        QSet<QString> seen;
+        walkOcrFolder(path, out, seen);
+      } else if (info.isFile() && isSupportedImage(path)) {
+        if (auto bytes = readOcrFile(path)) {
+          out.push_back(makeOcrItem(path, std::move(*bytes), static_cast<int>(out.size())));
+        }
+      }
+    }
+    return out;
+  };
+  co_return co_await core::async::runOnWorker(collect);
+}
+
+QCoro::Task<std::vector<ImageItemPtr>> FileHelper::scanDirectory(QString folder) {
+  auto walk = [folder]() {
+    std::vector<ImageItemPtr> out;
+    QSet<QString> seen;
+    walkOcrFolder(folder, out, seen);
+    return out;
+  };
+  co_return co_await core::async::runOnWorker(walk);
+}
+
+const core::state::Provider<OcrFilePickers> ocrFilePickersProvider(
+    [](core::state::Ref&) {
+      OcrFilePickers pickers;
+      pickers.pickFiles = [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(
+            parent,
+            core::i18n::tr(parent, QStringLiteral("plugin_manager.image.pick_images"), QStringLiteral("选择图片")),
+            QString(),
+            core::i18n::tr(parent, QStringLiteral("plugin_manager.image.image_files"), QStringLiteral("图片")) +
+                QStringLiteral(" (*.jpg *.jpeg *.png *.bmp *.tiff *.tif *.webp *.gif)"));
+      };
+      pickers.pickFolder = [](QWidget* parent) -> std::optional<QString> {
+        const QString folder = QFileDialog::getExistingDirectory(
+            parent,
+            core::i18n::tr(parent, QStringLiteral("plugin_manager.image.pick_folder"), QStringLiteral("选择文件夹")));
+        if (folder.isEmpty()) {
+          return std::nullopt;
+        }
+        return folder;
+      };
+      return pickers;
+    },
+    {.name = "ocrFilePickersProvider"});
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,186 @@
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_drop_zone.h"
+
+#include <QBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVariantAnimation>
+
+#include "core/theme/material_icons.h"
+#include "core/theme/reduced_motion.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "features/plugins/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QColor dropMix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+}  // namespace
+
+OcrDropZone::OcrDropZone(std::function<void(QStringList)> onDrop, std::function<void()> onPickFiles,
+                         std::function<void()> onPickFolder, QWidget* parent)
+    : QWidget(parent), onDrop_(std::move(onDrop)), onPickFiles_(std::move(onPickFiles)) {
+  setObjectName(QStringLiteral("ocr_drop_zone"));
+  setAcceptDrops(true);
+  setFixedHeight(100);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(18, 12, 14, 12);
+  row->setSpacing(14);
+  icon_ = new QLabel(this);
+  row->addWidget(icon_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  prompt_ = new QLabel(this);
+  prompt_->setTextFormat(Qt::PlainText);
+  prompt_->setWordWrap(true);
+  QFont f = prompt_->font();
+  f.setPixelSize(14);
+  f.setWeight(QFont::Medium);
+  prompt_->setFont(f);
+  hint_ = new QLabel(this);
+  hint_->setTextFormat(Qt::PlainText);
+  hint_->setWordWrap(true);
+  QFont h = hint_->font();
+  h.setPixelSize(12);
+  hint_->setFont(h);
+  colorLabel(hint_, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
+  texts->addWidget(prompt_);
+  texts->addWidget(hint_);
+  row->addLayout(texts, 1);
+  folder_ = pmButton(QString(), "tonal", this, QStringLiteral("folder_open"));
+  folder_->setObjectName(QStringLiteral("ocr_pick_folder"));
+  connect(folder_, &QPushButton::clicked, this, [onPickFolder = std::move(onPickFolder)] {
+    if (onPickFolder) {
+      onPickFolder();
+    }
+  });
+  row->addWidget(folder_);
+  animation_ = new QVariantAnimation(this);
+  animation_->setDuration(200);
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    highlight_ = value.toDouble();
+    update();
+  });
+  core::theme::onThemeChange(this, [this] { applyLook(); });
+}
+
+void OcrDropZone::setTexts(const QString& prompt, const QString& release, const QString& hint, const QString& folder) {
+  promptText_ = prompt;
+  releaseText_ = release;
+  hint_->setText(hint);
+  folder_->setText(folder);
+  folder_->setAccessibleName(folder);
+  applyLook();
+}
+
+QString OcrDropZone::promptText() const { return prompt_->text(); }
+
+void OcrDropZone::setDragging(bool dragging) {
+  if (dragging == dragging_) {
+    return;
+  }
+  dragging_ = dragging;
+  animation_->stop();
+  if (core::theme::reducedMotion()) {
+    highlight_ = dragging ? 1.0 : 0.0;
+    update();
+  } else {
+    animation_->setStartValue(highlight_);
+    animation_->setEndValue(dragging ? 1.0 : 0.0);
+    animation_->start();
+  }
+  applyLook();
+}
+
+void OcrDropZone::applyLook() {
+  const auto& scheme = ThemeContextX::scheme(this);
+  prompt_->setText(dragging_ ? releaseText_ : promptText_);
+  setAccessibleName(prompt_->text());
+  setAccessibleDescription(hint_->text());
+  core::theme::MaterialIcons::setOn(icon_, dragging_ ? QStringLiteral("download") : QStringLiteral("upload_file"), 32,
+                                    toQColor(dragging_ ? scheme.primary : scheme.onSurfaceVariant));
+  update();
+}
+
+void OcrDropZone::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const auto& scheme = ThemeContextX::scheme(this);
+  const QColor neutralFill = toQColor(scheme.surfaceContainerLow);
+  const QColor activeFill = toQColor(scheme.primaryContainer);
+  const QColor neutralBorder = withAlpha(toQColor(scheme.outline), 0.5);
+  const QColor activeBorder = toQColor(scheme.primary);
+  const double width = 1 + highlight_;
+  painter.setPen(
+      QPen(dropMix(neutralBorder, activeBorder, highlight_), width, highlight_ > 0.5 ? Qt::SolidLine : Qt::DashLine));
+  painter.setBrush(dropMix(neutralFill, activeFill, highlight_));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 12, 12);
+  if (hasFocus()) {
+    painter.setPen(QPen(activeBorder, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 9, 9);
+  }
+}
+
+void OcrDropZone::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+    setDragging(true);
+  }
+}
+
+void OcrDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
+  QWidget::dragLeaveEvent(event);
+  setDragging(false);
+}
+
+void OcrDropZone::dropEvent(QDropEvent* event) {
+  setDragging(false);
+  QStringList paths;
+  for (const auto& url : event->mimeData()->urls()) {
+    // Only local files: a dropped web address is not read.
+    if (url.isLocalFile()) {
+      paths << url.toLocalFile();
+    }
+  }
+  event->acceptProposedAction();
+  if (onDrop_) {
+    onDrop_(paths);
+  }
+}
+
+void OcrDropZone::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPickFiles_) {
+    onPickFiles_();
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void OcrDropZone::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      onPickFiles_) {
+    onPickFiles_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,600 @@
+// The image OCR pages without the wire: the formats, the batch state, collecting files, the
+// options panel, the debug page's controls, the config cards' working copies, the instance tab's
+// badge and cards, and the result display.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "core/theme/theme_context.h"
+#include "features/plugins/presentation/pages/settings/ocr/config_tab/engine_config_card.h"
+#include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/config_tab/queue_config_card.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/debug_options_panel.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/recognition_service.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/unified_recognition_page.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/image_grid_view.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_drop_zone.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_display.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_texts.h"
+#include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_cards.h"
+#include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_formats.h"
+#include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_tab.h"
+#include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
+#include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugins/testing/plugin_settings_test_scope.h"
+#include "features/plugins/testing/plugin_test_scope.h"
+
+namespace features::plugin_manager {
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+namespace rec = ocr_debug;
+
+TEST(ImageOcrFormats, SizesTimesNumbersRatesAndDurations) {
+  const std::pair<std::int64_t, const char*> sizes[] = {
+      {1023, "1023 B"}, {1024, "1.0 KB"}, {1048576, "1.0 MB"}, {1073741824, "1.0 GB"}, {1536, "1.5 KB"}};
+  for (const auto& [bytes, text] : sizes) {
+    EXPECT_EQ(ImageUtils::formatFileSize(bytes), QLatin1String(text)) << bytes;
+  }
+  const std::pair<std::int64_t, const char*> times[] = {
+      {999, "999ms"}, {1000, "1.00s"}, {59999, "60.00s"}, {60000, "1.00min"}};
+  for (const auto& [ms, text] : times) {
+    EXPECT_EQ(ImageUtils::formatProcessingTime(ms), QLatin1String(text)) << ms;
+  }
+  const std::pair<std::int64_t, const char*> numbers[] = {
+      {999, "999"}, {1000, "1.0K"}, {999999, "1000.0K"}, {1000000, "1.0M"}};
+  for (const auto& [n, text] : numbers) {
+    EXPECT_EQ(instanceFormatNumber(n), QLatin1String(text)) << n;
+  }
+  EXPECT_EQ(instanceSuccessRate(0, 0), QStringLiteral("0%"));
+  EXPECT_EQ(instanceSuccessRate(1, 1), QStringLiteral("50.0%"));
+  EXPECT_EQ(instanceSuccessRate(1, 0), QStringLiteral("100.0%"));
+  const std::pair<std::int64_t, const char*> durations[] = {{59, "59s"},      {60, "1m"},         {3599, "59m"},
+                                                            {3600, "1h 0m"},  {86399, "23h 59m"}, {86400, "1d 0h"},
+                                                            {90061, "1d 1h"}, {0, "0s"}};
+  for (const auto& [s, text] : durations) {
+    EXPECT_EQ(instanceFormatDuration(s), QLatin1String(text)) << s;
+  }
+  EXPECT_EQ(queueTileWidth(519), (519 - 8) / 2);
+  EXPECT_EQ(queueTileWidth(520), (520 - 24) / 4);
+  EXPECT_EQ(queueTileWidth(200), 120);
+  EXPECT_EQ(ratingTone(4), RatingTone::neutral);
+  EXPECT_EQ(ratingTone(5), RatingTone::warning);
+  EXPECT_EQ(ratingTone(7), RatingTone::warning);
+  EXPECT_EQ(ratingTone(8), RatingTone::success);
+  EXPECT_EQ(ImageUtils::formatPercent(0.953), QStringLiteral("95.3%"));
+  EXPECT_EQ(ImageUtils::formatPercent(1), QStringLiteral("100.0%"));
+}
+
+TEST(ImageOcrFormats, ConfidenceColoursAndEngineChoices) {
+  QWidget w;
+  const auto& v = ThemeContextX::statusVisual(&w);
+  EXPECT_EQ(ImageUtils::getConfidenceColor(&w, 0.9), toQColor(v.success));
+  EXPECT_EQ(ImageUtils::getConfidenceColor(&w, 0.7), toQColor(v.warning));
+  EXPECT_EQ(ImageUtils::getConfidenceColor(&w, 0.6999), toQColor(v.error));
+  EXPECT_EQ(ImageUtils::getConfidenceColor(&w, std::nan("")), toQColor(v.error));
+  for (const int value : {0, 2, 9, 12, -1}) {
+    EXPECT_EQ(rec::engineFromValue(value), rec::OcrEngineType::auto_) << value;
+  }
+  EXPECT_EQ(rec::engineFromValue(10), rec::OcrEngineType::paddleServer);
+  EXPECT_EQ(rec::engineFromValue(11), rec::OcrEngineType::paddleMobile);
+  const rec::OcrOptions options;
+  EXPECT_EQ(options.copyWith({}), options);
+  const auto pb =
+      OcrRecognitionService::buildPbOptions(options.copyWith({.engineType = rec::OcrEngineType::paddleMobile}));
+  EXPECT_EQ(pb.engine_type(), image_ocr_pb::OCR_ENGINE_TYPE_PADDLE_OCR_MOBILE);
+  EXPECT_EQ(pb.timeout_seconds(), 30);
+  EXPECT_TRUE(pb.languages().empty());
+  EXPECT_FALSE(pb.has_preprocess());
+}
+
+TEST(ImageOcrConversion, ResultsKeepTheirFiguresAndMissingStatisticsAreZero) {
+  image_ocr_pb::ImageOcrResult message;
+  message.set_engine_used(static_cast<image_ocr_pb::OcrEngineType>(0));
+  message.set_processing_time_ms(1234567890123LL);
+  auto* r = message.mutable_result();
+  r->set_full_text("ab");
+  auto* line = r->add_lines();
+  line->set_line_index(4);
+  line->set_text("ab");
+  line->set_confidence(0.5);
+  auto* table = r->add_tables();
+  table->set_row_count(7);
+  table->add_rows();
+  table->add_rows();
+  const auto converted = OcrRecognitionService::convertImageOcrResult(message);
+  EXPECT_EQ(converted.engineUsed, rec::OcrEngineType::auto_);
+  EXPECT_EQ(converted.processingTimeMs, 1234567890123LL);
+  ASSERT_EQ(converted.lines.size(), 1U);
+  EXPECT_EQ(converted.lines[0].lineIndex, 4);
+  EXPECT_EQ(converted.tables[0].rowCount, 7);
+  EXPECT_EQ(converted.tables[0].rows.size(), 2U);
+  EXPECT_EQ(converted.statistics, rec::OcrStatistics{});
+}
+
+TEST(ImageOcrBatchPlan, ImagesGoInBatchesThatFitAndATooLargeOneIsRefused) {
+  std::vector<ImageItemPtr> items;
+  for (const int size : {400, 400, 900, 400, 2000}) {
+    auto item = std::make_shared<ImageItem>();
+    item->id = QStringLiteral("id%1").arg(items.size());
+    item->name = QStringLiteral("n%1.png").arg(items.size());
+    item->bytes = QByteArray(size, 'x');
+    items.push_back(item);
+  }
+  image_ocr_pb::SubmitBatchTaskRequest base;
+  base.set_batch_id("batch_1");
+  const auto plan = planOcrBatches(items, base, 1000);
+  ASSERT_EQ(plan.refused.size(), 1U);
+  EXPECT_EQ(plan.refused[0], items[4]);
+  ASSERT_EQ(plan.batches.size(), 3U);
+  EXPECT_EQ(plan.batches[0].size(), 2U);
+  EXPECT_EQ(plan.batches[1].size(), 1U);
+  EXPECT_EQ(plan.batches[2].size(), 1U);
+  // The planned size is the encoded size.
+  for (const auto& batch : plan.batches) {
+    auto request = base;
+    for (const auto& item : batch) {
+      auto* image = request.add_images();
+      image->set_image_id(item->id.toStdString());
+      image->set_image_data(item->bytes.constData(), static_cast<std::size_t>(item->bytes.size()));
+      image->set_filename(item->name.toStdString());
+    }
+    EXPECT_LE(request.ByteSizeLong(), 1000U);
+  }
+}
+
+class ImageOcrViews : public ::testing::Test, protected testing::PluginSettingsTestScope {
+ protected:
+  ImageOcrViews() { core::state::attachScope(host, container); }
+  BatchRecognitionNotifier& batch() { return container.read(batchRecognitionProvider.notifier()); }
+  static ImageItemPtr item(const QString& path) {
+    auto i = std::make_shared<ImageItem>();
+    i->id = path;
+    i->name = QFileInfo(path).fileName();
+    i->path = path;
+    i->bytes = "x";
+    return i;
+  }
+  QWidget host;
+};
+
+TEST_F(ImageOcrViews, TheBatchStateKeepsPathsOnceAndFollowsRemovals) {
+  batch().addImages({item("/a"), item("/b"), item("/c")});
+  batch().addImages({item("/a")});
+  EXPECT_EQ(container.read(batchRecognitionProvider).images.size(), 3U);
+  batch().addImages({item("/d"), item("/d")});
+  EXPECT_EQ(container.read(batchRecognitionProvider).images.size(), 5U);
+  batch().selectImage(2);
+  batch().removeImage(0);
+  EXPECT_EQ(container.read(batchRecognitionProvider).selectedIndex, 1);
+  batch().removeImage(1);
+  EXPECT_EQ(container.read(batchRecognitionProvider).selectedIndex, -1);
+  const auto first = container.read(batchRecognitionProvider).images[0];
+  first->status = ImageItemStatus::error;
+  first->errorMessage = QStringLiteral("x");
+  first->processingTimeMs = 5;
+  batch().startProcessing();
+  EXPECT_EQ(first->status, ImageItemStatus::pending);
+  EXPECT_FALSE(first->errorMessage.has_value());
+  EXPECT_EQ(first->processingTimeMs, 5);
+  batch().clearImages();
+  EXPECT_TRUE(container.read(batchRecognitionProvider).images.empty());
+}
+
+TEST_F(ImageOcrViews, FoldersAreWalkedAtEveryLevelOnceAndUnsupportedFilesIgnored) {
+  QTemporaryDir dir;
+  const auto write = [&](const QString& rel) {
+    QDir().mkpath(QFileInfo(dir.filePath(rel)).path());
+    QFile f(dir.filePath(rel));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("img");
+  };
+  write("a.png");
+  write("deep/er/b.TIF");
+  write("deep/notes.txt");
+  write("other/c.webp");
+  // A link to a folder is walked like a folder; a link back up does not loop.
+  ASSERT_TRUE(QFile::link(dir.filePath("other"), dir.filePath("deep/linked")));
+  ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("deep/er/up")));
+  const auto found = core::async::blockingWait(FileHelper::scanDirectory(dir.path()));
+  QStringList names;
+  for (const auto& i : found) {
+    names << i->name;
+    EXPECT_EQ(i->status, ImageItemStatus::pending);
+    EXPECT_EQ(i->bytes, QByteArray("img"));
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"a.png", "b.TIF", "c.webp"}));
+  const auto dropped = core::async::blockingWait(FileHelper::handleDroppedFiles(
+      {dir.filePath("deep/notes.txt"), dir.filePath("deep/linked"), dir.filePath("a.png")}));
+  ASSERT_EQ(dropped.size(), 2U);
+  EXPECT_EQ(dropped[1]->name, QStringLiteral("a.png"));
+  EXPECT_TRUE(dropped[1]->id.endsWith(QStringLiteral("_1")));
+  EXPECT_THROW(core::async::blockingWait(FileHelper::scanDirectory(dir.filePath("missing"))), std::exception);
+}
+
+TEST_F(ImageOcrViews, TheOptionsPanelTakesTypedLimitsAndShowsTheThresholdAsAPercentage) {
+  std::vector<rec::OcrOptions> changes;
+  DebugOptionsPanel panel(rec::OcrOptions{}, [&](const rec::OcrOptions& o) { changes.push_back(o); });
+  EXPECT_EQ(panel.confidenceValue()->text(), QStringLiteral("50%"));
+  const std::pair<const char*, int> typed[] = {{"45", 45}, {"abc", 30}, {"", 30}, {"0", 0}, {"-3", -3}};
+  for (const auto& [text, value] : typed) {
+    panel.timeoutEdit()->clear();
+    QTest::keyClicks(panel.timeoutEdit(), QString::fromLatin1(text));
+    if (QString::fromLatin1(text).isEmpty()) {
+      panel.timeoutEdit()->setText(QStringLiteral("1"));
+      panel.timeoutEdit()->selectAll();
+      QTest::keyClick(panel.timeoutEdit(), Qt::Key_Backspace);
+    }
+    EXPECT_EQ(panel.options().timeoutSeconds, value) << text;
+  }
+  panel.confidenceSlider()->setValue(19);
+  EXPECT_DOUBLE_EQ(panel.options().confidenceThreshold, 0.95);
+  EXPECT_EQ(panel.confidenceValue()->text(), QStringLiteral("95%"));
+  panel.checkBox(4)->setChecked(true);
+  EXPECT_TRUE(panel.options().enableHandwritingRecognition);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), panel.options());
+}
+
+TEST_F(ImageOcrViews, TheStartButtonFollowsTheListAndTheRunLocksItsControls) {
+  auto* page = new UnifiedRecognitionPage(&host);
+  host.resize(1100, 700);
+  host.show();
+  settle();
+  EXPECT_FALSE(page->startButton()->isEnabled());
+  EXPECT_EQ(page->startButton()->text(), QStringLiteral("批量识别（0）"));
+  batch().addImages({item("/one.png")});
+  settle();
+  EXPECT_TRUE(page->startButton()->isEnabled());
+  EXPECT_EQ(page->startButton()->text(), QStringLiteral("开始识别"));
+  batch().addImages({item("/two.png")});
+  batch().startProcessing();
+  settle();
+  EXPECT_FALSE(page->startButton()->isEnabled());
+  EXPECT_FALSE(page->continueOnErrorBox()->isEnabled());
+  ASSERT_NE(page->grid(), nullptr);
+  EXPECT_FALSE(page->grid()->clearButton()->isEnabled());
+  EXPECT_TRUE(page->grid()->processing());
+  EXPECT_FALSE(page->grid()->removeButton()->isVisibleTo(page->grid()));
+  // Dropping and the options stay available.
+  EXPECT_TRUE(page->dropZone()->isEnabled());
+  EXPECT_TRUE(page->optionsPanel()->isEnabled());
+  // A batch can be stopped, once.
+  ASSERT_TRUE(page->cancelButton()->isVisibleTo(page));
+  EXPECT_TRUE(page->cancelButton()->isEnabled());
+  page->cancelButton()->click();
+  settle();
+  ASSERT_NE(batch().state().run, nullptr);
+  EXPECT_TRUE(batch().state().run->cancelled());
+  EXPECT_FALSE(page->cancelButton()->isEnabled());
+  batch().endProcessing();
+  settle();
+  EXPECT_FALSE(page->cancelButton()->isVisibleTo(page));
+}
+
+TEST_F(ImageOcrViews, ATileFarDownKeepsTheGridsPlaceThroughProgressAndSelection) {
+  auto* page = new UnifiedRecognitionPage(&host);
+  host.resize(1100, 700);
+  page->resize(host.size());
+  host.show();
+  std::vector<ImageItemPtr> many;
+  for (int i = 0; i < 240; ++i) {
+    many.push_back(item(QStringLiteral("/many/%1.png").arg(i)));
+  }
+  batch().addImages(many);
+  // The run starts first: its progress bar and cancel button change the panel's size, and with it
+  // the tiles' side.
+  batch().startProcessing();
+  settle();
+  const QPointer<ImageGridView> grid = page->grid();
+  ASSERT_NE(grid, nullptr);
+  const QPointer<QListView> view = grid->tileView();
+  QAbstractItemModel* model = view->model();
+  ASSERT_EQ(model->rowCount(), 240);
+  QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+  view->doItemsLayout();
+  auto* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  settle();
+  const int scrolled = bar->value();
+  ASSERT_GT(scrolled, 0);
+
+  // A click on a tile wholly in sight down there (a cut one is scrolled into sight) selects it
+  // where it is.
+  QModelIndex target;
+  for (int r = view->indexAt(QPoint(1, 1)).row(); r >= 0 && r < model->rowCount() && !target.isValid(); ++r) {
+    if (view->viewport()->rect().contains(view->visualRect(model->index(r, 0)))) {
+      target = model->index(r, 0);
+    }
+  }
+  ASSERT_TRUE(target.isValid());
+  const int row = target.row();
+  ASSERT_GT(row, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(target).center());
+  settle();
+  // The grid and its view are the ones clicked, not built again.
+  ASSERT_EQ(page->grid(), grid.data());
+  ASSERT_FALSE(view.isNull());
+  EXPECT_EQ(batch().state().selectedIndex, row);
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(view->currentIndex().row(), row);
+  EXPECT_EQ(model->index(row, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("%1.png").arg(row));
+
+  // The run's progress and a selection the state makes (the next tile, maybe out of sight).
+  for (int done = 0; done < 6; ++done) {
+    many[static_cast<std::size_t>(done)]->status = ImageItemStatus::completed;
+    many[static_cast<std::size_t>(done) + 1]->status = ImageItemStatus::processing;
+    batch().updateProgress(done + 1, (done + 1) / 240.0);
+    settle();
+    ASSERT_FALSE(view.isNull()) << done;
+    EXPECT_EQ(bar->value(), scrolled) << done;
+    EXPECT_EQ(view->currentIndex().row(), row) << done;
+  }
+  batch().selectImage(row + 1);
+  settle();
+  ASSERT_FALSE(view.isNull());
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(view->currentIndex().row(), row + 1);
+  ASSERT_EQ(view->selectionModel()->selectedIndexes().size(), 1);
+  EXPECT_EQ(view->selectionModel()->selectedIndexes().front().row(), row + 1);
+
+  // The same grid and rows all along: nothing was built again.
+  EXPECT_EQ(page->grid(), grid.data());
+  EXPECT_EQ(grid->tileView(), view.data());
+  EXPECT_EQ(model->rowCount(), 240);
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(removed.count(), 0);
+
+  // The keyboard moves the selection too, and the state follows it.
+  view->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(view->focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(view, Qt::Key_Down);
+  settle();
+  EXPECT_GT(view->currentIndex().row(), row + 1);
+  EXPECT_EQ(batch().state().selectedIndex, view->currentIndex().row());
+  batch().endProcessing();
+}
+
+TEST_F(ImageOcrViews, ASingleRunWithoutTheWorkerEndsWithOneCompletedAndAnError) {
+  auto* page = new UnifiedRecognitionPage(&host);
+  batch().addImages({item("/one.png")});
+  settle();
+  core::async::blockingWait(page->startRecognition());
+  settle();
+  const auto state = container.read(batchRecognitionProvider);
+  EXPECT_FALSE(state.isProcessing);
+  EXPECT_EQ(state.completedCount, 1);
+  EXPECT_DOUBLE_EQ(state.progress, 1.0);
+  EXPECT_EQ(state.images[0]->status, ImageItemStatus::error);
+  // A batch without the worker keeps its items pending and says why.
+  batch().addImages({item("/two.png")});
+  core::async::blockingWait(page->startRecognition());
+  const auto feedback = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(feedback.has_value());
+  EXPECT_EQ(feedback->message, QStringLiteral("服务未连接"));
+  EXPECT_EQ(container.read(batchRecognitionProvider).images[1]->status, ImageItemStatus::pending);
+}
+
+TEST_F(ImageOcrViews, TheEngineCardTakesOnlyTheGroupsTheConfigurationHas) {
+  auto* card = new EngineConfigCard(&host);
+  settle();
+  image_ocr_config_pb::EngineConfigData partial;
+  partial.mutable_strategy()->set_default_strategy(image_ocr_config_pb::ENGINE_STRATEGY_UNSPECIFIED);
+  partial.mutable_features()->set_enable_table_recognition(false);
+  partial.mutable_features()->set_preload_table_model(true);
+  container.read(engineConfigProvider.notifier()).setState(EngineConfigState{false, partial, std::nullopt});
+  settle();
+  EXPECT_TRUE(card->initialised());
+  EXPECT_EQ(card->working().retryCount, 3);
+  EXPECT_EQ(card->working().fallbackTimeoutSeconds, 30);
+  EXPECT_FALSE(card->working().enableTableRecognition);
+  // No strategy row is selected; Save sends 0 and the hidden preload as held.
+  for (auto* radio : card->findChildren<QRadioButton*>()) {
+    EXPECT_FALSE(radio->isChecked());
+  }
+  const auto sent = card->toConfig();
+  EXPECT_EQ(sent.strategy().default_strategy(), image_ocr_config_pb::ENGINE_STRATEGY_UNSPECIFIED);
+  EXPECT_TRUE(sent.features().preload_table_model());
+  auto* preload = card->findChild<PluginSwitch*>(QStringLiteral("ocr_engine_preload_table_model"));
+  ASSERT_NE(preload, nullptr);
+  EXPECT_FALSE(preload->isVisibleTo(card));
+  // The retry field: "11" passes through "1" and stays at 1; letters change nothing.
+  auto* retry = card->findChild<QLineEdit*>(QStringLiteral("ocr_engine_retry_count"));
+  ASSERT_NE(retry, nullptr);
+  retry->clear();
+  QTest::keyClicks(retry, QStringLiteral("11"));
+  EXPECT_EQ(card->working().retryCount, 1);
+  QTest::keyClicks(retry, QStringLiteral("abc"));
+  EXPECT_EQ(card->working().retryCount, 1);
+}
+
+TEST_F(ImageOcrViews, TheQueueCardsSlidersStayOnTheirGridsAndStackWhenNarrow) {
+  auto* card = new QueueConfigCard(&host);
+  host.resize(340, 900);
+  card->resize(340, 900);
+  host.show();
+  settle();
+  EXPECT_FALSE(card->capacityRow()->sideBySide());
+  const struct {
+    const char* name;
+    int step;
+    int value;
+  } grid[] = {{"ocr_queue_max_concurrency", 15, 16},  {"ocr_queue_max_queue_size", 1, 20},
+              {"ocr_queue_task_timeout", 57, 600},    {"ocr_queue_memory_limit", 3, 1024},
+              {"ocr_queue_max_queue_size", 99, 1000}, {"ocr_queue_task_timeout", 1, 40}};
+  for (const auto& g : grid) {
+    auto* slider = card->findChild<QSlider*>(QLatin1String(g.name));
+    ASSERT_NE(slider, nullptr) << g.name;
+    slider->setValue(g.step);
+  }
+  EXPECT_EQ(card->working().maxConcurrency, 16);
+  EXPECT_EQ(card->working().maxQueueSize, 1000);
+  EXPECT_EQ(card->working().taskTimeoutSeconds, 40);
+  EXPECT_EQ(card->working().memoryLimitMb, 1024);
+  // Turning the limit off hides its slider and still sends its value.
+  auto* limit = card->findChild<PluginSwitch*>(QStringLiteral("ocr_queue_enable_memory_limit"));
+  limit->click();
+  EXPECT_FALSE(card->findChild<QSlider*>(QStringLiteral("ocr_queue_memory_limit"))->isVisibleTo(card));
+  EXPECT_FALSE(card->toConfig().memory().enable_memory_limit());
+  EXPECT_EQ(card->toConfig().memory().memory_limit_mb(), 1024);
+}
+
+TEST_F(ImageOcrViews, TheInstanceBadgeAndCardsFollowTheStream) {
+  auto* tab = new InstanceTab(
+      testing::installedPlugin("ocr", WorkerType::WORKER_TYPE_IMAGE_OCR, PluginRunStatus::connected), &host);
+  host.resize(900, 900);
+  host.show();
+  settle();
+  // No worker: the stream's error is the missing client.
+  EXPECT_EQ(tab->connectionLabel(), QStringLiteral("断开"));
+  EXPECT_TRUE(tab->connectionBadge()->toolTip().contains(QStringLiteral("Metrics client is null")));
+  auto* metrics = host.findChild<MetricsCard*>();
+  ASSERT_NE(metrics, nullptr);
+  EXPECT_FALSE(metrics->showsLiveMark());
+
+  image_ocr_pb::GetMetricsResponse streamed;
+  streamed.mutable_processing()->set_success_count(3);
+  container.read(metricsStreamProvider.notifier()).setState(MetricsStreamState{streamed, true, std::nullopt});
+  settle();
+  EXPECT_EQ(tab->connectionLabel(), QStringLiteral("实时"));
+  EXPECT_TRUE(metrics->showsLiveMark());
+  // The stream ended: the figures stay, the badge says connecting.
+  container.read(metricsStreamProvider.notifier()).setState(MetricsStreamState{streamed, false, std::nullopt});
+  settle();
+  EXPECT_EQ(tab->connectionLabel(), QStringLiteral("连接中"));
+  EXPECT_TRUE(metrics->showsLiveMark());
+  // A message without queue leaves the queue card on its query (none without a worker).
+  auto* queue = host.findChild<QueueStatusCard*>();
+  ASSERT_NE(queue, nullptr);
+  auto* notice = qobject_cast<QLabel*>(queue->content());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("服务未连接"));
+
+  // Choosing the interval already set does nothing; another, while not connected, is only kept.
+  tab->chooseInterval(5000);
+  EXPECT_EQ(container.read(metricsStreamProvider.notifier()).intervalMs(), 5000);
+  EXPECT_EQ(tab->refreshIntervalMs(), 5000);
+}
+
+rec::OcrResult resultWith(int lines, int paragraphs, int tables, int formulas) {
+  rec::OcrResult r;
+  r.fullText = QStringLiteral("文字 text");
+  for (int i = 0; i < lines; ++i) {
+    r.lines.push_back({i, QStringLiteral("line %1").arg(i), 0.9, QStringLiteral("zh")});
+  }
+  for (int i = 0; i < paragraphs; ++i) {
+    r.paragraphs.push_back({i, QStringLiteral("p%1").arg(i), 0.8, QStringLiteral("text")});
+  }
+  for (int i = 0; i < tables; ++i) {
+    r.tables.push_back({i, QString(), 2, 3, std::vector<rec::OcrTableRow>(2)});
+  }
+  for (int i = 0; i < formulas; ++i) {
+    r.formulas.push_back({i, QStringLiteral("x^%1").arg(i), QString(), 0.7, i % 2 == 0});
+  }
+  r.statistics.totalChars = 7;
+  r.statistics.totalLines = lines;
+  r.statistics.avgConfidence = 0.953;
+  return r;
+}
+
+QStringList cardNames(const OcrResultDisplay& display) {
+  QStringList names;
+  for (auto* card : display.cards()) {
+    names << card->objectName();
+  }
+  return names;
+}
+
+TEST(ImageOcrResultDisplay, CardsPreviewsAndRemainders) {
+  const QStringList base{"ocr_result_statistics", "ocr_result_full_text", "ocr_result_lines"};
+  const struct {
+    int lines, paragraphs, tables, formulas;
+    QStringList cards;
+  } cases[] = {
+      {0, 0, 0, 0, base},
+      {6, 4, 0, 4, base + QStringList{"ocr_result_paragraphs", "ocr_result_formulas"}},
+      {5, 3, 9, 0, base + QStringList{"ocr_result_paragraphs", "ocr_result_tables"}},
+  };
+  for (const auto& c : cases) {
+    OcrResultDisplay display(resultWith(c.lines, c.paragraphs, c.tables, c.formulas), std::nullopt);
+    EXPECT_EQ(cardNames(display), c.cards);
+    const auto texts = [&](const char* card) {
+      QStringList all;
+      for (auto* label : display.findChild<QWidget*>(QLatin1String(card))->findChildren<QLabel*>()) {
+        all << label->text();
+      }
+      return all;
+    };
+    const auto lines = texts("ocr_result_lines");
+    EXPECT_EQ(lines.contains(QStringLiteral("还有 1 行")), c.lines == 6);
+    EXPECT_EQ(lines.contains(QStringLiteral("line 5")), false);
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 行").arg(c.lines)));
+    if (c.paragraphs > 0) {
+      EXPECT_EQ(texts("ocr_result_paragraphs").contains(QStringLiteral("还有 1 项")), c.paragraphs == 4);
+    }
+    if (c.formulas > 0) {
+      const auto formulas = texts("ocr_result_formulas");
+      EXPECT_TRUE(formulas.contains(QStringLiteral("x^2")));
+      EXPECT_FALSE(formulas.contains(QStringLiteral("x^3")));
+    }
+    if (c.tables > 0) {
+      EXPECT_EQ(texts("ocr_result_tables").filter(QStringLiteral("2 行 × 3 列")).size(), c.tables);
+    }
+    // Every card starts open and a tap on its header closes it.
+    for (auto* card : display.cards()) {
+      EXPECT_TRUE(card->isExpanded());
+    }
+    display.cards().front()->toggle();
+    EXPECT_FALSE(display.cards().front()->isExpanded());
+  }
+}
+
+TEST(ImageOcrResultDisplay, CopiedTextsOfCardsAndPagesAgree) {
+  auto r = resultWith(2, 2, 1, 4);
+  EXPECT_EQ(ocrLinesText(r.lines), QStringLiteral("line 0\nline 1"));
+  EXPECT_EQ(ocrParagraphsText(r.paragraphs), QStringLiteral("p0\n\np1"));
+  EXPECT_EQ(ocrFormulasText(r.formulas), QStringLiteral("x^0\nx^1\nx^2\nx^3"));
+  EXPECT_EQ(ocrFormatStats(std::nullopt, r), QStringLiteral("总字数：7\n总行数：2\n平均置信度：95.3%"));
+  const auto all = ocrFormatAll(std::nullopt, r).split(QLatin1Char('\n'));
+  ASSERT_EQ(all.size(), 13);
+  EXPECT_EQ(all[1], QStringLiteral("================"));
+  // Zero tables and formulas still show in the copied text; no languages give an empty value.
+  EXPECT_EQ(all[5], QStringLiteral("表格数：0"));
+  EXPECT_EQ(all[10], QStringLiteral("检测到的语言："));
+  auto* page = formulasDetailPage(r.formulas, std::nullopt);
+  QStringList shown;
+  for (auto* label : page->findChildren<QLabel*>()) {
+    shown << label->text();
+  }
+  // The page shows all four formulas where the card shows three.
+  EXPECT_TRUE(shown.contains(QStringLiteral("x^3")));
+  delete page;
+}
+
+}  // namespace
+}  // namespace features::plugin_manager

@@ -1,0 +1,442 @@
+// The image OCR pages against the fake node agent's OCR worker: configuration round trips (and a
+// page opened before the worker ran), single and batch recognition within gRPC's message limit,
+// and the metrics stream with its reconnect.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/connection/connection_providers.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/connection/plugin_channel_manager.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "features/plugins/presentation/pages/settings/ocr/config_tab/engine_config_card.h"
+#include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/config_tab/queue_config_card.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/recognition_service.h"
+#include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
+#include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
+#include "features/plugins/testing/plugin_settings_test_scope.h"
+
+namespace features::plugin_manager {
+namespace {
+
+namespace common = vantrel::client::common;
+using core::connection::testing::FakeNodeAgentProcess;
+using core::connection::testing::spinUntil;
+
+constexpr char kOcr[] = "/vantrel.client.plugins.image_ocr.";
+
+QJsonObject liveOcr(const QJsonObject& options = {}) { return QJsonObject{{"live", "imageOcr"}, {"options", options}}; }
+
+// The OCR worker's methods, all answered by the live worker unless a test scripts its own.
+QJsonObject ocrMethods(const QJsonObject& options = {}, const QJsonObject& scripted = {}) {
+  QJsonObject methods;
+  for (const char* m : {"config.EngineConfigService/GetConfig", "config.EngineConfigService/UpdateConfig",
+                        "config.EngineConfigService/ResetConfig", "config.QueueConfigService/GetConfig",
+                        "config.QueueConfigService/UpdateConfig", "config.QueueConfigService/ResetConfig",
+                        "ImageOcrService/RecognizeImage", "ImageBatchService/SubmitBatchTask",
+                        "ImageBatchService/SubscribeBatchTaskProgress", "ImageBatchService/GetBatchTaskResult",
+                        "ImageMetricsService/GetMetrics", "ImageMetricsService/SubscribeMetrics"}) {
+    methods.insert(QString::fromLatin1(kOcr) + QLatin1String(m), QJsonArray{liveOcr(options)});
+  }
+  for (auto it = scripted.begin(); it != scripted.end(); ++it) {
+    methods.insert(QString::fromLatin1(kOcr) + it.key(), it.value());
+  }
+  return methods;
+}
+
+class ImageOcrWire : public ::testing::Test {
+ protected:
+  void start(const QJsonObject& methods) {
+    core::connection::NodeAgentConnector::resetEndpointForTesting();
+    const QJsonObject scenario{
+        {"machineId", "m"}, {"health", QJsonObject{{"status", "SERVICE_STATUS_SERVING"}}}, {"methods", methods}};
+    ASSERT_TRUE(agent.start(QString::fromUtf8(QJsonDocument(scenario).toJson())));
+    connector =
+        std::make_unique<core::connection::NodeAgentConnector>(core::connection::nodeAgentFilesIn(agent.dataDir()));
+    core::async::blockingWait(connector->initialize());
+    scope = std::make_unique<testing::PluginSettingsTestScope>(std::vector<core::state::Override>{
+        core::connection::nodeAgentConnectorProvider.overrideWithValue(connector.get())});
+  }
+  core::state::ProviderContainer& container() { return scope->container; }
+  // Real calls: turn the loop until done holds.
+  static bool waitFor(const std::function<bool()>& done) { return spinUntil(done); }
+  // The notifiers load once when first read: wait for that load instead of racing it.
+  template <class P>
+  bool loaded(const P& provider) {
+    (void)container().read(provider.notifier());
+    return waitFor([&] {
+      const auto state = container().read(provider);
+      return state.config.has_value() && !state.isLoading;
+    });
+  }
+
+  FakeNodeAgentProcess agent;
+  std::unique_ptr<core::connection::NodeAgentConnector> connector;
+  std::unique_ptr<testing::PluginSettingsTestScope> scope;
+};
+
+TEST_F(ImageOcrWire, APageOpenedBeforeTheWorkerRanLoadsTheRealConfigurationAndNeverSavesDefaults) {
+  start(ocrMethods(QJsonObject{
+      {"engineDefaults",
+       QJsonObject{
+           {"strategy", QJsonObject{{"defaultStrategy", "ENGINE_STRATEGY_PADDLE_ONLY"}}},
+           {"fallback", QJsonObject{{"enableFallback", false}, {"retryCount", 5}, {"fallbackTimeoutSeconds", 60}}}}}}));
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* card = new EngineConfigCard(&host);
+  scope->settle();
+  // The worker is stopped: the error shows at once, the controls hold the built-in values and
+  // Save waits for a configuration to be loaded.
+  EXPECT_EQ(container().read(engineConfigProvider).error, QStringLiteral("Image service disconnected"));
+  EXPECT_EQ(card->working().strategy, image_ocr_config_pb::ENGINE_STRATEGY_AUTO);
+  EXPECT_EQ(card->working().retryCount, 3);
+  auto* save = card->findChild<QPushButton*>(QStringLiteral("ocr_engine_config_save"));
+  ASSERT_NE(save, nullptr);
+  EXPECT_FALSE(save->isEnabled());
+
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  ASSERT_TRUE(waitFor([&] { return container().read(engineConfigProvider).config.has_value(); }));
+  scope->settle();
+  EXPECT_FALSE(container().read(engineConfigProvider).error.has_value());
+  EXPECT_EQ(card->working().strategy, image_ocr_config_pb::ENGINE_STRATEGY_PADDLE_ONLY);
+  EXPECT_FALSE(card->working().enableFallback);
+  EXPECT_EQ(card->working().retryCount, 5);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(agent.requests(QString::fromLatin1(kOcr) + "config.EngineConfigService/UpdateConfig").empty());
+}
+
+TEST_F(ImageOcrWire, EngineAndQueueConfigurationsRoundTripAndReset) {
+  start(ocrMethods());
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& engine = container().read(engineConfigProvider.notifier());
+  auto& queue = container().read(queueConfigProvider.notifier());
+  ASSERT_TRUE(loaded(engineConfigProvider));
+  ASSERT_TRUE(loaded(queueConfigProvider));
+  auto data = *container().read(engineConfigProvider).config;
+  data.mutable_fallback()->set_retry_count(9);
+  data.mutable_strategy()->set_default_strategy(image_ocr_config_pb::ENGINE_STRATEGY_PADDLE_FIRST);
+  EXPECT_TRUE(core::async::blockingWait(engine.updateConfig(data)));
+  core::async::blockingWait(engine.loadConfig());
+  EXPECT_EQ(container().read(engineConfigProvider).config->fallback().retry_count(), 9);
+  EXPECT_TRUE(core::async::blockingWait(engine.resetConfig()));
+  EXPECT_EQ(container().read(engineConfigProvider).config->fallback().retry_count(), 3);
+
+  // The queue card's Save: the whole working copy, without a priority strategy on the wire.
+  QWidget host;
+  core::state::attachScope(host, container());
+  auto* card = new QueueConfigCard(&host);
+  scope->settle();
+  const auto sent = card->toConfig();
+  EXPECT_TRUE(core::async::blockingWait(queue.updateConfig(sent)));
+  const auto updates = agent.requests(QString::fromLatin1(kOcr) + "config.QueueConfigService/UpdateConfig");
+  ASSERT_EQ(updates.size(), 1U);
+  const auto capacity = updates[0].value("body").toObject().value("config").toObject().value("capacity").toObject();
+  EXPECT_FALSE(capacity.contains("priorityStrategy"));
+  EXPECT_EQ(capacity.value("maxConcurrency").toInt(), 4);
+}
+
+TEST_F(ImageOcrWire, ARefusedUpdateOrResetShowsTheWorkersReasonAndKeepsTheHeldConfiguration) {
+  start(ocrMethods(
+      {},
+      QJsonObject{
+          {"config.EngineConfigService/UpdateConfig",
+           QJsonArray{QJsonObject{
+               {"response", QJsonObject{{"success", false},
+                                        {"message", "配置中的重试次数超出范围"},
+                                        {"error", QJsonObject{{"code", "ERROR_CODE_INSUFFICIENT_STORAGE"}}}}}}}},
+          {"config.EngineConfigService/ResetConfig", QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}}}}}},
+          {"config.QueueConfigService/ResetConfig",
+           QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}, {"message", "队列中仍有任务"}}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& engine = container().read(engineConfigProvider.notifier());
+  ASSERT_TRUE(loaded(engineConfigProvider));
+  const auto held = container().read(engineConfigProvider).config;
+  EXPECT_FALSE(core::async::blockingWait(engine.updateConfig(image_ocr_config_pb::EngineConfigData{})));
+  const auto state = container().read(engineConfigProvider);
+  // The worker's reason, as the embedding pages show theirs; its error code is not read.
+  EXPECT_EQ(state.error, QStringLiteral("配置中的重试次数超出范围"));
+  ASSERT_TRUE(state.config.has_value());
+  EXPECT_EQ(state.config->SerializeAsString(), held->SerializeAsString());
+  // Without a reason: the internal failure's public text.
+  EXPECT_FALSE(core::async::blockingWait(engine.resetConfig()));
+  EXPECT_EQ(container().read(engineConfigProvider).error, core::services::publicErrorMessage(std::exception_ptr()));
+
+  auto& queue = container().read(queueConfigProvider.notifier());
+  ASSERT_TRUE(loaded(queueConfigProvider));
+  EXPECT_FALSE(core::async::blockingWait(queue.resetConfig()));
+  EXPECT_EQ(container().read(queueConfigProvider).error, QStringLiteral("队列中仍有任务"));
+}
+
+std::vector<ImageItemPtr> ocrItems(const std::vector<std::pair<QString, int>>& files) {
+  std::vector<ImageItemPtr> items;
+  for (const auto& [name, size] : files) {
+    auto item = std::make_shared<ImageItem>();
+    item->id = QStringLiteral("id-") + name;
+    item->name = name;
+    item->path = QStringLiteral("/pictures/") + name;
+    item->bytes = QByteArray(size, 'x');
+    items.push_back(item);
+  }
+  return items;
+}
+
+TEST_F(ImageOcrWire, OneImageIsRecognisedAloneAndSeveralAsABatch) {
+  start(ocrMethods(QJsonObject{{"imageDelayMs", 5}, {"failWhen", "blurry"}, {"lines", QJsonArray{"a", "b", "c"}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  std::vector<QString> errors;
+  int changes = 0;
+  OcrRecognitionService service(
+      &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
+      [&](const QString& e) { errors.push_back(e); }, [&] { ++changes; });
+
+  const auto single = ocrItems({{"receipt.png", 100}});
+  core::async::blockingWait(service.recognizeSingle(single[0]));
+  EXPECT_EQ(single[0]->status, ImageItemStatus::completed);
+  ASSERT_TRUE(single[0]->result.has_value());
+  EXPECT_EQ(single[0]->result->lines.size(), 3U);
+  EXPECT_EQ(single[0]->processingTimeMs, single[0]->result->processingTimeMs);
+  EXPECT_TRUE(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/SubmitBatchTask").empty());
+
+  const auto several = ocrItems({{"one.png", 50}, {"blurry.png", 50}, {"three.png", 50}});
+  std::vector<double> progress;
+  core::async::blockingWait(service.recognizeBatch(several, [&](double p, int) { progress.push_back(p); }));
+  EXPECT_EQ(several[0]->status, ImageItemStatus::completed);
+  EXPECT_EQ(several[1]->status, ImageItemStatus::error);
+  EXPECT_TRUE(several[1]->errorMessage->contains(QStringLiteral("VT-7063")));
+  EXPECT_EQ(several[2]->status, ImageItemStatus::completed);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(agent.requests(QString::fromLatin1(kOcr) + "ImageOcrService/RecognizeImage").size(), 1U);
+  EXPECT_EQ(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult").size(), 1U);
+  // A hung worker never holds a page: every unary call has a deadline, the recognition's beyond
+  // its own 30-second limit.
+  for (const char* method : {"ImageOcrService/RecognizeImage", "ImageBatchService/SubmitBatchTask",
+                             "ImageBatchService/GetBatchTaskResult"}) {
+    const auto calls = agent.requests(QString::fromLatin1(kOcr) + QLatin1String(method));
+    ASSERT_FALSE(calls.empty()) << method;
+    EXPECT_GT(calls.front().value("deadlineMs").toDouble(), 30000.0) << method;
+  }
+}
+
+TEST_F(ImageOcrWire, BatchesStayWithinTheMessageLimitAndATooLargeImageIsRefusedByName) {
+  start(ocrMethods(QJsonObject{{"imageDelayMs", 1}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  std::vector<QString> errors;
+  OcrRecognitionService service(
+      &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
+      [&](const QString& e) { errors.push_back(e); }, [] {});
+  constexpr int kMiB = 1024 * 1024;
+  const auto items =
+      ocrItems({{"a.jpg", 3 * kMiB / 2}, {"huge.jpg", 5 * kMiB}, {"b.jpg", 3 * kMiB / 2}, {"c.jpg", 3 * kMiB / 2}});
+  core::async::blockingWait(service.recognizeBatch(items, {}), std::chrono::seconds(60));
+  EXPECT_EQ(items[1]->status, ImageItemStatus::error);
+  EXPECT_TRUE(items[1]->errorMessage->contains(QStringLiteral("huge.jpg")));
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("huge.jpg")));
+  for (const int index : {0, 2, 3}) {
+    EXPECT_EQ(items[static_cast<std::size_t>(index)]->status, ImageItemStatus::completed) << index;
+  }
+  // Two submissions (a+b, then c), each under the limit; the huge one never left the client.
+  const auto submissions = agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/SubmitBatchTask");
+  ASSERT_EQ(submissions.size(), 2U);
+  EXPECT_EQ(submissions[0].value("body").toObject().value("images").toArray().size(), 2);
+  EXPECT_EQ(submissions[1].value("body").toObject().value("images").toArray().size(), 1);
+}
+
+TEST_F(ImageOcrWire, AFailedStreamFailsWhatIsLeftAndKeepsWhatCompleted) {
+  start(ocrMethods(
+      {},
+      QJsonObject{
+          {"ImageBatchService/SubscribeBatchTaskProgress",
+           QJsonArray{QJsonObject{
+               {"stream",
+                QJsonArray{QJsonObject{
+                    {"message", QJsonObject{{"eventType", "PROGRESS_EVENT_TYPE_IMAGE_COMPLETED"},
+                                            {"overallProgress", 0.5},
+                                            {"completedCount", 1},
+                                            {"currentImageId", "nobody"},
+                                            {"completedResult",
+                                             QJsonObject{{"imageId", "id-a.png"},
+                                                         {"result", QJsonObject{{"fullText", "A"}}},
+                                                         {"error", QJsonObject{{"code", "ERROR_CODE_SUCCESS"}}}}}}}}}},
+               {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "worker crashed"}}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  std::vector<QString> errors;
+  OcrRecognitionService service(
+      &container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
+      [&](const QString& e) { errors.push_back(e); }, [] {});
+  const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
+  core::async::blockingWait(service.recognizeBatch(items, {}));
+  // A success code counts as no error; the unknown current id marked the first item, which had
+  // already completed by then.
+  EXPECT_EQ(items[0]->status, ImageItemStatus::completed);
+  EXPECT_EQ(items[1]->status, ImageItemStatus::error);
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_FALSE(errors[0].contains(QStringLiteral("worker crashed")));
+  EXPECT_TRUE(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult").empty());
+}
+
+TEST_F(ImageOcrWire, AStreamThatEndsWithoutATerminalEventStillFetchesTheResults) {
+  start(ocrMethods(
+      {},
+      QJsonObject{{"ImageBatchService/SubscribeBatchTaskProgress",
+                   QJsonArray{QJsonObject{
+                       {"stream", QJsonArray{QJsonObject{{"message", QJsonObject{{"overallProgress", 0.2}}}}}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  OcrRecognitionService service(&container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false, {}, {});
+  const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
+  core::async::blockingWait(service.recognizeBatch(items, {}));
+  // The live worker never ran them (its stream was replaced), so the fetch finds no results, and
+  // neither image is left pending after the run.
+  EXPECT_EQ(agent.requests(QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult").size(), 1U);
+  for (const auto& item : items) {
+    EXPECT_EQ(item->status, ImageItemStatus::error);
+  }
+}
+
+TEST_F(ImageOcrWire, AQuietProgressStreamIsNoLongerWaitedForAndACancelStopsTheRunAtOnce) {
+  const auto progress = QJsonObject{{"message", QJsonObject{{"overallProgress", 0.1}, {"currentImageId", "id-a.png"}}}};
+  start(ocrMethods({}, QJsonObject{{"ImageBatchService/SubscribeBatchTaskProgress",
+                                    QJsonArray{QJsonObject{{"stream", QJsonArray{progress}}, {"hold", true}}}},
+                                   {"ImageBatchService/GetBatchTaskResult", QJsonArray{QJsonObject{{"response", QJsonObject{}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& batch = container().read(batchRecognitionProvider.notifier());
+  const QString subscribe = QString::fromLatin1(kOcr) + "ImageBatchService/SubscribeBatchTaskProgress";
+  const QString fetch = QString::fromLatin1(kOcr) + "ImageBatchService/GetBatchTaskResult";
+  ocr_debug::OcrOptions options;
+  options.timeoutSeconds = 300;
+  // The silence allowed grows with the time one image may take.
+  EXPECT_EQ(OcrRecognitionService::stallLimit(ocr_debug::OcrOptions{}), std::chrono::minutes(2));
+  EXPECT_EQ(OcrRecognitionService::stallLimit(options), std::chrono::seconds(330));
+  const auto run = [](OcrRecognitionService& service, std::vector<ImageItemPtr> items, bool& done) -> QCoro::Task<> {
+    co_await service.recognizeBatch(std::move(items), {});
+    done = true;
+  };
+
+  // Quiet: the last event's silence outlasts the limit, the results are fetched, what has none says why.
+  std::vector<QString> errors;
+  OcrRecognitionService quiet(&container(), batch.lifetime(), options, true, false,
+                              [&](const QString& e) { errors.push_back(e); }, [] {});
+  const auto items = ocrItems({{"a.png", 10}, {"b.png", 10}});
+  bool done = false;
+  auto task = run(quiet, items, done);
+  ASSERT_TRUE(waitFor([&] { return items[0]->status == ImageItemStatus::processing; }));
+  scope->clock.advance(std::chrono::seconds(329));
+  scope->settle();
+  EXPECT_FALSE(done);
+  scope->clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(agent.requests(fetch).size(), 1U);
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_EQ(errors[0], QStringLiteral("识别服务长时间没有进度，已停止等待"));
+  for (const auto& item : items) {
+    EXPECT_EQ(item->status, ImageItemStatus::error);
+    EXPECT_EQ(item->errorMessage, errors[0]);
+  }
+
+  // Cancelled: no waiting, no fetch, nothing reported as a failure.
+  auto control = std::make_shared<OcrRunControl>();
+  errors.clear();
+  OcrRecognitionService cancelled(&container(), batch.lifetime(), ocr_debug::OcrOptions{}, true, false,
+                                  [&](const QString& e) { errors.push_back(e); }, [] {}, control);
+  const auto more = ocrItems({{"c.png", 10}, {"d.png", 10}});
+  done = false;
+  auto second = run(cancelled, more, done);
+  ASSERT_TRUE(agent.waitForRequests(subscribe, 2));
+  ASSERT_TRUE(waitFor([&] { return more[0]->status == ImageItemStatus::pending || more[0]->status == ImageItemStatus::processing; }));
+  control->cancel();
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(agent.requests(fetch).size(), 1U);
+  EXPECT_TRUE(errors.empty());
+  for (const auto& item : more) {
+    EXPECT_EQ(item->errorMessage, QStringLiteral("已取消识别"));
+  }
+}
+
+TEST_F(ImageOcrWire, TheMetricsStreamReconnectsAfterATransportFailureOnly) {
+  start(ocrMethods(
+      {},
+      QJsonObject{
+          {"ImageMetricsService/SubscribeMetrics",
+           QJsonArray{
+               QJsonObject{
+                   {"times", 1},
+                   {"stream",
+                    QJsonArray{
+                        QJsonObject{{"message", QJsonObject{{"processing", QJsonObject{{"successCount", "4"}}}}}},
+                        QJsonObject{
+                            {"message", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}},
+                   {"error", QJsonObject{{"code", "UNAVAILABLE"}}}},
+               QJsonObject{
+                   {"stream", QJsonArray{QJsonObject{
+                                  {"message", QJsonObject{{"processing", QJsonObject{{"successCount", "5"}}}}}}}}}}}}));
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  auto& stream = container().read(metricsStreamProvider.notifier());
+  std::vector<MetricsStreamState> seen;
+  auto sub = container().listen(metricsStreamProvider, [&](const MetricsStreamState& s) { seen.push_back(s); });
+  stream.startSubscription(5000);
+  EXPECT_TRUE(container().read(metricsStreamProvider).isConnected);
+  ASSERT_TRUE(waitFor([&] { return stream.reconnectPending(); }));
+  auto state = container().read(metricsStreamProvider);
+  EXPECT_FALSE(state.isConnected);
+  ASSERT_TRUE(state.error.has_value());
+  // The figures of the good message stay through both failures.
+  ASSERT_TRUE(state.metrics.has_value());
+  EXPECT_EQ(state.metrics->processing().success_count(), 4);
+  const bool sawFailingMessage = std::any_of(seen.begin(), seen.end(), [](const MetricsStreamState& s) {
+    return !s.isConnected && s.error && s.error->contains(QStringLiteral("VT-2000"));
+  });
+  EXPECT_TRUE(sawFailingMessage);
+
+  // Five seconds later a new subscription, at the interval last asked for.
+  scope->clock.advance(kMetricsReconnectDelay);
+  ASSERT_TRUE(agent.waitForRequests(QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics", 2));
+  ASSERT_TRUE(waitFor([&] {
+    const auto s = container().read(metricsStreamProvider);
+    return s.metrics && s.metrics->processing().success_count() == 5;
+  }));
+  const auto subscriptions = agent.requests(QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics");
+  EXPECT_EQ(subscriptions[1].value("body").toObject().value("intervalMs").toInt(), 5000);
+  // That stream ends normally: not connected, no error, and no reconnect.
+  ASSERT_TRUE(waitFor([&] { return !container().read(metricsStreamProvider).isConnected; }));
+  EXPECT_FALSE(container().read(metricsStreamProvider).error.has_value());
+  EXPECT_FALSE(stream.reconnectPending());
+
+  // Without a client: the error names the missing client and nothing retries.
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, false);
+  stream.startSubscription();
+  EXPECT_EQ(container().read(metricsStreamProvider).error, QStringLiteral("Metrics client is null"));
+  EXPECT_FALSE(stream.reconnectPending());
+}
+
+TEST_F(ImageOcrWire, OneShotQueriesGiveNoneWithoutTheWorkerAndTheResponseWhenItRuns) {
+  start(ocrMethods(
+      {}, QJsonObject{{"ImageEngineService/GetSupportedEngines",
+                       QJsonArray{QJsonObject{
+                           {"response", QJsonObject{{"engines", QJsonArray{QJsonObject{{"name", "P"}}}}}}}}}}));
+  EXPECT_FALSE(core::async::blockingWait(container().read(engineStatusProvider.future())).has_value());
+  scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
+  const auto engines = core::async::blockingWait(container().read(engineStatusProvider.future()));
+  ASSERT_TRUE(engines.has_value());
+  EXPECT_EQ(engines->engines(0).name(), "P");
+  // An unanswered method fails the call: none, as without a worker.
+  EXPECT_FALSE(core::async::blockingWait(container().read(queueStatusProvider.future())).has_value());
+}
+
+}  // namespace
+}  // namespace features::plugin_manager

@@ -1,0 +1,201 @@
+#include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
+
+#include "core/connection/plugin_channel_manager.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+const QString kInstanceLogName = QStringLiteral("ImageInstanceProviders");
+
+void instanceLog(const QString& message, const std::exception_ptr& error = nullptr) {
+  if (error) {
+    core::log::log(message, kInstanceLogName, core::log::LogError::of(error), true);
+  } else {
+    core::log::log(message, kInstanceLogName);
+  }
+}
+
+// One one-shot query: none without a client or on failure, else the response as it came.
+template <class Response, class ClientProvider, class Call>
+QCoro::Task<std::optional<Response>> instanceQuery(core::state::Ref& ref, const ClientProvider& clientProvider,
+                                                   const char* noClient, const char* fetching, Call call,
+                                                   const char* failed) {
+  const auto client = ref.watch(clientProvider);
+  if (!client) {
+    instanceLog(QString::fromLatin1(noClient));
+    co_return std::nullopt;
+  }
+  instanceLog(QString::fromLatin1(fetching));
+  try {
+    auto response = co_await call(*client);
+    co_return std::optional<Response>(std::move(response));
+  } catch (...) {
+    const auto error = std::current_exception();
+    instanceLog(QString::fromLatin1(failed) + core::log::LogError::of(error).typeName, error);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+const core::state::FutureProvider<std::optional<image_ocr_pb::GetMetricsResponse>> metricsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<image_ocr_pb::GetMetricsResponse>> {
+      auto call = [](const ImageMetricsServiceClient& client) -> QCoro::Task<image_ocr_pb::GetMetricsResponse> {
+        image_ocr_pb::GetMetricsRequest request;
+        request.set_include_system_metrics(true);
+        request.set_include_queue_metrics(true);
+        request.set_include_engine_metrics(true);
+        request.set_include_processing_stats(true);
+        auto response = co_await client.getMetrics(std::move(request));
+        instanceLog(QStringLiteral("Metrics fetched successfully"));
+        co_return response;
+      };
+      co_return co_await instanceQuery<image_ocr_pb::GetMetricsResponse>(
+          ref, imageMetricsClientProvider, "Metrics client is null", "Fetching metrics...", call, "GetMetrics error: ");
+    },
+    {.name = "metricsProvider"});
+
+const core::state::FutureProvider<std::optional<image_ocr_pb::GetQueueStatusResponse>> queueStatusProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<image_ocr_pb::GetQueueStatusResponse>> {
+      auto call = [](const ImageQueueServiceClient& client) -> QCoro::Task<image_ocr_pb::GetQueueStatusResponse> {
+        auto response = co_await client.getQueueStatus(image_ocr_pb::GetQueueStatusRequest{});
+        instanceLog(QStringLiteral("Queue status fetched successfully"));
+        co_return response;
+      };
+      co_return co_await instanceQuery<image_ocr_pb::GetQueueStatusResponse>(
+          ref, imageQueueClientProvider, "Queue client is null", "Fetching queue status...", call,
+          "GetQueueStatus error: ");
+    },
+    {.name = "queueStatusProvider"});
+
+const core::state::FutureProvider<std::optional<image_ocr_pb::GetSupportedEnginesResponse>> engineStatusProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<image_ocr_pb::GetSupportedEnginesResponse>> {
+      auto call = [](const ImageEngineServiceClient& client) -> QCoro::Task<image_ocr_pb::GetSupportedEnginesResponse> {
+        auto response = co_await client.getSupportedEngines(image_ocr_pb::GetSupportedEnginesRequest{});
+        instanceLog(QStringLiteral("Got %1 engines").arg(response.engines_size()));
+        co_return response;
+      };
+      co_return co_await instanceQuery<image_ocr_pb::GetSupportedEnginesResponse>(
+          ref, imageEngineClientProvider, "Engine client is null", "Fetching engine status...", call,
+          "GetSupportedEngines error: ");
+    },
+    {.name = "engineStatusProvider"});
+
+void refreshInstanceStatus(core::state::ProviderContainer& container) {
+  container.invalidate(engineStatusProvider);
+  container.invalidate(queueStatusProvider);
+  container.invalidate(metricsProvider);
+}
+
+MetricsStreamNotifier::~MetricsStreamNotifier() { stop(); }
+
+MetricsStreamState MetricsStreamNotifier::build() {
+  ref().onDispose([this] { stop(); });
+  return MetricsStreamState{};
+}
+
+void MetricsStreamNotifier::stop() {
+  ++generation_;
+  if (subscription_) {
+    subscription_->cancel();
+    subscription_.reset();
+  }
+  reconnectTimer_.cancel();
+}
+
+void MetricsStreamNotifier::startSubscription(int intervalMs) {
+  intervalMs_ = intervalMs;
+  const int generation = ++generation_;
+  if (subscription_) {
+    subscription_->cancel();
+    subscription_.reset();
+  }
+  const auto client = ref().read(imageMetricsClientProvider);
+  if (!client) {
+    setState(state().copyWith(false, QString::fromLatin1(kMetricsClientIsNull)));
+    return;
+  }
+  instanceLog(QStringLiteral("Starting metrics subscription, interval: %1ms").arg(intervalMs_));
+  try {
+    image_ocr_pb::SubscribeMetricsRequest request;
+    request.set_interval_ms(intervalMs_);
+    request.set_include_system_metrics(true);
+    request.set_include_queue_metrics(true);
+    request.set_include_engine_metrics(true);
+    request.set_include_processing_stats(true);
+    request.set_only_on_change(false);
+    core::connection::StreamHandlers<image_ocr_pb::GetMetricsResponse> handlers;
+    handlers.onMessage = [this, generation](image_ocr_pb::GetMetricsResponse message) {
+      onMessage(generation, message);
+    };
+    handlers.onFinished = [this, generation](const core::connection::RpcStatus& status) {
+      onFinished(generation, status.ok(), status.ok() ? QString() : core::services::publicErrorMessage(status.status),
+                 status.ok() ? QString() : QString::fromUtf8(core::connection::statusCodeName(status.code()).data()));
+    };
+    subscription_ = client->subscribeMetrics(std::move(request), std::move(handlers));
+    setState(state().copyWith(true));
+  } catch (...) {
+    const auto error = std::current_exception();
+    instanceLog(QStringLiteral("Failed to start metrics subscription: ") + core::log::LogError::of(error).typeName,
+                error);
+    setState(state().copyWith(false, core::services::publicErrorMessage(error)));
+  }
+}
+
+void MetricsStreamNotifier::onMessage(int generation, const image_ocr_pb::GetMetricsResponse& message) {
+  if (generation != generation_) {
+    return;
+  }
+  if (core::services::hasFailure(message)) {
+    const QString text = core::services::safePublicMessage(message.error());
+    instanceLog(QStringLiteral("Metrics stream error: ") + text);
+    // The figures stay; the stream stays open and its next good message leads back.
+    setState(state().copyWith(false, text));
+    return;
+  }
+  setState(MetricsStreamState{message, true, std::nullopt});
+}
+
+void MetricsStreamNotifier::onFinished(int generation, bool ok, const QString& publicMessage,
+                                       const QString& failureText) {
+  if (generation != generation_) {
+    return;
+  }
+  subscription_.reset();
+  if (ok) {
+    instanceLog(QStringLiteral("Metrics stream closed"));
+    setState(state().copyWith(false));
+    return;
+  }
+  instanceLog(QStringLiteral("Metrics stream exception: ") + failureText);
+  setState(state().copyWith(false, publicMessage));
+  reconnectTimer_.cancel();
+  auto alive = token();
+  reconnectTimer_ = core::async::singleShot(kMetricsReconnectDelay, [this, alive] {
+    if (alive.isAlive() && state().error) {
+      startSubscription(intervalMs_);
+    }
+  });
+}
+
+void MetricsStreamNotifier::updateInterval(int intervalMs) {
+  if (intervalMs == intervalMs_) {
+    return;
+  }
+  intervalMs_ = intervalMs;
+  if (state().isConnected) {
+    startSubscription(intervalMs);
+  }
+}
+
+}  // namespace features::plugin_manager
+
+namespace features::plugin_manager {
+
+const core::state::NotifierProvider<MetricsStreamNotifier> metricsStreamProvider({.name = "metricsStreamProvider"});
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,72 @@
+#pragma once
+
+// The live state of the OCR worker for the Instance tab: a server stream of metrics at the
+// interval the user picks (reopened 5 seconds after a transport failure), and three one-shot
+// queries (engines, queue status, metrics) that fill the cards until the stream delivers. All
+// four live for the whole run: the stream keeps running after the tab is left.
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/async/clock.h"
+#include "core/state/state.h"
+#include "features/plugins/data/image_ocr/image_ocr_clients.h"
+
+namespace core::connection {
+class ServerStream;
+}
+
+namespace features::plugin_manager {
+
+struct MetricsStreamState final {
+  std::optional<image_ocr_pb::GetMetricsResponse> metrics;
+  bool isConnected = false;
+  std::optional<QString> error;
+
+  // The same metrics with the given flag and error; an error not given becomes none.
+  [[nodiscard]] MetricsStreamState copyWith(bool connected, std::optional<QString> nextError = std::nullopt) const {
+    return MetricsStreamState{metrics, connected, std::move(nextError)};
+  }
+};
+
+inline constexpr int kDefaultMetricsIntervalMs = 2000;
+inline constexpr core::async::Duration kMetricsReconnectDelay{5000};
+inline constexpr char kMetricsClientIsNull[] = "Metrics client is null";
+
+class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamState> {
+ public:
+  ~MetricsStreamNotifier() override;
+  MetricsStreamState build() override;
+
+  // (Re)opens the stream; never fails outwards. Each start cancels the stream before it, so no
+  // event of an older stream reaches the state.
+  void startSubscription(int intervalMs = kDefaultMetricsIntervalMs);
+  // Restarts the stream only while it is connected; otherwise the interval waits for the next start.
+  void updateInterval(int intervalMs);
+  [[nodiscard]] int intervalMs() const { return intervalMs_; }
+  [[nodiscard]] bool reconnectPending() const { return reconnectTimer_.isActive(); }
+
+ private:
+  void onMessage(int generation, const image_ocr_pb::GetMetricsResponse& message);
+  void onFinished(int generation, bool ok, const QString& publicMessage, const QString& failureText);
+  void stop();
+
+  int intervalMs_ = kDefaultMetricsIntervalMs;
+  std::unique_ptr<core::connection::ServerStream> subscription_;
+  core::async::Timer reconnectTimer_;
+  int generation_ = 0;
+};
+
+extern const core::state::NotifierProvider<MetricsStreamNotifier> metricsStreamProvider;
+
+// None while the plugin has no channel or when the call fails; the response's own error is not
+// examined.
+extern const core::state::FutureProvider<std::optional<image_ocr_pb::GetMetricsResponse>> metricsProvider;
+extern const core::state::FutureProvider<std::optional<image_ocr_pb::GetQueueStatusResponse>> queueStatusProvider;
+extern const core::state::FutureProvider<std::optional<image_ocr_pb::GetSupportedEnginesResponse>> engineStatusProvider;
+
+// Runs the three queries again when next watched: engines, queue, metrics.
+void refreshInstanceStatus(core::state::ProviderContainer& container);
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,416 @@
+// What the speech, embedding, rerank and translation tabs compute on the client: the requests
+// they build, the answers they gather and the texts they show of them.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "features/plugins/presentation/pages/settings/diarization/debug_tab/diarization_debug_models.h"
+#include "features/plugins/presentation/pages/settings/embedding_common/embedding_formats.h"
+#include "features/plugins/presentation/pages/settings/rerank/debug_tab/rerank_debug_models.h"
+#include "features/plugins/presentation/pages/settings/translation/debug_tab/translation_debug_models.h"
+#include "features/plugins/presentation/pages/settings/tts/debug_tab/tts_debug_models.h"
+#include "features/plugins/data/embedding_plugins/image_embedding_client.h"
+#include "features/plugins/data/embedding_plugins/text_embedding_client.h"
+
+namespace features::plugin_manager {
+namespace {
+
+TTSDebugInput ttsSampleInput() {
+  TTSDebugInput input;
+  input.customVoice = {std::make_shared<CustomVoiceBatchItemData>(QStringLiteral("  你好  ")),
+                       std::make_shared<CustomVoiceBatchItemData>(QStringLiteral("Hello"))};
+  input.voiceDesign = {std::make_shared<VoiceDesignBatchItemData>(QStringLiteral("t"), QStringLiteral("warm"))};
+  input.voiceClone = {std::make_shared<VoiceCloneBatchItemData>(QStringLiteral("   "))};
+  return input;
+}
+
+TEST(TTSDebugRequest, TheModelTypeChoosesTheModeAndEveryTextIsTrimmed) {
+  auto input = ttsSampleInput();
+  input.modelType = tts_pb::TTS_MODEL_TYPE_CUSTOM_VOICE;
+  input.speed = 1.3;
+  const auto custom = buildSynthesizeRequest(QStringLiteral("17"), input);
+  EXPECT_EQ(custom.request_id(), "17");
+  EXPECT_EQ(custom.options().encoding(), tts_pb::AUDIO_ENCODING_WAV);
+  EXPECT_FLOAT_EQ(custom.options().speed(), 1.3F);
+  EXPECT_TRUE(custom.options().voice_id().empty());
+  ASSERT_TRUE(custom.has_custom_voice());
+  ASSERT_EQ(custom.custom_voice().items_size(), 2);
+  EXPECT_EQ(custom.custom_voice().items(0).text(), "你好");
+  EXPECT_EQ(custom.custom_voice().items(0).language(), "Chinese");
+  EXPECT_EQ(custom.custom_voice().items(0).speaker(), "Vivian");
+  const auto& params = custom.custom_voice().generation_params();
+  EXPECT_TRUE(params.do_sample());
+  EXPECT_EQ(params.top_k(), 50);
+  EXPECT_EQ(params.max_new_tokens(), 2048);
+  EXPECT_FLOAT_EQ(params.repetition_penalty(), 1.05F);
+  EXPECT_TRUE(params.non_streaming_mode());
+
+  input.modelType = tts_pb::TTS_MODEL_TYPE_VOICE_DESIGN;
+  const auto design = buildSynthesizeRequest(QStringLiteral("1"), input);
+  ASSERT_TRUE(design.has_voice_design());
+  EXPECT_EQ(design.voice_design().items(0).instruct(), "warm");
+
+  // A base model and an unspecified one both clone; a text of spaces goes empty.
+  for (const auto type : {tts_pb::TTS_MODEL_TYPE_BASE, tts_pb::TTS_MODEL_TYPE_UNSPECIFIED}) {
+    input.modelType = type;
+    input.referenceText = QStringLiteral("  what the reference says ");
+    input.xVectorOnly = true;
+    const auto clone = buildSynthesizeRequest(QStringLiteral("1"), input);
+    ASSERT_TRUE(clone.has_voice_clone());
+    EXPECT_EQ(clone.voice_clone().items(0).text(), "");
+    EXPECT_EQ(clone.voice_clone().ref_text(), "what the reference says");
+    EXPECT_TRUE(clone.voice_clone().x_vector_only_mode());
+    EXPECT_FALSE(clone.voice_clone().has_ref_audio());
+    EXPECT_TRUE(clone.voice_clone().voice_clone_session_id().empty());
+  }
+}
+
+TEST(TTSDebugRequest, TheReferenceAudioIsAWebAddressAPathOrNothing) {
+  EXPECT_FALSE(buildTTSRefAudio(QStringLiteral("   ")).has_value());
+  const auto web = buildTTSRefAudio(QStringLiteral(" https://example.com/ref.wav "));
+  ASSERT_TRUE(web.has_value());
+  EXPECT_EQ(web->url(), "https://example.com/ref.wav");
+  const auto local = buildTTSRefAudio(QStringLiteral("/home/me/ref.wav"));
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(local->source_case(), tts_pb::ReferenceAudio::kLocalPath);
+  // "ftp://" is not a web address the worker fetches: it goes as a path.
+  EXPECT_EQ(buildTTSRefAudio(QStringLiteral("ftp://x"))->source_case(), tts_pb::ReferenceAudio::kLocalPath);
+}
+
+TEST(TTSDebugRequest, RealValuedParametersTravelAsThirtyTwoBitFloats) {
+  GenerationParamsData data;
+  data.topP = 0.9;
+  const std::string wire = data.toProto().SerializeAsString();
+  // Field 3 with wire type 5 (fixed32).
+  EXPECT_NE(wire.find(static_cast<char>((3 << 3) | 5)), std::string::npos);
+  EXPECT_EQ(wire.find(static_cast<char>((3 << 3) | 1)), std::string::npos);
+}
+
+tts_pb::TTSLanguageInfo ttsLanguage(const char* code) {
+  tts_pb::TTSLanguageInfo language;
+  language.set_language_code(code);
+  return language;
+}
+tts_pb::VoiceInfo ttsVoice(const char* id, const char* native = "") {
+  tts_pb::VoiceInfo voice;
+  voice.set_voice_id(id);
+  voice.set_native_language(native);
+  return voice;
+}
+
+TEST(TTSDebugSamples, TheSampleItemsTakeThePluginsCodesAndVoices) {
+  struct Case {
+    const char* name;
+    QList<tts_pb::TTSLanguageInfo> languages;
+    QList<tts_pb::VoiceInfo> voices;
+    int customItems;
+    QString firstLanguage, firstSpeaker, secondLanguage, secondSpeaker;
+  };
+  const QList<Case> cases{
+      {"zh and en codes", {ttsLanguage("ja"), ttsLanguage("zh-CN"), ttsLanguage("en-US")},
+       {ttsVoice("v1"), ttsVoice("v2", "en-GB"), ttsVoice("v3")}, 2, "zh-CN", "v1", "en-US", "v2"},
+      {"no zh code, no en voice", {ttsLanguage("ja"), ttsLanguage("ko")}, {ttsVoice("v1"), ttsVoice("v2")}, 2, "ja",
+       "v1", "ja", "v2"},
+      {"exactly one voice", {ttsLanguage("zh")}, {ttsVoice("only")}, 2, "zh", "only", "zh", "Vivian"},
+      {"no voices", {ttsLanguage("zh")}, {}, 2, "zh", "", "zh", "Vivian"},
+      {"second item removed", {ttsLanguage("zh"), ttsLanguage("en")}, {ttsVoice("a"), ttsVoice("b")}, 1, "zh", "a",
+       "", ""},
+      {"no languages", {}, {ttsVoice("a")}, 2, "Chinese", "Vivian", "Chinese", "Vivian"},
+  };
+  for (const auto& c : cases) {
+    auto input = ttsSampleInput();
+    input.customVoice.resize(c.customItems);
+    fillTTSSampleItems(c.languages, c.voices, input);
+    EXPECT_EQ(input.customVoice[0]->language, c.firstLanguage) << c.name;
+    EXPECT_EQ(input.customVoice[0]->speaker, c.firstSpeaker) << c.name;
+    if (c.customItems > 1) {
+      EXPECT_EQ(input.customVoice[1]->language, c.secondLanguage) << c.name;
+      EXPECT_EQ(input.customVoice[1]->speaker, c.secondSpeaker) << c.name;
+    }
+    EXPECT_EQ(input.voiceDesign[0]->language, c.firstLanguage) << c.name;
+    EXPECT_EQ(input.voiceClone[0]->language, c.firstLanguage) << c.name;
+  }
+}
+
+tts_pb::SynthesizeResponse ttsChunk(int item, const char* bytes, int total = 0) {
+  tts_pb::SynthesizeResponse response;
+  response.set_item_index(item);
+  response.set_audio_data(bytes);
+  response.set_total_items(total);
+  return response;
+}
+
+TEST(TTSDebugStream, ChunksGatherPerItemAndAnyErrorEndsTheJob) {
+  SynthesisCollector collector;
+  EXPECT_TRUE(collector.add(ttsChunk(2, "C")));
+  EXPECT_TRUE(collector.add(ttsChunk(0, "A1")));
+  EXPECT_TRUE(collector.add(ttsChunk(0, "A2")));
+  EXPECT_TRUE(collector.add(tts_pb::SynthesizeResponse{}));
+  EXPECT_EQ(collector.totalItems(), 1);  // never reported
+  EXPECT_EQ(collector.audio().begin()->first, 0);
+  EXPECT_EQ(collector.audio().at(0), QByteArray("A1A2"));
+
+  // Only the error's presence counts, also with the success code.
+  SynthesisCollector failed;
+  EXPECT_TRUE(failed.add(ttsChunk(0, "A", 3)));
+  tts_pb::SynthesizeResponse error;
+  error.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_SUCCESS);
+  EXPECT_FALSE(failed.add(error));
+  EXPECT_FALSE(failed.add(ttsChunk(0, "B")));
+  EXPECT_TRUE(failed.error().has_value());
+  EXPECT_FALSE(failed.hasAudio());
+}
+
+TEST(TTSDebugFiles, FilesAreWrittenInItemOrderAndNeverOverAnExistingOne) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("a/b"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile existing(QDir(folder).filePath(QStringLiteral("tts_debug_7_0.wav")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("keep");
+  existing.close();
+  const std::map<int, QByteArray> audio{{2, "cc"}, {0, "a"}, {1, "bbb"}};
+  const auto files = writeSynthesisFiles(folder, 7, audio);
+  ASSERT_EQ(files.paths.size(), 3);
+  EXPECT_NE(files.paths[0], existing.fileName());
+  EXPECT_TRUE(files.paths[1].endsWith(QStringLiteral("tts_debug_7_1.wav")));
+  EXPECT_EQ(files.totalBytes, 6);
+  ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+  EXPECT_EQ(existing.readAll(), QByteArray("keep"));
+}
+
+TEST(TTSDebugTexts, SizesSliderValuesAndMarks) {
+  const std::vector<std::pair<qint64, const char*>> sizes{
+      {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}};
+  for (const auto& [bytes, text] : sizes) {
+    EXPECT_EQ(ttsSizeText(bytes), QLatin1String(text)) << bytes;
+  }
+  const std::vector<std::pair<double, const char*>> values{
+      {50, "50.00"}, {100, "100"}, {0.9, "0.90"}, {2048, "2048"}, {1.05, "1.05"}};
+  for (const auto& [value, text] : values) {
+    EXPECT_EQ(ttsParamValueText(value), QLatin1String(text)) << value;
+  }
+  EXPECT_EQ(ttsGenderMark(QStringLiteral("female")), QStringLiteral("♀"));
+  EXPECT_EQ(ttsGenderMark(QStringLiteral("Female")), QStringLiteral("◉"));
+  EXPECT_EQ(ttsGenderMark(QStringLiteral("male")), QStringLiteral("♂"));
+  EXPECT_EQ(ttsNativeLanguageKey(QStringLiteral("ja-JP")), QStringLiteral("plugin_manager.tts.native_language.ja_jp"));
+  EXPECT_FALSE(ttsNativeLanguageKey(QStringLiteral("zh-cn")).has_value());
+  EXPECT_EQ(ttsRoundHalfAway(2.5), 3);
+  EXPECT_EQ(ttsRoundHalfAway(-2.5), -3);
+}
+
+// A canonical WAV header of the given shape.
+QByteArray diarizationWav(quint32 rate, quint16 channels) {
+  QByteArray b("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0", 22);
+  b.append(reinterpret_cast<const char*>(&channels), 2);
+  b.append(reinterpret_cast<const char*>(&rate), 4);
+  b.append(QByteArray(8, '\0'));
+  b.append("data\0\0\0\0", 8);
+  return b;
+}
+
+TEST(DiarizationAudio, AFileIsDescribedByItsBytesNotItsName) {
+  using pb = diarization_pb::AudioFormat;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString fileName;
+    DiarizationAudioDescription expected;
+  };
+  QByteArray flac("fLaC\x00\x00\x00\x22", 8);
+  flac.append(QByteArray(10, '\0'));
+  // 22050 Hz (0x05622), 2 channels, 16 bits.
+  flac.append(QByteArray("\x05\x62\x22\xF0", 4));
+  flac.append(QByteArray(14, '\0'));
+  QByteArray opus("OggS", 4);
+  opus.append(QByteArray(24, '\0'));
+  opus.append("OpusHead\x01\x01", 10);
+  opus.append(QByteArray(10, '\0'));
+  const QByteArray mp3("ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\xC4", 14);  // MPEG-1 layer III, 44.1 kHz, mono
+  const QList<Case> cases{
+      {"wav stereo 44.1 kHz named .mp3", diarizationWav(44100, 2), "talk.mp3", {pb::AUDIO_FORMAT_WAV, 44100, 2}},
+      {"wav mono 8 kHz", diarizationWav(8000, 1), "talk.wav", {pb::AUDIO_FORMAT_WAV, 8000, 1}},
+      {"flac", flac, "talk.flac", {pb::AUDIO_FORMAT_FLAC, 22050, 2}},
+      {"ogg opus", opus, "talk.ogg", {pb::AUDIO_FORMAT_OGG_OPUS, 48000, 1}},
+      {"mp3 behind an ID3 tag", mp3, "talk.mp3", {pb::AUDIO_FORMAT_MP3, 44100, 1}},
+      // What the bytes do not say is declared as 16 kHz mono WAV.
+      {"raw pcm", QByteArray(64, '\x01'), "talk.pcm", {pb::AUDIO_FORMAT_PCM_S16LE, 16000, 1}},
+      {"unknown m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), "talk.m4a", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"aac in adts frames", QByteArray("\xFF\xF1\x50\x80\x01\x7F\xFC", 7), "talk.aac", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"wav without its format chunk", QByteArray("RIFF\0\0\0\0WAVE", 12), "talk.wav", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"empty", QByteArray(), "talk.wav", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describeDiarizationAudio(c.bytes, c.fileName), c.expected) << c.name;
+  }
+  const auto request = buildExtractEmbeddingRequest(QStringLiteral("9"), diarizationWav(16000, 1), "x.wav");
+  EXPECT_EQ(request.audio_source_case(), diarization_pb::ExtractEmbeddingRequest::kAudioData);
+  EXPECT_TRUE(request.model_name().empty());
+  EXPECT_EQ(request.sample_rate_hz(), 16000);
+}
+
+TEST(DiarizationCompare, SimilarityAndTheRowsOfEveryPair) {
+  EXPECT_DOUBLE_EQ(diarizationCosineSimilarity({1, 2, 3}, {1, 2, 3}), 1.0);
+  EXPECT_EQ(diarizationCosineSimilarity({1, 2}, {1, 2, 3}), 0.0);
+  EXPECT_EQ(diarizationCosineSimilarity({}, {}), 0.0);
+  EXPECT_EQ(diarizationCosineSimilarity({0, 0}, {1, 1}), 0.0);
+  EXPECT_NEAR(diarizationCosineSimilarity({1, 0}, {-1, 0}), -1.0, 1e-12);
+  const QList<EmbeddingEntry> entries{{"a", {1, 0}, "m"}, {"b", {1, 0}, "m"}, {"c", {0, 1}, "m"}};
+  const auto rows = buildSimilarityMatrix(entries);
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(std::make_pair(rows[0].first, rows[0].second), std::make_pair(0, 1));
+  EXPECT_EQ(std::make_pair(rows[1].first, rows[1].second), std::make_pair(0, 2));
+  EXPECT_EQ(std::make_pair(rows[2].first, rows[2].second), std::make_pair(1, 2));
+  EXPECT_TRUE(rows[0].sameSpeaker);
+  EXPECT_FALSE(rows[1].sameSpeaker);
+  EXPECT_EQ(similarityText(rows[0].similarity), QStringLiteral("1.0000"));
+  EXPECT_EQ(similarityText(std::nan("")), QStringLiteral("NaN"));
+}
+
+TEST(DiarizationCompare, BarSamplesAndTexts) {
+  for (const auto& [n, bars] : std::vector<std::pair<int, std::size_t>>{{512, 171}, {200, 200}, {201, 101}, {0, 0}}) {
+    EXPECT_EQ(embeddingBarSamples(std::vector<float>(static_cast<std::size_t>(n), 1.0F)).size(), bars) << n;
+  }
+  EXPECT_EQ(embeddingTopTenText({0.5F, -0.25F, 1.0F}), QStringLiteral("0.5000, -0.2500, 1.0000..."));
+  EXPECT_EQ(embeddingClipboardText({0.5F, 1.0F}), QStringLiteral("[0.500000, 1.000000]"));
+}
+
+TEST(EmbeddingTexts, PreviewsCopiesAndFigures) {
+  EXPECT_EQ(embeddingVectorPreview({}), QStringLiteral("[, ...]"));
+  EXPECT_EQ(embeddingVectorPreview({0.5, 1}), QStringLiteral("[0.500000, 1.000000, ...]"));
+  EXPECT_EQ(embeddingVectorPreview(std::vector<double>(768, 0.25)).count(QStringLiteral("0.250000")), 10);
+  const std::vector<std::pair<double, const char*>> shortest{
+      {1, "1.0"},     {0.1, "0.1"},    {-2.5, "-2.5"},   {1e-7, "1e-7"}, {1.5e-7, "1.5e-7"},
+      {1e21, "1e+21"}, {123456.789, "123456.789"}, {0.000001, "0.000001"}, {0, "0.0"}};
+  for (const auto& [value, text] : shortest) {
+    EXPECT_EQ(shortestDoubleText(value), QLatin1String(text)) << value;
+  }
+  EXPECT_EQ(embeddingVectorClipboardText({1, 0.25}), QStringLiteral("1.0, 0.25"));
+  EXPECT_EQ(embeddingMicrosText(987), QStringLiteral("0.99 ms"));
+  EXPECT_EQ(embeddingMicrosText(1500), QStringLiteral("1.50 ms"));
+  EXPECT_EQ(embeddingPercentText(0.9876), QStringLiteral("98.8%"));
+  EXPECT_EQ(embeddingPercentText(1), QStringLiteral("100.0%"));
+  EXPECT_EQ(embeddingLatencyText(12), QStringLiteral("12.00 ms"));
+}
+
+TEST(EmbeddingProviderConfig, TheKeyIsSentOnlyWhenTyped) {
+  for (const char* blank : {"", "   "}) {
+    const auto config = embeddingProviderConfig<text_embedding_pb::ProviderConfig>(
+        {QStringLiteral(" openai "), QStringLiteral("m"), QStringLiteral(""), QString::fromLatin1(blank)});
+    EXPECT_FALSE(config.has_api_key());
+    EXPECT_EQ(config.provider(), "openai");
+  }
+  const auto typed = embeddingProviderConfig<image_embedding_pb::ProviderConfig>(
+      {QString(), QString(), QString(), QStringLiteral("  sk-1 ")});
+  ASSERT_TRUE(typed.has_api_key());
+  EXPECT_EQ(typed.api_key(), "sk-1");
+  EXPECT_EQ(typed.dimension(), 0);
+}
+
+TEST(RerankForm, DocumentsAndIntegersAreReadAsTyped) {
+  EXPECT_EQ(rerankDocuments(QStringLiteral("a\n\n  b  \n")), (QStringList{"a", "b"}));
+  const std::vector<std::pair<const char*, std::optional<qint64>>> integers{
+      {"8192", 8192},       {" -3 ", -3},   {"+7", 7},          {"0x1F", 31},          {"-0x10", -16},
+      {"", std::nullopt},   {"abc", std::nullopt}, {"1.5", std::nullopt}, {"0x", std::nullopt},
+      {"9223372036854775807", INT64_MAX}, {"99999999999999999999", std::nullopt}, {"- 3", std::nullopt}};
+  for (const auto& [text, value] : integers) {
+    EXPECT_EQ(rerankReadInteger(QString::fromLatin1(text)), value) << text;
+  }
+  RerankForm form{QString(), QString(), QStringLiteral("  Given a query  "), QStringLiteral("lots"), QString()};
+  const auto request = buildRerankRequest(QStringLiteral("5"), QStringLiteral("q"), {"d1", "d2"}, form);
+  EXPECT_EQ(request.config().max_length(), 8192);
+  EXPECT_EQ(request.top_k(), 0);
+  EXPECT_TRUE(request.return_documents());
+  EXPECT_EQ(request.config().instruction(), "Given a query");
+  EXPECT_TRUE(request.config().model_name().empty());
+  form.topK = QStringLiteral("5000000000");
+  EXPECT_THROW((void)buildRerankRequest(QStringLiteral("5"), QStringLiteral("q"), {"d"}, form), RerankInputError);
+}
+
+rerank_pb::RerankResponse rerankResults(const std::vector<std::tuple<int, const char*, float>>& results) {
+  rerank_pb::RerankResponse response;
+  for (const auto& [index, document, score] : results) {
+    auto* r = response.add_results();
+    r->set_index(index);
+    r->set_document(document);
+    r->set_score(score);
+  }
+  return response;
+}
+
+TEST(RerankResults, OrderedByScoreFilledFromTheSentDocumentsAndBoundsChecked) {
+  const QStringList sent{"first", "second", "third"};
+  const auto items = rerankResultItems(rerankResults({{0, "x", 0.2F}, {1, "", 0.95F}, {2, "z", 0.5F}}), sent);
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0].document, QStringLiteral("second"));
+  EXPECT_DOUBLE_EQ(items[0].score, static_cast<double>(0.95F));
+  EXPECT_EQ(items[2].document, QStringLiteral("x"));
+  for (const int index : {3, -1}) {
+    EXPECT_THROW((void)rerankResultItems(rerankResults({{index, "", 0.5F}}), sent), RerankInputError) << index;
+  }
+  // An index out of range with a document of its own needs nothing of the request.
+  EXPECT_NO_THROW((void)rerankResultItems(rerankResults({{99, "own", 0.5F}}), sent));
+  EXPECT_EQ(rerankTierOf(0.7F), RerankTier::warning);  // the float just below 0.7
+  EXPECT_EQ(rerankTierOf(0.75F), RerankTier::success);
+  EXPECT_EQ(rerankTierOf(0.4F), RerankTier::warning);  // the float just above 0.4
+  EXPECT_EQ(rerankTierOf(0.39F), RerankTier::error);
+}
+
+translation_pb::TranslationLanguageInfo translationLanguage(const char* code, const char* name) {
+  translation_pb::TranslationLanguageInfo language;
+  language.set_language_code(code);
+  language.set_name(name);
+  return language;
+}
+
+TEST(TranslationModels, SearchBadgesRequestsAndConfidence) {
+  const QList<translation_pb::TranslationLanguageInfo> languages{translationLanguage("eng_Latn", "English"),
+                                                                 translationLanguage("zho_Hans", "Chinese"),
+                                                                 translationLanguage("", "Nameless")};
+  EXPECT_EQ(filterTranslationLanguages(languages, QString()).size(), 3);
+  EXPECT_EQ(filterTranslationLanguages(languages, QStringLiteral("ENG")).size(), 1);
+  EXPECT_EQ(filterTranslationLanguages(languages, QStringLiteral("CHIN")).front().language_code(), "zho_Hans");
+  EXPECT_EQ(translationCodeBadge(QStringLiteral("eng_Latn")), QStringLiteral("ENG"));
+  EXPECT_EQ(translationCodeBadge(QStringLiteral("zh")), QStringLiteral("ZH"));
+  EXPECT_EQ(translationCodeBadge(QString()), QString());
+
+  const auto automatic = buildTranslateRequest(QStringLiteral("  你好 "), QString(), QStringLiteral("eng_Latn"));
+  EXPECT_EQ(automatic.text(), "你好");
+  EXPECT_FALSE(automatic.has_source_language());
+  EXPECT_TRUE(buildTranslateRequest(QStringLiteral("x"), QStringLiteral("zho_Hans"), QString()).has_source_language());
+  EXPECT_EQ(translationBatchLines(QStringLiteral("word\r\n\n  second  \n")), (QStringList{"word", "second"}));
+  EXPECT_TRUE(translationBatchLines(QStringLiteral(" \n \n")).isEmpty());
+  const auto batch = buildTranslateBatchRequest(QStringLiteral("1"), {"a", "b"}, QStringLiteral("eng_Latn"));
+  EXPECT_EQ(batch.texts_size(), 2);
+  EXPECT_TRUE(batch.source_language().empty());
+
+  EXPECT_FALSE(translationConfident(0.5F));
+  EXPECT_TRUE(translationConfident(0.5001F));
+  EXPECT_EQ(translationConfidenceText(0.5001F), QStringLiteral("50.0%"));
+  EXPECT_EQ(translationPairText(QString(), QStringLiteral("eng_Latn"), QStringLiteral("自动")), QStringLiteral("自动 → eng_Latn"));
+}
+
+TEST(TranslationModels, TheHistoryShowsTheNewestTenAndKeepsABoundedNumber) {
+  TranslationHistory history;
+  for (int i = 0; i < 11; ++i) {
+    history.append({QString::number(i), {}, {}, {}, i, {}});
+  }
+  EXPECT_EQ(history.size(), 11);
+  const auto shown = history.newest();
+  ASSERT_EQ(shown.size(), 10);
+  EXPECT_EQ(shown.front().sourceText, QStringLiteral("10"));
+  EXPECT_EQ(shown.back().sourceText, QStringLiteral("1"));
+  for (int i = 11; i < TranslationHistory::kCapacity + 5; ++i) {
+    history.append({QString::number(i), {}, {}, {}, i, {}});
+  }
+  EXPECT_EQ(history.size(), TranslationHistory::kCapacity);
+  history.clear();
+  EXPECT_TRUE(history.isEmpty());
+}
+
+}  // namespace
+}  // namespace features::plugin_manager

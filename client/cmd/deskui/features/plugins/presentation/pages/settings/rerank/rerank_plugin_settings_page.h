@@ -1,0 +1,16 @@
+#pragma once
+
+// The rerank plugin's settings page on the shared plugin frame.
+
+#include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
+
+namespace features::plugin_manager {
+
+class RerankPluginSettingsPage final : public PluginSettingsFrame {
+  Q_OBJECT
+
+ public:
+  RerankPluginSettingsPage(const InstalledPlugin& plugin, PluginNavigation navigation, QWidget* parent = nullptr);
+};
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,17 @@
+#pragma once
+
+// The text embedding plugin's settings page on the shared plugin frame.
+
+#include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
+
+namespace features::plugin_manager {
+
+class TextEmbeddingPluginSettingsPage final : public PluginSettingsFrame {
+  Q_OBJECT
+
+ public:
+  TextEmbeddingPluginSettingsPage(const InstalledPlugin& plugin, PluginNavigation navigation,
+                                  QWidget* parent = nullptr);
+};
+
+}  // namespace features::plugin_manager

@@ -1,0 +1,238 @@
+#include "features/plugins/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
+#include "core/services/state_error.h"
+#include "features/agent/data/services/capabilities/provider_grpc_service.h"
+#include "features/plugins/data/hardware_monitoring_service_client.h"
+#include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
+#include "features/plugins/presentation/pages/settings/text_embedding/providers/text_embedding_client_providers.h"
+#include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugins/presentation/plugin_style.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+constexpr char kTextEmbeddingDebugLog[] = "TextEmbeddingDebug";
+// The node agent's local sentence-embedding backend.
+constexpr int kTextEmbeddingLocalBackend = 1;
+
+std::shared_ptr<const TextEmbeddingServiceClient> textEmbeddingClientOf(core::state::ProviderContainer& container) {
+  auto client = container.read(textEmbeddingClientProvider);
+  if (!client) {
+    throw core::services::StateError(QStringLiteral("Plugin disconnected"));
+  }
+  return client;
+}
+
+EmbeddingProviderView textEmbeddingProviderView(const text_embedding_pb::ProviderInfo& info) {
+  return EmbeddingProviderView{QString::fromStdString(info.provider()), QString::fromStdString(info.model_name()),
+                               QString::fromStdString(info.api_endpoint()), info.dimension(), info.available(),
+                               !info.last_error().empty()};
+}
+
+}  // namespace
+
+EmbeddingPluginAccess textEmbeddingAccess() {
+  EmbeddingPluginAccess access;
+  access.objectPrefix = QStringLiteral("text_embedding");
+  access.configLog = "TextEmbeddingConfig";
+  access.instanceLog = "TextEmbeddingInstance";
+  access.textVariant = true;
+  access.connected = [](core::state::ProviderContainer& c) { return c.read(textEmbeddingClientProvider) != nullptr; };
+  access.providerInfo =
+      [](core::state::ProviderContainer& c) -> QCoro::Task<std::optional<EmbeddingProviderView>> {
+    const auto client = textEmbeddingClientOf(c);
+    const auto answer = co_await client->getProviderInfo({});
+    if (!answer.has_provider()) {
+      co_return std::nullopt;
+    }
+    co_return textEmbeddingProviderView(answer.provider());
+  };
+  access.updateProvider = [](core::state::ProviderContainer& c,
+                             EmbeddingProviderForm form) -> QCoro::Task<EmbeddingUpdateOutcome> {
+    const auto client = textEmbeddingClientOf(c);
+    text_embedding_pb::UpdateProviderRequest request;
+    *request.mutable_config() = embeddingProviderConfig<text_embedding_pb::ProviderConfig>(form);
+    const auto answer = co_await client->updateProvider(std::move(request));
+    co_return EmbeddingUpdateOutcome{answer.success(), QString::fromStdString(answer.message())};
+  };
+  access.metrics = [](core::state::ProviderContainer& c) -> QCoro::Task<EmbeddingMetricsView> {
+    const auto client = textEmbeddingClientOf(c);
+    const auto answer = co_await client->getMetrics({});
+    EmbeddingMetricsView view{answer.total_requests(), answer.success_rate(), answer.cache_hit_rate(),
+                              answer.average_latency_ms(), {}};
+    for (const auto& [name, figures] : answer.provider_metrics()) {
+      view.providers.push_back({QString::fromStdString(name), figures.total_requests(), figures.success_requests(),
+                                figures.average_latency_ms(), !figures.last_error().empty()});
+    }
+    co_return view;
+  };
+  access.setMessage = [](core::state::ProviderContainer& c, const QString& text) {
+    c.read(textEmbeddingOperationProvider.notifier()).setMessage(text);
+  };
+  access.setError = [](core::state::ProviderContainer& c, const QString& text) {
+    c.read(textEmbeddingOperationProvider.notifier()).setError(text);
+  };
+  access.hardwareProvider = &textEmbeddingHardwareMonitoringClientProvider;
+  access.runtimeModels = []() -> QCoro::Task<QList<EmbeddingRuntimeModel>> {
+    const auto models = co_await agent::RuntimeModelService::instance().fetchForBackend(kTextEmbeddingLocalBackend);
+    QList<EmbeddingRuntimeModel> shown;
+    for (const auto& model : models) {
+      shown.push_back({model.modelId, model.displayName});
+    }
+    co_return shown;
+  };
+  return access;
+}
+
+text_embedding_pb::TextEmbedRequest buildTextEmbedRequest(const QString& text, const QString& model, bool normalize,
+                                                          bool useCache) {
+  text_embedding_pb::TextEmbedRequest request;
+  request.set_text(text.trimmed().toStdString());
+  const QString trimmedModel = model.trimmed();
+  if (!trimmedModel.isEmpty()) {
+    request.set_model(trimmedModel.toStdString());
+  }
+  request.mutable_options()->set_normalize(normalize);
+  request.mutable_options()->set_use_cache(useCache);
+  return request;
+}
+
+TextEmbeddingDebugTab::TextEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("text_embedding_debug_tab"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
+  card_ = new PluginCard(QStringLiteral("text_fields"), QString(), holder);
+  input_ = new QPlainTextEdit(card_);
+  input_->setObjectName(QStringLiteral("text_embedding_input"));
+  input_->setFixedHeight(pluginTextAreaHeight(input_, 4));
+  input_->setTabChangesFocus(true);
+  card_->body()->addWidget(input_);
+  model_ = new QLineEdit(card_);
+  model_->setObjectName(QStringLiteral("text_embedding_model"));
+  card_->body()->addWidget(model_);
+  auto* boxes = new QHBoxLayout;
+  normalize_ = new QCheckBox(card_);
+  normalize_->setObjectName(QStringLiteral("text_embedding_normalize"));
+  normalize_->setChecked(true);
+  useCache_ = new QCheckBox(card_);
+  useCache_->setObjectName(QStringLiteral("text_embedding_use_cache"));
+  boxes->addWidget(normalize_);
+  boxes->addWidget(useCache_);
+  boxes->addStretch(1);
+  card_->body()->addLayout(boxes);
+  run_ = pmButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
+  run_->setObjectName(QStringLiteral("text_embedding_run"));
+  connect(run_, &QPushButton::clicked, this, [this] {
+    auto task = performEmbedding();
+    (void)task;
+  });
+  card_->body()->addWidget(run_);
+  column->addWidget(card_);
+  const auto outcome = embeddingOutcome(holder);
+  errorCard_ = outcome.error;
+  resultCard_ = outcome.result;
+  column->addWidget(outcome.holder);
+  column->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll);
+}
+
+QCoro::Task<void> TextEmbeddingDebugTab::performEmbedding() {
+  auto* container = scope();
+  if (container == nullptr || busy_) {
+    co_return;
+  }
+  auto& operations = container->read(textEmbeddingOperationProvider.notifier());
+  if (input_->toPlainText().trimmed().isEmpty()) {
+    operations.setError(core::i18n::tr(table_, QStringLiteral("plugin_manager.text_embedding.input_required"),
+                                       QStringLiteral("请输入要向量化的文本")));
+    co_return;
+  }
+  const auto client = container->read(textEmbeddingClientProvider);
+  if (!client) {
+    operations.setError(QStringLiteral("Plugin disconnected"));
+    co_return;
+  }
+  busy_ = true;
+  response_.reset();
+  error_.reset();
+  renderOutcome();
+  const auto alive = lifetime_.token();
+  core::log::log(QStringLiteral("Sending text embed request..."), QString::fromLatin1(kTextEmbeddingDebugLog));
+  try {
+    const auto answer = co_await client->textEmbed(
+        buildTextEmbedRequest(input_->toPlainText(), model_->text(), normalize_->isChecked(), useCache_->isChecked()));
+    if (!alive) {
+      co_return;
+    }
+    if (core::services::hasFailure(answer)) {
+      error_ = core::services::safePublicMessage(answer.error());
+    } else {
+      response_ = answer;
+      container->read(textEmbeddingOperationProvider.notifier())
+          .setMessage(core::i18n::tr(table_, QStringLiteral("plugin_manager.text_embedding.done"),
+                                     QStringLiteral("向量化完成，维度: {dimension}"),
+                                     {{QStringLiteral("dimension"), answer.dimension()}}));
+    }
+  } catch (...) {
+    pluginLogFailure(QStringLiteral("Text embed error: "), kTextEmbeddingDebugLog, std::current_exception());
+    if (!alive) {
+      co_return;
+    }
+    error_ = core::services::publicErrorMessage(std::current_exception());
+  }
+  busy_ = false;
+  renderOutcome();
+}
+
+void TextEmbeddingDebugTab::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  const auto& t = table_;
+  card_->setTitle(core::i18n::tr(t, QStringLiteral("plugin_manager.text_embedding.title"), QStringLiteral("文本向量化")));
+  input_->setPlaceholderText(core::i18n::tr(t, QStringLiteral("plugin_manager.text_embedding.input_hint"),
+                                            QStringLiteral("输入要向量化的文本...")));
+  input_->setAccessibleName(input_->placeholderText());
+  model_->setPlaceholderText(core::i18n::tr(t, QStringLiteral("plugin_manager.model_name_optional_hint"),
+                                            QStringLiteral("模型名称（可选，留空使用默认）")));
+  model_->setAccessibleName(model_->placeholderText());
+  normalize_->setText(core::i18n::tr(t, QStringLiteral("plugin_manager.normalize"), QStringLiteral("归一化")));
+  useCache_->setText(core::i18n::tr(t, QStringLiteral("plugin_manager.use_cache"), QStringLiteral("使用缓存")));
+  renderOutcome();
+}
+
+void TextEmbeddingDebugTab::renderOutcome() {
+  const auto& t = table_;
+  run_->setEnabled(!busy_);
+  run_->setText(busy_ ? core::i18n::tr(t, QStringLiteral("common.processing"), QStringLiteral("处理中..."))
+                      : core::i18n::tr(t, QStringLiteral("plugin_manager.vectorize"), QStringLiteral("向量化")));
+  run_->setAccessibleName(run_->text());
+  errorCard_->setVisible(error_.has_value());
+  if (error_) {
+    errorCard_->setTexts(core::i18n::tr(t, QStringLiteral("plugin_manager.error"), QStringLiteral("错误")), *error_);
+  }
+  resultCard_->setVisible(response_.has_value());
+  if (response_) {
+    EmbeddingResultView view{response_->dimension(),
+                             QString::fromStdString(response_->provider()),
+                             QString::fromStdString(response_->model_name()),
+                             response_->processing_time_us(),
+                             response_->cached(),
+                             std::vector<double>(response_->vector().begin(), response_->vector().end())};
+    resultCard_->showResult(view, t);
+  }
+}
+
+}  // namespace features::plugin_manager

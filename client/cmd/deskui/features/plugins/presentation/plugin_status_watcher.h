@@ -1,0 +1,45 @@
+#pragma once
+
+// The live run status of every plugin, fed by the node agent's status watch. The first event of a
+// worker type and every connected event reload the installed list.
+//
+// The watch is reopened after a failure or its end (its 3600 s deadline is one) with a growing
+// delay of 1, 2, 4, 8, 16 and then 30 s, and at once when the connection comes back, so the live
+// statuses keep arriving for the whole session. A failure empties the map until the next events.
+
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/state/state.h"
+#include "features/plugins/presentation/plugin_manager_providers.h"
+
+#include <set>
+
+namespace features::plugin_manager {
+
+class PluginStatusWatcher final : public core::state::Notifier<PluginStatusMap> {
+ public:
+  static constexpr core::async::Duration kFirstRetry{1000};
+  static constexpr core::async::Duration kLongestRetry{30000};
+
+  PluginStatusMap build() override;
+
+  void onEvent(const PluginStatusChange& event);
+  [[nodiscard]] bool isSubscribed() const { return subscription_.isActive(); }
+  [[nodiscard]] int failuresInARow() const { return failures_; }
+
+ private:
+  void subscribe();
+  void scheduleResubscribe();
+  void onStreamFailed();
+
+  core::async::Subscription subscription_;
+  core::async::Timer retry_;
+  std::set<WorkerType> knownWorkerTypes_;
+  int failures_ = 0;
+  // Bumped by each subscription so that the callbacks of an older one do nothing.
+  int generation_ = 0;
+};
+
+extern const core::state::NotifierProvider<PluginStatusWatcher> pluginStatusWatcherProvider;
+
+}  // namespace features::plugin_manager

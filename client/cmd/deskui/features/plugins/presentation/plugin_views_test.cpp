@@ -1,0 +1,993 @@
+// The plugin screens against fake gateways: the install dialog's consent and confirmation, the
+// installed cards' controls and repair routes, the model card's flows and re-subscription, the
+// overlay's texts, the feedback relay and the hardware monitor.
+
+#include "features/plugins/presentation/gpu_acceptance_audit_dialog.h"
+#include "features/plugins/presentation/hardware_monitor_card.h"
+#include "features/plugins/presentation/installed_plugins_tab.h"
+#include "features/plugins/presentation/market_plugin_card.h"
+#include "features/plugins/presentation/model_lifecycle_card.h"
+#include "features/plugins/presentation/model_management_tab.h"
+#include "features/plugins/presentation/plugin_install_dialog.h"
+#include "features/plugins/presentation/plugin_manager_page.h"
+#include "features/plugins/presentation/plugin_manager_providers.h"
+#include "features/plugins/presentation/plugin_operation_notifier.h"
+#include "features/plugins/presentation/plugin_runtime_selector.h"
+#include "features/plugins/presentation/plugin_settings_page.h"
+#include "features/plugins/presentation/plugin_status_badge.h"
+#include "features/plugins/presentation/plugin_style.h"
+
+#include "core/async/completer.h"
+#include "core/async/wait.h"
+#include "core/connection/fake_node_agent_process.h"
+#include "core/connection/grpc_access_events.h"
+#include "core/connection/node_agent_connector.h"
+#include "core/debug/mcp_debug_keys.h"
+#include "core/widgets/elided_text.h"
+#include "core/services/public_failure.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/plugins/data/analysis_model_service_client.h"
+#include "features/plugins/presentation/analysis_model_providers.h"
+#include "features/plugins/testing/plugin_test_scope.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace features::plugin_manager {
+namespace {
+
+using core::async::blockingWait;
+using testing::installedPlugin;
+using testing::marketPlugin;
+
+class PluginViews : public ::testing::Test, protected testing::PluginTestScope {
+ protected:
+  PluginViews() { core::state::attachScope(host, container); }
+  void pump() {
+    for (int i = 0; i < 4; ++i) {
+      settle();
+      QCoreApplication::processEvents();
+    }
+  }
+  std::optional<core::feedback::AppFeedbackEvent> lastFeedback() {
+    return container.read(core::feedback::appFeedbackProvider);
+  }
+  // Shows host at a size that makes its lists scroll and puts the keyboard focus on target.
+  void focusIn(QWidget* target, QSize size = {480, 320}) {
+    host.resize(size);
+    host.show();
+    host.activateWindow();
+    pump();
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), target);
+  }
+  // Scrolls the area to half its range and answers the position.
+  static int scrollHalfway(QScrollArea* area) {
+    auto* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    return bar->value();
+  }
+  QWidget host;
+};
+
+PluginInstallPlan gpuPlan(bool required) {
+  PluginInstallPlan plan;
+  plan.selectedRuntimeId = QString();
+  plan.plannedExecutionDevice = PluginExecutionDevice::unknown;
+  plan.degraded = false;
+  plan.runtimeSelectionReason = PluginRuntimeSelectionReason::acceleratorFailure;
+  plan.layers = {{PluginInstallLayerType::runtime, "cuda", 1048576, false, PluginExecutionDevice::cuda, {}},
+                 {PluginInstallLayerType::host, "host", 10, true, PluginExecutionDevice::unknown, {}},
+                 {PluginInstallLayerType::overlay, "overlay", 0, false, PluginExecutionDevice::unknown, "cuda"}};
+  PluginGPUInstallAcceptance terms;
+  terms.userId = "u1";
+  terms.planSha256 = "abcdef0123456789";
+  terms.agreementSha256 = "agree";
+  terms.acceptanceRequired = required;
+  plan.gpuAcceptance = terms;
+  return plan;
+}
+
+TEST_F(PluginViews, InstallDialogNeedsConsentForANewAgreementAndWithdrawsItOnReload) {
+  int loads = 0;
+  std::optional<std::pair<PluginDevicePreference, std::optional<PluginGPUInstallConfirmation>>> confirmed;
+  PluginInstallDialogView view(
+      marketPlugin("p", WorkerType::WORKER_TYPE_VLM), [&](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
+        ++loads;
+        co_return gpuPlan(true);
+      },
+      [&](PluginDevicePreference p, std::optional<PluginGPUInstallConfirmation> c) { confirmed = {p, c}; },
+      PluginDevicePreference::automatic, &host);
+  pump();
+  EXPECT_FALSE(view.isLoading());
+  ASSERT_NE(view.consentBox(), nullptr);
+  EXPECT_FALSE(view.installButton()->isEnabled());
+  view.consentBox()->setChecked(true);
+  EXPECT_TRUE(view.installButton()->isEnabled());
+  view.consentBox()->setChecked(false);
+  EXPECT_FALSE(view.installButton()->isEnabled());
+  view.consentBox()->setChecked(true);
+  view.setPreference(PluginDevicePreference::gpuPreferred);
+  pump();
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(view.installButton()->isEnabled());
+  view.setPreference(PluginDevicePreference::gpuPreferred);  // the same choice: nothing
+  EXPECT_EQ(loads, 2);
+  // The plan's texts: pending runtime and device, no fallback reason when not degraded, markers.
+  const auto lines = view.shownLines().join(QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("计划 Runtime：待选择")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("计划设备：待选择")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("↓ Runtime · 1.0 MB · cuda · NVIDIA CUDA")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("✓ Python Host")));
+  EXPECT_TRUE(lines.contains(QString::fromUtf8("↔ Overlay · 0 B · overlay · 与 cuda 共享下载和磁盘空间")));
+  const auto* reason = view.findChild<QLabel*>("plugin_install_fallback_reason");
+  EXPECT_TRUE(reason == nullptr || reason->isHidden());
+  view.consentBox()->setChecked(true);
+  view.confirm();
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->first, PluginDevicePreference::gpuPreferred);
+  ASSERT_TRUE(confirmed->second);
+  EXPECT_TRUE(confirmed->second->agreeAndDownload);
+  EXPECT_TRUE(confirmed->second->requestId.endsWith("-abcdef012345"));
+}
+
+TEST_F(PluginViews, InstallDialogReusedAcceptanceNoTermsAndLoadFailure) {
+  struct Case {
+    const char* name;
+    std::function<PluginInstallPlan()> plan;
+    bool enabled;
+    bool hasConfirmation;
+  };
+  const Case cases[] = {
+      {"reused acceptance", [] { return gpuPlan(false); }, true, true},
+      {"no GPU terms", [] { return PluginInstallPlan{}; }, true, false},
+      {"load failure", []() -> PluginInstallPlan { throw std::runtime_error("x"); }, false, false},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::optional<PluginGPUInstallConfirmation>> confirmed;
+    auto make = c.plan;
+    PluginInstallDialogView view(
+        marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
+        [make](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> { co_return make(); },
+        [&](PluginDevicePreference, std::optional<PluginGPUInstallConfirmation> conf) { confirmed = conf; },
+        PluginDevicePreference::automatic, &host);
+    pump();
+    EXPECT_EQ(view.installButton()->isEnabled(), c.enabled) << c.name;
+    EXPECT_EQ(view.consentBox(), nullptr) << c.name;
+    view.confirm();
+    if (c.enabled) {
+      ASSERT_TRUE(confirmed) << c.name;
+      EXPECT_EQ(confirmed->has_value(), c.hasConfirmation) << c.name;
+      if (c.hasConfirmation) {
+        EXPECT_FALSE((*confirmed)->agreeAndDownload) << c.name;
+      }
+    } else {
+      EXPECT_TRUE(view.hasFailed());
+      EXPECT_NE(view.findChild<QLabel*>("plugin_install_plan_failed"), nullptr);
+      EXPECT_FALSE(confirmed) << c.name;
+    }
+  }
+}
+
+TEST_F(PluginViews, InstalledCardShowsTheEffectiveStatusAndItsControls) {
+  PluginRuntimeStatus runtime;
+  runtime.status = PluginRunStatus::connected;
+  gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
+  auto plugin = installedPlugin("tts", WorkerType::WORKER_TYPE_TTS, PluginRunStatus::stopped);
+  gateway->installed = {{plugin, true}};
+  (void)blockingWait(container.read(installedPluginsProvider.future()));
+  InstalledPluginCard card(plugin, {}, &host);
+  pump();
+  EXPECT_EQ(card.effectiveStatus(), PluginRunStatus::connected);
+  EXPECT_EQ(card.controls(), (QStringList{"回滚", "重启", "停止"}));
+  EXPECT_EQ(card.statusBadge()->text(), QString::fromUtf8("已连接"));
+  // While any operation runs, only the progress indicator shows and the selector is disabled.
+  auto task = container.read(pluginOperationProvider.notifier())
+                  .installMarketPluginWithConfirmation(marketPlugin("x", WorkerType::WORKER_TYPE_ASR),
+                                                       PluginDevicePreference::automatic, std::nullopt);
+  pump();
+  EXPECT_EQ(card.controls(), (QStringList{"progress"}));
+  EXPECT_FALSE(card.runtimeSelector()->preferenceMenu()->isEnabled());
+  gateway->installs.back()->close();
+  (void)blockingWait(task);
+
+  InstalledPluginCard notInstalled(installedPlugin("d", WorkerType::WORKER_TYPE_DIARIZATION, PluginRunStatus::notInstalled),
+                                   {}, &host);
+  InstalledPluginCard upgrading(installedPlugin("u", WorkerType::WORKER_TYPE_LLM, PluginRunStatus::upgrading), {}, &host);
+  pump();
+  EXPECT_EQ(notInstalled.controls(), (QStringList{"回滚"}));
+  EXPECT_EQ(upgrading.controls(), (QStringList{"progress"}));
+  EXPECT_EQ(upgrading.runtimeSelector(), nullptr);
+  // A plugin without a settings page of its own says so and stays.
+  upgrading.activate();
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("该插件暂无可配置项"));
+}
+
+TEST_F(PluginViews, RepairRoutesOfTheRuntimeSelector) {
+  auto plugin = installedPlugin("rr", WorkerType::WORKER_TYPE_RERANK, PluginRunStatus::connected);
+  gateway->installed = {{plugin, true}};
+  (void)blockingWait(container.read(installedPluginsProvider.future()));
+  QStringList went;
+  PluginNavigation navigation;
+  navigation.go = [&](const QString& location) { went << location; };
+  const auto withReason = [&](PluginRuntimeSelectionReason reason) {
+    PluginRuntimeStatus runtime;
+    runtime.status = PluginRunStatus::connected;
+    runtime.degraded = true;
+    runtime.runtimeSelectionReason = reason;
+    gateway->statuses[WorkerType::WORKER_TYPE_RERANK] = runtime;
+    container.invalidateFamily(pluginRuntimeStatusProvider.id());
+  };
+  withReason(PluginRuntimeSelectionReason::acceleratorIncompatible);
+  InstalledPluginCard card(plugin, navigation, &host);
+  pump();
+  ASSERT_NE(card.runtimeSelector()->repairButton(), nullptr);
+  EXPECT_EQ(card.runtimeSelector()->repairButton()->text(), QString::fromUtf8("检查 GPU 与驱动"));
+  card.repairRuntime();
+  EXPECT_EQ(went, (QStringList{"/environment/gpu"}));
+  withReason(PluginRuntimeSelectionReason::acceleratorFailure);
+  pump();
+  card.repairRuntime();
+  pump();
+  EXPECT_EQ(gateway->calls.filter("preference:").last(), "preference:0:running");
+  withReason(PluginRuntimeSelectionReason::acceleratorRuntimeNotInstalled);
+  gateway->plan = [](const MarketPlugin&, PluginDevicePreference) { return gpuPlan(true); };
+  pump();
+  card.repairRuntime();
+  pump();
+  // The install dialog opens with the GPU preference chosen; cancelling it installs nothing.
+  auto* view = host.window()->findChild<PluginInstallDialogView*>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->preferenceBox()->currentIndex(), static_cast<int>(PluginDevicePreference::gpuPreferred));
+  EXPECT_TRUE(gateway->calls.filter("plan:rr:2:u1").size() == 1);
+  view->deleteLater();
+  pump();
+  EXPECT_TRUE(gateway->calls.filter("install:").isEmpty());
+}
+
+TEST_F(PluginViews, SelectorLabelsFollowTheStatus) {
+  PluginRuntimeStatus status;
+  status.executionDevice = PluginExecutionDevice::unknown;
+  status.runtimeSelectionReason = PluginRuntimeSelectionReason::acceleratorFailure;
+  PluginRuntimeSelector plain("p", status, true, {}, {}, &host);
+  EXPECT_EQ(plain.deviceText(), QString::fromUtf8("实际设备：待启动"));
+  EXPECT_EQ(plain.deviceIcon(), "speed");
+  EXPECT_EQ(plain.reasonLabel(), nullptr);
+  EXPECT_EQ(plain.repairButton(), nullptr);
+  EXPECT_EQ(plain.runtimeLabel(), nullptr);
+  status.degraded = true;
+  status.runtimeSelectionReason = PluginRuntimeSelectionReason::acceleratorSelected;
+  status.executionDevice = PluginExecutionDevice::cpu;
+  PluginRuntimeSelector degraded("p", status, false, {}, {}, &host);
+  EXPECT_EQ(degraded.reasonLabel()->text(), QString::fromUtf8("已选择 CPU runtime"));
+  EXPECT_EQ(degraded.repairButton()->text(), QString::fromUtf8("检查 GPU 与驱动"));
+  EXPECT_FALSE(degraded.repairButton()->isEnabled());
+  EXPECT_FALSE(degraded.preferenceMenu()->isEnabled());
+  EXPECT_EQ(degraded.deviceIcon(), "memory");
+  // A new status and enabled state show on the same controls.
+  QPointer<QPushButton> menu = plain.preferenceMenu();
+  plain.setStatus(status);
+  plain.setActionsEnabled(false);
+  EXPECT_EQ(plain.preferenceMenu(), menu.data());
+  ASSERT_NE(plain.reasonLabel(), nullptr);
+  EXPECT_EQ(plain.reasonLabel()->text(), degraded.reasonLabel()->text());
+  EXPECT_EQ(plain.repairButton()->text(), degraded.repairButton()->text());
+  EXPECT_EQ(plain.deviceIcon(), "memory");
+  EXPECT_FALSE(menu->isEnabled());
+  status.degraded = false;
+  plain.setStatus(status);
+  EXPECT_EQ(plain.reasonLabel(), nullptr);
+  EXPECT_EQ(PluginStatusBadge(PluginRunStatus::notInstalled, &host).text(), "Not installed");
+}
+
+TEST_F(PluginViews, OverlayTextsAndTheFeedbackRelay) {
+  const auto texts = pluginOverlayTexts("处理中...", QStringLiteral("下载中"), 0.456);
+  EXPECT_EQ(texts.label, QString::fromUtf8("下载中"));
+  EXPECT_EQ(texts.accessible, QString::fromUtf8("下载中，46%"));
+  const auto idle = pluginOverlayTexts(QString::fromUtf8("处理中..."), std::nullopt, std::nullopt);
+  EXPECT_EQ(idle.label, QString::fromUtf8("处理中..."));
+  EXPECT_EQ(idle.accessible, idle.label);
+
+  auto relay = relayPluginOperationFeedback(container);
+  auto& ops = container.read(pluginOperationProvider.notifier());
+  gateway->answer = {true, QStringLiteral("ok")};
+  (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("ok，回滚完成"));
+  EXPECT_EQ(container.read(pluginOperationProvider).message, std::nullopt);  // delivered, cleared
+  const auto sequence = lastFeedback()->sequence;
+  (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
+  EXPECT_GT(lastFeedback()->sequence, sequence);  // the same text from a later operation again
+  gateway->answer = {false, QStringLiteral("bad")};
+  (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
+  EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(container.read(pluginOperationProvider).error, "bad");  // kept for the banner
+}
+
+// A status event, a new record of one plugin and a plugin that goes leave the other cards, the
+// list's scroll and the focused control as they were.
+TEST_F(PluginViews, InstalledListUpdatesItsCardsInPlace) {
+  QList<ListedInstalledPlugin> listed{{installedPlugin("a", WorkerType::WORKER_TYPE_ASR, PluginRunStatus::stopped), true}};
+  for (const char* id : {"b", "c", "d", "e", "f"}) {
+    listed.append({installedPlugin(id, WorkerType::WORKER_TYPE_TTS, PluginRunStatus::stopped), true});
+  }
+  gateway->installed = listed;
+  InstalledPluginsTab tab({}, {}, &host);
+  tab.resize(480, 320);
+  pump();
+  ASSERT_EQ(tab.cards().size(), 6);
+  QList<QPointer<InstalledPluginCard>> cards;
+  for (auto* card : tab.cards()) {
+    cards << card;
+  }
+  auto* focused = tab.findChild<QToolButton*>("plugin_control_start_e");
+  focusIn(focused);
+  auto* scroll = tab.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const int position = scrollHalfway(scroll);
+  ASSERT_GT(position, 0);
+
+  PluginRuntimeStatus runtime;
+  runtime.status = PluginRunStatus::connected;
+  gateway->statuses[WorkerType::WORKER_TYPE_ASR] = runtime;
+  listed[1].plugin.info.version = "2.0";
+  listed.removeAt(5);
+  gateway->installed = listed;
+  container.invalidate(installedPluginsProvider);
+  container.invalidateFamily(pluginRuntimeStatusProvider.id());
+  pump();
+
+  ASSERT_EQ(tab.cards().size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(tab.cards()[i], cards[i].data()) << i;
+  }
+  EXPECT_TRUE(cards[5].isNull());
+  EXPECT_EQ(cards[1]->plugin().info.version, "2.0");
+  EXPECT_EQ(cards[0]->controls(), (QStringList{"回滚", "重启", "停止"}));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+}
+
+TEST_F(PluginViews, InstanceTabKeepsItsCardAndTheFocusedPreferenceAcrossRunStates) {
+  auto plugin = installedPlugin("tts", WorkerType::WORKER_TYPE_TTS, PluginRunStatus::connected);
+  PluginRuntimeStatus runtime;
+  runtime.status = PluginRunStatus::connected;
+  runtime.runtimeId = "cpu-1";
+  gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
+  PluginInstanceTab tab(plugin, {}, &host);
+  pump();
+  const QString key = core::debug::MCPDebugKeys::pluginDevicePreference("tts");
+  focusIn(tab.findChild<QPushButton*>(key));
+  QPointer<PluginStatusBadge> badge = tab.findChild<PluginStatusBadge*>();
+  QPointer<PluginRuntimeSelector> kept = tab.findChild<PluginRuntimeSelector*>();
+  ASSERT_FALSE(kept.isNull());
+  runtime.status = PluginRunStatus::starting;
+  runtime.runtimeId = "cuda-1";
+  gateway->statuses[WorkerType::WORKER_TYPE_TTS] = runtime;
+  container.invalidateFamily(pluginRuntimeStatusByWorkerTypeProvider.id());
+  pump();
+  ASSERT_FALSE(badge.isNull());
+  EXPECT_EQ(badge->text(), runStatusLabel(badge, PluginRunStatus::starting));
+  auto* selector = tab.findChild<PluginRuntimeSelector*>();
+  EXPECT_EQ(selector, kept.data());
+  EXPECT_EQ(tab.findChildren<PluginRuntimeSelector*>().size(), 1);
+  ASSERT_NE(selector->runtimeLabel(), nullptr);
+  EXPECT_TRUE(selector->runtimeLabel()->text().contains("cuda-1"));
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
+}
+
+TEST_F(PluginViews, AuditRecordsStayTheSameWidgetsThroughARevocation) {
+  const auto record = [](const QString& id) {
+    PluginGPUAcceptanceAuditRecord r;
+    r.acceptanceId = id;
+    r.pluginId = "p-" + id;
+    r.status = PluginGPUAcceptanceStatus::accepted;
+    return r;
+  };
+  QList<PluginGPUAcceptanceAuditRecord> records{record("a"), record("b")};
+  core::async::Completer<bool> revoking;
+  GpuAcceptanceAuditView view(
+      [&]() -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
+        auto answer = records;
+        co_return answer;
+      },
+      [&](PluginGPUAcceptanceAuditRecord) { return revoking.future(); }, &host);
+  pump();
+  const auto cards = view.findChildren<QWidget*>("plugin_gpu_audit_record");
+  ASSERT_EQ(cards.size(), 2);
+  QPointer<QWidget> first = cards[0];
+  QPointer<QWidget> second = cards[1];
+  auto* revokeB = view.findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginGPUAcceptanceRevoke("b"));
+  ASSERT_NE(revokeB, nullptr);
+  auto task = view.revoke(records[0], true);
+  pump();
+  EXPECT_EQ(view.revokingId(), "a");
+  EXPECT_FALSE(revokeB->isEnabled());
+  EXPECT_EQ(first->findChildren<PluginSpinner*>().front()->isVisibleTo(&view), true);
+  records[0].status = PluginGPUAcceptanceStatus::revoked;
+  revoking.complete(true);
+  (void)blockingWait(std::move(task));
+  pump();
+  EXPECT_EQ(view.shown(), GpuAcceptanceAuditView::Shown::list);
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(second.isNull());
+  EXPECT_TRUE(revokeB->isEnabled());
+  // A revoked record offers no revocation any more.
+  const auto* revokeA = view.findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginGPUAcceptanceRevoke("a"));
+  EXPECT_FALSE(revokeA->isVisibleTo(&view));
+}
+
+TEST_F(PluginViews, InstallPlanReloadsOnTheSameLinesAndConsentBox) {
+  PluginInstallDialogView view(
+      marketPlugin("p", WorkerType::WORKER_TYPE_VLM),
+      [](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> { co_return gpuPlan(true); }, {},
+      PluginDevicePreference::automatic, &host);
+  pump();
+  QPointer<QCheckBox> consent = view.consentBox();
+  ASSERT_FALSE(consent.isNull());
+  consent->setChecked(true);
+  QPointer<QWidget> layer = view.findChild<core::widgets::ElidedText*>();
+  ASSERT_FALSE(layer.isNull());
+  view.setPreference(PluginDevicePreference::cpuPreferred);
+  pump();
+  EXPECT_EQ(view.consentBox(), consent.data());
+  EXPECT_FALSE(consent->isChecked());
+  EXPECT_FALSE(layer.isNull());
+  // The drop-down is read by its row's title.
+  auto* box = QAccessible::queryAccessibleInterface(view.preferenceBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(QAccessible::Name), QString::fromUtf8("设备策略"));
+}
+
+TEST_F(PluginViews, AMarketCardThatNarrowsMovesItsFocusedAction) {
+  MarketPluginCard card(marketPlugin("m", WorkerType::WORKER_TYPE_ASR), {}, {}, {}, {}, &host);
+  card.resize(900, 200);
+  QPointer<QPushButton> action = card.actionButton();
+  focusIn(action);
+  ASSERT_FALSE(card.isCompact());
+  card.resize(300, 260);
+  pump();
+  EXPECT_TRUE(card.isCompact());
+  EXPECT_EQ(card.actionButton(), action.data());
+  EXPECT_EQ(QApplication::focusWidget(), action.data());
+}
+
+// The cards that open a plugin are buttons to a screen reader, pressable from there.
+TEST_F(PluginViews, PluginCardsArePressedThroughTheAccessibilityTree) {
+  int taps = 0;
+  MarketPluginCard market(marketPlugin("m", WorkerType::WORKER_TYPE_ASR), {}, {}, {}, [&] { ++taps; }, &host);
+  InstalledPluginCard installed(installedPlugin("u", WorkerType::WORKER_TYPE_LLM, PluginRunStatus::stopped), {}, &host);
+  pump();
+  for (QWidget* card : {static_cast<QWidget*>(&market), static_cast<QWidget*>(&installed)}) {
+    EXPECT_TRUE(card->focusPolicy() & Qt::TabFocus);
+    auto* iface = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  }
+  pump();
+  EXPECT_EQ(taps, 1);
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("该插件暂无可配置项"));
+}
+
+class ModelCard : public PluginViews {
+ protected:
+  ModelSnapshot model(const QString& id, ModelRuntimeStatus status) {
+    ModelSnapshot s;
+    s.definition.modelId = id;
+    s.definition.displayName = id;
+    s.definition.selectable = true;
+    s.runtime.modelId = id;
+    s.runtime.status = status;
+    s.compatibility.compatible = true;
+    return s;
+  }
+  std::unique_ptr<ModelLifecycleCard> makeCard() {
+    auto card = std::make_unique<ModelLifecycleCard>(
+        "plugin-1", WorkerType::WORKER_TYPE_ASR, ModelText{"plugin_manager.model_tab.asr", "ASR", {}}, "mic",
+        [](const QWidget*) { return QColor(Qt::blue); }, &host);
+    pump();
+    return card;
+  }
+};
+
+TEST_F(ModelCard, LoadsSubscribesAndFollowsTheStreamWithOneResubscriptionPerOutage) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  EXPECT_FALSE(card->isLoading());
+  EXPECT_EQ(card->models().size(), 1);
+  ASSERT_EQ(models->subscribedAfter, (std::vector<std::int64_t>{0}));
+  auto& stream = *models->subscriptions.back();
+  ModelStatusEvent event;
+  event.sequence = 9;
+  event.targetModelId = "m1";
+  event.operationId = "op-1";
+  event.snapshot = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING)};
+  stream.add(event);
+  EXPECT_EQ(card->operationOf("m1"), "op-1");
+  EXPECT_EQ(card->models().front().runtime.status, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING);
+  // An event with an error and snapshots shows the error and keeps the list.
+  ModelStatusEvent failing;
+  failing.sequence = 10;
+  failing.error = CommonErrorReport{1000, true, false, "safe"};
+  failing.snapshot = {};
+  stream.add(failing);
+  EXPECT_EQ(lastFeedback()->message, "safe");
+  // An error and then the end of the same stream re-subscribe once, after a second.
+  stream.addError(std::make_exception_ptr(std::runtime_error("down")));
+  stream.close();
+  const auto shown = lastFeedback()->sequence;
+  clock.advance(std::chrono::milliseconds(999));
+  EXPECT_EQ(models->subscriptions.size(), 1U);
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_EQ(models->subscriptions.size(), 2U);
+  EXPECT_EQ(models->subscribedAfter.back(), 10);
+  // Still failing: re-subscribed every second, but shown once for the outage.
+  models->subscriptions.back()->addError(std::make_exception_ptr(std::runtime_error("down")));
+  clock.advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(models->subscriptions.size(), 3U);
+  EXPECT_EQ(lastFeedback()->sequence, shown);
+}
+
+// Progress events on the status stream move one card's bar; the cards, the list's scroll and the
+// focused button of another model stay.
+TEST_F(ModelCard, StatusEventsUpdateTheCardsInPlace) {
+  QList<ModelSnapshot> list;
+  for (const char* id : {"m1", "m2", "m3", "m4", "m5", "m6"}) {
+    list << model(id, ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED);
+  }
+  models->models = list;
+  auto card = makeCard();
+  QList<QPointer<QWidget>> cards;
+  for (const auto& snapshot : list) {
+    cards << card->findChild<QWidget*>("model_card_" + snapshot.definition.modelId);
+    ASSERT_FALSE(cards.back().isNull());
+  }
+  auto* enable = card->findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginModelEnable("m5"));
+  focusIn(enable);
+  auto* scroll = card->findChild<QScrollArea*>();
+  const int position = scrollHalfway(scroll);
+  ASSERT_GT(position, 0);
+  auto& stream = *models->subscriptions.back();
+  QPointer<PluginProgressBar> bar;
+  for (const double progress : {0.3, 0.6}) {
+    ModelStatusEvent event;
+    event.sequence = progress > 0.5 ? 2 : 1;
+    event.snapshot = list;
+    event.snapshot[0].runtime.status = ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING;
+    event.snapshot[0].runtime.downloadProgress = progress;
+    stream.add(event);
+    pump();
+    if (bar.isNull()) {
+      bar = card->findChild<PluginProgressBar*>("model_progress_m1");
+      ASSERT_FALSE(bar.isNull());
+    }
+    EXPECT_TRUE(bar->isVisibleTo(card.get()));
+    EXPECT_DOUBLE_EQ(bar->value(), progress);
+  }
+  for (const auto& kept : cards) {
+    EXPECT_FALSE(kept.isNull());
+  }
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+  EXPECT_EQ(QApplication::focusWidget(), enable);
+  // Downloading shows the cancel button where enabling was.
+  EXPECT_FALSE(card->findChild<QPushButton*>(core::debug::MCPDebugKeys::pluginModelEnable("m1"))->isVisibleTo(card.get()));
+}
+
+TEST_F(ModelCard, RequestIdsCountAcrossActionsAndCancelNeedsAnOperation) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_INSTALLED)};
+  auto card = makeCard();
+  (void)blockingWait(card->operate(card->models().front(), "enable"));
+  (void)blockingWait(card->operate(card->models().front(), "uninstall"));
+  (void)blockingWait(card->cancel(card->models().front()));
+  EXPECT_EQ(models->calls.filter("cancel:").size(), 0);
+  ASSERT_EQ(models->requestIds.size(), 2);
+  EXPECT_TRUE(models->requestIds[0].startsWith("40-enable-m1-"));
+  EXPECT_TRUE(models->requestIds[0].endsWith("-1"));
+  EXPECT_TRUE(models->requestIds[1].endsWith("-2"));
+  EXPECT_TRUE(models->calls.contains("uninstall:m1:force"));
+  EXPECT_TRUE(models->calls.contains("enable:m1"));
+}
+
+TEST_F(ModelCard, InstallStreamEndsReloadsOrStopsWithItsText) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_NOT_INSTALLED)};
+  auto card = makeCard();
+  const int lists = static_cast<int>(models->calls.count("list"));
+  auto install = card->install(card->models().front());
+  ModelStatusEvent progress;
+  progress.operationId = "op-9";
+  progress.sequence = 30;
+  progress.runtime = ModelRuntimeState{"m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING, 0.5};
+  models->installs.back()->add(progress);
+  EXPECT_EQ(card->operationOf("m1"), "op-9");
+  EXPECT_EQ(card->lastSequence(), 30);
+  EXPECT_DOUBLE_EQ(card->models().front().runtime.downloadProgress, 0.5);
+  models->installs.back()->close();
+  blockingWait(install);
+  EXPECT_EQ(models->calls.count("list"), lists + 1);
+
+  auto cancelled = card->install(card->models().front());
+  ModelStatusEvent end;
+  end.cancelled = true;
+  end.error = CommonErrorReport{1000, true, false, "safe"};
+  models->installs.back()->add(end);
+  blockingWait(cancelled);
+  EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("安装已取消"));
+  EXPECT_EQ(models->calls.count("list"), lists + 1);
+}
+
+TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {
+  models->quarantines = {{"q1", "plugin-1", "bad.onnx", "", 1048576, 0}};
+  auto card = makeCard();
+  EXPECT_EQ(card->quarantines().size(), 1);
+  (void)blockingWait(card->deleteQuarantine(card->quarantines().front(), false));
+  EXPECT_TRUE(models->calls.filter("delete:").isEmpty());
+  const int lists = static_cast<int>(models->calls.count("list"));
+  (void)blockingWait(card->deleteQuarantine(card->quarantines().front(), true));
+  EXPECT_EQ(models->calls.filter("delete:"), (QStringList{"delete:q1"}));
+  EXPECT_TRUE(card->quarantines().isEmpty());
+  EXPECT_EQ(models->calls.count("list"), lists);
+  pump();
+  const auto* banner = card->findChild<QWidget*>("model_quarantine_banner");
+  EXPECT_TRUE(banner == nullptr || banner->isHidden());
+}
+
+class FakeMonitor final : public HardwareMonitoringClient {
+ public:
+  core::async::Stream<HardwareMetrics> watchHardwareMetrics(int intervalMs, bool includeGpu) override {
+    ++opens;
+    interval = intervalMs;
+    gpu = includeGpu;
+    return source->stream();
+  }
+  testing::Source<HardwareMetrics> source = testing::source<HardwareMetrics>();
+  int opens = 0;
+  int interval = 0;
+  bool gpu = false;
+};
+
+TEST_F(ModelCard, ViewsClosedWhileTheirCallIsHeldTouchNothingWhenItFails) {
+  // The model card's list.
+  models->holdList = std::make_shared<core::async::Completer<void>>();
+  auto card = makeCard();
+  EXPECT_TRUE(card->isLoading());
+  card.reset();
+  models->holdList->completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  pump();
+  EXPECT_FALSE(lastFeedback().has_value());
+  // The install plan and the GPU acceptance records.
+  auto plan = std::make_shared<core::async::Completer<void>>();
+  auto* install = new PluginInstallDialogView(
+      marketPlugin("p", WorkerType::WORKER_TYPE_ASR),
+      [plan](PluginDevicePreference) -> QCoro::Task<PluginInstallPlan> {
+        co_await plan->wait();
+        co_return PluginInstallPlan{};
+      },
+      {}, PluginDevicePreference::automatic, &host);
+  pump();
+  EXPECT_TRUE(install->isLoading());
+  delete install;
+  plan->completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  auto records = std::make_shared<core::async::Completer<void>>();
+  auto* audit = new GpuAcceptanceAuditView(
+      [records]() -> QCoro::Task<QList<PluginGPUAcceptanceAuditRecord>> {
+        co_await records->wait();
+        co_return QList<PluginGPUAcceptanceAuditRecord>{};
+      },
+      {}, &host);
+  pump();
+  EXPECT_EQ(audit->shown(), GpuAcceptanceAuditView::Shown::loading);
+  delete audit;
+  records->completeError(std::make_exception_ptr(std::runtime_error("gone")));
+  pump();
+  EXPECT_FALSE(lastFeedback().has_value());
+}
+
+TEST_F(PluginViews, HardwareMonitorWatchesItsClientOnceAndShowsZerosForMissingParts) {
+  host.show();
+  HardwareMonitorCard disconnected(nullptr, &host);
+  disconnected.show();
+  disconnected.setExpanded(true);
+  EXPECT_TRUE(disconnected.shownTexts().contains("Plugin disconnected"));
+  auto monitor = std::make_shared<FakeMonitor>();
+  disconnected.setClient(monitor);
+  EXPECT_EQ(monitor->opens, 1);
+  EXPECT_EQ(monitor->interval, 3000);
+  EXPECT_TRUE(monitor->gpu);
+  HardwareMetrics sample;
+  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 0, 0}};
+  monitor->source->add(sample);
+  const auto texts = disconnected.shownTexts();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("系统: 0.0%")));
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("运行时间: 0s")));
+  EXPECT_FALSE(texts.filter(QString::fromUtf8("温度")).size() > 0);
+  disconnected.setClient(monitor);  // the same object: no new watch
+  EXPECT_EQ(monitor->opens, 1);
+  monitor->source->addError(std::make_exception_ptr(std::runtime_error("gone")));
+  EXPECT_TRUE(disconnected.metrics().has_value());  // the last figures stay
+  EXPECT_EQ(monitor->opens, 1);
+}
+
+TEST_F(PluginViews, HardwareMonitorUpdatesInPlaceAndPausesWhileHidden) {
+  host.show();
+  auto monitor = std::make_shared<FakeMonitor>();
+  HardwareMonitorCard card(monitor, &host);
+  EXPECT_EQ(monitor->opens, 0);  // not shown yet: nothing sampled
+  card.show();
+  EXPECT_EQ(monitor->opens, 1);
+  card.setExpanded(true);
+  HardwareMetrics sample;
+  sample.cpu.systemUsagePercent = 12;
+  monitor->source->add(sample);
+  auto* body = card.findChild<QWidget*>("hardware_monitor_body");
+  ASSERT_NE(body, nullptr);
+  sample.cpu.systemUsagePercent = 34;
+  monitor->source->add(sample);
+  EXPECT_EQ(card.findChild<QWidget*>("hardware_monitor_body"), body);  // the same widgets, new figures
+  EXPECT_TRUE(card.shownTexts().contains(QString::fromUtf8("系统: 34.0%")));
+  EXPECT_FALSE(card.shownTexts().contains(QString::fromUtf8("系统: 12.0%")));
+  // A GPU that appears changes what the body holds.
+  sample.gpus = {GpuMetrics{0, "GPU", 10, 100, 50, 50, 0, 0}};
+  monitor->source->add(sample);
+  EXPECT_NE(card.findChild<QWidget*>("hardware_monitor_body"), body);
+  card.hide();
+  EXPECT_FALSE(monitor->source->hasListeners());
+  card.show();
+  EXPECT_EQ(monitor->opens, 2);
+  EXPECT_TRUE(monitor->source->hasListeners());
+}
+
+// Records what the model tiles ask of the analysis plugin; every change succeeds.
+class RecordingAnalysisModels final : public AnalysisModelGateway {
+ public:
+  QStringList calls;
+  QList<AnalysisModel> spacy;
+  QCoro::Task<QList<AnalysisModel>> listModels(std::optional<AnalysisModelType>) override {
+    auto answer = spacy;
+    co_return answer;
+  }
+  QCoro::Task<QList<FastTextModel>> listFastTextModels() override { co_return {}; }
+  core::async::Stream<AnalysisDownloadEvent> downloadModel(const QString&, const std::optional<QString>&) override {
+    return downloads->stream();
+  }
+  testing::Source<AnalysisDownloadEvent> downloads = testing::source<AnalysisDownloadEvent>();
+  core::async::Stream<AnalysisDownloadEvent> downloadFastTextModel(const QString&) override { return {}; }
+  QCoro::Task<QString> importModel(const QString&, const QString&, const QString&, AnalysisModelType, bool) override {
+    co_return QString();
+  }
+  QCoro::Task<QString> deleteModel(const QString& id) override { co_return record("delete " + id); }
+  QCoro::Task<QString> deleteFastTextModel(const QString& id) override { co_return record("delete fasttext " + id); }
+  QCoro::Task<QString> setActiveModel(const QString& id, const QString& language) override {
+    co_return record("activate " + id + " " + language);
+  }
+  QCoro::Task<QString> setActiveFastTextModel(const QString& id) override { co_return record("activate fasttext " + id); }
+
+ private:
+  QString record(const QString& call) {
+    calls.append(call);
+    return QStringLiteral("ok");
+  }
+};
+
+TEST(ModelTiles, DeletionIsConfirmedFirstAndEachEntryCallsItsOwnKind) {
+  struct Case {
+    const char* kind;
+    const char* entry;
+    const char* confirmKey;  // empty: no confirmation
+    const char* call;
+  };
+  const Case cases[] = {
+      {"spacy", "delete", "analysis_model_delete_confirm", "delete zh_core"},
+      {"spacy", "activate", "", "activate zh_core zh"},
+      {"fasttext", "delete", "fasttext_model_delete_confirm", "delete fasttext lid"},
+      {"fasttext", "activate", "", "activate fasttext lid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.entry);
+    auto models = std::make_shared<RecordingAnalysisModels>();
+    core::state::ProviderContainer container(
+        {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    QWidget host;
+    core::state::attachScope(host, container);
+    AnalysisModel spacy;
+    spacy.modelId = "zh_core";
+    spacy.name = "zh_core";
+    spacy.language = "zh";
+    FastTextModel fasttext;
+    fasttext.modelId = "lid";
+    fasttext.displayName = "lid";
+    ModelListTile* tile = QLatin1String(c.kind) == QLatin1String("spacy")
+                              ? static_cast<ModelListTile*>(new SpaCyModelListTile(spacy, {}, &host))
+                              : new FastTextModelListTile(fasttext, {}, &host);
+    host.show();
+    tile->runEntry(QString::fromLatin1(c.entry));
+    core::async::drainEvents();
+    QApplication::processEvents();
+    if (*c.confirmKey != 0) {
+      EXPECT_TRUE(models->calls.isEmpty()) << "deleted before the user confirmed";
+      QAbstractButton* confirm = nullptr;
+      for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* b = top->findChild<QAbstractButton*>(QString::fromLatin1(c.confirmKey)); b && top->isVisible()) {
+          confirm = b;
+        }
+      }
+      ASSERT_NE(confirm, nullptr);
+      confirm->click();
+    }
+    for (int i = 0; i < 5; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(models->calls, QStringList{QString::fromLatin1(c.call)});
+  }
+}
+
+// A download's progress events update the tile's progress block; the tile and the block stay.
+TEST(ModelTiles, ADownloadsProgressIsShownOnTheSameParts) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  AnalysisModel spacy;
+  spacy.modelId = "zh_core";
+  spacy.name = "zh_core";
+  auto* tile = new SpaCyModelListTile(spacy, {}, &host);
+  const auto settle = [] {
+    for (int i = 0; i < 4; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  QPointer<DownloadProgressWidget> block;
+  for (const double percent : {10.0, 55.0}) {
+    auto progress = ModelDownloadProgress::starting("zh_core");
+    progress.progress = percent;
+    progress.message = "downloading";
+    container.read(analysisModelDownloadProgressProvider("zh_core").notifier()).setState(progress);
+    settle();
+    if (block.isNull()) {
+      block = tile->findChild<DownloadProgressWidget*>();
+      ASSERT_FALSE(block.isNull());
+    }
+    EXPECT_TRUE(block->isVisibleTo(tile));
+    EXPECT_EQ(block->progress().progress, percent);
+  }
+  EXPECT_TRUE(tile->menuEntries().isEmpty());  // running: no menu
+}
+
+// A refreshed model list keeps the language cards, the tiles and the scroll; the stats follow.
+TEST(ModelTiles, ARefreshedSpaCyListKeepsItsTilesAndScroll) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  for (const char* id : {"zh_a", "zh_b", "en_a", "en_b", "en_c", "en_d"}) {
+    AnalysisModel m;
+    m.modelId = id;
+    m.name = id;
+    m.language = QString::fromLatin1(id).left(2);
+    models->spacy << m;
+  }
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* view = new SpaCyModelListView({}, &host);
+  host.resize(480, 300);
+  view->resize(480, 300);
+  host.show();
+  const auto settle = [] {
+    for (int i = 0; i < 6; ++i) {
+      core::async::drainEvents();
+      QApplication::processEvents();
+    }
+  };
+  settle();
+  QList<QPointer<SpaCyModelListTile>> tiles;
+  for (auto* tile : view->findChildren<SpaCyModelListTile*>()) {
+    tiles << tile;
+  }
+  ASSERT_EQ(tiles.size(), 6);
+  auto* scroll = view->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  auto* bar = scroll->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  ASSERT_GT(position, 0);
+  // The tile whose model is installed now shows it on the same parts; a focused control elsewhere stays.
+  auto* before = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_b");
+  QList<QPointer<QLabel>> labels;
+  for (auto* label : before->findChildren<QLabel*>()) labels << label;
+  auto* focused = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_c")->findChild<QPushButton*>("analysis_model_download");
+  ASSERT_NE(focused, nullptr);
+  focused->setFocus();
+  const auto texts = [](const QWidget* tile) {
+    QStringList out;
+    for (auto* label : tile->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(tile)) out << label->text();
+    }
+    return out.join(u'|');
+  };
+  EXPECT_TRUE(texts(before).contains(QString::fromUtf8("未下载"))) << texts(before).toStdString();
+  models->spacy[3].status = AnalysisModelStatus::downloaded;
+  models->spacy[3].version = "3.1";
+  container.invalidateFamily(analysisModelsProvider.id());
+  settle();
+  for (const auto& tile : tiles) {
+    EXPECT_FALSE(tile.isNull());
+  }
+  for (const auto& label : labels) {
+    EXPECT_FALSE(label.isNull());
+  }
+  EXPECT_TRUE(texts(before).contains(QString::fromUtf8("已下载"))) << texts(before).toStdString();
+  EXPECT_TRUE(texts(before).contains(QString::fromUtf8("版本: 3.1"))) << texts(before).toStdString();
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(view->findChildren<SpaCyModelListTile*>().size(), 6);
+  EXPECT_EQ(bar->value(), position);
+  auto* enB = view->findChild<SpaCyModelListTile*>("analysis_model_tile_en_b");
+  ASSERT_NE(enB, nullptr);
+  EXPECT_TRUE(enB->shownInstalled());
+  EXPECT_EQ(enB->menuEntries(), (QStringList{"activate", "delete"}));
+}
+
+// A download stream that closes before any event says completed did not download the model.
+TEST(AnalysisModelDownload, AStreamThatEndsWithoutCompletionIsAFailure) {
+  auto models = std::make_shared<RecordingAnalysisModels>();
+  core::state::ProviderContainer container(
+      {analysisModelClientProvider.overrideWithValue(std::shared_ptr<AnalysisModelGateway>(models)),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+  auto& operation = container.read(analysisModelOperationProvider.notifier());
+  auto download = operation.downloadModel(QStringLiteral("zh_core"));
+  AnalysisDownloadEvent halfway;
+  halfway.progress = 40;
+  models->downloads->add(halfway);
+  models->downloads->close();
+  core::async::blockingWait(std::move(download));
+  EXPECT_FALSE(container.read(analysisModelInstalledOverrideProvider(QStringLiteral("zh_core"))));
+  const auto state = container.read(analysisModelOperationProvider);
+  EXPECT_EQ(state.message, std::nullopt);
+  ASSERT_TRUE(state.error.has_value());
+  const auto progress = container.read(analysisModelDownloadProgressProvider(QStringLiteral("zh_core")));
+  ASSERT_TRUE(progress.has_value());
+  EXPECT_TRUE(progress->hasError);
+  EXPECT_FALSE(progress->completed);
+}
+
+TEST(PluginModelManagementCalls, APermissionRefusalRaisesTheAppWideEvent) {
+  core::connection::NodeAgentConnector::resetEndpointForTesting();
+  core::connection::testing::FakeNodeAgentProcess agent;
+  ASSERT_TRUE(agent.start(QStringLiteral(R"({"machineId": "m", "health": {"status": "SERVICE_STATUS_SERVING"},
+      "methods": {"/vantrel.client.plugins.management.PluginModelManagementService/ListPluginModels": [
+        {"error": {"code": "PERMISSION_DENIED", "message": "no"}}]}})")));
+  core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(agent.dataDir()));
+  blockingWait(connector.initialize());
+  core::state::ProviderContainer container({core::connection::nodeAgentConnectorProvider.overrideWithValue(&connector)});
+  int denied = 0;
+  auto sub = core::connection::GrpcPermissionDeniedEvents::stream().listen(
+      [&](const core::connection::GrpcPermissionDeniedEvent&) { ++denied; });
+  auto client = container.read(pluginModelClientProvider);
+  EXPECT_THROW(blockingWait(client->listPluginModels(WorkerType::WORKER_TYPE_ASR)), core::services::GrpcStatusError);
+  core::async::drainEvents();
+  EXPECT_EQ(denied, 1);
+}
+
+}  // namespace
+}  // namespace features::plugin_manager

@@ -1,0 +1,67 @@
+#pragma once
+
+// The building blocks of the profile page: a titled section on a card, a tappable entry, and
+// the real-name section that follows the node agent's verification state.
+
+#include "core/i18n/i18n_service.h"
+#include "core/state/consumer.h"
+#include "features/account/auth/domain/auth_models.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace features::identity {
+
+// A header row (icon and title; the title in the error colour for danger) above a card.
+[[nodiscard]] QWidget* profileSection(const QString& name, const QString& icon, const QString& title, QWidget* content,
+                                      bool danger = false);
+
+// A row with a leading icon, a title over a subtitle and a chevron; the whole row is the button.
+class ProfileEntryRow final : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  ProfileEntryRow(const QString& icon, bool danger, QWidget* parent = nullptr);
+  void setTexts(const QString& title, const QString& subtitle);
+  [[nodiscard]] QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString icon_;
+  bool danger_;
+  QString subtitle_;
+};
+
+// The content of the real-name section: a spinner, the failure with a refresh button, or the
+// view of the status (with the verify button where one is offered).
+class RealNameStatusView final : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  explicit RealNameStatusView(std::function<void()> openVerifyDialog, QWidget* parent = nullptr);
+
+  // "loading", "failed", or the status's name ("notVerified", ...).
+  [[nodiscard]] QString shownState() const { return shown_; }
+  // The texts of the shown entry, top to bottom.
+  [[nodiscard]] QStringList shownTexts() const;
+
+ protected:
+  void updateView() override;
+
+ private:
+  void showBody(const QString& state, QWidget* body);
+  QWidget* statusBody(const auth::RealNameStatusResult& result, const std::optional<core::i18n::I18nService>& table);
+
+  std::function<void()> openVerifyDialog_;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* body_ = nullptr;
+  QString shown_;
+};
+
+}  // namespace features::identity

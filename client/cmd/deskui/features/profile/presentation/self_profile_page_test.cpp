@@ -1,0 +1,141 @@
+#include "features/profile/presentation/self_profile_page.h"
+#include "features/profile/presentation/identity_page_test_support.h"
+
+#include "core/async/completer.h"
+#include "core/async/event_loop.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/widgets/app_text_field.h"
+#include "features/account/identity/domain/identity_failure.h"
+#include "features/account/identity/domain/self_profile_controller.h"
+#include "features/knowledge/search/domain/search_behavior.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace features::identity {
+namespace {
+
+using core::services::ProfileIdentityScope;
+using features::search::SearchBehaviorDraft;
+using features::search::SearchBehaviorSnapshot;
+
+const ProfileIdentityScope kScope{"p1", 3};
+
+using testing::testScopeProvider;
+
+class ScriptedProfiles final : public UserSelfProfileGateway {
+ public:
+  QCoro::Task<UserSelfProfileSnapshot> get(ProfileIdentityScope scope) override {
+    co_return UserSelfProfileSnapshot{scope, stored, 3};
+  }
+  QCoro::Task<UserSelfProfileSnapshot> update(UserSelfProfileDraft draft, qint64, QString, ProfileIdentityScope) override {
+    sent.push_back(draft);
+    co_return co_await saved.future();
+  }
+  UserSelfProfileDraft stored{.commonName = "Ann", .languagePolicy = SelfLanguagePolicy::explicitLanguage,
+                              .explicitLanguage = "zh-CN"};
+  std::vector<UserSelfProfileDraft> sent;
+  core::async::Completer<UserSelfProfileSnapshot> saved;
+};
+
+class ScriptedSearch final : public features::search::SearchBehaviorGateway {
+ public:
+  QCoro::Task<SearchBehaviorSnapshot> get(ProfileIdentityScope scope) override {
+    co_return SearchBehaviorSnapshot{scope, {true, true, 45}, 2};
+  }
+  QCoro::Task<SearchBehaviorSnapshot> update(SearchBehaviorDraft draft, qint64, QString,
+                                             ProfileIdentityScope scope) override {
+    sent.push_back(draft);
+    co_return SearchBehaviorSnapshot{scope, draft, 3};
+  }
+  QCoro::Task<qint64> clear(QString, ProfileIdentityScope) override { co_return 0; }
+  std::vector<SearchBehaviorDraft> sent;
+};
+
+class SelfProfilePageTest : public ::testing::Test {
+ protected:
+  SelfProfilePageTest() {
+    notices_ = testing::collectNotices(container_, notices);
+    core::state::attachScope(window_, container_);
+    page_ = new SelfProfilePage(&window_);
+    window_.resize(900, 1200);
+    page_->resize(900, 1200);
+    window_.show();
+    settle();
+  }
+  void settle() { testing::settle(); }
+  template <class W>
+  W* find(const char* name) {
+    return page_->findChild<W*>(QString::fromLatin1(name));
+  }
+
+  std::shared_ptr<ScriptedProfiles> profiles_ = std::make_shared<ScriptedProfiles>();
+  std::shared_ptr<ScriptedSearch> search_ = std::make_shared<ScriptedSearch>();
+  core::state::ProviderContainer container_{
+      {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()),
+       userSelfProfileGatewayProvider.overrideWithValue(std::shared_ptr<UserSelfProfileGateway>(profiles_)),
+       features::search::searchBehaviorGatewayProvider.overrideWithValue(
+           std::shared_ptr<features::search::SearchBehaviorGateway>(search_)),
+       core::services::profileIdentityScopeProvider.overrideWith(
+           [](core::state::Ref& ref) { return ref.watch(testScopeProvider); })}};
+  std::vector<QString> notices;
+  core::state::ProviderSubscription notices_;
+  QWidget window_;
+  SelfProfilePage* page_ = nullptr;
+};
+
+TEST_F(SelfProfilePageTest, TheFormFillsFromBothSectionsAndItsChoicesFollowTheRules) {
+  EXPECT_EQ(page_->bodyState(), "signed_out");
+  container_.read(testScopeProvider.notifier()).setState(kScope);
+  settle();
+  ASSERT_EQ(page_->bodyState(), "form");
+  EXPECT_EQ(find<QLineEdit>("self_profile_name")->text(), "Ann");
+  EXPECT_EQ(find<QLineEdit>("self_profile_explicit_language")->text(), "zh-CN");
+  // 45 days is not offered: shown as the stored number until another is picked.
+  EXPECT_EQ(find<QComboBox>("search_retention")->currentIndex(), -1);
+
+  auto* language = find<QComboBox>("self_profile_language");
+  language->setCurrentIndex(0);
+  emit language->activated(0);
+  EXPECT_EQ(find<QLineEdit>("self_profile_explicit_language")->text(), QString());
+  EXPECT_EQ(page_->profileDraft().languagePolicy, SelfLanguagePolicy::automatic);
+
+  find<QCheckBox>("search_collection")->setChecked(false);
+  EXPECT_FALSE(find<QCheckBox>("search_personalization")->isChecked());
+  EXPECT_FALSE(find<QCheckBox>("search_personalization")->isEnabled());
+  find<QPushButton>("search_behavior_save")->click();
+  settle();
+  ASSERT_EQ(search_->sent.size(), 1u);
+  EXPECT_EQ(search_->sent[0], (SearchBehaviorDraft{false, false, 45}));
+  EXPECT_EQ(notices.back(), "settings.self.search_saved");
+}
+
+TEST_F(SelfProfilePageTest, InvalidInputSendsNothingAndAConflictKeepsTheEdits) {
+  container_.read(testScopeProvider.notifier()).setState(kScope);
+  settle();
+  auto* languageField = find<QLineEdit>("self_profile_explicit_language");
+  languageField->setText(QString(33, 'a'));
+  find<QPushButton>("self_profile_save")->click();
+  settle();
+  EXPECT_EQ(notices.back(), "settings.self.invalid");
+  EXPECT_TRUE(profiles_->sent.empty());
+
+  languageField->setText("en-US");
+  find<QLineEdit>("self_profile_name")->setText("Anna");
+  find<QPushButton>("self_profile_save")->click();
+  settle();
+  ASSERT_EQ(profiles_->sent.size(), 1u);
+  profiles_->saved.completeError(
+      std::make_exception_ptr(IdentityFailure(IdentityFailureReason::revisionConflict, QString())));
+  settle();
+  EXPECT_EQ(notices.back(), "settings.self.save_failed");
+  EXPECT_EQ(find<QLineEdit>("self_profile_name")->text(), "Anna");
+}
+
+}  // namespace
+}  // namespace features::identity

@@ -1,0 +1,61 @@
+#include "features/tools/convert/presentation/widgets/convert_file_dialogs.h"
+
+#include "core/state/consumer.h"
+
+#include <QFileDialog>
+
+namespace features::convert_tools {
+
+namespace {
+
+QString convertNameFilter(const QStringList& extensions) {
+  if (extensions.isEmpty()) return {};
+  QStringList patterns;
+  // Upper-case spellings too: the native filter is case-sensitive on Linux.
+  for (const auto& e : extensions) patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
+}
+
+class NativeConvertFileDialogs final : public ConvertFileDialogs {
+ public:
+  QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
+    if (multiple) return QFileDialog::getOpenFileNames(parent, title, {}, convertNameFilter(extensions));
+    const QString one = QFileDialog::getOpenFileName(parent, title, {}, convertNameFilter(extensions));
+    return one.isEmpty() ? QStringList{} : QStringList{one};
+  }
+  std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ConvertFileDialogs> nativeConvertFileDialogs() {
+  static const auto dialogs = std::make_shared<NativeConvertFileDialogs>();
+  return dialogs;
+}
+
+std::shared_ptr<ConvertFileDialogs> convertFileDialogsFor(const QWidget* widget) {
+  if (auto* scope = core::state::findScope(widget)) return scope->read(convertFileDialogsProvider);
+  return nativeConvertFileDialogs();
+}
+
+QStringList ScriptedConvertFileDialogs::openFiles(QWidget*, const QString&, const QStringList& extensions, bool multiple) {
+  askedExtensions.append(extensions);
+  askedMultiple.append(multiple);
+  return fileAnswers.isEmpty() ? QStringList{} : fileAnswers.takeFirst();
+}
+
+std::optional<QString> ScriptedConvertFileDialogs::pickFolder(QWidget*, const QString&) {
+  return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
+}
+
+}  // namespace features::convert_tools
+
+namespace features::convert_tools {
+
+const core::state::Provider<std::shared_ptr<ConvertFileDialogs>> convertFileDialogsProvider(
+    [](core::state::Ref&) { return nativeConvertFileDialogs(); }, {.name = "convertFileDialogsProvider"});
+
+}  // namespace features::convert_tools

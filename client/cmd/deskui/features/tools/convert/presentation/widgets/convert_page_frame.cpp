@@ -1,0 +1,227 @@
+#include "features/tools/convert/presentation/widgets/convert_page_frame.h"
+
+#include "core/connection/connection_providers.h"
+#include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+#include "core/services/node_agent_return.h"
+#include "core/services/public_failure.h"
+#include "core/theme/material_icons.h"
+#include "features/tools/convert/services/convert_image_reading.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace features::convert_tools {
+
+namespace {
+
+// Texts the local services answer with, by the key that translates them.
+const QList<std::pair<QString, QString>>& serviceMessageKeys() {
+  static const QList<std::pair<QString, QString>> keys{
+      {"convert_tools.service.unsupported_output", "当前版本不支持该输出格式"},
+      {"convert_tools.service.node_agent_offline", "本地处理服务未连接，无法执行高级图片转换"},
+      {"convert_tools.service.input_missing", "输入文件不存在"},
+      {"convert_tools.service.output_exists", "输出文件已存在"},
+      {"convert_tools.service.image_failed", "图片转换失败"},
+      {"convert_tools.service.source_missing", "源文件不存在"},
+      {"convert_tools.service.target_taken", "目标文件已存在，请重新生成修复预览"},
+  };
+  return keys;
+}
+
+// A picture's own fault (damaged, too large) in the table's language.
+std::optional<QString> pictureFailureText(const std::optional<core::i18n::I18nService>& table,
+                                          const std::exception_ptr& error) {
+  const auto picture = convertImageErrorOf(error);
+  if (!picture) return std::nullopt;
+  return core::i18n::tr(table, picture->key(), picture->fallback(), picture->args());
+}
+
+}  // namespace
+
+ConvertPageFrame::ConvertPageFrame(const QString& objectPrefix, ConvertServices services, QWidget* parent)
+    : ConsumerWidget(parent), services_(std::move(services)) {
+  setObjectName(objectPrefix + QStringLiteral("_page"));
+  auto* column = ctColumn(this, 0);
+  auto* bar = new QWidget(this);
+  bar->setObjectName(objectPrefix + QStringLiteral("_app_bar"));
+  auto* row = ctRow(bar, 8, {12, 10, 20, 10});
+  back_ = new QToolButton(bar);
+  back_->setObjectName(objectPrefix + QStringLiteral("_back"));
+  core::theme::setVariant(back_, "variant", "icon");
+  back_->setCursor(Qt::PointingHandCursor);
+  connect(back_, &QToolButton::clicked, this, [this] { goBack(); });
+  core::theme::onThemeChange(back_, [this] {
+    back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"), toneColor(this, Tone::onSurface), 22));
+  });
+  back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"), toneColor(this, Tone::onSurface), 22));
+  row->addWidget(back_);
+  title_ = ctLabel(bar, core::theme::TextRole::titleLarge, Tone::onSurface, false);
+  title_->setObjectName(objectPrefix + QStringLiteral("_title"));
+  row->addWidget(title_, 1);
+  actions_ = new QHBoxLayout();
+  actions_->setSpacing(8);
+  row->addLayout(actions_);
+  column->addWidget(bar);
+  column->addWidget(ctDivider(this));
+  body_ = new QVBoxLayout();
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(0);
+  column->addLayout(body_, 1);
+  bottom_ = new QVBoxLayout();
+  bottom_->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(bottom_);
+  core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
+}
+
+ConvertPageFrame::~ConvertPageFrame() { lifetime_.end(); }
+
+void ConvertPageFrame::setBottomBar(QWidget* bar) {
+  bar->setParent(this);
+  bottom_->addWidget(ctDivider(this));
+  bottom_->addWidget(bar);
+}
+
+void ConvertPageFrame::setTitle(const QString& title) {
+  title_->setText(title);
+  back_->setToolTip(t("convert_tools.back", QStringLiteral("返回")));
+  back_->setAccessibleName(back_->toolTip());
+}
+
+void ConvertPageFrame::setBackEnabled(bool enabled) { back_->setEnabled(enabled); }
+
+QString ConvertPageFrame::t(const char* key, const QString& fallback, const core::i18n::I18nArgs& args) const {
+  return core::i18n::tr(table_, QString::fromUtf8(key), fallback, args);
+}
+
+core::feedback::AppFeedbackNotifier* ConvertPageFrame::feedback() const {
+  auto* container = scope();
+  return container == nullptr ? nullptr : &container->read(core::feedback::appFeedbackProvider.notifier());
+}
+
+std::shared_ptr<ConvertFileDialogs> ConvertPageFrame::dialogs() const { return convertFileDialogsFor(this); }
+
+QString ConvertPageFrame::serviceMessage(const QString& message) const {
+  for (const auto& [key, fallback] : serviceMessageKeys()) {
+    if (fallback == message) return core::i18n::tr(table_, key, fallback);
+  }
+  return message;
+}
+
+QString ConvertPageFrame::caughtFailureText(const std::exception_ptr& error) const {
+  if (auto local = core::feedback::localFailureText(table_, error)) return *std::move(local);
+  if (auto picture = pictureFailureText(table_, error)) return *std::move(picture);
+  return core::services::publicErrorMessage(error);
+}
+
+QString ConvertPageFrame::localFailureText(const core::file::LocalFileError& error) const {
+  return core::feedback::localFailureText(table_, error);
+}
+
+QString ConvertPageFrame::resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
+                                            const QString& fallback) const {
+  if (auto local = core::feedback::localFailureText(table_, cause)) return *std::move(local);
+  if (auto picture = pictureFailureText(table_, cause)) return *std::move(picture);
+  return message ? serviceMessage(*message) : fallback;
+}
+
+void ConvertPageFrame::offerRunAgainWhenBack(std::function<void()> rerun) {
+  auto* container = scope();
+  auto* connector = container != nullptr ? container->read(core::connection::nodeAgentConnectorProvider) : nullptr;
+  if (services().connector != nullptr) connector = services().connector;
+  if (connector == nullptr) return;
+  // The page's watch: it ends with the page, and a newer interruption replaces it.
+  returnWatch_ = std::make_unique<core::services::NodeAgentReturnWatch>(*connector, [this, rerun = std::move(rerun)] {
+    returnWatch_.reset();
+    if (auto* fb = feedback()) {
+      fb->warning(t("convert_tools.feedback.run_interrupted",
+                    QStringLiteral("转换已中断：本地处理服务曾断开，结果未知。服务已恢复，可以重新运行。")),
+                  core::feedback::FeedbackAction{t("convert_tools.feedback.run_again", QStringLiteral("重新运行")),
+                                                 [token = alive(), rerun] {
+                                                   if (token) rerun();
+                                                 }});
+    }
+  });
+}
+
+void ConvertPageFrame::goBack() {
+  for (const QWidget* at = this; at != nullptr; at = at->parentWidget()) {
+    if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) {
+      if (auto* router = shell->router(); router != nullptr && router->pop()) return;
+      if (auto* router = shell->router()) router->go(QStringLiteral("/convert"));
+      return;
+    }
+  }
+  emit backRequested();
+}
+
+void ConvertPageFrame::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    core::theme::notifyThemeChanged(this);
+  }
+}
+
+void ConvertPageFrame::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  render();
+}
+
+ConvertSplitBody::ConvertSplitBody(QWidget* main, QWidget* pane, Options options, QWidget* parent)
+    : QWidget(parent), main_(main), options_(options) {
+  auto* outer = ctColumn(this, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("convert_split_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("convert_split_content"));
+  flow_ = new QBoxLayout(QBoxLayout::TopToBottom, content);
+  flow_->setContentsMargins(options_.padding, options_.padding - 4, options_.padding, options_.padding);
+  flow_->setSpacing(16);
+  main_->setParent(content);
+  pane_ = new CtBox(content, Tone::surfaceLow, Tone::divider, 12);
+  auto* paneColumn = ctColumn(pane_, 0, {16, 16, 16, 16});
+  pane->setParent(pane_);
+  paneColumn->addWidget(pane);
+  paneColumn->addStretch(1);
+  flow_->addWidget(main_, 3, Qt::AlignTop);
+  flow_->addWidget(pane_, 0);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  arrange(1180);
+}
+
+void ConvertSplitBody::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrange(event->size().width());
+}
+
+void ConvertSplitBody::arrange(double width) {
+  using core::layout::AppLayoutConstraints;
+  const bool side = AppLayoutConstraints::canUseToolSidePanel(width, options_.panelFactor, options_.panelMin, options_.panelMax);
+  sideBySide_ = side;
+  flow_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  const int padding = side ? options_.padding : AppLayoutConstraints::pagePadding(width).left();
+  flow_->setContentsMargins(padding, padding - 4, padding, padding);
+  if (side) {
+    pane_->setFixedWidth(static_cast<int>(
+        AppLayoutConstraints::toolSidePanelWidth(width, options_.panelFactor, options_.panelMin, options_.panelMax)));
+    flow_->setAlignment(pane_, Qt::AlignTop);
+  } else {
+    pane_->setMinimumWidth(0);
+    pane_->setMaximumWidth(QWIDGETSIZE_MAX);
+    flow_->setAlignment(pane_, Qt::Alignment());
+  }
+}
+
+}  // namespace features::convert_tools

@@ -1,0 +1,140 @@
+#include "features/tools/convert/services/convert_image_reading.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace features::convert_tools {
+
+namespace {
+
+// The toolkit refuses pictures above 256 MB by default; the cap is checked from the header
+// first, so it may allocate what the cap allows (8 bytes a pixel for 16-bit pictures).
+void allowConvertCappedAllocations() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const int megabytes = static_cast<int>(kMaxConvertImagePixels * 8 / (1024 * 1024)) + 64;
+    if (QImageReader::allocationLimit() < megabytes) QImageReader::setAllocationLimit(megabytes);
+  });
+}
+
+// The reader reports a GIF's first frame; the picture is as large as its logical screen.
+QSize convertHeaderSize(QImageReader& reader, const QByteArray& head, const QString& path) {
+  if (!reader.canRead()) throw ConvertImageError::damaged(path);
+  QSize size = reader.size();
+  if (size.isValid() && reader.format() == "gif" && head.size() >= 10) {
+    const int width = static_cast<uchar>(head[6]) | (static_cast<uchar>(head[7]) << 8);
+    const int height = static_cast<uchar>(head[8]) | (static_cast<uchar>(head[9]) << 8);
+    size = size.expandedTo(QSize(width, height));
+  }
+  if (!size.isValid() || size.isEmpty()) throw ConvertImageError::damaged(path);
+  return size;
+}
+
+void refuseOverConvertCap(QSize size, const QString& path) {
+  if (static_cast<qint64>(size.width()) * size.height() > kMaxConvertImagePixels) {
+    throw ConvertImageError::tooLarge(path, size);
+  }
+}
+
+// The centred part with the cover's proportions, scaled to it: no intermediate larger than the
+// picture, however thin it is.
+QImage convertCoverOf(const QImage& image, QSize cover) {
+  if (image.size() == cover) return image;
+  const double aspect = static_cast<double>(cover.width()) / cover.height();
+  QRect part = image.rect();
+  if (static_cast<double>(image.width()) / image.height() > aspect) {
+    const int width = std::max(1, static_cast<int>(std::lround(image.height() * aspect)));
+    part = QRect((image.width() - width) / 2, 0, width, image.height());
+  } else {
+    const int height = std::max(1, static_cast<int>(std::lround(image.width() / aspect)));
+    part = QRect(0, (image.height() - height) / 2, image.width(), height);
+  }
+  return image.copy(part).scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+ConvertImageError::ConvertImageError(Kind kind, QString path, QSize size)
+    : std::runtime_error(kind == Kind::damaged ? "damaged picture" : "picture over the pixel cap"), kind_(kind),
+      path_(std::move(path)), size_(size) {}
+
+ConvertImageError ConvertImageError::damaged(const QString& path) { return {Kind::damaged, path, {}}; }
+
+ConvertImageError ConvertImageError::tooLarge(const QString& path, QSize size) { return {Kind::tooLarge, path, size}; }
+
+QString ConvertImageError::key() const {
+  return kind_ == Kind::damaged ? QStringLiteral("convert_tools.service.image_damaged")
+                                : QStringLiteral("convert_tools.service.image_too_large");
+}
+
+QString ConvertImageError::fallback() const {
+  return kind_ == Kind::damaged ? QString::fromUtf8("图片已损坏或不是图片文件：{file}")
+                                : QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素：{file}");
+}
+
+core::i18n::I18nArgs ConvertImageError::args() const {
+  core::i18n::I18nArgs args{{QStringLiteral("file"), QFileInfo(path_).fileName()}};
+  if (kind_ == Kind::tooLarge) {
+    args.emplace_back(QStringLiteral("width"), size_.width());
+    args.emplace_back(QStringLiteral("height"), size_.height());
+    args.emplace_back(QStringLiteral("limit"), kMaxConvertImagePixels / 1'000'000);
+  }
+  return args;
+}
+
+QString ConvertImageError::message() const { return core::i18n::fillPlaceholders(fallback(), args()); }
+
+std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ConvertImageError& e) {
+    return e;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+QImage decodeConvertImage(QIODevice& device, const QString& path) {
+  const QByteArray head = device.peek(16);
+  QImageReader reader;
+  reader.setDecideFormatFromContent(true);
+  reader.setDevice(&device);
+  refuseOverConvertCap(convertHeaderSize(reader, head, path), path);
+  allowConvertCappedAllocations();
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
+  return image;
+}
+
+QImage loadConvertThumbnail(const QString& path, QSize cover) {
+  try {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.peek(16);
+    QImageReader reader;
+    reader.setDecideFormatFromContent(true);
+    reader.setDevice(&file);
+    reader.setAutoTransform(true);
+    const QSize size = convertHeaderSize(reader, head, path);
+    refuseOverConvertCap(size, path);
+    allowConvertCappedAllocations();
+    // The header's size is the stored one; a quarter turn swaps the cover it must fill.
+    const bool quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize stored = quarterTurn ? cover.transposed() : cover;
+    const QSize scaled = size.scaled(stored, Qt::KeepAspectRatioByExpanding);
+    if (scaled.width() < size.width() && scaled.height() < size.height()) reader.setScaledSize(scaled);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return {};
+    return convertCoverOf(image, cover);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace features::convert_tools

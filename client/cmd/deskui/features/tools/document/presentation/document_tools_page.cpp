@@ -1,0 +1,17 @@
+#include "features/tools/document/presentation/document_tools_page.h"
+
+#include "features/tools/document/presentation/pages/full/document_tools_full_page.h"
+
+#include <QVBoxLayout>
+
+namespace features::document_tools {
+
+DocumentToolsPage::DocumentToolsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("document_tools_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  catalogue_ = new DocumentToolsFullPage({}, this);
+  column->addWidget(catalogue_);
+}
+
+}  // namespace features::document_tools

@@ -1,0 +1,829 @@
+// The document tool pages driven as a user drives them: files come from scripted dialogs, the
+// outputs are judged by qpdf, pdfinfo and the page marks, and the messages by the app feedback.
+
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
+#include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
+#include "features/tools/document/presentation/pages/images_to_pdf_page.h"
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
+#include "features/tools/document/presentation/pages/pdf_extract_page.h"
+#include "features/tools/document/presentation/pages/pdf_merge_page.h"
+#include "features/tools/document/presentation/pages/pdf_page_tools.h"
+#include "features/tools/document/presentation/pages/pdf_split_page.h"
+#include "features/tools/document/presentation/pages/single_file_tool_page.h"
+#include "features/tools/document/presentation/pages/text_diff_page.h"
+#include "features/tools/document/presentation/pages/text_transform_page.h"
+#include "features/tools/document/services/document_stats_service.h"
+#include "features/tools/document/testing/document_page_fixtures.h"
+#include "features/tools/document/testing/pdf_test_fixtures.h"
+#include "testing/render_gallery.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace features::document_tools {
+namespace {
+
+using core::feedback::AppFeedbackEvent;
+using core::feedback::AppFeedbackSeverity;
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class DocumentPagesTest : public ::testing::Test {
+ protected:
+  DocumentPagesTest() {
+    notices_ = root.listen(core::feedback::appFeedbackProvider, [this](const std::optional<AppFeedbackEvent>& e) {
+      if (e) notices.push_back(*e);
+    });
+    core::state::attachScope(window, root);
+    column = new QVBoxLayout(&window);
+    window.resize(1180, 780);
+  }
+
+  template <class Page, class... Args>
+  Page* mount(Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &window);
+    column->addWidget(page);
+    window.show();
+    deskui_testing::runEvents(4);
+    return page;
+  }
+
+  QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QString numberedPdf(const QString& name, int pages) {
+    const QString p = path(name);
+    testing::writeNumberedPdf(p, pages);
+    return p;
+  }
+  [[nodiscard]] std::optional<AppFeedbackEvent> last() const {
+    return notices.empty() ? std::nullopt : std::optional<AppFeedbackEvent>(notices.back());
+  }
+
+  QTemporaryDir dir;
+  std::shared_ptr<testing::ScriptedFileDialogs> dialogs = std::make_shared<testing::ScriptedFileDialogs>();
+  core::state::ProviderContainer root{
+      {documentFileDialogsProvider.overrideWithValue(std::shared_ptr<DocumentFileDialogs>(dialogs))}};
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+  core::state::ProviderSubscription notices_;
+  std::vector<AppFeedbackEvent> notices;
+};
+
+// The extract page's own range reader, on a 10-page file unless the row says otherwise.
+TEST(ExtractRangeReader, SelectsTheValidPartAndReportsAtMostTwoMessages) {
+  const ExtractRangeMessages m{QStringLiteral("\"{value}\" NaN"), QStringLiteral("below1"), QStringLiteral("out {page}/{max}"),
+                               QStringLiteral("\"{range}\" bad"),  QStringLiteral("\"{range}\" reversed"),
+                               QStringLiteral("no file")};
+  struct Case {
+    const char* text;
+    int pages;
+    QList<int> selected;
+    std::optional<QString> error;
+  };
+  const QString sep = QStringLiteral("；");
+  const Case cases[] = {
+      {"3, 1-2, 2", 5, {3, 1, 2}, std::nullopt},
+      {"0-3", 10, {1, 2, 3}, QStringLiteral("below1")},
+      {"8-15", 10, {8, 9, 10}, QStringLiteral("out 15/10")},
+      {"5-3", 10, {}, QStringLiteral("\"5-3\" reversed")},
+      {"1-2-3", 10, {}, QStringLiteral("\"1-2-3\" bad")},
+      {"-3", 10, {}, QStringLiteral("\"-3\" bad")},
+      {"4-", 10, {}, QStringLiteral("\"4-\" bad")},
+      {"a", 10, {}, QStringLiteral("\"a\" NaN")},
+      {"11, 12", 10, {}, QStringLiteral("out 11/10") + sep + QStringLiteral("out 12/10")},
+      {"11, 11", 10, {}, QStringLiteral("out 11/10")},
+      {"x, y, z", 10, {}, QStringLiteral("\"x\" NaN") + sep + QStringLiteral("\"y\" NaN")},
+      {"  ", 10, {}, std::nullopt},
+      {" , ,7 ,", 10, {7}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseExtractRange(QString::fromUtf8(c.text), c.pages, m);
+    EXPECT_EQ(parsed.pages, c.selected) << c.text;
+    EXPECT_EQ(parsed.error, c.error) << c.text;
+  }
+  EXPECT_EQ(pageRangeText({8, 1, 2, 3, 5, 7}), QStringLiteral("1-3, 5, 7-8"));
+  EXPECT_EQ(pageRangeText({4}), QStringLiteral("4"));
+}
+
+TEST_F(DocumentPagesTest, ExtractWritesTheChosenPagesAndRefusesAnInvalidRange) {
+  auto* page = mount<PDFExtractPage>();
+  auto load = page->loadFile(numberedPdf(QStringLiteral("book.pdf"), 10));
+  deskui_testing::settle([page] { return page->pageCount() == 10; });
+
+  page->rangeField()->setText(QStringLiteral("0-3"));
+  EXPECT_EQ(page->selectedPages(), (QList<int>{1, 2, 3}));
+  auto refused = page->startExtract();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_FALSE(page->result()->success);
+  EXPECT_TRUE(dialogs->asked.isEmpty()) << "an invalid range asks for no output file";
+
+  // Cancelling the save dialog leaves the page as it was.
+  page->rangeField()->setText(QStringLiteral("7, 2, 5-6"));
+  auto cancelled = page->startExtract();
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->outputPath());
+  EXPECT_EQ(dialogs->asked.size(), 1);
+
+  dialogs->saveAnswers = {path(QStringLiteral("out"))};
+  auto run = page->startExtract();
+  deskui_testing::settle([page] { return page->result() && page->result()->success; });
+  ASSERT_TRUE(page->result() && page->result()->success) << page->result()->message.value_or(QString()).toStdString();
+  const QString written = path(QStringLiteral("out.pdf"));
+  EXPECT_EQ(page->result()->outputPath, written);
+  EXPECT_TRUE(testing::qpdfChecks(written));
+  EXPECT_EQ(testing::pageMarks(written), (QList<int>{2, 5, 6, 7})) << "pages in document order";
+
+  // A second run with the same choice never replaces the first file.
+  const QByteArray first = readAll(written);
+  page->rangeField()->setText(QStringLiteral("1"));
+  auto again = page->startExtract();
+  deskui_testing::settle([page, written] { return page->result() && page->result()->outputPath != written; });
+  EXPECT_EQ(readAll(written), first);
+  ASSERT_TRUE(page->result()->outputPath);
+  EXPECT_EQ(testing::qpdfPageCount(*page->result()->outputPath), 1);
+}
+
+TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
+  auto* page = mount<PDFMergePage>();
+  const QString a = numberedPdf(QStringLiteral("a.pdf"), 3);
+  const QString b = numberedPdf(QStringLiteral("b.pdf"), 5);
+  writeBytes(path(QStringLiteral("notes.txt")), "not a pdf");
+  dialogs->openAnswers = {{b, a}};
+  auto picked = page->selectFiles();
+  deskui_testing::settle([page] { return page->files().size() == 2; });
+  ASSERT_EQ(page->files().size(), 2);
+  EXPECT_EQ(page->totalPages(), 8);
+  page->reorder(1, 0);  // a before b
+  page->setPageRange(page->files().at(1).id, QStringLiteral("4-5, 1"));
+  page->setPageRange(page->files().at(0).id, QStringLiteral("   "));
+  EXPECT_FALSE(page->files().at(0).pageRange) << "a blank range is all pages";
+
+  // No folder yet: the picker opens; cancelling it starts nothing and says nothing.
+  auto cancelled = page->startMerge();
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->outputDirectory());
+  EXPECT_FALSE(page->isProcessing());
+  EXPECT_TRUE(notices.empty());
+
+  const QString out = path(QStringLiteral("out"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+  page->outputName()->setText(QStringLiteral("a/b/report.txt"));
+  auto merge = page->startMerge();
+  deskui_testing::settle([this] { return !notices.empty(); });
+  ASSERT_TRUE(last() && last()->severity == AppFeedbackSeverity::success) << last()->message.toStdString();
+  const QString report = QDir(out).filePath(QStringLiteral("report.pdf"));
+  EXPECT_EQ(testing::pageMarks(report), (QList<int>{1, 2, 3, 1, 4, 5})) << "a range list is read sorted and distinct";
+  EXPECT_TRUE(testing::qpdfChecks(report));
+
+  const QByteArray first = readAll(report);
+  auto second = page->startMerge();
+  deskui_testing::settle([this] { return notices.size() == 2; });
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(readAll(report), first);
+  const QStringList outputs = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(outputs.size(), 2) << outputs.join(QLatin1Char(' ')).toStdString();
+  const QString freeName = outputs.at(0) == QStringLiteral("report.pdf") ? outputs.at(1) : outputs.at(0);
+  EXPECT_TRUE(last()->message.contains(freeName)) << last()->message.toStdString();
+
+  // A listed file that the merge cannot take says what is wrong with it, on its card and at once,
+  // and fails the whole merge, named, writing nothing.
+  testing::writeEncryptedPdf(path(QStringLiteral("locked.pdf")), 2, QStringLiteral("secret"));
+  testing::writeEmptyPdf(path(QStringLiteral("zero.pdf")));
+  struct Case {
+    const char* file;
+    QString says;
+  };
+  const Case cases[] = {{"notes.txt", QStringLiteral("notes.txt 已损坏或不是有效的 PDF 文件")},
+                        {"locked.pdf", QStringLiteral("locked.pdf 已加密，请先解密后再处理")},
+                        {"zero.pdf", QStringLiteral("zero.pdf 没有页面")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto before = notices.size();
+    auto added = page->addFilesFromPaths({path(QString::fromLatin1(c.file))});
+    deskui_testing::settle([this, before] { return notices.size() > before; });
+    ASSERT_GT(notices.size(), before);
+    EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+    EXPECT_EQ(last()->message, c.says);
+    ASSERT_TRUE(page->files().last().problem);
+    deskui_testing::runEvents(2);
+    const auto cards = page->findChildren<QLabel*>(QStringLiteral("merge_pdf_facts"));
+    EXPECT_TRUE(std::any_of(cards.cbegin(), cards.cend(), [&c](const QLabel* l) { return l->text().endsWith(c.says); }));
+  }
+  const auto before = notices.size();
+  auto failing = page->startMerge();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("notes.txt"))) << last()->message.toStdString();
+  EXPECT_FALSE(last()->message.contains(QStringLiteral("input.pdf"))) << last()->message.toStdString();
+  EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
+}
+
+TEST_F(DocumentPagesTest, MergeRowsAreReachedByKeyboardAndMovedWithoutNewCards) {
+  auto* page = mount<PDFMergePage>();
+  dialogs->openAnswers = {{numberedPdf(QStringLiteral("a.pdf"), 1), numberedPdf(QStringLiteral("b.pdf"), 2)}};
+  auto picked = page->selectFiles();
+  deskui_testing::settle([page] { return page->files().size() == 2; });
+  ASSERT_EQ(page->files().size(), 2);
+  deskui_testing::runEvents(2);
+  const QString first = QString::number(page->files().at(0).id);
+  const QString second = QString::number(page->files().at(1).id);
+  for (const char* control : {"merge_pdf_move_", "merge_pdf_range_", "merge_pdf_preview_", "merge_pdf_delete_"}) {
+    SCOPED_TRACE(control);
+    auto* button = page->findChild<QAbstractButton*>(QString::fromLatin1(control) + first);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(iface && iface->actionInterface());
+    EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty());
+  }
+
+  // Alt+Down on the focused row moves it below the next; its card and the focus stay.
+  QPointer<QAbstractButton> handle = page->findChild<QAbstractButton*>(QStringLiteral("merge_pdf_move_") + first);
+  page->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+  handle->setFocus();
+  QTest::keyClick(handle, Qt::Key_Down, Qt::AltModifier);
+  deskui_testing::runEvents(3);
+  ASSERT_EQ(page->files().at(0).id, second.toULongLong());
+  EXPECT_TRUE(handle && handle->hasFocus());
+  QTest::keyClick(handle, Qt::Key_Down, Qt::AltModifier);  // already last: stays
+  QTest::keyClick(handle, Qt::Key_Up, Qt::AltModifier);
+  deskui_testing::runEvents(3);
+  EXPECT_EQ(page->files().at(0).id, first.toULongLong());
+  EXPECT_TRUE(handle && handle->hasFocus());
+
+  // The delete button pressed through the accessibility tree removes its file.
+  auto* remove = page->findChild<QAbstractButton*>(QStringLiteral("merge_pdf_delete_") + second);
+  QAccessible::queryAccessibleInterface(remove)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  deskui_testing::runEvents(3);
+  ASSERT_EQ(page->files().size(), 1);
+  EXPECT_EQ(page->files().at(0).id, first.toULongLong());
+}
+
+TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure) {
+  auto* page = mount<PDFSplitPage>();
+  auto load = page->loadFile(numberedPdf(QStringLiteral("long.pdf"), 10));
+  deskui_testing::settle([page] { return page->pageCount() == 10 && !page->isLoadingThumbnails(); });
+  EXPECT_EQ(page->thumbnails().size(), 10);
+  EXPECT_EQ(page->calculateOutputFileCount(), 10) << "one page per file by default";
+  page->setPagesPerFile(3);
+  EXPECT_EQ(page->calculateOutputFileCount(), 4);
+  page->setCustomPagesText(QStringLiteral("0"));
+  page->setCustomPagesText(QStringLiteral("2.5"));
+  EXPECT_EQ(page->calculateOutputFileCount(), 4) << "a custom text that is no whole number above 0 changes nothing";
+
+  const QString out = path(QStringLiteral("parts"));
+  QDir().mkpath(out);
+  page->setOutputFolder(out);
+  auto split = page->startSplit();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result() && page->result()->success) << page->result()->message.value_or(QString()).toStdString();
+  QList<int> counts;
+  QDir parts(page->result()->outputDir.value_or(out));
+  for (const QString& name : parts.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+    counts.append(testing::qpdfPageCount(parts.filePath(name)));
+  }
+  EXPECT_EQ(counts, (QList<int>{3, 3, 3, 1}));
+
+  page->setSplitMode(SplitMode::byRange);
+  page->setRangeText(QStringLiteral(" , "));
+  EXPECT_EQ(page->calculateOutputFileCount(), 0);
+  auto empty = page->startSplit();
+  deskui_testing::settle([page] { return page->result() && !page->result()->success; });
+  ASSERT_TRUE(page->result());
+  EXPECT_FALSE(page->result()->success);
+  EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
+}
+
+// A later pick supersedes a load still reading its file, and a reselect every such load: the
+// page never ends on a file the user no longer chose.
+// The pages-per-file chips and the custom field fit the side panel: nothing is cut.
+TEST_F(DocumentPagesTest, SplitCountChipsFitTheirCard) {
+  auto* page = mount<PDFSplitPage>();
+  testing::await(page->loadFile(numberedPdf(QStringLiteral("ten.pdf"), 10)));
+  page->setPagesPerFile(10);
+  deskui_testing::runEvents(4);
+  auto* custom = page->findChild<QLineEdit*>(QStringLiteral("split_pdf_custom_pages"));
+  ASSERT_NE(custom, nullptr);
+  const QWidget* card = custom->parentWidget()->parentWidget();
+  for (const int n : {1, 5, 10}) {
+    auto* chip = page->findChild<QPushButton*>(QStringLiteral("split_pdf_pages_") + QString::number(n));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_GE(chip->width(), chip->sizeHint().width()) << n << " is not cut";
+    EXPECT_LE(chip->mapTo(card, QPoint(chip->width(), 0)).x(), card->width()) << n;
+    EXPECT_EQ(chip->isChecked(), n == 10);
+  }
+  EXPECT_LE(custom->mapTo(card, QPoint(custom->width(), 0)).x(), card->width()) << "the custom field stays inside its card";
+}
+
+TEST_F(DocumentPagesTest, SplitAndExtractEndOnTheLastChoiceOfFile) {
+  const QString slow = numberedPdf(QStringLiteral("slow.pdf"), 300);
+  const QString chosen = numberedPdf(QStringLiteral("chosen.pdf"), 2);
+  const auto check = [&](auto* page) {
+    auto first = page->loadFile(slow);
+    auto second = page->loadFile(chosen);
+    testing::await(std::move(second));
+    testing::await(std::move(first));
+    EXPECT_EQ(page->filePath(), chosen);
+    EXPECT_EQ(page->pageCount(), 2);
+    auto cleared = page->loadFile(slow);
+    page->clearFile();
+    testing::await(std::move(cleared));
+    deskui_testing::runEvents(4);
+    EXPECT_FALSE(page->filePath()) << "a reselect drops the load it interrupted";
+    EXPECT_EQ(page->pageCount(), 0);
+  };
+  check(mount<PDFSplitPage>());
+  check(mount<PDFExtractPage>());
+}
+
+// A local failure says its plain cause and file on every page, never the service's general failure.
+TEST_F(DocumentPagesTest, LocalFailuresNameTheirPlainCauseOnEveryPage) {
+  using core::file::LocalFailureCause;
+  const QString readOnly = testing::unwritableFolder(dir.path());
+  const QString plainPdf = numberedPdf(QStringLiteral("plain.pdf"), 2);
+  const auto expectPlain = [](const QString& shown, const QString& cause) {
+    EXPECT_TRUE(shown.contains(cause)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("VT-2000"))) << shown.toStdString();
+  };
+  const auto lastMessage = [this](std::size_t before) {
+    deskui_testing::settle([this, before] { return notices.size() > before; });
+    return notices.size() > before ? notices.back().message : QString();
+  };
+  const QString notWritable = QStringLiteral("无法写入文件夹");
+
+  // The single-file tools check before the node agent is asked: a name over 255 bytes, an unreadable input.
+  auto* tool = mount<SingleFileToolPage>(SingleFileToolSpec{
+      .title = QStringLiteral("PDF 压缩"),
+      .icon = QStringLiteral("compress"),
+      .acceptedExtensions = {QStringLiteral("pdf")},
+      .outputExtension = QStringLiteral("pdf"),
+      .onProcess = [](QString, QString output) -> QCoro::Task<SingleFileToolResult> {
+        co_return SingleFileToolResult{.success = true, .outputPath = output};
+      }});
+  const QString longInput = path(QString(250, QLatin1Char('n')) + QStringLiteral(".pdf"));
+  QFile::copy(plainPdf, longInput);
+  tool->selectFile(longInput);
+  testing::await(tool->process());
+  ASSERT_TRUE(tool->statusMessage());
+  expectPlain(*tool->statusMessage(), QStringLiteral("文件名过长"));
+  tool->selectFile(path(QStringLiteral("folder.pdf")));
+  QDir().mkpath(path(QStringLiteral("folder.pdf")));
+  testing::await(tool->process());
+  expectPlain(*tool->statusMessage(), QStringLiteral("无法读取文件"));
+  if (!readOnly.isEmpty()) {
+    tool->selectFile(plainPdf);
+    dialogs->folderAnswers = {readOnly};
+    tool->pickOutputDir();
+    testing::await(tool->process());
+    expectPlain(*tool->statusMessage(), notWritable);
+  }
+
+  // Text readers: a missing file, and a folder where a file was expected.
+  auto* diff = mount<TextDiffPage>();
+  auto before = notices.size();
+  dialogs->openAnswers = {{path(QStringLiteral("gone.txt"))}};
+  diff->loadFile(0);
+  expectPlain(lastMessage(before), QStringLiteral("文件不存在"));
+  auto* stats = mount<DocumentStatsPage>();
+  before = notices.size();
+  dialogs->openAnswers = {{path(QStringLiteral("folder.pdf"))}};
+  stats->loadFile();
+  expectPlain(lastMessage(before), QStringLiteral("无法读取文件"));
+
+  if (readOnly.isEmpty()) return;
+  // Writers into a folder that takes no file: the Markdown editor, the transform, split and merge.
+  auto* editor = mount<MarkdownEditorPage>();
+  before = notices.size();
+  dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("notes.md"))};
+  EXPECT_FALSE(testing::await(editor->saveAs()));
+  expectPlain(lastMessage(before), notWritable);
+  auto* transform = mount<TextTransformPage>(TextTransformTab::caseConvert);
+  transform->input()->setPlainText(QStringLiteral("abc"));
+  deskui_testing::settle([transform] { return !transform->output()->toPlainText().isEmpty(); });
+  before = notices.size();
+  dialogs->saveAnswers = {QDir(readOnly).filePath(QStringLiteral("out.txt"))};
+  transform->saveFile();
+  expectPlain(lastMessage(before), notWritable);
+  auto* split = mount<PDFSplitPage>();
+  testing::await(split->loadFile(plainPdf));
+  split->setOutputFolder(readOnly);
+  testing::await(split->startSplit());
+  ASSERT_TRUE(split->result() && split->result()->message);
+  expectPlain(*split->result()->message, notWritable);
+  auto* merge = mount<PDFMergePage>();
+  testing::await(merge->addFilesFromPaths({plainPdf}));
+  dialogs->folderAnswers = {readOnly};
+  before = notices.size();
+  testing::await(merge->startMerge());
+  expectPlain(lastMessage(before), notWritable);
+}
+
+TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
+  auto* page = mount<ImagesToPdfPage>();
+  const QString a = path(QStringLiteral("A.PNG"));
+  const QString b = path(QStringLiteral("B.JpEg"));
+  testing::writeImage(a, 300, 200, "PNG");
+  testing::writeImage(b, 200, 300, "JPEG", Qt::red);
+  writeBytes(path(QStringLiteral("b.txt")), "text");
+  QDir().mkpath(path(QStringLiteral("c.jpg")));
+  page->addFiles({a, path(QStringLiteral("b.txt")), path(QStringLiteral("c.jpg")), b, a});
+  EXPECT_EQ(page->imageFiles().size(), 3);
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QLatin1Char('2'))) << last()->message.toStdString();
+
+  const QString out = path(QStringLiteral("pdfs"));
+  QDir().mkpath(out);
+  writeBytes(QDir(out).filePath(QStringLiteral("images.pdf")), "already here");
+  dialogs->folderAnswers = {out};
+  page->outputName()->setText(QString());
+  page->setPageSize(PdfImagePageSize::letter);
+  const auto before = notices.size();
+  auto run = page->startConvert();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_TRUE(last() && last()->severity == AppFeedbackSeverity::success) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("images_1.pdf"))) << last()->message.toStdString();
+  EXPECT_EQ(readAll(QDir(out).filePath(QStringLiteral("images.pdf"))), QByteArray("already here"));
+  const QString written = QDir(out).filePath(QStringLiteral("images_1.pdf"));
+  EXPECT_TRUE(testing::qpdfChecks(written));
+  EXPECT_EQ(testing::pdfinfoPageSizes(written), QStringList(3, QStringLiteral("612 x 792")));
+}
+
+TEST_F(DocumentPagesTest, TextTransformSavesBesideAnExistingFile) {
+  auto* page = mount<TextTransformPage>(TextTransformTab::caseConvert);
+  page->input()->setPlainText(QStringLiteral("hello world"));
+  deskui_testing::settle([page] { return !page->output()->toPlainText().isEmpty(); });
+  EXPECT_EQ(page->output()->toPlainText(), QStringLiteral("HELLO WORLD"));
+  const QString existing = path(QStringLiteral("transformed.txt"));
+  writeBytes(existing, "keep me");
+  dialogs->saveAnswers = {existing};
+  page->saveFile();
+  deskui_testing::settle([this] { return !notices.empty(); });
+  ASSERT_TRUE(last() && last()->severity == AppFeedbackSeverity::success) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("transformed_1.txt"))) << last()->message.toStdString();
+  EXPECT_EQ(readAll(existing), QByteArray("keep me"));
+  EXPECT_EQ(readAll(path(QStringLiteral("transformed_1.txt"))), QByteArray("HELLO WORLD"));
+
+  page->input()->clear();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(page->output()->toPlainText().isEmpty()) << "emptying the input empties the output";
+}
+
+TEST_F(DocumentPagesTest, TextDiffNeedsBothTextsAndCountsTheirLines) {
+  auto* page = mount<TextDiffPage>();
+  page->editor(0)->setPlainText(QStringLiteral("a\nb"));
+  page->compare();
+  deskui_testing::runEvents(4);
+  EXPECT_FALSE(page->result());
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::info);
+  EXPECT_EQ(page->editor(0)->toPlainText(), QStringLiteral("a\nb"));
+
+  page->editor(1)->setPlainText(QStringLiteral("a\nb"));
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
+  EXPECT_EQ(page->result()->unchangedLines, 2);
+  EXPECT_EQ(page->result()->addedLines + page->result()->removedLines + page->result()->modifiedLines, 0);
+}
+
+TEST_F(DocumentPagesTest, TextDiffDropsAComparisonOfTextsEditedWhileItRan) {
+  auto* page = mount<TextDiffPage>();
+  page->editor(0)->setPlainText(QStringLiteral("a\nb\nc"));
+  page->editor(1)->setPlainText(QStringLiteral("a\nb\nc"));
+  page->compare();
+  ASSERT_TRUE(page->isComparing());
+  page->editor(1)->setPlainText(QStringLiteral("x\ny"));  // before the answer comes back
+  deskui_testing::settle([page] { return !page->isComparing(); });
+  EXPECT_FALSE(page->result()) << "the old texts' diff is not shown";
+  EXPECT_EQ(page->editor(1)->toPlainText(), QStringLiteral("x\ny"));
+
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_EQ(page->result()->unchangedLines, 0);
+  EXPECT_EQ(page->result()->modifiedLines, 2);
+}
+
+TEST_F(DocumentPagesTest, StatisticsFollowTheLatestTextAndKeepItOnAnUnreadableFile) {
+  auto* page = mount<DocumentStatsPage>();
+  // Edits while an analysis runs: the statistics end on the last text, never on an earlier one.
+  QString text;
+  for (int i = 0; i < 6; ++i) {
+    text += QStringLiteral("第%1段。Some words here.\n\n").arg(i);
+    page->input()->setPlainText(text);
+    deskui_testing::runEvents(1, 0);
+  }
+  deskui_testing::settle([page, &text] {
+    return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == text.size();
+  });
+  ASSERT_TRUE(page->stats());
+  EXPECT_EQ(page->stats()->totalCharacters, text.size());
+  EXPECT_EQ(page->stats()->paragraphCount, 6);
+  // Typing on: the word chips that stay are the same widgets, and the field keeps the focus.
+  deskui_testing::settle([page] { return page->words().has_value(); });
+  const auto chipsByWord = [page] {
+    QHash<QString, QWidget*> chips;
+    for (auto* chip : page->findChildren<QWidget*>(QStringLiteral("document_stats_word"))) {
+      if (chip->isVisibleTo(page)) chips.insert(chip->accessibleName().section(QLatin1Char(' '), 0, 0), chip);
+    }
+    return chips;
+  };
+  const auto before = chipsByWord();
+  ASSERT_FALSE(before.isEmpty());
+  page->input()->setFocus();
+  text += QStringLiteral("More words here.\n");
+  page->input()->setPlainText(text);
+  deskui_testing::settle([page, &text] { return !page->isAnalyzing() && page->stats()->totalCharacters == text.size(); });
+  deskui_testing::runEvents(3);
+  EXPECT_TRUE(page->input()->hasFocus());
+  const auto after = chipsByWord();
+  int kept = 0;
+  for (auto it = after.cbegin(); it != after.cend(); ++it) {
+    if (!before.contains(it.key())) continue;
+    EXPECT_EQ(before.value(it.key()), it.value()) << it.key().toStdString();
+    ++kept;
+  }
+  EXPECT_GT(kept, 0);
+
+  const QString latin1 = path(QStringLiteral("latin1.txt"));
+  writeBytes(latin1, QByteArray("caf\xe9 cr\xe8me"));
+  dialogs->openAnswers = {{latin1}};
+  page->loadFile();
+  deskui_testing::settle([this] { return !notices.empty(); });
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(page->input()->toPlainText(), text);
+  EXPECT_EQ(page->stats()->totalCharacters, text.size());
+}
+
+TEST_F(DocumentPagesTest, FileHashShowsTheDigestsAndVerifiesAPastedValue) {
+  auto* page = mount<FileHashPage>();
+  const QString file = path(QStringLiteral("data.bin"));
+  QByteArray bytes(300000, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31) ^ (i >> 7));
+  writeBytes(file, bytes);
+  dialogs->openAnswers = {{file}};
+  page->selectFile();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_EQ(page->result()->sha256, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+  auto* verify = page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_verify_input"));
+  ASSERT_NE(verify, nullptr);
+  verify->setPlainText(QStringLiteral("  ") + page->result()->md5.toUpper() + QStringLiteral("\n"));
+  EXPECT_EQ(page->verdict(), FileHashPage::Verdict::matched);
+  verify->setPlainText(page->result()->md5.left(31));
+  EXPECT_EQ(page->verdict(), FileHashPage::Verdict::notMatched);
+  auto* shown = page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_value_3"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->toPlainText(), page->result()->sha512);
+
+  // Cancelling a long run: no digests of the new file, no error, and the page is free again.
+  const QString big = path(QStringLiteral("big.bin"));
+  {
+    QFile sparse(big);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(2LL * 1024 * 1024 * 1024));
+  }
+  dialogs->openAnswers = {{big}};
+  const auto beforeCancel = notices.size();
+  page->selectFile();
+  EXPECT_TRUE(page->isCalculating());
+  EXPECT_FALSE(page->result()) << "a new file drops the digests of the last one";
+  deskui_testing::runEventsFor(150);
+  page->cancelCalculation();
+  deskui_testing::settle([page] { return !page->isCalculating(); });
+  EXPECT_FALSE(page->isCalculating());
+  EXPECT_FALSE(page->result());
+  EXPECT_EQ(notices.size(), beforeCancel);
+
+  // A file that went away: an error, and the page leaves the old digests for no stale ones.
+  dialogs->openAnswers = {{path(QStringLiteral("gone.bin"))}};
+  const auto before = notices.size();
+  page->selectFile();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_FALSE(page->isCalculating());
+}
+
+TEST_F(DocumentPagesTest, MarkdownPreviewReadsNoHtmlLoadsNothingAndFollowsNoLink) {
+  auto* page = mount<MarkdownEditorPage>();
+  page->editor()->setPlainText(
+      QStringLiteral("# Title\n\n<script>alert(1)</script>\n\n<img src=\"file:///etc/passwd\" onerror=\"x()\">\n\n"
+                     "<b>bold</b>\n\n[web](https://example.com/a) [js](javascript:alert(1)) [local](file:///etc/hosts)\n\n"
+                     "![pic](file:///etc/hostname)\n"));
+  QTextBrowser* preview = page->preview();
+  deskui_testing::settle([preview] { return preview->toPlainText().contains(QStringLiteral("Title")); });
+  const QString html = preview->toHtml();
+  EXPECT_FALSE(html.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+  EXPECT_FALSE(html.contains(QStringLiteral("<img src=\"file:///etc/passwd"))) << "raw HTML is never an element";
+  EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+  EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("<script>alert(1)</script>"))) << "raw HTML shows as the text it is";
+  // Nothing is fetched for the document, neither images nor style sheets.
+  const QUrl image(QStringLiteral("file:///etc/hostname"));
+  EXPECT_FALSE(preview->loadResource(QTextDocument::ImageResource, image).isValid());
+  EXPECT_FALSE(preview->document()->resource(QTextDocument::ImageResource, image).isValid());
+  EXPECT_FALSE(preview->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.com/a.css"))).isValid());
+  EXPECT_FALSE(preview->openLinks());
+  EXPECT_FALSE(preview->openExternalLinks());
+
+  // A link is never followed: neither a click on it nor the keyboard reaches it.
+  int followed = 0;
+  QObject::connect(preview, &QTextBrowser::anchorClicked, preview, [&followed] { ++followed; });
+  const QTextCursor found = preview->document()->find(QStringLiteral("web"));
+  ASSERT_FALSE(found.isNull());
+  QTextCursor at(preview->document());
+  at.setPosition(found.selectionStart() + 1);
+  const QPoint point = preview->cursorRect(at).center();
+  ASSERT_EQ(preview->anchorAt(point), QStringLiteral("https://example.com/a")) << "the click lands on the link";
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, point, preview->viewport()->mapToGlobal(point), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(preview->viewport(), &click);
+  }
+  preview->setFocus();
+  for (const int key : {Qt::Key_Tab, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(preview, &press);
+  }
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(followed, 0);
+}
+
+// The preview is built beside the editor, the newest text wins over a build still running, and a
+// text that no preview could show in time gets a notice instead, the editor usable all along.
+TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded) {
+  auto* page = mount<MarkdownEditorPage>();
+  QTextBrowser* preview = page->preview();
+  deskui_testing::settle([page] { return !page->isPreviewBuilding() && !page->preview()->toPlainText().isEmpty(); });
+  auto* notice = page->findChild<QLabel*>(QStringLiteral("markdown_editor_preview_notice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isVisibleTo(page));
+
+  QString big;
+  while (big.size() < 5 * 1024 * 1024) big += QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n- item\n");
+  page->editor()->setPlainText(big);
+  deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
+  EXPECT_TRUE(page->isPreviewTooLarge());
+  EXPECT_FALSE(page->isPreviewBuilding()) << "a 5 MB text is refused before any build";
+  EXPECT_TRUE(notice->isVisibleTo(page));
+  EXPECT_FALSE(notice->text().isEmpty());
+  page->editor()->moveCursor(QTextCursor::End);
+  page->editor()->insertPlainText(QStringLiteral("still typing"));
+  EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("still typing")));
+
+  // Quotes nested 5,000 deep, and a small table of too many rows, are refused as well.
+  for (const QString& text : {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"),
+                              QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000)}) {
+    page->editor()->setPlainText(QStringLiteral("# Fits\n"));
+    deskui_testing::settle([page] { return !page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
+    page->editor()->setPlainText(text);
+    deskui_testing::settle([page] { return page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
+    EXPECT_TRUE(page->isPreviewTooLarge()) << text.left(20).toStdString();
+  }
+
+  // An edit while a build runs: that build is dropped and the newest text shown. (A long table
+  // within the bounds keeps the first build busy for a while.)
+  page->editor()->setPlainText(QStringLiteral("# First\n\n| a | b |\n|---|---|\n") + QStringLiteral("| 1 | 2 |\n").repeated(700));
+  for (int i = 0; i < 200 && !page->isPreviewBuilding(); ++i) QApplication::processEvents();
+  ASSERT_TRUE(page->isPreviewBuilding()) << "the build runs beside the editor";
+  page->editor()->setPlainText(QStringLiteral("# Second\n"));
+  deskui_testing::settle([page, preview] {
+    return !page->isPreviewBuilding() && preview->toPlainText().contains(QStringLiteral("Second"));
+  });
+  EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("Second")));
+  EXPECT_FALSE(preview->toPlainText().contains(QStringLiteral("First")));
+  EXPECT_FALSE(page->isPreviewTooLarge());
+  EXPECT_FALSE(notice->isVisibleTo(page));
+}
+
+TEST_F(DocumentPagesTest, MarkdownSaveDialogsStartBesideTheDocumentOrInTheDocumentsFolder) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::runEventsFor(200);
+  EXPECT_FALSE(testing::await(page->saveAs()));  // cancelled
+  ASSERT_EQ(dialogs->asked.size(), 1);
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_EQ(dialogs->asked.back().initialFolder, documents);
+  EXPECT_NE(dialogs->asked.back().initialFolder, QDir::currentPath());
+
+  writeBytes(path(QStringLiteral("notes.md")), "# Notes");
+  dialogs->openAnswers = {{path(QStringLiteral("notes.md"))}};
+  page->openFile();
+  deskui_testing::settle([page] { return page->currentPath().has_value(); });
+  EXPECT_FALSE(testing::await(page->saveAs()));
+  EXPECT_EQ(QDir(dialogs->asked.back().initialFolder), QDir(dir.path())) << "beside the opened file";
+}
+
+TEST_F(DocumentPagesTest, MarkdownEditorAsksBeforeDroppingChangesAndSavesUnderFreeNames) {
+  auto* page = mount<MarkdownEditorPage>();
+  deskui_testing::runEventsFor(200);
+  const QString sample = page->editor()->toPlainText();
+  EXPECT_FALSE(page->isModified());
+
+  std::vector<MarkdownEditorPage::UnsavedChoice> answers;
+  int asked = 0;
+  page->setUnsavedChoiceForTesting([&] {
+    ++asked;
+    const auto choice = answers.front();
+    answers.erase(answers.begin());
+    return choice;
+  });
+  page->editor()->moveCursor(QTextCursor::End);
+  page->editor()->insertPlainText(QStringLiteral("my notes"));
+  EXPECT_TRUE(page->isModified());
+
+  answers = {MarkdownEditorPage::UnsavedChoice::cancel};
+  page->newFile();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("my notes"))) << "cancel keeps the text";
+
+  // Save without a path opens the save dialog; cancelling it keeps the document as it is.
+  answers = {MarkdownEditorPage::UnsavedChoice::save};
+  page->newFile();
+  deskui_testing::runEvents(4);
+  EXPECT_TRUE(page->isModified());
+  EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("my notes")));
+
+  answers = {MarkdownEditorPage::UnsavedChoice::discard};
+  page->newFile();
+  deskui_testing::runEvents(4);
+  EXPECT_EQ(page->editor()->toPlainText(), sample);
+  EXPECT_FALSE(page->isModified());
+  EXPECT_FALSE(page->currentPath());
+
+  // Save As never replaces a file: notes.md exists, so notes_1.md is written; notes.txt gains .md.
+  writeBytes(path(QStringLiteral("notes.md")), "old");
+  page->editor()->setPlainText(QStringLiteral("# New"));
+  dialogs->saveAnswers = {path(QStringLiteral("notes.md"))};
+  EXPECT_TRUE(testing::await(page->saveAs()));
+  EXPECT_EQ(readAll(path(QStringLiteral("notes.md"))), QByteArray("old"));
+  EXPECT_EQ(page->currentPath(), path(QStringLiteral("notes_1.md")));
+  EXPECT_EQ(readAll(path(QStringLiteral("notes_1.md"))), QByteArray("# New"));
+  EXPECT_FALSE(page->isModified());
+  dialogs->saveAnswers = {path(QStringLiteral("notes.txt"))};
+  EXPECT_TRUE(testing::await(page->saveAs()));
+  EXPECT_EQ(page->currentPath(), path(QStringLiteral("notes.txt.md")));
+
+  // Opening a file that is not UTF-8 says so and leaves the editor as it was.
+  const QString latin1 = path(QStringLiteral("latin1.md"));
+  writeBytes(latin1, QByteArray("caf\xe9"));
+  dialogs->openAnswers = {{latin1}};
+  const auto before = notices.size();
+  page->openFile();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(page->editor()->toPlainText(), QStringLiteral("# New"));
+  EXPECT_EQ(page->currentPath(), path(QStringLiteral("notes.txt.md")));
+
+  // Save of a document opened from notes.txt writes it in place, extension unchanged.
+  writeBytes(path(QStringLiteral("plain.txt")), "line");
+  dialogs->openAnswers = {{path(QStringLiteral("plain.txt"))}};
+  page->openFile();
+  deskui_testing::settle([page] { return page->editor()->toPlainText() == QStringLiteral("line"); });
+  page->editor()->appendPlainText(QStringLiteral("more"));
+  EXPECT_TRUE(testing::await(page->saveFile()));
+  EXPECT_EQ(readAll(path(QStringLiteral("plain.txt"))), QByteArray("line\nmore"));
+  EXPECT_EQ(asked, 3) << "opening over saved text asks nothing";
+}
+
+}  // namespace
+}  // namespace features::document_tools

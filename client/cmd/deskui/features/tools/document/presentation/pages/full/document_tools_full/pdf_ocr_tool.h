@@ -1,0 +1,36 @@
+#pragma once
+
+// The streamed run of the PDF recognition tool: one StreamPDFOCR call read to its end (or to an
+// error event), the page texts collected, then one text file or a folder of page files written.
+
+#include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
+#include "vantrel/facade/document/pdf_advanced.pb.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace features::document_tools {
+
+class DocumentAdvancedGrpcService;
+
+enum class PDFOCROutputMode { singleFile, pages };
+
+// The options of one opened recognition page; they start from these values every time.
+struct PDFOCRToolConfig final {
+  vantrel::facade::document::PDFOCRMode mode = vantrel::facade::document::PDF_OCR_MODE_PLUGIN;
+  PDFOCROutputMode outputMode = PDFOCROutputMode::singleFile;
+  QString vlmProviderId;
+};
+
+// `page` gives the texts and the lifetime: once it is gone the stream is cancelled and nothing is
+// written. A stream failure is thrown on (the page shows its public message). A stream that ends
+// without any page or completion is a failure, not an empty result.
+QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentAdvancedGrpcService& gateway,
+                                            PDFOCRToolConfig config, QString spaceId, QString inputPath,
+                                            QString proposedOutputPath, std::function<void(double)> progress);
+
+}  // namespace features::document_tools

@@ -1,0 +1,475 @@
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
+
+#include "core/async/worker.h"
+#include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
+#include "core/file/safe_output_file.h"
+#include "core/services/public_failure.h"
+#include "core/widgets/dialog_support.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/responsive_dialog.h"
+#include "features/tools/document/services/text_file_reader.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+namespace features::document_tools {
+
+namespace {
+
+// The sample that a new document starts as: everything the preview renders.
+const char* const kMarkdownSample =
+    "# Markdown Editor\n"
+    "\n"
+    "Welcome to the Markdown editor. Write on the left and watch the preview on the right.\n"
+    "\n"
+    "## Features\n"
+    "\n"
+    "- **Live preview** of what you type\n"
+    "- **Syntax highlighting** of code blocks\n"
+    "- **Open and save** Markdown and text files\n"
+    "- **Export support** through Save As\n"
+    "\n"
+    "## Code Example\n"
+    "\n"
+    "```python\n"
+    "def greet(name):\n"
+    "    return f\"Hello, {name}!\"\n"
+    "\n"
+    "print(greet(\"World\"))\n"
+    "```\n"
+    "\n"
+    "## Table Example\n"
+    "\n"
+    "| Feature | Status | Notes |\n"
+    "| --- | --- | --- |\n"
+    "| Preview | Ready | Updates as you type |\n"
+    "| Files | Ready | .md, .markdown and .txt |\n"
+    "\n"
+    "## Quote\n"
+    "\n"
+    "> Simplicity is the soul of efficiency.\n"
+    "> Write first, format later.\n"
+    "\n"
+    "## Task List\n"
+    "\n"
+    "- [x] Open the editor\n"
+    "- [x] Read the sample\n"
+    "- [ ] Write your own document\n"
+    "\n"
+    "---\n"
+    "\n"
+    "*Start writing your own Markdown now!*\n";
+
+}  // namespace
+
+QString markdownSaveFolder(const std::optional<QString>& currentPath) {
+  if (currentPath) {
+    return QFileInfo(*currentPath).absolutePath();
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString normalizeMarkdownPath(const QString& path) {
+  const QString lower = path.toLower();
+  if (lower.endsWith(QStringLiteral(".md")) || lower.endsWith(QStringLiteral(".markdown"))) {
+    return path;
+  }
+  return path + QStringLiteral(".md");
+}
+
+MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStringLiteral("markdown_editor"), parent) {
+  // The title row: a note icon before the file name, the unsaved mark after it.
+  appBar()->row()->insertWidget(1, dtIconLabel(appBar(), QStringLiteral("description"), IconTone::primary, 22));
+  modifiedMark_ = dtLabel(appBar(), core::theme::TextRole::titleLarge);
+  modifiedMark_->setObjectName(QStringLiteral("markdown_editor_modified"));
+  modifiedMark_->setText(QStringLiteral("*"));
+  appBar()->row()->insertWidget(3, modifiedMark_);
+  appBar()->row()->setStretch(2, 0);
+  appBar()->row()->insertStretch(4, 1);
+  new_ = dtIconButton(appBar(), QStringLiteral("markdown_editor_new"), QStringLiteral("note_add"));
+  open_ = dtIconButton(appBar(), QStringLiteral("markdown_editor_open"), QStringLiteral("folder_open"));
+  save_ = dtIconButton(appBar(), QStringLiteral("markdown_editor_save"), QStringLiteral("save"));
+  saveBusy_ = new core::widgets::ProgressRing(18, false, appBar());
+  saveBusy_->hide();
+  saveAs_ = dtIconButton(appBar(), QStringLiteral("markdown_editor_save_as"), QStringLiteral("save_as"));
+  for (QWidget* w : {static_cast<QWidget*>(new_), static_cast<QWidget*>(open_), static_cast<QWidget*>(save_), saveBusy_,
+                     static_cast<QWidget*>(saveAs_)}) {
+    appBar()->addAction(w);
+  }
+  connect(new_, &QToolButton::clicked, this, [this] { newFile(); });
+  connect(open_, &QToolButton::clicked, this, [this] { openFile(); });
+  connect(save_, &QToolButton::clicked, this, [this] { (void)saveFile(); });
+  connect(saveAs_, &QToolButton::clicked, this, [this] { (void)saveAs(); });
+
+  auto* area = new QWidget(this);
+  panes_ = new QBoxLayout(QBoxLayout::LeftToRight, area);
+  panes_->setContentsMargins(0, 0, 0, 0);
+  panes_->setSpacing(0);
+  auto* editorPane = new QWidget(area);
+  auto* previewPane = new QWidget(area);
+  buildEditorPane(editorPane);
+  buildPreviewPane(previewPane);
+  divider_ = dtDivider(area, true);
+  panes_->addWidget(editorPane, 1);
+  panes_->addWidget(divider_);
+  panes_->addWidget(previewPane, 1);
+  body()->addWidget(area, 1);
+
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(0);
+  connect(previewTimer_, &QTimer::timeout, this, [this] { startPreview(); });
+  connect(editor_, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+}
+
+void MarkdownEditorPage::startPreview() {
+  if (previewBuilding_) {
+    previewAgain_ = true;
+    return;
+  }
+  // The length without reading the text out: a text far too large costs nothing here.
+  if (editor_->document()->characterCount() - 1 > kMarkdownPreviewMaxChars) {
+    showPreview(nullptr);
+    return;
+  }
+  previewBuilding_ = true;
+  [](MarkdownEditorPage* self, QString text, MarkdownPreviewStyle style) -> QCoro::Task<> {
+    const auto alive = self->alive();
+    std::shared_ptr<QTextDocument> document;
+    try {
+      auto build = [text, style, home = self->thread()]() -> std::shared_ptr<QTextDocument> {
+        if (!markdownPreviewFits(text)) return {};
+        auto built = buildMarkdownPreview(text, style);
+        built->moveToThread(home);
+        return built;
+      };
+      document = co_await core::async::runOnWorker(build);
+    } catch (...) {
+      document.reset();  // nothing to show: the notice says the preview could not be made
+    }
+    if (!alive) co_return;
+    self->previewBuilding_ = false;
+    if (self->previewAgain_) {
+      self->previewAgain_ = false;
+      self->startPreview();
+      co_return;
+    }
+    self->showPreview(std::move(document));
+  }(this, editor_->toPlainText(), markdownPreviewStyleOf(preview_));
+  scheduleUpdate();
+}
+
+void MarkdownEditorPage::showPreview(std::shared_ptr<QTextDocument> document) {
+  previewTooLarge_ = document == nullptr;
+  if (document) {
+    const int scroll = preview_->verticalScrollBar()->value();
+    preview_->setDocument(document.get());
+    preview_->verticalScrollBar()->setValue(scroll);
+    previewDocument_ = std::move(document);
+  } else if (previewDocument_) {
+    preview_->setDocument(nullptr);  // the browser's own empty document
+    previewDocument_.reset();
+  }
+  previewStack_->setCurrentIndex(previewTooLarge_ ? 1 : 0);
+  scheduleUpdate();
+}
+
+void MarkdownEditorPage::setEditorContent(const QString& text) {
+  suppressTracking_ = true;
+  editor_->setPlainText(text);
+  suppressTracking_ = false;
+  modified_ = false;
+  ++editVersion_;
+  previewTimer_->start();
+  scheduleUpdate();
+}
+
+QString MarkdownEditorPage::defaultContent() const {
+  return t("document_tools.markdown_default_content", QString::fromUtf8(kMarkdownSample));
+}
+
+void MarkdownEditorPage::onTextChanged() {
+  ++editVersion_;
+  previewTimer_->start();
+  if (!suppressTracking_) {
+    modified_ = true;
+  }
+  scheduleUpdate();
+}
+
+MarkdownEditorPage::UnsavedChoice MarkdownEditorPage::askAboutUnsavedChanges() {
+  if (chooseForTesting_) {
+    return chooseForTesting_();
+  }
+  auto* content = dtPlainLabel(nullptr, core::theme::TextRole::bodyMedium);
+  content->setText(t("document_tools.unsaved_changes_prompt",
+                     QStringLiteral("The current document has unsaved changes. Do you want to discard them?")));
+  auto* cancel = new QPushButton(t("document_tools.cancel", QStringLiteral("Cancel")));
+  cancel->setObjectName(QStringLiteral("markdown_editor_unsaved_cancel"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  auto* discard = new QPushButton(t("document_tools.discard_changes", QStringLiteral("Discard Changes")));
+  discard->setObjectName(QStringLiteral("markdown_editor_unsaved_discard"));
+  discard->setProperty("variant", QStringLiteral("text"));
+  auto* save = new QPushButton(t("document_tools.save", QStringLiteral("Save")));
+  save->setObjectName(QStringLiteral("markdown_editor_unsaved_save"));
+  save->setProperty("variant", QStringLiteral("filled"));
+  for (auto* b : {cancel, discard, save}) {
+    b->setAutoDefault(false);
+  }
+  // Cancel keeps the document: it is the default, never the discard.
+  cancel->setDefault(true);
+  core::widgets::ResponsiveDialog::Options options;
+  options.title = core::widgets::dialogTitleRow(QStringLiteral("warning_amber"),
+                                                t("document_tools.unsaved_changes", QStringLiteral("Unsaved Changes")));
+  options.content = content;
+  options.actions = {cancel, discard, save};
+  options.scrollable = false;
+  options.barrierDismissible = true;
+  core::widgets::ResponsiveDialog dialog(this, options);
+  dialog.setObjectName(QStringLiteral("markdown_editor_unsaved_dialog"));
+  core::widgets::shareScope(&dialog, this);
+  auto choice = std::make_shared<UnsavedChoice>(UnsavedChoice::cancel);
+  connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(QDialog::Rejected); });
+  connect(discard, &QPushButton::clicked, &dialog, [&dialog, choice] {
+    *choice = UnsavedChoice::discard;
+    dialog.done(QDialog::Accepted);
+  });
+  connect(save, &QPushButton::clicked, &dialog, [&dialog, choice] {
+    *choice = UnsavedChoice::save;
+    dialog.done(QDialog::Accepted);
+  });
+  cancel->setFocus();
+  dialog.exec();
+  return *choice;
+}
+
+void MarkdownEditorPage::whenChangesSettled(std::function<void()> action) {
+  if (!modified_) {
+    action();
+    return;
+  }
+  switch (askAboutUnsavedChanges()) {
+    case UnsavedChoice::cancel:
+      return;
+    case UnsavedChoice::discard:
+      action();
+      return;
+    case UnsavedChoice::save:
+      [](MarkdownEditorPage* self, std::function<void()> action) -> QCoro::Task<> {
+        const auto alive = self->alive();
+        const bool saved = co_await self->saveFile();
+        if (alive && saved && !self->modified_) {
+          action();
+        }
+      }(this, std::move(action));
+      return;
+  }
+}
+
+void MarkdownEditorPage::newFile() {
+  whenChangesSettled([this] {
+    ++documentGeneration_;
+    setEditorContent(defaultContent());
+    currentPath_.reset();
+    scheduleUpdate();
+  });
+}
+
+void MarkdownEditorPage::requestBack() {
+  whenChangesSettled([this] { emit backRequested(); });
+}
+
+void MarkdownEditorPage::openFile() {
+  whenChangesSettled([this] {
+    const QStringList picked = dialogs()->openFiles(this, t("document_tools.open_file", QStringLiteral("Open File")),
+                                                    {QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("txt")}, false);
+    if (picked.isEmpty()) {
+      return;
+    }
+    [](MarkdownEditorPage* self, QString path) -> QCoro::Task<> {
+      const auto alive = self->alive();
+      try {
+        const QString text = co_await readUtf8TextFile(path);
+        if (!alive) {
+          co_return;
+        }
+        ++self->documentGeneration_;
+        self->setEditorContent(text);
+        self->currentPath_ = path;
+        self->scheduleUpdate();
+      } catch (...) {
+        if (alive) {
+          if (auto* fb = self->feedback()) {
+            fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                              {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                      std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+          }
+        }
+      }
+    }(this, picked.first());
+  });
+}
+
+QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
+  const auto alive = this->alive();
+  const QString text = editor_->toPlainText();
+  const std::uint64_t version = editVersion_;
+  const std::uint64_t generation = documentGeneration_;
+  bool ok = false;
+  try {
+    auto write = [path, text, inPlace] {
+      if (!inPlace) {
+        return core::file::SafeOutputFile::writeString(path, text);
+      }
+      // In place, but never half-written: the old file stays until the new one is complete.
+      QSaveFile file(path);
+      errno = 0;
+      if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path,
+                                         QStringLiteral("cannot save ") + path + QStringLiteral(": ") + file.errorString());
+      }
+      return path;
+    };
+    const QString written = co_await core::async::runOnWorker(write);
+    if (!alive) {
+      co_return true;
+    }
+    ok = true;
+    // A document replaced meanwhile keeps its own path and state.
+    if (generation == documentGeneration_) {
+      currentPath_ = written;
+      if (version == editVersion_) {
+        modified_ = false;
+      }
+    }
+    if (auto* fb = feedback()) {
+      fb->success(t("document_tools.saved_to", QStringLiteral("Saved to: {path}"),
+                    {{QStringLiteral("path"), QFileInfo(written).fileName()}}));
+    }
+  } catch (...) {
+    if (!alive) {
+      co_return false;
+    }
+    const QString message = failureText(std::current_exception());
+    if (auto* fb = feedback()) {
+      fb->error(t("document_tools.save_failed", QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), message}}),
+                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+    }
+  }
+  co_return ok;
+}
+
+QCoro::Task<bool> MarkdownEditorPage::saveFile() {
+  if (saving_) {
+    co_return false;
+  }
+  const auto alive = this->alive();
+  saving_ = true;
+  scheduleUpdate();
+  std::optional<QString> path = currentPath_;
+  if (!path) {
+    path = dialogs()->saveFile(this, t("document_tools.save_markdown_file", QStringLiteral("Save Markdown File")),
+                               QStringLiteral("untitled.md"), {QStringLiteral("md")}, markdownSaveFolder(std::nullopt), true);
+  }
+  bool ok = false;
+  if (path && alive) {
+    ok = co_await writeTo(*path, true);
+  }
+  if (alive) {
+    saving_ = false;
+    scheduleUpdate();
+  }
+  co_return ok;
+}
+
+QCoro::Task<bool> MarkdownEditorPage::saveAs() {
+  if (saving_) {
+    co_return false;
+  }
+  const auto alive = this->alive();
+  saving_ = true;
+  scheduleUpdate();
+  const QString suggested = currentPath_ ? QFileInfo(*currentPath_).fileName() : QStringLiteral("untitled.md");
+  const auto chosen =
+      dialogs()->saveFile(this, t("document_tools.save_as", QStringLiteral("Save As")), suggested, {QStringLiteral("md")},
+                          markdownSaveFolder(currentPath_));
+  bool ok = false;
+  if (chosen && alive) {
+    ok = co_await writeTo(normalizeMarkdownPath(*chosen), false);
+  }
+  if (alive) {
+    saving_ = false;
+    scheduleUpdate();
+  }
+  co_return ok;
+}
+
+void MarkdownEditorPage::resizeEvent(QResizeEvent* event) {
+  DocumentToolPage::resizeEvent(event);
+  const bool wide = event->size().width() >= 900;
+  if (wide != wide_) {
+    wide_ = wide;
+    panes_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    static_cast<QFrame*>(divider_)->setFixedSize(wide ? QSize(1, QWIDGETSIZE_MAX) : QSize(QWIDGETSIZE_MAX, 1));
+    if (wide) {
+      divider_->setMinimumSize(1, 0);
+    } else {
+      divider_->setMinimumSize(0, 1);
+    }
+  }
+}
+
+void MarkdownEditorPage::render() {
+  if (!initialised_) {
+    initialised_ = true;
+    setEditorContent(defaultContent());
+  }
+  const QString name = currentPath_ ? QFileInfo(*currentPath_).fileName()
+                                    : t("document_tools.new_document", QStringLiteral("New Document"));
+  appBar()->setTitle(name, t("document_tools.back", QStringLiteral("Back")));
+  modifiedMark_->setVisible(modified_);
+  modifiedMark_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(iconToneColor(this, IconTone::error).name()));
+  const auto tip = [](QWidget* w, const QString& text) {
+    w->setToolTip(text.toHtmlEscaped());
+    w->setAccessibleName(text);
+  };
+  tip(new_, t("document_tools.new_file", QStringLiteral("New")));
+  tip(open_, t("document_tools.open_file", QStringLiteral("Open File")));
+  tip(save_, t("document_tools.save", QStringLiteral("Save")));
+  tip(saveAs_, t("document_tools.save_as", QStringLiteral("Save As")));
+  setThemedIcon(save_, QStringLiteral("save"), modified_ ? IconTone::primary : IconTone::variant);
+  save_->setVisible(!saving_);
+  saveBusy_->setVisible(saving_);
+  save_->setEnabled(!saving_);
+  saveAs_->setEnabled(!saving_);
+  editorTitle_->setText(t("document_tools.editor", QStringLiteral("Editor")));
+  // One block per line of the plain text: no copy of a long text on every keystroke.
+  const qsizetype lines = editor_->document()->blockCount();
+  lineCount_->setText(t("document_tools.line_count_display", QStringLiteral("{count} lines"),
+                        {{QStringLiteral("count"), QString::number(lines)}}));
+  previewTitle_->setText(t("document_tools.preview", QStringLiteral("Preview")));
+  editor_->setPlaceholderText(t("document_tools.markdown_hint", QStringLiteral("Enter Markdown content here...")));
+  editor_->setAccessibleName(t("document_tools.editor", QStringLiteral("Editor")));
+  preview_->setAccessibleName(t("document_tools.preview", QStringLiteral("Preview")));
+  previewNotice_->setText(t("document_tools.preview_too_large",
+                            QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
+}
+
+}  // namespace features::document_tools

@@ -1,0 +1,130 @@
+#pragma once
+
+// Edits one Markdown document as plain text with a live preview beside or below it. New and Open
+// ask first when the document has unsaved changes, and so does leaving the page; Save writes the
+// document's own file in place (atomically), Save As never overwrites anything.
+
+#include "features/tools/document/presentation/widgets/document_tool_page.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTextBrowser;
+class QTextDocument;
+class QToolButton;
+class QTimer;
+
+namespace features::document_tools {
+
+// Where the save dialogs start: beside the document's file, else in the documents folder.
+[[nodiscard]] QString markdownSaveFolder(const std::optional<QString>& currentPath);
+// ".md" appended unless the path already ends in .md or .markdown (any case).
+[[nodiscard]] QString normalizeMarkdownPath(const QString& path);
+// The theme's colours and fonts of a preview, read on the Qt thread for a build elsewhere.
+struct MarkdownPreviewStyle final {
+  QColor onSurface;
+  QColor primary;
+  QColor codeFill;
+  QColor quoteFill;
+  QColor outline;
+  QFont font;
+  QFont mono;
+  int basePixels = 14;
+};
+[[nodiscard]] MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview);
+// Whether a preview of the text can be built in time: its size, table rows, list items and nesting
+// stay within what Qt's Markdown reader and layout take in well under a second or two.
+inline constexpr qsizetype kMarkdownPreviewMaxChars = 200000;
+[[nodiscard]] bool markdownPreviewFits(const QString& markdown);
+// The whole document as GitHub Markdown without raw HTML, styled, loading no resource; built on any
+// thread, it belongs to the calling thread.
+[[nodiscard]] std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style);
+
+class MarkdownEditorPage final : public DocumentToolPage {
+  Q_OBJECT
+
+ public:
+  explicit MarkdownEditorPage(QWidget* parent = nullptr);
+
+  [[nodiscard]] const std::optional<QString>& currentPath() const { return currentPath_; }
+  [[nodiscard]] bool isModified() const { return modified_; }
+  [[nodiscard]] bool isSaving() const { return saving_; }
+  [[nodiscard]] QPlainTextEdit* editor() const { return editor_; }
+  [[nodiscard]] QTextBrowser* preview() const { return preview_; }
+  // A preview is being built off the Qt thread; the editor stays usable meanwhile.
+  [[nodiscard]] bool isPreviewBuilding() const { return previewBuilding_; }
+  // The text is beyond what a preview takes in time: the pane says so instead.
+  [[nodiscard]] bool isPreviewTooLarge() const { return previewTooLarge_; }
+
+  void newFile();
+  void openFile();
+  QCoro::Task<bool> saveFile();
+  QCoro::Task<bool> saveAs();
+  // The dialog's choice, in tests: none shows the dialog.
+  enum class UnsavedChoice { cancel, discard, save };
+  void setUnsavedChoiceForTesting(std::function<UnsavedChoice()> choose) { chooseForTesting_ = std::move(choose); }
+
+ protected:
+  void render() override;
+  void requestBack() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildEditorPane(QWidget* pane);
+  void buildPreviewPane(QWidget* pane);
+  QWidget* buildPaneHeader(QWidget* parent, const QString& icon, QLabel** title, QLabel** trailing);
+  void setEditorContent(const QString& text);
+  QString defaultContent() const;
+  void onTextChanged();
+  // Runs action when the document has no unsaved changes, or after the user discarded them or
+  // saved them.
+  void whenChangesSettled(std::function<void()> action);
+  UnsavedChoice askAboutUnsavedChanges();
+  QCoro::Task<bool> writeTo(QString path, bool inPlace);
+  // Builds the preview of the current text off the Qt thread; an edit meanwhile drops that build
+  // for one of the newest text.
+  void startPreview();
+  void showPreview(std::shared_ptr<QTextDocument> document);
+
+  std::optional<QString> currentPath_;
+  bool modified_ = false;
+  bool saving_ = false;
+  bool suppressTracking_ = false;
+  bool initialised_ = false;
+  // Counts edits and document replacements, so a save that finishes late touches only the text it wrote.
+  std::uint64_t editVersion_ = 0;
+  std::uint64_t documentGeneration_ = 0;
+  std::function<UnsavedChoice()> chooseForTesting_;
+
+  QToolButton* new_ = nullptr;
+  QToolButton* open_ = nullptr;
+  QToolButton* save_ = nullptr;
+  QWidget* saveBusy_ = nullptr;
+  QToolButton* saveAs_ = nullptr;
+  QLabel* modifiedMark_ = nullptr;
+  QLabel* editorTitle_ = nullptr;
+  QLabel* lineCount_ = nullptr;
+  QLabel* previewTitle_ = nullptr;
+  QPlainTextEdit* editor_ = nullptr;
+  QTextBrowser* preview_ = nullptr;
+  QStackedWidget* previewStack_ = nullptr;
+  QLabel* previewNotice_ = nullptr;
+  std::shared_ptr<QTextDocument> previewDocument_;
+  bool previewBuilding_ = false;
+  bool previewAgain_ = false;
+  bool previewTooLarge_ = false;
+  QTimer* previewTimer_ = nullptr;
+  QBoxLayout* panes_ = nullptr;
+  QWidget* divider_ = nullptr;
+  bool wide_ = true;
+};
+
+}  // namespace features::document_tools

@@ -1,0 +1,237 @@
+// The editor and preview panes of the Markdown editor, and the preview's rendering.
+
+#include "core/theme/theme_context.h"
+#include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QVBoxLayout>
+
+namespace features::document_tools {
+
+namespace {
+
+// A preview that loads nothing on its own: no images or other resources from disk or elsewhere,
+// neither through the browser nor through the document (which reads local files by itself).
+class MarkdownPreviewBrowser final : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+class MarkdownPreviewDocument final : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(a);
+  return c;
+}
+
+}  // namespace
+
+QWidget* MarkdownEditorPage::buildPaneHeader(QWidget* parent, const QString& icon, QLabel** title, QLabel** trailing) {
+  auto* header = new QWidget(parent);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 8, 16, 8);
+  row->addWidget(dtIconLabel(header, icon, IconTone::primary, 16));
+  *title = dtLabel(header, core::theme::TextRole::titleSmall);
+  (*title)->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  row->addWidget(*title, 1);
+  if (trailing != nullptr) {
+    *trailing = dtLabel(header, core::theme::TextRole::labelSmall, "muted");
+    row->addWidget(*trailing);
+  }
+  return header;
+}
+
+void MarkdownEditorPage::buildEditorPane(QWidget* pane) {
+  auto* column = new QVBoxLayout(pane);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildPaneHeader(pane, QStringLiteral("code"), &editorTitle_, &lineCount_));
+  column->addWidget(dtDivider(pane));
+  editor_ = new QPlainTextEdit(pane);
+  editor_->setObjectName(QStringLiteral("markdown_editor_input"));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(14);
+  editor_->setFont(mono);
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; border-radius: 0px; background: transparent; padding: 8px 12px; }"));
+  column->addWidget(editor_, 1);
+}
+
+void MarkdownEditorPage::buildPreviewPane(QWidget* pane) {
+  auto* column = new QVBoxLayout(pane);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildPaneHeader(pane, QStringLiteral("visibility"), &previewTitle_, nullptr));
+  column->addWidget(dtDivider(pane));
+  previewStack_ = new QStackedWidget(pane);
+  preview_ = new MarkdownPreviewBrowser(previewStack_);
+  preview_->setObjectName(QStringLiteral("markdown_editor_preview"));
+  preview_->setOpenLinks(false);
+  preview_->setOpenExternalLinks(false);
+  preview_->setFrameShape(QFrame::NoFrame);
+  preview_->setStyleSheet(QStringLiteral("QTextBrowser { border: none; border-radius: 0px; background: transparent; padding: 8px 16px; }"));
+  preview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Selectable text whose links are never followed, by mouse or by keyboard.
+  preview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  previewStack_->addWidget(preview_);
+  auto* notice = new QWidget(previewStack_);
+  auto* noticeColumn = new QVBoxLayout(notice);
+  noticeColumn->setContentsMargins(24, 24, 24, 24);
+  noticeColumn->addStretch(1);
+  noticeColumn->addWidget(dtIconLabel(notice, QStringLiteral("visibility_off"), IconTone::variant, 32), 0, Qt::AlignHCenter);
+  previewNotice_ = dtLabel(notice, core::theme::TextRole::bodyMedium, "secondary");
+  previewNotice_->setObjectName(QStringLiteral("markdown_editor_preview_notice"));
+  previewNotice_->setWordWrap(true);
+  previewNotice_->setAlignment(Qt::AlignHCenter);
+  noticeColumn->addWidget(previewNotice_);
+  noticeColumn->addStretch(2);
+  previewStack_->addWidget(notice);
+  column->addWidget(previewStack_, 1);
+}
+
+MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview) {
+  const auto& s = core::theme::ThemeContextX::scheme(preview);
+  MarkdownPreviewStyle style;
+  style.onSurface = core::theme::toQColor(s.onSurface);
+  style.primary = core::theme::toQColor(s.primary);
+  style.codeFill = core::theme::toQColor(s.surfaceContainerHighest);
+  style.quoteFill = withAlpha(core::theme::toQColor(s.primaryContainer), 0.3);
+  style.outline = core::theme::toQColor(s.outlineVariant);
+  style.font = preview->font();
+  style.mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  style.basePixels = preview->font().pixelSize() > 0 ? preview->font().pixelSize() : 14;
+  return style;
+}
+
+bool markdownPreviewFits(const QString& markdown) {
+  if (markdown.size() > kMarkdownPreviewMaxChars) return false;
+  // Qt's Markdown reader takes time that grows with the square of a table's rows and of a
+  // list's items, and its layout with the depth of block quotes.
+  constexpr int kMaxTableRows = 800;
+  constexpr int kMaxListItems = 1500;
+  constexpr int kMaxQuoteDepth = 24;
+  constexpr int kMaxIndent = 96;
+  int tableRows = 0;
+  int listItems = 0;
+  bool fenced = false;
+  for (const QStringView line : QStringView(markdown).split(u'\n')) {
+    qsizetype i = 0;
+    int indent = 0;
+    int quotes = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
+      if (line[i] == u'>') {
+        ++quotes;
+      } else {
+        indent += line[i] == u'\t' ? 4 : 1;
+      }
+      ++i;
+    }
+    if (quotes > kMaxQuoteDepth || indent > kMaxIndent) return false;
+    const QStringView rest = line.mid(i);
+    if (rest.startsWith(u"```") || rest.startsWith(u"~~~")) {
+      fenced = !fenced;
+      continue;
+    }
+    if (fenced) continue;
+    if (rest.contains(u'|') && ++tableRows > kMaxTableRows) return false;
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit()) ++digits;
+    const bool bullet = rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1].isSpace();
+    const bool numbered = digits > 0 && digits + 1 < rest.size() && (rest[digits] == u'.' || rest[digits] == u')') &&
+                          rest[digits + 1].isSpace();
+    if ((bullet || numbered) && ++listItems > kMaxListItems) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style) {
+  // Released through the loop of the thread it ends on, wherever the last holder lets it go.
+  std::shared_ptr<QTextDocument> owned(new MarkdownPreviewDocument, [](QTextDocument* d) { d->deleteLater(); });
+  QTextDocument* doc = owned.get();
+  doc->setDefaultFont(style.font);
+  doc->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                             QTextDocument::MarkdownNoHTML));
+  const double headingScale[] = {2.0, 1.6, 1.35, 1.2, 1.1, 1.0};
+
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    QTextBlockFormat bf = block.blockFormat();
+    QTextCursor bc(block);
+    bc.select(QTextCursor::BlockUnderCursor);
+    const int level = bf.headingLevel();
+    if (level > 0) {
+      QTextCharFormat cf;
+      cf.setFontWeight(QFont::Bold);
+      cf.setFontPointSize(style.basePixels * headingScale[std::clamp(level, 1, 6) - 1] * 0.75);
+      cf.setForeground(style.onSurface);
+      bc.mergeCharFormat(cf);
+      bf.setTopMargin(level <= 2 ? 14 : 10);
+      bf.setBottomMargin(6);
+    } else if (bf.hasProperty(QTextFormat::BlockCodeFence) || bf.nonBreakableLines()) {
+      bf.setBackground(style.codeFill);
+      bf.setLeftMargin(8);
+      bf.setRightMargin(8);
+      QTextCharFormat cf;
+      cf.setFont(style.mono);
+      bc.mergeCharFormat(cf);
+    } else if (bf.property(QTextFormat::BlockQuoteLevel).toInt() > 0) {
+      bf.setBackground(style.quoteFill);
+    } else {
+      bf.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+      QTextCharFormat cf;
+      cf.setForeground(style.onSurface);
+      bc.mergeCharFormat(cf);
+    }
+    QTextCursor(block).setBlockFormat(bf);
+    // Inline code.
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      QTextCharFormat f = fragment.charFormat();
+      if (f.fontFixedPitch() && !bf.hasProperty(QTextFormat::BlockCodeFence)) {
+        QTextCursor fc(doc);
+        fc.setPosition(fragment.position());
+        fc.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        QTextCharFormat code;
+        code.setForeground(style.primary);
+        code.setBackground(style.codeFill);
+        code.setFont(style.mono);
+        fc.mergeCharFormat(code);
+      }
+    }
+  }
+  // Tables: borders on all sides in the outline colour.
+  for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+      QTextTableFormat tf = table->format();
+      tf.setBorder(1);
+      tf.setBorderBrush(style.outline);
+      tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      tf.setCellPadding(6);
+      tf.setCellSpacing(0);
+      table->setFormat(tf);
+    }
+  }
+  cursor.endEditBlock();
+  return owned;
+}
+
+}  // namespace features::document_tools

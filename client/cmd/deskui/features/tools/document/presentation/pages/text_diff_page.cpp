@@ -1,0 +1,414 @@
+#include "features/tools/document/presentation/pages/text_diff_page.h"
+
+#include "core/async/worker.h"
+#include "core/feedback/app_feedback.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/tools/document/services/text_file_reader.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace features::document_tools {
+
+namespace {
+
+const QStringList& diffFileExtensions() {
+  static const QStringList list{"txt", "md", "json", "xml", "html", "css", "js", "dart", "py", "go",
+                                "java", "c", "cpp", "h", "yaml", "yml", "toml", "ini", "conf", "log"};
+  return list;
+}
+
+constexpr int kDiffRowHeight = 22;
+constexpr int kDiffNumberWidth = 52;
+
+}  // namespace
+
+QList<DiffLineRow> diffRowsOf(const QList<DiffBlock>& blocks) {
+  QList<DiffLineRow> rows;
+  for (const auto& block : blocks) {
+    const QStringList lines = block.content.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      rows.append({block.startLine + i, block.type, lines.at(i)});
+    }
+  }
+  return rows;
+}
+
+SimilarityTone similarityTone(double similarity) {
+  if (similarity >= 0.9) {
+    return SimilarityTone::success;
+  }
+  return similarity >= 0.5 ? SimilarityTone::warning : SimilarityTone::error;
+}
+
+void DiffLinesModel::setRows(QList<DiffLineRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int DiffLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+
+QVariant DiffLinesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_.size()) {
+    return {};
+  }
+  const auto& r = rows_.at(index.row());
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+    return QString::number(r.number) + QLatin1Char(' ') + r.text;
+  }
+  return {};
+}
+
+QSize DiffLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {option.rect.width(), kDiffRowHeight};
+}
+
+void DiffLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const auto* model = static_cast<const DiffLinesModel*>(index.model());
+  const DiffLineRow& row = model->row(index.row());
+  const QWidget* w = option.widget;
+  const auto& status = core::theme::ThemeContextX::statusVisual(w);
+  const auto& sem = core::theme::ThemeContextX::semantic(w);
+  QColor fg = core::theme::toQColor(sem.textPrimary);
+  QColor fill = Qt::transparent;
+  QString icon;
+  switch (row.type) {
+    case DiffType::added:
+      fg = core::theme::toQColor(status.success);
+      fill = core::theme::toQColor(status.successBackground);
+      icon = QStringLiteral("add");
+      break;
+    case DiffType::removed:
+      fg = core::theme::toQColor(status.error);
+      fill = core::theme::toQColor(status.errorBackground);
+      icon = QStringLiteral("remove");
+      break;
+    case DiffType::modified:
+      fg = core::theme::toQColor(status.warning);
+      fill = core::theme::toQColor(status.warningBackground);
+      icon = QStringLiteral("edit");
+      break;
+    case DiffType::same:
+      break;
+  }
+  painter->save();
+  const QRect r = option.rect;
+  if (fill.alpha() > 0) {
+    painter->fillRect(r, fill);
+  }
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(11);
+  painter->setFont(mono);
+  painter->setPen(core::theme::toQColor(sem.textMuted));
+  painter->drawText(QRect(r.left() + 4, r.top(), kDiffNumberWidth - 10, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                    QString::number(row.number));
+  int x = r.left() + kDiffNumberWidth;
+  if (!icon.isEmpty()) {
+    core::theme::MaterialIcons::paint(*painter, QRectF(x, r.top() + (r.height() - 14) / 2.0, 14, 14), icon, fg);
+  }
+  x += 18;
+  mono.setPixelSize(13);
+  painter->setFont(mono);
+  painter->setPen(fg);
+  painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    row.text);
+  painter->restore();
+}
+
+TextDiffPage::TextDiffPage(QWidget* parent) : DocumentToolPage(QStringLiteral("text_diff"), parent) {
+  sync_ = new QCheckBox(appBar());
+  sync_->setObjectName(QStringLiteral("text_diff_sync_scroll"));
+  sync_->setChecked(true);
+  connect(sync_, &QCheckBox::toggled, this, [this](bool on) { setSyncScroll(on); });
+  appBar()->addAction(sync_);
+  compare_ = dtIconButton(appBar(), QStringLiteral("text_diff_compare"), QStringLiteral("compare_arrows"), IconTone::primary, 22);
+  connect(compare_, &QToolButton::clicked, this, [this] { compare(); });
+  compareBusy_ = new core::widgets::ProgressRing(20, false, appBar());
+  compareBusy_->hide();
+  appBar()->addAction(compare_);
+  appBar()->addAction(compareBusy_);
+
+  buildStatsBar();
+  auto* area = new QWidget(this);
+  panelsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, area);
+  panelsLayout_->setContentsMargins(16, 8, 16, 16);
+  panelsLayout_->setSpacing(8);
+  buildTextPanel(0);
+  panelDivider_ = dtDivider(area, true);
+  buildTextPanel(1);
+  panelsLayout_->addWidget(panels_[0].frame, 1);
+  panelsLayout_->addWidget(panelDivider_);
+  panelsLayout_->addWidget(panels_[1].frame, 1);
+  body()->addWidget(area, 1);
+}
+
+void TextDiffPage::buildStatsBar() {
+  statsBar_ = new QWidget(this);
+  statsBar_->setObjectName(QStringLiteral("text_diff_stats"));
+  statsFlow_ = new core::widgets::WrapLayout(statsBar_, 8, 8);
+  statsFlow_->setContentsMargins(16, 10, 16, 4);
+  for (auto& chip : statChips_) {
+    chip = dtLabel(statsBar_, core::theme::TextRole::labelMedium);
+    chip->setContentsMargins(10, 4, 10, 4);
+    statsFlow_->addWidget(chip);
+  }
+  similarity_ = dtLabel(statsBar_, core::theme::TextRole::labelLarge);
+  similarity_->setContentsMargins(8, 4, 8, 4);
+  statsFlow_->addWidget(similarity_);
+  statsBar_->hide();
+  body()->addWidget(statsBar_);
+}
+
+void TextDiffPage::buildTextPanel(int side) {
+  Panel& p = panels_[side];
+  const QString prefix = side == 0 ? QStringLiteral("text_diff_left") : QStringLiteral("text_diff_right");
+  p.frame = new QFrame(this);
+  p.frame->setProperty("surface", QStringLiteral("card"));
+  auto* column = new QVBoxLayout(p.frame);
+  column->setContentsMargins(12, 8, 8, 8);
+  auto* header = new QHBoxLayout();
+  header->addWidget(dtIconLabel(p.frame, side == 0 ? QStringLiteral("description") : QStringLiteral("difference"),
+                                IconTone::primary, 18));
+  p.title = dtLabel(p.frame, core::theme::TextRole::titleSmall);
+  header->addWidget(p.title);
+  p.fileName = dtLabel(p.frame, core::theme::TextRole::labelSmall, "secondary");
+  p.fileName->setTextFormat(Qt::PlainText);
+  header->addWidget(p.fileName, 1);
+  p.open = new QPushButton(p.frame);
+  p.open->setObjectName(prefix + QStringLiteral("_open"));
+  core::theme::setVariant(p.open, "variant", "text");
+  setThemedIcon(p.open, QStringLiteral("folder_open"), IconTone::primary, 16);
+  connect(p.open, &QPushButton::clicked, this, [this, side] { loadFile(side); });
+  header->addWidget(p.open);
+  p.clear = dtIconButton(p.frame, prefix + QStringLiteral("_clear"), QStringLiteral("close"), IconTone::variant, 18);
+  connect(p.clear, &QToolButton::clicked, this, [this, side] { clearPanel(side); });
+  header->addWidget(p.clear);
+  column->addLayout(header);
+  p.stack = new QStackedWidget(p.frame);
+  p.editor = new QPlainTextEdit(p.stack);
+  p.editor->setObjectName(prefix + QStringLiteral("_input"));
+  p.editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  p.editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+  connect(p.editor, &QPlainTextEdit::textChanged, this, [this] { scheduleUpdate(); });
+  connect(p.editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side](int v) { onScroll(side, v, false); });
+  p.view = new QListView(p.stack);
+  p.view->setObjectName(prefix + QStringLiteral("_diff"));
+  p.model = new DiffLinesModel(p.view);
+  p.view->setModel(p.model);
+  p.view->setItemDelegate(new DiffLineDelegate(p.view));
+  p.view->setUniformItemSizes(true);
+  p.view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  p.view->setSelectionMode(QAbstractItemView::NoSelection);
+  p.view->setFrameShape(QFrame::NoFrame);
+  // The rows paint their own tints over the panel's surface.
+  p.view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  connect(p.view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side](int v) { onScroll(side, v, true); });
+  p.stack->addWidget(p.editor);
+  p.stack->addWidget(p.view);
+  column->addWidget(p.stack, 1);
+}
+
+void TextDiffPage::setSyncScroll(bool on) {
+  syncScroll_ = on;
+  if (sync_->isChecked() != on) {
+    sync_->setChecked(on);
+  }
+}
+
+void TextDiffPage::onScroll(int side, int value, bool diffMode) {
+  if (!syncScroll_ || syncing_) {
+    return;
+  }
+  auto* other = diffMode ? panels_[1 - side].view->verticalScrollBar() : panels_[1 - side].editor->verticalScrollBar();
+  syncing_ = true;
+  // Clamped to the other panel's range: the two lists can differ in length.
+  other->setValue(std::clamp(value, other->minimum(), other->maximum()));
+  syncing_ = false;
+}
+
+void TextDiffPage::dropResult() {
+  result_.reset();
+  ++run_;
+  comparing_ = false;
+  for (auto& p : panels_) {
+    p.model->setRows({});
+  }
+}
+
+void TextDiffPage::compare() {
+  if (comparing_) {
+    return;
+  }
+  const QString left = panels_[0].editor->toPlainText();
+  const QString right = panels_[1].editor->toPlainText();
+  if (left.isEmpty() || right.isEmpty()) {
+    if (auto* fb = feedback()) {
+      fb->info(t("document_tools.enter_text_to_compare", QStringLiteral("Please enter or load two texts to compare")));
+    }
+    return;
+  }
+  comparing_ = true;
+  const std::uint64_t run = ++run_;
+  scheduleUpdate();
+  [](TextDiffPage* self, QString left, QString right, std::uint64_t run) -> QCoro::Task<> {
+    const auto alive = self->alive();
+    std::optional<DiffResult> result;
+    std::exception_ptr failure;
+    try {
+      auto work = [left, right] { return TextDiffService::instance().compareTexts(left, right); };
+      result = co_await core::async::runOnWorker(work);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!alive || self->run_ != run) {
+      co_return;
+    }
+    self->comparing_ = false;
+    // Texts edited while the comparison ran: its result describes texts that are gone.
+    if (self->panels_[0].editor->toPlainText() != left || self->panels_[1].editor->toPlainText() != right) {
+      self->scheduleUpdate();
+      co_return;
+    }
+    if (result) {
+      self->result_ = std::move(result);
+      self->panels_[0].model->setRows(diffRowsOf(self->result_->leftBlocks));
+      self->panels_[1].model->setRows(diffRowsOf(self->result_->rightBlocks));
+    } else if (auto* fb = self->feedback()) {
+      QString reason;
+      try {
+        std::rethrow_exception(failure);
+      } catch (const DiffTooLargeError&) {
+        reason = self->t("document_tools.diff_too_large", QStringLiteral("The texts are too large to compare"));
+      } catch (...) {
+        reason = self->failureText(std::current_exception());
+      }
+      fb->error(self->t("document_tools.compare_failed", QStringLiteral("Compare failed: {error}"),
+                        {{QStringLiteral("error"), reason}}),
+                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+    }
+    self->scheduleUpdate();
+  }(this, left, right, run);
+}
+
+void TextDiffPage::loadFile(int side) {
+  const QString title = side == 0 ? t("document_tools.select_original_file", QStringLiteral("Select Original File"))
+                                  : t("document_tools.select_comparison_file", QStringLiteral("Select Comparison File"));
+  const QStringList picked = dialogs()->openFiles(this, title, diffFileExtensions(), false);
+  if (picked.isEmpty()) {
+    return;
+  }
+  [](TextDiffPage* self, int side, QString path) -> QCoro::Task<> {
+    const auto alive = self->alive();
+    try {
+      const QString text = co_await readUtf8TextFile(path);
+      if (!alive) {
+        co_return;
+      }
+      self->panels_[side].path = path;
+      self->panels_[side].editor->setPlainText(text);
+      self->dropResult();
+      self->scheduleUpdate();
+    } catch (...) {
+      if (alive) {
+        if (auto* fb = self->feedback()) {
+          fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                    std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+        }
+      }
+    }
+  }(this, side, picked.first());
+}
+
+void TextDiffPage::clearPanel(int side) {
+  panels_[side].editor->clear();
+  panels_[side].path.reset();
+  dropResult();
+  scheduleUpdate();
+}
+
+void TextDiffPage::resizeEvent(QResizeEvent* event) {
+  DocumentToolPage::resizeEvent(event);
+  const bool wide = event->size().width() >= 900;
+  if (wide != wide_) {
+    wide_ = wide;
+    panelsLayout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    panelDivider_->setVisible(wide);
+  }
+}
+
+void TextDiffPage::render() {
+  appBar()->setTitle(t("document_tools.text_diff", QStringLiteral("Text Diff")), t("document_tools.back", QStringLiteral("Back")));
+  const QString syncText = t("document_tools.sync_scroll", QStringLiteral("Sync Scroll"));
+  sync_->setText(syncText);
+  sync_->setToolTip(syncText.toHtmlEscaped());
+  const QString compareText = comparing_ ? t("document_tools.comparing", QStringLiteral("Comparing..."))
+                                         : t("document_tools.start_compare", QStringLiteral("Start Compare"));
+  compare_->setToolTip(compareText.toHtmlEscaped());
+  compare_->setAccessibleName(compareText);
+  compare_->setEnabled(!comparing_);
+  compareBusy_->setVisible(comparing_);
+  const char* titleKeys[] = {"document_tools.original_text", "document_tools.comparison_text"};
+  const char* titleFallbacks[] = {"Original Text", "Comparison Text"};
+  for (int side = 0; side < 2; ++side) {
+    Panel& p = panels_[side];
+    p.title->setText(t(titleKeys[side], QString::fromLatin1(titleFallbacks[side])));
+    p.fileName->setVisible(p.path.has_value());
+    if (p.path) {
+      p.fileName->setText(QFileInfo(*p.path).fileName());
+    }
+    p.open->setText(t("document_tools.open_file", QStringLiteral("Open File")));
+    const QString clear = t("document_tools.clear", QStringLiteral("Clear"));
+    p.clear->setToolTip(clear.toHtmlEscaped());
+    p.clear->setAccessibleName(clear + QLatin1Char(' ') + p.title->text());
+    p.clear->setVisible(!p.editor->document()->isEmpty());
+    p.editor->setPlaceholderText(t("document_tools.paste_or_open_hint",
+                                   QStringLiteral("Paste text here or click the button above to open a file...")));
+    p.editor->setAccessibleName(p.title->text());
+    p.view->setAccessibleName(p.title->text());
+    p.stack->setCurrentIndex(result_ ? 1 : 0);
+  }
+  statsBar_->setVisible(result_.has_value());
+  if (!result_) {
+    return;
+  }
+  const auto& status = core::theme::ThemeContextX::statusVisual(this);
+  const char* keys[] = {"document_tools.same_lines", "document_tools.added_lines", "document_tools.removed_lines",
+                        "document_tools.modified_lines"};
+  const char* fallbacks[] = {"Same", "Added", "Removed", "Modified"};
+  const qint64 counts[] = {result_->unchangedLines, result_->addedLines, result_->removedLines, result_->modifiedLines};
+  const core::theme::Argb tones[] = {status.neutral, status.success, status.error, status.warning};
+  for (int i = 0; i < 4; ++i) {
+    statChips_[i]->setText(t(keys[i], QString::fromLatin1(fallbacks[i])) + QStringLiteral(": ") +
+                           t("document_tools.line_count_display", QStringLiteral("{count} lines"),
+                             {{QStringLiteral("count"), QString::number(counts[i])}}));
+    QColor fill = core::theme::toQColor(tones[i]);
+    fill.setAlphaF(0.14);
+    statChips_[i]->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
+                                     .arg(core::theme::toQColor(tones[i]).name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+  }
+  const auto tone = similarityTone(result_->similarity);
+  const QColor similarityColour = core::theme::toQColor(tone == SimilarityTone::success ? status.success
+                                                        : tone == SimilarityTone::warning ? status.warning
+                                                                                          : status.error);
+  similarity_->setText(t("document_tools.similarity", QStringLiteral("Similarity: {value}%"),
+                         {{QStringLiteral("value"), QString::number(result_->similarity * 100, 'f', 1)}}));
+  similarity_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 700; }").arg(similarityColour.name(QColor::HexArgb)));
+}
+
+}  // namespace features::document_tools

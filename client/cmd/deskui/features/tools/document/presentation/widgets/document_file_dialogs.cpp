@@ -1,0 +1,87 @@
+#include "features/tools/document/presentation/widgets/document_file_dialogs.h"
+
+#include "core/state/consumer.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace features::document_tools {
+
+namespace {
+
+QString nameFilter(const QStringList& extensions) {
+  if (extensions.isEmpty()) {
+    return {};
+  }
+  QStringList patterns;
+  for (const auto& e : extensions) {
+    patterns.append(QStringLiteral("*.") + e);
+  }
+  // Upper-case spellings too: the native filter is case-sensitive on Linux.
+  for (const auto& e : extensions) {
+    patterns.append(QStringLiteral("*.") + e.toUpper());
+  }
+  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
+}
+
+// The demo run's sample documents, where the pickers open first (none outside the demo run).
+QString documentStartFolder() {
+  const QString samples = qEnvironmentVariable("CORVANE_DEMO_SAMPLES");
+  const QString documents = samples.isEmpty() ? QString() : QDir(samples).filePath(QStringLiteral("documents"));
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QString();
+}
+
+class NativeDocumentFileDialogs final : public DocumentFileDialogs {
+ public:
+  QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
+    if (multiple) {
+      return QFileDialog::getOpenFileNames(parent, title, documentStartFolder(), nameFilter(extensions));
+    }
+    const QString one = QFileDialog::getOpenFileName(parent, title, documentStartFolder(), nameFilter(extensions));
+    return one.isEmpty() ? QStringList{} : QStringList{one};
+  }
+  std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, documentStartFolder());
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+  }
+  std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
+                                  const QStringList& extensions, const QString& initialFolder,
+                                  bool confirmOverwrite) override {
+    // Never the process's working folder: without a folder of its own the dialog starts in the documents folder.
+    const QString folder = !initialFolder.isEmpty() ? initialFolder
+                           : !documentStartFolder().isEmpty()
+                               ? documentStartFolder()
+                               : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName);
+    // Pages that never overwrite pick a free name themselves; only a Save in place asks.
+    const QString path = QFileDialog::getSaveFileName(
+        parent, title, start, nameFilter(extensions), nullptr,
+        confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DocumentFileDialogs> nativeDocumentFileDialogs() {
+  static const auto dialogs = std::make_shared<NativeDocumentFileDialogs>();
+  return dialogs;
+}
+
+std::shared_ptr<DocumentFileDialogs> documentFileDialogsFor(const QWidget* widget) {
+  if (auto* scope = core::state::findScope(widget)) {
+    return scope->read(documentFileDialogsProvider);
+  }
+  return nativeDocumentFileDialogs();
+}
+
+}  // namespace features::document_tools
+
+namespace features::document_tools {
+
+const core::state::Provider<std::shared_ptr<DocumentFileDialogs>> documentFileDialogsProvider(
+    [](core::state::Ref&) { return nativeDocumentFileDialogs(); }, {.name = "documentFileDialogsProvider"});
+
+}  // namespace features::document_tools

@@ -1,0 +1,96 @@
+#include "features/tools/document/presentation/widgets/document_tool_page.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/theme/app_style.h"
+#include "features/tools/document/services/text_file_reader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+namespace features::document_tools {
+
+DocumentToolPage::DocumentToolPage(const QString& objectPrefix, QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(objectPrefix + QStringLiteral("_page"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  appBar_ = new DocumentToolAppBar(objectPrefix, this);
+  connect(appBar_, &DocumentToolAppBar::backRequested, this, [this] { requestBack(); });
+  column->addWidget(appBar_);
+  column->addWidget(dtDivider(this));
+  body_ = new QVBoxLayout();
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(0);
+  column->addLayout(body_, 1);
+}
+
+DocumentToolPage::~DocumentToolPage() { lifetime_.end(); }
+
+QString DocumentToolPage::t(const char* key, const QString& fallback, const core::i18n::I18nArgs& args) const {
+  return core::i18n::tr(table_, QString::fromUtf8(key), fallback, args);
+}
+
+QString DocumentToolPage::failureText(const std::exception_ptr& error) const {
+  if (auto local = core::feedback::localFailureText(table_, error)) {
+    return *local;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const TextFileNotUtf8Error& e) {
+    return t("document_tools.not_utf8_text", QStringLiteral("不是 UTF-8 文本文件：{path}"),
+             {{QStringLiteral("path"), QDir::toNativeSeparators(e.path())}});
+  } catch (...) {
+    return core::services::publicErrorMessage(error);
+  }
+}
+
+QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem) {
+  const core::i18n::I18nArgs file{{QStringLiteral("file"), QFileInfo(problem.path).fileName()}};
+  switch (problem.kind) {
+    case PdfProblem::Kind::local:
+      return core::feedback::localFailureText(table, problem.cause, problem.path);
+    case PdfProblem::Kind::encrypted:
+      return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.encrypted"),
+                            QStringLiteral("{file} 已加密，请先解密后再处理"), file);
+    case PdfProblem::Kind::noPages:
+      return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.no_pages"), QStringLiteral("{file} 没有页面"), file);
+    case PdfProblem::Kind::damaged:
+      break;
+  }
+  return core::i18n::tr(table, QStringLiteral("document_tools.pdf_problem.damaged"),
+                        QStringLiteral("{file} 已损坏或不是有效的 PDF 文件"), file);
+}
+
+QString DocumentToolPage::problemText(const PdfProblem& problem) const { return pdfProblemText(table_, problem); }
+
+QString DocumentToolPage::pdfFailureText(const PdfResult& result) const {
+  return result.problem ? problemText(*result.problem) : result.error.value_or(QString());
+}
+
+core::feedback::AppFeedbackNotifier* DocumentToolPage::feedback() const {
+  auto* container = scope();
+  return container == nullptr ? nullptr : &container->read(core::feedback::appFeedbackProvider.notifier());
+}
+
+std::shared_ptr<DocumentFileDialogs> DocumentToolPage::dialogs() const { return documentFileDialogsFor(this); }
+
+void DocumentToolPage::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  // Parts built before the page had its place may have read the theme of no place: read it again
+  // once, now that the page stands where it is shown.
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    core::theme::notifyThemeChanged(this);
+  }
+}
+
+void DocumentToolPage::updateView() {
+  table_ = watch(core::i18n::effectiveI18nProvider);
+  render();
+}
+
+}  // namespace features::document_tools

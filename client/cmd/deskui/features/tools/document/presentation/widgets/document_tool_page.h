@@ -1,0 +1,73 @@
+#pragma once
+
+// The frame of every document tool page: the app bar with its back button, the body below it, the
+// text table in force, app feedback, the file dialogs and a lifetime for continuations.
+
+#include "core/async/lifetime.h"
+#include "core/i18n/i18n_service.h"
+#include "core/state/consumer.h"
+#include "features/tools/document/presentation/widgets/document_file_dialogs.h"
+#include "features/tools/document/presentation/widgets/document_tool_parts.h"
+#include "features/tools/document/services/pdf_types.h"
+
+#include <exception>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace core::feedback {
+class AppFeedbackNotifier;
+}
+
+namespace features::document_tools {
+
+// A PDF problem in the table's language (the fallbacks without one): the file and its plain cause.
+[[nodiscard]] QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem);
+
+class DocumentToolPage : public core::state::ConsumerWidget {
+  Q_OBJECT
+
+ public:
+  DocumentToolPage(const QString& objectPrefix, QWidget* parent);
+  ~DocumentToolPage() override;
+
+  [[nodiscard]] DocumentToolAppBar* appBar() const { return appBar_; }
+
+ signals:
+  // The page asks to be closed (its back button).
+  void backRequested();
+
+ protected:
+  // The body under the app bar.
+  [[nodiscard]] QVBoxLayout* body() const { return body_; }
+  // A text of the table in force (the fallback outside a scope).
+  [[nodiscard]] QString t(const char* key, const QString& fallback, const core::i18n::I18nArgs& args = {}) const;
+  // Null outside a scope.
+  [[nodiscard]] core::feedback::AppFeedbackNotifier* feedback() const;
+  [[nodiscard]] std::shared_ptr<DocumentFileDialogs> dialogs() const;
+  [[nodiscard]] core::async::LifetimeToken alive() const { return lifetime_.token(); }
+
+  // A caught failure in the user's language: a local file failure (or a text that is not UTF-8)
+  // names its plain cause and file, anything else is its public message.
+  [[nodiscard]] QString failureText(const std::exception_ptr& error) const;
+  // What a PDF engine result says went wrong: the file and its plain cause when it names one.
+  [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
+  [[nodiscard]] QString problemText(const PdfProblem& problem) const;
+
+  // The back button: closes unless the page holds something to ask about first.
+  virtual void requestBack() { emit backRequested(); }
+
+  // Shows the state: texts, visibility and values. Runs once per turn after a change.
+  virtual void render() = 0;
+  void updateView() final;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  DocumentToolAppBar* appBar_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+  std::optional<core::i18n::I18nService> table_;
+  core::async::Lifetime lifetime_;
+  bool shownOnce_ = false;
+};
+
+}  // namespace features::document_tools

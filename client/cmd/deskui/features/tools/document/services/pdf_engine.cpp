@@ -1,0 +1,353 @@
+#include "features/tools/document/services/pdf_engine.h"
+
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
+#include "core/file/picture_cap.h"
+#include "core/modules/module_loader.h"
+#include "features/tools/document/services/pdf_module_abi.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <numeric>
+
+namespace features::document_tools::pdf_engine {
+
+namespace {
+
+// Loaded by the first step that needs qpdf or Qt PDF, on the worker that runs it.
+const pdf_module::PdfModuleTable& pdfModule() {
+  static core::modules::LazyModule<pdf_module::PdfModuleTable> module({.fileName = pdf_module::kPdfModuleFileName,
+                                                                       .entryName = pdf_module::kPdfModuleEntryName,
+                                                                       .title = "PDF module",
+                                                                       .abiVersion = pdf_module::kPdfModuleAbiVersion});
+  return module.table();
+}
+
+// The frame of a baseline or progressive JPEG: size, components and sample precision.
+struct JpegFrame final {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  int precision = 0;
+};
+
+std::optional<JpegFrame> jpegFrame(const QByteArray& bytes) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+    return std::nullopt;
+  }
+  qsizetype i = 2;
+  while (i + 4 <= n) {
+    if (d[i] != 0xFF) {
+      return std::nullopt;
+    }
+    const unsigned char marker = d[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const int length = (d[i + 2] << 8) | d[i + 3];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 10 > n) {
+        return std::nullopt;
+      }
+      return JpegFrame{.width = (d[i + 7] << 8) | d[i + 8],
+                       .height = (d[i + 5] << 8) | d[i + 6],
+                       .components = d[i + 9],
+                       .precision = d[i + 4]};
+    }
+    if (marker == 0xD9 || marker == 0xDA) {
+      return std::nullopt;
+    }
+    i += 2 + length;
+  }
+  return std::nullopt;
+}
+
+std::string stdBytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
+QByteArray qtBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Not an image this engine reads, whatever its extension says.
+[[noreturn]] void undecodable(const QString& path, const QString& why) {
+  throw core::file::LocalFileError(core::file::LocalFailureCause::notAnExpectedFile, path,
+                                   QStringLiteral("cannot decode the image ") + path + QStringLiteral(": ") + why);
+}
+
+// A picture larger than this is refused from its header, before any pixel is decoded (the image
+// tools may have raised the toolkit's own allocation limit for the whole process).
+constexpr qint64 kMaxPdfImagePixels = core::file::kMaxPicturePixels;
+
+void refuseOversizedImage(const QSize& size, const QString& path) {
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPdfImagePixels) {
+    throw core::file::LocalFileError(core::file::LocalFailureCause::tooLarge, path,
+                                     QStringLiteral("image too large to embed: ") + path);
+  }
+}
+
+// Pixels as the reader decodes them (EXIF orientation applied): 8-bit RGB and a soft mask when
+// the image has transparency.
+void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QString& path) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  refuseOversizedImage(reader.size(), path);
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    undecodable(path, reader.errorString());
+  }
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  page.width = rgb.width();
+  page.height = rgb.height();
+  page.colourSpace = "/DeviceRGB";
+  page.dct = false;
+  page.data.reserve(static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height()) * 3);
+  for (int y = 0; y < rgb.height(); ++y) {
+    page.data.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
+  }
+  if (image.hasAlphaChannel()) {
+    const QImage mask = image.convertToFormat(QImage::Format_Alpha8);
+    page.alpha.reserve(static_cast<size_t>(mask.width()) * static_cast<size_t>(mask.height()));
+    for (int y = 0; y < mask.height(); ++y) {
+      page.alpha.append(reinterpret_cast<const char*>(mask.constScanLine(y)), static_cast<size_t>(mask.width()));
+    }
+  }
+}
+
+qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) {
+  qpdf_backend::ImagePage page;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader probe(&buffer);
+  refuseOversizedImage(probe.size(), path);
+  if (probe.format() == "jpeg") {
+    const auto frame = jpegFrame(bytes);
+    const bool plain = frame && frame->precision == 8 && (frame->components == 1 || frame->components == 3) &&
+                       probe.transformation() == QImageIOHandler::TransformationNone;
+    if (plain) {
+      // Decoding once proves the data is a readable image before it is embedded unchanged.
+      if (probe.read().isNull()) {
+        undecodable(path, probe.errorString());
+      }
+      page.data = stdBytes(bytes);
+      page.width = frame->width;
+      page.height = frame->height;
+      page.colourSpace = frame->components == 1 ? "/DeviceGray" : "/DeviceRGB";
+      page.dct = true;
+      return page;
+    }
+  }
+  decodeInto(page, bytes, path);
+  return page;
+}
+
+QString documentErrorText(PdfDocumentError::Kind kind, const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  return kind == PdfDocumentError::Kind::encrypted ? QStringLiteral("%1 已加密，需要先解密").arg(name)
+                                                   : QStringLiteral("%1 已损坏或不是有效的 PDF 文件").arg(name);
+}
+
+// qpdf's own error, as one naming the user's file.
+template <class F>
+auto namingTheFile(const QString& path, F&& step) {
+  try {
+    return step();
+  } catch (const qpdf_backend::DocumentError& e) {
+    throw PdfDocumentError(e.kind() == qpdf_backend::DocumentError::Kind::encrypted ? PdfDocumentError::Kind::encrypted
+                                                                                  : PdfDocumentError::Kind::damaged,
+                           path);
+  }
+}
+
+}  // namespace
+
+PdfDocumentError::PdfDocumentError(Kind kind, QString path)
+    : std::runtime_error(documentErrorText(kind, path).toStdString()), kind_(kind), path_(std::move(path)) {}
+
+PdfArgumentError::PdfArgumentError(const QString& message)
+    : std::invalid_argument((QStringLiteral("Invalid argument(s): ") + message).toStdString()) {}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::file::LocalFileError& e) {
+    // The plain cause, not the writer's English log text.
+    return core::feedback::localFailureText(std::nullopt, e);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("未知错误");
+  }
+}
+
+QByteArray readWholeFile(const QString& path) {
+  using core::file::FileAccess;
+  using core::file::LocalFileError;
+  const QFileInfo info(path);
+  if (!info.exists() || info.isDir()) {
+    throw LocalFileError(info.exists() ? core::file::LocalFailureCause::fileNotReadable : core::file::LocalFailureCause::fileNotFound,
+                         path, QStringLiteral("cannot read ") + path);
+  }
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+  }
+  errno = 0;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw LocalFileError(core::file::localFailureCause(errno, FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+  }
+  return bytes;
+}
+
+PdfEngineInstance::PdfEngineInstance() = default;
+PdfEngineInstance::~PdfEngineInstance() = default;
+
+pdf_module::PageSession& PdfEngineInstance::session() {
+  if (!session_) {
+    session_ = pdfModule().openSession();
+  }
+  return *session_;
+}
+
+const std::string& PdfEngineInstance::sourceBytes(const QByteArray& bytes) {
+  if (lastSource_.constData() != bytes.constData() || lastSource_.size() != bytes.size() || lastSource_.isNull()) {
+    lastSourceBytes_ = stdBytes(bytes);
+    lastSource_ = bytes;
+  }
+  return lastSourceBytes_;
+}
+
+int PdfEngineInstance::pageCount(const QByteArray& bytes, const QString& path) {
+  return namingTheFile(path, [&] { return session().pageCount(sourceBytes(bytes)); });
+}
+
+QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices, const QString& path) {
+  return namingTheFile(path, [&] {
+    return qtBytes(session().extractPages(sourceBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+  });
+}
+
+QByteArray PdfEngineInstance::merge(const QList<QByteArray>& sources) {
+  if (sources.isEmpty()) {
+    throw std::invalid_argument("nothing to merge");
+  }
+  for (const QByteArray& source : sources) {
+    const int count = openMergeInput(source);
+    QList<int> all(count);
+    std::iota(all.begin(), all.end(), 0);
+    appendMergeInput(all);
+  }
+  QByteArray merged;
+  writeMerged([&merged](const char* data, size_t size) { merged.append(data, static_cast<qsizetype>(size)); });
+  return merged;
+}
+
+int PdfEngineInstance::openMergeInput(const QByteArray& source, const QString& path) {
+  mergeInput_ = source;
+  return namingTheFile(path, [&] {
+    return session().openMergeInput(mergeInput_.constData(), static_cast<size_t>(mergeInput_.size()));
+  });
+}
+
+void PdfEngineInstance::appendMergeInput(const QList<int>& indices, const QString& path) {
+  const bool kept = namingTheFile(path, [&] {
+    return session().appendMergeInput(std::vector<int>(indices.cbegin(), indices.cend()));
+  });
+  if (kept) {
+    mergedSource_ = mergeInput_;
+    mergedPath_ = path;
+  }
+  mergeInput_ = QByteArray();
+}
+
+void PdfEngineInstance::writeMerged(const ByteSink& sink) {
+  // Only the input kept whole is still read while writing: what fails then is its damage.
+  if (mergedSource_.isNull()) {
+    session().writeMerged(sink);
+  } else {
+    namingTheFile(mergedPath_, [&] {
+      session().writeMerged(sink);
+      return 0;
+    });
+  }
+  mergedSource_ = QByteArray();
+  mergedPath_.clear();
+}
+
+QByteArray PdfEngineInstance::rotatePages(const QByteArray& source, const QMap<int, int>& angles, const QString& path) {
+  std::vector<std::pair<int, int>> list;
+  for (auto it = angles.cbegin(); it != angles.cend(); ++it) {
+    list.emplace_back(it.key(), it.value());
+  }
+  return namingTheFile(path, [&] { return qtBytes(session().rotatePages(stdBytes(source), list)); });
+}
+
+ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoints page, bool fitToPage) {
+  const double boxWidth = page.width - 2 * kImagePageMargin;
+  const double boxHeight = page.height - 2 * kImagePageMargin;
+  const double scale = std::min(boxWidth / std::max(imageWidth, 1.0), boxHeight / std::max(imageHeight, 1.0));
+  const double width = imageWidth * scale;
+  const double height = imageHeight * scale;
+  ImagePlacement p{.width = width, .height = height};
+  if (fitToPage) {
+    p.x = kImagePageMargin + (boxWidth - width) / 2;
+    p.y = kImagePageMargin + (boxHeight - height) / 2;
+  } else {
+    p.x = kImagePageMargin;
+    p.y = page.height - kImagePageMargin - height;  // top-left of the content box
+  }
+  return p;
+}
+
+ImagesPdfDocument::ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
+  for (const QString& path : paths) {
+    qpdf_backend::ImagePage page = imagePage(readWholeFile(path), path);
+    const ImagePlacement at = placeImage(page.width, page.height, size, fitToPage);
+    page.pageWidth = size.width;
+    page.pageHeight = size.height;
+    page.x = at.x;
+    page.y = at.y;
+    page.drawWidth = at.width;
+    page.drawHeight = at.height;
+    // The module comes in after the first image, so an unreadable first file is named before it.
+    if (!document_) {
+      document_ = pdfModule().openImagesDocument();
+    }
+    document_->addPage(page);
+  }
+  if (!document_) {
+    document_ = pdfModule().openImagesDocument();
+  }
+}
+
+ImagesPdfDocument::~ImagesPdfDocument() = default;
+
+void ImagesPdfDocument::write(const ByteSink& sink) { document_->write(sink); }
+
+QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {
+  ImagesPdfDocument document(paths, size, fitToPage);
+  QByteArray bytes;
+  document.write([&bytes](const char* data, size_t n) { bytes.append(data, static_cast<qsizetype>(n)); });
+  return bytes;
+}
+
+void renderAllPages(const QString& path, int width, const RenderEvents& events, QList<QByteArray>& out) {
+  pdfModule().renderAllPages(path, width, events, out);
+}
+
+}  // namespace features::document_tools::pdf_engine

@@ -1,0 +1,131 @@
+#include "features/tools/document/services/pdf_ocr_collector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace features::document_tools {
+namespace {
+
+namespace docpb = vantrel::facade::document;
+
+docpb::PDFOCREvent ocrPage(int index, const char* text, double progress = 0) {
+  docpb::PDFOCREvent event;
+  event.set_type(docpb::PDF_OCR_EVENT_TYPE_PAGE_COMPLETED);
+  event.set_page_index(index);
+  event.set_page_text(text);
+  event.set_progress(progress);
+  return event;
+}
+
+docpb::PDFOCREvent ocrOfType(docpb::PDFOCREventType type, double progress = 0) {
+  docpb::PDFOCREvent event;
+  event.set_type(type);
+  event.set_progress(progress);
+  return event;
+}
+
+docpb::PDFOCREvent ocrCompleted(const char* text) {
+  auto event = ocrOfType(docpb::PDF_OCR_EVENT_TYPE_COMPLETED);
+  event.set_text(text);
+  return event;
+}
+
+QString readOcrFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+TEST(PdfOcrCollectorTest, PagesOutOfOrderKeepArrivalInTheTextAndTheirNumbersInTheFiles) {
+  PdfOcrCollector collector;
+  std::vector<double> progress;
+  const auto sink = [&](double p) { progress.push_back(p); };
+  for (const auto& event : {ocrOfType(docpb::PDF_OCR_EVENT_TYPE_STARTED, 0), ocrPage(1, "  A \n", 0.4),
+                            ocrPage(0, "B", 1.7), ocrPage(2, " \t "), ocrOfType(docpb::PDF_OCR_EVENT_TYPE_RENDERING, 0.9),
+                            ocrCompleted("  ")}) {
+    EXPECT_TRUE(collector.take(event, sink));
+  }
+  // A progress of 0 is not forwarded; values above 1 are, for the page to clamp.
+  EXPECT_EQ(progress, (std::vector<double>{0.4, 1.7, 0.9}));
+  EXPECT_FALSE(collector.failure().has_value());
+  EXPECT_FALSE(collector.receivedNothing());
+  // A blank page adds no empty line; pages are separated by one empty line.
+  EXPECT_EQ(collector.finalText(), "A\n\nB\n");
+  EXPECT_EQ(collector.pages(), (std::map<int, QString>{{1, "B"}, {2, "A"}, {3, ""}}));
+
+  QTemporaryDir dir;
+  const QString input = dir.filePath("report.final.pdf");
+  const QString proposed = dir.filePath("out/report.final_output.txt");
+  const QString first = writePdfOcrPages(input, proposed, collector.pages());
+  EXPECT_EQ(first, dir.filePath("out/report.final_ocr"));
+  EXPECT_EQ(readOcrFile(first + "/1.txt"), "B");
+  EXPECT_EQ(readOcrFile(first + "/2.txt"), "A");
+  EXPECT_EQ(readOcrFile(first + "/3.txt"), "");
+  // A second run never writes into the first folder: the number goes before the last dot.
+  const QString second = writePdfOcrPages(input, proposed, {{1, "again"}});
+  EXPECT_EQ(second, dir.filePath("out/report_1.final_ocr"));
+  EXPECT_EQ(readOcrFile(first + "/1.txt"), "B");
+  EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList{"1.txt"});
+}
+
+TEST(PdfOcrCollectorTest, TheCompletionsOwnTextWinsOverPagesBeforeAndAfterIt) {
+  PdfOcrCollector collector;
+  collector.take(ocrPage(0, "page one"));
+  collector.take(ocrCompleted("  whole document\n"));
+  collector.take(ocrPage(1, "late page"));
+  EXPECT_EQ(collector.finalText(), "  whole document\n");  // as sent, untrimmed
+  EXPECT_EQ(collector.pages().size(), 2u);
+
+  // A completion without text takes the pages collected until then.
+  PdfOcrCollector early;
+  early.take(ocrPage(0, "one"));
+  early.take(ocrCompleted(""));
+  early.take(ocrPage(1, "two"));
+  EXPECT_EQ(early.finalText(), "one\n");
+}
+
+TEST(PdfOcrCollectorTest, AnErrorEventStopsTheReadingWithItsSafeMessageOrItsOwnText) {
+  PdfOcrCollector withError;
+  withError.take(ocrPage(0, "kept?"));
+  auto failed = ocrOfType(docpb::PDF_OCR_EVENT_TYPE_ERROR);
+  failed.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
+  failed.mutable_error()->set_message("raw node text");
+  failed.set_message("event text");
+  EXPECT_FALSE(withError.take(failed));
+  ASSERT_TRUE(withError.failure().has_value());
+  EXPECT_FALSE(withError.failure()->isEmpty());
+  EXPECT_FALSE(withError.failure()->contains("raw node text"));
+  EXPECT_FALSE(withError.failure()->contains("event text"));
+
+  PdfOcrCollector bare;
+  auto plain = ocrOfType(docpb::PDF_OCR_EVENT_TYPE_ERROR);
+  plain.set_message("page 3 unreadable");
+  EXPECT_FALSE(bare.take(plain));
+  EXPECT_EQ(bare.failure(), QStringLiteral("page 3 unreadable"));
+
+  PdfOcrCollector silent;
+  EXPECT_FALSE(silent.take(ocrOfType(docpb::PDF_OCR_EVENT_TYPE_ERROR)));
+  EXPECT_EQ(silent.failure(), QString());
+}
+
+TEST(PdfOcrCollectorTest, AStreamOfOnlyProgressGaveNoResult) {
+  PdfOcrCollector collector;
+  EXPECT_TRUE(collector.receivedNothing());
+  collector.take(ocrOfType(docpb::PDF_OCR_EVENT_TYPE_STARTED, 0.1));
+  collector.take(ocrOfType(docpb::PDF_OCR_EVENT_TYPE_PAGE_STARTED, 0.2));
+  EXPECT_TRUE(collector.receivedNothing());
+  // A blank page or a bare completion is a result, though an empty one.
+  PdfOcrCollector blank;
+  blank.take(ocrPage(0, ""));
+  EXPECT_FALSE(blank.receivedNothing());
+  PdfOcrCollector done;
+  done.take(ocrCompleted(""));
+  EXPECT_FALSE(done.receivedNothing());
+}
+
+}  // namespace
+}  // namespace features::document_tools

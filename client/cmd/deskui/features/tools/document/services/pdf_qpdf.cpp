@@ -1,0 +1,358 @@
+#include "features/tools/document/services/pdf_qpdf.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <stdexcept>
+
+namespace features::document_tools::qpdf_backend {
+
+namespace {
+
+std::unique_ptr<QPDF> quietPdf() {
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  return pdf;
+}
+
+// The writer's many small pieces, handed on in larger ones. qpdf finishes pipelines from
+// destructors, so nothing may leave it: the sink's first failure is kept and ends the handing on.
+class SinkPipeline final : public Pipeline {
+ public:
+  explicit SinkPipeline(const ByteSink& sink) : Pipeline("output", nullptr), sink_(sink) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (failure_) {
+      return;
+    }
+    pending_.append(reinterpret_cast<const char*>(data), len);
+    if (pending_.size() >= kPiece) {
+      finish();
+    }
+  }
+  void finish() noexcept override {
+    if (failure_ || pending_.empty()) {
+      return;
+    }
+    try {
+      sink_(pending_.data(), pending_.size());
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    pending_.clear();
+  }
+  [[nodiscard]] const std::exception_ptr& failure() const { return failure_; }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const ByteSink& sink_;
+  std::string pending_;
+  std::exception_ptr failure_;
+};
+
+// Decoded samples held compressed until the writer asks for them, when they come back as they
+// were: the writer then compresses them itself, so the file is the one it always wrote.
+class DeflatedSamples final : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  explicit DeflatedSamples(const std::string& samples) {
+    Pl_Buffer collected("held samples");
+    Pl_Flate deflate("held samples", &collected, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<const unsigned char*>(samples.data()), samples.size());
+    deflate.finish();
+    held_ = collected.getBufferSharedPointer();
+  }
+  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    Pl_Flate inflate("held samples", pipeline, Pl_Flate::a_inflate);
+    inflate.write(held_->getBuffer(), held_->getSize());
+    inflate.finish();
+  }
+
+ private:
+  std::shared_ptr<Buffer> held_;
+};
+
+QPDFObjectHandle imageStream(QPDF& pdf, const std::string& data, int width, int height, const char* colourSpace, bool dct) {
+  auto stream = QPDFObjectHandle::newStream(&pdf);
+  if (dct) {
+    stream.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+  } else {
+    stream.replaceStreamData(std::make_shared<DeflatedSamples>(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  }
+  auto dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  return stream;
+}
+
+// qpdf reads much of a document only when its pages are copied or written: a failure there is the
+// document's damage (or its lock), like one while opening it.
+template <class F>
+auto asDocumentError(F&& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const DocumentError&) {
+    throw;
+  } catch (const QPDFExc& e) {
+    throw DocumentError(e.getErrorCode() == qpdf_e_password ? DocumentError::Kind::encrypted : DocumentError::Kind::damaged,
+                        e.what());
+  } catch (const std::exception& e) {
+    throw DocumentError(DocumentError::Kind::damaged, e.what());
+  }
+}
+
+// A failure of the sink (the output file's) reaches the caller as it was raised; qpdf's own, which
+// come from reading what the document still holds unread, as a DocumentError.
+void writeTo(QPDF& pdf, const ByteSink& sink) {
+  SinkPipeline out(sink);
+  try {
+    asDocumentError([&] {
+      QPDFWriter writer(pdf);
+      writer.setOutputPipeline(&out);
+      writer.write();
+      out.finish();
+      return 0;
+    });
+  } catch (...) {
+    if (out.failure()) {
+      std::rethrow_exception(out.failure());
+    }
+    throw;
+  }
+  if (out.failure()) {
+    std::rethrow_exception(out.failure());
+  }
+}
+
+std::string savedBytes(QPDF& pdf) {
+  std::string bytes;
+  writeTo(pdf, [&bytes](const char* data, size_t size) { bytes.append(data, size); });
+  return bytes;
+}
+
+// Opened from memory it does not own, the page tree read under the guard: a damaged file most
+// often fails there.
+std::unique_ptr<QPDF> openDocument(const char* data, size_t size) {
+  return asDocumentError([&] {
+    auto pdf = quietPdf();
+    pdf->processMemoryFile("document", data, size);
+    (void)QPDFPageDocumentHelper(*pdf).getAllPages();
+    return pdf;
+  });
+}
+
+// The listed pages as a document of their own, as a split writes one.
+std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, const std::vector<int>& indices) {
+  auto output = quietPdf();
+  output->emptyPDF();
+  QPDFPageDocumentHelper outputPages(*output);
+  for (const int index : indices) {
+    // A page taken twice is copied once; qpdf then adds a shallow copy, so both stay in the tree.
+    outputPages.addPage(pages.at(static_cast<size_t>(index)), false);
+  }
+  return savedBytes(*output);
+}
+
+}  // namespace
+
+std::optional<std::string> repairedDocument(const std::string& path) {
+  return asDocumentError([&]() -> std::optional<std::string> {
+    auto pdf = quietPdf();
+    pdf->processFile(path.c_str());
+    (void)QPDFPageDocumentHelper(*pdf).getAllPages();
+    if (!pdf->anyWarnings()) {
+      return std::nullopt;
+    }
+    return savedBytes(*pdf);
+  });
+}
+
+struct Session::Impl {
+  std::deque<std::string> buffers;  // what the documents read from; a deque never moves them
+  std::vector<std::unique_ptr<QPDF>> documents;
+
+  // A document to read pages from, never to change: the parts of one split all come from one
+  // source, which is read once per session. Documents that are changed come from open() alone,
+  // so that a change never reaches a document another step reads.
+  QPDF& openForReading(const std::string& bytes) {
+    if (readSource && *readSource == bytes) {
+      return *readDocument;
+    }
+    readDocument = &open(bytes);
+    readSource = &buffers.back();
+    return *readDocument;
+  }
+  const std::string* readSource = nullptr;
+  QPDF* readDocument = nullptr;
+
+  QPDF& open(const std::string& bytes) {
+    buffers.push_back(bytes);
+    const std::string& kept = buffers.back();
+    documents.push_back(openDocument(kept.data(), kept.size()));
+    return *documents.back();
+  }
+
+  // The merged document reads from the first input's bytes: the caller's when it is taken whole,
+  // else these, the document of its listed pages.
+  std::string mergedBytes;
+  std::unique_ptr<QPDF> merged;
+  std::unique_ptr<QPDF> mergeInput;  // the input just opened, until its pages are in
+
+  ~Impl() {
+    mergeInput.reset();
+    merged.reset();
+    documents.clear();
+  }
+};
+
+Session::Session() : impl_(std::make_unique<Impl>()) {}
+Session::~Session() = default;
+
+int Session::pageCount(const std::string& bytes) {
+  return static_cast<int>(QPDFPageDocumentHelper(impl_->openForReading(bytes)).getAllPages().size());
+}
+
+std::string Session::extractPages(const std::string& source, const std::vector<int>& indices) {
+  QPDF& input = impl_->openForReading(source);
+  const auto pages = QPDFPageDocumentHelper(input).getAllPages();
+  for (const int index : indices) {
+    if (index < 0 || index >= static_cast<int>(pages.size())) {
+      throw std::invalid_argument("page index outside the document");
+    }
+  }
+  return asDocumentError([&] { return pagesAsDocument(pages, indices); });
+}
+
+int Session::openMergeInput(const char* data, size_t size) {
+  impl_->mergeInput = openDocument(data, size);
+  return static_cast<int>(QPDFPageDocumentHelper(*impl_->mergeInput).getAllPages().size());
+}
+
+bool Session::appendMergeInput(const std::vector<int>& indices) {
+  std::string narrowed;  // declared first: the input may read from it, so it is closed before these go
+  std::unique_ptr<QPDF> input = std::move(impl_->mergeInput);
+  if (!input) {
+    throw std::logic_error("no merge input is open");
+  }
+  const bool first = !impl_->merged;
+  {
+    const auto pages = QPDFPageDocumentHelper(*input).getAllPages();
+    bool whole = indices.size() == pages.size();
+    for (size_t k = 0; k < indices.size(); ++k) {
+      if (indices[k] < 0 || indices[k] >= static_cast<int>(pages.size())) {
+        throw std::invalid_argument("page index outside the document");
+      }
+      whole = whole && indices[k] == static_cast<int>(k);
+    }
+    if (whole && first) {
+      impl_->merged = std::move(input);
+      return true;
+    }
+    if (!whole) {
+      // A part of an input goes in as the document a split writes of it, so that the merge
+      // writes the same file it always has.
+      narrowed = asDocumentError([&] { return pagesAsDocument(pages, indices); });
+    }
+  }
+  if (!narrowed.empty()) {
+    input.reset();
+    if (first) {
+      impl_->mergedBytes = std::move(narrowed);
+      impl_->merged = openDocument(impl_->mergedBytes.data(), impl_->mergedBytes.size());
+      return false;
+    }
+    input = openDocument(narrowed.data(), narrowed.size());
+  }
+  return asDocumentError([&] {
+    // Set before the first copy: the stream data comes over now, so the input can close.
+    input->setImmediateCopyFrom(true);
+    QPDFPageDocumentHelper mergedPages(*impl_->merged);
+    for (auto& page : QPDFPageDocumentHelper(*input).getAllPages()) {
+      mergedPages.addPage(page, false);
+    }
+    return false;
+  });
+}
+
+void Session::writeMerged(const ByteSink& sink) {
+  if (!impl_->merged) {
+    throw std::invalid_argument("nothing to merge");
+  }
+  writeTo(*impl_->merged, sink);
+  impl_->merged.reset();
+  impl_->mergedBytes.clear();
+}
+
+std::string Session::rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles) {
+  QPDF& pdf = impl_->open(source);
+  return asDocumentError([&] {
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    for (const auto& [index, angle] : angles) {
+      if (index >= 0 && index < static_cast<int>(pages.size())) {
+        pages.at(static_cast<size_t>(index)).rotatePage(angle, true);
+      }
+    }
+    return savedBytes(pdf);
+  });
+}
+
+std::string pdfNumber(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  std::string s(text);
+  while (!s.empty() && s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+    const bool dot = s.back() == '.';
+    s.pop_back();
+    if (dot) {
+      break;
+    }
+  }
+  return s;
+}
+
+struct ImagesPdf::Impl {
+  std::unique_ptr<QPDF> pdf = quietPdf();
+};
+
+ImagesPdf::ImagesPdf() : impl_(std::make_unique<Impl>()) { impl_->pdf->emptyPDF(); }
+ImagesPdf::~ImagesPdf() = default;
+
+void ImagesPdf::addPage(const ImagePage& page) {
+  QPDF& pdf = *impl_->pdf;
+  auto image = imageStream(pdf, page.data, page.width, page.height, page.colourSpace.c_str(), page.dct);
+  if (!page.alpha.empty()) {
+    image.getDict().replaceKey("/SMask", imageStream(pdf, page.alpha, page.width, page.height, "/DeviceGray", false));
+  }
+  const std::string content = "q " + pdfNumber(page.drawWidth) + " 0 0 " + pdfNumber(page.drawHeight) + " " +
+                              pdfNumber(page.x) + " " + pdfNumber(page.y) + " cm /Im0 Do Q\n";
+  auto xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Im0", image);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/XObject", xobjects);
+  auto dict = QPDFObjectHandle::newDictionary();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  dict.replaceKey("/MediaBox",
+                  QPDFObjectHandle::parse("[0 0 " + pdfNumber(page.pageWidth) + " " + pdfNumber(page.pageHeight) + "]"));
+  dict.replaceKey("/Resources", resources);
+  dict.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
+}
+
+void ImagesPdf::write(const ByteSink& sink) { writeTo(*impl_->pdf, sink); }
+
+}  // namespace features::document_tools::qpdf_backend

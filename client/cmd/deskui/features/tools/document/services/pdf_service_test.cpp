@@ -1,0 +1,483 @@
+#include "features/tools/document/services/pdf_service.h"
+
+#include "features/tools/document/services/pdf_engine.h"
+#include "features/tools/document/testing/pdf_test_fixtures.h"
+
+#include <QDir>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace features::document_tools {
+namespace {
+
+using testing::await;
+using testing::pageMarks;
+using testing::pdfinfoPageSizes;
+using testing::qpdfChecks;
+using testing::qpdfPageCount;
+using testing::writeImage;
+using testing::writeNumberedPdf;
+
+class PdfServiceTest : public ::testing::Test {
+ protected:
+  QString pdf(const QString& name, int pages) {
+    const QString path = dir.filePath(name);
+    writeNumberedPdf(path, pages);
+    return path;
+  }
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+  QTemporaryDir dir;
+  PdfService& engine = PdfService::instance();
+};
+
+TEST(PageRangeParse, ReadsTheLenientGrammar) {
+  using R = QList<PageRange>;
+  const std::vector<std::pair<QString, R>> cases{
+      {"1,3-5", R{{1, 1}, {3, 5}}},
+      {" 2 - 4 , 7 ", R{{2, 4}, {7, 7}}},
+      {"5-3", R{{5, 3}}},
+      {"1-2-3,-3,3-,a,,", R{}},
+      {"", R{}},
+      {",", R{}},
+      {QString::fromUtf8("1，2"), R{}},
+      {"+4", R{{4, 4}}},
+      {"0", R{{0, 0}}},
+      {"99999999999999999999", R{}},
+      {"2,2", R{{2, 2}, {2, 2}}},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(PageRange::parse(text), expected) << text.toStdString();
+  }
+}
+
+TEST(ResolvePageIndices, SortsDeduplicatesAndClipsToTheDocument) {
+  using R = QList<PageRange>;
+  const std::vector<std::tuple<R, qint64, QList<int>>> cases{
+      {R{}, 5, {0, 1, 2, 3, 4}},
+      {R{{5, 3}, {1, 1}}, 5, {0, 2, 3, 4}},
+      {R{{4, 9}}, 5, {3, 4}},
+      {R{{0, 0}, {7, 8}}, 5, {}},
+      {R{{2, 2}, {2, 2}}, 5, {1}},
+      {R{{1, 1000000000}}, 5, {0, 1, 2, 3, 4}},
+      {R{{1, 9000000000000000000}}, 3, {0, 1, 2}},
+      {R{}, 0, {}},
+  };
+  for (const auto& [ranges, count, expected] : cases) {
+    EXPECT_EQ(PdfService::resolvePageIndices(ranges, count), expected);
+  }
+}
+
+TEST_F(PdfServiceTest, GetInfoCountsPagesAndReportsWhatIsNotAPdf) {
+  const QString five = pdf("five.pdf", 5);
+  const PdfResult info = await(engine.getInfo(five));
+  ASSERT_TRUE(info.success);
+  EXPECT_EQ(info.pageCount, 5);
+  EXPECT_EQ(info.fileSize, QFileInfo(five).size());
+
+  QFile text(path("notes.pdf"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("plain text, not a PDF");
+  text.close();
+  const PdfResult bad = await(engine.getInfo(text.fileName()));
+  EXPECT_FALSE(bad.success);
+  EXPECT_TRUE(bad.error->startsWith(QString::fromUtf8("读取 PDF 失败: ")));
+  EXPECT_FALSE(await(engine.getInfo(path("missing.pdf"))).success);
+}
+
+TEST_F(PdfServiceTest, MergeTakesRangesInDocumentOrderThenWholeFiles) {
+  const QString a = pdf("a.pdf", 4);
+  const QString b = pdf("b.pdf", 2);
+  QList<std::pair<qint64, qint64>> progress;
+  const PdfResult r = await(engine.mergeInputs({{a, PageRange::parse("3-1")}, {b, {}}, {a, PageRange::parse("4,2,4")}},
+                                               [&](qint64 d, qint64 t) { progress.append({d, t}); }, path("out/merged.pdf")));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_EQ(r.pageCount, 3 + 2 + 2);
+  EXPECT_EQ(*r.outputPath, path("out/merged.pdf"));
+  EXPECT_EQ(r.fileSize, QFileInfo(*r.outputPath).size());
+  EXPECT_TRUE(qpdfChecks(*r.outputPath));
+  EXPECT_EQ(qpdfPageCount(*r.outputPath), 7);
+  EXPECT_EQ(pageMarks(*r.outputPath), (QList<int>{1, 2, 3, 1, 2, 2, 4}));
+  EXPECT_EQ(progress, (QList<std::pair<qint64, qint64>>{{1, 3}, {2, 3}, {3, 3}}));
+
+  // The same name again is never overwritten.
+  const PdfResult again = await(engine.mergeInputs({{b, {}}}, {}, path("out/merged.pdf")));
+  ASSERT_TRUE(again.success);
+  EXPECT_EQ(*again.outputPath, path("out/merged_1.pdf"));
+  EXPECT_EQ(qpdfPageCount(path("out/merged.pdf")), 7);
+
+  // One file three times over: three copies of its pages, each file read on its own.
+  const PdfResult thrice = await(engine.mergeInputs({{b, {}}, {b, {}}, {b, {}}}, {}, path("out/thrice.pdf")));
+  ASSERT_TRUE(thrice.success) << thrice.error.value_or(QString()).toStdString();
+  EXPECT_EQ(thrice.pageCount, 6);
+  EXPECT_TRUE(qpdfChecks(*thrice.outputPath));
+  EXPECT_EQ(pageMarks(*thrice.outputPath), (QList<int>{1, 2, 1, 2, 1, 2}));
+}
+
+TEST_F(PdfServiceTest, MergeFailuresWriteNothing) {
+  const QString a = pdf("a.pdf", 3);
+  const PdfResult beyond = await(engine.mergeInputs({{a, {}}, {a, PageRange::parse("5-9")}}, {}, path("m.pdf")));
+  EXPECT_FALSE(beyond.success);
+  EXPECT_EQ(*beyond.error, QString::fromUtf8("合并 PDF 失败: Invalid argument(s): a.pdf 没有有效的页面范围"));
+  EXPECT_FALSE(QFile::exists(path("m.pdf")));
+
+  EXPECT_EQ(*await(engine.mergeInputs({}, {}, path("m.pdf"))).error, QString::fromUtf8("没有要合并的文件"));
+  const PdfResult unreadable = await(engine.mergeInputs({{a, {}}, {path("gone.pdf"), {}}}, {}, path("m.pdf")));
+  EXPECT_TRUE(unreadable.error->startsWith(QString::fromUtf8("合并 PDF 失败: ")));
+  EXPECT_FALSE(QFile::exists(path("m.pdf")));
+}
+
+TEST_F(PdfServiceTest, SplitByPageCountWritesPartsAndReportsProgress) {
+  const QString input = pdf("base.pdf", 7);
+  QList<std::pair<qint64, qint64>> progress;
+  const PdfResult r = await(engine.split(input, PdfSplitMode::byPageCount,
+                                         [&](qint64 d, qint64 t) { progress.append({d, t}); }, path("parts"), 3, std::nullopt));
+  ASSERT_TRUE(r.success);
+  EXPECT_EQ(r.pageCount, 3);
+  EXPECT_FALSE(r.hasWarnings());
+  const QStringList expected{path("parts/base_part_1.pdf"), path("parts/base_part_2.pdf"), path("parts/base_part_3.pdf")};
+  EXPECT_EQ(*r.outputFiles, expected);
+  EXPECT_EQ(pageMarks(expected[0]), (QList<int>{1, 2, 3}));
+  EXPECT_EQ(pageMarks(expected[2]), (QList<int>{7}));
+  for (const auto& f : expected) {
+    EXPECT_TRUE(qpdfChecks(f));
+  }
+  EXPECT_EQ(progress, (QList<std::pair<qint64, qint64>>{{3, 7}, {6, 7}, {7, 7}}));
+
+  EXPECT_EQ(*await(engine.split(input, PdfSplitMode::byPageCount, {}, path("zero"), 0, std::nullopt)).error,
+            QString::fromUtf8("每份页数必须大于 0"));
+  EXPECT_FALSE(QDir(path("zero")).exists());
+  // A huge count is one part, not an overflow.
+  const PdfResult one = await(engine.split(input, PdfSplitMode::byPageCount, {}, path("one"), 9000000000000000000, std::nullopt));
+  EXPECT_EQ(one.outputFiles->size(), 1);
+}
+
+TEST_F(PdfServiceTest, SplitEveryPageIgnoresPagesPerFileAndNeverOverwrites) {
+  const QString input = pdf("base.pdf", 2);
+  QDir().mkpath(path("pages"));
+  QFile existing(path("pages/base_page_1.pdf"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("keep");
+  existing.close();
+  const PdfResult r = await(engine.split(input, PdfSplitMode::everyPage, {}, path("pages"), 0, std::nullopt));
+  ASSERT_TRUE(r.success);
+  EXPECT_EQ(*r.outputFiles, (QStringList{path("pages/base_page_1_1.pdf"), path("pages/base_page_2.pdf")}));
+  QFile kept(existing.fileName());
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+}
+
+TEST_F(PdfServiceTest, SplitByRangeNamesFilesByRangeAndWarnsOfSkippedPages) {
+  const QString input = pdf("base.pdf", 5);
+  QList<std::pair<qint64, qint64>> progress;
+  const PdfResult r = await(engine.split(input, PdfSplitMode::byRange, [&](qint64 d, qint64 t) { progress.append({d, t}); },
+                                         path("r"), 1, QList<PageRange>{{2, 4}, {6, 9}, {5, 3}, {4, 7}}));
+  ASSERT_TRUE(r.success);
+  EXPECT_EQ(*r.outputFiles, (QStringList{path("r/base_2-4.pdf"), path("r/base_5-3.pdf"), path("r/base_4-7.pdf")}));
+  EXPECT_EQ(pageMarks(path("r/base_5-3.pdf")), (QList<int>{3, 4, 5}));
+  EXPECT_EQ(pageMarks(path("r/base_4-7.pdf")), (QList<int>{4, 5}));
+  EXPECT_EQ(r.warnings, (QStringList{QString::fromUtf8("范围 6-9 没有有效页面"), QString::fromUtf8("范围 4-7 跳过无效页面：6, 7")}));
+  EXPECT_EQ(progress.last(), (std::pair<qint64, qint64>{4, 4}));
+
+  // A range far beyond the document walks only its pages and keeps its warning short.
+  const PdfResult huge = await(engine.split(input, PdfSplitMode::byRange, {}, path("h"), 1,
+                                            QList<PageRange>{{4, 9000000000000000000}}));
+  ASSERT_TRUE(huge.success);
+  EXPECT_EQ(pageMarks(huge.outputFiles->first()), (QList<int>{4, 5}));
+  EXPECT_EQ(huge.warnings.first(), QString::fromUtf8("范围 4-9000000000000000000 跳过无效页面：6, 7, 8, …, 9000000000000000000"));
+
+  EXPECT_EQ(*await(engine.split(input, PdfSplitMode::byRange, {}, path("empty"), 1, QList<PageRange>{})).error,
+            QString::fromUtf8("未指定页面范围"));
+  EXPECT_TRUE(QDir(path("empty")).exists());
+  const PdfResult none = await(engine.split(input, PdfSplitMode::byRange, {}, path("n"), 1, QList<PageRange>{{8, 9}}));
+  EXPECT_EQ(*none.error, QString::fromUtf8("没有成功拆分任何页面：范围 8-9 没有有效页面"));
+}
+
+TEST_F(PdfServiceTest, SplitOfAFileWithoutPagesCreatesNoFolder) {
+  QFile notPdf(path("x.pdf"));
+  ASSERT_TRUE(notPdf.open(QIODevice::WriteOnly));
+  notPdf.write("nope");
+  notPdf.close();
+  const PdfResult r = await(engine.split(notPdf.fileName(), PdfSplitMode::everyPage, {}, path("out"), 1, std::nullopt));
+  EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("拆分 PDF 失败: ")));
+  EXPECT_FALSE(QDir(path("out")).exists());
+}
+
+TEST_F(PdfServiceTest, ExtractKeepsOrderAndRepeatsAndWarnsOfInvalidNumbers) {
+  const QString input = pdf("five.pdf", 5);
+  const PdfResult r = await(engine.extractPages(input, path("picked.pdf"), {3, 1, 3, 9}));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_EQ(r.pageCount, 3);
+  EXPECT_EQ(r.warnings, QStringList{QString::fromUtf8("忽略无效页码：9")});
+  EXPECT_EQ(r.fileSize, QFileInfo(path("picked.pdf")).size());
+  EXPECT_TRUE(qpdfChecks(path("picked.pdf")));
+  EXPECT_EQ(qpdfPageCount(path("picked.pdf")), 3);
+  EXPECT_EQ(pageMarks(path("picked.pdf")), (QList<int>{3, 1, 3}));
+
+  EXPECT_EQ(*await(engine.extractPages(input, path("none.pdf"), {0, 6})).error, QString::fromUtf8("没有有效的页码可提取"));
+  EXPECT_FALSE(QFile::exists(path("none.pdf")));
+}
+
+TEST_F(PdfServiceTest, RotateTurnsEveryPage) {
+  const QString input = pdf("four.pdf", 4);
+  const PdfResult r = await(engine.rotatePages(90, input, path("turned.pdf")));
+  ASSERT_TRUE(r.success);
+  EXPECT_EQ(r.pageCount, 4);
+  EXPECT_TRUE(qpdfChecks(path("turned.pdf")));
+  EXPECT_EQ(testing::pdfinfoRotations(path("turned.pdf")), (QList<int>{90, 90, 90, 90}));
+  EXPECT_TRUE(await(engine.rotatePages(45, input, path("odd.pdf"))).error->startsWith(QString::fromUtf8("旋转页面失败: ")));
+  EXPECT_FALSE(QFile::exists(path("odd.pdf")));
+}
+
+QString contentStreams(const QString& pdfPath) {
+  QProcess p;
+  p.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdfPath, QStringLiteral("-")});
+  p.waitForFinished(60000);
+  return QString::fromLatin1(p.readAllStandardOutput());
+}
+
+TEST_F(PdfServiceTest, ImagesToPdfPlacesEachImageInsideTwentyPointMargins) {
+  writeImage(path("square.png"), 100, 100, "PNG");
+  writeImage(path("photo.jpg"), 300, 200, "JPEG");
+  const PdfResult centred = await(engine.imagesToPdf(true, {path("square.png")}, path("a4.pdf"), PdfImagePageSize::a4));
+  ASSERT_TRUE(centred.success) << centred.error.value_or(QString()).toStdString();
+  EXPECT_EQ(centred.pageCount, 1);
+  EXPECT_TRUE(qpdfChecks(path("a4.pdf")));
+  EXPECT_EQ(pdfinfoPageSizes(path("a4.pdf")), QStringList{"595.276 x 841.89"});
+  EXPECT_TRUE(contentStreams(path("a4.pdf")).contains("555.275591 0 0 555.275591 20 143.307087 cm"));
+
+  const PdfResult corner = await(engine.imagesToPdf(false, {path("square.png")}, path("corner.pdf"), PdfImagePageSize::a4));
+  ASSERT_TRUE(corner.success);
+  EXPECT_TRUE(contentStreams(path("corner.pdf")).contains("555.275591 0 0 555.275591 20 266.614173 cm"));
+
+  const PdfResult letter = await(engine.imagesToPdf(
+      false, {path("square.png"), path("photo.jpg"), path("square.png")}, path("letter.pdf"), PdfImagePageSize::letter));
+  ASSERT_TRUE(letter.success);
+  EXPECT_EQ(letter.pageCount, 3);
+  EXPECT_EQ(pdfinfoPageSizes(path("letter.pdf")), (QStringList{"612 x 792", "612 x 792", "612 x 792"}));
+  // The JPEG goes in as it was encoded.
+  EXPECT_TRUE(contentStreams(path("letter.pdf")).contains("/DCTDecode"));
+}
+
+// Each image is compressed into the document as it comes in: what a page shows must still be the
+// image's own pixels, its transparency over the paper, and a grey JPEG stays grey.
+TEST_F(PdfServiceTest, ImagesToPdfShowsEachImagesOwnPixels) {
+  QImage halves(200, 100, QImage::Format_ARGB32);
+  halves.fill(Qt::transparent);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      halves.setPixel(x, y, qRgba(200, 30, 40, 255));
+    }
+  }
+  ASSERT_TRUE(halves.save(path("halves.png")));
+  QImage grey(200, 100, QImage::Format_Grayscale8);
+  grey.fill(QColor(64, 64, 64));
+  ASSERT_TRUE(grey.save(path("grey.jpg"), "JPEG", 95));
+  QImage green(200, 100, QImage::Format_RGB32);
+  green.fill(QColor(30, 160, 90));
+  ASSERT_TRUE(green.save(path("green.png")));
+
+  const PdfResult r = await(engine.imagesToPdf(true, {path("halves.png"), path("grey.jpg"), path("green.png")},
+                                               path("pixels.pdf"), PdfImagePageSize::a4));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_TRUE(qpdfChecks(path("pixels.pdf")));
+  const QList<QByteArray> pages = await(engine.renderAllPages(path("pixels.pdf"), {}, 595));
+  ASSERT_EQ(pages.size(), 3);
+  // At one pixel per point, a 2:1 image fills the width between the margins, centred: its left
+  // quarter is near x 160, its right quarter near x 436, its middle row near y 421.
+  const auto near = [](QColor got, QColor want) {
+    return std::abs(got.red() - want.red()) <= 6 && std::abs(got.green() - want.green()) <= 6 &&
+           std::abs(got.blue() - want.blue()) <= 6;
+  };
+  struct Expected {
+    QColor left;
+    QColor right;
+  };
+  const Expected expected[] = {{QColor(200, 30, 40), Qt::white}, {QColor(64, 64, 64), QColor(64, 64, 64)},
+                               {QColor(30, 160, 90), QColor(30, 160, 90)}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QImage page = QImage::fromData(pages.at(i), "PNG");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(near(page.pixelColor(160, 421), expected[i].left)) << page.pixelColor(160, 421).name().toStdString();
+    EXPECT_TRUE(near(page.pixelColor(436, 421), expected[i].right)) << page.pixelColor(436, 421).name().toStdString();
+    EXPECT_TRUE(near(page.pixelColor(300, 100), Qt::white));  // above the image
+  }
+}
+
+// The document goes into the output file piece by piece: a write that fails on the way is the
+// output's failure (named by its path), never the document's, and leaves no file behind.
+TEST_F(PdfServiceTest, AnOutputThatFillsUpOnTheWayIsNamedAndRemoved) {
+  QImage noise(600, 400, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      noise.setPixel(x, y, seed >> 8);
+    }
+  }
+  ASSERT_TRUE(noise.save(path("noise.png")));
+  ASSERT_TRUE(await(engine.imagesToPdf(true, {path("noise.png")}, path("noise.pdf"), PdfImagePageSize::a4)).success);
+  const QString numbered = pdf("numbered.pdf", 2);
+  ASSERT_GT(QFileInfo(path("noise.pdf")).size(), 256 * 1024);
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const PdfResult images = await(engine.imagesToPdf(true, {path("noise.png")}, path("images.pdf"), PdfImagePageSize::a4));
+  const PdfResult merged = await(engine.mergeInputs({{path("noise.pdf"), {}}, {numbered, {}}}, {}, path("merged.pdf")));
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+
+  const std::pair<PdfResult, QString> cases[] = {{images, path("images.pdf")}, {merged, path("merged.pdf")}};
+  for (const auto& [result, output] : cases) {
+    SCOPED_TRACE(output.toStdString());
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = output,
+                                          .cause = core::file::LocalFailureCause::tooLarge}));
+    EXPECT_FALSE(QFile::exists(output));
+  }
+}
+
+TEST_F(PdfServiceTest, ImagesToPdfFailsWholeOnAnUndecodableImage) {
+  writeImage(path("a.png"), 10, 10, "PNG");
+  QFile fake(path("b.png"));
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write("not an image at all");
+  fake.close();
+  const PdfResult r = await(engine.imagesToPdf(true, {path("a.png"), path("b.png"), path("a.png")}, path("out.pdf"),
+                                               PdfImagePageSize::a4));
+  EXPECT_FALSE(r.success);
+  EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("图片转 PDF 失败: "))) << r.error->toStdString();
+  EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = path("b.png"),
+                                   .cause = core::file::LocalFailureCause::notAnExpectedFile}));
+  EXPECT_FALSE(QFile::exists(path("out.pdf")));
+}
+
+// A picture whose header claims more pixels than the engine embeds is refused from the header,
+// named as too large, and nothing is written.
+TEST_F(PdfServiceTest, ImagesToPdfRefusesAPictureTooLargeFromItsHeader) {
+  // A real one-pixel PNG whose header then claims 60000 × 60000 pixels (its checksum made again).
+  QByteArray png;
+  {
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB32).save(&out, "PNG");
+  }
+  for (const int at : {16, 20}) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((60000U >> (24 - 8 * i)) & 0xFF);
+  }
+  quint32 crc = 0xFFFFFFFFU;
+  for (int i = 12; i < 29; ++i) {
+    crc ^= static_cast<quint8>(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  QFile huge(path("huge.png"));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  huge.write(png);
+  huge.close();
+  writeImage(path("a.png"), 10, 10, "PNG");
+  const PdfResult r = await(engine.imagesToPdf(true, {path("a.png"), path("huge.png")}, path("out.pdf"),
+                                               PdfImagePageSize::a4));
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.problem, (PdfProblem{.kind = PdfProblem::Kind::local, .path = path("huge.png"),
+                                   .cause = core::file::LocalFailureCause::tooLarge}));
+  EXPECT_FALSE(QFile::exists(path("out.pdf")));
+}
+
+// A failure names the user's file and what is wrong with it: never qpdf's own name for the
+// document, never a library's English text.
+TEST_F(PdfServiceTest, FailuresNameTheUsersFileAndWhatIsWrongWithIt) {
+  using Kind = PdfProblem::Kind;
+  using core::file::LocalFailureCause;
+  const QString locked = path("locked.pdf");
+  testing::writeEncryptedPdf(locked, 3, QStringLiteral("secret"));
+  QFile damaged(path("damaged.pdf"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("%PDF-1.7\nnot really\n");
+  damaged.close();
+  ASSERT_TRUE(QDir().mkpath(path("folder.pdf")));
+  struct Case {
+    QString input;
+    PdfProblem problem;
+  };
+  const Case cases[] = {
+      {locked, {.kind = Kind::encrypted, .path = locked}},
+      {damaged.fileName(), {.kind = Kind::damaged, .path = damaged.fileName()}},
+      {path("missing.pdf"), {.kind = Kind::local, .path = path("missing.pdf"), .cause = LocalFailureCause::fileNotFound}},
+      {path("folder.pdf"), {.kind = Kind::local, .path = path("folder.pdf"), .cause = LocalFailureCause::fileNotReadable}},
+  };
+  const QString good = pdf("good.pdf", 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.toStdString());
+    const PdfResult info = await(engine.getInfo(c.input));
+    EXPECT_FALSE(info.success);
+    EXPECT_EQ(info.problem, c.problem);
+    const PdfResult merged = await(engine.mergeInputs({{good, {}}, {c.input, {}}}, {}, path("merged.pdf")));
+    EXPECT_FALSE(merged.success);
+    EXPECT_EQ(merged.problem, c.problem);
+    ASSERT_TRUE(merged.error);
+    EXPECT_FALSE(merged.error->contains(QStringLiteral("input.pdf"))) << merged.error->toStdString();
+    if (c.problem.kind != Kind::local) {
+      EXPECT_TRUE(merged.error->contains(QFileInfo(c.input).fileName())) << merged.error->toStdString();
+    }
+    EXPECT_EQ(await(engine.split(c.input, PdfSplitMode::everyPage, {}, path("parts"), 1, std::nullopt)).problem, c.problem);
+    EXPECT_EQ(await(engine.extractPages(c.input, path("some.pdf"), {1})).problem, c.problem);
+    EXPECT_EQ(await(engine.rotatePages(90, c.input, path("turned.pdf"))).problem, c.problem);
+  }
+  EXPECT_FALSE(QFile::exists(path("merged.pdf")));
+
+  // An output that cannot be written: a name over 255 bytes, a folder that takes no file. A split
+  // stops at its first part instead of failing every page alike.
+  const QString longName = path(QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"));
+  const PdfResult named = await(engine.extractPages(good, longName, {1}));
+  EXPECT_FALSE(named.success);
+  EXPECT_EQ(named.problem, (PdfProblem{.kind = Kind::local, .path = longName, .cause = LocalFailureCause::nameTooLong}));
+  const QString readOnly = testing::unwritableFolder(dir.path());
+  if (!readOnly.isEmpty()) {
+    const PdfResult split = await(engine.split(pdf("ten.pdf", 10), PdfSplitMode::everyPage, {}, readOnly, 1, std::nullopt));
+    EXPECT_FALSE(split.success);
+    ASSERT_TRUE(split.problem);
+    EXPECT_EQ(split.problem->kind, Kind::local);
+    EXPECT_EQ(split.problem->cause, LocalFailureCause::folderNotWritable);
+    EXPECT_EQ(split.error->count(QStringLiteral("页失败")), 1) << split.error->toStdString();
+    EXPECT_FALSE(split.error->contains(QStringLiteral("Permission denied"))) << split.error->toStdString();
+  }
+}
+
+TEST_F(PdfServiceTest, RenderAllPagesGivesOneWhiteBackedImagePerPage) {
+  const QString input = pdf("five.pdf", 5);
+  QList<std::pair<qint64, qint64>> progress;
+  const QList<QByteArray> images =
+      await(engine.renderAllPages(input, [&](qint64 d, qint64 t) { progress.append({d, t}); }, 150));
+  ASSERT_EQ(images.size(), 5);
+  const QImage first = QImage::fromData(images.first(), "PNG");
+  EXPECT_EQ(first.width(), 150);
+  EXPECT_EQ(first.height(), 212);  // 150 × 841.89 / 595.28, whole pixels
+  EXPECT_EQ(first.pixelColor(first.width() - 1, first.height() - 1), QColor(Qt::white));
+  EXPECT_EQ(progress.size(), 5);
+  EXPECT_EQ(progress.last(), (std::pair<qint64, qint64>{5, 5}));
+
+  progress.clear();
+  EXPECT_TRUE(await(engine.renderAllPages(path("missing.pdf"), [&](qint64 d, qint64 t) { progress.append({d, t}); }, 150)).isEmpty());
+  EXPECT_TRUE(progress.isEmpty());
+}
+
+}  // namespace
+}  // namespace features::document_tools

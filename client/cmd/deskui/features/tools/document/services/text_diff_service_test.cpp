@@ -1,0 +1,175 @@
+#include "features/tools/document/services/text_diff_service.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace features::document_tools {
+namespace {
+
+using B = DiffBlock;
+using D = DiffType;
+
+DiffResult cmp(const char* a, const char* b) { return TextDiffService::instance().compareTexts(QString::fromUtf8(a), QString::fromUtf8(b)); }
+
+TEST(TextDiffService, BlocksCountsAndSimilarity) {
+  const DiffResult same = cmp("a\nb", "a\nb");
+  EXPECT_EQ(same.leftBlocks, (QList<B>{{D::same, "a", 1, 1}, {D::same, "b", 2, 2}}));
+  EXPECT_EQ(same.unchangedLines, 2);
+  EXPECT_EQ(same.similarity, 1.0);
+
+  const DiffResult modified = cmp("a\nb\nc", "a\nx\nc");
+  EXPECT_EQ(modified.leftBlocks, (QList<B>{{D::same, "a", 1, 1}, {D::modified, "b", 2, 2}, {D::same, "c", 3, 3}}));
+  EXPECT_EQ(modified.rightBlocks, (QList<B>{{D::same, "a", 1, 1}, {D::modified, "x", 2, 2}, {D::same, "c", 3, 3}}));
+  EXPECT_EQ(modified.modifiedLines, 1);
+  EXPECT_DOUBLE_EQ(modified.similarity, 2.0 / 3.0);
+
+  const DiffResult added = cmp("a\nb", "a\nb\nc");
+  EXPECT_EQ(added.rightBlocks.last(), (B{D::added, "c", 3, 3}));
+  EXPECT_EQ(added.addedLines, 1);
+
+  const DiffResult removed = cmp("a\nb\nc\nd", "a\nd");
+  EXPECT_EQ(removed.leftBlocks.at(1), (B{D::removed, "b\nc", 2, 3}));
+  EXPECT_DOUBLE_EQ(removed.similarity, 0.5);
+
+  // The tie rule keeps b: a is removed on the left and added on the right.
+  const DiffResult swapped = cmp("a\nb", "b\na");
+  EXPECT_EQ(swapped.leftBlocks, (QList<B>{{D::removed, "a", 1, 1}, {D::same, "b", 2, 2}}));
+  EXPECT_EQ(swapped.rightBlocks, (QList<B>{{D::same, "b", 1, 1}, {D::added, "a", 2, 2}}));
+
+  EXPECT_EQ(cmp("a\n", "a").leftBlocks.last(), (B{D::removed, "", 2, 2}));
+  const DiffResult gap = cmp("a\nb\nc", "x\ny");
+  EXPECT_EQ(gap.leftBlocks, (QList<B>{{D::modified, "a\nb", 1, 2}, {D::removed, "c", 3, 3}}));
+  EXPECT_EQ(gap.similarity, 0.0);
+  EXPECT_EQ(cmp("", "").similarity, 1.0);
+  EXPECT_EQ(cmp("a\r\nb\r\nc", "a\nb\nc").unchangedLines, 1);
+}
+
+TEST(TextDiffService, BlockTextFormForLogs) {
+  const B block{D::same, QString(60, u'x'), 3, 4};
+  EXPECT_EQ(block.toString(), "DiffBlock(type: DiffType.same, lines: 3-4, content: " + QString(50, u'x') + "...)");
+}
+
+TEST(TextDiffService, RefusesATableThatWouldNotFitInsteadOfFailingMidway) {
+  QStringList a;
+  QStringList b;
+  for (int i = 0; i < 40000; ++i) {
+    a.append(QStringLiteral("l%1").arg(i));
+    b.append(QStringLiteral("r%1").arg(i));
+  }
+  EXPECT_THROW((void)TextDiffService::instance().compareTexts(a.join(u'\n'), b.join(u'\n')), DiffTooLargeError);
+  // A long common end costs no table.
+  EXPECT_NO_THROW((void)TextDiffService::instance().compareTexts("x\n" + a.join(u'\n'), "y\n" + a.join(u'\n')));
+}
+
+// The rule as written: the whole (n+1) x (m+1) table, then the back-tracking with its tie rule.
+QList<LcsMatch> plainLcs(const QStringList& a, const QStringList& b) {
+  const qsizetype n = a.size();
+  const qsizetype m = b.size();
+  std::vector<std::vector<int>> table(size_t(n) + 1, std::vector<int>(size_t(m) + 1, 0));
+  for (qsizetype i = 1; i <= n; ++i) {
+    for (qsizetype j = 1; j <= m; ++j) {
+      table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+    }
+  }
+  QList<LcsMatch> out;
+  qsizetype i = n;
+  qsizetype j = m;
+  while (i > 0 && j > 0) {
+    if (a[i - 1] == b[j - 1]) {
+      out.prepend({i - 1, j - 1, a[i - 1]});
+      --i;
+      --j;
+    } else if (table[i][j - 1] < table[i - 1][j]) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+  return out;
+}
+
+// Random texts of every shape the table meets: few distinct lines (many ties), more columns than
+// one machine word, edits of one text (a narrow band), common ends and beginnings.
+TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
+  QRandomGenerator rng(2024);
+  auto randomLines = [&rng](int count, int alphabet) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines.append(QString::number(rng.bounded(alphabet)));
+    return lines;
+  };
+  for (int round = 0; round < 250; ++round) {
+    const int alphabet = rng.bounded(1, round % 3 == 0 ? 4 : 40);
+    QStringList a = randomLines(rng.bounded(0, 300), alphabet);
+    QStringList b;
+    if (round % 2 == 0) {
+      b = randomLines(rng.bounded(0, 300), alphabet);
+    } else {
+      // An edited copy: some lines changed, dropped or added.
+      for (const QString& line : a) {
+        switch (rng.bounded(10)) {
+          case 0: b.append(QString::number(rng.bounded(alphabet))); break;
+          case 1: break;
+          case 2: b.append(line); b.append(QString::number(rng.bounded(alphabet))); break;
+          default: b.append(line);
+        }
+      }
+    }
+    if (round % 5 == 0) {
+      const QStringList common = randomLines(rng.bounded(1, 70), alphabet);
+      a = common + a + common;
+      b = common + b + common;
+    }
+    const auto expected = plainLcs(a, b);
+    const auto actual = TextDiffService::instance().longestCommonSubsequence(a, b);
+    ASSERT_EQ(actual.size(), expected.size()) << round;
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(actual[k].leftIndex, expected[k].leftIndex) << round << " match " << k;
+      ASSERT_EQ(actual[k].rightIndex, expected[k].rightIndex) << round << " match " << k;
+      ASSERT_EQ(actual[k].line, expected[k].line) << round;
+    }
+  }
+}
+
+// The number of lines diff --minimal keeps in common: the length of a longest common subsequence.
+qint64 commonLinesOfDiff(const QString& dir, const QStringList& a, const QStringList& b) {
+  QFile fa(dir + "/a.txt");
+  QFile fb(dir + "/b.txt");
+  fa.open(QIODevice::WriteOnly);
+  fb.open(QIODevice::WriteOnly);
+  fa.write(a.isEmpty() ? QByteArray() : (a.join(u'\n') + u'\n').toUtf8());
+  fb.write(b.isEmpty() ? QByteArray() : (b.join(u'\n') + u'\n').toUtf8());
+  fa.close();
+  fb.close();
+  QProcess p;
+  p.start("diff", {"--minimal", "--unchanged-line-format=U\n", "--old-line-format=", "--new-line-format=", fa.fileName(),
+                   fb.fileName()});
+  p.waitForFinished(60000);
+  return p.readAllStandardOutput().count('U');
+}
+
+TEST(TextDiffService, CommonLinesMatchDiffMinimalOnRandomTexts) {
+  QTemporaryDir dir;
+  QRandomGenerator rng(42);
+  for (int round = 0; round < 30; ++round) {
+    QStringList a;
+    QStringList b;
+    const int n = rng.bounded(0, 60);
+    const int m = rng.bounded(0, 60);
+    const int alphabet = rng.bounded(2, 8);
+    for (int i = 0; i < n; ++i) a.append(QString(QChar(u'a' + rng.bounded(alphabet))));
+    for (int i = 0; i < m; ++i) b.append(QString(QChar(u'a' + rng.bounded(alphabet))));
+    const DiffResult r = TextDiffService::instance().compareTexts(a.join(u'\n'), b.join(u'\n'));
+    EXPECT_EQ(r.unchangedLines, commonLinesOfDiff(dir.path(), a, b)) << round;
+    EXPECT_EQ(r.removedLines + r.modifiedLines + r.unchangedLines, a.size());
+    EXPECT_EQ(r.addedLines + r.modifiedLines + r.unchangedLines, b.size());
+  }
+}
+
+}  // namespace
+}  // namespace features::document_tools

@@ -1,0 +1,157 @@
+#include "features/tools/document/testing/pdf_test_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtPdf/QPdfDocument>
+
+#include <stdexcept>
+
+namespace features::document_tools::testing {
+
+namespace {
+
+QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) {
+    throw std::runtime_error(("tool did not finish: " + program).toStdString());
+  }
+  if (exitCode != nullptr) {
+    *exitCode = p.exitCode();
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Page n is marked by a black bar whose width is n tenths of an inch from the left edge.
+constexpr int kMarkUnit = 36;
+
+}  // namespace
+
+void writeEncryptedPdf(const QString& path, int pages, const QString& password) {
+  const QString plain = path + QStringLiteral(".plain.pdf");
+  writeNumberedPdf(plain, pages);
+  int code = -1;
+  (void)runTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--encrypt"), password, password, QStringLiteral("256"), QStringLiteral("--"), plain, path}, &code);
+  QFile::remove(plain);
+  if (code != 0) {
+    throw std::runtime_error("qpdf could not encrypt the fixture");
+  }
+}
+
+void writeEmptyPdf(const QString& path) {
+  int code = -1;
+  (void)runTool(QStringLiteral("qpdf"), {QStringLiteral("--empty"), path}, &code);
+  if (code != 0) {
+    throw std::runtime_error("qpdf could not write an empty PDF");
+  }
+}
+
+QString unwritableFolder(const QString& scratch) {
+  const QString folder = QDir(scratch).filePath(QStringLiteral("read_only"));
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const auto refuses = [](const QString& dir) {
+    QFile probe(QDir(dir).filePath(QStringLiteral("probe.tmp")));
+    if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      probe.close();
+      probe.remove();
+      return false;
+    }
+    return QFileInfo(dir).isDir();
+  };
+  if (refuses(folder)) {
+    return folder;
+  }
+  // Root writes anywhere it may change permissions; sysfs still refuses new files.
+  return refuses(QStringLiteral("/sys/kernel")) ? QStringLiteral("/sys/kernel") : QString();
+}
+
+void writeNumberedPdf(const QString& path, int pages) {
+  QPdfWriter writer(path);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setResolution(72);
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter(&writer);
+  for (int n = 1; n <= pages; ++n) {
+    if (n > 1) {
+      writer.newPage();
+    }
+    painter.fillRect(QRect(0, 0, n * kMarkUnit, 40), Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(120);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 200, 595, 400), Qt::AlignCenter, QString::number(n));
+  }
+}
+
+void writeImage(const QString& path, int width, int height, const char* format, Qt::GlobalColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  if (!image.save(path, format)) {
+    throw std::runtime_error("image not written");
+  }
+}
+
+int qpdfPageCount(const QString& path) {
+  int code = 0;
+  const QString out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}, &code);
+  return code == 0 ? out.trimmed().toInt() : -1;
+}
+
+bool qpdfChecks(const QString& path) {
+  int code = 0;
+  (void)runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+  return code == 0;
+}
+
+QStringList pdfinfoPageSizes(const QString& path) {
+  const int pages = qpdfPageCount(path);
+  const QString out = runTool(QStringLiteral("pdfinfo"),
+                              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(pages), path});
+  QStringList sizes;
+  static const QRegularExpression line(QStringLiteral(R"(Page\s+\d+ size:\s+([0-9.]+ x [0-9.]+))"));
+  for (auto it = line.globalMatch(out); it.hasNext();) {
+    sizes.append(it.next().captured(1));
+  }
+  return sizes;
+}
+
+QList<int> pdfinfoRotations(const QString& path) {
+  const int pages = qpdfPageCount(path);
+  const QString out = runTool(QStringLiteral("pdfinfo"),
+                              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(pages), path});
+  QList<int> rotations;
+  static const QRegularExpression line(QStringLiteral(R"(Page\s+\d+ rot:\s+(\d+))"));
+  for (auto it = line.globalMatch(out); it.hasNext();) {
+    rotations.append(it.next().captured(1).toInt());
+  }
+  return rotations;
+}
+
+QList<int> pageMarks(const QString& path) {
+  QPdfDocument doc;
+  if (doc.load(path) != QPdfDocument::Error::None) {
+    return {};
+  }
+  QList<int> marks;
+  for (int i = 0; i < doc.pageCount(); ++i) {
+    const QSizeF pts = doc.pagePointSize(i);
+    const QImage img = doc.render(i, pts.toSize());  // one pixel per point
+    int n = 0;
+    while ((n + 1) * kMarkUnit - kMarkUnit / 2 < img.width() &&
+           qGray(img.pixel((n + 1) * kMarkUnit - kMarkUnit / 2, 20)) < 128 && qAlpha(img.pixel((n + 1) * kMarkUnit - kMarkUnit / 2, 20)) > 128) {
+      ++n;
+    }
+    marks.append(n);
+  }
+  return marks;
+}
+
+}  // namespace features::document_tools::testing

@@ -1,0 +1,223 @@
+// The analysis pages: EXIF tag names in the user's language, failures that name their plain cause
+// (never a service failure), the metadata removal's failed and skipped inputs that say why, and
+// pages closed while their held work runs that are not touched when it ends.
+
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/state/container.h"
+#include "features/tools/image/presentation/pages/image_color_analysis_page.h"
+#include "features/tools/image/presentation/pages/image_exif_page.h"
+#include "features/tools/image/presentation/pages/image_info_page.h"
+#include "features/tools/image/presentation/pages/image_metadata_remove/metadata_file_tile.h"
+#include "features/tools/image/presentation/pages/image_metadata_remove_page.h"
+#include "features/tools/image/presentation/widgets/image_tool_outcome.h"
+#include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_page_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <deque>
+
+namespace features::image_tools {
+namespace {
+
+using core::feedback::AppFeedbackEvent;
+using core::feedback::AppFeedbackSeverity;
+
+class AnswersPlatform final : public ImagePagePlatform {
+ public:
+  QStringList openFiles(QWidget*, const QString&, const QStringList&, bool) override {
+    if (files.empty()) return {};
+    auto answer = files.front();
+    files.pop_front();
+    return answer;
+  }
+  std::optional<QString> pickFolder(QWidget*, const QString&) override { return folder; }
+  bool openUrl(const QUrl&) override { return true; }
+  std::deque<QStringList> files;
+  std::optional<QString> folder;
+};
+
+class AnalysisPages : public ::testing::Test {
+ public:
+  AnalysisPages() {
+    notices_ = root.listen(core::feedback::appFeedbackProvider, [this](const std::optional<AppFeedbackEvent>& e) {
+      if (e) notices.push_back(*e);
+    });
+    core::state::attachScope(window, root);
+    column = new QVBoxLayout(&window);
+    window.resize(1280, 820);
+  }
+
+  template <class Page>
+  Page* mount() {
+    auto* page = new Page(&window);
+    column->addWidget(page);
+    window.show();
+    itt::PageScope::settle(60);
+    return page;
+  }
+  QString file(const QString& name, const QByteArray& bytes) { return itt::writeFile(dir.filePath(name), bytes); }
+
+  QTemporaryDir dir;
+  std::shared_ptr<AnswersPlatform> platform = std::make_shared<AnswersPlatform>();
+  std::vector<AppFeedbackEvent> notices;
+  QStringList revealed;
+  core::state::ProviderContainer root{
+      {imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
+       imageToolRevealerProvider.overrideWithValue(ImageToolRevealer([this](const QString& shown) { revealed << shown; })),
+       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+
+ private:
+  core::state::ProviderSubscription notices_;
+};
+
+TEST(ExifTagLabels, KnownTagsByTheirNameInTheLanguageAndOthersReadable) {
+  const auto lookupIn = [](const std::optional<core::i18n::I18nService>& table) {
+    return [table](const QString& key, const QString& fallback) { return core::i18n::tr(table, key, fallback); };
+  };
+  const auto zh = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN));
+  const auto tw = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_TW));
+  const auto en = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US));
+  struct Case {
+    const char* key;
+    const char* zh;
+    const char* tw;
+    const char* en;
+    const char* none;  // without a table
+  };
+  const Case cases[] = {
+      {"GPS GPSLatitudeRef", "GPS 纬度参考", "GPS 緯度參考", "GPS latitude reference", "GPS GPSLatitude Ref"},
+      {"Image GPSInfo", "GPS 信息位置", "GPS 資訊位置", "GPS data offset", "GPSInfo"},
+      {"Image Make", "相机制造商", "相機製造商", "Camera make", "Make"},
+      {"EXIF ExposureTime", "曝光时间", "曝光時間", "Exposure time", "Exposure Time"},
+      {"Thumbnail JPEGInterchangeFormat", "缩略图 JPEG 数据偏移", "縮圖 JPEG 資料偏移", "Thumbnail JPEG data offset",
+       "缩略图 JPEGInterchange Format"},
+      {"GPS 0x00ac", "GPS 未知标签 0x00AC", "GPS 未知標籤 0x00AC", "GPS Unknown tag 0x00AC", "GPS 未知标签 0x00AC"},
+      {"EXIF SomeNewThing", "Some New Thing", "Some New Thing", "Some New Thing", "Some New Thing"},
+      {"MakerNote ShotInfo", "厂商注释 Shot Info", "廠商註記 Shot Info", "Maker note Shot Info", "MakerNote Shot Info"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exifTagLabel(c.key, lookupIn(zh)), QString::fromUtf8(c.zh)) << c.key;
+    EXPECT_EQ(exifTagLabel(c.key, lookupIn(tw)), QString::fromUtf8(c.tw)) << c.key;
+    EXPECT_EQ(exifTagLabel(c.key, lookupIn(en)), QString::fromUtf8(c.en)) << c.key;
+    EXPECT_EQ(exifTagLabel(c.key, lookupIn(std::nullopt)), QString::fromUtf8(c.none)) << c.key;
+  }
+}
+
+TEST_F(AnalysisPages, UnreadableInputsGetTheirOwnPlainTextNotAServiceFailure) {
+  const QString empty = file("empty.jpg", {});
+  auto* exif = mount<ImageExifPage>();
+  (void)exif->loadImage(empty);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !notices.empty(); }));
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+  EXPECT_EQ(notices.back().message, QString::fromUtf8("读取 EXIF 信息失败: 无法读取图片：文件已损坏或不是图片（empty.jpg）"));
+
+  notices.clear();
+  auto* info = mount<ImageInfoPage>();
+  (void)info->loadImage(file("huge.png", itt::pngHeaderOnly(60000, 60000)));
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !notices.empty(); }));
+  EXPECT_EQ(notices.back().message,
+            QString::fromUtf8("无法读取图片信息: 图片过大（60000×60000），最多支持 300 百万像素（huge.png）"));
+  EXPECT_FALSE(notices.back().message.contains("VT-"));
+}
+
+TEST_F(AnalysisPages, MetadataRemovalSaysWhyAFileFailedOrWasSkipped) {
+  auto* page = mount<ImageMetadataRemovePage>();
+  const QString good = file("in/photo.jpg", encodeJpeg(itt::gradientImage(64, 48), 90));
+  const QString fake = file("in/fake.jpg", "not a picture");
+  const QString notes = file("notes.txt", "x");
+  (void)page->handleDroppedFiles({good, fake, notes});
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->files().size() == 2 && !page->isScanning(); }));
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::warning);
+  EXPECT_EQ(notices.back().message, QString::fromUtf8("1 个文件未添加：不支持的格式：notes.txt"));
+
+  notices.clear();
+  (void)page->processFiles();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !notices.empty(); }));
+  EXPECT_EQ(page->failed(), 1);
+  itt::PageScope::settle();
+  const QString reason = QString::fromUtf8("无法读取图片：文件已损坏或不是图片（fake.jpg）");
+  bool shown = false;
+  for (auto* tile : page->tiles()) {
+    if (tile->path() == fake) {
+      EXPECT_EQ(tile->note(), reason);
+      EXPECT_TRUE(tile->accessibleName().endsWith(reason));
+      shown = true;
+    } else {
+      EXPECT_TRUE(tile->note().isEmpty());
+    }
+  }
+  EXPECT_TRUE(shown);
+  auto* progress = page->findChild<BatchProgressPanel*>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->view().failedItems.contains(QStringLiteral("fake.jpg: ") + reason));
+  // The success says where the first file went and opens its folder.
+  EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::success);
+  ASSERT_TRUE(notices.back().hasAction());
+  (*notices.back().onAction)();
+  EXPECT_EQ(revealed, QStringList{dir.filePath("in/photo_clean.jpg")});
+}
+
+TEST_F(AnalysisPages, AClosedPageIsNotTouchedWhenItsHeldCallEndsInAFailure) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(AnalysisPages&)> make;
+    std::function<void(QWidget*, const QString&)> prepare;
+    std::function<bool(QWidget*)> ready;
+    std::function<void(QWidget*, const QString&)> start;
+  };
+  const Case cases[] = {
+      {"exif", [](AnalysisPages& t) { return t.mount<ImageExifPage>(); }, {}, {},
+       [](QWidget* p, const QString& path) { (void)static_cast<ImageExifPage*>(p)->loadImage(path); }},
+      {"info", [](AnalysisPages& t) { return t.mount<ImageInfoPage>(); }, {}, {},
+       [](QWidget* p, const QString& path) { (void)static_cast<ImageInfoPage*>(p)->loadImage(path); }},
+      {"colour", [](AnalysisPages& t) { return t.mount<ImageColorAnalysisPage>(); }, {}, {},
+       [](QWidget* p, const QString& path) { (void)static_cast<ImageColorAnalysisPage*>(p)->loadImage(path); }},
+      {"metadata add", [](AnalysisPages& t) { return t.mount<ImageMetadataRemovePage>(); }, {}, {},
+       [](QWidget* p, const QString& path) { (void)static_cast<ImageMetadataRemovePage*>(p)->addFile(path); }},
+      {"metadata run", [](AnalysisPages& t) { return t.mount<ImageMetadataRemovePage>(); },
+       [](QWidget* p, const QString& path) { (void)static_cast<ImageMetadataRemovePage*>(p)->addFile(path); },
+       [](QWidget* p) { return !static_cast<ImageMetadataRemovePage*>(p)->files().isEmpty(); },
+       [](QWidget* p, const QString&) { (void)static_cast<ImageMetadataRemovePage*>(p)->processFiles(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+    const QString input = itt::writeFile(folder + "/x.jpg", encodeJpeg(itt::gradientImage(64, 48), 90));
+    QPointer<QWidget> page = c.make(*this);
+    if (c.prepare) {
+      c.prepare(page, input);
+      ASSERT_TRUE(itt::PageScope::waitFor([&] { return c.ready(page); }));
+    }
+    itt::PageScope::settle();
+    notices.clear();
+    window.hide();  // the toolkit's drawing would wait for the held threads
+    {
+      itt::HeldWorkers held;
+      c.start(page, input);
+      delete page;
+      QDir(folder).removeRecursively();
+      held.release();
+      itt::PageScope::settle(300);
+    }
+    window.show();
+    itt::PageScope::settle(100);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(notices.empty()) << notices.front().message.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace features::image_tools

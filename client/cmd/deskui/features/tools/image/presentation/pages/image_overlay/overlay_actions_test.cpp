@@ -1,0 +1,159 @@
+#include "features/tools/image/presentation/pages/image_overlay/overlay_actions.h"
+
+#include "core/async/wait.h"
+#include "core/file/file_error.h"
+#include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_tool_errors.h"
+#include "features/tools/image/testing/image_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace features::image_tools {
+namespace {
+
+TEST(OverlayActionsRules, OffsetsOfTheNinePositions) {
+  struct Case {
+    QString position;
+    QPointF offset;
+  };
+  const QSize canvas(100, 100);
+  const QSize layer(40, 30);
+  const Case cases[] = {
+      {"topLeft", {0, 0}},      {"top", {30, 0}},     {"topRight", {60, 0}},     {"left", {0, 35}},
+      {"center", {30, 35}},     {"right", {60, 35}},  {"bottomLeft", {0, 70}},   {"bottom", {30, 70}},
+      {"bottomRight", {60, 70}}, {"middle", {30, 35}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OverlayActions::calculateOffset(canvas, layer, c.position), c.offset) << c.position.toStdString();
+  }
+  EXPECT_EQ(OverlayActions::calculateOffset(canvas, {41, 31}, "center"), QPointF(29.5, 34.5));
+  EXPECT_EQ(OverlayActions::calculateOffset(canvas, {150, 50}, "center"), QPointF(-25, 25));
+  EXPECT_EQ(overlayDirectionToAlignment("bottomRight"), Qt::AlignBottom | Qt::AlignRight);
+  EXPECT_EQ(overlayDirectionToAlignment("nowhere"), Qt::AlignCenter);
+  EXPECT_EQ(OverlayActions::outputFileName("_overlay"), "overlay_overlay.png");
+  EXPECT_EQ(OverlayActions::outputFileName("-final"), "overlay-final.png");
+  const OverlayImage layerRecord{.path = "/p/a.png", .name = "a.png", .width = 3, .height = 4};
+  EXPECT_EQ(layerRecord.copyWith({.opacity = 0.25}).opacity, 0.25);
+  EXPECT_TRUE(layerRecord.copyWith({.opacity = 0.25}).isVisible);
+  EXPECT_FALSE(layerRecord.copyWith({.isVisible = false}).isVisible);
+}
+
+class OverlayFiles : public ::testing::Test {
+ protected:
+  QString put(const QString& name, const QImage& image) { return itt::writeFile(dir.filePath(name), encodePng(image, 6)); }
+  OverlayImage layer(const QString& path) { return OverlayActions::loadImageNow(path).item.value(); }
+  OverlayRequest request(QList<OverlayImage> layers, QString position = "center") {
+    return {.decodeFailedMessage = "无法解析图片", .position = std::move(position), .layers = std::move(layers),
+            .outputFolder = dir.filePath("out"), .fileSuffix = "_overlay"};
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(OverlayFiles, OddOffsetsTruncateAndWideLayersAreSqueezed) {
+  const QRgb blue = qRgb(0, 0, 255);
+  const QString base = put("base.png", itt::filledImage(100, 100, blue));
+  const QString odd = put("odd.png", itt::filledImage(41, 31, qRgb(255, 0, 0)));
+  QImage canvas = OverlayActions::composeNow(request({layer(base), layer(odd)}));
+  EXPECT_EQ(canvas.pixel(28, 50), blue);
+  EXPECT_EQ(canvas.pixel(29, 34), qRgb(255, 0, 0));
+  EXPECT_EQ(canvas.pixel(69, 64), qRgb(255, 0, 0));
+  EXPECT_EQ(canvas.pixel(70, 50), blue);
+
+  // 150 × 50: columns 0..74 show the squeezed layer's right part, 75..99 keep the base.
+  QImage wide(150, 50, QImage::Format_RGB32);
+  for (int x = 0; x < 150; ++x) {
+    for (int y = 0; y < 50; ++y) wide.setPixel(x, y, qRgb(x, 0, 0));
+  }
+  canvas = OverlayActions::composeNow(request({layer(base), layer(put("wide.png", wide))}));
+  EXPECT_EQ(canvas.pixel(0, 25), qRgb(37, 0, 0));  // canvas x 0 is squeezed x 25, source floor(25 × 1.5)
+  EXPECT_EQ(canvas.pixel(74, 74), qRgb(148, 0, 0));
+  EXPECT_EQ(canvas.pixel(75, 50), blue);
+  EXPECT_EQ(canvas.pixel(10, 24), blue);
+  EXPECT_EQ(canvas.pixel(10, 75), blue);
+}
+
+TEST_F(OverlayFiles, OpacityHiddenLayersAndTheChannelsWritten) {
+  const QString base = put("base.png", itt::filledImage(10, 10, qRgb(0, 0, 255)));
+  OverlayImage top = layer(put("top.png", itt::filledImage(10, 10, qRgb(255, 0, 0))));
+  const QImage half = OverlayActions::composeNow(request({layer(base), top.copyWith({.opacity = 0.5})}));
+  EXPECT_EQ(half.pixel(5, 5), blendOver(qRgb(0, 0, 255), 255, 0, 0, 128));
+  EXPECT_FALSE(half.hasAlphaChannel());
+
+  // Hidden or fully transparent layers are not read: their files may be gone.
+  OverlayImage gone = layer(put("gone.png", itt::filledImage(10, 10, qRgb(0, 255, 0))));
+  ASSERT_TRUE(QFile::remove(gone.path));
+  const QString opaque = OverlayActions::doOverlayNow(
+      request({layer(base), gone.copyWith({.isVisible = false}), gone.copyWith({.opacity = 0})}));
+  EXPECT_EQ(opaque, dir.filePath("out/overlay_overlay.png"));
+  const QImage written = decodeImage(itt::readFile(opaque));
+  EXPECT_FALSE(written.hasAlphaChannel());  // an opaque base at full opacity stays RGB
+  EXPECT_EQ(written.pixel(0, 0), qRgb(0, 0, 255));
+
+  const QString hidden = OverlayActions::doOverlayNow(
+      request({layer(base).copyWith({.isVisible = false}), top.copyWith({.isVisible = false})}));
+  EXPECT_EQ(hidden, dir.filePath("out/overlay_overlay_1.png"));
+  const QImage clear = decodeImage(itt::readFile(hidden));
+  EXPECT_TRUE(clear.hasAlphaChannel());
+  EXPECT_EQ(clear.size(), QSize(10, 10));
+  EXPECT_EQ(qAlpha(clear.pixel(4, 4)), 0);
+
+  const QImage faded = OverlayActions::composeNow(request({layer(base).copyWith({.opacity = 0.5})}));
+  EXPECT_EQ(qAlpha(faded.pixel(1, 1)), 128);
+}
+
+TEST_F(OverlayFiles, Failures) {
+  try {
+    (void)OverlayActions::composeNow(request({}));
+    ADD_FAILURE() << "an empty list composed";
+  } catch (const ImageToolArgumentError& error) {
+    EXPECT_EQ(error.argument(), "layers");
+    EXPECT_EQ(error.message(), "至少需要一个图片图层");
+  }
+  const QString text = itt::writeFile(dir.filePath("text.png"), "words");
+  const OverlayImage textLayer{.path = text, .name = "text.png"};
+  try {
+    (void)OverlayActions::composeNow(request({textLayer}));
+    ADD_FAILURE() << "a text base composed";
+  } catch (const ImageToolError& error) {
+    EXPECT_EQ(error.kind(), ImageToolErrorKind::format);
+    EXPECT_EQ(error.message(), "无法解析图片");
+  }
+  const QString base = put("base.png", itt::filledImage(6, 6, qRgb(1, 2, 3)));
+  EXPECT_EQ(OverlayActions::composeNow(request({layer(base), textLayer})).pixel(2, 2), qRgb(1, 2, 3));
+  EXPECT_THROW((void)OverlayActions::composeNow(request({layer(base), {.path = dir.filePath("gone.png")}})),
+               core::file::FileError);
+  EXPECT_EQ(OverlayActions::loadImageNow(text).item, std::nullopt);
+}
+
+TEST_F(OverlayFiles, ALayerOverThePixelCapEndsTheRunFromItsHeader) {
+  const QString base = put("base.png", itt::filledImage(6, 6, qRgb(1, 2, 3)));
+  const QString huge = itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000));
+  const OverlayImage hugeLayer{.path = huge, .name = "huge.png", .width = 6, .height = 6};
+  const std::pair<const char*, QList<OverlayImage>> cases[] = {
+      {"as the base", {hugeLayer}},
+      {"above the base", {layer(base), hugeLayer}},
+  };
+  for (const auto& [name, layers] : cases) {
+    try {
+      (void)OverlayActions::composeNow(request(layers));
+      ADD_FAILURE() << name << ": composed without a word";
+    } catch (const ImageTooLargeError& error) {
+      EXPECT_EQ(error.size(), QSize(60000, 60000)) << name;
+    }
+  }
+}
+
+TEST_F(OverlayFiles, DroppedPathsComeOnceAndTheRunIsAsync) {
+  const QString a = put("f/a.png", itt::filledImage(8, 8, qRgb(9, 9, 9)));
+  auto dropped = OverlayActions::resolveDroppedPaths({a, dir.filePath("f"), a});
+  EXPECT_EQ(core::async::blockingWait(dropped), (QStringList{a}));
+  auto run = OverlayActions::doOverlay(request({layer(a)}));
+  EXPECT_EQ(core::async::blockingWait(run), dir.filePath("out/overlay_overlay.png"));
+}
+
+}  // namespace
+}  // namespace features::image_tools

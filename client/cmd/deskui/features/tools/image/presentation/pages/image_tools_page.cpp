@@ -1,0 +1,17 @@
+#include "features/tools/image/presentation/pages/image_tools_page.h"
+
+#include "features/tools/image/presentation/pages/full/image_tools_full_page.h"
+
+#include <QVBoxLayout>
+
+namespace features::image_tools {
+
+ImageToolsPage::ImageToolsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("image_tools_page"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  hub_ = new ImageToolsFullPage({}, this);
+  layout->addWidget(hub_);
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,385 @@
+#include "features/tools/image/presentation/widgets/image_tool_layout.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/layout/app_layout_constraints.h"
+#include "core/router/navigation_shell.h"
+#include "core/router/router.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/progress_ring.h"
+#include "features/tools/image/presentation/widgets/image_tool_theme.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSpacerItem>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace features::image_tools {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString toolLayoutText(const QWidget* context, const char* key, const char* fallback) {
+  return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+QLabel* toolTitleTile(QWidget* parent, const QString& icon) {
+  auto* tile = new QLabel(parent);
+  tile->setObjectName(QStringLiteral("image_tool_title_icon"));
+  tile->setFixedSize(36, 36);
+  tile->setAlignment(Qt::AlignCenter);
+  followImageToolTheme(tile, [tile, icon] {
+    const auto& s = ThemeContextX::scheme(tile);
+    tile->setPixmap(core::theme::MaterialIcons::pixmap(icon, 20, toQColor(s.primary), tile->devicePixelRatioF()));
+    tile->setStyleSheet(QStringLiteral("QLabel#image_tool_title_icon { background: %1; border-radius: 10px; }")
+                            .arg(toQColor(core::theme::withOpacity(s.primary, 0.12)).name(QColor::HexArgb)));
+  });
+  return tile;
+}
+
+}  // namespace
+
+bool popImageToolPage(const QWidget* context) {
+  for (const QWidget* at = context; at != nullptr; at = at->parentWidget()) {
+    if (const auto* shell = qobject_cast<const core::router::NavigationShell*>(at)) {
+      auto* router = shell->router();
+      return router != nullptr && router->canPop() && router->pop();
+    }
+  }
+  return false;
+}
+
+namespace {
+
+class StackedRoomKeeper final : public QObject {
+ public:
+  StackedRoomKeeper(core::widgets::AdaptiveSidePanelLayout* body, QWidget* panel,
+                    const core::widgets::AdaptiveSidePanelOptions& options, int primaryMinimum)
+      : QObject(body), panel_(panel), options_(options), primaryMinimum_(primaryMinimum) {
+    body->installEventFilter(this);
+  }
+
+ protected:
+  // Before the body lays itself out for its new size.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && panel_) {
+      const QSize size = static_cast<QResizeEvent*>(event)->size();
+      const bool beside = core::layout::AppLayoutConstraints::canUseAdaptiveSidePanel(
+          size.width(), options_.sidePanelWidthFactor, options_.minSidePanelWidth, options_.maxSidePanelWidth,
+          options_.minPrimaryWidth, 0);
+      panel_->setMaximumHeight(beside ? QWIDGETSIZE_MAX : std::max(kPanelMinimum, size.height() - primaryMinimum_));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kPanelMinimum = 160;
+  QPointer<QWidget> panel_;
+  core::widgets::AdaptiveSidePanelOptions options_;
+  int primaryMinimum_;
+};
+
+}  // namespace
+
+void keepPrimaryRoomWhenStacked(core::widgets::AdaptiveSidePanelLayout* body, QWidget* panel,
+                                const core::widgets::AdaptiveSidePanelOptions& options, int primaryMinimum) {
+  if (body != nullptr && panel != nullptr) {
+    new StackedRoomKeeper(body, panel, options, primaryMinimum);
+  }
+}
+
+// ---- ActionBottomBar ----
+
+ActionBottomBar::ActionBottomBar(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
+  setObjectName(QStringLiteral("image_tool_bottom_bar"));
+  main_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+  main_->setContentsMargins(20, 12, 20, 12);
+  main_->setSpacing(0);
+
+  buttons_ = new QWidget(this);
+  auto* buttonRow = new QHBoxLayout(buttons_);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->setSpacing(12);
+  secondary_ = new QPushButton(buttons_);
+  secondary_->setObjectName(QStringLiteral("image_tool_secondary_action"));
+  secondary_->setAutoDefault(false);
+  core::theme::setVariant(secondary_, "variant", "outlined");
+  primary_ = new QPushButton(buttons_);
+  primary_->setObjectName(QStringLiteral("image_tool_primary_action"));
+  primary_->setAutoDefault(false);
+  primary_->setIconSize(QSize(20, 20));
+  core::theme::setVariant(primary_, "variant", "filled");
+  spinner_ = new core::widgets::ProgressRing(20, true, primary_);
+  spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  spinner_->hide();
+  buttonRow->addWidget(secondary_);
+  buttonRow->addWidget(primary_);
+  connect(primary_, &QPushButton::clicked, this, [this] {
+    if (!options_.isProcessing && options_.onPrimary) {
+      options_.onPrimary();
+    }
+  });
+  connect(secondary_, &QPushButton::clicked, this, [this] {
+    if (options_.onSecondary) {
+      options_.onSecondary();
+    }
+  });
+  leading_ = options_.leading;
+  if (leading_) {
+    leading_->setParent(this);
+  }
+  followImageToolTheme(this, [this] {
+    const auto& s = ThemeContextX::scheme(this);
+    setStyleSheet(QStringLiteral("QFrame#image_tool_bottom_bar { background: %1; border-top: 1px solid %2; }")
+                      .arg(toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
+                           toQColor(s.outlineVariant).name(QColor::HexArgb)));
+    applyState();
+  });
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setBlurRadius(12);
+  shadow->setOffset(0, -2);
+  shadow->setColor(QColor(0, 0, 0, 24));
+  setGraphicsEffect(shadow);
+  applyState();
+  arrange(800);
+}
+
+void ActionBottomBar::setPrimaryLabel(const QString& label) {
+  options_.primaryLabel = label;
+  applyState();
+}
+
+void ActionBottomBar::setPrimaryAction(std::function<void()> onPrimary) {
+  options_.onPrimary = std::move(onPrimary);
+  applyState();
+}
+
+void ActionBottomBar::setProcessing(bool processing) {
+  options_.isProcessing = processing;
+  applyState();
+}
+
+void ActionBottomBar::setSecondary(std::optional<QString> label, std::function<void()> onSecondary) {
+  options_.secondaryLabel = std::move(label);
+  options_.onSecondary = std::move(onSecondary);
+  applyState();
+}
+
+void ActionBottomBar::setLeading(QWidget* leading) {
+  if (leading_ && leading_ != leading) {
+    main_->removeWidget(leading_);
+    leading_->hide();
+    leading_->deleteLater();
+  }
+  leading_ = leading;
+  if (leading_) {
+    leading_->setParent(this);
+  }
+  arranged_ = false;
+  arrange(contentsRect().width());
+}
+
+void ActionBottomBar::applyState() {
+  primary_->setText(options_.primaryLabel);
+  primary_->setAccessibleName(options_.primaryLabel);
+  primary_->setEnabled(!options_.isProcessing && static_cast<bool>(options_.onPrimary));
+  const auto& s = ThemeContextX::scheme(this);
+  if (options_.isProcessing) {
+    // The ring takes the icon's place; an empty icon of the same size keeps the label still.
+    QPixmap blank(20, 20);
+    blank.fill(Qt::transparent);
+    primary_->setIcon(QIcon(blank));
+  } else if (!options_.primaryIcon.isEmpty()) {
+    primary_->setIcon(core::theme::MaterialIcons::icon(options_.primaryIcon, toQColor(s.onPrimary), 20));
+  }
+  spinner_->setVisible(options_.isProcessing);
+  if (options_.isProcessing) {
+    const int text = primary_->fontMetrics().horizontalAdvance(options_.primaryLabel);
+    const int left = std::max(8, (primary_->width() - (20 + 6 + text)) / 2);
+    spinner_->move(left, (primary_->height() - 20) / 2);
+    spinner_->raise();
+  }
+  secondary_->setVisible(options_.secondaryLabel.has_value());
+  if (options_.secondaryLabel) {
+    secondary_->setText(*options_.secondaryLabel);
+    secondary_->setAccessibleName(*options_.secondaryLabel);
+  }
+  secondary_->setEnabled(static_cast<bool>(options_.onSecondary));
+}
+
+void ActionBottomBar::arrange(int innerWidth) {
+  const bool row = core::layout::AppBoxConstraintsX::isMediumOrWider(innerWidth);
+  if (arranged_ && row == inRow_) {
+    return;
+  }
+  arranged_ = true;
+  inRow_ = row;
+  // The same widgets take their places of the new arrangement (moved, never hidden, so the focus
+  // stays on a button); only the gap between them is new.
+  if (leading_) {
+    main_->removeWidget(leading_);
+  }
+  main_->removeWidget(buttons_);
+  if (gap_ != nullptr) {
+    main_->removeItem(gap_);
+    delete gap_;
+    gap_ = nullptr;
+  }
+  main_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (row) {
+    if (leading_) {
+      main_->addWidget(leading_, 1, Qt::AlignVCenter);
+      gap_ = new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+      main_->addSpacerItem(gap_);
+    } else {
+      gap_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+      main_->addSpacerItem(gap_);
+      main_->setStretch(main_->indexOf(gap_), 1);
+    }
+    main_->addWidget(buttons_, 0, Qt::AlignVCenter);
+  } else {
+    if (leading_) {
+      main_->addWidget(leading_);
+      gap_ = new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed);
+      main_->addSpacerItem(gap_);
+    }
+    main_->addWidget(buttons_, 0, Qt::AlignRight);
+  }
+}
+
+void ActionBottomBar::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  arrange(contentsRect().width() - 40);
+  applyState();
+}
+
+bool ActionBottomBar::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+    applyState();
+  }
+  return QFrame::event(event);
+}
+
+// ---- ImageToolLayout ----
+
+ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
+    : QWidget(parent), onBack_(std::move(options.onBack)), bottomBar_(options.bottomBar) {
+  setObjectName(QStringLiteral("image_tool_layout"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  setupAppBar(options, column);
+  // The main area stands in a holder of its own, so that it can be replaced alone.
+  contentHost_ = new QWidget;
+  contentHost_->setObjectName(QStringLiteral("image_tool_content"));
+  auto* hostColumn = new QVBoxLayout(contentHost_);
+  hostColumn->setContentsMargins(0, 0, 0, 0);
+  hostColumn->setSpacing(0);
+  setContent(options.content != nullptr ? options.content : new QWidget);
+  QWidget* content = contentHost_;
+  if (options.settingsPanel == nullptr) {
+    // No settings: the main area takes the whole body.
+    content->setParent(this);
+    column->addWidget(content, 1);
+  } else {
+    const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 3,
+                                                        .minPrimaryWidth = 560,
+                                                        .minSidePanelWidth = 300,
+                                                        .maxSidePanelWidth = 380,
+                                                        .sidePanelWidthFactor = 0.3,
+                                                        .stackedPanelMaxHeight = 360};
+    body_ = new core::widgets::AdaptiveSidePanelLayout(content, options.settingsPanel, sides, this);
+    body_->setObjectName(QStringLiteral("image_tool_body"));
+    keepPrimaryRoomWhenStacked(body_, options.settingsPanel, sides);
+    column->addWidget(body_, 1);
+  }
+  if (bottomBar_ != nullptr) {
+    bottomBar_->setParent(this);
+    column->addWidget(bottomBar_);
+  }
+}
+
+void ImageToolLayout::setupAppBar(const Options& options, QBoxLayout* column) {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("image_tool_app_bar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 8, 16, 8);
+  row->setSpacing(12);
+  back_ = new QToolButton(bar);
+  back_->setObjectName(QStringLiteral("image_tool_back"));
+  back_->setAutoRaise(true);
+  back_->setCursor(Qt::PointingHandCursor);
+  back_->setIconSize(QSize(22, 22));
+  followImageToolTheme(back_, [this] {
+    back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"),
+                                                    toQColor(ThemeContextX::scheme(back_).onSurface), 22));
+  });
+  core::i18n::followTexts(back_, [this](const auto&) {
+    const QString text = toolLayoutText(back_, "image_tools.common.back", "Back");
+    back_->setToolTip(text.toHtmlEscaped());
+    back_->setAccessibleName(text);
+  });
+  connect(back_, &QToolButton::clicked, this, &ImageToolLayout::goBack);
+  row->addWidget(back_);
+  row->addWidget(toolTitleTile(bar, options.icon));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  title_ = new core::widgets::ElidedText(options.title, bar);
+  title_->setObjectName(QStringLiteral("image_tool_title"));
+  title_->setMaxLines(1);
+  title_->setTextRole(core::theme::TextRole::titleMedium);
+  subtitle_ = new core::widgets::ElidedText(options.subtitle, bar);
+  subtitle_->setObjectName(QStringLiteral("image_tool_subtitle"));
+  subtitle_->setMaxLines(1);
+  subtitle_->setTextRole(core::theme::TextRole::bodySmall);
+  subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+  column->addWidget(bar);
+}
+
+void ImageToolLayout::setContent(QWidget* content) {
+  if (content == content_) {
+    return;
+  }
+  if (content_) {
+    QWidget* old = content_;
+    contentHost_->layout()->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  content_ = content;
+  if (content != nullptr) {
+    content->setParent(contentHost_);
+    contentHost_->layout()->addWidget(content);
+    content->show();
+  }
+}
+
+void ImageToolLayout::setTitle(const QString& title, const QString& subtitle) {
+  title_->setText(title);
+  subtitle_->setText(subtitle);
+}
+
+void ImageToolLayout::goBack() {
+  if (onBack_) {
+    onBack_();
+    return;
+  }
+  popImageToolPage(this);
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,60 @@
+#include "features/tools/image/presentation/widgets/image_tool_outcome.h"
+
+#include "core/file/file_utils_service.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/state/container.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
+
+namespace features::image_tools {
+
+const core::state::Provider<ImageToolRevealer> imageToolRevealerProvider(
+    [](core::state::Ref&) -> ImageToolRevealer {
+      return [](const QString& path) { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+    },
+    {.name = "imageToolRevealerProvider"});
+
+QString imageToolSavedToText(const QWidget* context, const QString& path) {
+  return core::i18n::tr(context, QStringLiteral("image_tools.common.saved_to_path"), QString::fromUtf8("已保存到 {path}"),
+                        {{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
+}
+
+core::feedback::FeedbackAction imageToolRevealAction(const QWidget* context, const QString& path) {
+  ImageToolRevealer reveal;
+  if (auto* scope = context != nullptr ? core::state::findScope(context) : nullptr) {
+    reveal = scope->read(imageToolRevealerProvider);
+  }
+  return {.label = core::i18n::tr(context, QStringLiteral("image_tools.common.open_folder"), QString::fromUtf8("打开文件夹")),
+          .onPressed = [reveal, path] {
+            if (reveal) {
+              reveal(path);
+            }
+          }};
+}
+
+void postImageToolSaved(const QWidget* context, const ImageToolSavedNotice& notice) {
+  auto* scope = context != nullptr ? core::state::findScope(context) : nullptr;
+  if (scope == nullptr) {
+    return;
+  }
+  QStringList lines;
+  if (!notice.message.isEmpty()) {
+    lines << notice.message;
+  }
+  if (!notice.path.isEmpty() && !notice.message.contains(QDir::toNativeSeparators(notice.path))) {
+    lines << imageToolSavedToText(context, notice.path);
+  }
+  lines << notice.notes;
+  std::optional<core::feedback::FeedbackAction> action;
+  if (!notice.path.isEmpty()) {
+    action = imageToolRevealAction(context, notice.path);
+  }
+  scope->read(core::feedback::appFeedbackProvider.notifier())
+      .success(lines.join(QLatin1Char('\n')), notice.title.isEmpty() ? std::nullopt : std::optional<QString>(notice.title),
+               action);
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,151 @@
+#include "features/tools/image/presentation/widgets/image_tool_result_card.h"
+#include "core/widgets/plain_text.h"
+
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "features/tools/image/presentation/widgets/image_grid_preview.h"
+#include "features/tools/image/presentation/widgets/image_tool_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace features::image_tools {
+
+namespace {
+
+using core::theme::ThemeContextX;
+using core::theme::toQColor;
+
+QString resultCardText(const QWidget* context, const char* key, const char* fallback,
+                       const core::i18n::I18nArgs& args = {}) {
+  return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
+}
+
+QLabel* resultCardLabel(QWidget* parent, core::theme::TextRole role) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  core::theme::setTextRole(label, role);
+  return label;
+}
+
+}  // namespace
+
+ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
+  setObjectName(QStringLiteral("image_tool_result_card"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(10);
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("image_tool_result_icon"));
+  icon->setFixedSize(72, 72);
+  icon->setAlignment(Qt::AlignCenter);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  heading_ = resultCardLabel(this, core::theme::TextRole::titleMedium);
+  count_ = resultCardLabel(this, core::theme::TextRole::bodyMedium);
+  column->addWidget(heading_);
+  column->addWidget(count_);
+  auto* stats = new QFrame(this);
+  stats->setObjectName(QStringLiteral("image_tool_result_stats"));
+  auto* row = new QHBoxLayout(stats);
+  row->setContentsMargins(16, 12, 16, 12);
+  row->setSpacing(16);
+  const auto statItem = [stats](QLabel*& caption, QLabel*& value) {
+    auto* item = new QVBoxLayout;
+    item->setSpacing(2);
+    caption = resultCardLabel(stats, core::theme::TextRole::labelSmall);
+    core::theme::setVariant(caption, "tone", "secondary");
+    value = resultCardLabel(stats, core::theme::TextRole::titleSmall);
+    item->addWidget(caption);
+    item->addWidget(value);
+    return item;
+  };
+  row->addStretch(1);
+  row->addLayout(statItem(originalCaption_, originalValue_));
+  auto* arrow = new QLabel(stats);
+  arrow->setFixedSize(20, 20);
+  row->addWidget(arrow);
+  row->addLayout(statItem(processedCaption_, processedValue_));
+  saving_ = resultCardLabel(stats, core::theme::TextRole::labelMedium);
+  saving_->setObjectName(QStringLiteral("image_tool_result_saving"));
+  row->addWidget(saving_);
+  row->addStretch(1);
+  column->addWidget(stats);
+  grown_ = resultCardLabel(this, core::theme::TextRole::bodySmall);
+  grown_->setObjectName(QStringLiteral("image_tool_result_grown"));
+  grown_->setWordWrap(true);
+  grown_->setVisible(options_.grown > 0);
+  column->addWidget(grown_);
+  if (options_.onOpenFolder) {
+    openFolder_ = new QPushButton(this);
+    openFolder_->setObjectName(QStringLiteral("image_tool_open_folder"));
+    openFolder_->setAutoDefault(false);
+    core::theme::setVariant(openFolder_, "variant", "outlined");
+    connect(openFolder_, &QPushButton::clicked, this, [this] {
+      if (options_.onOpenFolder) {
+        options_.onOpenFolder();
+      }
+    });
+    column->addWidget(openFolder_, 0, Qt::AlignHCenter);
+  }
+  core::i18n::followTexts(this, [this](const auto&) { applyTexts(); });
+  followImageToolTheme(this, [this, icon, arrow] {
+    const auto& s = ThemeContextX::scheme(this);
+    const auto& status = ThemeContextX::statusVisual(this);
+    icon->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("check_circle"), 40, toQColor(status.success),
+                                                       icon->devicePixelRatioF()));
+    icon->setStyleSheet(QStringLiteral("QLabel#image_tool_result_icon { background: %1; border-radius: 36px; }")
+                            .arg(toQColor(status.successBackground).name(QColor::HexArgb)));
+    arrow->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("arrow_forward"), 20,
+                                                        toQColor(s.onSurfaceVariant), arrow->devicePixelRatioF()));
+    setStyleSheet(QStringLiteral("QFrame#image_tool_result_card { background: %1; border: 1px solid %2; border-radius: 16px; }"
+                                 "QFrame#image_tool_result_stats { background: %3; border-radius: 12px; }")
+                      .arg(toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
+                           toQColor(s.outlineVariant).name(QColor::HexArgb),
+                           toQColor(s.surfaceContainerHigh).name(QColor::HexArgb)));
+    const bool grew = this->grew();
+    processedValue_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(toQColor(grew ? status.warning : status.success).name()));
+    saving_->setStyleSheet(QStringLiteral("QLabel#image_tool_result_saving { color: %1; background: %2; "
+                                          "border-radius: 6px; padding: 2px 8px; }")
+                               .arg(toQColor(grew ? status.warning : status.success).name(),
+                                    toQColor(grew ? status.warningBackground : status.successBackground)
+                                        .name(QColor::HexArgb)));
+    grown_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.warning).name()));
+    if (openFolder_ != nullptr) {
+      openFolder_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), toQColor(s.primary), 18));
+    }
+  });
+}
+
+QString ProcessResultCard::countText() const {
+  return resultCardText(this, "image_tools.layout.success_count", "{success}/{total} files succeeded",
+                        {{QStringLiteral("success"), QString::number(options_.success)},
+                         {QStringLiteral("total"), QString::number(options_.total)}});
+}
+
+QString ProcessResultCard::savingText() const { return savingTagText(options_.originalSize, options_.processedSize); }
+
+void ProcessResultCard::applyTexts() {
+  heading_->setText(resultCardText(this, "image_tools.layout.process_complete", "Processing complete"));
+  count_->setText(countText());
+  originalCaption_->setText(resultCardText(this, "image_tools.common.original_size", "Original size"));
+  core::widgets::setPlainText(originalValue_, formatResultBytes(options_.originalSize));
+  processedCaption_->setText(resultCardText(this, "image_tools.common.processed_size", "Processed"));
+  core::widgets::setPlainText(processedValue_, formatResultBytes(options_.processedSize));
+  saving_->setText(savingText());
+  grown_->setText(resultCardText(this, "image_tools.common.grown_files", "{count} 个文件处理后比原文件更大，未计入节省",
+                                 {{QStringLiteral("count"), QString::number(options_.grown)}}));
+  if (openFolder_ != nullptr) {
+    const QString open = resultCardText(this, "image_tools.common.open_folder", "Open folder");
+    openFolder_->setText(open);
+    openFolder_->setAccessibleName(open);
+  }
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,175 @@
+#include "features/tools/image/services/analysis/image_color_analysis_service.h"
+#include "features/tools/image/services/analysis/image_exif_service.h"
+#include "features/tools/image/services/analysis/image_info_service.h"
+
+#include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/image_tool_errors.h"
+#include "features/tools/image/testing/exif_writer.h"
+#include "features/tools/image/testing/image_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace features::image_tools {
+namespace {
+
+QString analysisErrorText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ImageToolError& e) {
+    return e.message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+TEST(ImageColorAnalysis, BucketsRatiosAndTone) {
+  const auto red = ImageColorAnalysisService::analyzeImage(itt::filledImage(1, 1, qRgb(255, 0, 0)), 5);
+  ASSERT_EQ(red.colors.size(), 1);
+  EXPECT_EQ(red.colors[0].color, QColor(224, 0, 0));
+  EXPECT_DOUBLE_EQ(red.colors[0].ratio, 1.0);
+  EXPECT_EQ(red.stats.dominantHue, "红色");
+  EXPECT_DOUBLE_EQ(red.stats.warmRatio, 1.0);
+  EXPECT_EQ(red.stats.colorTendency, "暖色调");
+  EXPECT_NEAR(red.stats.colorfulness, 100.0 / 512, 1e-12);
+
+  const auto white = ImageColorAnalysisService::analyzeImage(itt::filledImage(8, 8, qRgb(255, 255, 255)), 5);
+  EXPECT_EQ(white.colors[0].color, QColor(224, 224, 224));
+  EXPECT_EQ(white.stats.colorTendency, "中性色调");
+  EXPECT_EQ(white.stats.dominantHue, "红色");
+  EXPECT_DOUBLE_EQ(white.stats.neutralRatio, 1.0);
+
+  // As many red as blue pixels: the tie goes to the smaller key, blue.
+  QImage halves = itt::filledImage(150, 2, qRgb(255, 0, 0));
+  for (int x = 0; x < 150; ++x) {
+    halves.setPixel(x, 1, qRgb(0, 0, 255));
+  }
+  const auto split = ImageColorAnalysisService::analyzeImage(halves, 10);
+  ASSERT_EQ(split.colors.size(), 2);
+  EXPECT_EQ(split.colors[0].color, QColor(0, 0, 224));
+  EXPECT_DOUBLE_EQ(split.colors[0].ratio, 0.5);
+  EXPECT_EQ(split.stats.dominantHue, "蓝色");
+  EXPECT_EQ(split.stats.colorTendency, "中性色调");
+
+  const auto yellow = ImageColorAnalysisService::analyzeImage(itt::filledImage(3, 3, qRgb(255, 255, 0)), 1);
+  EXPECT_DOUBLE_EQ(yellow.stats.coolRatio, 1.0);  // hue exactly 60 counts as cool
+  const auto magenta = ImageColorAnalysisService::analyzeImage(itt::filledImage(3, 3, qRgb(255, 0, 255)), 1);
+  EXPECT_DOUBLE_EQ(magenta.stats.coolRatio, 1.0);  // 300 too
+
+  EXPECT_EQ(ImageColorAnalysisService::analyzeImage(itt::gradientImage(16, 16), 0).colors.size(), 1);
+  EXPECT_LE(ImageColorAnalysisService::analyzeImage(itt::gradientImage(16, 16), 1000).colors.size(), 512);
+
+  QImage clear = itt::filledImage(4, 4, qRgba(9, 9, 9, 0), true);
+  EXPECT_EQ(analysisErrorText([&] { (void)ImageColorAnalysisService::analyzeImage(clear, 3); }),
+            "图片没有可分析的可见像素");
+  clear.fill(qRgba(0, 200, 0, 1));
+  EXPECT_EQ(ImageColorAnalysisService::analyzeImage(clear, 3).colors[0].color, QColor(0, 192, 0));
+}
+
+TEST(ImageColorAnalysis, HslAndHueBands) {
+  const auto grey = rgbToHsl(128, 128, 128);
+  EXPECT_EQ(grey[0], 0);
+  EXPECT_EQ(grey[1], 0);
+  EXPECT_NEAR(rgbToHsl(0, 0, 255)[0], 240, 1e-9);
+  EXPECT_NEAR(rgbToHsl(255, 0, 128)[0], 329.88, 0.01);
+  EXPECT_NEAR(rgbToHsl(255, 255, 0)[0], 60, 1e-9);
+  const std::pair<double, const char*> bands[] = {{0, "红色"},   {14.9, "红色"}, {15, "橙色"},  {45, "黄色"},
+                                                  {75, "绿色"},  {150, "青色"},  {210, "蓝色"}, {270, "紫色"},
+                                                  {315, "粉色"}, {344.9, "粉色"}, {345, "红色"}};
+  for (const auto& [hue, name] : bands) {
+    EXPECT_EQ(hueBandName(hue), QString::fromUtf8(name)) << hue;
+  }
+}
+
+TEST(ImageExifService, CategoriesFilterAndGps) {
+  const std::pair<const char*, const char*> categories[] = {
+      {"GPS GPSAltitude", "gps"},           {"Image Make", "camera"},
+      {"EXIF ExposureTime", "shooting"},    {"EXIF ExifImageWidth", "image"},
+      {"EXIF DateTimeOriginal", "other"},   {"EXIF MakerNote", "camera"},
+      {"EXIF FocalPlaneXResolution", "shooting"}, {"EXIF FlashPixVersion", "shooting"},
+  };
+  for (const auto& [name, category] : categories) {
+    EXPECT_EQ(ImageExifService::categoryForTag(name), category) << name;
+  }
+  const ExifTagMap tags{{"Image Make", {"Canon", {}, {}}},
+                        {"EXIF ExposureTime", {"1/100", {{1, 100}}, {}}},
+                        {"Image Model", {"EOS", {}, {}}}};
+  const auto camera = ImageExifService::filter(tags, "camera");
+  ASSERT_EQ(camera.size(), 2);
+  EXPECT_EQ(camera[1].name, "Image Model");
+  EXPECT_EQ(ImageExifService::filter(tags, "all").size(), 3);
+  EXPECT_TRUE(ImageExifService::filter(tags, "gps").isEmpty());
+
+  const ExifTag latitude{"40 26 46.12", {{40, 1}, {26, 1}, {4612, 100}}, {}};
+  const ExifTag north{" n ", {}, {}};
+  const ExifTag west{"W", {}, {}};
+  EXPECT_NEAR(*ImageExifService::parseGpsCoordinate(&latitude, &north), 40.446144, 1e-6);
+  EXPECT_NEAR(*ImageExifService::parseGpsCoordinate(&latitude, nullptr), 40.446144, 1e-6);
+  EXPECT_NEAR(*ImageExifService::parseGpsCoordinate(&latitude, &west), -40.446144, 1e-6);
+  const ExifTag two{"", {{40, 1}, {26, 1}}, {}};
+  EXPECT_EQ(ImageExifService::parseGpsCoordinate(&two, &north), std::nullopt);
+  EXPECT_EQ(ImageExifService::parseGpsCoordinate(nullptr, &north), std::nullopt);
+}
+
+TEST(ImageExifService, ReadsTheTagsOfAFileUnderThePagesNames) {
+  QTemporaryDir dir;
+  const QString path = itt::writeFile(dir.filePath("photo.jpg"), encodeJpeg(itt::gradientImage(32, 24), 90));
+  ASSERT_TRUE(itt::writeExifTags(path, {{"Exif.Image.Make", "Canon"},
+                                        {"Exif.Photo.PixelXDimension", "32"},
+                                        {"Exif.GPSInfo.GPSLatitude", "40/1 26/1 4612/100"},
+                                        {"Exif.GPSInfo.GPSLatitudeRef", "S"}}));
+  const ExifTagMap tags = ImageExifService::instance().readNow(path);
+  ASSERT_NE(findExifTag(tags, "Image Make"), nullptr);
+  EXPECT_EQ(findExifTag(tags, "Image Make")->printable, "Canon");
+  ASSERT_NE(findExifTag(tags, "EXIF ExifImageWidth"), nullptr);
+  EXPECT_EQ(findExifTag(tags, "EXIF ExifImageWidth")->values, QList<qint64>{32});
+  const auto latitude = ImageExifService::parseGpsCoordinate(findExifTag(tags, "GPS GPSLatitude"),
+                                                             findExifTag(tags, "GPS GPSLatitudeRef"));
+  ASSERT_TRUE(latitude.has_value());
+  EXPECT_NEAR(*latitude, -40.446144, 1e-6);
+  if (const auto run = itt::runChecker("exiftool", {"-s", "-Make", path})) {
+    EXPECT_TRUE(run->output.contains("Canon")) << run->output.toStdString();
+  }
+  EXPECT_TRUE(ImageExifService::instance()
+                  .readNow(itt::writeFile(dir.filePath("plain.png"), encodePng(itt::gradientImage(4, 4), 6)))
+                  .isEmpty());
+  EXPECT_EQ(analysisErrorText([&] { (void)ImageExifService::instance().readNow(dir.filePath("none.jpg")); }),
+            "图片文件不存在: " + dir.filePath("none.jpg"));
+}
+
+TEST(ImageInfoService, FactsAndTheirTexts) {
+  QTemporaryDir dir;
+  const QString photo = itt::writeFile(dir.filePath("photo.jpg"), encodeJpeg(itt::gradientImage(1920, 1080), 80));
+  const ImageFileInfo info = ImageInfoService::instance().inspectNow(photo);
+  EXPECT_EQ(info.fileName, "photo.jpg");
+  EXPECT_EQ(info.format, "JPG");
+  EXPECT_EQ(info.dimensions, QString::fromUtf8("1920 × 1080"));
+  EXPECT_EQ(info.aspectRatio, "16:9");
+  EXPECT_EQ(info.totalPixels, "2.07 MP (2,073,600)");
+  EXPECT_EQ(info.numChannels, 3);
+  EXPECT_EQ(info.bitsPerChannel, 8);
+  EXPECT_FALSE(info.hasAlpha);
+  const ImageFileInfo png =
+      ImageInfoService::instance().inspectNow(itt::writeFile(dir.filePath("a.PNG"), encodePng(itt::gradientImage(6, 4, true), 6)));
+  EXPECT_TRUE(png.hasAlpha);
+  EXPECT_EQ(png.numChannels, 4);
+  EXPECT_EQ(png.format, "PNG");
+  EXPECT_EQ(png.aspectRatio, "3:2");
+
+  EXPECT_EQ(ImageInfoService::formatPixelCount(1000000), "1.00 MP (1,000,000)");
+  EXPECT_EQ(ImageInfoService::formatPixelCount(999 * 1001), "999,999");
+  EXPECT_EQ(ImageInfoService::formatNumber(1234567), "1,234,567");
+  EXPECT_EQ(ImageInfoService::formatFileSize(1023), "1023 B");
+  EXPECT_EQ(ImageInfoService::formatFileSize(1024), "1.00 KB");
+  EXPECT_EQ(ImageInfoService::formatFileSize(1048576), "1.00 MB");
+  EXPECT_EQ(ImageInfoService::formatDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))), "2024-03-05 07:08:09");
+  EXPECT_EQ(ImageInfoService::gcd(1920, 1080), 120);
+  EXPECT_EQ(analysisErrorText([&] { (void)ImageInfoService::instance().inspectNow(dir.filePath("x.png")); }),
+            "图片文件不存在: " + dir.filePath("x.png"));
+  const QString text = itt::writeFile(dir.filePath("t.jpg"), "text");
+  EXPECT_EQ(analysisErrorText([&] { (void)ImageInfoService::instance().inspectNow(text); }),
+            QString::fromUtf8("无法读取图片：文件已损坏或不是图片（t.jpg）"));
+}
+
+}  // namespace
+}  // namespace features::image_tools

@@ -1,0 +1,121 @@
+#include "features/tools/image/services/analysis/image_info_service.h"
+
+#include "core/async/worker.h"
+#include "features/tools/image/services/encoding/image_output_encoder.h"
+#include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_service_support.h"
+#include "features/tools/image/services/image_tool_errors.h"
+
+#include <QFileInfo>
+
+namespace features::image_tools {
+
+const ImageInfoService& ImageInfoService::instance() {
+  static const ImageInfoService service;
+  return service;
+}
+
+QString ImageInfoService::formatFileSize(qint64 bytes) {
+  if (bytes < 1024) {
+    return QString::number(bytes) + QStringLiteral(" B");
+  }
+  if (bytes < 1048576) {
+    return QString::number(bytes / 1024.0, 'f', 2) + QStringLiteral(" KB");
+  }
+  return QString::number(bytes / 1048576.0, 'f', 2) + QStringLiteral(" MB");
+}
+
+QString ImageInfoService::formatNumber(qint64 value) {
+  const QString digits = QString::number(value < 0 ? -value : value);
+  QString out;
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      out += QLatin1Char(',');
+    }
+    out += digits[i];
+  }
+  return value < 0 ? QLatin1Char('-') + out : out;
+}
+
+QString ImageInfoService::formatPixelCount(qint64 pixels) {
+  if (pixels > 999999) {
+    return QString::number(pixels / 1000000.0, 'f', 2) + QStringLiteral(" MP (") + formatNumber(pixels) +
+           QLatin1Char(')');
+  }
+  return formatNumber(pixels);
+}
+
+QString ImageInfoService::formatDateTime(const QDateTime& localTime) {
+  const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  const QDate d = localTime.date();
+  const QTime t = localTime.time();
+  return QString::number(d.year()) + QLatin1Char('-') + two(d.month()) + QLatin1Char('-') + two(d.day()) +
+         QLatin1Char(' ') + two(t.hour()) + QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second());
+}
+
+qint64 ImageInfoService::gcd(qint64 a, qint64 b) { return b == 0 ? a : gcd(b, a % b); }
+
+ImageInfoService::PixelLayout ImageInfoService::pixelLayoutOf(const QImage& decoded) {
+  const bool alpha = decoded.hasAlphaChannel();
+  switch (decoded.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+      return {1, 1, false};
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8:
+      return {8, 1, false};
+    case QImage::Format_Grayscale16:
+      return {16, 1, false};
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+      return {16, alpha ? 4 : 3, alpha};
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+      return {16, alpha ? 4 : 3, alpha};
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+      return {32, alpha ? 4 : 3, alpha};
+    case QImage::Format_BGR30:
+    case QImage::Format_RGB30:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_A2RGB30_Premultiplied:
+      return {10, alpha ? 4 : 3, alpha};
+    default:
+      return {8, alpha ? 4 : 3, alpha};
+  }
+}
+
+QCoro::Task<ImageFileInfo> ImageInfoService::inspect(QString path) const {
+  co_return co_await core::async::runOnWorker([path] { return instance().inspectNow(path); });
+}
+
+ImageFileInfo ImageInfoService::inspectNow(const QString& path) const {
+  if (!imageInputExists(path)) {
+    throw imageFileMissingError(path);
+  }
+  const QFileInfo file(path);
+  // Facts of the stored picture: its own pixel format, not the working one.
+  const QImage decoded = decodeStoredImageBytes(readImageFile(path), path);
+  ImageFileInfo info;
+  info.fileName = pathFileName(path);
+  info.filePath = path;
+  info.fileSize = formatFileSize(file.size());
+  info.modifiedTime = formatDateTime(file.lastModified().toLocalTime());
+  info.format = pathExtension(path).mid(1).toUpper();
+  info.width = decoded.width();
+  info.height = decoded.height();
+  info.dimensions = QString::number(info.width) + QStringLiteral(" \u00D7 ") + QString::number(info.height);
+  const qint64 g = std::max<qint64>(1, gcd(info.width, info.height));
+  info.aspectRatio = QString::number(info.width / g) + QLatin1Char(':') + QString::number(info.height / g);
+  info.totalPixels = formatPixelCount(static_cast<qint64>(info.width) * info.height);
+  const PixelLayout layout = pixelLayoutOf(decoded);
+  info.bitsPerChannel = layout.bitsPerChannel;
+  info.numChannels = layout.channels;
+  info.hasAlpha = layout.alpha;
+  return info;
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,284 @@
+#include "features/tools/image/services/encoding/jpeg_rows.h"
+
+#include "features/tools/image/services/image_tool_errors.h"
+
+#include <QImageReader>
+#include <QtEndian>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace features::image_tools {
+
+namespace {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QRgb rows are read and written as BGRA bytes");
+
+// libjpeg reports fatal errors by longjmp; each call below sets the jump point in a frame that
+// holds only plain data.
+struct JpegErrors {
+  jpeg_error_mgr manager{};
+  std::jmp_buf jump{};
+};
+
+void jpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr, int) {}
+void jpegQuietOutput(j_common_ptr) {}
+
+void quietErrors(JpegErrors& errors) {
+  jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpegErrorExit;
+  errors.manager.emit_message = jpegQuiet;
+  errors.manager.output_message = jpegQuietOutput;
+}
+
+[[noreturn]] void failJpeg(const char* what) {
+  throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("JPEG ") + QString::fromLatin1(what));
+}
+
+QSize defaultDotsPerInch() {
+  const QImage fresh(1, 1, QImage::Format_RGB32);
+  return {qRound(fresh.dotsPerMeterX() * 2.54 / 100), qRound(fresh.dotsPerMeterY() * 2.54 / 100)};
+}
+
+}  // namespace
+
+struct JpegRowDecoder::State {
+  JpegErrors errors;
+  jpeg_decompress_struct info{};
+  bool created = false;
+  bool started = false;
+  int nextRow = 0;
+  std::vector<JSAMPROW> rows;
+};
+
+struct JpegRowEncoder::State {
+  JpegErrors errors;
+  jpeg_compress_struct info{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  bool created = false;
+  bool finished = false;
+  std::vector<JSAMPROW> rows;
+};
+
+namespace {
+
+bool readDecoderHeader(JpegRowDecoder::State* s, const QByteArray& bytes) {
+  if (setjmp(s->errors.jump)) {
+    return false;
+  }
+  jpeg_create_decompress(&s->info);
+  s->created = true;
+  jpeg_mem_src(&s->info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+               static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) {
+    return false;
+  }
+  const J_COLOR_SPACE space = s->info.jpeg_color_space;
+  if (space != JCS_YCbCr && space != JCS_GRAYSCALE && space != JCS_RGB) {
+    return false;
+  }
+  s->info.out_color_space = JCS_EXT_BGRA;
+  s->info.dct_method = JDCT_ISLOW;
+  s->info.do_fancy_upsampling = TRUE;
+  return true;
+}
+
+// Started on the first rows asked for, so that opening many files to learn their sizes is cheap.
+bool startDecoder(JpegRowDecoder::State* s) {
+  if (setjmp(s->errors.jump)) {
+    return false;
+  }
+  jpeg_start_decompress(&s->info);
+  s->started = true;
+  return s->info.output_components == 4;
+}
+
+bool readDecoderRows(JpegRowDecoder::State* s, JSAMPROW* rows, int count) {
+  if (setjmp(s->errors.jump)) {
+    return false;
+  }
+  int done = 0;
+  while (done < count) {
+    const JDIMENSION got = jpeg_read_scanlines(&s->info, rows + done, static_cast<JDIMENSION>(count - done));
+    if (got == 0) {
+      return false;
+    }
+    done += static_cast<int>(got);
+  }
+  return true;
+}
+
+bool startEncoder(JpegRowEncoder::State* s, int width, int height, int quality) {
+  if (setjmp(s->errors.jump)) {
+    return false;
+  }
+  jpeg_create_compress(&s->info);
+  s->created = true;
+  jpeg_mem_dest(&s->info, &s->buffer, &s->size);
+  s->info.image_width = static_cast<JDIMENSION>(width);
+  s->info.image_height = static_cast<JDIMENSION>(height);
+  s->info.input_components = 4;
+  s->info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&s->info);
+  jpeg_set_quality(&s->info, quality, TRUE);
+  // What the toolkit's writer stores for a fresh picture: the default resolution of this process.
+  s->info.density_unit = 1;
+  s->info.X_density = static_cast<UINT16>(defaultDotsPerInch().width());
+  s->info.Y_density = static_cast<UINT16>(defaultDotsPerInch().height());
+  jpeg_start_compress(&s->info, TRUE);
+  return true;
+}
+
+bool writeEncoderRows(JpegRowEncoder::State* s, JSAMPROW* rows, int count) {
+  if (setjmp(s->errors.jump)) {
+    return false;
+  }
+  int done = 0;
+  while (done < count) {
+    const JDIMENSION put = jpeg_write_scanlines(&s->info, rows + done, static_cast<JDIMENSION>(count - done));
+    if (put == 0) {
+      return false;
+    }
+    done += static_cast<int>(put);
+  }
+  return true;
+}
+
+bool finishEncoder(JpegRowEncoder::State* s) {
+  if (setjmp(s->errors.jump)) {
+    return false;
+  }
+  jpeg_finish_compress(&s->info);
+  return true;
+}
+
+}  // namespace
+
+JpegRowDecoder::JpegRowDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+JpegRowDecoder::~JpegRowDecoder() {
+  if (state_ && state_->created) {
+    jpeg_destroy_decompress(&state_->info);
+  }
+}
+
+std::unique_ptr<JpegRowDecoder> JpegRowDecoder::open(const QByteArray& bytes) {
+  if (bytes.size() < 4 || static_cast<uchar>(bytes[0]) != 0xFF || static_cast<uchar>(bytes[1]) != 0xD8) {
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  quietErrors(state->errors);
+  state->info.err = &state->errors.manager;
+  const bool read = readDecoderHeader(state.get(), bytes);
+  std::unique_ptr<JpegRowDecoder> decoder(new JpegRowDecoder(std::move(state)));
+  return read ? std::move(decoder) : nullptr;
+}
+
+int JpegRowDecoder::width() const { return static_cast<int>(state_->info.image_width); }
+int JpegRowDecoder::height() const { return static_cast<int>(state_->info.image_height); }
+int JpegRowDecoder::nextRow() const { return state_->nextRow; }
+
+bool JpegRowDecoder::withinToolkitLimit() const {
+  const qint64 limit = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
+  const qint64 bytesPerPixel = state_->info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 4;
+  return limit <= 0 || static_cast<qint64>(width()) * height() * bytesPerPixel <= limit;
+}
+
+void JpegRowDecoder::readRows(uchar* first, qsizetype stride, int count) {
+  if (count <= 0) {
+    return;
+  }
+  if (nextRow() + count > height()) {
+    failJpeg("rows past the end");
+  }
+  if (!state_->started && !startDecoder(state_.get())) {
+    failJpeg("data unreadable");
+  }
+  state_->rows.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    state_->rows[static_cast<size_t>(i)] = first + stride * i;
+  }
+  if (!readDecoderRows(state_.get(), state_->rows.data(), count)) {
+    failJpeg("data unreadable");
+  }
+  state_->nextRow += count;
+}
+
+void JpegRowDecoder::skipRows(int count) {
+  std::vector<uchar> scratch(static_cast<size_t>(width()) * 4 * 8);
+  while (count > 0) {
+    const int step = std::min(count, 8);
+    readRows(scratch.data(), static_cast<qsizetype>(width()) * 4, step);
+    count -= step;
+  }
+}
+
+JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std::make_unique<State>()) {
+  quietErrors(state_->errors);
+  state_->info.err = &state_->errors.manager;
+  if (width < 1 || height < 1 || !startEncoder(state_.get(), width, height, std::clamp(quality, 1, 100))) {
+    if (state_->created) {
+      jpeg_destroy_compress(&state_->info);
+    }
+    std::free(state_->buffer);
+    state_.reset();
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: jpeg"));
+  }
+}
+
+JpegRowEncoder::~JpegRowEncoder() {
+  if (!state_) {
+    return;
+  }
+  if (state_->created) {
+    jpeg_destroy_compress(&state_->info);
+  }
+  std::free(state_->buffer);
+}
+
+void JpegRowEncoder::writeRows(const uchar* first, qsizetype stride, int count) {
+  if (count <= 0) {
+    return;
+  }
+  state_->rows.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    state_->rows[static_cast<size_t>(i)] = const_cast<uchar*>(first + stride * i);
+  }
+  if (state_->info.next_scanline + static_cast<JDIMENSION>(count) > state_->info.image_height ||
+      !writeEncoderRows(state_.get(), state_->rows.data(), count)) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: jpeg"));
+  }
+}
+
+QByteArray JpegRowEncoder::finish() {
+  if (state_->finished || state_->info.next_scanline != state_->info.image_height || !finishEncoder(state_.get())) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片编码失败: jpeg"));
+  }
+  state_->finished = true;
+  return QByteArray(reinterpret_cast<const char*>(state_->buffer), static_cast<qsizetype>(state_->size));
+}
+
+QImage decodeJpegImage(const QByteArray& bytes) {
+  auto decoder = JpegRowDecoder::open(bytes);
+  if (!decoder || !decoder->withinToolkitLimit()) {
+    return {};
+  }
+  QImage image(decoder->width(), decoder->height(), QImage::Format_RGB32);
+  if (image.isNull()) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
+  }
+  try {
+    decoder->readRows(image.bits(), image.bytesPerLine(), image.height());
+  } catch (const ImageToolError&) {
+    return {};  // as the toolkit's reader: no picture at all
+  }
+  return image;
+}
+
+}  // namespace features::image_tools

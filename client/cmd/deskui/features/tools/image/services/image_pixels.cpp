@@ -1,0 +1,297 @@
+#include "features/tools/image/services/image_pixels.h"
+
+#include "features/tools/image/services/encoding/jpeg_rows.h"
+#include "features/tools/image/services/image_bands.h"
+#include "features/tools/image/services/image_tool_errors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstring>
+
+#include <vector>
+
+namespace features::image_tools {
+
+namespace {
+
+// Below this many pixels a loop runs on the calling thread alone; bigger loops are cut into
+// bands of about this size for the pixel threads.
+constexpr qint64 kPixelsPerBand = 1 << 17;
+
+}  // namespace
+
+QImage ensureWorkingImage(const QImage& image) {
+  const auto format = image.format();
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ? image : workingImage(image);
+}
+
+QByteArray detectImageFormat(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+  static const QList<QByteArray> supported{"jpeg", "png", "gif", "bmp", "webp"};
+  return supported.contains(format) ? format : QByteArray();
+}
+
+QImage decodeImageAsStored(const QByteArray& bytes) {
+  const QByteArray format = detectImageFormat(bytes);
+  if (format.isEmpty()) {
+    return {};
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QImageReader reader(&buffer, format);
+  reader.setAutoTransform(false);
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    return {};
+  }
+  return image;
+}
+
+QImage decodeImage(const QByteArray& bytes) {
+  // JPEG straight into the working format: the toolkit's decode plus two full copies otherwise.
+  if (detectImageFormat(bytes) == "jpeg") {
+    QImage direct = decodeJpegImage(bytes);
+    if (!direct.isNull()) {
+      return direct;
+    }
+  }
+  return workingImage(decodeImageAsStored(bytes));
+}
+
+QImage loadImageThumbnail(const QString& path, int maxSide) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  const QByteArray head = file.peek(64);
+  const QByteArray format = detectImageFormat(head);
+  if (format.isEmpty()) {
+    return {};
+  }
+  QImageReader reader(&file, format);
+  reader.setAutoTransform(false);
+  const QSize size = decodedSizeOf(reader, head);
+  if (size.isValid() && std::max(size.width(), size.height()) > maxSide) {
+    reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
+  QImage image;
+  if (!reader.read(&image)) {
+    return {};
+  }
+  return image;
+}
+
+QSize decodedSizeOf(QImageReader& reader, const QByteArray& head) {
+  QSize size = reader.size();
+  if (size.isValid() && reader.format() == "gif" && head.size() >= 10) {
+    const int width = static_cast<uchar>(head[6]) | (static_cast<uchar>(head[7]) << 8);
+    const int height = static_cast<uchar>(head[8]) | (static_cast<uchar>(head[9]) << 8);
+    if (width > 0) size.setWidth(width);
+    if (height > 0) size.setHeight(height);
+  }
+  return size;
+}
+
+QImage newWorkingImage(int width, int height, bool withAlpha) {
+  if (width < 1 || height < 1) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片尺寸无效"));
+  }
+  QImage image(width, height, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
+  }
+  image.fill(withAlpha ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
+  return image;
+}
+
+QImage workingImage(const QImage& image) {
+  if (image.isNull()) {
+    return {};
+  }
+  const bool alpha = image.hasAlphaChannel();
+  QImage converted = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (converted.isNull()) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
+  }
+  // A fresh buffer: nothing of the source's text, colour space or resolution travels on.
+  QImage clean(converted.width(), converted.height(), converted.format());
+  if (clean.isNull()) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
+  }
+  const qsizetype rowBytes = static_cast<qsizetype>(converted.width()) * 4;
+  for (int y = 0; y < converted.height(); ++y) {
+    std::memcpy(clean.scanLine(y), converted.constScanLine(y), static_cast<size_t>(rowBytes));
+  }
+  return clean;
+}
+
+QImage withAlphaChannel(const QImage& image) {
+  if (image.format() == QImage::Format_ARGB32) {
+    return image;
+  }
+  QImage out = ensureWorkingImage(image).convertToFormat(QImage::Format_ARGB32);
+  if (out.isNull()) {
+    throw ImageToolError(ImageToolErrorKind::state, QStringLiteral("图片过大，无法处理"));
+  }
+  return out;
+}
+
+std::vector<LinearRowResampler::Tap> LinearRowResampler::tapsFor(int inSize, int outSize) {
+  std::vector<Tap> taps(static_cast<size_t>(outSize));
+  const double scale = static_cast<double>(inSize) / outSize;
+  for (int i = 0; i < outSize; ++i) {
+    const double at = std::clamp((i + 0.5) * scale - 0.5, 0.0, static_cast<double>(inSize - 1));
+    const int first = static_cast<int>(std::floor(at));
+    taps[static_cast<size_t>(i)] = {first, std::min(first + 1, inSize - 1), at - first};
+  }
+  return taps;
+}
+
+LinearRowResampler::LinearRowResampler(int inWidth, int inHeight, int outWidth, int outHeight, int firstColumn,
+                                       int columns)
+    : ys_(tapsFor(inHeight, outHeight)) {
+  const auto all = tapsFor(inWidth, outWidth);
+  xs_.assign(all.begin() + firstColumn, all.begin() + firstColumn + columns);
+}
+
+int LinearRowResampler::topRow(int y) const { return ys_[static_cast<size_t>(y)].first; }
+int LinearRowResampler::bottomRow(int y) const { return ys_[static_cast<size_t>(y)].second; }
+
+void LinearRowResampler::resampleRow(const QRgb* top, const QRgb* bottom, int y, QRgb* out) const {
+  const double wy = ys_[static_cast<size_t>(y)].weight;
+  const auto mix = [wy](double wx, int pa, int pb, int pc, int pd) {
+    const double upper = pa + (pb - pa) * wx;
+    const double lower = pc + (pd - pc) * wx;
+    return roundChannel(upper + (lower - upper) * wy);
+  };
+  const size_t columns = xs_.size();
+  for (size_t x = 0; x < columns; ++x) {
+    const Tap& tx = xs_[x];
+    const QRgb a = top[tx.first];
+    const QRgb b = top[tx.second];
+    const QRgb c = bottom[tx.first];
+    const QRgb d = bottom[tx.second];
+    const double wx = tx.weight;
+    out[x] = qRgba(mix(wx, qRed(a), qRed(b), qRed(c), qRed(d)), mix(wx, qGreen(a), qGreen(b), qGreen(c), qGreen(d)),
+                   mix(wx, qBlue(a), qBlue(b), qBlue(c), qBlue(d)), mix(wx, qAlpha(a), qAlpha(b), qAlpha(c), qAlpha(d)));
+  }
+}
+
+QImage resizeLinear(const QImage& image, int width, int height) {
+  const QImage src = ensureWorkingImage(image);
+  if (width == src.width() && height == src.height()) {
+    return src;
+  }
+  QImage out = newWorkingImage(width, height, src.hasAlphaChannel());
+  const LinearRowResampler resampler(src.width(), src.height(), width, height, 0, width);
+  const WritableRows rows(out);
+  forEachRowBand(height, width, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      resampler.resampleRow(reinterpret_cast<const QRgb*>(src.constScanLine(resampler.topRow(y))),
+                            reinterpret_cast<const QRgb*>(src.constScanLine(resampler.bottomRow(y))), y, rows.row(y));
+    }
+  });
+  return out;
+}
+
+QImage resizeNearest(const QImage& image, int width, int height) {
+  const QImage src = ensureWorkingImage(image);
+  if (width == src.width() && height == src.height()) {
+    return src;
+  }
+  QImage out = newWorkingImage(width, height, src.hasAlphaChannel());
+  std::vector<int> xs(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    xs[static_cast<size_t>(x)] = static_cast<int>(static_cast<qint64>(x) * src.width() / width);
+  }
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(
+        src.constScanLine(static_cast<int>(static_cast<qint64>(y) * src.height() / height)));
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      row[x] = in[xs[static_cast<size_t>(x)]];
+    }
+  }
+  return out;
+}
+
+QImage greyscaleRec601(const QImage& image) {
+  QImage out = ensureWorkingImage(image).copy();
+  const WritableRows rows(out);
+  const int width = out.width();
+  forEachRowBand(out.height(), width, [&rows, width](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      QRgb* row = rows.row(y);
+      for (int x = 0; x < width; ++x) {
+        const QRgb p = row[x];
+        const int luma = roundChannel(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p));
+        row[x] = qRgba(luma, luma, luma, qAlpha(p));
+      }
+    }
+  });
+  return out;
+}
+
+QRgb blendOver(QRgb destination, int red, int green, int blue, int alpha) {
+  if (alpha <= 0) {
+    return destination;
+  }
+  if (alpha >= 255) {
+    return qRgba(red, green, blue, 255);
+  }
+  const double sa = alpha / 255.0;
+  const double da = qAlpha(destination) / 255.0;
+  const double oa = sa + da * (1 - sa);
+  if (oa <= 0) {
+    return qRgba(0, 0, 0, 0);
+  }
+  const auto channel = [sa, da, oa](int s, int d) { return roundChannel((s * sa + d * da * (1 - sa)) / oa); };
+  return qRgba(channel(red, qRed(destination)), channel(green, qGreen(destination)),
+               channel(blue, qBlue(destination)), roundChannel(oa * 255));
+}
+
+void drawImageOver(QImage& dst, const QImage& src, int x, int y) {
+  const int left = std::max(0, x);
+  const int top = std::max(0, y);
+  const int right = std::min(dst.width(), x + src.width());
+  const int bottom = std::min(dst.height(), y + src.height());
+  if (left >= right || top >= bottom) {
+    return;
+  }
+  const bool opaqueTarget = !dst.hasAlphaChannel();
+  for (int row = top; row < bottom; ++row) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(row - y));
+    auto* out = reinterpret_cast<QRgb*>(dst.scanLine(row));
+    for (int col = left; col < right; ++col) {
+      const QRgb s = in[col - x];
+      QRgb blended = blendOver(out[col], qRed(s), qGreen(s), qBlue(s), qAlpha(s));
+      if (opaqueTarget) {
+        blended |= 0xff000000u;
+      }
+      out[col] = blended;
+    }
+  }
+}
+
+void forEachRowBand(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body) {
+  const qint64 pixels = static_cast<qint64>(rows) * std::max<qint64>(1, pixelsPerRow);
+  const int bands = static_cast<int>(std::clamp<qint64>(pixels / kPixelsPerBand, 1, std::max(1, rows)));
+  if (bands <= 1) {
+    body(0, rows);
+    return;
+  }
+  const auto bandStart = [rows, bands](int band) { return static_cast<int>(static_cast<qint64>(rows) * band / bands); };
+  parallelFor(bands, [&](int band) { body(bandStart(band), bandStart(band + 1)); });
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,95 @@
+#include "features/tools/image/services/image_qrcode_service.h"
+
+#include "core/async/worker.h"
+#include "core/file/local_failure.h"
+#include "features/tools/image/services/image_codes.h"
+#include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_service_support.h"
+#include "features/tools/image/services/image_tool_errors.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace features::image_tools {
+
+namespace {
+
+std::optional<QString> qrReadOnce(const QImage& image) {
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  return imageCodesModule().readQr(rgba.constBits(), rgba.width(), rgba.height(), static_cast<int>(rgba.bytesPerLine()));
+}
+
+}  // namespace
+
+ImageQRCodeService& ImageQRCodeService::instance() {
+  static ImageQRCodeService service;
+  return service;
+}
+
+std::optional<QString> ImageQRCodeService::decodeImage(const QImage& image) const {
+  if (auto text = qrReadOnce(image)) return text;
+  const qint64 doubled = static_cast<qint64>(image.width()) * image.height() * 4;
+  if (doubled > kMaxRetryPixels) return std::nullopt;
+  return qrReadOnce(resizeNearest(ensureWorkingImage(image), image.width() * 2, image.height() * 2));
+}
+
+namespace {
+
+// The fixed Chinese text, with the failure that names the cause in the page's language.
+ImageQRCodeDecodeResult qrFailure(const QString& message, const std::exception_ptr& error) {
+  ImageQRCodeDecodeResult result = ImageQRCodeDecodeResult::failure(message);
+  result.error = error;
+  return result;
+}
+
+}  // namespace
+
+ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) const {
+  const QString damaged = QStringLiteral("图片格式不支持或文件已损坏");
+  try {
+    if (!QFileInfo(path).isFile()) {
+      return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
+    }
+    const ImageHeader header = readImageHeader(path);
+    if (header.pixels() > kMaxDecodePixels) {
+      throw ImageTooLargeError(path, header.size, kMaxDecodePixels);
+    }
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                                       QStringLiteral("cannot open ") + path);
+    }
+    QImageReader reader(&file, header.format);
+    reader.setAutoTransform(false);
+    // Room for the largest picture taken (the toolkit's own limit is a quarter of it).
+    reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)) + 64);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+      throw ImageUnreadableError(path);
+    }
+    const std::optional<QString> text = decodeImage(image);
+    const QString trimmed = text ? text->trimmed() : QString();
+    if (trimmed.isEmpty()) {
+      return qrFailure(QStringLiteral("未识别到二维码内容"),
+                       std::make_exception_ptr(ImageToolError(
+                           ImageToolErrorKind::state, QStringLiteral("image_tools.qrcode.feedback.decode_empty"),
+                           QString::fromUtf8("未识别到二维码内容"), {}, path)));
+    }
+    return ImageQRCodeDecodeResult::ok(trimmed);
+  } catch (const ImageUnreadableError&) {
+    return qrFailure(damaged, std::current_exception());
+  } catch (...) {
+    return imageToolFailedResult<ImageQRCodeDecodeResult>(std::current_exception());
+  }
+}
+
+QCoro::Task<ImageQRCodeDecodeResult> ImageQRCodeService::decodeFile(QString path) const {
+  co_return co_await core::async::runOnWorker([path = std::move(path)] { return instance().decodeFileNow(path); });
+}
+
+}  // namespace features::image_tools

@@ -1,0 +1,135 @@
+#include "features/tools/image/services/image_service_support.h"
+
+#include "core/file/local_failure.h"
+#include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_tool_errors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace features::image_tools {
+
+namespace {
+
+using core::file::LocalFailureCause;
+using core::file::LocalFileError;
+
+// The toolkit refuses pictures above 256 MB by default; the cap is checked from the header first,
+// so the toolkit may allocate what the cap allows (8 bytes a pixel for 16-bit pictures).
+void supportAllowCappedAllocations() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const int megabytes = static_cast<int>(kMaxImagePixels * 8 / (1024 * 1024)) + 64;
+    if (QImageReader::allocationLimit() < megabytes) {
+      QImageReader::setAllocationLimit(megabytes);
+    }
+  });
+}
+
+ImageHeader supportHeaderOf(QIODevice* device, const QString& path) {
+  const QByteArray head = device->peek(16);
+  const QByteArray format = QImageReader::imageFormat(device).toLower();
+  static const QList<QByteArray> supported{"jpeg", "png", "gif", "bmp", "webp"};
+  if (!supported.contains(format)) {
+    throw ImageUnreadableError(path);
+  }
+  QImageReader reader(device, format);
+  reader.setAutoTransform(false);
+  ImageHeader header;
+  header.format = format;
+  header.size = decodedSizeOf(reader, head);
+  if (!header.size.isValid() || header.size.isEmpty()) {
+    throw ImageUnreadableError(path);
+  }
+  if (reader.supportsAnimation()) {
+    header.frameCount = std::max(1, reader.imageCount());
+  }
+  return header;
+}
+
+QFile* supportOpenForReading(QFile& file, const QString& path) {
+  if (!imageInputExists(path)) {
+    throw LocalFileError(LocalFailureCause::fileNotFound, path, QStringLiteral("missing ") + path);
+  }
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path);
+  }
+  return &file;
+}
+
+}  // namespace
+
+bool imageInputExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QByteArray readImageFile(const QString& path) {
+  QFile file(path);
+  supportOpenForReading(file, path);
+  errno = 0;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
+                         QStringLiteral("cannot read ") + path);
+  }
+  return bytes;
+}
+
+QString inputMissingMessage(const QString& path) { return QString::fromUtf8(kInputMissingPrefix) + path; }
+
+ImageHeader readImageHeader(const QString& path) {
+  QFile file(path);
+  return supportHeaderOf(supportOpenForReading(file, path), path);
+}
+
+ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return supportHeaderOf(&buffer, path);
+}
+
+namespace {
+
+QImage supportDecodeWithin(const QByteArray& bytes, const QString& path, QImage (*decode)(const QByteArray&)) {
+  const ImageHeader header = readImageHeader(bytes, path);
+  if (header.tooLarge()) {
+    throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+  }
+  supportAllowCappedAllocations();
+  QImage image = decode(bytes);
+  if (image.isNull()) {
+    throw ImageUnreadableError(path);
+  }
+  return image;
+}
+
+}  // namespace
+
+QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path) {
+  return supportDecodeWithin(bytes, path, &decodeImageAsStored);
+}
+
+QImage decodeImageBytes(const QByteArray& bytes, const QString& path) { return supportDecodeWithin(bytes, path, &decodeImage); }
+
+QImage decodeImageFile(const QString& path) { return decodeImageBytes(readImageFile(path), path); }
+
+QImage loadCheckedThumbnail(const QString& path, int maxSide) {
+  try {
+    if (readImageHeader(path).tooLarge()) {
+      return {};
+    }
+    supportAllowCappedAllocations();
+    return loadImageThumbnail(path, maxSide);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace features::image_tools

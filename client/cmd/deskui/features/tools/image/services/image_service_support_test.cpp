@@ -1,0 +1,169 @@
+#include "features/tools/image/services/image_service_support.h"
+
+#include "core/file/local_failure.h"
+#include "core/file/safe_output_file.h"
+#include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/services/image_compress_service.h"
+#include "features/tools/image/services/image_resize_service.h"
+#include "features/tools/image/services/image_tool_errors.h"
+#include "features/tools/image/services/optimization/gif_metadata.h"
+#include "features/tools/image/services/optimization/image_metadata_remove_service.h"
+#include "features/tools/image/testing/image_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QTemporaryDir>
+
+
+namespace features::image_tools {
+namespace {
+
+QByteArray pngHeaderOnly(quint32 width, quint32 height) { return itt::pngHeaderOnly(width, height); }
+
+QByteArray animatedGif(const QImage& frame, int frames) { return itt::animatedGifOf(encodeGif(frame), frames); }
+
+class ImageServiceSupport : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QString file(const QString& name, const QByteArray& bytes) { return itt::writeFile(dir.filePath(name), bytes); }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImageServiceSupport, TheHeaderIsReadAndTheCapCheckedBeforeAnyDecode) {
+  const QByteArray photo = encodePng(itt::gradientImage(40, 30), 6);
+  const QString fine = file("fine.png", photo);
+  const QString empty = file("empty.jpg", {});
+  const QString cut = file("cut.png", photo.left(photo.size() / 2));
+  const QString huge = file("huge.png", pngHeaderOnly(60000, 60000));
+  const QString text = file("notes.png", "not a picture");
+
+  const ImageHeader header = readImageHeader(fine);
+  EXPECT_EQ(header.format, "png");
+  EXPECT_EQ(header.size, QSize(40, 30));
+  EXPECT_FALSE(header.tooLarge());
+  EXPECT_EQ(decodeImageFile(fine).size(), QSize(40, 30));
+
+  // The header alone tells the size of a picture too large to decode, and nothing is allocated.
+  const ImageHeader big = readImageHeader(huge);
+  EXPECT_EQ(big.size, QSize(60000, 60000));
+  EXPECT_TRUE(big.tooLarge());
+  try {
+    (void)decodeImageFile(huge);
+    ADD_FAILURE() << "decoded past the cap";
+  } catch (const ImageTooLargeError& e) {
+    EXPECT_EQ(e.size(), QSize(60000, 60000));
+    EXPECT_TRUE(e.message().contains(QString::fromUtf8("60000×60000"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("300"))) << e.message().toStdString();
+  }
+
+  for (const QString& broken : {empty, cut, text}) {
+    EXPECT_THROW((void)decodeImageFile(broken), ImageUnreadableError) << broken.toStdString();
+    EXPECT_TRUE(loadCheckedThumbnail(broken, 100).isNull());
+  }
+  EXPECT_THROW((void)readImageHeader(empty), ImageUnreadableError);
+  EXPECT_TRUE(loadCheckedThumbnail(huge, 100).isNull());
+
+  try {
+    (void)decodeImageFile(dir.filePath("missing.png"));
+    ADD_FAILURE() << "a missing file decoded";
+  } catch (const core::file::LocalFileError& e) {
+    EXPECT_EQ(e.cause(), core::file::LocalFailureCause::fileNotFound);
+  }
+
+  const QString moving = file("moving.gif", animatedGif(itt::gradientImage(8, 8), 3));
+  EXPECT_EQ(readImageHeader(moving).frameCount, 3);
+  EXPECT_TRUE(readImageHeader(moving).animated());
+  EXPECT_FALSE(readImageHeader(fine).animated());
+}
+
+TEST_F(ImageServiceSupport, FailuresNameTheirPlainCauseInTheTablesLanguage) {
+  const core::i18n::I18nService english(
+      {{"common.local_failure.folder_not_writable", "Cannot write to the folder: {path}"},
+       {"image_tools.common.image_unreadable", "Cannot read the picture ({file})"}},
+      vantrel::common::LANGUAGE_EN_US);
+  const auto local = std::make_exception_ptr(
+      core::file::LocalFileError(core::file::LocalFailureCause::folderNotWritable, "/out/a.jpg", "EACCES"));
+  const auto unreadable = std::make_exception_ptr(ImageUnreadableError("/in/cat.png"));
+  const auto other = std::make_exception_ptr(std::runtime_error("libfoo: bad marker at /in/cat.png"));
+
+  EXPECT_EQ(imageToolErrorMessage(local), QString::fromUtf8("无法写入文件夹：/out/a.jpg"));
+  EXPECT_EQ(imageToolErrorMessage(english, local), "Cannot write to the folder: /out/a.jpg");
+  EXPECT_EQ(imageToolErrorMessage(unreadable), QString::fromUtf8("无法读取图片：文件已损坏或不是图片（cat.png）"));
+  EXPECT_EQ(imageToolErrorMessage(english, unreadable), "Cannot read the picture (cat.png)");
+  const QString hidden = imageToolErrorMessage(english, other);
+  EXPECT_FALSE(hidden.contains("libfoo"));
+  EXPECT_TRUE(hidden.contains("VT-2000")) << hidden.toStdString();
+}
+
+TEST_F(ImageServiceSupport, EditingServicesReportLocalCausesAndUnreadableInputsPlainly) {
+  const QString photo = file("photo.png", encodePng(itt::gradientImage(40, 30), 6));
+  const QString fake = file("fake.jpg", "not a picture");
+  const QString huge = file("huge.png", pngHeaderOnly(60000, 60000));
+  struct Case {
+    const char* what;
+    ImageResizeRequest request;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {"a folder that cannot be written", {.inputPath = photo, .outputPath = QString("/sys/photo_resized.png")},
+       "无法写入文件夹："},
+      {"a name over 255 bytes",
+       {.inputPath = photo, .outputPath = dir.filePath(QString(300, QLatin1Char('n')) + ".png")}, "文件名过长："},
+      {"no picture", {.inputPath = fake}, "无法读取图片：文件已损坏或不是图片（fake.jpg）"},
+      {"too many pixels", {.inputPath = huge}, "图片过大（60000×60000）"},
+  };
+  for (const auto& c : cases) {
+    const ImageResizeResult result = ImageResizeService::instance().resizeNow(c.request);
+    EXPECT_FALSE(result.success) << c.what;
+    ASSERT_TRUE(result.errorMessage.has_value()) << c.what;
+    EXPECT_TRUE(result.errorMessage->startsWith(QString::fromUtf8(c.starts))) << c.what << ": "
+                                                                               << result.errorMessage->toStdString();
+    EXPECT_TRUE(result.error) << c.what;
+  }
+  const auto compressed = ImageCompressService::instance().compressNow({.inputPath = fake});
+  EXPECT_EQ(compressed.errorMessage, QString::fromUtf8("无法读取图片：文件已损坏或不是图片（fake.jpg）"));
+}
+
+TEST_F(ImageServiceSupport, AGrowingCompressionSaysSoAndAnimationsSayTheyLostFrames) {
+  // A JPEG photo named .png is written as PNG: several times its size.
+  const QString disguised = file("photo.png", encodeJpeg(itt::noiseImage(200, 150), 60));
+  const auto grown = ImageCompressService::instance().compressNow({.inputPath = disguised, .quality = 80});
+  ASSERT_TRUE(grown.success);
+  EXPECT_GT(*grown.compressedSize, grown.inputSize);
+  EXPECT_TRUE(grown.grew());
+  const QString plain = file("plain.jpg", encodeJpeg(itt::gradientImage(200, 150), 100));
+  const auto shrunk = ImageCompressService::instance().compressNow({.inputPath = plain, .quality = 40});
+  ASSERT_TRUE(shrunk.success);
+  EXPECT_FALSE(shrunk.grew());
+  EXPECT_FALSE(shrunk.firstFrameOnly);
+
+  const QString moving = file("moving.gif", animatedGif(itt::gradientImage(16, 16), 3));
+  EXPECT_TRUE(ImageCompressService::instance().compressNow({.inputPath = moving}).firstFrameOnly);
+  const auto resized = ImageResizeService::instance().resizeNow({.inputPath = moving, .width = 8, .height = 8});
+  ASSERT_TRUE(resized.success);
+  EXPECT_TRUE(resized.firstFrameOnly);
+}
+
+TEST_F(ImageServiceSupport, MetadataRemovalOfAGifKeepsEveryFrameAndItsExtension) {
+  const QString moving = file("moving.gif", animatedGif(itt::gradientImage(16, 16), 3));
+  const auto result = ImageMetadataRemoveService::instance().removeNow({.inputPath = moving, .outputDir = dir.path()});
+  ASSERT_TRUE(result.success) << result.errorMessage.value_or(QString()).toStdString();
+  EXPECT_EQ(*result.outputPath, dir.filePath("moving_clean.gif"));
+  EXPECT_FALSE(result.firstFrameOnly);
+  const QByteArray written = itt::readFile(*result.outputPath);
+  EXPECT_FALSE(written.contains("where i live"));
+  EXPECT_FALSE(written.contains("XMP DataXMP"));
+  EXPECT_TRUE(written.contains("NETSCAPE2.0"));
+  QImageReader reader(*result.outputPath);
+  EXPECT_EQ(reader.format(), "gif");
+  EXPECT_EQ(reader.imageCount(), 3);
+  EXPECT_EQ(reader.read().size(), QSize(16, 16));
+
+  // Frames copied byte for byte: stripping what was stripped changes nothing more.
+  EXPECT_EQ(gifWithoutMetadata(written, *result.outputPath), written);
+  EXPECT_THROW((void)gifWithoutMetadata(written.left(40), moving), ImageUnreadableError);
+}
+
+}  // namespace
+}  // namespace features::image_tools

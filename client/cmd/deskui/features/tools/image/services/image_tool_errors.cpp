@@ -1,0 +1,106 @@
+#include "features/tools/image/services/image_tool_errors.h"
+
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
+#include "core/file/safe_output_file.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/state/consumer.h"
+#include "core/state/container.h"
+
+#include <QFileInfo>
+
+namespace features::image_tools {
+
+namespace {
+
+QString errorFileNameOf(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  return name.isEmpty() ? path : name;
+}
+
+}  // namespace
+
+ImageToolError::ImageToolError(ImageToolErrorKind kind, const QString& message, QString path)
+    : std::runtime_error(message.toStdString()), kind_(kind), message_(message), path_(std::move(path)) {}
+
+ImageToolError::ImageToolError(ImageToolErrorKind kind, QString key, const QString& fallback, core::i18n::I18nArgs args,
+                               QString path)
+    : std::runtime_error(core::i18n::fillPlaceholders(fallback, args).toStdString()),
+      kind_(kind),
+      message_(core::i18n::fillPlaceholders(fallback, args)),
+      path_(std::move(path)),
+      key_(std::move(key)),
+      fallback_(fallback),
+      args_(std::move(args)) {}
+
+QString ImageToolError::text(const std::optional<core::i18n::I18nService>& table) const {
+  if (key_.isEmpty()) {
+    return message_;
+  }
+  return core::i18n::tr(table, key_, fallback_, args_);
+}
+
+ImageToolArgumentError::ImageToolArgumentError(QString argument, QString value, const QString& message)
+    : ImageToolError(ImageToolErrorKind::invalidArgument, message), argument_(std::move(argument)),
+      value_(std::move(value)) {}
+
+ImageUnreadableError::ImageUnreadableError(const QString& path)
+    : ImageToolError(ImageToolErrorKind::format, QStringLiteral("image_tools.common.image_unreadable"),
+                     QString::fromUtf8("无法读取图片：文件已损坏或不是图片（{file}）"),
+                     {{QStringLiteral("file"), errorFileNameOf(path)}}, path) {}
+
+ImageTooLargeError::ImageTooLargeError(const QString& path, QSize size, qint64 limit)
+    : ImageToolError(ImageToolErrorKind::unsupported, QStringLiteral("image_tools.common.image_too_large"),
+                     QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素（{file}）"),
+                     {{QStringLiteral("width"), size.width()},
+                      {QStringLiteral("height"), size.height()},
+                      {QStringLiteral("limit"), limit / 1000000},
+                      {QStringLiteral("file"), errorFileNameOf(path)}},
+                     path),
+      size_(size) {}
+
+ImageToolError inputMissingError(const QString& path) {
+  return ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("image_tools.common.input_missing"),
+                        QString::fromUtf8("输入文件不存在: {path}"), {{QStringLiteral("path"), path}}, path);
+}
+
+ImageToolError imageFileMissingError(const QString& path) {
+  return ImageToolError(ImageToolErrorKind::fileSystem, QStringLiteral("image_tools.common.image_missing"),
+                        QString::fromUtf8("图片文件不存在: {path}"), {{QStringLiteral("path"), path}}, path);
+}
+
+QString imageToolErrorMessage(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& error) {
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const core::file::LocalFileError& e) {
+      return core::feedback::localFailureText(table, e);
+    } catch (const ImageToolError& e) {
+      return e.text(table);
+    } catch (const core::file::OutputPathArgumentError& e) {
+      return core::i18n::tr(table, QStringLiteral("image_tools.common.output_path_empty"), QString::fromUtf8(e.what()));
+    } catch (const core::file::OutputPathExhaustedError& e) {
+      return core::i18n::tr(table, QStringLiteral("image_tools.common.output_names_exhausted"),
+                            QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+  }
+  return core::services::publicErrorMessage(error);
+}
+
+QString imageToolErrorMessage(const std::exception_ptr& error) { return imageToolErrorMessage(std::nullopt, error); }
+
+QString imageToolErrorMessage(const QWidget* context, const std::exception_ptr& error) {
+  std::optional<core::i18n::I18nService> table;
+  try {
+    if (auto* scope = context != nullptr ? core::state::findScope(context) : nullptr) {
+      table = scope->read(core::i18n::effectiveI18nProvider);
+    }
+  } catch (...) {
+    table.reset();  // the fallbacks then
+  }
+  return imageToolErrorMessage(table, error);
+}
+
+}  // namespace features::image_tools

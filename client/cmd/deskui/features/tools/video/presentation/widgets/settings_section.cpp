@@ -1,0 +1,61 @@
+#include "features/tools/video/presentation/widgets/settings_section.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "core/widgets/elided_text.h"
+#include "features/tools/video/presentation/widgets/video_tool_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace features::video_tools {
+
+SettingsSection::SettingsSection(const QString& title, const QString& icon, QList<QWidget*> children,
+                                 QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("video_settings_section"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 14, 16, 16);
+  column->setSpacing(12);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  auto* tile = videoIconLabel(this, icon, 18, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
+  tile->setFixedSize(32, 32);
+  tile->setObjectName(QStringLiteral("video_settings_section_icon"));
+  header->addWidget(tile);
+  auto* heading = new core::widgets::ElidedText(title, this);
+  heading->setObjectName(QStringLiteral("video_settings_section_title"));
+  heading->setMaxLines(2);
+  heading->setTextRole(core::theme::TextRole::titleSmall);
+  heading->setAccessibleName(title);
+  header->addWidget(heading, 1);
+  column->addLayout(header);
+  auto* divider = new QFrame(this);
+  divider->setObjectName(QStringLiteral("video_settings_section_divider"));
+  divider->setFixedHeight(1);
+  column->addWidget(divider);
+  body_ = new QVBoxLayout;
+  body_->setSpacing(12);
+  column->addLayout(body_);
+  for (QWidget* child : children) addChild(child);
+  followVideoTheme(this, [this, tile, divider] {
+    const auto& s = core::theme::ThemeContextX::scheme(this);
+    setStyleSheet(QStringLiteral("QFrame#video_settings_section { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                      .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
+                           videoCss(core::theme::toQColor(s.outlineVariant))));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
+                            .arg(videoCss(core::theme::toQColor(core::theme::withOpacity(s.primary, 0.12)))));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                               .arg(videoCss(core::theme::toQColor(s.outlineVariant))));
+  });
+}
+
+void SettingsSection::addChild(QWidget* child) {
+  if (child == nullptr) return;
+  child->setParent(this);
+  body_->addWidget(child);
+}
+
+}  // namespace features::video_tools

@@ -1,0 +1,52 @@
+#include "features/tools/video/presentation/widgets/video_file_dialogs.h"
+
+#include "core/state/consumer.h"
+
+#include <QFileDialog>
+
+namespace features::video_tools {
+
+namespace {
+
+QString videoNameFilter(const QStringList& extensions) {
+  if (extensions.isEmpty()) return {};
+  QStringList patterns;
+  for (const auto& e : extensions) patterns.append(QStringLiteral("*.") + e);
+  // The native filter is case-sensitive on Linux.
+  for (const auto& e : extensions) patterns.append(QStringLiteral("*.") + e.toUpper());
+  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
+}
+
+class NativeVideoFileDialogs final : public VideoFileDialogs {
+ public:
+  QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
+    if (multiple) return QFileDialog::getOpenFileNames(parent, title, {}, videoNameFilter(extensions));
+    const QString one = QFileDialog::getOpenFileName(parent, title, {}, videoNameFilter(extensions));
+    return one.isEmpty() ? QStringList{} : QStringList{one};
+  }
+  std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<VideoFileDialogs> nativeVideoFileDialogs() {
+  static const auto dialogs = std::make_shared<NativeVideoFileDialogs>();
+  return dialogs;
+}
+
+std::shared_ptr<VideoFileDialogs> videoFileDialogsFor(const QWidget* widget) {
+  if (auto* scope = core::state::findScope(widget)) return scope->read(videoFileDialogsProvider);
+  return nativeVideoFileDialogs();
+}
+
+}  // namespace features::video_tools
+
+namespace features::video_tools {
+
+const core::state::Provider<std::shared_ptr<VideoFileDialogs>> videoFileDialogsProvider(
+    [](core::state::Ref&) { return nativeVideoFileDialogs(); }, {.name = "videoFileDialogsProvider"});
+
+}  // namespace features::video_tools

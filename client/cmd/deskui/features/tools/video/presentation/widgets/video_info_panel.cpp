@@ -1,0 +1,88 @@
+#include "features/tools/video/presentation/widgets/video_info_panel.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/theme_context.h"
+#include "core/widgets/elided_text.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/tools/video/domain/video_metadata.h"
+#include "features/tools/video/presentation/widgets/video_tool_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace features::video_tools {
+
+VideoInfoPanelValues VideoInfoPanelValues::of(const VideoMetadata& m) {
+  return {m.durationLabel().value_or(QString()), m.resolutionLabel().value_or(QString()),
+          m.fileSizeLabel().value_or(QString()), m.format, m.codec.value_or(QString()),
+          m.fpsLabel().value_or(QString())};
+}
+
+VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("video_info_panel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 14, 16, 14);
+  column->setSpacing(10);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  header->addWidget(videoIconLabel(this, QStringLiteral("info"), 18, [](const QWidget* w) {
+    return videoAccentColor(w, VideoAccent::primary);
+  }));
+  auto* title = new QLabel(videoText(this, "video_tools.info.panel_title", "Video information"), this);
+  title->setTextFormat(Qt::PlainText);
+  core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
+  header->addWidget(title, 1);
+  column->addLayout(header);
+  auto* chips = new QWidget(this);
+  auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
+  struct Item {
+    const char* key;
+    const char* fallback;
+    const char* icon;
+    QString value;
+  };
+  const Item items[] = {
+      {"video_tools.info.duration", "Duration", "schedule", values.duration},
+      {"video_tools.info.resolution", "Resolution", "aspect_ratio", values.resolution},
+      {"video_tools.info.size", "Size", "storage", values.size},
+      {"video_tools.info.format", "Format", "video_file", values.format},
+      {"video_tools.info.codec", "Codec", "settings", values.codec},
+      {"video_tools.info.fps", "FPS", "speed", values.frameRate},
+  };
+  for (const auto& item : items) {
+    auto* chip = new QFrame(chips);
+    chip->setObjectName(QStringLiteral("video_info_chip"));
+    chip->setMaximumWidth(360);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 6, 12, 6);
+    row->setSpacing(6);
+    row->addWidget(videoIconLabel(chip, QString::fromLatin1(item.icon), 16, videoMutedColor));
+    const QString text = videoText(this, item.key, item.fallback) + QStringLiteral(": ") + item.value;
+    auto* label = new QLabel(text, chip);
+    label->setObjectName(QStringLiteral("video_info_chip_text"));
+    label->setTextFormat(Qt::PlainText);
+    core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
+    row->addWidget(label, 1);
+    wrap->addWidget(chip);
+  }
+  column->addWidget(chips);
+  followVideoTheme(this, [this] {
+    const auto& s = core::theme::ThemeContextX::scheme(this);
+    setStyleSheet(QStringLiteral("QFrame#video_info_panel { background: %1; border: 1px solid %2; border-radius: 14px; }"
+                                 "QFrame#video_info_chip { background: %3; border: none; border-radius: 10px; }")
+                      .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
+                           videoCss(core::theme::toQColor(s.outlineVariant)),
+                           videoCss(core::theme::toQColor(s.surfaceContainerHighest))));
+  });
+}
+
+QStringList VideoInfoPanel::chipTexts() const {
+  QStringList texts;
+  for (const auto* label : findChildren<QLabel*>(QStringLiteral("video_info_chip_text"))) {
+    texts.append(label->text());
+  }
+  return texts;
+}
+
+}  // namespace features::video_tools

@@ -1,0 +1,278 @@
+#include "features/voice/domain/system_tts.h"
+
+#include "core/services/active_space_providers.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "core/services/state_error.h"
+#include "core/utils/text_rules.h"
+#include "features/voice/domain/current_project_provider.h"
+#include "features/voice/domain/speech_support.h"
+#include "features/voice/domain/voice_session_controller.h"
+
+#include <QUuid>
+
+namespace features::voice {
+
+using core::services::StateError;
+using core::state::AsyncValue;
+
+namespace {
+
+std::exception_ptr stateError(const char* message) {
+  return std::make_exception_ptr(StateError(QString::fromUtf8(message)));
+}
+
+}  // namespace
+
+std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Ref& ref) {
+  const QString space = core::utils::trimmed(ref.watch(features::identity::activeSpaceIdProvider));
+  const auto project = ref.watch(features::voice::voiceCurrentProjectProvider);
+  const QString thread = project ? core::utils::trimmed(project->threadId) : QString();
+  const auto session = ref.watch(voiceSessionProvider);
+  if (space.isEmpty() || thread.isEmpty() || !session.ready() || !session.snapshot) {
+    return std::nullopt;
+  }
+  return SystemTTSPlaybackTarget{space, thread, session.snapshot->sessionId, session.snapshot->sessionGeneration};
+}
+
+SystemTTSNotifier::~SystemTTSNotifier() {
+  *alive_ = false;
+  watch_->cancel();
+}
+
+QCoro::Task<SystemTTSState> SystemTTSNotifier::build() {
+  gateway_ = ref().read(systemTTSGatewayProvider);
+  if (!subscribed_) {
+    subscribed_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    ref().listen(
+        systemTTSPlaybackTargetProvider,
+        [this, alive](const std::optional<SystemTTSPlaybackTarget>& target) {
+          if (!alive.expired()) {
+            setTarget(target);
+          }
+        },
+        {.fireImmediately = true});
+    auto watch = watch_;
+    ref().onDispose([this, alive, watch] {
+      watch->cancel();
+      if (!alive.expired()) {
+        pollTimer_.cancel();
+      }
+    });
+  }
+  auto gateway = gateway_;
+  auto inspecting = gateway->inspect();
+  auto state = co_await inspecting;
+  ttsEnabled_ = state.configuration.enabled;
+  schedulePolling();
+  if (ttsEnabled_) {
+    restartWatch();
+  }
+  co_return state;
+}
+
+void SystemTTSNotifier::schedulePolling() {
+  pollTimer_.cancel();
+  std::weak_ptr<bool> alive = alive_;
+  pollTimer_ = core::async::periodic(std::chrono::duration_cast<core::async::Duration>(kSystemTTSPollInterval),
+                                     [this, alive] {
+                                       if (alive.expired()) {
+                                         return;
+                                       }
+                                       auto tick = [](SystemTTSNotifier* self, std::weak_ptr<bool> alive,
+                                                      std::shared_ptr<SystemTTSGateway> gateway) -> QCoro::Task<void> {
+                                         try {
+                                           auto inspecting = gateway->inspect();
+                                           auto state = co_await inspecting;
+                                           if (alive.expired()) {
+                                             co_return;
+                                           }
+                                           self->ttsEnabled_ = state.configuration.enabled;
+                                           self->setState(AsyncValue<SystemTTSState>::data(std::move(state)));
+                                         } catch (...) {
+                                           // A failed tick keeps the value.
+                                         }
+                                       };
+                                       tick(this, alive, gateway_);
+                                     });
+}
+
+void SystemTTSNotifier::setTarget(const std::optional<SystemTTSPlaybackTarget>& target) {
+  if (target == target_) {
+    return;
+  }
+  target_ = target;
+  stopWatch();
+  if (ttsEnabled_ && target_) {
+    restartWatch();
+  }
+}
+
+void SystemTTSNotifier::stopWatch() {
+  ++watchGeneration_;
+  auto previous = std::exchange(*watch_, core::async::Subscription());
+  previous.cancel();
+}
+
+void SystemTTSNotifier::restartWatch() {
+  if (!ttsEnabled_ || !target_) {
+    return;
+  }
+  stopWatch();
+  const quint64 g = ++watchGeneration_;
+  lastPlaybackSequence_ = 0;
+  lastUtteranceSequence_ = 0;
+  std::weak_ptr<bool> alive = alive_;
+  auto watch = watch_;
+  *watch_ = gateway_->watchPlayback(QUuid::createUuid().toString(QUuid::WithoutBraces), *target_)
+                .listen(
+                    [this, alive, g](const SystemTTSPlaybackEvent& event) {
+                      if (!alive.expired()) {
+                        acceptEvent(g, event);
+                      }
+                    },
+                    [this, alive, g, watch](std::exception_ptr error) {
+                      watch->cancel();
+                      if (!alive.expired() && g == watchGeneration_) {
+                        setState(AsyncValue<SystemTTSState>::error(error));
+                      }
+                    });
+}
+
+void SystemTTSNotifier::acceptEvent(quint64 g, const SystemTTSPlaybackEvent& event) {
+  if (g != watchGeneration_) {
+    return;
+  }
+  std::exception_ptr error;
+  if (event.sequence != lastPlaybackSequence_ + 1 || std::holds_alternative<std::monostate>(event.payload)) {
+    error = stateError("System TTS playback event is out of order");
+  } else {
+    lastPlaybackSequence_ = event.sequence;
+    if (const auto* terminal = std::get_if<SystemTTSUtteranceTerminal>(&event.payload)) {
+      if (terminal->utteranceSequence != lastUtteranceSequence_ + 1 ||
+          terminal->status == SystemTTSUtteranceStatus::unspecified) {
+        error = stateError("System TTS utterance terminal is out of order");
+      } else {
+        lastUtteranceSequence_ = terminal->utteranceSequence;
+      }
+    } else if (std::get<SystemTTSPlaybackBoundary>(event.payload).reason == SystemTTSPlaybackBoundaryReason::unspecified) {
+      error = stateError("System TTS boundary reason is unspecified");
+    }
+  }
+  if (error) {
+    setState(AsyncValue<SystemTTSState>::error(error));
+    stopWatch();
+  }
+}
+
+QCoro::Task<void> SystemTTSNotifier::setEnabled(bool enabled) {
+  const auto* current = state().valuePtr();
+  if (current == nullptr || !current->available) {
+    co_return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  auto configuration = current->configuration;
+  configuration.enabled = enabled;
+  auto gateway = gateway_;
+  auto configuring = gateway->configure(configuration);
+  auto next = co_await configuring;
+  if (alive.expired()) {
+    co_return;
+  }
+  ttsEnabled_ = next.configuration.enabled;
+  setState(AsyncValue<SystemTTSState>::data(std::move(next)));
+  if (ttsEnabled_) {
+    restartWatch();
+  } else {
+    stopWatch();
+  }
+}
+
+QCoro::Task<void> SystemTTSNotifier::control(SystemTTSControlAction action) {
+  std::weak_ptr<bool> alive = alive_;
+  auto gateway = gateway_;
+  auto controlling = gateway->control(action);
+  auto next = co_await controlling;
+  if (!alive.expired()) {
+    setState(AsyncValue<SystemTTSState>::data(std::move(next)));
+  }
+}
+
+bool SystemTTSNotifier::modelDownloading() const {
+  return progress_ && progress_->stage != SystemTTSModelDownloadStage::completed &&
+         progress_->stage != SystemTTSModelDownloadStage::failed;
+}
+
+QCoro::Task<void> SystemTTSNotifier::downloadModel(QString modelId) {
+  if (modelDownloading()) {
+    throw StateError(QStringLiteral("System TTS model download is already active"));
+  }
+  const auto* current = state().valuePtr();
+  const bool downloadable = current != nullptr &&
+                            std::any_of(current->models.begin(), current->models.end(),
+                                        [&](const auto& m) { return m.modelId == modelId && !m.installed; });
+  if (!downloadable) {
+    throw StateError(QStringLiteral("System TTS model is not downloadable"));
+  }
+  const SystemTTSState start = *current;
+  std::weak_ptr<bool> alive = alive_;
+  auto gateway = gateway_;
+  std::exception_ptr failure;
+  try {
+    auto draining = drainStream<SystemTTSModelDownloadProgress>(
+        gateway->downloadModel(modelId), [this, alive, start](const SystemTTSModelDownloadProgress& p) {
+          if (alive.expired()) {
+            return;
+          }
+          progress_ = p;
+          republishing_ = true;
+          setState(AsyncValue<SystemTTSState>::data(start));
+          republishing_ = false;
+          if (p.error || p.stage == SystemTTSModelDownloadStage::failed) {
+            throw StateError(QStringLiteral("System TTS model download failed"));
+          }
+        });
+    co_await draining;
+    auto inspecting = gateway->inspect();
+    auto next = co_await inspecting;
+    if (!alive.expired()) {
+      ttsEnabled_ = next.configuration.enabled;
+      setState(AsyncValue<SystemTTSState>::data(std::move(next)));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive.expired() && progress_ && progress_->stage != SystemTTSModelDownloadStage::completed &&
+      progress_->stage != SystemTTSModelDownloadStage::failed) {
+    progress_.reset();
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+void SystemTTSNotifier::clearModelDownloadProgress() {
+  if (modelDownloading()) {
+    return;
+  }
+  progress_.reset();
+  if (const auto* current = state().valuePtr()) {
+    republishing_ = true;
+    setState(AsyncValue<SystemTTSState>::data(*current));
+    republishing_ = false;
+  }
+}
+
+}  // namespace features::voice
+
+namespace features::voice {
+
+const core::state::Provider<std::shared_ptr<SystemTTSGateway>> systemTTSGatewayProvider(
+    [](core::state::Ref&) { return systemTTSGrpcService(); }, {.name = "systemTTSGatewayProvider"});
+
+const core::state::Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider(
+    systemTTSPlaybackTargetOf, {.name = "systemTTSPlaybackTargetProvider"});
+
+const core::state::AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider({.name = "systemTTSProvider"});
+
+}  // namespace features::voice

@@ -1,0 +1,161 @@
+#pragma once
+
+// System speech: the node agent reads the assistant's answers aloud. The notifier keeps the node's
+// state current (a 1 s poll), switches reading on and off, controls playback, downloads a model,
+// and while reading is on keeps a playback watch bound to the current space, thread and realtime
+// voice session.
+
+#include "core/async/clock.h"
+#include "core/async/stream.h"
+#include "core/state/state.h"
+#include "features/voice/domain/speech_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace features::voice {
+
+enum class SystemTTSPlaybackState { unspecified = 0, disabled = 1, idle = 2, playing = 3, paused = 4, unavailable = 5, failed = 6 };
+enum class SystemTTSControlAction { unspecified = 0, pause = 1, resume = 2, stop = 3 };
+enum class SystemTTSUtteranceStatus { unspecified = 0, started = 1, completed = 2, cancelled = 3, failed = 4 };
+enum class SystemTTSPlaybackBoundaryReason { unspecified = 0, superseded = 1, runCancelled = 2, runFailed = 3 };
+enum class SystemTTSModelDownloadStage { unspecified = 0, downloading = 1, verifying = 2, installing = 3, completed = 4, failed = 5 };
+
+struct SystemTTSConfiguration {
+  bool enabled = false;
+  QString voiceIdentifier;
+  double rate = 0;
+  double pitch = 0;
+  friend bool operator==(const SystemTTSConfiguration&, const SystemTTSConfiguration&) = default;
+};
+
+struct SystemTTSVoice {
+  QString voiceIdentifier;
+  QString displayName;
+  QString locale;
+  bool installed = false;
+  friend bool operator==(const SystemTTSVoice&, const SystemTTSVoice&) = default;
+};
+
+struct SystemTTSModel {
+  QString modelId;
+  QString displayName;
+  QStringList locales;
+  quint64 approximateInstalledBytes = 0;
+  bool installed = false;
+  friend bool operator==(const SystemTTSModel&, const SystemTTSModel&) = default;
+};
+
+struct SystemTTSState {
+  bool available = false;
+  QString backend;
+  SystemTTSPlaybackState playbackState = SystemTTSPlaybackState::unspecified;
+  SystemTTSConfiguration configuration;
+  std::vector<SystemTTSVoice> voices;
+  std::vector<SystemTTSModel> models;
+  friend bool operator==(const SystemTTSState&, const SystemTTSState&) = default;
+};
+
+struct SystemTTSUtteranceTerminal {
+  quint64 utteranceSequence = 0;
+  SystemTTSUtteranceStatus status = SystemTTSUtteranceStatus::unspecified;
+  std::optional<NodeError> error;
+};
+
+struct SystemTTSPlaybackBoundary {
+  SystemTTSPlaybackBoundaryReason reason = SystemTTSPlaybackBoundaryReason::unspecified;
+};
+
+struct SystemTTSPlaybackEvent {
+  using Payload = std::variant<std::monostate, SystemTTSUtteranceTerminal, SystemTTSPlaybackBoundary>;
+  quint64 sequence = 0;
+  Payload payload;
+};
+
+struct SystemTTSModelDownloadProgress {
+  QString modelId;
+  SystemTTSModelDownloadStage stage = SystemTTSModelDownloadStage::unspecified;
+  quint64 downloadedBytes = 0;
+  quint64 totalBytes = 0;
+  std::optional<NodeError> error;
+};
+
+struct SystemTTSPlaybackTarget {
+  QString spaceId;
+  QString threadId;
+  QString mediaSessionId;
+  QString mediaSessionGeneration;
+  friend bool operator==(const SystemTTSPlaybackTarget&, const SystemTTSPlaybackTarget&) = default;
+};
+
+class SystemTTSGateway {
+ public:
+  virtual ~SystemTTSGateway() = default;
+  // Each throws the common failure of an unsuccessful answer or one without a state.
+  virtual QCoro::Task<SystemTTSState> inspect() = 0;
+  virtual QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration configuration) = 0;
+  virtual QCoro::Task<SystemTTSState> control(SystemTTSControlAction action) = 0;
+  virtual core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString modelId) = 0;
+  virtual core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(QString playbackId, SystemTTSPlaybackTarget target) = 0;
+};
+
+[[nodiscard]] std::shared_ptr<SystemTTSGateway> systemTTSGrpcService();
+
+inline constexpr std::chrono::seconds kSystemTTSPollInterval{1};
+
+class SystemTTSNotifier final : public core::state::AsyncNotifier<SystemTTSState> {
+ public:
+  ~SystemTTSNotifier() override;
+  QCoro::Task<SystemTTSState> build() override;
+  // A download's progress re-publishes an unchanged state: its watchers read the progress.
+  [[nodiscard]] bool updateShouldNotify(const core::state::AsyncValue<SystemTTSState>& previous,
+                                        const core::state::AsyncValue<SystemTTSState>& next) const override {
+    return republishing_ || !(previous == next);
+  }
+
+  QCoro::Task<void> setEnabled(bool enabled);
+  QCoro::Task<void> pause() { return control(SystemTTSControlAction::pause); }
+  QCoro::Task<void> resume() { return control(SystemTTSControlAction::resume); }
+  QCoro::Task<void> stop() { return control(SystemTTSControlAction::stop); }
+  QCoro::Task<void> downloadModel(QString modelId);
+  void clearModelDownloadProgress();
+  [[nodiscard]] bool modelDownloading() const;
+  [[nodiscard]] const std::optional<SystemTTSModelDownloadProgress>& downloadProgress() const { return progress_; }
+
+ private:
+  QCoro::Task<void> control(SystemTTSControlAction action);
+  void schedulePolling();
+  void setTarget(const std::optional<SystemTTSPlaybackTarget>& target);
+  void stopWatch();
+  void restartWatch();
+  void acceptEvent(quint64 g, const SystemTTSPlaybackEvent& event);
+
+  std::shared_ptr<SystemTTSGateway> gateway_;
+  core::async::Timer pollTimer_;
+  std::shared_ptr<core::async::Subscription> watch_ = std::make_shared<core::async::Subscription>();
+  std::optional<SystemTTSPlaybackTarget> target_;
+  quint64 watchGeneration_ = 0;
+  quint64 lastPlaybackSequence_ = 0;
+  quint64 lastUtteranceSequence_ = 0;
+  bool ttsEnabled_ = false;
+  bool subscribed_ = false;
+  std::optional<SystemTTSModelDownloadProgress> progress_;
+  bool republishing_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+extern const core::state::Provider<std::shared_ptr<SystemTTSGateway>> systemTTSGatewayProvider;
+
+// A target only with an active space, a current thread and a ready realtime voice session.
+[[nodiscard]] std::optional<SystemTTSPlaybackTarget> systemTTSPlaybackTargetOf(core::state::Ref& ref);
+extern const core::state::Provider<std::optional<SystemTTSPlaybackTarget>> systemTTSPlaybackTargetProvider;
+
+extern const core::state::AsyncNotifierProvider<SystemTTSNotifier> systemTTSProvider;
+
+}  // namespace features::voice

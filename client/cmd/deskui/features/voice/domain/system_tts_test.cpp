@@ -1,0 +1,183 @@
+#include "features/voice/domain/system_tts.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/services/active_space_providers.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "core/services/state_error.h"
+#include "features/voice/domain/current_project_provider.h"
+#include "features/voice/domain/speech_test_fakes.h"
+#include "features/voice/domain/voice_session_controller.h"
+#include "features/voice/domain/voice_test_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace features::voice {
+namespace {
+
+using core::services::StateError;
+
+class FakeSystemTTS final : public SystemTTSGateway {
+ public:
+  SystemTTSState state = [] {
+    SystemTTSState s;
+    s.available = true;
+    s.configuration.enabled = true;
+    s.models = {SystemTTSModel{QStringLiteral("voice-zh"), QStringLiteral("中文"), {}, 0, false}};
+    return s;
+  }();
+  std::vector<SystemTTSConfiguration> configured;
+  std::vector<SystemTTSPlaybackTarget> watched;
+  std::shared_ptr<core::async::BroadcastStream<SystemTTSPlaybackEvent>> events;
+  std::shared_ptr<core::async::BroadcastStream<SystemTTSModelDownloadProgress>> download =
+      std::make_shared<core::async::BroadcastStream<SystemTTSModelDownloadProgress>>(core::async::Delivery::Sync);
+
+  QCoro::Task<SystemTTSState> inspect() override {
+    auto s = state;
+    co_return s;
+  }
+  QCoro::Task<SystemTTSState> configure(SystemTTSConfiguration c) override {
+    configured.push_back(c);
+    state.configuration = c;
+    auto s = state;
+    co_return s;
+  }
+  QCoro::Task<SystemTTSState> control(SystemTTSControlAction) override {
+    auto s = state;
+    co_return s;
+  }
+  core::async::Stream<SystemTTSModelDownloadProgress> downloadModel(QString) override { return download->stream(); }
+  core::async::Stream<SystemTTSPlaybackEvent> watchPlayback(QString, SystemTTSPlaybackTarget target) override {
+    watched.push_back(target);
+    events = std::make_shared<core::async::BroadcastStream<SystemTTSPlaybackEvent>>(core::async::Delivery::Sync);
+    return events->stream();
+  }
+};
+
+struct Fixture {
+  Fixture()
+      : container({systemTTSGatewayProvider.overrideWithValue(tts),
+                   features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1")),
+                   voiceSessionGatewayProvider.overrideWithValue(std::make_shared<testing::FakeVoiceSessionGateway>()),
+                   voiceAudioEndpointProvider.overrideWithValue(std::make_shared<testing::FakeAudioEndpoint>()),
+                   voiceDeviceGatewayProvider.overrideWithValue(std::make_shared<testing::FakeVoiceDeviceGateway>())}) {
+    container.read(features::voice::voiceCurrentProjectProvider.notifier())
+        .setState(features::voice::CurrentProject{QStringLiteral("project-1"), QStringLiteral("thread-1")});
+  }
+  void session(const char* generation) {
+    auto state = testing::readySession(VoiceRealtimePurpose::voiceAssistant);
+    state.snapshot->sessionGeneration = QString::fromLatin1(generation);
+    state.snapshot->encoded = QByteArray("snapshot-") + generation;
+    container.read(voiceSessionProvider.notifier()).setState(state);
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      core::async::drainEvents();
+    }
+  }
+  core::state::AsyncValue<SystemTTSState> value() { return container.read(systemTTSProvider); }
+  SystemTTSNotifier& notifier() { return container.read(systemTTSProvider.notifier()); }
+  void event(quint64 sequence, SystemTTSPlaybackEvent::Payload payload) const {
+    tts->events->add(SystemTTSPlaybackEvent{sequence, std::move(payload)});
+  }
+
+  std::shared_ptr<FakeSystemTTS> tts = std::make_shared<FakeSystemTTS>();
+  core::state::ProviderContainer container;
+};
+
+QString errorOf(const core::state::AsyncValue<SystemTTSState>& value) {
+  if (!value.hasError()) {
+    return {};
+  }
+  const auto* e = value.error()->as<StateError>();
+  return e != nullptr ? e->message() : QStringLiteral("other");
+}
+
+TEST(SystemTTS, ThePlaybackWatchFollowsTheTarget) {
+  Fixture f;
+  (void)f.value();
+  f.settle();
+  EXPECT_TRUE(f.tts->watched.empty());  // no ready voice session yet
+  f.session("g1");
+  ASSERT_EQ(f.tts->watched.size(), 1U);
+  EXPECT_EQ(f.tts->watched[0], (SystemTTSPlaybackTarget{"space-1", "thread-1", "s1", "g1"}));
+  f.session("g1");  // the same four fields
+  EXPECT_EQ(f.tts->watched.size(), 1U);
+  f.session("g2");
+  EXPECT_EQ(f.tts->watched.size(), 2U);
+
+  // Every (re)start counts from 1.
+  f.event(1, SystemTTSUtteranceTerminal{1, SystemTTSUtteranceStatus::completed, {}});
+  f.event(2, SystemTTSPlaybackBoundary{SystemTTSPlaybackBoundaryReason::superseded});
+  f.event(3, SystemTTSUtteranceTerminal{2, SystemTTSUtteranceStatus::started, {}});
+  EXPECT_FALSE(f.value().hasError());
+}
+
+TEST(SystemTTS, PlaybackEventRules) {
+  struct Case {
+    const char* name;
+    std::vector<SystemTTSPlaybackEvent> events;
+    QString error;
+  };
+  using T = SystemTTSUtteranceTerminal;
+  using B = SystemTTSPlaybackBoundary;
+  const auto terminal = [](quint64 u) { return T{u, SystemTTSUtteranceStatus::completed, {}}; };
+  for (const auto& c : {
+           Case{"first sequence 2", {{2, terminal(1)}}, QStringLiteral("System TTS playback event is out of order")},
+           Case{"identity only", {{1, {}}}, QStringLiteral("System TTS playback event is out of order")},
+           Case{"utterance gap", {{1, terminal(2)}}, QStringLiteral("System TTS utterance terminal is out of order")},
+           Case{"unspecified status", {{1, T{1, SystemTTSUtteranceStatus::unspecified, {}}}},
+                QStringLiteral("System TTS utterance terminal is out of order")},
+           Case{"boundary without a reason", {{1, B{}}}, QStringLiteral("System TTS boundary reason is unspecified")},
+       }) {
+    Fixture f;
+    (void)f.value();
+    f.session("g1");
+    for (const auto& e : c.events) {
+      f.tts->events->add(e);
+    }
+    EXPECT_EQ(errorOf(f.value()), c.error) << c.name;
+  }
+}
+
+TEST(SystemTTS, SwitchingAndDownloads) {
+  Fixture f;
+  f.tts->state.available = false;
+  (void)f.value();
+  f.settle();
+  auto off = f.notifier().setEnabled(false);
+  core::async::blockingWait(off);
+  EXPECT_TRUE(f.tts->configured.empty());  // unavailable: nothing is sent
+
+  Fixture g;
+  (void)g.value();
+  g.settle();
+  auto downloading = g.notifier().downloadModel(QStringLiteral("voice-zh"));
+  g.tts->download->add({QStringLiteral("voice-zh"), SystemTTSModelDownloadStage::downloading, 1, 10, {}});
+  EXPECT_TRUE(g.notifier().modelDownloading());
+  auto second = g.notifier().downloadModel(QStringLiteral("voice-zh"));
+  EXPECT_THROW(core::async::blockingWait(second), StateError);
+  g.notifier().clearModelDownloadProgress();  // nothing while a download runs
+  EXPECT_TRUE(g.notifier().downloadProgress());
+  g.tts->download->add({QStringLiteral("voice-zh"), SystemTTSModelDownloadStage::completed, 10, 10, {}});
+  g.tts->download->close();
+  core::async::blockingWait(downloading);
+  ASSERT_TRUE(g.notifier().downloadProgress());  // a completed download stays visible
+  g.notifier().clearModelDownloadProgress();
+  EXPECT_FALSE(g.notifier().downloadProgress());
+}
+
+TEST(SystemTTS, ADownloadEndingWithoutCompletionIsNoError) {
+  Fixture f;
+  (void)f.value();
+  f.settle();
+  auto partial = f.notifier().downloadModel(QStringLiteral("voice-zh"));
+  f.tts->download->add({QStringLiteral("voice-zh"), SystemTTSModelDownloadStage::downloading, 1, 10, {}});
+  f.tts->download->close();
+  core::async::blockingWait(partial);
+  EXPECT_FALSE(f.notifier().downloadProgress());
+}
+
+}  // namespace
+}  // namespace features::voice

@@ -1,0 +1,134 @@
+#include "features/voice/domain/voice_assistant_activation.h"
+
+#include "core/async/event_loop.h"
+#include "core/async/wait.h"
+#include "core/services/state_error.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace features::voice {
+namespace {
+
+using core::services::StateError;
+using core::services::ProfileIdentityScope;
+using core::services::profileIdentityScopeProvider;
+
+class FakeSettingsGateway final : public VoiceAssistantSettingsGateway {
+ public:
+  std::function<VoiceAssistantSettingsResponse(bool, quint64, bool)> answerUpdate;
+  VoiceAssistantSettingsResponse current = ok(false, false, 3);
+  std::vector<quint64> expectedRevisions;
+  std::shared_ptr<core::async::Completer<void>> holdUpdate;
+
+  static VoiceAssistantSettingsResponse ok(bool enabled, bool wake, quint64 revision,
+                                           ProfileAuthority authority = {"profile-1", 2}) {
+    return {std::nullopt, true, VoiceAssistantSettings{authority, enabled, wake, revision},
+            VoiceAssistantSettingsFailureCode::unspecified};
+  }
+  QCoro::Task<VoiceAssistantSettingsResponse> get(ProfileIdentityScope) override {
+    auto answer = current;
+    co_return answer;
+  }
+  QCoro::Task<VoiceAssistantSettingsResponse> update(bool enabled, quint64 expected, QString, ProfileIdentityScope,
+                                                     bool wake) override {
+    expectedRevisions.push_back(expected);
+    if (auto gate = holdUpdate) {
+      co_await gate->wait();
+    }
+    auto answer = answerUpdate ? answerUpdate(enabled, expected, wake) : ok(enabled, wake, expected + 1);
+    co_return answer;
+  }
+};
+
+struct Fixture {
+  Fixture()
+      : container({voiceAssistantSettingsGatewayProvider.overrideWithValue(gateway),
+                   profileIdentityScopeProvider.overrideWithValue(ProfileIdentityScope{"profile-1", 2})}) {}
+  VoiceAssistantActivationState state() {
+    auto s = container.read(voiceAssistantActivationProvider);
+    core::async::drainEvents();
+    return container.read(voiceAssistantActivationProvider);
+  }
+  VoiceAssistantActivationController& controller() { return container.read(voiceAssistantActivationProvider.notifier()); }
+  std::shared_ptr<FakeSettingsGateway> gateway = std::make_shared<FakeSettingsGateway>();
+  core::state::ProviderContainer container;
+};
+
+std::string failureOf(QCoro::Task<void>& task) {
+  try {
+    core::async::blockingWait(task);
+  } catch (const StateError& e) {
+    return e.message().toStdString();
+  } catch (const VoiceAssistantTtsUnavailable&) {
+    return "tts unavailable";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST(VoiceAssistantActivation, LoadsAndSwitchesUnderTheRevision) {
+  Fixture f;
+  EXPECT_EQ(f.state().phase, VoiceAssistantActivationPhase::ready);
+  EXPECT_EQ(f.state().revision, 3U);
+
+  f.gateway->holdUpdate = std::make_shared<core::async::Completer<void>>();
+  auto on = f.controller().setEnabled(true);
+  core::async::drainEvents();
+  // Switching on shows only once the node agent confirms.
+  EXPECT_EQ(f.container.read(voiceAssistantActivationProvider).phase, VoiceAssistantActivationPhase::saving);
+  EXPECT_FALSE(f.container.read(voiceAssistantActivationProvider).enabled);
+  f.gateway->holdUpdate->complete();
+  f.gateway->holdUpdate = nullptr;
+  core::async::blockingWait(on);
+  EXPECT_TRUE(f.state().enabled);
+  EXPECT_EQ(f.state().revision, 4U);
+  EXPECT_EQ(f.gateway->expectedRevisions, std::vector<quint64>{3});
+
+  // An answer at the expected revision is stale; the state turns unavailable and refuses more.
+  f.gateway->answerUpdate = [](bool e, quint64 expected, bool w) { return FakeSettingsGateway::ok(e, w, expected); };
+  auto stale = f.controller().setWakeEnabled(true);
+  EXPECT_EQ(failureOf(stale), "Node 返回了过期的语音助手设置");
+  EXPECT_EQ(f.state().phase, VoiceAssistantActivationPhase::unavailable);
+  EXPECT_FALSE(f.state().enabled);
+  auto refused = f.controller().setEnabled(false);
+  EXPECT_FALSE(failureOf(refused).empty());
+}
+
+TEST(VoiceAssistantActivation, AnswersAreChecked) {
+  struct Case {
+    const char* name;
+    VoiceAssistantSettingsResponse answer;
+    VoiceAssistantActivationPhase phase;
+  };
+  auto tts = VoiceAssistantSettingsResponse{std::nullopt, false, std::nullopt,
+                                            VoiceAssistantSettingsFailureCode::ttsUnavailable};
+  for (const auto& c : {
+           Case{"another profile's generation", FakeSettingsGateway::ok(true, true, 3, {"profile-1", 1}),
+                VoiceAssistantActivationPhase::unavailable},
+           Case{"revision 0", FakeSettingsGateway::ok(true, true, 0), VoiceAssistantActivationPhase::unavailable},
+           Case{"speech output not ready", tts, VoiceAssistantActivationPhase::unavailable},
+           Case{"valid", FakeSettingsGateway::ok(true, false, 9), VoiceAssistantActivationPhase::ready},
+       }) {
+    Fixture f;
+    f.gateway->current = c.answer;
+    EXPECT_EQ(f.state().phase, c.phase) << c.name;
+  }
+  EXPECT_THROW((void)voiceAssistantStateOf(tts, ProfileIdentityScope{"profile-1", 2}), VoiceAssistantTtsUnavailable);
+}
+
+TEST(VoiceAssistantActivation, SignedOutReadsLoadingWithBothSwitchesOff) {
+  auto gateway = std::make_shared<FakeSettingsGateway>();
+  core::state::ProviderContainer container(
+      {voiceAssistantSettingsGatewayProvider.overrideWithValue(gateway),
+       profileIdentityScopeProvider.overrideWithValue(std::optional<ProfileIdentityScope>())});
+  const auto state = container.read(voiceAssistantActivationProvider);
+  core::async::drainEvents();
+  EXPECT_EQ(state, VoiceAssistantActivationState{});
+  EXPECT_EQ(container.read(voiceAssistantActivationProvider).phase, VoiceAssistantActivationPhase::loading);
+}
+
+}  // namespace
+}  // namespace features::voice
