@@ -2,12 +2,12 @@
 
 #include <QCryptographicHash>
 
-#include "protocol/common/p2p_records.h"
 #include "protocol/common/shared_records.h"
 #include "protocol/common/wire.h"
 #include "protocol/common/wire_fixture.h"
 #include "vantrel/client/common/error.pb.h"
 #include "vantrel/client/node_agent/sync/analysis_asset.pb.h"
+#include "vantrel/common/p2p_file_transfer.pb.h"
 #include "vantrel/common/telemetry.pb.h"
 
 namespace {
@@ -35,24 +35,6 @@ TEST(CommonWire, RevisionsAreUnsignedAndAmountsSigned) {
   vantrel::common::P2PFileContentGovernanceDirectivePayload directive;
   ASSERT_TRUE(directive.ParseFromString(varintField(3, top)));
   EXPECT_EQ(directive.revision(), top);
-}
-
-TEST(CommonRecords, RouteIdsCopyEveryFieldUnchanged) {
-  vantrel::client::node_agent::p2p::KnowledgeBaseRouteId kb;
-  kb.set_algorithm_version(77);  // a version the client has never seen
-  kb.set_key_epoch(9);
-  kb.set_digest(std::string("\x00\x01\xff", 3));
-  vantrel::client::node_agent::p2p::FileContentRouteId file;
-  file.set_algorithm_version(1);
-  file.set_key_epoch(1);
-  file.set_digest("d");
-
-  const auto subject = governanceSubject("space-1", logicalIdentity(toCommon(kb), toCommon(file)), "sha");
-  // Same layout in both packages, so the bytes must match the source records exactly.
-  EXPECT_EQ(subject.logical_file().knowledge_base_route_id().SerializeAsString(), kb.SerializeAsString());
-  EXPECT_EQ(subject.logical_file().file_content_route_id().SerializeAsString(), file.SerializeAsString());
-  EXPECT_EQ(subject.space_id(), "space-1");
-  EXPECT_EQ(subject.canonical_file_sha256(), "sha");
 }
 
 TEST(CommonRecords, ErrorFailureReadings) {

@@ -1,6 +1,5 @@
 #include "protocol/llm/hook_connector_rules.h"
 
-#include "protocol/llm/permission_rules.h"
 #include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
@@ -17,9 +16,10 @@ TEST(LifecycleHooks, DraftPolicyAndKeys) {
   EXPECT_EQ(effectiveFailurePolicy(pb::LIFECYCLE_HOOK_EVENT_KIND_TOOL_BEFORE_EXECUTE,
                                    pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN),
             pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN);
+  pb::AgentPermissionProfileRef profile;
+  profile.set_built_in(pb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
   const auto draft = lifecycleHookDraft(" h1 ", "audit", true, {pb::LIFECYCLE_HOOK_EVENT_KIND_RUN_STARTED}, 1000,
-                                        pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE,
-                                        makePermissionProfileRef(pb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD));
+                                        pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE, profile);
   EXPECT_EQ(draft.hook_id(), "h1");
   EXPECT_EQ(draft.expected_revision(), 0u);
   EXPECT_EQ(hookSaveRequestId(1700000000123456), "hook-save-1700000000123456");

@@ -1,13 +1,9 @@
 #include "protocol/llm/run_requests.h"
 
-#include <QBuffer>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "protocol/llm/attachment_upload.h"
-#include "protocol/llm/run_streams.h"
 #include "protocol/llm/wire_fixture.h"
 
 namespace protocol::llm {
@@ -98,106 +94,6 @@ TEST(RunCostSummary, ActivityNeedsALine) {
   EXPECT_FALSE(hasActivity(summary));
   summary.add_lines();
   EXPECT_TRUE(hasActivity(summary));
-}
-
-TEST(AttachmentUpload, ChunksFollowReadsAndStopAtTheDeclaredSize) {
-  AttachmentUploadStream stream(uploadRunAttachmentMetadata("p", "a.bin", pb::ATTACHMENT_KIND_FILE, "x/y", 262150));
-  EXPECT_TRUE(stream.firstRequest().has_metadata());
-  const auto first = stream.chunksOf(QByteArray(262145, 'a'));
-  ASSERT_EQ(first.size(), 2);
-  EXPECT_EQ(first[0].chunk().size(), 262144u);
-  EXPECT_EQ(first[1].chunk().size(), 1u);
-  const auto tail = stream.chunksOf(QByteArray(100, 'b'));
-  ASSERT_EQ(tail.size(), 1);
-  EXPECT_EQ(tail[0].chunk(), std::string(5, 'b'));
-  EXPECT_TRUE(stream.complete());
-  EXPECT_TRUE(stream.chunksOf("more").isEmpty());
-}
-
-TEST(AttachmentUpload, WholeStreamFromADevice) {
-  QByteArray content;
-  for (int i = 0; i < 600000; ++i) {
-    content.append(static_cast<char>(i * 31));
-  }
-  QBuffer device(&content);
-  device.open(QIODevice::ReadOnly);
-  const auto requests = attachmentUploadRequests(
-      uploadRunAttachmentMetadata("p", "f", pb::ATTACHMENT_KIND_FILE, "", content.size()), device, 300000);
-  ASSERT_GE(requests.size(), 2);
-  EXPECT_EQ(requests[0].part_case(), pb::UploadRunAttachmentRequest::kMetadata);
-  QByteArray joined;
-  for (qsizetype i = 1; i < requests.size(); ++i) {
-    ASSERT_EQ(requests[i].part_case(), pb::UploadRunAttachmentRequest::kChunk);
-    ASSERT_LE(requests[i].chunk().size(), 262144u);
-    joined.append(requests[i].chunk().data(), static_cast<qsizetype>(requests[i].chunk().size()));
-  }
-  EXPECT_EQ(joined, content);
-
-  QByteArray none;
-  QBuffer emptyDevice(&none);
-  emptyDevice.open(QIODevice::ReadOnly);
-  EXPECT_EQ(attachmentUploadRequests(uploadRunAttachmentMetadata("p", "e", pb::ATTACHMENT_KIND_FILE, "", 0), emptyDevice)
-                .size(),
-            1);
-
-  pb::UploadRunAttachmentRequest request;
-  request.mutable_metadata()->set_name("n");
-  request.set_chunk("c");
-  EXPECT_FALSE(request.has_metadata());
-}
-
-pb::RunEvent eventAt(std::int64_t sequence) {
-  pb::RunEvent event;
-  event.set_sequence(sequence);
-  return event;
-}
-
-TEST(RunEventSequence, TakesConsecutiveEventsAndFlagsGaps) {
-  RunEventSequence sequence(4);
-  EXPECT_EQ(sequence.take(eventAt(5)), RunEventSequence::Step::Next);
-  EXPECT_EQ(sequence.take(eventAt(5)), RunEventSequence::Step::Duplicate);
-  EXPECT_EQ(sequence.take(eventAt(3)), RunEventSequence::Step::Duplicate);
-  EXPECT_EQ(sequence.take(eventAt(7)), RunEventSequence::Step::Gap);
-  EXPECT_EQ(sequence.lastSequence(), 5);
-  EXPECT_EQ(sequence.take(eventAt(6)), RunEventSequence::Step::Next);
-}
-
-pb::RunSnapshotFrame header(std::int64_t through) {
-  pb::RunSnapshotFrame frame;
-  frame.mutable_header()->set_through_sequence(through);
-  return frame;
-}
-
-pb::RunSnapshotFrame eventFrame(std::int64_t sequence) {
-  pb::RunSnapshotFrame frame;
-  *frame.mutable_event() = eventAt(sequence);
-  return frame;
-}
-
-TEST(RunSnapshotOrder, HeaderFirstThenEveryEventFromOne) {
-  RunSnapshotOrder empty;
-  EXPECT_EQ(empty.take(header(0)), RunSnapshotOrder::Step::Accepted);
-  EXPECT_TRUE(empty.completeAtEnd());
-
-  RunSnapshotOrder full;
-  EXPECT_EQ(full.take(header(2)), RunSnapshotOrder::Step::Accepted);
-  EXPECT_EQ(full.take(eventFrame(1)), RunSnapshotOrder::Step::Accepted);
-  EXPECT_FALSE(full.completeAtEnd());
-  EXPECT_EQ(full.take(eventFrame(2)), RunSnapshotOrder::Step::Accepted);
-  EXPECT_TRUE(full.completeAtEnd());
-  EXPECT_EQ(full.take(eventFrame(3)), RunSnapshotOrder::Step::Violation);
-
-  RunSnapshotOrder eventFirst;
-  EXPECT_EQ(eventFirst.take(eventFrame(1)), RunSnapshotOrder::Step::Violation);
-
-  RunSnapshotOrder skipping;
-  skipping.take(header(3));
-  EXPECT_EQ(skipping.take(eventFrame(2)), RunSnapshotOrder::Step::Violation);
-  EXPECT_FALSE(skipping.completeAtEnd());
-
-  auto frame = header(1);
-  *frame.mutable_event() = eventAt(1);
-  EXPECT_FALSE(frame.has_header());
 }
 
 TEST(RunEventWire, PayloadsDecodeIndependentlyFromTheirNumbers) {

@@ -3,7 +3,6 @@
 #include "protocol/common/wire.h"
 #include "protocol/common/wire_fixture.h"
 #include "protocol/lan_share/lan_config_rules.h"
-#include "protocol/lan_share/peer_rules.h"
 #include "protocol/lan_share/share_rules.h"
 
 namespace {
@@ -11,119 +10,6 @@ namespace {
 using namespace protocol::lan_share;
 using namespace protocol::common::testing;
 using protocol::common::deterministicBytes;
-
-ls::PeerInfo peer(const std::string& id, bool online = true) {
-  ls::PeerInfo p;
-  p.set_peer_id(id);
-  p.set_online(online);
-  p.add_knowledge_bases()->set_name("kb");
-  return p;
-}
-
-ls::PeerEvent peerEvent(int type, std::initializer_list<ls::PeerInfo> peers) {
-  ls::PeerEvent e;
-  e.set_type(static_cast<ls::PeerEventType>(type));
-  for (const auto& p : peers) {
-    *e.add_peers() = p;
-  }
-  return e;
-}
-
-TEST(PeerList, EventsMergeByPeerId) {
-  PeerList list;
-  list.apply(peerEvent(ls::PEER_EVENT_SNAPSHOT, {peer("a"), peer("b")}));
-  list.apply(peerEvent(ls::PEER_EVENT_OFFLINE, {peer("b"), peer("ghost")}));
-  ASSERT_EQ(list.peers().size(), 2u);
-  EXPECT_FALSE(list.peers()[1].online());
-  EXPECT_EQ(list.peers()[1].knowledge_bases_size(), 0);
-  EXPECT_TRUE(list.peers()[0].online());
-
-  auto renamed = peer("a");
-  renamed.set_display_name("A");
-  list.apply(peerEvent(ls::PEER_EVENT_UPDATED, {peer("c"), renamed}));
-  ASSERT_EQ(list.peers().size(), 3u);
-  EXPECT_EQ(list.peers()[0].display_name(), "A");  // replaced in place
-  EXPECT_EQ(list.peers()[2].peer_id(), "c");        // new ones at the end
-
-  list.apply(peerEvent(9, {peer("z")}));  // an unknown type replaces everything
-  ASSERT_EQ(list.peers().size(), 1u);
-  EXPECT_EQ(list.peers()[0].peer_id(), "z");
-}
-
-TEST(PeerCapabilities, KeptValuesAndServiceReadings) {
-  ls::PeerInfo p;
-  p.add_capabilities(ls::PEER_CAPABILITY_COMPUTE);
-  p.add_capabilities(ls::PEER_CAPABILITY_UNSPECIFIED);
-  EXPECT_TRUE(keptCapabilities(p).empty());
-  p.add_capabilities(ls::PEER_CAPABILITY_KB_SEARCH);
-  EXPECT_EQ(keptCapabilities(p), std::vector<ls::PeerCapability>{ls::PEER_CAPABILITY_KB_SEARCH});
-
-  EXPECT_EQ(readLanService(ls::LAN_CAPABILITY_TYPE_ANALYSIS_RESULT_SYNC), LanService::Channel);
-  EXPECT_EQ(readLanService(99), LanService::Channel);
-  EXPECT_EQ(readLanServiceState(ls::LAN_CAPABILITY_STATUS_UNSPECIFIED), LanServiceState::Available);
-
-  auto* sync = p.add_service_capabilities();
-  sync->set_type(ls::LAN_CAPABILITY_TYPE_ANALYSIS_ASSET_SYNC);
-  EXPECT_TRUE(offersService(p, LanService::AnalysisAssetSync));
-  sync->set_status(ls::LAN_CAPABILITY_STATUS_DEGRADED);
-  EXPECT_FALSE(offersService(p, LanService::AnalysisAssetSync));
-}
-
-TEST(PeerSearch, TextDecidesTheField) {
-  EXPECT_FALSE(searchRequest("   ", ls::PEER_SEARCH_MODE_NETWORK).has_value());
-  const auto byAddress = searchRequest(" 192.168.1.100:50051 ", ls::PEER_SEARCH_MODE_NETWORK);
-  ASSERT_TRUE(byAddress.has_value());
-  EXPECT_EQ(byAddress->address(), "192.168.1.100:50051");
-  EXPECT_EQ(byAddress->mode(), ls::PEER_SEARCH_MODE_NETWORK);
-  EXPECT_TRUE(byAddress->node_id().empty());
-
-  const auto byNode = searchRequest("node-abc123", ls::PEER_SEARCH_MODE_NETWORK);
-  EXPECT_EQ(byNode->node_id(), "node-abc123");
-  EXPECT_EQ(byNode->mode(), ls::PEER_SEARCH_MODE_LOCAL);
-  EXPECT_EQ(searchRequest("fe80::1", ls::PEER_SEARCH_MODE_NETWORK)->node_id(), "fe80::1");
-  EXPECT_TRUE(isIpv4WithOptionalPort("999.999.999.999"));  // digits are not range-checked
-  EXPECT_FALSE(isIpv4WithOptionalPort("1.2.3"));
-  EXPECT_FALSE(isIpv4WithOptionalPort("1.2.3.4:"));
-
-  const auto query = queryRequest("s1", PeerView::Topology, "q", "");
-  EXPECT_EQ(query.view(), ls::LAN_PEER_VIEW_TOPOLOGY);
-  EXPECT_EQ(query.page_size(), 50);
-  EXPECT_TRUE(query.include_offline());
-}
-
-TEST(PeerAccessControl, RecordReadingAndSaving) {
-  ls::PeerAccessControlRecord wire;
-  wire.set_ip_address("10.0.0.5");
-  wire.set_access_mode(ls::PEER_ACCESS_MODE_DEFAULT);
-  const auto record = PeerAccessControlRecord::fromPb(wire);
-  EXPECT_EQ(record.accessMode, AccessMode::Allow);
-  EXPECT_EQ(record.primaryLabel(), "10.0.0.5");
-  EXPECT_FALSE(record.updatedAt.has_value());
-  EXPECT_EQ(record.toSetRequest().access_mode(), ls::PEER_ACCESS_MODE_ALLOW);
-
-  EXPECT_FALSE(accessRuleInputValid(" ", ""));
-  EXPECT_TRUE(accessRuleInputValid("node-1", ""));
-  EXPECT_TRUE(accessRuleInputValid("", " ::1 "));
-  EXPECT_FALSE(accessRuleInputValid("", "300.1.1.1"));
-
-  ls::SetPeerAccessControlResponse reply;
-  reply.set_success(true);
-  EXPECT_FALSE(storedAccessRule(reply).has_value());
-}
-
-TEST(PeerNames, ShownNameAndHost) {
-  ls::PeerInfo p;
-  p.set_peer_id("abcdefghijklmnopqrstuv");
-  p.set_address("[fe80::2]:9000");
-  EXPECT_EQ(peerShownName(p), "abcdefgh (fe80::2)");
-  p.set_display_name("Desk");
-  p.set_address("10.1.1.2:50051");
-  EXPECT_EQ(peerShownName(p), "Desk (10.1.1.2)");
-  p.set_nickname("Mine");
-  p.set_address("");
-  EXPECT_EQ(peerShownName(p), "Mine");
-  EXPECT_EQ(addressHost("host.local"), "host.local");
-}
 
 TEST(LanConfigWire, PartialUpdateCarriesPresence) {
   EXPECT_EQ(deterministicBytes(switchChange(LanSwitch::ShareKnowledge, true)).toStdString(), varintField(4, 1));
