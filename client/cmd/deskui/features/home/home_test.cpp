@@ -98,7 +98,7 @@ TEST(HomeLayoutRules, GridColumnsAndSearchFieldWidth) {
 TEST(FirstTaskPathCard, TitleChipAndStepStatusFollowTheProgress) {
   using S = FirstTaskStepStatus;
   struct Case {
-    FirstTaskProgress progress;
+    first_task::FirstTaskProgress progress;
     const char* title;
     const char* chip;
     const char* chipIcon;
@@ -186,12 +186,12 @@ class FixedGateway final : public environment::HardwareEnvironmentGateway {
 
 class MemoryPreferences final : public first_task::FirstTaskPreferences {
  public:
-  FirstTaskProgress progress;
-  QCoro::Task<FirstTaskProgress> load() override { co_return progress; }
-  QCoro::Task<FirstTaskProgress> markImportSubmitted() override { co_return progress; }
-  QCoro::Task<FirstTaskProgress> markSearchSucceeded() override { co_return progress; }
-  QCoro::Task<FirstTaskProgress> markAiAnswerSucceeded() override { co_return progress; }
-  QCoro::Task<FirstTaskProgress> markResultSaved() override { co_return progress; }
+  first_task::FirstTaskProgress progress;
+  QCoro::Task<first_task::FirstTaskProgress> load() override { co_return progress; }
+  QCoro::Task<first_task::FirstTaskProgress> markImportSubmitted() override { co_return progress; }
+  QCoro::Task<first_task::FirstTaskProgress> markSearchSucceeded() override { co_return progress; }
+  QCoro::Task<first_task::FirstTaskProgress> markAiAnswerSucceeded() override { co_return progress; }
+  QCoro::Task<first_task::FirstTaskProgress> markResultSaved() override { co_return progress; }
 };
 
 struct PageFixture {
@@ -201,7 +201,7 @@ struct PageFixture {
   QStringList opened;
   HomePage page;
 
-  explicit PageFixture(FirstTaskProgress progress = {}, bool signedIn = false)
+  explicit PageFixture(first_task::FirstTaskProgress progress = {}, bool signedIn = false)
       : container(overrides(progress, signedIn)),
         page([this](const QString& location) { opened << location; }) {
     core::state::attachScope(page, container);
@@ -209,7 +209,7 @@ struct PageFixture {
     page.show();
     settle();
   }
-  std::vector<core::state::Override> overrides(FirstTaskProgress progress, bool signedIn) {
+  std::vector<core::state::Override> overrides(first_task::FirstTaskProgress progress, bool signedIn) {
     preferences->progress = progress;
     return {environment::hardwareEnvironmentGatewayProvider.overrideWithValue(
                 std::shared_ptr<environment::HardwareEnvironmentGateway>(gateway)),

@@ -67,32 +67,32 @@ const QList<FirstTaskStep>& firstTaskSteps() {
   static const QList<FirstTaskStep> steps = {
       {1, "home_core_import", "import", "create_new_folder", "home.core.import.title", "导入你的资料",
        "home.core.import.description", "创建知识库，选择文件或文件夹开始导入。", "home.core.import.action", "开始导入",
-       FirstTaskStage::importFiles},
+       first_task::FirstTaskStage::importFiles},
       {2, "home_core_search", "search", "manage_search", "home.core.search.title", "搜索已有资料",
        "home.core.search.description", "导入完成后，用关键词快速找到文件和原文。", "home.core.search.action",
-       "搜索资料", FirstTaskStage::searchFiles},
+       "搜索资料", first_task::FirstTaskStage::searchFiles},
       {3, "home_core_ask", "ask", "auto_awesome", "home.core.ask.title", "基于资料提问", "home.core.ask.description",
        "在 AI 工作台中选择知识库，获得带来源的回答。", "home.core.ask.action", "打开 AI 工作台",
-       FirstTaskStage::askAi},
+       first_task::FirstTaskStage::askAi},
       {4, "home_core_save_result", "save", "save_alt", "home.core.save.title", "保存生成结果",
        "home.core.save.description", "打开已完成的对话，点击顶部“保存结果”；文件写入成功后才算完成。",
-       "home.core.save.action", "前往保存结果", FirstTaskStage::saveResult},
+       "home.core.save.action", "前往保存结果", first_task::FirstTaskStage::saveResult},
   };
   return steps;
 }
 
-bool firstTaskStepDone(const FirstTaskProgress& progress, FirstTaskStage stage) {
+bool firstTaskStepDone(const first_task::FirstTaskProgress& progress, first_task::FirstTaskStage stage) {
   switch (stage) {
-    case FirstTaskStage::importFiles: return progress.importSubmitted;
-    case FirstTaskStage::searchFiles: return progress.searchSucceeded;
-    case FirstTaskStage::askAi: return progress.aiAnswerSucceeded;
-    case FirstTaskStage::saveResult: return progress.resultSaved;
-    case FirstTaskStage::completed: return progress.completed();
+    case first_task::FirstTaskStage::importFiles: return progress.importSubmitted;
+    case first_task::FirstTaskStage::searchFiles: return progress.searchSucceeded;
+    case first_task::FirstTaskStage::askAi: return progress.aiAnswerSucceeded;
+    case first_task::FirstTaskStage::saveResult: return progress.resultSaved;
+    case first_task::FirstTaskStage::completed: return progress.completed();
   }
   return false;
 }
 
-FirstTaskStepStatus firstTaskStepStatus(const FirstTaskProgress& progress, const FirstTaskStep& step) {
+FirstTaskStepStatus firstTaskStepStatus(const first_task::FirstTaskProgress& progress, const FirstTaskStep& step) {
   if (firstTaskStepDone(progress, step.stage)) {
     return FirstTaskStepStatus::completed;
   }
@@ -101,12 +101,12 @@ FirstTaskStepStatus firstTaskStepStatus(const FirstTaskProgress& progress, const
 
 QString firstTaskStepLocation(const FirstTaskStep& step, const QString& examplePrompt) {
   switch (step.stage) {
-    case FirstTaskStage::importFiles: return QStringLiteral("/knowledge-base");
-    case FirstTaskStage::searchFiles: return QStringLiteral("/file-index");
-    case FirstTaskStage::askAi:
+    case first_task::FirstTaskStage::importFiles: return QStringLiteral("/knowledge-base");
+    case first_task::FirstTaskStage::searchFiles: return QStringLiteral("/file-index");
+    case first_task::FirstTaskStage::askAi:
       return core::router::buildLocation(QStringLiteral("/llm"), {{QStringLiteral("prompt"), examplePrompt}});
-    case FirstTaskStage::saveResult:
-    case FirstTaskStage::completed: break;
+    case first_task::FirstTaskStage::saveResult:
+    case first_task::FirstTaskStage::completed: break;
   }
   return QStringLiteral("/llm");
 }

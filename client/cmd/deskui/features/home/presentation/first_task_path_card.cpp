@@ -196,7 +196,7 @@ void FirstTaskStepCard::paintEvent(QPaintEvent*) {
   }
 }
 
-FirstTaskPathCard::FirstTaskPathCard(FirstTaskActions actions, FirstTaskProgress progress, QWidget* parent)
+FirstTaskPathCard::FirstTaskPathCard(FirstTaskActions actions, first_task::FirstTaskProgress progress, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("home_core_task_path"));
   auto* column = new QVBoxLayout(this);
@@ -264,7 +264,7 @@ void FirstTaskPathCard::setupSteps(FirstTaskActions actions) {
   layout()->addWidget(host);
 }
 
-void FirstTaskPathCard::setProgress(const FirstTaskProgress& progress,
+void FirstTaskPathCard::setProgress(const first_task::FirstTaskProgress& progress,
                                     const std::optional<core::i18n::I18nService>& texts) {
   progress_ = progress;
   texts_ = texts;

@@ -7,13 +7,13 @@ namespace features::onboarding {
 
 namespace {
 
-QCoro::Task<void> saveInt(FirstTaskPreferenceStore& store, const char* key, qint64 value) {
+QCoro::Task<void> saveInt(first_task::FirstTaskPreferenceStore& store, const char* key, qint64 value) {
   if (!co_await store.setInt(QString::fromLatin1(key), value)) {
     throw core::services::StateError(QStringLiteral("首次引导进度写入本地偏好失败"));
   }
 }
 
-OnboardingProgress snapshot(const FirstTaskPreferenceStore& store) {
+OnboardingProgress snapshot(const first_task::FirstTaskPreferenceStore& store) {
   return {store.getInt(QString::fromLatin1(kOnboardingCompletedVersionKey)),
           store.getInt(QString::fromLatin1(kOnboardingStepKey))};
 }
@@ -21,12 +21,12 @@ OnboardingProgress snapshot(const FirstTaskPreferenceStore& store) {
 }  // namespace
 
 SharedPreferencesOnboardingPreferences::SharedPreferencesOnboardingPreferences(
-    std::shared_ptr<FirstTaskPreferenceStore> store)
+    std::shared_ptr<first_task::FirstTaskPreferenceStore> store)
     : store_(std::move(store)) {}
 
-FirstTaskPreferenceStore& SharedPreferencesOnboardingPreferences::store() {
+first_task::FirstTaskPreferenceStore& SharedPreferencesOnboardingPreferences::store() {
   if (!store_) {
-    store_ = std::make_shared<SharedPreferencesFirstTaskStore>(core::persistence::PreferencesStore::shared());
+    store_ = std::make_shared<first_task::SharedPreferencesFirstTaskStore>(core::persistence::PreferencesStore::shared());
   }
   return *store_;
 }

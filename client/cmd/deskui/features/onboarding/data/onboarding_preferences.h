@@ -40,15 +40,15 @@ class OnboardingPreferences {
 class SharedPreferencesOnboardingPreferences final : public OnboardingPreferences {
  public:
   // No store: the client's shared local preferences.
-  explicit SharedPreferencesOnboardingPreferences(std::shared_ptr<FirstTaskPreferenceStore> store = nullptr);
+  explicit SharedPreferencesOnboardingPreferences(std::shared_ptr<first_task::FirstTaskPreferenceStore> store = nullptr);
 
   QCoro::Task<OnboardingProgress> load() override;
   QCoro::Task<OnboardingProgress> saveStep(OnboardingStep step) override;
   QCoro::Task<OnboardingProgress> complete() override;
 
  private:
-  [[nodiscard]] FirstTaskPreferenceStore& store();
-  std::shared_ptr<FirstTaskPreferenceStore> store_;
+  [[nodiscard]] first_task::FirstTaskPreferenceStore& store();
+  std::shared_ptr<first_task::FirstTaskPreferenceStore> store_;
 };
 
 }  // namespace features::onboarding

@@ -11,9 +11,9 @@ namespace features::onboarding {
 namespace {
 
 // Records every integer write in order.
-class RecordingStore final : public FirstTaskPreferenceStore {
+class RecordingStore final : public first_task::FirstTaskPreferenceStore {
  public:
-  FakeStore inner;
+  first_task::FakeStore inner;
   QList<std::pair<QString, qint64>> writes;
   std::shared_ptr<core::async::Completer<>> gate;  // while set, each write waits for it after recording
   std::optional<bool> getBool(const QString& key) const override { return inner.getBool(key); }

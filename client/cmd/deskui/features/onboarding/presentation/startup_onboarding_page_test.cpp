@@ -17,7 +17,7 @@ namespace {
 struct PageFixture {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride useClock{clock};
-  std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
+  std::shared_ptr<first_task::FakeStore> store = std::make_shared<first_task::FakeStore>();
   core::state::ProviderContainer container{{onboardingPreferencesProvider.overrideWithValue(
       std::shared_ptr<OnboardingPreferences>(std::make_shared<SharedPreferencesOnboardingPreferences>(store)))}};
   int completions = 0;

@@ -3,7 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/models/category_label_helper.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
@@ -347,7 +347,7 @@ void KBFileDetailDialog::refresh() {
   if (!f.labels.isEmpty()) {
     auto* categories = detail_ui::section(ui::tr(texts, "kb.file_detail.section.file_category", "文件分类"), content_, &rows);
     categories->setObjectName(QStringLiteral("kb_file_detail_categories"));
-    auto* tags = core::models::CategoryLabelHelper::buildMediumTagList(this, f.labels, texts);
+    auto* tags = CategoryLabelHelper::buildMediumTagList(this, f.labels, texts);
     tags->setParent(categories);
     rows->addWidget(tags);
     column->addWidget(categories);

@@ -1,6 +1,6 @@
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 
-#include "core/models/category_label_helper.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
@@ -270,7 +270,7 @@ void KBFileTile::rebuild(const Texts& texts) {
     tags_ = nullptr;
     if (!file_.labels.isEmpty()) {
       // The shared category tags: five, then "+N"; they wrap, so they never widen a narrow row.
-      tags_ = core::models::CategoryLabelHelper::buildSmallTagList(this, file_.labels, texts);
+      tags_ = CategoryLabelHelper::buildSmallTagList(this, file_.labels, texts);
       tags_->setParent(this);
       tags_->setObjectName(QStringLiteral("kb_file_labels"));
       info_->insertWidget(info_->indexOf(tagsGap_) + 1, tags_);

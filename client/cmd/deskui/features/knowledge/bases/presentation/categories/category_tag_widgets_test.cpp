@@ -1,5 +1,5 @@
-#include "core/models/category_tag_widgets.h"
-#include "core/models/category_label_helper.h"
+#include "features/knowledge/bases/presentation/categories/category_tag_widgets.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace core::models {
+namespace features::knowledge_base {
 namespace {
 
 QStringList ids(int n) {
@@ -43,4 +43,4 @@ TEST(CategoryTagWidgets, UnknownIdWithoutTextsShowsLabelEmojiAndRawId) {
 }
 
 }  // namespace
-}  // namespace core::models
+}  // namespace features::knowledge_base

@@ -1,6 +1,6 @@
-#include "core/models/category_tag_widgets.h"
+#include "features/knowledge/bases/presentation/categories/category_tag_widgets.h"
 
-#include "core/models/category_label_helper.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace core::models {
+namespace features::knowledge_base {
 namespace {
 
 struct TagMetrics final {
@@ -134,4 +134,4 @@ QWidget* CategoryLabelHelper::buildSmallTagList(const QWidget* context, const QS
   return CategoryTagWidgets::buildSmallTagList(context, ids, texts);
 }
 
-}  // namespace core::models
+}  // namespace features::knowledge_base

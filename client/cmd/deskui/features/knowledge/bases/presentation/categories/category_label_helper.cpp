@@ -1,10 +1,10 @@
-#include "core/models/category_label_helper.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 
 #include "core/utils/stable_hash.h"
 
 #include <QHash>
 
-namespace core::models {
+namespace features::knowledge_base {
 namespace {
 
 const QHash<QString, QString>& emoji() {
@@ -53,4 +53,4 @@ QColor CategoryLabelHelper::mediumBackground(const QString& id) { return withAlp
 QColor CategoryLabelHelper::smallBackground(const QString& id) { return withAlpha(color(id), 25); }
 QColor CategoryLabelHelper::border(const QString& id) { return withAlpha(color(id), 60); }
 
-}  // namespace core::models
+}  // namespace features::knowledge_base

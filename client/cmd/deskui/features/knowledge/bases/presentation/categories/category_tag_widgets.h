@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace core::models {
+namespace features::knowledge_base {
 
 struct CategoryTagWidgets final {
   CategoryTagWidgets() = delete;
@@ -30,4 +30,4 @@ struct CategoryTagWidgets final {
                                                   const std::optional<i18n::I18nService>& texts = std::nullopt);
 };
 
-}  // namespace core::models
+}  // namespace features::knowledge_base

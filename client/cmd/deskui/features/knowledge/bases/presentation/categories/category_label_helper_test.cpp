@@ -1,8 +1,8 @@
-#include "core/models/category_label_helper.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 
 #include <gtest/gtest.h>
 
-namespace core::models {
+namespace features::knowledge_base {
 namespace {
 
 TEST(CategoryLabelHelper, EmojiColourAndName) {
@@ -28,4 +28,4 @@ TEST(CategoryLabelHelper, SmallListShowsFiveAndCountsTheRest) {
 }
 
 }  // namespace
-}  // namespace core::models
+}  // namespace features::knowledge_base

@@ -13,7 +13,7 @@
 
 class QWidget;
 
-namespace core::models {
+namespace features::knowledge_base {
 
 struct SmallTagListPlan final {
   QStringList shown;     // at most the first five ids
@@ -47,4 +47,4 @@ class CategoryLabelHelper final {
                                                   const std::optional<i18n::I18nService>& texts = std::nullopt);
 };
 
-}  // namespace core::models
+}  // namespace features::knowledge_base
