@@ -1,8 +1,7 @@
 #include "features/tools/video/domain/subtitle_srt_codec.h"
 
-#include "core/utils/number_text.h"
+#include "core/utils/text_rules.h"
 
-#include <QRegularExpression>
 #include <QStringView>
 
 #include <algorithm>
@@ -11,66 +10,10 @@ namespace features::video_tools {
 
 namespace {
 
-// Unicode White_Space and the byte-order mark: what "trimmed" removes.
-bool isSubtitleSpace(char16_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-// What the block separator's "\s" matches: the same set less U+0085.
-bool isSeparatorSpace(char16_t c) { return c != 0x85 && isSubtitleSpace(c); }
-
-QStringView subtitleTrimmed(QStringView text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && isSubtitleSpace(text[begin].unicode())) ++begin;
-  while (end > begin && isSubtitleSpace(text[end - 1].unicode())) --end;
-  return text.sliced(begin, end - begin);
-}
-
-QString lineFeedsOnly(const QString& content) {
-  QString text = content;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
-// The blocks between separators "\n\s*\n": a line feed, a run of white space, a line feed; the
-// separator ends at the last line feed of the run.
-QList<QStringView> subtitleBlocks(QStringView text) {
-  QList<QStringView> blocks;
-  qsizetype start = 0;
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  while (i < n) {
-    if (text[i] != QLatin1Char('\n')) {
-      ++i;
-      continue;
-    }
-    qsizetype lastFeed = i;
-    qsizetype j = i + 1;
-    while (j < n && isSeparatorSpace(text[j].unicode())) {
-      if (text[j] == QLatin1Char('\n')) lastFeed = j;
-      ++j;
-    }
-    if (lastFeed > i) {
-      blocks.append(text.sliced(start, i - start));
-      start = lastFeed + 1;
-      i = lastFeed + 1;
-    } else {
-      i = j;
-    }
-  }
-  blocks.append(text.sliced(start));
-  return blocks;
-}
-
-const QString kTimingArrow = QStringLiteral(" --> ");
+using translation::kSubtitleTimingArrow;
+using translation::subtitleBlocks;
+using translation::subtitleLineFeeds;
+using translation::subtitleTrimmed;
 
 bool isAsciiDigits(QStringView text, qsizetype minLength, qsizetype maxLength) {
   if (text.size() < minLength || (maxLength > 0 && text.size() > maxLength)) return false;
@@ -90,31 +33,8 @@ QList<SubtitleSrtEntry> parseSubtitleDocument(const QString& content, const QStr
   return parseSubtitleSrt(content);
 }
 
-QList<SubtitleSrtEntry> parseSubtitleSrt(const QString& content) {
-  const QString text = lineFeedsOnly(content);
-  QList<SubtitleSrtEntry> entries;
-  for (const QStringView block : subtitleBlocks(text)) {
-    const auto lines = block.split(QLatin1Char('\n'));
-    if (lines.size() < 3) continue;
-    // The number is read in full, as the language's integer parser reads it (a hex form too).
-    const auto index = core::utils::parseInt(subtitleTrimmed(lines[0]), core::utils::IntSyntax::decimalOrHex);
-    if (!index) continue;
-    const QStringView timing = subtitleTrimmed(lines[1]);
-    if (!timing.contains(kTimingArrow)) continue;
-    QString body;
-    for (qsizetype k = 2; k < lines.size(); ++k) {
-      if (k > 2) body += QLatin1Char('\n');
-      body += subtitleTrimmed(lines[k]);
-    }
-    const QStringView trimmed = subtitleTrimmed(body);
-    if (trimmed.isEmpty()) continue;
-    entries.append({*index, timing.toString(), trimmed.toString()});
-  }
-  return entries;
-}
-
 QList<SubtitleSrtEntry> parseSubtitleVtt(const QString& content) {
-  const QString text = lineFeedsOnly(content);
+  const QString text = subtitleLineFeeds(content);
   QList<SubtitleSrtEntry> entries;
   for (const QStringView block : subtitleBlocks(text)) {
     QList<QStringView> lines;
@@ -125,7 +45,7 @@ QList<SubtitleSrtEntry> parseSubtitleVtt(const QString& content) {
     }
     qsizetype at = -1;
     for (qsizetype k = 0; k < lines.size(); ++k) {
-      if (lines[k].contains(kTimingArrow)) {
+      if (lines[k].contains(kSubtitleTimingArrow)) {
         at = k;
         break;
       }
@@ -134,17 +54,17 @@ QList<SubtitleSrtEntry> parseSubtitleVtt(const QString& content) {
     // The words on either side of the arrow; cue settings after the end are dropped. A cue
     // without both has no timing.
     const QStringView timingLine = lines[at];
-    const qsizetype arrow = timingLine.indexOf(kTimingArrow);
+    const qsizetype arrow = timingLine.indexOf(kSubtitleTimingArrow);
     qsizetype startEnd = arrow;
-    while (startEnd > 0 && isSeparatorSpace(timingLine[startEnd - 1].unicode())) --startEnd;
+    while (startEnd > 0 && core::utils::isPatternSpace(timingLine[startEnd - 1])) --startEnd;
     qsizetype startBegin = startEnd;
-    while (startBegin > 0 && !isSeparatorSpace(timingLine[startBegin - 1].unicode())) --startBegin;
-    qsizetype endBegin = arrow + kTimingArrow.size();
-    while (endBegin < timingLine.size() && isSeparatorSpace(timingLine[endBegin].unicode())) ++endBegin;
+    while (startBegin > 0 && !core::utils::isPatternSpace(timingLine[startBegin - 1])) --startBegin;
+    qsizetype endBegin = arrow + kSubtitleTimingArrow.size();
+    while (endBegin < timingLine.size() && core::utils::isPatternSpace(timingLine[endBegin])) ++endBegin;
     qsizetype endEnd = endBegin;
-    while (endEnd < timingLine.size() && !isSeparatorSpace(timingLine[endEnd].unicode())) ++endEnd;
+    while (endEnd < timingLine.size() && !core::utils::isPatternSpace(timingLine[endEnd])) ++endEnd;
     if (startBegin == startEnd || endBegin == endEnd) continue;
-    QString timing = timingLine.sliced(startBegin, startEnd - startBegin).toString() + kTimingArrow +
+    QString timing = timingLine.sliced(startBegin, startEnd - startBegin).toString() + kSubtitleTimingArrow +
                      timingLine.sliced(endBegin, endEnd - endBegin).toString();
     timing.replace(QLatin1Char('.'), QLatin1Char(','));
     QString body;
@@ -191,8 +111,8 @@ QString assTimestampToSrt(const QString& value) {
 }
 
 QList<SubtitleSrtEntry> parseSubtitleAss(const QString& content) {
-  QString text = content;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // Unlike the other readers, a lone CR is no line break here.
+  const QString text = subtitleLineFeeds(content, false);
   QList<SubtitleSrtEntry> entries;
   bool inEvents = false;
   bool formatSeen = false;
@@ -252,34 +172,9 @@ QList<SubtitleSrtEntry> parseSubtitleAss(const QString& content) {
     const QString start = assTimestampToSrt(values[startAt].toString());
     const QString end = assTimestampToSrt(values[endAt].toString());
     if (trimmed.isEmpty() || start.isEmpty() || end.isEmpty()) continue;
-    entries.append({entries.size() + 1, start + kTimingArrow + end, trimmed.toString()});
+    entries.append({entries.size() + 1, start + kSubtitleTimingArrow + end, trimmed.toString()});
   }
   return entries;
-}
-
-QString buildSubtitleSrt(const QList<SubtitleSrtEntry>& entries) {
-  QString out;
-  int counter = 1;
-  for (const auto& entry : entries) {
-    const QStringView text = subtitleTrimmed(entry.text);
-    if (text.isEmpty()) continue;
-    out += QString::number(counter++);
-    out += QLatin1Char('\n');
-    // A line break inside the timing or a blank line inside the text would end the cue early for
-    // every reader of the file, so neither is written.
-    QString timing = subtitleTrimmed(entry.timing).toString();
-    timing.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    timing.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    out += timing;
-    for (const QStringView line : text.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
-      const QStringView kept = subtitleTrimmed(line);
-      if (kept.isEmpty()) continue;
-      out += QLatin1Char('\n');
-      out += kept;
-    }
-    out += QStringLiteral("\n\n");
-  }
-  return out;
 }
 
 }  // namespace features::video_tools

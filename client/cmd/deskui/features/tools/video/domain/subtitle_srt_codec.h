@@ -2,32 +2,28 @@
 
 // Subtitle files as cues: SRT, WebVTT and ASS read into an ordered list, cues written back as SRT.
 // Pure functions over text: no files, no state, and malformed input is never an error (what does
-// not qualify is skipped, so a file without a readable cue gives an empty list).
+// not qualify is skipped, so a file without a readable cue gives an empty list). SRT itself is the
+// translation feature's codec, read and written here by its default rules.
+
+#include "features/translation/domain/subtitle_srt.h"
 
 #include <QList>
 #include <QString>
 
-#include <cstdint>
-
 namespace features::video_tools {
 
-struct SubtitleSrtEntry final {
-  std::int64_t index = 0;  // SRT: the number above the cue; WebVTT and ASS: the cue's position, from 1
-  QString timing;          // "<start> --> <end>" in SRT form
-  QString text;            // lines joined with a line feed; never empty in a parsed list
-  bool operator==(const SubtitleSrtEntry&) const = default;
-};
+using translation::SubtitleSrtEntry;
+using translation::parseSubtitleSrt;
+// Numbered 1, 2, 3 in list order (the cues' own numbers are not written), cues with an empty text
+// left out, LF line ends, a blank line after each cue; "" for no cue.
+using translation::buildSubtitleSrt;
 
 // The reader by extension (with or without its point, any case): "ass" and "vtt" pick theirs,
 // everything else (srt, ssa, none) the SRT reader.
 [[nodiscard]] QList<SubtitleSrtEntry> parseSubtitleDocument(const QString& content, const QString& extension);
-[[nodiscard]] QList<SubtitleSrtEntry> parseSubtitleSrt(const QString& content);
 [[nodiscard]] QList<SubtitleSrtEntry> parseSubtitleVtt(const QString& content);
 [[nodiscard]] QList<SubtitleSrtEntry> parseSubtitleAss(const QString& content);
 // "0:00:01.5" → "00:00:01,500"; a value of another shape comes back trimmed with "." as ",".
 [[nodiscard]] QString assTimestampToSrt(const QString& value);
-// Numbered 1, 2, 3 in list order (the cues' own numbers are not written), cues with an empty text
-// left out, LF line ends, a blank line after each cue; "" for no cue.
-[[nodiscard]] QString buildSubtitleSrt(const QList<SubtitleSrtEntry>& entries);
 
 }  // namespace features::video_tools

@@ -23,24 +23,6 @@ QStringList textsOf(const QList<SubtitleSrtEntry>& cues) {
   return out;
 }
 
-TEST(SubtitleSrtCodec, SrtBlocksWhateverTheLineEndsAndSeparators) {
-  const QString lf = QStringLiteral("\uFEFF1\n00:00:01,000 --> 00:00:02,000\n  Hello  \n world \n\n\n"
-                                    "7\n00:00:03,000 --> 00:00:04,000\nSecond\n \t \n"
-                                    "x\n00:00:05,000 --> 00:00:06,000\nletter number\n\n"
-                                    "9\n00:00:07,000-->00:00:08,000\nno blanks\n\n"
-                                    "10\n00:00:09,000 --> 00:00:10,000\n\n"
-                                    "11\n00:00:11.5 --> 00:00:12,000 X1:2\nkept as written\n");
-  for (const QString& content : {lf, QString(lf).replace(QLatin1Char('\n'), QStringLiteral("\r\n")),
-                                 QString(lf).replace(QLatin1Char('\n'), QLatin1Char('\r'))}) {
-    const auto cues = parseSubtitleSrt(content);
-    ASSERT_EQ(cues.size(), 3);
-    EXPECT_EQ(cues[0], (SubtitleSrtEntry{1, "00:00:01,000 --> 00:00:02,000", "Hello\nworld"}));
-    EXPECT_EQ(cues[1].index, 7);
-    EXPECT_EQ(cues[1].text, QStringLiteral("Second"));
-    EXPECT_EQ(cues[2].timing, QStringLiteral("00:00:11.5 --> 00:00:12,000 X1:2"));
-  }
-}
-
 TEST(SubtitleSrtCodec, VttKeepsOnlyCuesAndShortensNothing) {
   const QString vtt = QStringLiteral(
       "WEBVTT\n\nNOTE a comment\nmore\n\nSTYLE\n::cue {}\n\n"
@@ -83,18 +65,6 @@ TEST(SubtitleSrtCodec, ExtensionPicksTheReader) {
   EXPECT_EQ(parseSubtitleDocument(ass, QStringLiteral(".ASS")).size(), 1);
   EXPECT_EQ(parseSubtitleDocument(ass, QStringLiteral("ass")).size(), 1);
   EXPECT_TRUE(parseSubtitleDocument(ass, QStringLiteral(".ssa")).isEmpty());
-}
-
-TEST(SubtitleSrtCodec, BuildNumbersFromOneAndSkipsEmptyTexts) {
-  const QList<SubtitleSrtEntry> cues{{7, " 00:00:01,000 --> 00:00:02,000 ", " a\nb "},
-                                     {8, "00:00:02,000 --> 00:00:03,000", "  "},
-                                     {9, "00:00:03,000 --> 00:00:04,000", "c"}};
-  EXPECT_EQ(buildSubtitleSrt(cues),
-            QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\na\nb\n\n2\n00:00:03,000 --> 00:00:04,000\nc\n\n"));
-  EXPECT_EQ(buildSubtitleSrt({}), QString());
-  // A blank line or a lone carriage return inside a cue would end it early for any reader.
-  EXPECT_EQ(buildSubtitleSrt({{1, "00:00:01,000 -->\r00:00:02,000", "a\n\n \nb\rc"}}),
-            QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\na\nb\nc\n\n"));
 }
 
 TEST(SubtitleSrtCodec, AssTimes) {

@@ -1,13 +1,32 @@
 #include "features/translation/domain/models/translation_models.h"
 
-#include "core/utils/number_text.h"
-#include "core/utils/text_rules.h"
-
-#include <QRegularExpression>
+#include "features/translation/domain/subtitle_srt.h"
 
 #include <algorithm>
 
 namespace features::translation {
+
+namespace {
+
+// The subtitle tab reads and writes its files as it always has: only an empty line parts two
+// cues, "-->" needs no blanks around it, text lines keep their own blanks, and every cue is
+// written under its own number, an untranslated one with an empty text line.
+constexpr SrtReadRules kSubtitleTabReading{.loneCrEndsLine = false,
+                                           .blankLinesSeparate = false,
+                                           .arrowNeedsBlanks = false,
+                                           .trimTextLines = false,
+                                           .trimBlocks = true};
+constexpr SrtWriteRules kSubtitleTabWriting{
+    .renumber = false, .skipEmptyTexts = false, .trimLines = false, .blankLineAfterLast = false};
+
+QList<SubtitleSrtEntry> translatedCues(const QList<SubtitleEntry>& entries) {
+  QList<SubtitleSrtEntry> cues;
+  cues.reserve(entries.size());
+  for (const auto& e : entries) cues.append({e.index, e.timing, e.translatedText});
+  return cues;
+}
+
+}  // namespace
 
 const QList<LanguageInfo>& defaultTranslationLanguages() {
   static const QList<LanguageInfo> languages{
@@ -47,14 +66,7 @@ QString translationMimeType(const QString& ext) {
   return QStringLiteral("text/plain");
 }
 
-QString SubtitleEntry::toSrtString() const {
-  // A translation may come back with blank lines; written as they are, each would end the cue early
-  // for whoever reads the file.
-  static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
-  QStringList lines = translatedText.split(lineBreak);
-  if (lines.size() > 1) lines.removeIf([](const QString& line) { return core::utils::trimmed(line).isEmpty(); });
-  return QString::number(index) + u'\n' + timing + u'\n' + lines.join(u'\n') + u'\n';
-}
+QString SubtitleEntry::toSrtString() const { return buildSubtitleSrt(translatedCues({*this}), kSubtitleTabWriting); }
 
 double SubtitleTranslationState::progress() const {
   if (entries.isEmpty()) return 0.0;
@@ -66,36 +78,14 @@ bool SubtitleTranslationState::isAllTranslated() const {
 }
 
 QString SubtitleTranslationState::toSrtContent() const {
-  QString out;
-  qsizetype size = 0;
-  for (const auto& e : entries) size += e.timing.size() + e.translatedText.size() + 16;
-  out.reserve(size);
-  for (qsizetype i = 0; i < entries.size(); ++i) {
-    if (i > 0) out += u'\n';
-    out += entries.at(i).toSrtString();
-  }
-  return out;
+  return buildSubtitleSrt(translatedCues(entries), kSubtitleTabWriting);
 }
 
 QList<SubtitleEntry> parseSrt(const QString& text) {
-  static const QRegularExpression blockBreak(QStringLiteral("\\r?\\n\\r?\\n"));
-  static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
+  const auto cues = parseSubtitleSrt(text, kSubtitleTabReading);
   QList<SubtitleEntry> entries;
-  const QString whole = core::utils::trimmed(text);
-  if (whole.isEmpty()) return entries;
-  const auto blocks = whole.split(blockBreak);
-  entries.reserve(blocks.size());
-  for (const auto& raw : blocks) {
-    const auto lines = core::utils::trimmed(raw).split(lineBreak);
-    if (lines.size() < 3) continue;
-    const auto number = core::utils::parseInt(lines.at(0), core::utils::IntSyntax::decimalOrHex);
-    if (!number) continue;
-    const QString timing = core::utils::trimmed(lines.at(1));
-    if (!timing.contains(QLatin1String("-->"))) continue;
-    const QString body = core::utils::trimmed(lines.mid(2).join(u'\n'));
-    if (body.isEmpty()) continue;
-    entries.append(SubtitleEntry{*number, timing, body, QString(), false});
-  }
+  entries.reserve(cues.size());
+  for (const auto& cue : cues) entries.append(SubtitleEntry{cue.index, cue.timing, cue.text, QString(), false});
   return entries;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What translation keeps in memory: the engine choice, the states of the text, detection, file
-// and subtitle tabs, and the SRT reader and writer of the subtitle tab. Nothing is persisted.
+// and subtitle tabs, and how the subtitle tab reads and writes SRT. Nothing is persisted.
 
 #include <QList>
 #include <QString>

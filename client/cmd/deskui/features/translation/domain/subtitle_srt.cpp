@@ -1,0 +1,143 @@
+#include "features/translation/domain/subtitle_srt.h"
+
+#include "core/utils/number_text.h"
+#include "core/utils/text_rules.h"
+
+namespace features::translation {
+
+QStringView subtitleTrimmed(QStringView text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && core::utils::isTrimSpace(text[begin])) ++begin;
+  while (end > begin && core::utils::isTrimSpace(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
+}
+
+QString subtitleLineFeeds(const QString& content, bool loneCrEndsLine) {
+  QString text = content;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (loneCrEndsLine) text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QList<QStringView> subtitleBlocks(QStringView text, bool blankLinesSeparate) {
+  QList<QStringView> blocks;
+  qsizetype start = 0;
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    if (text[i] != QLatin1Char('\n')) {
+      ++i;
+      continue;
+    }
+    // A separator ends at the last line feed of its white-space run, so the next block starts on
+    // the line after it.
+    qsizetype lastFeed = i;
+    qsizetype j = i + 1;
+    if (blankLinesSeparate) {
+      while (j < n && core::utils::isPatternSpace(text[j])) {
+        if (text[j] == QLatin1Char('\n')) lastFeed = j;
+        ++j;
+      }
+    } else if (j < n && text[j] == QLatin1Char('\n')) {
+      lastFeed = j++;
+    }
+    if (lastFeed > i) {
+      blocks.append(text.sliced(start, i - start));
+      start = lastFeed + 1;
+      i = lastFeed + 1;
+    } else {
+      i = j;
+    }
+  }
+  blocks.append(text.sliced(start));
+  return blocks;
+}
+
+QList<SubtitleSrtEntry> parseSubtitleSrt(const QString& content, const SrtReadRules& rules) {
+  const QString text = subtitleLineFeeds(content, rules.loneCrEndsLine);
+  const QLatin1String arrow = rules.arrowNeedsBlanks ? kSubtitleTimingArrow : QLatin1String("-->");
+  QList<SubtitleSrtEntry> entries;
+  for (const QStringView raw : subtitleBlocks(text, rules.blankLinesSeparate)) {
+    const QStringView block = rules.trimBlocks ? subtitleTrimmed(raw) : raw;
+    const auto lines = block.split(QLatin1Char('\n'));
+    if (lines.size() < 3) continue;
+    // The number is read in full, as the language's integer parser reads it (a hex form too).
+    const auto index = core::utils::parseInt(lines[0], core::utils::IntSyntax::decimalOrHex);
+    if (!index) continue;
+    const QStringView timing = subtitleTrimmed(lines[1]);
+    if (!timing.contains(arrow)) continue;
+    QString body;
+    for (qsizetype k = 2; k < lines.size(); ++k) {
+      if (k > 2) body += QLatin1Char('\n');
+      body += rules.trimTextLines ? subtitleTrimmed(lines[k]) : lines[k];
+    }
+    const QStringView trimmed = subtitleTrimmed(body);
+    if (trimmed.isEmpty()) continue;
+    entries.append({*index, timing.toString(), trimmed.toString()});
+  }
+  return entries;
+}
+
+namespace {
+
+void appendTextLines(QString& out, QStringView text, bool trimLines) {
+  bool first = true;
+  const auto append = [&](QStringView line) {
+    if (!first) out += QLatin1Char('\n');
+    out += line;
+    first = false;
+  };
+  if (trimLines) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r')) continue;
+      const QStringView kept = subtitleTrimmed(text.sliced(start, i - start));
+      if (!kept.isEmpty()) append(kept);
+      start = i + 1;
+    }
+    return;
+  }
+  // Lines end at LF or CR LF; a lone CR stays in its line. A text of one line goes as it is.
+  QList<QStringView> lines = text.split(QLatin1Char('\n'));
+  for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+    if (lines[k].endsWith(QLatin1Char('\r'))) lines[k].chop(1);
+  }
+  for (const QStringView line : lines) {
+    if (lines.size() > 1 && subtitleTrimmed(line).isEmpty()) continue;
+    append(line);
+  }
+}
+
+}  // namespace
+
+QString buildSubtitleSrt(const QList<SubtitleSrtEntry>& entries, const SrtWriteRules& rules) {
+  QString out;
+  qsizetype size = 0;
+  for (const auto& entry : entries) size += entry.timing.size() + entry.text.size() + 24;
+  out.reserve(size);
+  std::int64_t counter = 1;
+  bool written = false;
+  for (const auto& entry : entries) {
+    if (rules.skipEmptyTexts && subtitleTrimmed(entry.text).isEmpty()) continue;
+    if (written) out += QLatin1Char('\n');
+    written = true;
+    out += QString::number(rules.renumber ? counter++ : entry.index);
+    out += QLatin1Char('\n');
+    if (rules.trimLines) {
+      QString timing = subtitleTrimmed(entry.timing).toString();
+      timing.replace(QLatin1Char('\r'), QLatin1Char(' '));
+      timing.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      out += timing;
+    } else {
+      out += entry.timing;
+    }
+    out += QLatin1Char('\n');
+    appendTextLines(out, entry.text, rules.trimLines);
+    out += QLatin1Char('\n');
+  }
+  if (written && rules.blankLineAfterLast) out += QLatin1Char('\n');
+  return out;
+}
+
+}  // namespace features::translation
