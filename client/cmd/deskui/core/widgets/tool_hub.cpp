@@ -1,0 +1,148 @@
+#include "core/widgets/tool_hub.h"
+
+#include "core/theme/app_style.h"
+#include "core/widgets/keep_place.h"
+#include "core/widgets/tool_catalog.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace core::widgets {
+
+ToolHub::ToolHub(ToolHubFrame frame, QWidget* parent) : QWidget(parent), frame_(std::move(frame)) {
+  setObjectName(frame_.name + QStringLiteral("_hub"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  setupHeader(column);
+  setupBody(column);
+}
+
+void ToolHub::setupHeader(QVBoxLayout* column) {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(frame_.name + QStringLiteral("_app_bar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(24, 14, 24, 6);
+  title_ = new QLabel(bar);
+  title_->setObjectName(frame_.name + QStringLiteral("_title"));
+  title_->setTextFormat(Qt::PlainText);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  row->addWidget(title_, 1);
+  column->addWidget(bar);
+}
+
+void ToolHub::setupBody(QVBoxLayout* column) {
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(frame_.name + QStringLiteral("_scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scope_ = new ToolCatalogSearchScope(scroll_);
+  scope_->setObjectName(frame_.name + QStringLiteral("_content"));
+  auto* body = new QVBoxLayout(scope_);
+  body->setContentsMargins(frame_.bodyMargins);
+  body->setSpacing(0);
+  if (frame_.search) {
+    search_ = new ToolCatalogSearchField(
+        QString(),
+        [this](const QString& text) {
+          scope_->setQuery(text);
+          emit queryEdited(text);
+        },
+        scope_);
+    search_->field()->setObjectName(frame_.searchName);
+    body->addWidget(search_);
+    if (frame_.searchGap > 0) body->addSpacing(frame_.searchGap);
+  }
+  sections_ = new QVBoxLayout();
+  sections_->setContentsMargins(0, 0, 0, 0);
+  sections_->setSpacing(0);
+  body->addLayout(sections_);
+  body->addStretch(1);
+  scroll_->setWidget(scope_);
+  column->addWidget(scroll_, 1);
+}
+
+void ToolHub::setQuery(const QString& query) {
+  scope_->setQuery(query);
+  if (search_ != nullptr && search_->field()->text() != query) search_->field()->setText(query);
+}
+
+void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
+  title_->setText(catalog.title);
+  if (search_ != nullptr) {
+    QLineEdit* field = search_->field();
+    field->setPlaceholderText(catalog.searchHint);
+    field->setAccessibleName(catalog.searchHint);
+    // The field's leading and trailing icons are buttons to a screen reader: they carry its name.
+    for (QAction* action : field->actions()) action->setText(catalog.searchHint);
+  }
+  if (!sameStructure(catalog)) {
+    if (views_.isEmpty()) {
+      buildSections(catalog);
+    } else {
+      rebuildKeepingPlace(sections_, [this, &catalog] { buildSections(catalog); });
+    }
+    return;
+  }
+  for (qsizetype i = 0; i < catalog.categories.size(); ++i) {
+    const ToolHubCategory& category = catalog.categories[i];
+    for (const ToolHubTool& tool : category.tools) showTool(*cards_.value(tool.key), tool);
+    views_[i]->setTitle(category.title);
+    views_[i]->setAccent(category.accent);
+    // New texts may match the query differently.
+    views_[i]->refilter();
+  }
+}
+
+bool ToolHub::sameStructure(const ToolHubCatalog& catalog) const {
+  if (catalog.categories.size() != structure_.size() || views_.size() != structure_.size()) return false;
+  for (qsizetype i = 0; i < structure_.size(); ++i) {
+    const ToolHubCategory& category = catalog.categories[i];
+    const QStringList& built = structure_[i];
+    if (built.size() != category.tools.size() + 1 || built.front() != category.key) return false;
+    for (qsizetype t = 0; t < category.tools.size(); ++t) {
+      if (built[t + 1] != category.tools[t].key) return false;
+    }
+  }
+  return true;
+}
+
+void ToolHub::buildSections(const ToolHubCatalog& catalog) {
+  structure_.clear();
+  views_.clear();
+  cards_.clear();
+  for (qsizetype i = 0; i < catalog.categories.size(); ++i) {
+    const ToolHubCategory& category = catalog.categories[i];
+    if (i > 0) sections_->addSpacing(32);  // stays when the section before it is hidden
+    QStringList keys{category.key};
+    QList<QWidget*> cards;
+    for (const ToolHubTool& tool : category.tools) {
+      const QString key = tool.key;
+      auto* card = new ToolCard(tool.icon, tool.title, tool.description, [this, key] { emit toolActivated(key); },
+                                tool.badge, frame_.cardWidth);
+      showTool(*card, tool);
+      cards_.insert(key, card);
+      cards.append(card);
+      keys.append(key);
+    }
+    auto* view = new ToolSection(category.title, category.icon, category.accent, cards, scope_);
+    view->setObjectName(frame_.name + QStringLiteral("_section_") + QString::number(i + 1));
+    views_.append(view);
+    sections_->addWidget(view);
+    structure_.append(keys);
+  }
+}
+
+void ToolHub::showTool(ToolCard& card, const ToolHubTool& tool) const {
+  card.setTexts(tool.title, tool.description);
+  card.setBadge(tool.badge);
+  if (card.accessibleDescription() != tool.accessibleDescription) card.setAccessibleDescription(tool.accessibleDescription);
+  if (card.objectName() != tool.objectName) card.setObjectName(tool.objectName);
+}
+
+}  // namespace core::widgets
