@@ -1,5 +1,8 @@
 #include "features/tools/video/presentation/pages/full/video_tools_catalog.h"
 
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
+
 namespace features::video_tools {
 
 const QList<VideoToolSectionEntry>& videoToolCatalog() {
@@ -94,6 +97,41 @@ bool videoToolKnown(const QString& toolId) {
     }
   }
   return false;
+}
+
+namespace {
+
+QString hubText(const QWidget* context, const char* key, const char* fallback) {
+  return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+QString hubBadgeText(const QWidget* context, VideoToolBadge badge) {
+  if (badge == VideoToolBadge::full) return hubText(context, "video_tools.full.badge_full", "Full");
+  if (badge == VideoToolBadge::fullChinese) return hubText(context, "video_tools.full.badge_full", "完整版");
+  return {};
+}
+
+}  // namespace
+
+core::widgets::ToolHubCatalog videoToolHubCatalog(const QWidget* context) {
+  core::widgets::ToolHubCatalog hub{hubText(context, "video_tools.full.title", "Video Tools"),
+                                    hubText(context, "video_tools.search_hint", "Search video tools"),
+                                    {}};
+  for (const auto& section : videoToolCatalog()) {
+    core::widgets::ToolHubCategory category{QString::fromLatin1(section.titleKey),
+                                            hubText(context, section.titleKey, section.titleFallback), section.icon,
+                                            static_cast<core::theme::Argb>(videoAccentColor(context, section.accent).rgba()),
+                                            {}};
+    for (const auto& card : section.cards) {
+      const QString description = hubText(context, card.descriptionKey, card.descriptionFallback);
+      const QString badge = hubBadgeText(context, card.badge);
+      category.tools.append({card.id, card.icon, hubText(context, card.titleKey, card.titleFallback), description,
+                             badge, badge.isEmpty() ? QString() : description + QStringLiteral(" · ") + badge,
+                             core::debug::MCPDebugKeys::videoFullTool(card.id)});
+    }
+    hub.categories.append(category);
+  }
+  return hub;
 }
 
 }  // namespace features::video_tools

@@ -2,6 +2,7 @@
 
 // The fixed catalogue of the video tools hub: eight sections of 35 cards, in their order.
 
+#include "core/widgets/tool_hub.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QList>
@@ -31,5 +32,8 @@ struct VideoToolSectionEntry final {
 
 [[nodiscard]] const QList<VideoToolSectionEntry>& videoToolCatalog();
 [[nodiscard]] bool videoToolKnown(const QString& toolId);
+// The catalogue as the hub shows it: texts in context's language, accents of its theme, a card's
+// badge heard after its description.
+[[nodiscard]] core::widgets::ToolHubCatalog videoToolHubCatalog(const QWidget* context);
 
 }  // namespace features::video_tools

@@ -8,18 +8,12 @@
 #include "core/state/state.h"
 #include "features/tools/video/presentation/pages/full/video_tools_catalog.h"
 
-#include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 
-class QLabel;
-class QVBoxLayout;
-
 namespace core::widgets {
-class ToolCard;
-class ToolSection;
+class ToolHub;
 class ToolCatalogSearchField;
 class ToolCatalogSearchScope;
 }  // namespace core::widgets
@@ -37,35 +31,16 @@ class VideoToolsFullPage final : public core::state::ConsumerWidget {
  public:
   // navigate: where a card's location goes (by default the router above the page pushes it).
   explicit VideoToolsFullPage(std::function<void(const QString&)> navigate = {}, QWidget* parent = nullptr);
-  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const { return search_; }
-  [[nodiscard]] core::widgets::ToolCatalogSearchScope* searchScope() const { return scope_; }
+  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const;
+  [[nodiscard]] core::widgets::ToolCatalogSearchScope* searchScope() const;
   void openTool(const QString& toolId);
 
  protected:
   void updateView() override;
 
  private:
-  // Cards and sections are made once; a new language or theme sets their texts and colours.
-  struct Card {
-    core::widgets::ToolCard* view = nullptr;
-    const VideoToolCardEntry* entry = nullptr;
-    VideoToolBadge kind = VideoToolBadge::none;
-    QString badge;
-  };
-  void buildSections();
-  void makeSections();
-  void retextSections();
-  void describeCard(const Card& card) const;
-  [[nodiscard]] QString text(const char* key, const char* fallback) const;
-  [[nodiscard]] QString badgeText(VideoToolBadge badge) const;
-
   std::function<void(const QString&)> navigate_;
-  QLabel* title_ = nullptr;
-  core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
-  core::widgets::ToolCatalogSearchField* search_ = nullptr;
-  QVBoxLayout* sections_ = nullptr;
-  QList<Card> cards_;
-  QList<core::widgets::ToolSection*> views_;
+  core::widgets::ToolHub* hub_ = nullptr;
 };
 
 }  // namespace features::video_tools
