@@ -6,25 +6,16 @@
 #include "core/state/consumer.h"
 #include "core/state/provider.h"
 
-#include <QList>
 #include <QString>
 
 #include <functional>
-#include <utility>
-
-class QLabel;
-class QVBoxLayout;
 
 namespace core::widgets {
-class ToolCard;
-class ToolSection;
+class ToolHub;
 class ToolCatalogSearchField;
-class ToolCatalogSearchScope;
 }  // namespace core::widgets
 
 namespace features::document_tools {
-
-struct DocumentToolCardEntry;
 
 // The search text as typed (not trimmed); dropped with the catalogue.
 extern const core::state::StateProvider<QString> documentToolSearchProvider;
@@ -41,21 +32,14 @@ class DocumentToolsFullPage final : public core::state::ConsumerWidget {
 
   // Opens the tool, or warns "未实现的工具：{tool}" when no table knows the id.
   void openTool(const QString& toolId);
-  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const { return search_; }
+  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const;
 
  protected:
   void updateView() override;
 
  private:
-  void buildDocumentToolsPage();
-
   std::function<void(const QString&)> navigate_;
-  QLabel* title_ = nullptr;
-  core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
-  core::widgets::ToolCatalogSearchField* search_ = nullptr;
-  QVBoxLayout* sections_ = nullptr;
-  QList<std::pair<core::widgets::ToolCard*, const DocumentToolCardEntry*>> cards_;
-  QList<core::widgets::ToolSection*> views_;
+  core::widgets::ToolHub* hub_ = nullptr;
 };
 
 }  // namespace features::document_tools

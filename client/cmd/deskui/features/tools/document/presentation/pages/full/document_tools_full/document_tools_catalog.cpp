@@ -1,5 +1,7 @@
 #include "features/tools/document/presentation/pages/full/document_tools_full/document_tools_catalog.h"
 
+#include "core/debug/mcp_debug_keys.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/theme_context.h"
 
 namespace features::document_tools {
@@ -87,6 +89,25 @@ QColor documentAccentColor(const QWidget* context, DocumentSectionAccent accent)
     case DocumentSectionAccent::secondary: return toQColor(scheme.secondary);
   }
   return toQColor(scheme.primary);
+}
+
+core::widgets::ToolHubCatalog documentToolHubCatalog(const QWidget* context) {
+  const auto tx = [context](const QString& key, const QString& fallback) { return core::i18n::tr(context, key, fallback); };
+  core::widgets::ToolHubCatalog hub{tx(QStringLiteral("document_tools.title"), QStringLiteral("文档工具")),
+                                    tx(QStringLiteral("document_tools.search_hint"), QStringLiteral("搜索文档工具")),
+                                    {}};
+  for (const auto& section : documentToolCatalog()) {
+    core::widgets::ToolHubCategory category{section.titleKey, tx(section.titleKey, section.titleFallback), section.icon,
+                                            static_cast<core::theme::Argb>(documentAccentColor(context, section.accent).rgba()),
+                                            {}};
+    for (const auto& card : section.cards) {
+      category.tools.append({card.toolId, card.icon, tx(card.titleKey, card.titleFallback),
+                             tx(card.descriptionKey, card.descriptionFallback), QString(), QString(),
+                             core::debug::MCPDebugKeys::documentFullTool(card.titleKey)});
+    }
+    hub.categories.append(category);
+  }
+  return hub;
 }
 
 }  // namespace features::document_tools

@@ -3,6 +3,8 @@
 // The fixed content of the document tools catalogue: eight sections of cards, 38 tools, each tool
 // id once. Titles and descriptions are text-table keys with their fallbacks, looked up when shown.
 
+#include "core/widgets/tool_hub.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -35,5 +37,8 @@ struct DocumentToolSectionEntry final {
 // The accent in the theme around context: status colours from the status palette, tertiary falls
 // back to secondary when the scheme has none.
 [[nodiscard]] QColor documentAccentColor(const QWidget* context, DocumentSectionAccent accent);
+
+// The catalogue as the hub shows it, texts in context's language and accents of its theme.
+[[nodiscard]] core::widgets::ToolHubCatalog documentToolHubCatalog(const QWidget* context);
 
 }  // namespace features::document_tools
