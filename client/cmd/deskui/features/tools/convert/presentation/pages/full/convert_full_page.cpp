@@ -7,16 +7,11 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/tool_catalog.h"
+#include "core/widgets/tool_hub.h"
 #include "features/tools/convert/presentation/convert_tool_routes.h"
 #include "features/tools/convert/presentation/widgets/convert_kit.h"
 #include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 
-#include <QAction>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace features::convert_tools {
@@ -37,7 +32,7 @@ QList<ConvertCatalogSection> convertCatalog(const QWidget* c) {
                               catalogText(c, QString::fromLatin1(descriptionKey), QString::fromUtf8(descriptionFallback)), full};
   };
   return {
-      {ct(c, "convert_tools.catalog.section_image", QStringLiteral("图片格式转换")), QStringLiteral("image"), QStringLiteral("tertiary"),
+      {QStringLiteral("convert_tools.catalog.section_image"), ct(c, "convert_tools.catalog.section_image", QStringLiteral("图片格式转换")), QStringLiteral("image"), QStringLiteral("tertiary"),
        {card("convert_image", "swap_horiz",
              "convert_tools.catalog.convert_image.title", "图片转换",
              "convert_tools.catalog.convert_image.description", "JPG/PNG/WebP等互转", false),
@@ -53,7 +48,7 @@ QList<ConvertCatalogSection> convertCatalog(const QWidget* c) {
         card("convert_to_ico", "apps",
              "convert_tools.catalog.convert_to_ico.title", "ICO 生成",
              "convert_tools.catalog.convert_to_ico.description", "图片转ICO图标", true)}},
-      {ct(c, "convert_tools.catalog.section_video", QStringLiteral("视频格式转换")), QStringLiteral("video_library"), QStringLiteral("warning"),
+      {QStringLiteral("convert_tools.catalog.section_video"), ct(c, "convert_tools.catalog.section_video", QStringLiteral("视频格式转换")), QStringLiteral("video_library"), QStringLiteral("warning"),
        {card("convert_video", "swap_horiz",
              "convert_tools.catalog.convert_video.title", "视频转换",
              "convert_tools.catalog.convert_video.description", "MP4/AVI/MKV等互转", true),
@@ -66,21 +61,21 @@ QList<ConvertCatalogSection> convertCatalog(const QWidget* c) {
         card("gif_to_video", "video_file",
              "convert_tools.catalog.gif_to_video.title", "GIF转视频",
              "convert_tools.catalog.gif_to_video.description", "GIF转换为视频", true)}},
-      {ct(c, "convert_tools.catalog.section_audio", QStringLiteral("音频格式转换")), QStringLiteral("audiotrack"), QStringLiteral("secondary"),
+      {QStringLiteral("convert_tools.catalog.section_audio"), ct(c, "convert_tools.catalog.section_audio", QStringLiteral("音频格式转换")), QStringLiteral("audiotrack"), QStringLiteral("secondary"),
        {card("convert_audio", "swap_horiz",
              "convert_tools.catalog.convert_audio.title", "音频转换",
              "convert_tools.catalog.convert_audio.description", "MP3/WAV/FLAC等互转", true),
         card("batch_convert_audio", "burst_mode",
              "convert_tools.catalog.batch_convert_audio.title", "批量转换",
              "convert_tools.catalog.batch_convert_audio.description", "批量转换音频格式", true)}},
-      {ct(c, "convert_tools.catalog.section_document", QStringLiteral("文档格式转换")), QStringLiteral("description"), QStringLiteral("info"),
+      {QStringLiteral("convert_tools.catalog.section_document"), ct(c, "convert_tools.catalog.section_document", QStringLiteral("文档格式转换")), QStringLiteral("description"), QStringLiteral("info"),
        {card("convert_document", "swap_horiz",
              "convert_tools.catalog.convert_document.title", "文档转换",
              "convert_tools.catalog.convert_document.description", "PDF/Word/MD等互转", true),
         card("batch_convert_document", "burst_mode",
              "convert_tools.catalog.batch_convert_document.title", "批量转换",
              "convert_tools.catalog.batch_convert_document.description", "批量转换文档格式", true)}},
-      {ct(c, "convert_tools.catalog.section_general", QStringLiteral("通用工具")), QStringLiteral("build"), QStringLiteral("success"),
+      {QStringLiteral("convert_tools.catalog.section_general"), ct(c, "convert_tools.catalog.section_general", QStringLiteral("通用工具")), QStringLiteral("build"), QStringLiteral("success"),
        {card("supported_formats", "list",
              "convert_tools.catalog.supported_formats.title", "支持格式",
              "convert_tools.catalog.supported_formats.description", "查看支持的格式", false),
@@ -94,68 +89,41 @@ ConvertFullPage::ConvertFullPage(std::function<void(const QString&)> navigate, Q
     : ConsumerWidget(parent), navigate_(std::move(navigate)) {
   setObjectName(QStringLiteral("convert_full_page"));
   auto* column = ctColumn(this, 0);
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("convert_full_app_bar"));
-  auto* row = ctRow(bar, 8, {24, 14, 24, 6});
-  title_ = ctLabel(bar, core::theme::TextRole::titleLarge, Tone::onSurface, false);
-  title_->setObjectName(QStringLiteral("convert_full_title"));
-  row->addWidget(title_, 1);
-  column->addWidget(bar);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("convert_full_scroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scope_ = new core::widgets::ToolCatalogSearchScope(scroll);
-  scope_->setObjectName(QStringLiteral("convert_full_content"));
-  auto* body = ctColumn(scope_, 0, {24, 16, 24, 32});
-  search_ = new core::widgets::ToolCatalogSearchField(
-      ct(this, "convert_tools.search_hint", QStringLiteral("搜索格式转换工具")),
-      [this](const QString& text) {
-        if (auto* container = scope()) container->read(convertToolSearchProvider.notifier()).setState(text);
-      },
-      scope_);
-  search_->field()->setObjectName(QStringLiteral("convert.tool_search"));
-  body->addWidget(search_);
-  body->addSpacing(24);
-  sections_ = new QVBoxLayout();
-  sections_->setContentsMargins(0, 0, 0, 0);
-  sections_->setSpacing(0);
-  body->addLayout(sections_);
-  body->addStretch(1);
-  scroll->setWidget(scope_);
-  column->addWidget(scroll, 1);
-  core::i18n::followTexts(this, [this](const auto&) { buildCatalog(); });
-  core::theme::onThemeChange(this, [this] { buildCatalog(); });
-  buildCatalog();
+  hub_ = new core::widgets::ToolHub({.name = QStringLiteral("convert_full"),
+                                     .searchName = QStringLiteral("convert.tool_search"),
+                                     .searchGap = 24},
+                                    this);
+  setLabelTone(hub_->title(), Tone::onSurface);
+  column->addWidget(hub_);
+  connect(hub_, &core::widgets::ToolHub::queryEdited, this, [this](const QString& text) {
+    if (auto* container = scope()) container->read(convertToolSearchProvider.notifier()).setState(text);
+  });
+  connect(hub_, &core::widgets::ToolHub::toolActivated, this, &ConvertFullPage::openTool);
+  // A new language or theme sets texts, badges and colours on the cards already shown.
+  core::i18n::followTexts(this, [this](const auto&) { showCatalog(); });
+  core::theme::onThemeChange(this, [this] { showCatalog(); });
+  showCatalog();
   scheduleUpdate();
 }
 
-void ConvertFullPage::buildCatalog() {
-  title_->setText(ct(this, "convert_tools.title", QStringLiteral("格式转换")));
-  const QString hint = ct(this, "convert_tools.search_hint", QStringLiteral("搜索格式转换工具"));
-  search_->field()->setPlaceholderText(hint);
-  search_->field()->setAccessibleName(hint);
-  for (QAction* action : search_->field()->actions()) action->setText(hint);
-  // Cards and sections are made once; a new language or theme sets their texts, badges and colours.
+core::widgets::ToolCatalogSearchField* ConvertFullPage::searchField() const { return hub_->searchField(); }
+
+void ConvertFullPage::showCatalog() {
+  // The badge is heard as the card's description.
   const QString badge = ct(this, "convert_tools.catalog.full_badge", QStringLiteral("完整版"));
-  const auto catalog = convertCatalog(this);
-  if (views_.isEmpty()) {
-    makeSections(catalog, badge);
-    return;
-  }
-  qsizetype at = 0;
-  for (qsizetype i = 0; i < catalog.size() && i < views_.size(); ++i) {
-    for (const auto& card : catalog[i].cards) {
-      if (at >= cards_.size()) break;
-      core::widgets::ToolCard* tool = cards_[at++];
-      tool->setTexts(card.title, card.description);
-      tool->setBadge(card.fullBadge ? badge : QString());
-      if (card.fullBadge) tool->setAccessibleDescription(badge);
+  core::widgets::ToolHubCatalog hub{ct(this, "convert_tools.title", QStringLiteral("格式转换")),
+                                    ct(this, "convert_tools.search_hint", QStringLiteral("搜索格式转换工具")),
+                                    {}};
+  for (const auto& section : convertCatalog(this)) {
+    core::widgets::ToolHubCategory category{section.key, section.title, section.icon, sectionAccent(section.accent), {}};
+    for (const auto& card : section.cards) {
+      const QString shown = card.fullBadge ? badge : QString();
+      category.tools.append({card.toolId, card.icon, card.title, card.description, shown, shown,
+                             core::debug::MCPDebugKeys::convertFullTool(card.toolId)});
     }
-    views_[i]->setTitle(catalog[i].title);
-    views_[i]->setAccent(sectionAccent(catalog[i].accent));
+    hub.categories.append(category);
   }
+  hub_->setCatalog(hub);
 }
 
 quint32 ConvertFullPage::sectionAccent(const QString& accent) const {
@@ -167,32 +135,7 @@ quint32 ConvertFullPage::sectionAccent(const QString& accent) const {
   return static_cast<quint32>(toneColor(this, tone).rgba());
 }
 
-void ConvertFullPage::makeSections(const QList<ConvertCatalogSection>& catalog, const QString& badge) {
-  for (qsizetype i = 0; i < catalog.size(); ++i) {
-    const auto& section = catalog[i];
-    if (i > 0) sections_->addSpacing(32);
-    QList<QWidget*> cards;
-    for (const auto& card : section.cards) {
-      const QString id = card.toolId;
-      auto* tool = new core::widgets::ToolCard(card.icon, card.title, card.description, [this, id] { openTool(id); },
-                                               card.fullBadge ? badge : QString(), 180);
-      tool->setObjectName(core::debug::MCPDebugKeys::convertFullTool(id));
-      if (card.fullBadge) tool->setAccessibleDescription(badge);
-      cards_.append(tool);
-      cards.append(tool);
-    }
-    auto* view = new core::widgets::ToolSection(section.title, section.icon, sectionAccent(section.accent), cards, scope_);
-    view->setObjectName(QStringLiteral("convert_full_section_") + QString::number(i + 1));
-    views_.append(view);
-    sections_->addWidget(view);
-  }
-}
-
-void ConvertFullPage::updateView() {
-  const QString text = watch(convertToolSearchProvider);
-  scope_->setQuery(text);
-  if (search_->field()->text() != text) search_->field()->setText(text);
-}
+void ConvertFullPage::updateView() { hub_->setQuery(watch(convertToolSearchProvider)); }
 
 void ConvertFullPage::showSupportedFormats() {
   showSupportedFormatsDialog(

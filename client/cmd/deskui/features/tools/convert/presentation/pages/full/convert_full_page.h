@@ -11,14 +11,9 @@
 
 #include <functional>
 
-class QLabel;
-class QVBoxLayout;
-
 namespace core::widgets {
-class ToolCard;
-class ToolSection;
+class ToolHub;
 class ToolCatalogSearchField;
-class ToolCatalogSearchScope;
 }  // namespace core::widgets
 
 namespace features::convert_tools {
@@ -35,6 +30,7 @@ struct ConvertCatalogCard final {
 };
 
 struct ConvertCatalogSection final {
+  QString key;  // the same in every language
   QString title;
   QString icon;
   QString accent;  // tertiary, warning, secondary, info, success
@@ -53,23 +49,17 @@ class ConvertFullPage final : public core::state::ConsumerWidget {
 
   void openTool(const QString& toolId);
   void showSupportedFormats();
-  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const { return search_; }
+  [[nodiscard]] core::widgets::ToolCatalogSearchField* searchField() const;
 
  protected:
   void updateView() override;
 
  private:
-  void buildCatalog();
-  void makeSections(const QList<ConvertCatalogSection>& catalog, const QString& badge);
+  void showCatalog();
   [[nodiscard]] quint32 sectionAccent(const QString& accent) const;
 
   std::function<void(const QString&)> navigate_;
-  QLabel* title_ = nullptr;
-  core::widgets::ToolCatalogSearchScope* scope_ = nullptr;
-  core::widgets::ToolCatalogSearchField* search_ = nullptr;
-  QVBoxLayout* sections_ = nullptr;
-  QList<core::widgets::ToolCard*> cards_;
-  QList<core::widgets::ToolSection*> views_;
+  core::widgets::ToolHub* hub_ = nullptr;
 };
 
 }  // namespace features::convert_tools
