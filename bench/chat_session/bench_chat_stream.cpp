@@ -33,7 +33,7 @@
 
 namespace {
 
-
+namespace agent = features::agent;
 using namespace std::chrono_literals;
 
 constexpr int kDeltas = 10000;

@@ -28,7 +28,7 @@
 
 namespace {
 
-
+namespace agent = features::agent;
 namespace conv = features::agent::conversation;
 
 constexpr int kThreadMessages = 10'000;

@@ -44,7 +44,7 @@ extern "C" void* realloc(void* pointer, std::size_t size) {
 
 namespace {
 
-
+namespace agent = features::agent;
 namespace llm_pb = vantrel::facade::llm;
 
 constexpr int kCharactersPerEvent = 10;

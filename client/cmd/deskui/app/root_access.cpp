@@ -1,5 +1,6 @@
 #include "app/root_access.h"
 
+#include "app/app_route_table.h"
 #include "app/app_shell_parts.h"
 #include "core/connection/connection_providers.h"
 #include "core/i18n/i18n_providers.h"
@@ -11,7 +12,9 @@
 #include "features/account/identity/domain/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_gateway.h"
 #include "features/lan/presentation/lan_password_prompt.h"
+#include "features/settings/domain/speech_routing_gateway.h"
 #include "features/voice/domain/current_project_provider.h"
+#include "features/voice/domain/voice_session_controller.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/voice/voice_assistant_input_settings_dialog.h"
 #include "features/voice/domain/speech_input_controller.h"
@@ -53,7 +56,7 @@ std::optional<bool> currentStorageSetupReady(core::state::ProviderContainer& sco
 bool currentSignedIn(core::state::ProviderContainer& scope) { return scope.read(features::auth::isLoggedInProvider); }
 
 std::vector<core::state::Override> rootScopeOverrides() {
-  return {
+  std::vector<core::state::Override> overrides{
       // The account is asked only once storage set-up is complete; until then it reads as signed out.
       features::auth::authStorageReadyProvider.overrideWith([](core::state::Ref& ref) -> QCoro::Task<bool> {
         try {
@@ -73,6 +76,9 @@ std::vector<core::state::Override> rootScopeOverrides() {
             if (!project) return std::nullopt;
             return features::voice::CurrentProject{project->id, project->threadId};
           }),
+      // The realtime voice session reads the speech routing policy through the settings' service.
+      features::voice::voiceSpeechPolicyLoaderProvider.overrideWithValue(features::voice::VoiceSpeechPolicyLoader(
+          [] { return features::settings::speechRoutingService().getPolicy(); })),
       // The settings page's sign-in row opens the same dialog as the user menu.
       features::settings::settingsPageHooksProvider.overrideWith([](core::state::Ref&) {
         auto hooks = features::settings::defaultSettingsPageHooks();
@@ -116,6 +122,9 @@ std::vector<core::state::Override> rootScopeOverrides() {
                 *ref.watch(core::connection::nodeAgentConnectorProvider));
           }),
   };
+  // The pages of the route table find their other features' parts here.
+  for (auto& entry : routePageOverrides()) overrides.push_back(std::move(entry));
+  return overrides;
 }
 
 RouteGuardInputs routeGuardInputs(core::state::ProviderContainer& scope) {

@@ -19,4 +19,7 @@ using voice::SpeechRoutingMode;
 using voice::SpeechRoutingPolicy;
 using voice::SpeechSelectionMode;
 
+// The process-wide wrapper of the speech routing service (SpeechRoutingGrpcService::instance()).
+[[nodiscard]] SpeechRoutingGateway& speechRoutingService();
+
 }  // namespace features::settings

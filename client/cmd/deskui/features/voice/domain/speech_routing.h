@@ -70,9 +70,6 @@ class SpeechRoutingGateway {
                                                      QList<SpeechCapabilityRoutingPolicy> capabilities) = 0;
 };
 
-// The process-wide wrapper of the speech routing service (SpeechRoutingGrpcService::instance()).
-[[nodiscard]] SpeechRoutingGateway& speechRoutingService();
-
 // One selectable local speech plugin.
 struct SpeechPluginOption {
   QString pluginId;  // never empty

@@ -591,8 +591,9 @@ const core::state::Provider<std::shared_ptr<VoiceSessionGateway>> voiceSessionGa
     [](core::state::Ref&) { return makeVoiceSessionGrpcGateway(); }, {.name = "voiceSessionGatewayProvider"});
 
 const core::state::Provider<VoiceSpeechPolicyLoader> voiceSpeechPolicyLoaderProvider(
+    // The app reads the policy through the settings' speech routing service; unwired, no policy.
     [](core::state::Ref&) {
-      return VoiceSpeechPolicyLoader([] { return settings::speechRoutingService().getPolicy(); });
+      return VoiceSpeechPolicyLoader([]() -> QCoro::Task<SpeechRoutingPolicy> { co_return SpeechRoutingPolicy{}; });
     },
     {.name = "voiceSpeechPolicyLoaderProvider"});
 

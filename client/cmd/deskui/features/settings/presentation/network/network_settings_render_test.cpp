@@ -121,8 +121,8 @@ class NetworkSettingsRender : public ::testing::Test {
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
     };
     if (channelOff) {
-      overrides.push_back(lanShareConfigLoaderProvider.overrideWithValue(LanShareConfigLoader([]() -> QCoro::Task<LanGlobalConfig> {
-        LanGlobalConfig config;
+      overrides.push_back(lan::lanShareConfigLoaderProvider.overrideWithValue(lan::LanShareConfigLoader([]() -> QCoro::Task<lan::LanGlobalConfig> {
+        lan::LanGlobalConfig config;
         config.displayName = QStringLiteral("studio-mac");
         config.grpcPort = 50051;
         co_return config;
@@ -141,7 +141,7 @@ class NetworkSettingsRender : public ::testing::Test {
     column->addStretch(1);
     screen.host->show();
     deskui_testing::settle([&] {
-      const auto config = screen.scope->read(lanShareConfigProvider);
+      const auto config = screen.scope->read(lan::lanShareConfigProvider);
       return config.hasValue() && !config.isLoading();
     });
     deskui_testing::runEventsFor(300);
@@ -182,7 +182,7 @@ class NetworkSettingsRender : public ::testing::Test {
 // switches as they were.
 TEST_F(NetworkSettingsRender, TheDemoKeepsASavedSharingSwitchAndLeavesTheChannelOn) {
   auto screen = open(deskui_testing::renderLooks().front());
-  const auto config = [&screen] { return screen.scope->read(lanShareConfigProvider).requireValue(); };
+  const auto config = [&screen] { return screen.scope->read(lan::lanShareConfigProvider).requireValue(); };
   ASSERT_TRUE(config().enabled);
   const bool knowledge = config().shareKnowledge;
   auto* row = screen.section->findChild<QWidget*>(QStringLiteral("settings_network_share_knowledge"));
@@ -193,9 +193,9 @@ TEST_F(NetworkSettingsRender, TheDemoKeepsASavedSharingSwitchAndLeavesTheChannel
   EXPECT_TRUE(config().enabled);
   EXPECT_TRUE(config().shareCompute);
   // Read again from the node agent: the change stayed.
-  (void)screen.scope->read(lanShareConfigProvider.notifier()).refresh();
+  (void)screen.scope->read(lan::lanShareConfigProvider.notifier()).refresh();
   deskui_testing::settle([&] {
-    const auto value = screen.scope->read(lanShareConfigProvider);
+    const auto value = screen.scope->read(lan::lanShareConfigProvider);
     return value.hasValue() && !value.isLoading();
   });
   EXPECT_EQ(config().shareKnowledge, !knowledge);

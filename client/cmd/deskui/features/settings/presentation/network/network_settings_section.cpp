@@ -160,7 +160,7 @@ void NetworkSettingsSection::setupRows() {
   retry_ = networkIconButton(stateRow_, QStringLiteral("settings_network_refresh"), QStringLiteral("refresh"),
                              settings::tr(this, "common.refresh", "刷新"));
   connect(retry_, &QToolButton::clicked, this, [this] {
-    if (auto* s = scope()) (void)s->read(lanShareConfigProvider.notifier()).refresh();
+    if (auto* s = scope()) (void)s->read(lan::lanShareConfigProvider.notifier()).refresh();
   });
   stateLayout->addWidget(retry_);
   section_->addRow(stateRow_);
@@ -289,7 +289,7 @@ void NetworkSettingsSection::updateView() {
   section_->setTitle(settings::tr(table, "settings.network.title", "网络设置"));
   core::widgets::setPlainToolTip(retry_, settings::tr(table, "common.refresh", "刷新"));
   retry_->setAccessibleName(settings::tr(table, "common.refresh", "刷新"));
-  const auto config = watch(lanShareConfigProvider);
+  const auto config = watch(lan::lanShareConfigProvider);
   if (config.hasError() && !config.hasValue()) {
     showLoading(false, core::services::publicErrorMessage(config.error()->exception));
     return;
@@ -299,8 +299,8 @@ void NetworkSettingsSection::updateView() {
     return;
   }
   showLoading(false, std::nullopt);
-  const LanGlobalConfig c = config.requireValue();
-  const auto shares = watch(lanSharePathsForSettingsProvider);
+  const lan::LanGlobalConfig c = config.requireValue();
+  const auto shares = watch(lan::lanSharePathsForSettingsProvider);
   const QString space = core::utils::trimmed(watch(identity::activeSpaceIdProvider));
   const bool hasShares = shares.hasValue() && !shares.isLoading() && !shares.requireValue().isEmpty();
 
@@ -455,7 +455,7 @@ QCoro::Task<void> NetworkSettingsSection::saveSwitch(QString key, bool on) {
   saving_.insert(key);
   scheduleUpdate();
   // The service call carries its deadline, so the switch waits at most that long.
-  co_await s->read(lanShareConfigProvider.notifier()).toggle(key, on);
+  co_await s->read(lan::lanShareConfigProvider.notifier()).toggle(key, on);
   if (!self) co_return;
   self->saving_.remove(key);
   self->scheduleUpdate();
@@ -522,12 +522,12 @@ QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lanShareConfigProvider);
+  const auto config = s->read(lan::lanShareConfigProvider);
   const bool hasPassword = config.hasValue() && config.requireValue().hasPassword;
   if (on && !hasPassword) {
     auto password = co_await LanPasswordDialog::show(this, false);
     if (!self || !password || self->scope() == nullptr) co_return;
-    co_await self->scope()->read(lanShareConfigProvider.notifier()).enableWithPassword(*password);
+    co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).enableWithPassword(*password);
     if (self) self->releaseAnchor();
     co_return;
   }
@@ -538,12 +538,12 @@ QCoro::Task<void> NetworkSettingsSection::editPassword() {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lanShareConfigProvider);
+  const auto config = s->read(lan::lanShareConfigProvider);
   if (!config.hasValue()) co_return;
   auto password = co_await LanPasswordDialog::show(this, config.requireValue().hasPassword);
   if (!self || !password || self->scope() == nullptr) co_return;
-  auto& holder = self->scope()->read(lanShareConfigProvider.notifier());
-  const auto now = self->scope()->read(lanShareConfigProvider);
+  auto& holder = self->scope()->read(lan::lanShareConfigProvider.notifier());
+  const auto now = self->scope()->read(lan::lanShareConfigProvider);
   if (now.hasValue() && now.requireValue().enabled) {
     co_await holder.enableWithPassword(*password);
   } else {
@@ -555,22 +555,22 @@ QCoro::Task<void> NetworkSettingsSection::editPort() {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lanShareConfigProvider);
+  const auto config = s->read(lan::lanShareConfigProvider);
   if (!config.hasValue()) co_return;
   const auto port = co_await showPortDialog(this, config.requireValue().grpcPort);
   if (!self || !port || self->scope() == nullptr) co_return;
-  co_await self->scope()->read(lanShareConfigProvider.notifier()).setGrpcPort(*port);
+  co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setGrpcPort(*port);
 }
 
 QCoro::Task<void> NetworkSettingsSection::editDisplayName() {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lanShareConfigProvider);
+  const auto config = s->read(lan::lanShareConfigProvider);
   if (!config.hasValue()) co_return;
   const auto name = co_await showDisplayNameDialog(this, config.requireValue().displayName);
   if (!self || !name || self->scope() == nullptr) co_return;
-  co_await self->scope()->read(lanShareConfigProvider.notifier()).setLocalDisplayName(*name);
+  co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setLocalDisplayName(*name);
 }
 
 QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* context, int currentPort) {

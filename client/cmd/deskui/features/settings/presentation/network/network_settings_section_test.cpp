@@ -72,11 +72,11 @@ TEST(LanPasswordRuleTest, EmptyThenShortThenMismatchOnTrimmedTexts) {
   }
 }
 
-class SectionConfigGateway final : public LanGlobalConfigGateway {
+class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
  public:
-  QCoro::Task<LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
+  QCoro::Task<lan::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
   QCoro::Task<void> updateSwitch(QString, bool) override { co_return; }
-  QCoro::Task<LanGlobalConfig> updateConfig(LanConfigUpdate change) override {
+  QCoro::Task<lan::LanGlobalConfig> updateConfig(lan::LanConfigUpdate change) override {
     updates.append(change);
     if (hold) co_await hold->wait();
     config = config.copyWith(change);
@@ -88,18 +88,18 @@ class SectionConfigGateway final : public LanGlobalConfigGateway {
     co_return;
   }
   QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
-  LanGlobalConfig config;
-  QList<LanConfigUpdate> updates;
+  lan::LanGlobalConfig config;
+  QList<lan::LanConfigUpdate> updates;
   QStringList passwords;
   // Set: a change waits for it.
   std::shared_ptr<core::async::Completer<void>> hold;
 };
 
-class NoShares final : public LanSharePathService {
+class NoShares final : public lan::LanSharePathService {
  public:
-  QCoro::Task<QList<SharePathEntry>> listSharePaths() override {
+  QCoro::Task<QList<lan::SharePathEntry>> listSharePaths() override {
     ++lists;
-    co_return QList<SharePathEntry>{};
+    co_return QList<lan::SharePathEntry>{};
   }
   QCoro::Task<void> createSharePath(bool, QString, QString, QString) override { co_return; }
   QCoro::Task<void> deleteSharePath(QString) override { co_return; }
@@ -122,8 +122,8 @@ class NetworkSectionTest : public ::testing::Test {
  protected:
   NetworkSectionTest()
       : use(clock),
-        container({lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
-                   lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<LanSharePathService>(shares)),
+        container({lan::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<lan::LanGlobalConfigGateway>(gateway)),
+                   lan::lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<lan::LanSharePathService>(shares)),
                    lan_sharing::networkStatusServiceProvider.overrideWithValue(
                        std::shared_ptr<lan_sharing::NetworkStatusGateway>(std::make_shared<StillNetworkStatus>())),
                    auth::isLoggedInProvider.overrideWithValue(true),
@@ -181,7 +181,7 @@ TEST_F(NetworkSectionTest, WithTheChannelOffSharingIsOffAndOnlyTheChannelRowsSho
   // With a password set, the switch goes straight to the channel, and the rows of an open
   // channel appear.
   gateway->config.hasPassword = true;
-  (void)container.read(lanShareConfigProvider.notifier()).refresh();
+  (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
   spin();
   (void)section->switchChannel(true);
   spin();
@@ -310,7 +310,7 @@ TEST_F(NetworkSectionTest, APasswordGoesTrimmedAndSwitchesTheChannelOnOnlyWhenIt
 
   // Channel on: the password, then the channel switched on once more.
   gateway->config.enabled = true;
-  (void)container.read(lanShareConfigProvider.notifier()).refresh();
+  (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
   spin();
   ASSERT_NO_FATAL_FAILURE(submit("correct horse"));
   EXPECT_EQ(gateway->passwords.size(), 2);
@@ -338,7 +338,7 @@ TEST_F(NetworkSectionTest, TheSecurityNoticeTakesItsToneFromTheWarningSignAndThe
   for (const auto& c : cases) {
     gateway->config.securityNotice = QString::fromUtf8(c.notice);
     gateway->config.hasPassword = c.password;
-    (void)container.read(lanShareConfigProvider.notifier()).refresh();
+    (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
     spin();
     const auto cards = section->findChildren<LanSecurityNoticeCard*>();
     ASSERT_EQ(cards.size(), 1) << c.notice;  // one card, changed in place
@@ -354,7 +354,7 @@ TEST_F(NetworkSectionTest, TheSecurityNoticeTakesItsToneFromTheWarningSignAndThe
   }
   // The warning's button opens the password dialog.
   gateway->config.securityNotice = QString::fromUtf8("\u26A0\uFE0F 注意");
-  (void)container.read(lanShareConfigProvider.notifier()).refresh();
+  (void)container.read(lan::lanShareConfigProvider.notifier()).refresh();
   spin();
   section->findChild<QPushButton*>(QStringLiteral("lan_security_set_password"))->click();
   spin();
@@ -404,8 +404,8 @@ TEST(NetworkSectionTexts, ASectionMadeBeforeItIsPlacedSpeaksThePagesLanguage) {
   gateway->config.shareCompute = true;
   gateway->config.securityNotice = QString::fromUtf8("\U0001F512 ok");
   core::state::ProviderContainer container(
-      {lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<LanGlobalConfigGateway>(gateway)),
-       lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<LanSharePathService>(std::make_shared<NoShares>())),
+      {lan::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<lan::LanGlobalConfigGateway>(gateway)),
+       lan::lanSharePathServiceProvider.overrideWithValue(std::shared_ptr<lan::LanSharePathService>(std::make_shared<NoShares>())),
        lan_sharing::networkStatusServiceProvider.overrideWithValue(
            std::shared_ptr<lan_sharing::NetworkStatusGateway>(std::make_shared<StillNetworkStatus>())),
        auth::isLoggedInProvider.overrideWithValue(true),

@@ -33,10 +33,10 @@ QColor withAlpha(QColor c, int alpha) {
 QString CategoryLabelHelper::icon(const QString& id) { return emoji().value(id, QStringLiteral("🏷️")); }
 
 QColor CategoryLabelHelper::color(const QString& id) {
-  return QColor::fromRgba(kPalette[utils::fnv1a32(QStringView(id)) % 10]);
+  return QColor::fromRgba(kPalette[core::utils::fnv1a32(QStringView(id)) % 10]);
 }
 
-QString CategoryLabelHelper::translate(const QString& id, const std::optional<i18n::I18nService>& texts) {
+QString CategoryLabelHelper::translate(const QString& id, const std::optional<core::i18n::I18nService>& texts) {
   return texts ? texts->trCategory(id) : id;
 }
 

@@ -29,7 +29,7 @@ class CategoryLabelHelper final {
   // A palette entry chosen by a stable hash of the id (the same id always gets the same colour).
   [[nodiscard]] static QColor color(const QString& id);
   // "file.category." + id through the table; the id itself without one.
-  [[nodiscard]] static QString translate(const QString& id, const std::optional<i18n::I18nService>& texts);
+  [[nodiscard]] static QString translate(const QString& id, const std::optional<core::i18n::I18nService>& texts);
   [[nodiscard]] static SmallTagListPlan smallTagList(const QStringList& ids);
   // Tag colours: background, border (alpha out of 255) and text.
   [[nodiscard]] static QColor mediumBackground(const QString& id);
@@ -38,13 +38,13 @@ class CategoryLabelHelper final {
 
   // The tag widgets; built by CategoryTagWidgets, which holds their layout rules.
   [[nodiscard]] static QWidget* buildMediumTag(const QWidget* context, const QString& id,
-                                               const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                               const std::optional<core::i18n::I18nService>& texts = std::nullopt);
   [[nodiscard]] static QWidget* buildSmallTag(const QWidget* context, const QString& id,
-                                              const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                              const std::optional<core::i18n::I18nService>& texts = std::nullopt);
   [[nodiscard]] static QWidget* buildMediumTagList(const QWidget* context, const QStringList& ids,
-                                                   const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                                   const std::optional<core::i18n::I18nService>& texts = std::nullopt);
   [[nodiscard]] static QWidget* buildSmallTagList(const QWidget* context, const QStringList& ids,
-                                                  const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                                  const std::optional<core::i18n::I18nService>& texts = std::nullopt);
 };
 
 }  // namespace features::knowledge_base

@@ -26,10 +26,10 @@ QString rgba(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QWidget* buildTag(const QWidget* context, const QString& id, const std::optional<i18n::I18nService>& texts,
+QWidget* buildTag(const QWidget* context, const QString& id, const std::optional<core::i18n::I18nService>& texts,
                   const TagMetrics& m) {
-  const auto& theme = theme::ThemeContextX::theme(context);
-  const double scale = theme::ThemeContextX::textScale(context);
+  const auto& theme = core::theme::ThemeContextX::theme(context);
+  const double scale = core::theme::ThemeContextX::textScale(context);
   const QColor c = CategoryLabelHelper::color(id);
   const QColor background = m.small ? CategoryLabelHelper::smallBackground(id) : CategoryLabelHelper::mediumBackground(id);
 
@@ -53,12 +53,12 @@ QWidget* buildTag(const QWidget* context, const QString& id, const std::optional
 
   auto* name = core::widgets::plainLabel(CategoryLabelHelper::translate(id, texts));
   name->setObjectName(QStringLiteral("categoryName"));
-  theme::TextStyle style = m.small ? theme.typography.labelSmall : theme.typography.labelMedium;
+  core::theme::TextStyle style = m.small ? theme.typography.labelSmall : theme.typography.labelMedium;
   style.weight = 500;
   if (m.small) {
     style.size = 11;
   }
-  name->setFont(theme::fontFor(theme, style, scale));
+  name->setFont(core::theme::fontFor(theme, style, scale));
   name->setStyleSheet(QStringLiteral("color:%1;background:transparent;border:none;").arg(rgba(c)));
   row->addWidget(name);
   return tag;
@@ -70,19 +70,19 @@ constexpr TagMetrics kSmall{true, 10, 8, 2, 10, 3};
 }  // namespace
 
 QWidget* CategoryTagWidgets::buildMediumTag(const QWidget* context, const QString& id,
-                                            const std::optional<i18n::I18nService>& texts) {
+                                            const std::optional<core::i18n::I18nService>& texts) {
   return buildTag(context, id, texts, kMedium);
 }
 
 QWidget* CategoryTagWidgets::buildSmallTag(const QWidget* context, const QString& id,
-                                           const std::optional<i18n::I18nService>& texts) {
+                                           const std::optional<core::i18n::I18nService>& texts) {
   return buildTag(context, id, texts, kSmall);
 }
 
 QWidget* CategoryTagWidgets::buildMediumTagList(const QWidget* context, const QStringList& ids,
-                                                const std::optional<i18n::I18nService>& texts) {
+                                                const std::optional<core::i18n::I18nService>& texts) {
   auto* list = new QWidget;
-  auto* wrap = new widgets::WrapLayout(list, 8, 8);
+  auto* wrap = new core::widgets::WrapLayout(list, 8, 8);
   wrap->setContentsMargins(0, 0, 0, 0);
   for (const QString& id : ids) {
     wrap->addWidget(buildMediumTag(context, id, texts));
@@ -91,46 +91,46 @@ QWidget* CategoryTagWidgets::buildMediumTagList(const QWidget* context, const QS
 }
 
 QWidget* CategoryTagWidgets::buildSmallTagList(const QWidget* context, const QStringList& ids,
-                                               const std::optional<i18n::I18nService>& texts) {
+                                               const std::optional<core::i18n::I18nService>& texts) {
   const SmallTagListPlan plan = CategoryLabelHelper::smallTagList(ids);
   auto* list = new QWidget;
-  auto* wrap = new widgets::WrapLayout(list, 4, 4);
+  auto* wrap = new core::widgets::WrapLayout(list, 4, 4);
   wrap->setContentsMargins(0, 0, 0, 0);
   for (const QString& id : plan.shown) {
     wrap->addWidget(buildSmallTag(context, id, texts));
   }
   if (!plan.overflowChip.isEmpty()) {
-    const auto& theme = theme::ThemeContextX::theme(context);
+    const auto& theme = core::theme::ThemeContextX::theme(context);
     auto* chip = core::widgets::plainLabel(plan.overflowChip);
     chip->setObjectName(QStringLiteral("overflowChip"));
-    theme::TextStyle style = theme.typography.labelSmall;
+    core::theme::TextStyle style = theme.typography.labelSmall;
     style.size = 11;
-    chip->setFont(theme::fontFor(theme, style, theme::ThemeContextX::textScale(context)));
+    chip->setFont(core::theme::fontFor(theme, style, core::theme::ThemeContextX::textScale(context)));
     chip->setStyleSheet(QStringLiteral("QLabel#overflowChip{background:%1;color:%2;border-radius:10px;padding:2px 6px;}")
-                            .arg(theme::cssColor(theme.scheme.surfaceContainerHighest),
-                                 theme::cssColor(theme.scheme.outline)));
+                            .arg(core::theme::cssColor(theme.scheme.surfaceContainerHighest),
+                                 core::theme::cssColor(theme.scheme.outline)));
     wrap->addWidget(chip);
   }
   return list;
 }
 
 QWidget* CategoryLabelHelper::buildMediumTag(const QWidget* context, const QString& id,
-                                             const std::optional<i18n::I18nService>& texts) {
+                                             const std::optional<core::i18n::I18nService>& texts) {
   return CategoryTagWidgets::buildMediumTag(context, id, texts);
 }
 
 QWidget* CategoryLabelHelper::buildSmallTag(const QWidget* context, const QString& id,
-                                            const std::optional<i18n::I18nService>& texts) {
+                                            const std::optional<core::i18n::I18nService>& texts) {
   return CategoryTagWidgets::buildSmallTag(context, id, texts);
 }
 
 QWidget* CategoryLabelHelper::buildMediumTagList(const QWidget* context, const QStringList& ids,
-                                                 const std::optional<i18n::I18nService>& texts) {
+                                                 const std::optional<core::i18n::I18nService>& texts) {
   return CategoryTagWidgets::buildMediumTagList(context, ids, texts);
 }
 
 QWidget* CategoryLabelHelper::buildSmallTagList(const QWidget* context, const QStringList& ids,
-                                                const std::optional<i18n::I18nService>& texts) {
+                                                const std::optional<core::i18n::I18nService>& texts) {
   return CategoryTagWidgets::buildSmallTagList(context, ids, texts);
 }
 

@@ -19,15 +19,15 @@ struct CategoryTagWidgets final {
 
   // `context` gives the theme in effect; the returned widget has no parent.
   [[nodiscard]] static QWidget* buildMediumTag(const QWidget* context, const QString& id,
-                                               const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                               const std::optional<core::i18n::I18nService>& texts = std::nullopt);
   [[nodiscard]] static QWidget* buildSmallTag(const QWidget* context, const QString& id,
-                                              const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                              const std::optional<core::i18n::I18nService>& texts = std::nullopt);
   // Every id, 8 px apart.
   [[nodiscard]] static QWidget* buildMediumTagList(const QWidget* context, const QStringList& ids,
-                                                   const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                                   const std::optional<core::i18n::I18nService>& texts = std::nullopt);
   // The first five ids and a "+N" chip for the rest, 4 px apart. The chip is named "overflowChip".
   [[nodiscard]] static QWidget* buildSmallTagList(const QWidget* context, const QStringList& ids,
-                                                  const std::optional<i18n::I18nService>& texts = std::nullopt);
+                                                  const std::optional<core::i18n::I18nService>& texts = std::nullopt);
 };
 
 }  // namespace features::knowledge_base
