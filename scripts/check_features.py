@@ -6,7 +6,7 @@ A feature is a folder under features/ whose CMakeLists.txt says
 Every source under features/ belongs to the deepest feature folder that holds it. The check fails on
 - a source under features/ that no feature holds;
 - an include of another feature that its DEPENDS do not name (tests and testing/ helpers may also
-  use TEST_DEPENDS);
+  use TEST_DEPENDS), and the same for a library of another feature that one of its CMake targets links;
 - a name in DEPENDS or TEST_DEPENDS that no include uses, or that is no feature;
 - a cycle among the features' DEPENDS.
 With --graph it prints the graph (features, edges and the files behind each edge) and checks nothing.
@@ -98,6 +98,42 @@ def include_edges(root, features):
     return edges, homeless
 
 
+TARGET = re.compile(r'\b(deskui_library|deskui_test|target_link_libraries)\(\s*([A-Za-z0-9_]+)(.*?)\)', re.DOTALL)
+FEATURE_TARGET = re.compile(r'\bdeskui_features_[A-Za-z0-9_]+')
+
+
+def link_edges(root, features):
+    """{(from, to): [(cmake file, target, linked target, is_test)]} between the features' CMake targets."""
+    features_dir = root / "features"
+    owners, links = {}, []
+    for cmake in sorted(list(features_dir.rglob("CMakeLists.txt")) + list(features_dir.rglob("*.cmake"))):
+        rel = cmake.relative_to(features_dir).as_posix()
+        feature = owner(rel, features)
+        if feature is None:
+            continue
+        text = re.sub(r'#[^\n]*', '', cmake.read_text(encoding="utf-8"))
+        for match in TARGET.finditer(text):
+            kind, name, body = match.groups()
+            if kind != "target_link_libraries":
+                owners[name] = feature
+                sources = re.search(r'SOURCES(.*?)(?:PUBLIC_LIBS|PRIVATE_LIBS|LIBS|$)', body, re.DOTALL)
+                files = sources.group(1).split() if sources else []
+                test = kind == "deskui_test" or (bool(files) and all("testing/" in f or "_test" in f for f in files))
+            else:
+                test = None
+            linked = FEATURE_TARGET.findall(body if kind == "target_link_libraries" else body[body.find("LIBS"):] if "LIBS" in body else "")
+            links.append((f"features/{rel}", name, feature, linked, test))
+    edges = collections.defaultdict(list)
+    tests = {name for (_, name, _, _, test) in links if test}
+    for path, name, feature, linked, test in links:
+        source = owners.get(name, feature)
+        for target in linked:
+            other = owners.get(target)
+            if other and other != source:
+                edges[(source, other)].append((path, name, target, bool(test) or name in tests))
+    return edges
+
+
 def cycles(graph):
     """The strongly connected parts of more than one feature (or a feature naming itself)."""
     index, low, stack, on_stack, found = {}, {}, [], set(), []
@@ -158,6 +194,15 @@ def problems(root):
         for name in feature.test_depends:
             if name in used[(feature.name, "product")]:
                 found.append(f"{feature.declared_in}: {name} is included by product code; it belongs in DEPENDS")
+    for (a, b), sites in sorted(link_edges(root, features).items()):
+        feature = features[a]
+        product = [s for s in sites if not s[3]]
+        if product and b not in feature.depends:
+            path, name, target, _ = product[0]
+            found.append(f"{path}: {name} links {target}, but {feature.declared_in} does not name {b} in DEPENDS")
+        elif not product and b not in feature.depends and b not in feature.test_depends:
+            path, name, target, _ = sites[0]
+            found.append(f"{path}: {name} links {target}, but {feature.declared_in} names {b} in neither DEPENDS nor TEST_DEPENDS")
     graph = {f.name: set(f.depends) for f in features.values()}
     for part in cycles(graph):
         found.append("a cycle among the features: " + " -> ".join(part))

@@ -88,6 +88,33 @@ class FeatureGraphTest(unittest.TestCase):
                 found = self.check(files)
                 self.assertTrue(any(message in p for p in found), found)
 
+    def test_links_between_features_are_held_like_includes(self):
+        base = {
+            "features/a/CMakeLists.txt": "deskui_feature(a)\ndeskui_library(deskui_features_a SOURCES domain/x.cpp)\n",
+            "features/a/domain/x.cpp": "",
+        }
+        cases = [
+            ("a library links an undeclared feature",
+             "deskui_feature(b)\ndeskui_library(deskui_features_b SOURCES domain/y.cpp PRIVATE_LIBS deskui_features_a)\n",
+             "links deskui_features_a, but features/b/CMakeLists.txt does not name a in DEPENDS"),
+            ("a test links an undeclared feature",
+             "deskui_feature(b)\ndeskui_test(deskui_features_b_test SOURCES domain/y_test.cpp LIBS deskui_features_a)\n",
+             "names a in neither DEPENDS nor TEST_DEPENDS"),
+            ("a library linked after its definition",
+             "deskui_feature(b)\ndeskui_library(deskui_features_b SOURCES domain/y.cpp)\n"
+             "target_link_libraries(deskui_features_b PUBLIC deskui_features_a)\n",
+             "does not name a in DEPENDS"),
+        ]
+        for name, cmake, message in cases:
+            with self.subTest(name):
+                found = self.check({**base, "features/b/CMakeLists.txt": cmake, "features/b/domain/y.cpp": ""})
+                self.assertTrue(any(message in p for p in found), found)
+        declared = self.check({**base, "features/b/CMakeLists.txt":
+                               "deskui_feature(b TEST_DEPENDS a)\n"
+                               "deskui_test(deskui_features_b_test SOURCES domain/y_test.cpp LIBS deskui_features_a)\n",
+                               "features/b/domain/y_test.cpp": inc("a/domain/x.h"), "features/a/domain/x.h": ""})
+        self.assertEqual(declared, [])
+
     def test_a_nested_feature_owns_its_folder_and_its_parent_the_rest(self):
         found = self.check({
             "features/g/CMakeLists.txt": "deskui_feature(g)\n",
