@@ -54,6 +54,21 @@ class LayeringCheckerTest(unittest.TestCase):
             with self.subTest(rel=rel, target=target):
                 self.assertEqual(checker.crossing(rel, target), kind)
 
+    def test_declared_features_with_sub_areas(self):
+        roots = frozenset({"account", "tools/image", "tools/video", "agent", "agent/workbench"})
+        cases = [
+            ("features/tools/video/presentation/x.cpp", "features/account/auth/domain/y.h", None),
+            ("features/tools/video/presentation/x.cpp", "features/account/auth/presentation/y.h", "feature"),
+            ("features/account/identity/presentation/x.cpp", "features/account/auth/presentation/y.h", None),
+            ("features/tools/video/presentation/x.cpp", "features/tools/image/presentation/y.h", "feature"),
+            ("features/tools/video/presentation/x.cpp", "features/tools/image/services/y.h", None),
+            ("features/agent/workbench/presentation/x.cpp", "features/agent/domain/y.h", None),
+            ("features/agent/domain/x_test.cpp", "features/agent/workbench/presentation/y.h", "feature"),
+        ]
+        for rel, target, kind in cases:
+            with self.subTest(rel=rel, target=target):
+                self.assertEqual(checker.crossing(rel, target, roots), kind)
+
     def test_command_line_reports_and_fails_on_crossings_only(self):
         out, err = io.StringIO(), io.StringIO()
         with redirect_stdout(out), redirect_stderr(err):
