@@ -2,20 +2,16 @@
 
 #include <QSet>
 
+#include "protocol/llm/wire_bytes.h"
+
 namespace protocol::llm {
-
-namespace {
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-}  // namespace
 
 llm_pb::CreateThreadRequest createThreadRequest(const QString& requestId, const QString& projectId,
                                                 const QString& title) {
   llm_pb::CreateThreadRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_project_id(utf8(projectId));
-  request.set_title(utf8(title));
+  request.set_request_id(toStd(requestId));
+  request.set_project_id(toStd(projectId));
+  request.set_title(toStd(title));
   request.set_kind(llm_pb::THREAD_KIND_USER);
   request.set_relation_kind(llm_pb::THREAD_RELATION_KIND_ROOT);
   return request;
@@ -23,53 +19,53 @@ llm_pb::CreateThreadRequest createThreadRequest(const QString& requestId, const 
 
 llm_pb::GetThreadRequest getThreadRequest(const QString& threadId) {
   llm_pb::GetThreadRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   return request;
 }
 
 llm_pb::ListThreadsRequest listThreadsRequest(const QString& projectId, const QString& pageToken,
                                               llm_pb::ThreadLifecycleFilter lifecycleFilter) {
   llm_pb::ListThreadsRequest request;
-  request.set_project_id(utf8(projectId));
+  request.set_project_id(toStd(projectId));
   request.set_include_archived(false);
   request.set_page_size(kThreadPageSize);
-  request.set_page_token(utf8(pageToken));
+  request.set_page_token(toStd(pageToken));
   request.set_lifecycle_filter(lifecycleFilter);
   return request;
 }
 
 llm_pb::ListThreadTreeRequest listThreadTreeRequest(const QString& projectId) {
   llm_pb::ListThreadTreeRequest request;
-  request.set_project_id(utf8(projectId));
+  request.set_project_id(toStd(projectId));
   request.set_lifecycle_filter(llm_pb::THREAD_LIFECYCLE_FILTER_ACTIVE);
   return request;
 }
 
 llm_pb::GetThreadAncestryRequest getThreadAncestryRequest(const QString& threadId) {
   llm_pb::GetThreadAncestryRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   return request;
 }
 
 llm_pb::ForkThreadRequest forkThreadRequest(const QString& requestId, const QString& sourceThreadId,
                                             const QString& throughMessageId, const QString& title) {
   llm_pb::ForkThreadRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_source_thread_id(utf8(sourceThreadId));
-  request.set_through_message_id(utf8(throughMessageId));
-  request.set_title(utf8(title));
+  request.set_request_id(toStd(requestId));
+  request.set_source_thread_id(toStd(sourceThreadId));
+  request.set_through_message_id(toStd(throughMessageId));
+  request.set_title(toStd(title));
   return request;
 }
 
 llm_pb::UpdateThreadRequest updateThreadRequest(const QString& threadId, const QString& requestId,
                                                 std::int64_t expectedVersion, const ThreadSettingChange& change) {
   llm_pb::UpdateThreadRequest request;
-  request.set_thread_id(utf8(threadId));
-  request.set_request_id(utf8(requestId));
+  request.set_thread_id(toStd(threadId));
+  request.set_request_id(toStd(requestId));
   request.set_expected_version(expectedVersion);
   struct Apply {
     llm_pb::UpdateThreadRequest& request;
-    void operator()(const QString& title) const { request.set_title(utf8(title)); }
+    void operator()(const QString& title) const { request.set_title(toStd(title)); }
     void operator()(llm_pb::ThreadMemoryMode mode) const { request.set_memory_mode(mode); }
     void operator()(llm_pb::ThreadToolApprovalPolicy policy) const { request.set_tool_approval_policy(policy); }
     void operator()(const llm_pb::AgentPermissionProfileRef& profile) const {
@@ -84,8 +80,8 @@ llm_pb::MutateThreadLifecycleRequest mutateThreadLifecycleRequest(const QString&
                                                                   std::int64_t expectedVersion,
                                                                   llm_pb::ThreadLifecycleAction action) {
   llm_pb::MutateThreadLifecycleRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_thread_id(utf8(threadId));
+  request.set_request_id(toStd(requestId));
+  request.set_thread_id(toStd(threadId));
   request.set_expected_version(expectedVersion);
   request.set_action(action);
   return request;
@@ -98,10 +94,10 @@ bool isSendable(const llm_pb::MutateThreadLifecycleRequest& request) {
 
 llm_pb::ListThreadMessagesRequest listThreadMessagesRequest(const QString& threadId, const QString& pageToken) {
   llm_pb::ListThreadMessagesRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   request.set_page_size(kThreadMessagePageSize);
   if (!pageToken.isEmpty()) {
-    request.set_page_token(utf8(pageToken));
+    request.set_page_token(toStd(pageToken));
   }
   return request;
 }
@@ -109,8 +105,8 @@ llm_pb::ListThreadMessagesRequest listThreadMessagesRequest(const QString& threa
 llm_pb::ClearThreadMessagesRequest clearThreadMessagesRequest(const QString& requestId, const QString& threadId,
                                                               std::int64_t expectedVersion) {
   llm_pb::ClearThreadMessagesRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_thread_id(utf8(threadId));
+  request.set_request_id(toStd(requestId));
+  request.set_thread_id(toStd(threadId));
   request.set_expected_version(expectedVersion);
   request.set_confirmed(true);
   return request;
@@ -119,8 +115,8 @@ llm_pb::ClearThreadMessagesRequest clearThreadMessagesRequest(const QString& req
 llm_pb::PurgeThreadRequest purgeThreadRequest(const QString& requestId, const QString& threadId,
                                               std::int64_t expectedVersion, llm_pb::ThreadPurgeScope scope) {
   llm_pb::PurgeThreadRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_thread_id(utf8(threadId));
+  request.set_request_id(toStd(requestId));
+  request.set_thread_id(toStd(threadId));
   request.set_expected_version(expectedVersion);
   request.set_scope(scope);
   request.set_confirmed(true);
@@ -130,8 +126,8 @@ llm_pb::PurgeThreadRequest purgeThreadRequest(const QString& requestId, const QS
 llm_pb::RateThreadMessageRequest rateThreadMessageRequest(const QString& threadId, const QString& messageId,
                                                           MessageRating rating) {
   llm_pb::RateThreadMessageRequest request;
-  request.set_thread_id(utf8(threadId));
-  request.set_message_id(utf8(messageId));
+  request.set_thread_id(toStd(threadId));
+  request.set_message_id(toStd(messageId));
   request.set_rating(static_cast<std::int32_t>(rating));
   return request;
 }
@@ -139,8 +135,8 @@ llm_pb::RateThreadMessageRequest rateThreadMessageRequest(const QString& threadI
 llm_pb::CompactThreadRequest compactThreadRequest(const QString& requestId, const QString& threadId,
                                                   std::int64_t expectedThreadVersion) {
   llm_pb::CompactThreadRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_thread_id(utf8(threadId));
+  request.set_request_id(toStd(requestId));
+  request.set_thread_id(toStd(threadId));
   request.set_expected_thread_version(expectedThreadVersion);
   return request;
 }
@@ -149,9 +145,9 @@ llm_pb::RetryThreadCheckpointRequest retryThreadCheckpointRequest(const QString&
                                                                   const QString& failedCheckpointId,
                                                                   std::int64_t expectedThreadVersion) {
   llm_pb::RetryThreadCheckpointRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_thread_id(utf8(threadId));
-  request.set_failed_checkpoint_id(utf8(failedCheckpointId));
+  request.set_request_id(toStd(requestId));
+  request.set_thread_id(toStd(threadId));
+  request.set_failed_checkpoint_id(toStd(failedCheckpointId));
   request.set_expected_thread_version(expectedThreadVersion);
   return request;
 }
@@ -163,17 +159,17 @@ bool isSendable(const llm_pb::RetryThreadCheckpointRequest& request) {
 
 llm_pb::ListThreadCheckpointsRequest listThreadCheckpointsRequest(const QString& threadId, const QString& pageToken) {
   llm_pb::ListThreadCheckpointsRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   request.set_page_size(kThreadCheckpointPageSize);
-  request.set_page_token(utf8(pageToken));
+  request.set_page_token(toStd(pageToken));
   return request;
 }
 
 llm_pb::PreviewThreadCheckpointRestoreRequest previewThreadCheckpointRestoreRequest(const QString& threadId,
                                                                                     const QString& checkpointId) {
   llm_pb::PreviewThreadCheckpointRestoreRequest request;
-  request.set_thread_id(utf8(threadId));
-  request.set_checkpoint_id(utf8(checkpointId));
+  request.set_thread_id(toStd(threadId));
+  request.set_checkpoint_id(toStd(checkpointId));
   return request;
 }
 
@@ -183,9 +179,9 @@ llm_pb::RestoreThreadCheckpointRequest restoreThreadCheckpointRequest(const QStr
                                                                       std::int64_t expectedThreadVersion,
                                                                       std::int64_t expectedHistoryRevision) {
   llm_pb::RestoreThreadCheckpointRequest request;
-  request.set_request_id(utf8(requestId));
-  request.set_thread_id(utf8(threadId));
-  request.set_checkpoint_id(utf8(checkpointId));
+  request.set_request_id(toStd(requestId));
+  request.set_thread_id(toStd(threadId));
+  request.set_checkpoint_id(toStd(checkpointId));
   request.set_expected_thread_version(expectedThreadVersion);
   request.set_expected_history_revision(expectedHistoryRevision);
   return request;
@@ -221,13 +217,13 @@ QList<llm_pb::ThreadCheckpointRestoreBlocker> knownRestoreBlockers(
 
 llm_pb::SendAgentMessageRequest sendAgentMessageRequest(const AgentMessageDraft& draft) {
   llm_pb::SendAgentMessageRequest request;
-  request.set_request_id(utf8(draft.requestId));
-  request.set_source_thread_id(utf8(draft.sourceThreadId));
-  request.set_target_thread_id(utf8(draft.targetThreadId));
-  request.set_correlation_id(utf8(draft.correlationId));
-  request.set_reply_to_message_id(utf8(draft.replyToMessageId));
+  request.set_request_id(toStd(draft.requestId));
+  request.set_source_thread_id(toStd(draft.sourceThreadId));
+  request.set_target_thread_id(toStd(draft.targetThreadId));
+  request.set_correlation_id(toStd(draft.correlationId));
+  request.set_reply_to_message_id(toStd(draft.replyToMessageId));
   request.set_kind(draft.kind);
-  request.set_content(utf8(draft.content));
+  request.set_content(toStd(draft.content));
   request.set_trigger_turn(draft.triggerTurn);
   request.set_expected_target_version(draft.expectedTargetVersion);
   return request;
@@ -245,10 +241,10 @@ llm_pb::ListThreadCollaborationRequest listThreadCollaborationRequest(const QStr
                                                                       const QString& pageToken, bool unreadOnly,
                                                                       bool needsAttentionOnly) {
   llm_pb::ListThreadCollaborationRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   request.set_direction(direction);
   request.set_page_size(kCollaborationPageSize);
-  request.set_page_token(utf8(pageToken));
+  request.set_page_token(toStd(pageToken));
   request.set_unread_only(unreadOnly);
   request.set_needs_attention_only(needsAttentionOnly);
   return request;
@@ -257,9 +253,9 @@ llm_pb::ListThreadCollaborationRequest listThreadCollaborationRequest(const QStr
 llm_pb::MarkAgentMessagesReadRequest markAgentMessagesReadRequest(const QString& threadId,
                                                                   const QStringList& messageIds) {
   llm_pb::MarkAgentMessagesReadRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   for (const auto& id : messageIds) {
-    request.add_message_ids(utf8(id));
+    request.add_message_ids(toStd(id));
   }
   return request;
 }
@@ -283,7 +279,7 @@ bool isSendable(const llm_pb::MarkAgentMessagesReadRequest& request) {
 llm_pb::WatchThreadCollaborationRequest watchThreadCollaborationRequest(const QString& threadId,
                                                                         std::int64_t afterActivitySequence) {
   llm_pb::WatchThreadCollaborationRequest request;
-  request.set_thread_id(utf8(threadId));
+  request.set_thread_id(toStd(threadId));
   request.set_direction(llm_pb::AGENT_MESSAGE_DIRECTION_ALL);
   request.set_after_activity_sequence(afterActivitySequence < 0 ? 0 : afterActivitySequence);
   return request;
