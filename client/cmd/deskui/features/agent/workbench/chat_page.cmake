@@ -1,8 +1,9 @@
-# The chat page around the conversation: its size rules, the views it places through factories
-# (with plain defaults), the drawer, the side panel and the run workspace sheet.
+# The chat page around the conversation: its size rules, the views it places through the factories
+# it is made with (with plain defaults), the drawer, the side panel and the run workspace sheet.
 target_sources(deskui_features_agent_workbench PRIVATE
   presentation/chat_page/chat_page_layout.cpp presentation/chat_page/chat_page_layout.h
-  presentation/chat_page_parts.cpp presentation/chat_page_parts.h)
+  presentation/chat_page_parts.cpp presentation/chat_page_parts.h
+  presentation/chat_page_factory.cpp presentation/chat_page_factory.h)
 
 target_link_libraries(deskui_features_agent_workbench
   PUBLIC deskui_features_agent_session deskui_features_agent_conversation deskui_features_agent_composer

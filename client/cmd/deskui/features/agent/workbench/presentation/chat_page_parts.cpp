@@ -304,9 +304,4 @@ ChatPageParts ChatPageParts::defaults() {
   };
 }
 
-ChatPageParts& chatPageParts() {
-  static ChatPageParts parts;
-  return parts;
-}
-
 }  // namespace features::agent

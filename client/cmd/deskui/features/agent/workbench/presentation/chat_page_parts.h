@@ -1,8 +1,9 @@
 #pragma once
 
 // The views the chat page places but does not own: the toolbar, the thread breadcrumb, the task
-// sidebar and the session files panel. The page builds each through a factory with what it gives
-// that view; the defaults are plain versions that keep the page usable on its own.
+// sidebar and the session files panel. Each page is given its own set (see chat_page_factory.h)
+// and builds each view through a factory with what it gives that view; the defaults are plain
+// versions that keep the page usable on its own.
 
 #include "core/state/async_value.h"
 #include "features/agent/domain/models/chat_project.h"
@@ -47,6 +48,7 @@ struct ChatFilesPanelInputs final {
   bool compact = true;
 };
 
+// A factory left empty falls back to its default; an update hook goes with the factory beside it.
 struct ChatPageParts final {
   std::function<QWidget*(const ChatToolbarInputs&, QWidget* parent)> toolbar;
   std::function<QWidget*(const ChatBreadcrumbInputs&, QWidget* parent)> breadcrumb;
@@ -60,8 +62,5 @@ struct ChatPageParts final {
   // The plain versions.
   [[nodiscard]] static ChatPageParts defaults();
 };
-
-// The one set of factories of the process; a factory left empty falls back to its default.
-[[nodiscard]] ChatPageParts& chatPageParts();
 
 }  // namespace features::agent

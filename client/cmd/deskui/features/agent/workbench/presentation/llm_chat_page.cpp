@@ -99,6 +99,23 @@ ChatDirectoryPicker systemDirectoryPicker() {
   };
 }
 
+// A toolbar or breadcrumb of the opener's keeps the opener's update hook, even an empty one: a
+// default hook would not know the opener's widget.
+ChatPageParts withDefaults(ChatPageParts parts) {
+  auto defaults = ChatPageParts::defaults();
+  if (!parts.toolbar) {
+    parts.toolbar = std::move(defaults.toolbar);
+    parts.updateToolbar = std::move(defaults.updateToolbar);
+  }
+  if (!parts.breadcrumb) {
+    parts.breadcrumb = std::move(defaults.breadcrumb);
+    parts.updateBreadcrumb = std::move(defaults.updateBreadcrumb);
+  }
+  if (!parts.taskSidebar) parts.taskSidebar = std::move(defaults.taskSidebar);
+  if (!parts.filesPanel) parts.filesPanel = std::move(defaults.filesPanel);
+  return parts;
+}
+
 QWidget* takeOut(QWidget* widget, QWidget* newParent) {
   if (widget && widget->parentWidget() != newParent) widget->setParent(newParent);
   return widget;
@@ -232,7 +249,11 @@ void installRunWorkspaceOpeners() {
 }
 
 LLMChatPage::LLMChatPage(std::optional<QString> prompt, QString pageKey, QWidget* parent)
+    : LLMChatPage(ChatPageParts{}, std::move(prompt), std::move(pageKey), parent) {}
+
+LLMChatPage::LLMChatPage(ChatPageParts parts, std::optional<QString> prompt, QString pageKey, QWidget* parent)
     : ConsumerWidget(parent),
+      parts_(withDefaults(std::move(parts))),
       prompt_(std::move(prompt)),
       pageKey_(std::move(pageKey)),
       picker_(systemDirectoryPicker()),
@@ -412,11 +433,11 @@ void LLMChatPage::applyLayout() {
 
 void LLMChatPage::placeSidebar() {
   if (!sidebar_ && (layout_.sidebarDocked || layout_.hasDrawer)) {
-    auto factory = chatPageParts().taskSidebar ? chatPageParts().taskSidebar : ChatPageParts::defaults().taskSidebar;
     QPointer<LLMChatPage> self(this);
-    sidebar_ = factory(ChatTaskSidebarInputs{.onNewTask = [self] { if (self) startDetached(self->createTask()); },
-                                             .onNewProject = [self] { if (self) startDetached(self->createProject()); }},
-                       this);
+    sidebar_ = parts_.taskSidebar(
+        ChatTaskSidebarInputs{.onNewTask = [self] { if (self) startDetached(self->createTask()); },
+                              .onNewProject = [self] { if (self) startDetached(self->createProject()); }},
+        this);
     sidebar_->hide();
   }
   if (!sidebar_) return;
@@ -447,9 +468,7 @@ void LLMChatPage::showToolbar() {
   if (toolbar_ && key == toolbarKey_) return;
   toolbarKey_ = key;
   QPointer<LLMChatPage> self(this);
-  const bool own = static_cast<bool>(chatPageParts().toolbar);
-  auto factory = own ? chatPageParts().toolbar : ChatPageParts::defaults().toolbar;
-  auto update = own ? chatPageParts().updateToolbar : ChatPageParts::defaults().updateToolbar;
+  const auto& update = parts_.updateToolbar;
   ChatToolbarInputs inputs{.project = read(currentProjectProvider),
                            .controller = read(llmChatControllerProvider),
                            .sidebarDocked = layout_.sidebarDocked,
@@ -466,7 +485,7 @@ void LLMChatPage::showToolbar() {
     toolbar_->hide();
     toolbar_->deleteLater();
   }
-  toolbar_ = factory(inputs, toolbarSlot_);
+  toolbar_ = parts_.toolbar(inputs, toolbarSlot_);
   toolbarSlot_->layout()->addWidget(toolbar_);
 }
 
@@ -477,9 +496,7 @@ void LLMChatPage::showBreadcrumb(const std::optional<ChatProject>& project) {
   if (key == breadcrumbKey_ && (breadcrumb_ != nullptr) == project.has_value()) return;
   breadcrumbKey_ = key;
   breadcrumbSlot_->setVisible(project.has_value());
-  const bool own = static_cast<bool>(chatPageParts().breadcrumb);
-  auto factory = own ? chatPageParts().breadcrumb : ChatPageParts::defaults().breadcrumb;
-  auto update = own ? chatPageParts().updateBreadcrumb : ChatPageParts::defaults().updateBreadcrumb;
+  const auto& update = parts_.updateBreadcrumb;
   if (project && breadcrumb_ && update && update(breadcrumb_, ChatBreadcrumbInputs{.project = *project})) return;
   core::widgets::KeptPlace keep(breadcrumbSlot_);
   if (breadcrumb_) {
@@ -489,7 +506,7 @@ void LLMChatPage::showBreadcrumb(const std::optional<ChatProject>& project) {
     breadcrumb_ = nullptr;
   }
   if (!project) return;
-  breadcrumb_ = factory(ChatBreadcrumbInputs{.project = *project}, breadcrumbSlot_);
+  breadcrumb_ = parts_.breadcrumb(ChatBreadcrumbInputs{.project = *project}, breadcrumbSlot_);
   breadcrumbSlot_->layout()->addWidget(breadcrumb_);
 }
 
@@ -552,14 +569,13 @@ void LLMChatPage::placeSidePanel() {
   columnAreaLayout_->removeWidget(column_);
   QPointer<LLMChatPage> self(this);
   if (kind == ChatSidePanel::files) {
-    auto factory = chatPageParts().filesPanel ? chatPageParts().filesPanel : ChatPageParts::defaults().filesPanel;
-    sidePanel_ = factory(ChatFilesPanelInputs{.onClose =
-                                                  [self] {
-                                                    if (self && self->scope())
-                                                      self->read(chatProjectFilesVisibleProvider.notifier()).setState(false);
-                                                  },
-                                              .compact = !beside},
-                         nullptr);
+    sidePanel_ = parts_.filesPanel(ChatFilesPanelInputs{.onClose =
+                                                        [self] {
+                                                          if (self && self->scope())
+                                                            self->read(chatProjectFilesVisibleProvider.notifier()).setState(false);
+                                                        },
+                                                    .compact = !beside},
+                                   nullptr);
   } else {
     sidePanel_ = new run_workspace::RunWorkspacePanel();
   }

@@ -6,6 +6,7 @@
 #include "core/state/state.h"
 #include "features/agent/domain/models/chat_project.h"
 #include "features/agent/workbench/presentation/chat_page/chat_page_layout.h"
+#include "features/agent/workbench/presentation/chat_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -51,12 +52,14 @@ void installRunWorkspaceOpeners();
 // The AI workbench: the task sidebar (docked or in a drawer), the toolbar, the conversation with
 // the composer, and one side panel (the session's files or the run workspace). It starts with the
 // prompt it was opened with, if any; its key is the router's page key, so each opening of "/llm"
-// is a page of its own.
+// is a page of its own. The toolbar, breadcrumb, sidebar and files panel come from the parts it
+// was made with; without any, the plain defaults.
 class LLMChatPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit LLMChatPage(std::optional<QString> prompt = std::nullopt, QString pageKey = {}, QWidget* parent = nullptr);
+  LLMChatPage(ChatPageParts parts, std::optional<QString> prompt, QString pageKey, QWidget* parent = nullptr);
   ~LLMChatPage() override;
 
   [[nodiscard]] const std::optional<QString>& prompt() const { return prompt_; }
@@ -99,6 +102,7 @@ class LLMChatPage final : public core::state::ConsumerWidget {
   void runFirstFrameLoads();
   QCoro::Task<> recoverAfterReconnect();
 
+  ChatPageParts parts_;  // each part filled in, with its default where it was given none
   std::optional<QString> prompt_;
   QString pageKey_;
   ChatDirectoryPicker picker_;

@@ -6,6 +6,7 @@
 #include "features/agent/domain/session/session_providers.h"
 #include "features/agent/workbench/presentation/chat_dialogs/thread_breadcrumb.h"
 #include "features/agent/workbench/presentation/chat_page/testing/chat_page_fixture.h"
+#include "features/agent/workbench/presentation/chat_page_factory.h"
 #include "features/agent/workbench/presentation/chat_page_parts.h"
 #include "features/agent/workbench/presentation/composer/chat_input.h"
 #include "features/agent/workbench/presentation/run_workspace/run_guidance_dialog.h"
@@ -24,6 +25,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace features::agent {
 namespace {
@@ -192,34 +195,31 @@ TEST(ChatPage, ARenameAndTheFilesPanelKeepTheBarsTheRowsAndTheDraft) {
   EXPECT_EQ(QApplication::focusWidget(), field.data());
 }
 
-// The toolbar and breadcrumb of the app in place of the plain ones, for one test.
-struct AppBars final {
-  ChatPageParts saved = chatPageParts();
-  AppBars() {
-    chatPageParts().toolbar = [](const ChatToolbarInputs& in, QWidget* parent) -> QWidget* {
-      auto* toolbar = new LLMChatToolbar(parent);
-      showToolbarInputs(*toolbar, in);
-      return toolbar;
-    };
-    chatPageParts().updateToolbar = updateToolbarPart;
-    chatPageParts().breadcrumb = [](const ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
-      auto* crumb = new ThreadBreadcrumb(parent);
-      crumb->setProject(in.project);
-      return crumb;
-    };
-    chatPageParts().updateBreadcrumb = updateBreadcrumbPart;
-  }
-  ~AppBars() { chatPageParts() = saved; }
-};
+// The toolbar and breadcrumb of the app in place of the plain ones.
+ChatPageParts appBars() {
+  ChatPageParts parts;
+  parts.toolbar = [](const ChatToolbarInputs& in, QWidget* parent) -> QWidget* {
+    auto* toolbar = new LLMChatToolbar(parent);
+    showToolbarInputs(*toolbar, in);
+    return toolbar;
+  };
+  parts.updateToolbar = updateToolbarPart;
+  parts.breadcrumb = [](const ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
+    auto* crumb = new ThreadBreadcrumb(parent);
+    crumb->setProject(in.project);
+    return crumb;
+  };
+  parts.updateBreadcrumb = updateBreadcrumbPart;
+  return parts;
+}
 
 TEST(ChatPage, TheAppBarsStayThroughARenameAThreadAndADockingChange) {
-  AppBars bars;
   ChatPageHarness h;
   run_workspace::testing::fillDemoRun(*h.data, h.session.clock.now());
   ChatProject project = projectNamed(QStringLiteral("p1"), QStringLiteral("Notes"));
   project.threadId = QStringLiteral("t1");
   h.seedProjects({project});
-  auto& page = h.open(1400, 900);
+  auto& page = h.open(1400, 900, std::nullopt, appBars());
   h.session.container.read(currentProjectProvider.notifier()).setProject(project);
   h.settle();
   QPointer<LLMChatToolbar> toolbar = h.host.findChild<LLMChatToolbar*>();
@@ -259,6 +259,33 @@ TEST(ChatPage, TheAppBarsStayThroughARenameAThreadAndADockingChange) {
   EXPECT_EQ(page.sidebarTrigger(), toolbar->findChild<QToolButton*>(QStringLiteral("llm_task_sidebar_toggle")));
   EXPECT_EQ(page.composer()->textField()->toPlainText(), QStringLiteral("half a sentence"));
   EXPECT_EQ(QApplication::focusWidget(), field.data());
+}
+
+// Two pages side by side, each made with its own toolbar and sidebar.
+TEST(ChatPage, EachPagePlacesThePartsItWasMadeWith) {
+  const auto marked = [](const QString& name) {
+    const auto label = [name](const char* part, QWidget* parent) -> QWidget* {
+      auto* widget = new QLabel(name, parent);
+      widget->setObjectName(name + QLatin1String(part));
+      return widget;
+    };
+    ChatPageParts parts;
+    parts.toolbar = [label](const ChatToolbarInputs&, QWidget* parent) { return label("_toolbar", parent); };
+    parts.taskSidebar = [label](const ChatTaskSidebarInputs&, QWidget* parent) { return label("_sidebar", parent); };
+    return parts;
+  };
+  ChatPageHarness h;
+  QWidget* first = &h.open(1400, 900, std::nullopt, marked(QStringLiteral("first")));
+  QWidget* second = makeChatPage(marked(QStringLiteral("second")), std::nullopt, QStringLiteral("page-2"), &h.host);
+  h.host.layout()->addWidget(second);
+  h.settle();
+  for (const auto& [page, own, other] : {std::tuple{first, "first", "second"}, std::tuple{second, "second", "first"}}) {
+    SCOPED_TRACE(own);
+    for (const char* part : {"_toolbar", "_sidebar"}) {
+      EXPECT_NE(page->findChild<QWidget*>(QLatin1String(own) + QLatin1String(part)), nullptr) << part;
+      EXPECT_EQ(page->findChild<QWidget*>(QLatin1String(other) + QLatin1String(part)), nullptr) << part;
+    }
+  }
 }
 
 TEST(ChatPage, GuideShowsUntilDismissedOrARunAppears) {

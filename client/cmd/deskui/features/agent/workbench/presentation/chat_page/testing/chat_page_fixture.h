@@ -135,8 +135,8 @@ struct ChatPageHarness {
     session.fakes.projects->pages = {pageOfProjects};
   }
 
-  LLMChatPage& open(int width, int height, std::optional<QString> prompt = std::nullopt) {
-    view = new LLMChatPage(std::move(prompt), QStringLiteral("page-1"), &host);
+  LLMChatPage& open(int width, int height, std::optional<QString> prompt = std::nullopt, ChatPageParts parts = {}) {
+    view = new LLMChatPage(std::move(parts), std::move(prompt), QStringLiteral("page-1"), &host);
     host.layout()->addWidget(view);
     host.resize(width, height);
     host.show();
