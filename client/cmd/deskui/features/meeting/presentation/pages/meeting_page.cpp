@@ -33,12 +33,7 @@ namespace features::meeting {
 
 namespace {
 
-MeetingSignInPromptFactory& signInPromptFactory() {
-  static MeetingSignInPromptFactory factory;
-  return factory;
-}
-
-// Without the composition root's prompt (tests): a plain line that says the same.
+// Without a prompt among the page's parts (tests): a plain line that says the same.
 QWidget* fallbackSignInPrompt(QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
@@ -58,9 +53,9 @@ int meetingStatusValue(const core::state::AsyncValue<QList<MeetingInfo>>& list, 
 
 }  // namespace
 
-void setMeetingSignInPromptFactory(MeetingSignInPromptFactory factory) { signInPromptFactory() = std::move(factory); }
+MeetingPage::MeetingPage(QWidget* parent) : MeetingPage(MeetingPageParts{}, parent) {}
 
-MeetingPage::MeetingPage(QWidget* parent) : ConsumerWidget(parent) {
+MeetingPage::MeetingPage(MeetingPageParts parts, QWidget* parent) : ConsumerWidget(parent), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("meeting_page"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -347,7 +342,7 @@ void MeetingPage::updateView() {
     if (!signedOut_ || signedOutName_ != featureName) {
       delete signedOut_;
       auto* holder = body_->parentWidget();
-      signedOut_ = signInPromptFactory() ? signInPromptFactory()(featureName, holder) : fallbackSignInPrompt(holder);
+      signedOut_ = parts_.signInPrompt ? parts_.signInPrompt(featureName, holder) : fallbackSignInPrompt(holder);
       signedOutName_ = featureName;
       body_->addWidget(signedOut_);
     }

@@ -6,6 +6,7 @@
 // block, a banner keeps the microphone closable.
 
 #include "core/state/consumer.h"
+#include "features/meeting/presentation/meeting_page_factory.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -35,15 +36,12 @@ class MeetingSummaryPanel;
 class RecordingControls;
 class UtteranceList;
 
-// The sign-in prompt of a page that needs an account, given by the composition root.
-using MeetingSignInPromptFactory = std::function<QWidget*(const QString& featureName, QWidget* parent)>;
-void setMeetingSignInPromptFactory(MeetingSignInPromptFactory factory);
-
 class MeetingPage final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit MeetingPage(QWidget* parent = nullptr);
+  explicit MeetingPage(MeetingPageParts parts, QWidget* parent = nullptr);
   ~MeetingPage() override;
 
   [[nodiscard]] UtteranceList* transcript() const { return transcript_; }
@@ -71,6 +69,7 @@ class MeetingPage final : public core::state::ConsumerWidget {
   void applySummary(const std::optional<QString>& selected, bool visible, bool autoGenerate);
   void setDrawerOpen(bool open);
 
+  MeetingPageParts parts_;
   QWidget* safety_ = nullptr;
   QLabel* safetyText_ = nullptr;
   QPushButton* emergencyStop_ = nullptr;

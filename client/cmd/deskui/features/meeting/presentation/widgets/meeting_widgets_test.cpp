@@ -11,6 +11,7 @@
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice/domain/voice_test_fakes.h"
+#include "features/meeting/presentation/meeting_page_factory.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "core/services/state_error.h"
@@ -53,6 +54,7 @@
 
 #include <ctime>
 #include <functional>
+#include <tuple>
 
 namespace features::meeting {
 namespace {
@@ -483,7 +485,7 @@ namespace {
 
 class MeetingPageTest : public ::testing::Test {
  protected:
-  void open(bool signedIn) {
+  void open(bool signedIn, MeetingPageParts parts = {}) {
     container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
         meetingAudioEndpointFactoryProvider.overrideWithValue(
@@ -495,7 +497,7 @@ class MeetingPageTest : public ::testing::Test {
     host->resize(1200, 800);
     new QVBoxLayout(host.get());
     core::state::attachScope(*host, *container);
-    page = new MeetingPage(host.get());
+    page = new MeetingPage(std::move(parts), host.get());
     host->layout()->addWidget(page);
     host->show();
     spin();
@@ -535,6 +537,30 @@ TEST_F(MeetingPageTest, ARunningRecordingStaysStoppableBehindTheSignInPrompt) {
   shown<QPushButton>(QStringLiteral("meeting_emergency_stop_button"))->click();
   ASSERT_TRUE(spinUntil([&] { return endpoint->closes > closes; }));
   EXPECT_TRUE(gateway->postprocessStarts.empty());  // an emergency stop starts no refinement
+}
+
+// Two pages signed out, each with the prompt it was made with.
+TEST_F(MeetingPageTest, EachPageShowsTheSignInPromptItWasMadeWith) {
+  const auto prompt = [](const QString& name) {
+    return MeetingPageParts{.signInPrompt = [name](const QString& featureName, QWidget* parent) -> QWidget* {
+      auto* label = new QLabel(featureName, parent);
+      label->setObjectName(name);
+      return label;
+    }};
+  };
+  open(false, prompt(QStringLiteral("first_prompt")));
+  auto* second = makeMeetingPage(prompt(QStringLiteral("second_prompt")), host.get());
+  host->layout()->addWidget(second);
+  spin();
+  for (const auto& [at, own, other] : {std::tuple<QWidget*, const char*, const char*>{page, "first_prompt", "second_prompt"},
+                                       {second, "second_prompt", "first_prompt"}}) {
+    SCOPED_TRACE(own);
+    auto* shownPrompt = at->findChild<QLabel*>(QLatin1String(own));
+    ASSERT_NE(shownPrompt, nullptr);
+    EXPECT_TRUE(shownPrompt->isVisibleTo(host.get()));
+    EXPECT_FALSE(shownPrompt->text().isEmpty());  // the feature's name
+    EXPECT_EQ(at->findChild<QLabel*>(QLatin1String(other)), nullptr);
+  }
 }
 
 TEST_F(MeetingPageTest, AnUnreachableNodeAgentBlocksThePageAndItsRetryListsAgain) {
