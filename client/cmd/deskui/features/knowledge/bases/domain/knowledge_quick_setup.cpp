@@ -8,11 +8,6 @@ using plugin_manager::InstalledPlugin;
 using plugin_manager::MarketPlugin;
 using plugin_manager::PluginRunStatus;
 
-KnowledgeEnginePluginsFactory& factorySlot() {
-  static KnowledgeEnginePluginsFactory factory;
-  return factory;
-}
-
 KnowledgeEngineSetupException unavailable() { return KnowledgeEngineSetupException(KnowledgeEngineSetupFailure::serviceUnavailable); }
 
 }  // namespace
@@ -26,13 +21,8 @@ QString knowledgeEnginePluginId(KnowledgeEngineCapability capability) {
   return QStringLiteral("image_ocr");
 }
 
-void setKnowledgeEnginePluginsFactory(KnowledgeEnginePluginsFactory factory) { factorySlot() = std::move(factory); }
-
 const core::state::Provider<std::shared_ptr<const KnowledgeEnginePlugins>> knowledgeEnginePluginsProvider(
-    [](core::state::Ref& ref) -> std::shared_ptr<const KnowledgeEnginePlugins> {
-      if (const auto& factory = factorySlot()) return std::make_shared<const KnowledgeEnginePlugins>(factory(ref));
-      return std::make_shared<const KnowledgeEnginePlugins>();
-    },
+    [](core::state::Ref&) { return std::make_shared<const KnowledgeEnginePlugins>(); },
     {.name = "knowledgeEnginePluginsProvider"});
 
 // Failures are answered, not raised: the dialog shows each in place of the step that failed.

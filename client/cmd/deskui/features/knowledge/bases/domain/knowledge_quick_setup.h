@@ -48,8 +48,9 @@ struct KnowledgeEngineSetupProgress final {
   bool operator==(const KnowledgeEngineSetupProgress&) const = default;
 };
 
-// What the preparation needs of the plugin manager; the app fills it in from that feature's
-// providers and operations. The default has no plugin service.
+// What the preparation needs of the plugin manager. The app gives it by overriding
+// knowledgeEnginePluginsProvider in its root scope with that feature's providers and operations;
+// the default has no plugin service.
 struct KnowledgeEnginePlugins final {
   std::function<QCoro::Task<QList<plugin_manager::MarketPlugin>>()> market;
   std::function<QCoro::Task<QList<plugin_manager::InstalledPlugin>>()> installed;
@@ -57,10 +58,6 @@ struct KnowledgeEnginePlugins final {
   // Automatic device preference, no GPU agreement.
   std::function<QCoro::Task<bool>(plugin_manager::MarketPlugin)> install;
 };
-
-using KnowledgeEnginePluginsFactory = std::function<KnowledgeEnginePlugins(core::state::Ref&)>;
-// Set once by the app before the knowledge base page opens.
-void setKnowledgeEnginePluginsFactory(KnowledgeEnginePluginsFactory factory);
 
 extern const core::state::Provider<std::shared_ptr<const KnowledgeEnginePlugins>> knowledgeEnginePluginsProvider;
 

@@ -3,6 +3,7 @@
 #include "features/knowledge/bases/domain/knowledge_quick_setup.h"
 
 #include "core/async/wait.h"
+#include "core/state/container.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,28 @@ TEST(KnowledgeQuickSetup, Failures) {
 
   // Without the plugin manager wired in there is no service.
   const auto none = core::async::blockingWait(prepareKnowledgeEngines(std::make_shared<const KnowledgeEnginePlugins>(), {}));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->failure(), KnowledgeEngineSetupFailure::serviceUnavailable);
+}
+
+// The engines come from the scope: each prepares through the plugin service it was given, and a
+// scope given none has none.
+TEST(KnowledgeQuickSetup, EachScopePreparesThroughItsOwnPlugins) {
+  Plugins first;
+  Plugins second;
+  first.market = second.market = {offered("text_embedding", false), offered("analysis", false), offered("image_ocr", true)};
+  core::state::ProviderContainer plain;
+  core::state::ProviderContainer firstScope({knowledgeEnginePluginsProvider.overrideWithValue(first.access())});
+  core::state::ProviderContainer secondScope({knowledgeEnginePluginsProvider.overrideWithValue(second.access())});
+  const auto prepareIn = [](core::state::ProviderContainer& scope) {
+    return core::async::blockingWait(prepareKnowledgeEngines(scope.read(knowledgeEnginePluginsProvider), {}));
+  };
+  EXPECT_FALSE(prepareIn(firstScope));
+  EXPECT_EQ(first.calls, (QStringList{"install text_embedding", "install analysis", "start image_ocr"}));
+  EXPECT_TRUE(second.calls.isEmpty());
+  EXPECT_FALSE(prepareIn(secondScope));
+  EXPECT_EQ(second.calls, first.calls);
+  const auto none = prepareIn(plain);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->failure(), KnowledgeEngineSetupFailure::serviceUnavailable);
 }
