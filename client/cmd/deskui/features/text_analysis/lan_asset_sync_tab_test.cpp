@@ -52,10 +52,8 @@ struct GuideAsk final {
 class AssetSyncTabGuide : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = textAnalysisParts();
     gateway->config.enabled = true;
     gateway->config.shareAnalysisAssetSync = true;
-    auto& parts = textAnalysisParts();
     parts.lanSetupPrompt = [this](const LanSetupPromptInputs& inputs, QWidget*) -> QWidget* {
       guideHasPassword = inputs.hasPassword;
       onAction = inputs.onAction;
@@ -64,9 +62,8 @@ class AssetSyncTabGuide : public ::testing::Test {
     parts.askLanPassword = [this](QWidget* context, bool hasPassword) { return answerAsk(context, hasPassword); };
     core::state::attachScope(host, container);
   }
-  void TearDown() override { textAnalysisParts() = saved_; }
 
-  // A member coroutine: its frame holds the fixture, not the closure stored in the parts table.
+  // A member coroutine: its frame holds the fixture, not the closure the tab was given.
   QCoro::Task<std::optional<QString>> answerAsk(QWidget* context, bool hasPassword) {
     asks.append(GuideAsk{context, hasPassword});
     if (hold) {
@@ -87,7 +84,7 @@ class AssetSyncTabGuide : public ::testing::Test {
   void showTab() {
     guideHasPassword = true;
     onAction = nullptr;
-    tab = new LanAnalysisAssetSyncTab(&host);
+    tab = new LanAnalysisAssetSyncTab(parts, &host);
     host.resize(900, 700);
     tab->resize(900, 700);
     host.show();
@@ -107,15 +104,13 @@ class AssetSyncTabGuide : public ::testing::Test {
       analysisAssetSyncPeersProvider.overrideWithValue(QList<features::lan_sharing::LanPeerInfo>{}),
       core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
   QWidget host;
+  LanAssetSyncParts parts;
   QPointer<LanAnalysisAssetSyncTab> tab;
   std::function<void(const QString&)> onAction;
   bool guideHasPassword = true;
   QList<GuideAsk> asks;
   std::optional<QString> answer;
   std::shared_ptr<core::async::Completer<void>> hold;
-
- private:
-  TextAnalysisParts saved_;
 };
 
 TEST_F(AssetSyncTabGuide, SetPasswordSendsOnlyAGivenPassword) {

@@ -16,7 +16,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/state.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
-#include "features/text_analysis/presentation/text_analysis_parts.h"
 #include "testing/scripted_node_agent.h"
 
 namespace features::text_analysis {
@@ -83,12 +82,13 @@ TEST(AnalysisAssetViews, EventsReadTheirErrorsFallbacksAndProgress) {
 
 class AssetSyncWire : public deskui_testing::ScriptedNodeAgentTest {
  protected:
-  void startWith(const QJsonObject& methods) {
+  void startWith(const QJsonObject& methods, std::vector<core::state::Override> extra = {}) {
     startAgent(methods);
     service = std::make_unique<LanAnalysisAssetSyncService>(*connector);
-    container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
-        lanAnalysisAssetSyncServiceProvider.overrideWithValue(static_cast<LanAnalysisAssetSyncClient*>(service.get())),
-        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())});
+    extra.push_back(
+        lanAnalysisAssetSyncServiceProvider.overrideWithValue(static_cast<LanAnalysisAssetSyncClient*>(service.get())));
+    extra.push_back(core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>()));
+    container = std::make_unique<core::state::ProviderContainer>(std::move(extra));
     subscription = container->listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
       if (e) {
         feedback.append(e->message);
@@ -133,19 +133,20 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
     }
     return QJsonObject{{"delayMs", delay}, {"message", message}};
   };
+  int refreshed = 0;
+  const AnalysisVocabularyRefresh refresh = [&refreshed](core::state::ProviderContainer&, const QString& language,
+                                                          const QString& space) {
+    EXPECT_EQ(language, QStringLiteral("zh"));
+    EXPECT_EQ(space, QStringLiteral("public"));
+    ++refreshed;
+  };
   startWith({{syncMethod("SyncAnalysisAssetsWithPeers"),
               QJsonArray{QJsonObject{{"stream", QJsonArray{event("ANALYSIS_SYNC_EVENT_TYPE_STARTED", 10),
                                                             event("ANALYSIS_SYNC_EVENT_TYPE_ERROR", 10, true),
                                                             event("ANALYSIS_SYNC_EVENT_TYPE_ERROR", 10, true),
                                                             event("ANALYSIS_SYNC_EVENT_TYPE_FINISHED", 10)}}}}},
-             {syncMethod("DiffAnalysisAssetsWithPeer"), QJsonArray{QJsonObject{{"response", QJsonObject{}}}}}});
-  int refreshed = 0;
-  textAnalysisParts().refreshVocabulary = [&refreshed](core::state::ProviderContainer&, const QString& language,
-                                                       const QString& space) {
-    EXPECT_EQ(language, QStringLiteral("zh"));
-    EXPECT_EQ(space, QStringLiteral("public"));
-    ++refreshed;
-  };
+             {syncMethod("DiffAnalysisAssetsWithPeer"), QJsonArray{QJsonObject{{"response", QJsonObject{}}}}}},
+            {analysisVocabularyRefreshProvider.overrideWithValue(refresh)});
   container->read(selectedAnalysisAssetSyncPeerProvider.notifier()).setState(QStringLiteral("peer-1"));
   const LanAnalysisAssetSyncDiffQuery query{QStringLiteral("peer-1"), QStringLiteral("public"), QStringLiteral("zh"),
                                             AnalysisAssetSyncScope::dictionaries};
@@ -154,7 +155,6 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
   states.clear();
   core::async::blockingWait(operation().syncPeers(QStringLiteral("zh"), {QStringLiteral("peer-1")},
                                                   AnalysisAssetSyncScope::dictionaries, QStringLiteral("public")));
-  textAnalysisParts().refreshVocabulary = nullptr;
   // Busy, then one state per event, the errors carrying their message, then idle with the policy kept.
   // The two equal error events make one state.
   ASSERT_GE(states.size(), 5);

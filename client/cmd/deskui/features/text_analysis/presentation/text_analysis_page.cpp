@@ -33,6 +33,10 @@ QString textAnalysisInitialTabName(TextAnalysisInitialTab tab) {
 }
 
 TextAnalysisPage::TextAnalysisPage(TextAnalysisInitialTab initialTab, std::optional<QString> reviewId, QWidget* parent)
+    : TextAnalysisPage(TextAnalysisParts{}, initialTab, std::move(reviewId), parent) {}
+
+TextAnalysisPage::TextAnalysisPage(const TextAnalysisParts& parts, TextAnalysisInitialTab initialTab,
+                                   std::optional<QString> reviewId, QWidget* parent)
     : QWidget(parent), initialTab_(initialTab), reviewId_(std::move(reviewId)) {
   setObjectName(QStringLiteral("text_analysis_page"));
   auto* column = new QVBoxLayout(this);
@@ -61,7 +65,6 @@ TextAnalysisPage::TextAnalysisPage(TextAnalysisInitialTab initialTab, std::optio
 
   tabs_ = new core::widgets::LazyTabView(this);
   tabs_->setObjectName(QStringLiteral("text_analysis_tabs"));
-  const auto& parts = textAnalysisParts();
   tabs_->addTab(QString(), [resources = parts.resourcesTab]() -> QWidget* {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -89,7 +92,7 @@ TextAnalysisPage::TextAnalysisPage(TextAnalysisInitialTab initialTab, std::optio
                                                   .descriptionKey = QStringLiteral("text_analysis.placeholder.classifier"),
                                                   .descriptionFallback = QStringLiteral("训练并使用文本分类器，为文本自动标注类别。")});
   });
-  tabs_->addTab(QString(), [] { return new LanAnalysisAssetSyncTab; });
+  tabs_->addTab(QString(), [assetSync = parts.assetSync] { return new LanAnalysisAssetSyncTab(assetSync); });
   tabs_->tabBar()->setTabData(2, QStringLiteral("text_analysis_asset_sync_tab"));
   column->addWidget(tabs_, 1);
   if (initialTab_ == TextAnalysisInitialTab::classifier) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the text analysis page takes from other features, put in place by the composition root
-// (app/): the language resources tab and the classifier tab, the listener that turns dictionary
-// outcomes into app-wide messages, the LAN set-up prompt and password dialog, the working language
-// of the language resources and the refresh of their vocabulary lists. Unset parts leave the page
-// working without them.
+// What the text analysis page takes from other features, given by its opener (the composition
+// root, app/) when it makes the page: the language resources tab and the classifier tab, the
+// listener that turns dictionary outcomes into app-wide messages, and for the asset sync tab the
+// LAN set-up prompt and password dialog and the working language of the language resources.
+// Unset parts leave the page working without them.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -27,20 +27,20 @@ struct LanSetupPromptInputs final {
   std::function<void(const QString& action)> onAction;
 };
 
+// What the asset sync tab takes.
+struct LanAssetSyncParts final {
+  std::function<QWidget*(const LanSetupPromptInputs& inputs, QWidget* parent)> lanSetupPrompt;
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, bool hasPassword)> askLanPassword;
+  // The language chosen on the language resources tab ("zh" without one).
+  const core::state::StateProvider<QString>* selectedLanguage = nullptr;
+};
+
 struct TextAnalysisParts final {
   std::function<QWidget*(QWidget* parent)> resourcesTab;
   std::function<QWidget*(const std::optional<QString>& reviewId, QWidget* parent)> classifierTab;
   // An invisible widget that lives with the page and shows every dictionary outcome once.
   std::function<QWidget*(QWidget* parent)> operationFeedback;
-  std::function<QWidget*(const LanSetupPromptInputs& inputs, QWidget* parent)> lanSetupPrompt;
-  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, bool hasPassword)> askLanPassword;
-  // The language chosen on the language resources tab ("zh" without one).
-  const core::state::StateProvider<QString>* selectedLanguage = nullptr;
-  // Invalidates the dictionary, stopword and synonym lists of a language and space.
-  std::function<void(core::state::ProviderContainer& container, const QString& language, const QString& spaceId)>
-      refreshVocabulary;
+  LanAssetSyncParts assetSync;
 };
-
-[[nodiscard]] TextAnalysisParts& textAnalysisParts();
 
 }  // namespace features::text_analysis

@@ -5,7 +5,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "features/lan/domain/lan_peers_providers.h"
-#include "features/text_analysis/presentation/text_analysis_parts.h"
 
 namespace features::text_analysis {
 
@@ -22,11 +21,6 @@ class AssetSyncNotAccepted final : public std::runtime_error {
 QString assetSyncFailureText(const std::exception_ptr& failure) { return core::services::publicErrorMessage(failure); }
 
 }  // namespace
-
-TextAnalysisParts& textAnalysisParts() {
-  static TextAnalysisParts parts;
-  return parts;
-}
 
 QString analysisSyncSpaceId(const QString& activeSpaceId) {
   const QString trimmed = activeSpaceId.trimmed();
@@ -99,7 +93,7 @@ void LanAnalysisAssetSyncOperationNotifier::refreshAfterChange(const QString& la
                                                                AnalysisAssetSyncScope scope, const QString& spaceId) {
   auto& container = ref().container();
   container.invalidate(lanAnalysisAssetSyncDiffProvider({peerId, spaceId, language, scope}));
-  if (const auto& refresh = textAnalysisParts().refreshVocabulary) {
+  if (const auto refresh = ref().read(analysisVocabularyRefreshProvider)) {
     refresh(container, language, spaceId);
   }
 }
@@ -198,6 +192,9 @@ namespace features::text_analysis {
 const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider(
     [](core::state::Ref&) -> LanAnalysisAssetSyncClient* { return &LanAnalysisAssetSyncService::instance(); },
     {.name = "lanAnalysisAssetSyncServiceProvider"});
+
+const core::state::Provider<AnalysisVocabularyRefresh> analysisVocabularyRefreshProvider(
+    [](core::state::Ref&) { return AnalysisVocabularyRefresh(); }, {.name = "analysisVocabularyRefreshProvider"});
 
 const core::state::StateProvider<QString> analysisAssetSyncPeerSearchProvider(
     [](core::state::Ref&) { return QString(); }, {.name = "analysisAssetSyncPeerSearchProvider", .autoDispose = true});

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <functional>
 #include <optional>
 
 #include "core/state/state.h"
@@ -15,6 +16,13 @@
 namespace features::text_analysis {
 
 extern const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider;
+
+// Invalidates the dictionary, stopword and synonym lists of a language and space once a pull or
+// sync changed them. The lists belong to another feature: the app overrides this in its root
+// scope; the default does nothing.
+using AnalysisVocabularyRefresh =
+    std::function<void(core::state::ProviderContainer& container, const QString& language, const QString& spaceId)>;
+extern const core::state::Provider<AnalysisVocabularyRefresh> analysisVocabularyRefreshProvider;
 
 struct LanAnalysisAssetSyncDiffQuery final {
   QString peerId;

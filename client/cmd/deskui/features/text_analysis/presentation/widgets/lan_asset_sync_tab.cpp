@@ -27,7 +27,6 @@
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/domain/config/lan_share_config.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
-#include "features/text_analysis/presentation/text_analysis_parts.h"
 
 namespace features::text_analysis {
 
@@ -516,7 +515,8 @@ QWidget* LanAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView& diff, c
   return box;
 }
 
-LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(QWidget* parent) : ConsumerWidget(parent) {
+LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(LanAssetSyncParts parts, QWidget* parent)
+    : ConsumerWidget(parent), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("text_analysis_asset_sync_tab"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
@@ -558,16 +558,18 @@ void LanAnalysisAssetSyncTab::runPromptAction(const QString& action, bool hasPas
   } else if (action == QLatin1String("enable_asset_sync")) {
     auto task = lan.toggle(QStringLiteral("share_analysis_asset_sync"), true);
     (void)task;
-  } else if (action == QLatin1String("set_password") && textAnalysisParts().askLanPassword) {
+  } else if (action == QLatin1String("set_password") && parts_.askLanPassword) {
     QPointer<LanAnalysisAssetSyncTab> self(this);
-    auto ask = [](QPointer<LanAnalysisAssetSyncTab> self, bool hasPassword) -> QCoro::Task<> {
-      const auto password = co_await textAnalysisParts().askLanPassword(self, hasPassword);
+    // The dialog is the coroutine's own copy: the tab may go while it is open.
+    auto ask = [](QPointer<LanAnalysisAssetSyncTab> self, bool hasPassword,
+                  decltype(LanAssetSyncParts::askLanPassword) askPassword) -> QCoro::Task<> {
+      const auto password = co_await askPassword(self, hasPassword);
       if (!self || !password || password->isEmpty() || self->scope() == nullptr) {
         co_return;
       }
       co_await self->scope()->read(features::lan::lanShareConfigProvider.notifier()).setPassword(*password);
     };
-    auto task = ask(self, hasPassword);
+    auto task = ask(self, hasPassword, parts_.askLanPassword);
     (void)task;
   }
 }
@@ -609,7 +611,7 @@ QWidget* LanAnalysisAssetSyncTab::buildPeerColumn(const QList<LanPeerInfo>& elig
   }
   search_->setVisible(!eligible.isEmpty());
   column->addWidget(core::widgets::pageDivider(box));
-  if (const auto& prompt = textAnalysisParts().lanSetupPrompt) {
+  if (const auto& prompt = parts_.lanSetupPrompt) {
     QPointer<LanAnalysisAssetSyncTab> self(this);
     if (auto* guide = prompt({hasPassword, lanEnabled, capability,
                               syncText(this, "text_analysis.asset_sync.feature_name", "分析资产同步"),
@@ -696,7 +698,7 @@ void LanAnalysisAssetSyncTab::updateView() {
   const QString search = watch(analysisAssetSyncPeerSearchProvider);
   const auto stored = watch(selectedAnalysisAssetSyncPeerProvider);
   const QString spaceId = analysisSyncSpaceId(watch(features::identity::activeSpaceIdProvider));
-  const auto* languageProvider = textAnalysisParts().selectedLanguage;
+  const auto* languageProvider = parts_.selectedLanguage;
   const QString language = languageProvider != nullptr ? watch(*languageProvider) : QStringLiteral("zh");
   const auto peer = resolveAnalysisAssetSyncPeer(eligible, stored);
   if (peer && peer->peerId != stored) {

@@ -9,6 +9,7 @@
 #include "core/state/consumer.h"
 #include "features/lan/domain/lan_peer_models.h"
 #include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
+#include "features/text_analysis/presentation/text_analysis_parts.h"
 
 class QBoxLayout;
 class QLineEdit;
@@ -41,7 +42,9 @@ class LanAnalysisAssetSyncTab final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
-  explicit LanAnalysisAssetSyncTab(QWidget* parent = nullptr);
+  // Without a set-up prompt, password dialog or language among the parts: no guide, no password
+  // asked, and the "zh" resources.
+  explicit LanAnalysisAssetSyncTab(LanAssetSyncParts parts = {}, QWidget* parent = nullptr);
   [[nodiscard]] LanAssetSyncDetailPanel* detailPanel() const { return detail_; }
 
  protected:
@@ -54,6 +57,7 @@ class LanAnalysisAssetSyncTab final : public core::state::ConsumerWidget {
                            const QString& selectedId, bool hasPassword, bool lanEnabled, bool capability);
   void runPromptAction(const QString& action, bool hasPassword);
 
+  LanAssetSyncParts parts_;
   QWidget* body_ = nullptr;
   QWidget* peerColumn_ = nullptr;
   LanAssetSyncDetailPanel* detail_ = nullptr;
