@@ -29,19 +29,20 @@
 #include "features/knowledge/bases/presentation/knowledge_index_page.h"
 #include "features/lan/presentation/lan_routes.h"
 #include "features/lan/presentation/pages/peers/lan_peers_page.h"
-#include "features/agent/workbench/presentation/llm_chat_page.h"
+#include "features/agent/workbench/presentation/chat_page_factory.h"
 #include "features/agent/workbench/presentation/settings/connector_settings_page.h"
 #include "features/agent/workbench/presentation/settings/lifecycle_hook_settings_page.h"
 #include "features/agent/workbench/presentation/settings/mcp/mcp_settings_page.h"
 #include "features/agent/workbench/presentation/settings/providers/model_provider_settings_page.h"
 #include "features/agent/workbench/presentation/settings/remote_control_settings_page.h"
-#include "features/meeting/presentation/pages/meeting_page.h"
+#include "features/meeting/presentation/meeting_page_factory.h"
 #include "features/plugins/presentation/plugin_manager_page.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_market_page.h"
 #include "features/plugins/presentation/plugin_settings_page.h"
 #include "features/knowledge/search/presentation/search_page.h"
+#include "features/text_analysis/presentation/text_analysis_page_factory.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
@@ -174,19 +175,21 @@ QWidget* placeholderFor(const AppRouteEntry& entry) {
 
 // The meeting page shows the account's sign-in prompt in its own body, so that a running
 // recording stays stoppable above it.
-void wireMeetingSignIn() {
-  features::meeting::setMeetingSignInPromptFactory([](const QString& featureName, QWidget* parent) -> QWidget* {
+features::meeting::MeetingPageParts meetingPageParts() {
+  return {.signInPrompt = [](const QString& featureName, QWidget* parent) -> QWidget* {
     return new features::auth::AuthRequiredWidget(featureName, new QWidget, parent);
-  });
+  }};
 }
 
 // The knowledge base quick set-up prepares its engines through the plugin manager's catalogue
 // and operations; the two features meet only here.
-void wireKnowledgeEngines() {
+core::state::Override knowledgeEngines() {
   namespace pm = features::plugin_manager;
-  features::knowledge_base::setKnowledgeEnginePluginsFactory([](core::state::Ref& ref) {
+  namespace kb = features::knowledge_base;
+  using Plugins = std::shared_ptr<const kb::KnowledgeEnginePlugins>;
+  return kb::knowledgeEnginePluginsProvider.overrideWith([](core::state::Ref& ref) -> Plugins {
     core::state::Ref owner = ref;
-    features::knowledge_base::KnowledgeEnginePlugins plugins;
+    kb::KnowledgeEnginePlugins plugins;
     plugins.market = [owner]() mutable { return owner.read(pm::marketPluginsProvider.future()); };
     plugins.installed = [owner]() mutable { return owner.read(pm::installedPluginsProvider.future()); };
     plugins.start = [owner](QString id) mutable {
@@ -196,7 +199,7 @@ void wireKnowledgeEngines() {
       return owner.read(pm::pluginOperationProvider.notifier())
           .installMarketPluginWithConfirmation(std::move(plugin), pm::PluginDevicePreference::automatic, std::nullopt);
     };
-    return plugins;
+    return std::make_shared<const kb::KnowledgeEnginePlugins>(std::move(plugins));
   });
 }
 
@@ -284,15 +287,10 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
                                     {{QStringLiteral("id"), id}});
        }},
       {QStringLiteral("llm"),
-       [](const RouteState& state) -> QWidget* {
-         installChatPageParts();
-         return new features::agent::LLMChatPage(llmPromptArgument(state), state.pageKey);
+       [parts = chatPageParts()](const RouteState& state) -> QWidget* {
+         return features::agent::makeChatPage(parts, llmPromptArgument(state), state.pageKey);
        }},
-      {QStringLiteral("knowledge-base"),
-       [](const RouteState&) -> QWidget* {
-         wireKnowledgeEngines();
-         return new features::knowledge_base::KnowledgeIndexPage;
-       }},
+      {QStringLiteral("knowledge-base"), plainPage<features::knowledge_base::KnowledgeIndexPage>()},
       {QStringLiteral("task-monitor"),
        [](const RouteState& state) -> QWidget* {
          const auto args = taskMonitorArguments(state);
@@ -302,21 +300,16 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
        [](const RouteState&) -> QWidget* { return new features::task_monitor::TaskMonitorPage(std::nullopt, 0); }},
       {QStringLiteral("lan-sharing"), plainPage<features::lan_sharing::LanPeersPage>()},
       {QStringLiteral("meeting"),
-       [](const RouteState&) -> QWidget* {
-         wireMeetingSignIn();
-         return new features::meeting::MeetingPage;
-       }},
+       [parts = meetingPageParts()](const RouteState&) -> QWidget* { return features::meeting::makeMeetingPage(parts); }},
       {QStringLiteral("voice-production"), plainPage<features::voice_production::VoiceProductionPage>()},
       {QStringLiteral("translation"), plainPage<features::translation::TranslationPage>()},
       {QStringLiteral("text-analysis"),
-       [](const RouteState& state) -> QWidget* {
-         installTextAnalysisParts();
-         return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::resources, textAnalysisReviewArgument(state));
+       [parts = textAnalysisParts()](const RouteState& state) -> QWidget* {
+         return ta::makeTextAnalysisPage(parts, ta::TextAnalysisInitialTab::resources, textAnalysisReviewArgument(state));
        }},
       {QStringLiteral("classifier"),
-       [](const RouteState& state) -> QWidget* {
-         installTextAnalysisParts();
-         return new ta::TextAnalysisPage(ta::TextAnalysisInitialTab::classifier, textAnalysisReviewArgument(state));
+       [parts = textAnalysisParts()](const RouteState& state) -> QWidget* {
+         return ta::makeTextAnalysisPage(parts, ta::TextAnalysisInitialTab::classifier, textAnalysisReviewArgument(state));
        }},
       {QStringLiteral("environment"), plainPage<features::environment::EnvironmentPage>()},
       {QStringLiteral("env-gpu"), plainPage<features::environment::GpuEnvPage>()},
@@ -391,6 +384,8 @@ std::map<QString, core::router::PageBuilder> tablePages(const std::shared_ptr<QP
 }
 
 }  // namespace
+
+std::vector<core::state::Override> routePageOverrides() { return {knowledgeEngines(), textAnalysisVocabularyRefresh()}; }
 
 core::router::RouterConfig buildAppRouterConfig(const AppRouterDependencies& dependencies,
                                                 std::shared_ptr<QPointer<core::router::Router>> routerCell) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/router/route.h"
+#include "core/state/container.h"
 // router.h keeps QPointers of these types; they must be complete where it is included.
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
@@ -62,6 +63,10 @@ struct AppRouterDependencies final {
   // Replaces the page of a route, by route name (the home page, tests); the others open their own page.
   std::map<QString, core::router::PageBuilder> pages;
 };
+
+// What the pages of the table read from the root scope of the program: the knowledge base's
+// engines through the plugin manager, the language resources an asset sync refreshes.
+[[nodiscard]] std::vector<core::state::Override> routePageOverrides();
 
 // The route table, the guard as redirect and the not-found page, for one router. The
 // not-found page's "Back to Home" goes through routerCell once the router exists.

@@ -4,7 +4,6 @@
 #include "core/router/router.h"
 #include "core/state/consumer.h"
 #include "features/agent/domain/session/project_providers.h"
-#include "features/agent/workbench/presentation/chat_page_parts.h"
 #include "features/agent/workbench/presentation/chat_dialogs/thread_breadcrumb.h"
 #include "features/agent/workbench/presentation/project_files/chat_project_files.h"
 #include "features/agent/workbench/presentation/project_list/project_list.h"
@@ -53,7 +52,7 @@ class TaskSidebar final : public core::state::ConsumerWidget {
   features::agent::TaskSidebarHeader* header_ = nullptr;
 };
 
-
+namespace agent = features::agent;
 
 core::router::Router* routerOf(const QWidget* context) {
   for (const QWidget* at = context; at != nullptr; at = at->parentWidget()) {
@@ -95,26 +94,24 @@ QWidget* makeToolbar(const agent::ChatToolbarInputs& in, QWidget* parent) {
 
 }  // namespace
 
-void installChatPageParts() {
-  static const bool installed = [] {
-    features::agent::chatPageParts().toolbar = makeToolbar;
-    // A rename or a change of docking reaches the same toolbar and breadcrumb.
-    features::agent::chatPageParts().updateToolbar = agent::updateToolbarPart;
-    features::agent::chatPageParts().updateBreadcrumb = agent::updateBreadcrumbPart;
-    features::agent::chatPageParts().breadcrumb = [](const agent::ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
-      auto* crumb = new agent::ThreadBreadcrumb(parent);
-      crumb->setProject(in.project);
-      return crumb;
-    };
-    features::agent::chatPageParts().filesPanel = [](const agent::ChatFilesPanelInputs& in, QWidget* parent) -> QWidget* {
-      return new agent::ChatProjectFilesPanel(in.compact, in.onClose, parent);
-    };
-    features::agent::chatPageParts().taskSidebar = [](const features::agent::ChatTaskSidebarInputs& in, QWidget* parent) -> QWidget* {
-      return new TaskSidebar(in, parent);
-    };
-    return true;
-  }();
-  (void)installed;
+features::agent::ChatPageParts chatPageParts() {
+  features::agent::ChatPageParts parts;
+  parts.toolbar = makeToolbar;
+  // A rename or a change of docking reaches the same toolbar and breadcrumb.
+  parts.updateToolbar = agent::updateToolbarPart;
+  parts.updateBreadcrumb = agent::updateBreadcrumbPart;
+  parts.breadcrumb = [](const agent::ChatBreadcrumbInputs& in, QWidget* parent) -> QWidget* {
+    auto* crumb = new agent::ThreadBreadcrumb(parent);
+    crumb->setProject(in.project);
+    return crumb;
+  };
+  parts.filesPanel = [](const agent::ChatFilesPanelInputs& in, QWidget* parent) -> QWidget* {
+    return new agent::ChatProjectFilesPanel(in.compact, in.onClose, parent);
+  };
+  parts.taskSidebar = [](const features::agent::ChatTaskSidebarInputs& in, QWidget* parent) -> QWidget* {
+    return new TaskSidebar(in, parent);
+  };
+  return parts;
 }
 
 }  // namespace app

@@ -17,7 +17,8 @@ namespace app {
 [[nodiscard]] bool currentSignedIn(core::state::ProviderContainer& scope);
 
 // The root scope's overrides: the account waits for storage set-up and is asked through the node
-// agent, the identity scope follows it, and the settings page signs in through the one dialog.
+// agent, the identity scope follows it, the settings page signs in through the one dialog, and the
+// route table's pages find what they take from other features (routePageOverrides).
 [[nodiscard]] std::vector<core::state::Override> rootScopeOverrides();
 
 // The guard's questions, asked of the scope's providers when the redirect runs.

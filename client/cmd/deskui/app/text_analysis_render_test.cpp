@@ -32,7 +32,7 @@
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_management_tab.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
-#include "features/text_analysis/presentation/text_analysis_page.h"
+#include "features/text_analysis/presentation/text_analysis_page_factory.h"
 #include "testing/render_gallery.h"
 
 namespace app {
@@ -102,7 +102,6 @@ class TextAnalysisRender : public ::testing::Test {
     qputenv("HOME", home->path().toLocal8Bit());
     connector = &core::connection::NodeAgentConnector::instance();
     core::async::blockingWait(connector->initialize());
-    installTextAnalysisParts();
   }
   static void TearDownTestSuite() {
     delete agent;
@@ -120,6 +119,7 @@ class TextAnalysisRender : public ::testing::Test {
         features::auth::authStatusProvider.overrideWithValue(features::auth::AuthStatus{true, QStringLiteral("u1"), {}, {}}),
         features::identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table)),
+        textAnalysisVocabularyRefresh(),
     });
     QLocale::setDefault(look.locale);
     RenderPanel host(deskui_testing::RenderFill::contentPanel);
@@ -128,7 +128,8 @@ class TextAnalysisRender : public ::testing::Test {
     auto* column = new QVBoxLayout(&host);
     column->setContentsMargins(0, 0, 0, 0);
     core::state::attachScope(host, *scope);
-    auto* page = new features::text_analysis::TextAnalysisPage(tab, std::move(review), &host);
+    auto* page = static_cast<features::text_analysis::TextAnalysisPage*>(
+        features::text_analysis::makeTextAnalysisPage(textAnalysisParts(), tab, std::move(review), &host));
     column->addWidget(page);
     host.show();
     deskui_testing::runEventsFor(900);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/state/container.h"
+#include "features/text_analysis/presentation/text_analysis_parts.h"
+
 namespace app {
 
-// Puts the plugin manager's language resources tab, the classifier and the LAN set-up pieces into
-// the text analysis page's parts; once per process.
-void installTextAnalysisParts();
+// The text analysis page's parts in the program: the plugin manager's language resources tab, the
+// classifier and the LAN set-up pieces.
+[[nodiscard]] features::text_analysis::TextAnalysisParts textAnalysisParts();
+
+// For the root scope: an asset sync refreshes the language resources' lists it changed.
+[[nodiscard]] core::state::Override textAnalysisVocabularyRefresh();
 
 }  // namespace app
