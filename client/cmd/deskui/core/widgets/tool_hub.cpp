@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace core::widgets {
 
 ToolHub::ToolHub(ToolHubFrame frame, QWidget* parent) : QWidget(parent), frame_(std::move(frame)) {
@@ -113,9 +115,10 @@ bool ToolHub::sameStructure(const ToolHubCatalog& catalog) const {
 }
 
 void ToolHub::buildSections(const ToolHubCatalog& catalog) {
+  // A tool that stays keeps its card: the new section takes it over before the old one goes.
+  const QHash<QString, ToolCard*> kept = std::exchange(cards_, {});
   structure_.clear();
   views_.clear();
-  cards_.clear();
   for (qsizetype i = 0; i < catalog.categories.size(); ++i) {
     const ToolHubCategory& category = catalog.categories[i];
     if (i > 0) sections_->addSpacing(32);  // stays when the section before it is hidden
@@ -123,8 +126,11 @@ void ToolHub::buildSections(const ToolHubCatalog& catalog) {
     QList<QWidget*> cards;
     for (const ToolHubTool& tool : category.tools) {
       const QString key = tool.key;
-      auto* card = new ToolCard(tool.icon, tool.title, tool.description, [this, key] { emit toolActivated(key); },
-                                tool.badge, frame_.cardWidth);
+      ToolCard* card = cards_.contains(key) ? nullptr : kept.value(key);
+      if (card == nullptr) {
+        card = new ToolCard(tool.icon, tool.title, tool.description, [this, key] { emit toolActivated(key); },
+                            tool.badge, frame_.cardWidth);
+      }
       showTool(*card, tool);
       cards_.insert(key, card);
       cards.append(card);

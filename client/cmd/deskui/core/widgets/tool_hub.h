@@ -2,8 +2,9 @@
 
 // A tool hub page's body: a header, an optional search field and the catalogue's categories as
 // sections of tool cards. The catalogue is data; a new catalogue (a new language, a new theme's
-// accents, a new badge) sets texts and colours on the cards and sections already shown, and
-// only a change of which categories or tools exist builds the sections again, keeping the place.
+// accents, a new badge) sets texts and colours on the cards and sections already shown. Only a
+// change of which categories or tools exist builds the sections again, keeping the place; the
+// tools that stay keep their cards.
 
 #include "core/theme/hct.h"
 

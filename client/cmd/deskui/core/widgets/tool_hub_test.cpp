@@ -119,16 +119,26 @@ TEST_F(ToolHubTest, ANewCatalogueSetsItsTextsOnTheSameCardsKeepingFocus) {
   EXPECT_TRUE(shownKeys().isEmpty());
 }
 
-TEST_F(ToolHubTest, ANewToolBuildsTheSectionsAgainWithACardForIt) {
+TEST_F(ToolHubTest, ANewToolGetsACardWhileTheOthersKeepTheirsAndTheFocus) {
+  QPointer<ToolCard> diff = hub->card("diff");
+  QPointer<ToolCard> merge = hub->card("merge");
+  diff->setFocus();
   ToolHubCatalog next = sampleCatalog();
   next.categories[1].tools.append({QStringLiteral("stats"), QStringLiteral("analytics"), QStringLiteral("Stats"),
                                    QStringLiteral("Words and lines"), {}, {}, QStringLiteral("hub_tool_stats")});
+  next.categories[0].tools.removeFirst();
   hub->setCatalog(next);
   QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
   ASSERT_NE(hub->card("stats"), nullptr);
   EXPECT_EQ(hub->card("stats")->objectName(), QStringLiteral("hub_tool_stats"));
   EXPECT_TRUE(hub->card("stats")->isVisibleTo(hub));
-  EXPECT_EQ(hub->findChild<ToolSection*>("hub_section_2")->title(), QStringLiteral("Text"));
+  EXPECT_EQ(hub->card("diff"), diff.data());
+  EXPECT_TRUE(diff && diff->isVisibleTo(hub) && diff->hasFocus());
+  EXPECT_FALSE(merge);  // gone with its tool
+  EXPECT_EQ(hub->card("merge"), nullptr);
+  EXPECT_EQ(hub->findChildren<ToolCard*>().size(), 3);
 }
 
 TEST_F(ToolHubTest, TheKeyboardReachesEveryCardInOrderAndOpensIt) {
