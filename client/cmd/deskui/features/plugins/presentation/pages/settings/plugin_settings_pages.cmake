@@ -155,6 +155,8 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/local_plugin_tabs/plugin_tab_parts.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/local_plugin_tabs/plugin_tab_parts.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/local_plugin_tabs/local_plugin_instance_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/local_plugin_tabs/local_plugin_instance_tab.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/image_embedding/image_embedding_tabs.cpp

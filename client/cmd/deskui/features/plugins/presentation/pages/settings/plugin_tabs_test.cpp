@@ -1,8 +1,9 @@
 // The speech, embedding and translation tabs as a user meets them: the instance tabs refresh at
-// once and then on the interval chosen (on the fake clock) until they go; the recognition debug tab
-// follows the phases of its recognition and says so when a start is refused during a pending
-// clean-up; the diarization tab gathers voiceprints for comparison; the translation batch card
-// sends the lines it is given. Everything that crosses the wire goes to the fake node agent.
+// once and then on the interval chosen (on the fake clock) until they go, and a failure fills one
+// only while it holds no earlier answer; the recognition debug tab follows the phases of its
+// recognition and says so when a start is refused during a pending clean-up; the diarization tab
+// gathers voiceprints for comparison; the translation batch card sends the lines it is given.
+// Everything that crosses the wire goes to the fake node agent.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -36,12 +38,15 @@
 #include "features/plugins/presentation/pages/settings/diarization/debug_tab/diarization_debug_tab.h"
 #include "features/plugins/presentation/pages/settings/diarization/providers/diarization_client_providers.h"
 #include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
+#include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
 #include "features/plugins/presentation/pages/settings/translation/debug_tab/translation_debug_tab.h"
 #include "features/plugins/presentation/pages/settings/translation/instance_tab/translation_instance_tab.h"
 #include "features/plugins/presentation/pages/settings/translation/providers/translation_client_providers.h"
 #include "features/plugins/presentation/pages/settings/tts/instance_tab/tts_instance_tab.h"
+#include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
+#include "features/plugins/presentation/plugin_style.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
 
 namespace features::plugin_manager {
@@ -270,6 +275,110 @@ TEST_F(PluginTabs, AnInstanceTabOfAStoppedPluginSaysSoAndAsksNothing) {
   scope->clock.advance(std::chrono::seconds(10));
   scope->settle();
   EXPECT_EQ(calls(QStringLiteral("/vantrel.client.plugins.translation.TranslationService/GetModels")), 0U);
+}
+
+TEST_F(PluginTabs, InstanceTabsShowAFailureOnlyWhileTheyHoldNoAnswerAndKeepWhatTheyHold) {
+  const QString tts = QStringLiteral("/vantrel.client.plugins.tts.TTSService/");
+  const QString translation = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  const QString image = QStringLiteral("/vantrel.client.plugins.image_embedding.ImageEmbeddingService/");
+  const QString text = QStringLiteral("/vantrel.client.plugins.text_embedding.TextEmbeddingService/");
+  const QJsonObject failure{{"times", 1}, {"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "worker gone"}}}};
+  // The first refresh fails at once; the second is answered; the third fails on its second call
+  // after a first answer that differs.
+  const auto first = [&](const QJsonObject& answer, const QJsonObject& then) {
+    return QJsonArray{failure, QJsonObject{{"times", 1}, {"response", answer}}, QJsonObject{{"response", then}}};
+  };
+  const auto second = QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{}}}, failure,
+                                 QJsonObject{{"response", QJsonObject{}}}};
+  const auto models = [](int count) {
+    QJsonArray list;
+    for (int i = 0; i < count; ++i) {
+      list.append(QJsonObject{{"definition", QJsonObject{{"modelId", QStringLiteral("m%1").arg(i)}}}});
+    }
+    return QJsonObject{{"models", list}};
+  };
+  start({{tts + "GetModels", first(models(1), models(2))},
+         {tts + "GetVoices", second},
+         {translation + "GetModels", first(models(1), models(2))},
+         {translation + "GetSupportedLanguages", second},
+         {image + "GetMetrics", first({{"totalRequests", "3"}}, {{"totalRequests", "30"}})},
+         {image + "GetProviderInfo", second},
+         {text + "GetMetrics", first({{"totalRequests", "4"}}, {{"totalRequests", "40"}})},
+         {text + "GetProviderInfo", second}});
+  struct Case {
+    const char* name;
+    common::WorkerType worker;
+    QString secondCall;
+    std::function<LocalPluginInstanceTab*(QWidget*)> open;
+    QString errorTitle;
+    // What the tab holds of the worker's answers: its models, or its request count.
+    std::function<qint64(LocalPluginInstanceTab*)> held;
+    const char* chip;  // the header's connection chip, where the tab has one
+  };
+  const auto modelCount = [](auto* tab) { return static_cast<qint64>(tab->models().size()); };
+  const auto requests = [](LocalPluginInstanceTab* tab) {
+    const auto& metrics = static_cast<EmbeddingInstanceTab*>(tab)->metrics();
+    return metrics ? metrics->totalRequests : qint64(0);
+  };
+  const Case cases[] = {
+      {"speech synthesis", common::WORKER_TYPE_TTS, tts + "GetVoices", [](QWidget* p) { return new TTSInstanceTab(p); },
+       QString(), [modelCount](LocalPluginInstanceTab* t) { return modelCount(static_cast<TTSInstanceTab*>(t)); }, nullptr},
+      {"translation", common::WORKER_TYPE_TRANSLATION, translation + "GetSupportedLanguages",
+       [](QWidget* p) { return new TranslationInstanceTab(p); }, QString(),
+       [modelCount](LocalPluginInstanceTab* t) { return modelCount(static_cast<TranslationInstanceTab*>(t)); }, nullptr},
+      {"image embedding", common::WORKER_TYPE_IMAGE_EMBEDDING, image + "GetProviderInfo",
+       [](QWidget* p) { return new ImageEmbeddingInstanceTab(p); }, QStringLiteral("获取指标失败"), requests,
+       "image_embedding_instance_status"},
+      {"text embedding", common::WORKER_TYPE_TEXT_EMBEDDING, text + "GetProviderInfo",
+       [](QWidget* p) { return new TextEmbeddingInstanceTab(p); }, QStringLiteral("获取指标失败"), requests,
+       "text_embedding_instance_status"},
+  };
+  const auto errorTexts = [](const LocalPluginInstanceTab* tab) {
+    QStringList shown;
+    for (const auto* label : tab->findChild<PluginErrorView*>()->findChildren<QLabel*>()) {
+      if (qobject_cast<const PluginIcon*>(label) == nullptr && label->isVisibleTo(tab)) shown << label->text();
+    }
+    return shown;
+  };
+  const auto chipText = [](const LocalPluginInstanceTab* tab, const char* name) {
+    auto* chip = tab->findChild<PluginTintChip*>(QString::fromLatin1(name));
+    return chip != nullptr ? chip->text() : QString();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scope->setRunning(c.worker, true);
+    LocalPluginInstanceTab* tab = c.open(&host);
+    // Nothing held: the failure fills the tab, in its public words, under the tab's own title.
+    ASSERT_TRUE(spinUntil([&] { return tab->error().has_value(); }));
+    scope->settle();
+    EXPECT_TRUE(tab->body()->showsError());
+    const QString message = *tab->error();
+    EXPECT_FALSE(message.contains(QStringLiteral("worker gone")));
+    EXPECT_NE(message, QStringLiteral("Plugin disconnected"));
+    const QStringList expected = c.errorTitle.isEmpty() ? QStringList{message} : QStringList{c.errorTitle, message};
+    EXPECT_EQ(errorTexts(tab), expected);
+    EXPECT_EQ(calls(c.secondCall), 0U);
+    if (c.chip != nullptr) EXPECT_EQ(chipText(tab, c.chip), QStringLiteral("断开"));
+
+    // Answered: the error goes and the cards show.
+    tab->findChild<QToolButton*>(QStringLiteral("plugin_instance_refresh_now"))->click();
+    ASSERT_TRUE(spinUntil([&] { return !tab->error() && c.held(tab) > 0; }));
+    scope->settle();
+    EXPECT_FALSE(tab->body()->showsError());
+    const qint64 held = c.held(tab);
+    if (c.chip != nullptr) EXPECT_EQ(chipText(tab, c.chip), QStringLiteral("已连接"));
+
+    // A later failure is held, and what was shown stays: the answer before it in that refresh is not taken.
+    tab->findChild<QToolButton*>(QStringLiteral("plugin_instance_refresh_now"))->click();
+    ASSERT_TRUE(spinUntil([&] { return tab->error().has_value(); }));
+    scope->settle();
+    EXPECT_EQ(calls(c.secondCall), 2U);
+    EXPECT_FALSE(tab->body()->showsError());
+    EXPECT_EQ(c.held(tab), held);
+    if (c.chip != nullptr) EXPECT_EQ(chipText(tab, c.chip), QStringLiteral("断开"));
+    delete tab;
+    scope->setRunning(c.worker, false);
+  }
 }
 
 // The node agent's managed recognition, held by the test: each answer is given when the test says.

@@ -333,21 +333,21 @@ void EmbeddingConfigTab::renderStatus() {
   lastErrorRow_->setTexts(embeddingText(t, "plugin_manager.last_error", "最后错误"), embeddingGenericFailure());
 }
 
+namespace {
+
+LocalPluginInstanceTabSpec embeddingInstanceSpec(const EmbeddingPluginAccess& access) {
+  return {access.objectPrefix + QStringLiteral("_instance_tab"), {2, 5, 10, 30}, access.instanceLog,
+          access.hardwareProvider};
+}
+
+}  // namespace
+
 EmbeddingInstanceTab::EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget* parent)
-    : ConsumerWidget(parent), access_(std::move(access)) {
-  setObjectName(access_.objectPrefix + QStringLiteral("_instance_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  header_ = new PluginInstanceHeader({2, 5, 10, 30}, interval_, this);
-  chip_ = new PluginTintChip(QString(), QStringLiteral("wifi_off"), pluginWarningColor(), header_);
+    : LocalPluginInstanceTab(embeddingInstanceSpec(access), parent), access_(std::move(access)) {
+  chip_ = new PluginTintChip(QString(), QStringLiteral("wifi_off"), pluginWarningColor(), header());
   chip_->setObjectName(access_.objectPrefix + QStringLiteral("_instance_status"));
-  header_->statusSlot()->addWidget(chip_);
-  outer->addWidget(header_);
-  outer->addWidget(pluginDivider(this));
-  body_ = new PluginInstanceBody(this);
-  outer->addWidget(body_, 1);
-  auto* holder = body_->cardsHolder();
+  header()->statusSlot()->addWidget(chip_);
+  auto* holder = body()->cardsHolder();
   const auto card = [&](const char* glyph, const char* name, int rows, QList<PluginValueRow*>* made) {
     auto* box = new PluginCard(QString::fromLatin1(glyph), QString(), holder);
     box->setObjectName(access_.objectPrefix + QString::fromLatin1(name));
@@ -358,7 +358,7 @@ EmbeddingInstanceTab::EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget
       made->append(row);
     }
     box->hide();
-    body_->cardsLayout()->addWidget(box);
+    body()->cardsLayout()->addWidget(box);
     return box;
   };
   providerCard_ = card("dns", "_instance_provider", 5, &providerRows_);
@@ -366,86 +366,39 @@ EmbeddingInstanceTab::EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget
   QList<PluginValueRow*> none;
   figuresCard_ = card("bar_chart", "_instance_provider_metrics", 0, &none);
   figures_ = std::make_unique<core::widgets::KeyedRows>(figuresCard_->body());
-  connect(header_, &PluginInstanceHeader::intervalChosen, this, &EmbeddingInstanceTab::chooseInterval);
-  connect(header_, &PluginInstanceHeader::refreshRequested, this, [this] {
-    auto task = refresh();
-    (void)task;
-  });
 }
 
-void EmbeddingInstanceTab::attachedToScope() {
-  startAutoRefresh();
-  auto task = refresh();
-  (void)task;
+bool EmbeddingInstanceTab::connectedChip() const { return !error() && metrics_.has_value(); }
+
+bool EmbeddingInstanceTab::connected(core::state::ProviderContainer& container) const {
+  return access_.connected(container);
 }
 
-void EmbeddingInstanceTab::startAutoRefresh() {
-  timer_.start(interval_, [this] {
-    auto task = refresh();
-    (void)task;
-  });
-}
-
-void EmbeddingInstanceTab::chooseInterval(int seconds) {
-  interval_ = seconds;
-  startAutoRefresh();
-}
-
-bool EmbeddingInstanceTab::connectedChip() const { return !error_ && metrics_.has_value(); }
-
-QCoro::Task<void> EmbeddingInstanceTab::refresh() {
-  auto* container = scope();
-  if (container == nullptr) {
+QCoro::Task<void> EmbeddingInstanceTab::load(core::state::ProviderContainer& container,
+                                             core::async::LifetimeToken alive) {
+  auto metrics = co_await access_.metrics(container);
+  if (!alive) {
     co_return;
   }
-  if (!access_.connected(*container)) {
-    error_ = QStringLiteral("Plugin disconnected");
-    render();
+  auto provider = co_await access_.providerInfo(container);
+  if (!alive) {
     co_return;
   }
-  const auto alive = lifetime_.token();
-  try {
-    auto metrics = co_await access_.metrics(*container);
-    if (!alive) {
-      co_return;
-    }
-    auto provider = co_await access_.providerInfo(*container);
-    if (!alive) {
-      co_return;
-    }
-    metrics_ = std::move(metrics);
-    provider_ = std::move(provider);
-    error_.reset();
-  } catch (...) {
-    if (!alive) {
-      co_return;
-    }
-    pluginLogFailure(QStringLiteral("Refresh error: "), access_.instanceLog, std::current_exception());
-    error_ = core::services::publicErrorMessage(std::current_exception());
-  }
-  render();
+  metrics_ = std::move(metrics);
+  provider_ = std::move(provider);
 }
 
-void EmbeddingInstanceTab::updateView() {
-  table_ = watch(core::i18n::effectiveI18nProvider);
-  const auto& t = table_;
-  header_->setTexts(
-      core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor"), QStringLiteral("实例监控")),
-      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_interval"), QStringLiteral("刷新间隔:")),
-      [&t](int seconds) {
-        return core::i18n::tr(t, QStringLiteral("plugin_manager.seconds"), QStringLiteral("{seconds}秒"),
-                              {{QStringLiteral("seconds"), seconds}});
-      },
-      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新")));
-  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
-  std::shared_ptr<HardwareMonitoringClient> hardware;
-  try {
-    hardware = access_.hardwareProvider != nullptr ? watch(*access_.hardwareProvider) : nullptr;
-  } catch (...) {
-    hardware = nullptr;
-  }
-  body_->setHardwareClient(hardware);
-  render();
+QString EmbeddingInstanceTab::errorTitle() const {
+  return core::i18n::tr(table(), QStringLiteral("plugin_manager.metrics_failed"), QStringLiteral("获取指标失败"));
+}
+
+void EmbeddingInstanceTab::renderStatus() {
+  const auto& t = table();
+  const bool linked = connectedChip();
+  chip_->setText(linked ? core::i18n::tr(t, QStringLiteral("plugin_manager.connected"), QStringLiteral("已连接"))
+                        : core::i18n::tr(t, QStringLiteral("plugin_manager.disconnected"), QStringLiteral("断开")));
+  chip_->setLook(linked ? QStringLiteral("wifi") : QStringLiteral("wifi_off"),
+                 linked ? pluginSuccessColor() : pluginWarningColor());
 }
 
 namespace {
@@ -493,20 +446,8 @@ class EmbeddingFiguresBlock final : public QWidget {
 
 }  // namespace
 
-void EmbeddingInstanceTab::render() {
-  const auto& t = table_;
-  const bool connected = connectedChip();
-  chip_->setText(connected ? core::i18n::tr(t, QStringLiteral("plugin_manager.connected"), QStringLiteral("已连接"))
-                           : core::i18n::tr(t, QStringLiteral("plugin_manager.disconnected"), QStringLiteral("断开")));
-  chip_->setLook(connected ? QStringLiteral("wifi") : QStringLiteral("wifi_off"),
-                 connected ? pluginSuccessColor() : pluginWarningColor());
-
-  if (error_ && !metrics_) {
-    body_->showError(core::i18n::tr(t, QStringLiteral("plugin_manager.metrics_failed"), QStringLiteral("获取指标失败")),
-                     *error_);
-    return;
-  }
-  body_->showCards();
+void EmbeddingInstanceTab::renderCards() {
+  const auto& t = table();
   providerCard_->setVisible(provider_.has_value());
   if (provider_) {
     providerCard_->setTitle(

@@ -17,6 +17,7 @@
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_formats.h"
+#include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 
 class QLabel;
@@ -146,45 +147,34 @@ class EmbeddingConfigTab : public core::state::ConsumerWidget {
   core::async::Lifetime lifetime_;
 };
 
-class EmbeddingInstanceTab : public core::state::ConsumerWidget {
+class EmbeddingInstanceTab : public LocalPluginInstanceTab {
   Q_OBJECT
 
  public:
   EmbeddingInstanceTab(EmbeddingPluginAccess access, QWidget* parent = nullptr);
 
-  QCoro::Task<void> refresh();
-  void chooseInterval(int seconds);
-  [[nodiscard]] int intervalSeconds() const { return interval_; }
   [[nodiscard]] bool connectedChip() const;
-  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const std::optional<EmbeddingMetricsView>& metrics() const { return metrics_; }
-  [[nodiscard]] PluginInstanceBody* body() const { return body_; }
 
  protected:
-  void attachedToScope() override;
-  void updateView() override;
+  [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
+  QCoro::Task<void> load(core::state::ProviderContainer& container, core::async::LifetimeToken alive) override;
+  [[nodiscard]] bool holdsAnswers() const override { return metrics_.has_value(); }
+  void renderCards() override;
+  [[nodiscard]] QString errorTitle() const override;
+  void renderStatus() override;
 
  private:
-  void startAutoRefresh();
-  void render();
-
   EmbeddingPluginAccess access_;
-  int interval_ = 5;
   std::optional<EmbeddingMetricsView> metrics_;
   std::optional<EmbeddingProviderView> provider_;
-  std::optional<QString> error_;
-  std::optional<core::i18n::I18nService> table_;
-  PluginInstanceHeader* header_ = nullptr;
   PluginTintChip* chip_ = nullptr;
-  PluginInstanceBody* body_ = nullptr;
   PluginCard* providerCard_ = nullptr;
   QList<PluginValueRow*> providerRows_;  // provider, model, dimensions, status, last error
   PluginCard* metricsCard_ = nullptr;
   QList<PluginValueRow*> metricsRows_;  // requests, success rate, cache hit rate, latency
   PluginCard* figuresCard_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRows> figures_;
-  PluginAutoRefresh timer_;
-  core::async::Lifetime lifetime_;
 };
 
 // What the debug tabs show of an embedding.

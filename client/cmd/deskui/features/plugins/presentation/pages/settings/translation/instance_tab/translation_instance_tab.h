@@ -5,59 +5,30 @@
 // the hardware monitor of the plugin's worker.
 
 #include <QList>
-#include <memory>
-#include <optional>
 
-#include "core/async/lifetime.h"
-#include "core/i18n/i18n_service.h"
-#include "core/state/consumer.h"
-#include "core/widgets/keyed_rows.h"
 #include "features/plugins/data/embedding_plugins/translation_client.h"
-#include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
-
-class QLabel;
+#include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 
 namespace features::plugin_manager {
 
-class PluginCard;
-
-class TranslationInstanceTab final : public core::state::ConsumerWidget {
+class TranslationInstanceTab final : public LocalPluginInstanceTab {
   Q_OBJECT
 
  public:
   explicit TranslationInstanceTab(QWidget* parent = nullptr);
 
-  QCoro::Task<void> refresh();
-  void chooseInterval(int seconds);
-  [[nodiscard]] int intervalSeconds() const { return interval_; }
-  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const QList<translation_pb::TranslationModelInfo>& models() const { return models_; }
-  [[nodiscard]] bool autoRefreshing() const { return timer_.isActive(); }
-  [[nodiscard]] PluginInstanceBody* body() const { return body_; }
 
  protected:
-  void attachedToScope() override;
-  void updateView() override;
+  [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
+  QCoro::Task<void> load(core::state::ProviderContainer& container, core::async::LifetimeToken alive) override;
+  [[nodiscard]] bool holdsAnswers() const override { return !models_.isEmpty(); }
+  void renderCards() override;
 
  private:
-  void startAutoRefresh();
-  void render();
-
-  int interval_ = 5;
   QList<translation_pb::TranslationModelInfo> models_;
   QList<translation_pb::TranslationLanguageInfo> languages_;
-  std::optional<QString> error_;
-  std::optional<core::i18n::I18nService> table_;
-  PluginInstanceHeader* header_ = nullptr;
-  PluginInstanceBody* body_ = nullptr;
-  PluginCard* overview_ = nullptr;
-  PluginValueRow* modelCount_ = nullptr;
-  PluginValueRow* languageCount_ = nullptr;
-  PluginCard* modelsCard_ = nullptr;
-  std::unique_ptr<core::widgets::KeyedRowList<PluginListRow>> modelRows_;
-  QLabel* noModels_ = nullptr;
-  PluginAutoRefresh timer_;
-  core::async::Lifetime lifetime_;
+  PluginModelCards cards_;
 };
 
 }  // namespace features::plugin_manager
