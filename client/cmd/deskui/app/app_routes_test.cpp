@@ -289,7 +289,7 @@ TEST_F(AppRouterTest, EveryRouteOpensItsPageInItsBranch) {
                                      "image_tools", "lan_sharing", "translation", "meeting", "convert_tools", "voice_production", "video_tools"}.contains(area) ||
                           area == QLatin1String("document_tools") ||
                           area == QLatin1String("text_analysis") ||
-                         (area == QLatin1String("llm") &&
+                         (area == QLatin1String("agent") &&
                           (expected.endsWith(QLatin1String("SettingsPage")) || entry.name == QLatin1String("llm")));
       if (!built) {
         const auto* body = current->findChild<FeaturePlaceholder*>();
