@@ -6,7 +6,6 @@
 #include "protocol/common/wire.h"
 #include "protocol/common/wire_fixture.h"
 #include "vantrel/client/common/error.pb.h"
-#include "vantrel/client/node_agent/sync/analysis_asset.pb.h"
 #include "vantrel/common/p2p_file_transfer.pb.h"
 #include "vantrel/common/telemetry.pb.h"
 
@@ -40,29 +39,12 @@ TEST(CommonWire, RevisionsAreUnsignedAndAmountsSigned) {
 TEST(CommonRecords, ErrorFailureReadings) {
   vantrel::client::common::Error error;
   EXPECT_FALSE(isFailureCode(error));
-  EXPECT_FALSE(carriesFailure(error));
   error.set_code(vantrel::client::common::ERROR_CODE_SUCCESS);
   error.set_message("done");
   EXPECT_FALSE(isFailureCode(error));
-  EXPECT_TRUE(carriesFailure(error));
   error.Clear();
   error.set_code(vantrel::client::common::ERROR_CODE_TIMEOUT);
   EXPECT_TRUE(isFailureCode(error));
-}
-
-TEST(CommonRecords, AnalysisAssetSpaceAndTime) {
-  vantrel::client::node_agent::sync::AnalysisAssetManifest manifest;
-  manifest.mutable_key()->set_space_id(" \t");
-  EXPECT_EQ(assetSpaceId(manifest.key()), "public");
-  manifest.mutable_key()->set_space_id("team");
-  EXPECT_EQ(assetSpaceId(manifest.key()), "team");
-
-  EXPECT_FALSE(assetUpdatedAt(manifest).has_value());
-  manifest.set_updated_at(-3);
-  EXPECT_FALSE(assetUpdatedAt(manifest).has_value());
-  manifest.set_updated_at(60);
-  ASSERT_TRUE(assetUpdatedAt(manifest).has_value());
-  EXPECT_EQ(assetUpdatedAt(manifest)->toUTC().toString(Qt::ISODate), "1970-01-01T00:01:00Z");
 }
 
 TEST(CommonRecords, MemoryFormatting) {

@@ -2,23 +2,7 @@
 
 #include <QCryptographicHash>
 
-#include "core/utils/text_rules.h"
-#include "protocol/common/wire.h"
-#include "vantrel/client/node_agent/sync/analysis_asset.pb.h"
-
 namespace protocol::common {
-
-QString assetSpaceId(const vantrel::client::node_agent::sync::AnalysisAssetKey& key) {
-  const QString space = fromStd(key.space_id());
-  return core::utils::isBlank(space) ? QStringLiteral("public") : space;
-}
-
-std::optional<QDateTime> assetUpdatedAt(const vantrel::client::node_agent::sync::AnalysisAssetManifest& manifest) {
-  if (manifest.updated_at() <= 0) {
-    return std::nullopt;
-  }
-  return QDateTime::fromSecsSinceEpoch(manifest.updated_at(), Qt::UTC);
-}
 
 QString formatMemoryBytes(std::int64_t bytes) {
   if (bytes < 1) {

@@ -28,12 +28,4 @@ bool isFailureCode(const vantrel::client::common::Error& error) {
          error.code() != vantrel::client::common::ERROR_CODE_SUCCESS;
 }
 
-bool carriesFailure(const vantrel::client::common::Error& error) {
-  return isFailureCode(error) || !error.message().empty() || !error.details().empty();
-}
-
-QString lowerHex(const std::string& bytes) {
-  return QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex());
-}
-
 }  // namespace protocol::common

@@ -23,14 +23,7 @@ namespace protocol::common {
 // A response error is a failure when its code is neither unspecified nor success.
 [[nodiscard]] bool isFailureCode(const vantrel::client::common::Error& error);
 
-// The stricter reading of the model and sync streams: a failing code, or any message or details,
-// even under a success code.
-[[nodiscard]] bool carriesFailure(const vantrel::client::common::Error& error);
-
 [[nodiscard]] inline QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 [[nodiscard]] inline std::string toStd(const QString& text) { return text.toStdString(); }
-
-// Lower-case hexadecimal, two digits per byte.
-[[nodiscard]] QString lowerHex(const std::string& bytes);
 
 }  // namespace protocol::common

@@ -3,9 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -47,58 +45,5 @@ private:
   QString failure_;
   std::optional<vantrel::client::common::Error> responseError_;
 };
-
-// The details answer counts only for the plugin asked about.
-[[nodiscard]] bool detailsAnswerValid(const QString& requestedPluginId, const pm::GetMarketPluginDetailsResponse& response);
-
-// A member of the official catalogue: scope, tier, canonical identity agreeing with info, and a
-// known installability.
-[[nodiscard]] bool isOfficialCatalogEntry(const pm::MarketPluginInfo& entry);
-
-// Follows one install stream; exactly one terminal message, nothing after it, and an end
-// without success is a failure.
-class InstallStreamReader final {
-public:
-  enum class State { Open, Succeeded, Failed };
-
-  State accept(const pm::InstallPluginProgress& message);
-  State finish();
-
-  [[nodiscard]] State state() const { return state_; }
-  // Fraction 0..1 of the last progress message.
-  [[nodiscard]] double fraction() const { return fraction_; }
-  [[nodiscard]] const QString& stageText() const { return stageText_; }
-  // The error of a failure message; absent for a protocol violation or an early end.
-  [[nodiscard]] const std::optional<vantrel::client::common::Error>& error() const { return error_; }
-  [[nodiscard]] bool protocolViolation() const { return violation_; }
-
-private:
-  State state_ = State::Open;
-  bool terminalSeen_ = false;
-  bool violation_ = false;
-  double fraction_ = 0.0;
-  QString stageText_;
-  std::optional<vantrel::client::common::Error> error_;
-};
-
-enum class PlanLayerKind { RootMetadata, Host, Module, Runtime, Overlay, Model };
-enum class PlanDevice { Undetermined, Cpu, Cuda, Mps };
-
-// Unspecified and unknown layer numbers read as root metadata; devices as undetermined.
-[[nodiscard]] PlanLayerKind readPlanLayerKind(int number);
-[[nodiscard]] PlanDevice readPlanDevice(int number);
-
-// The model download size is shown only when the plan says it is known.
-[[nodiscard]] std::optional<std::int64_t> shownModelDownloadBytes(const pm::GetPluginInstallPlanResponse& plan);
-
-// The three device choices of the client, sent as 1, 2 and 3.
-enum class DeviceChoice { Automatic, CpuOnly, GpuFirst };
-[[nodiscard]] pm::PluginDevicePreference toWire(DeviceChoice choice);
-// 0 and unknown numbers read as automatic.
-[[nodiscard]] DeviceChoice readDevicePreference(int number);
-
-// Uninstall is done only with success and no failure in error; rollback with success alone.
-[[nodiscard]] bool uninstallDone(const pm::UninstallPluginResponse& response);
-[[nodiscard]] bool rollbackDone(const pm::RollbackPluginResponse& response);
 
 }  // namespace protocol::plugins

@@ -38,10 +38,4 @@ std::vector<pc::ModelCompatibilityReason> compatibilityReasons(const pc::ModelCo
   return reasons;
 }
 
-pc::ModelSnapshot withRuntime(const pc::ModelSnapshot& snapshot, const pc::ModelRuntimeState& runtime) {
-  pc::ModelSnapshot copy = snapshot;
-  *copy.mutable_runtime() = runtime;
-  return copy;
-}
-
 }  // namespace protocol::plugins

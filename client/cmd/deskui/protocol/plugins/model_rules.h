@@ -18,9 +18,4 @@ namespace protocol::plugins {
 [[nodiscard]] std::vector<vantrel::client::plugins::common::ModelCompatibilityReason> compatibilityReasons(
     const vantrel::client::plugins::common::ModelCompatibility& compatibility);
 
-// A snapshot received from the node agent is never changed in place: the copy carries the new state.
-[[nodiscard]] vantrel::client::plugins::common::ModelSnapshot withRuntime(
-    const vantrel::client::plugins::common::ModelSnapshot& snapshot,
-    const vantrel::client::plugins::common::ModelRuntimeState& runtime);
-
 }  // namespace protocol::plugins

@@ -43,16 +43,4 @@ TEST(ModelRules, SnapshotWithoutRuntimeOrCompatibilityReadsAsNothingKnown) {
   EXPECT_EQ(snapshot.compatibility().recommendation(), pc::MODEL_RECOMMENDATION_UNSPECIFIED);
 }
 
-TEST(ModelRules, RuntimeUpdateLeavesTheReceivedSnapshotAlone) {
-  pc::ModelSnapshot received;
-  received.mutable_definition()->set_model_id("m1");
-  received.mutable_runtime()->set_status(pc::MODEL_RUNTIME_STATUS_INSTALLED);
-  pc::ModelRuntimeState active;
-  active.set_status(pc::MODEL_RUNTIME_STATUS_ACTIVE);
-  const auto updated = withRuntime(received, active);
-  EXPECT_EQ(updated.runtime().status(), pc::MODEL_RUNTIME_STATUS_ACTIVE);
-  EXPECT_EQ(received.runtime().status(), pc::MODEL_RUNTIME_STATUS_INSTALLED);
-  EXPECT_EQ(updated.definition().model_id(), "m1");
-}
-
 }  // namespace

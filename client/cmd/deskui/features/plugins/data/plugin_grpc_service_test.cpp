@@ -1,5 +1,7 @@
 #include "features/plugins/data/plugin_grpc_service.h"
 
+#include "features/plugins/data/grpc_plugin_manager_gateway.h"
+
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/grpc_access_events.h"
@@ -272,6 +274,18 @@ TEST(PluginGrpcService, StreamsCarryTheirRequestsAndDeliverRawErrors) {
   }
   // A stream maps nothing: no access event from the plugin-management stubs.
   EXPECT_EQ(authEvents, 0);
+}
+
+TEST(PluginManagerGateway, DetailsCountOnlyForThePluginAskedAbout) {
+  Connected c(QStringLiteral(R"("%1GetMarketPluginDetails": [
+      {"response": {}, "times": 1},
+      {"response": {"plugin": {"info": {"pluginId": "asr"}}}, "times": 1},
+      {"response": {"plugin": {"info": {"pluginId": "ocr"}}, "readme": "r"}}])")
+                  .arg(kMarket));
+  const auto gateway = features::plugin_manager::makeGrpcPluginManagerGateway(*c.service);
+  EXPECT_THROW(blockingWait(gateway->getMarketPluginDetails(QStringLiteral("ocr"))), core::services::StateError);
+  EXPECT_THROW(blockingWait(gateway->getMarketPluginDetails(QStringLiteral("ocr"))), core::services::StateError);
+  EXPECT_EQ(blockingWait(gateway->getMarketPluginDetails(QStringLiteral("ocr"))).readme, QStringLiteral("r"));
 }
 
 TEST(PluginGrpcService, WithoutAChannelEveryOperationFailsWithTheStateError) {
