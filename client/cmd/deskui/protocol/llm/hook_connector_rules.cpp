@@ -9,12 +9,6 @@
 
 namespace protocol::llm {
 
-pb::LifecycleHookFailurePolicy effectiveFailurePolicy(pb::LifecycleHookEventKind eventKind,
-                                                      pb::LifecycleHookFailurePolicy chosen) {
-  return eventKind == pb::LIFECYCLE_HOOK_EVENT_KIND_TOOL_BEFORE_EXECUTE ? chosen
-                                                                       : pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE;
-}
-
 pb::LifecycleHookConfigDraft lifecycleHookDraft(const QString& hookId, const QString& handlerId, bool enabled,
                                                 const std::vector<pb::LifecycleHookEventKind>& eventKinds,
                                                 quint32 timeoutMs, pb::LifecycleHookFailurePolicy policy,
@@ -28,10 +22,6 @@ pb::LifecycleHookConfigDraft lifecycleHookDraft(const QString& hookId, const QSt
   draft.set_failure_policy(policy);
   *draft.mutable_permission_profile() = profile;
   return draft;
-}
-
-QString hookSaveRequestId(qint64 epochMicroseconds) {
-  return QStringLiteral("hook-save-") + QString::number(epochMicroseconds);
 }
 
 pb::SaveLifecycleHookConfigRequest saveLifecycleHookConfigRequest(const QString& requestId,
@@ -49,41 +39,10 @@ pb::ListLifecycleHookAuditsRequest listLifecycleHookAuditsRequest() {
   return request;
 }
 
-QString lifecycleHookEventKey(int eventKind) {
-  if (eventKind == 0 || !pb::LifecycleHookEventKind_IsValid(eventKind)) return QStringLiteral("common.unknown");
-  const QString name = fromStd(pb::LifecycleHookEventKind_Name(static_cast<pb::LifecycleHookEventKind>(eventKind)));
-  return QStringLiteral("settings.lifecycle_hooks.event.") +
-         name.mid(QStringLiteral("LIFECYCLE_HOOK_EVENT_KIND_").size()).toLower();
-}
-
-std::optional<pb::LifecycleHookEventKind> initialHookEvent(const pb::LifecycleHookHandlerDescriptor& handler) {
-  for (const int kind : handler.supported_event_kinds()) {
-    if (kind != 0 && pb::LifecycleHookEventKind_IsValid(kind)) return static_cast<pb::LifecycleHookEventKind>(kind);
-  }
-  return std::nullopt;
-}
-
 pb::ListLifecycleHookConfigsRequest listLifecycleHookConfigsRequest() {
   pb::ListLifecycleHookConfigsRequest request;
   request.set_enabled_only(false);
   return request;
-}
-
-QString hookAuditClosingLine(const pb::ListLifecycleHookAuditsResponse& page) {
-  return page.has_more() ? QStringLiteral("还有更早的审计记录") : QString();
-}
-
-bool connectorActionOffersStart(const pb::ConnectorActionAuditRecord& record) {
-  const auto state = record.action().state();
-  return state == pb::CONNECTOR_ACTION_STATE_PREPARED ||
-         (state == pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL &&
-          record.approval_state() == pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED);
-}
-
-bool connectorActionOffersCancel(const pb::ConnectorActionAuditRecord& record) {
-  const auto state = record.action().state();
-  return state == pb::CONNECTOR_ACTION_STATE_PREPARED || state == pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL ||
-         state == pb::CONNECTOR_ACTION_STATE_RUNNING;
 }
 
 pb::StartConnectorActionRequest startConnectorActionRequest(const QString& requestId, const pb::ConnectorAction& action,
@@ -138,21 +97,6 @@ pb::CancelConnectorActionRequest ConnectorActionRequests::cancel(const pb::Conne
   return cancelConnectorActionRequest(cancels_.idFor(fromStd(action.action_id())), action);
 }
 
-QString connectorAccountTitle(const pb::ConnectorAccountCapability& account) {
-  return account.display_label().empty() ? fromStd(account.integration_id()) : fromStd(account.display_label());
-}
-
-QString connectorResourceTitle(const pb::ConnectorResourceScope& scope) {
-  return scope.display_label().empty() ? fromStd(scope.resource_id()) : fromStd(scope.display_label());
-}
-
-QString connectorAuditEventRequestId(const pb::ConnectorActionAuditEvent& event) {
-  const auto& action = event.action_snapshot();
-  if (!action.cancel_request_id().empty()) return fromStd(action.cancel_request_id());
-  if (!action.start_request_id().empty()) return fromStd(action.start_request_id());
-  return fromStd(action.request_id());
-}
-
 pb::ListConnectorCapabilitiesRequest listConnectorCapabilitiesRequest(const pb::AgentPermissionProfileRef& profile) {
   pb::ListConnectorCapabilitiesRequest request;
   *request.mutable_permission_profile() = profile;
@@ -185,11 +129,6 @@ pb::CreateRemotePairingRequest createRemotePairingRequest(const QString& request
   request.set_run_id(toStd(runId));
   request.set_pairing_code(toStd(pairingCode));
   return request;
-}
-
-QString remoteDeviceLabel(const pb::RemoteDevice& device) {
-  const QString label = fromStd(device.device_descriptor().display_label());
-  return core::utils::isBlank(label) ? fromStd(device.device_id()) : label;
 }
 
 }  // namespace protocol::llm

@@ -10,25 +10,17 @@
 namespace protocol::llm {
 namespace {
 
-TEST(LifecycleHooks, DraftPolicyAndKeys) {
-  EXPECT_EQ(effectiveFailurePolicy(pb::LIFECYCLE_HOOK_EVENT_KIND_RUN_COMPLETED, pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN),
-            pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE);
-  EXPECT_EQ(effectiveFailurePolicy(pb::LIFECYCLE_HOOK_EVENT_KIND_TOOL_BEFORE_EXECUTE,
-                                   pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN),
-            pb::LIFECYCLE_HOOK_FAILURE_POLICY_FAIL_RUN);
+TEST(LifecycleHooks, DraftAndListings) {
   pb::AgentPermissionProfileRef profile;
   profile.set_built_in(pb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD);
   const auto draft = lifecycleHookDraft(" h1 ", "audit", true, {pb::LIFECYCLE_HOOK_EVENT_KIND_RUN_STARTED}, 1000,
                                         pb::LIFECYCLE_HOOK_FAILURE_POLICY_CONTINUE, profile);
   EXPECT_EQ(draft.hook_id(), "h1");
   EXPECT_EQ(draft.expected_revision(), 0u);
-  EXPECT_EQ(hookSaveRequestId(1700000000123456), "hook-save-1700000000123456");
   const auto audits = listLifecycleHookAuditsRequest();
   EXPECT_TRUE(audits.hook_id().empty());
   EXPECT_EQ(audits.page_size(), 50u);
-  EXPECT_EQ(lifecycleHookEventKey(30), "settings.lifecycle_hooks.event.tool_before_execute");
-  EXPECT_EQ(lifecycleHookEventKey(4), "common.unknown");
-  EXPECT_EQ(lifecycleHookEventKey(0), "common.unknown");
+  EXPECT_FALSE(listLifecycleHookConfigsRequest().enabled_only());
 }
 
 TEST(LifecycleHooks, SealedConfigGoesBackWithItsUnknownEventKind) {
@@ -40,18 +32,7 @@ TEST(LifecycleHooks, SealedConfigGoesBackWithItsUnknownEventKind) {
   EXPECT_EQ(protocol::common::deterministicBytes(request.sealed_config()), QByteArray("\x22\x02\x1e\x04\x40\x02", 6));
 }
 
-TEST(ConnectorActions, OffersAndEchoedDigest) {
-  pb::ConnectorActionAuditRecord record;
-  record.mutable_action()->set_state(pb::CONNECTOR_ACTION_STATE_WAITING_APPROVAL);
-  record.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_PENDING);
-  EXPECT_FALSE(connectorActionOffersStart(record));
-  EXPECT_TRUE(connectorActionOffersCancel(record));
-  record.set_approval_state(pb::CONNECTOR_ACTION_APPROVAL_STATE_APPROVED);
-  EXPECT_TRUE(connectorActionOffersStart(record));
-  record.mutable_action()->set_state(pb::CONNECTOR_ACTION_STATE_SUCCEEDED);
-  EXPECT_FALSE(connectorActionOffersStart(record));
-  EXPECT_FALSE(connectorActionOffersCancel(record));
-
+TEST(ConnectorActions, EchoedDigest) {
   pb::ConnectorAction action;
   action.set_action_id("a1");
   action.set_action_sha256(std::string(32, '\x01'));
@@ -70,10 +51,6 @@ TEST(RemoteControl, PairingCodeAndRequests) {
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(base32.match(newPairingCode()).hasMatch());
   const auto pairing = createRemotePairingRequest("r", "p", "t", "run", "ABCDEFGH23");
   EXPECT_EQ(pairing.lifetime_seconds(), 0);
-  pb::RemoteDevice device;
-  device.set_device_id("dev-1");
-  device.mutable_device_descriptor()->set_display_label("  ");
-  EXPECT_EQ(remoteDeviceLabel(device), "dev-1");
   // The descriptor is field 2 on the wire.
   pb::RemoteDevice decoded;
   ASSERT_TRUE(decoded.ParseFromString(std::string("\x12\x02\x10\x05", 4)));
@@ -92,41 +69,9 @@ TEST(ConnectorActions, StartsAndCancelsKeepTheirOwnRequestIds) {
   EXPECT_EQ(requests.cancel(action).request_id(), cancel.request_id());
   EXPECT_EQ(cancel.expected_action_sha256(), action.action_sha256());
 
-  pb::ConnectorActionAuditEvent event;
-  auto* snapshot = event.mutable_action_snapshot();
-  snapshot->set_request_id("prep");
-  EXPECT_EQ(connectorAuditEventRequestId(event), "prep");
-  snapshot->set_start_request_id("start");
-  EXPECT_EQ(connectorAuditEventRequestId(event), "start");
-  snapshot->set_cancel_request_id("cancel");
-  EXPECT_EQ(connectorAuditEventRequestId(event), "cancel");
-
   // Only the three naming fields: 1 action id, 16 approval id, 19 digest.
   const auto ref = connectorActionRef("a1", "appr", QByteArray(2, 'd'));
   EXPECT_EQ(protocol::common::deterministicBytes(ref), QByteArray("\x0a\x02" "a1" "\x82\x01\x04" "appr" "\x9a\x01\x02" "dd"));
-
-  pb::ConnectorAccountCapability account;
-  account.set_integration_id("mail-1");
-  EXPECT_EQ(connectorAccountTitle(account), "mail-1");
-  pb::ConnectorResourceScope scope;
-  scope.set_resource_id("inbox");
-  EXPECT_EQ(connectorResourceTitle(scope), "inbox");
-  scope.set_display_label("Inbox");
-  EXPECT_EQ(connectorResourceTitle(scope), "Inbox");
-}
-
-TEST(LifecycleHooks, InitialEventAndAuditClosingLine) {
-  pb::LifecycleHookHandlerDescriptor handler;
-  EXPECT_FALSE(initialHookEvent(handler).has_value());
-  // 4 has no value; the first known kind is preselected.
-  ASSERT_TRUE(handler.ParseFromString(std::string("\x1a\x02\x04\x02", 4)));
-  EXPECT_EQ(initialHookEvent(handler), static_cast<pb::LifecycleHookEventKind>(2));
-
-  pb::ListLifecycleHookAuditsResponse page;
-  EXPECT_TRUE(hookAuditClosingLine(page).isEmpty());
-  page.set_has_more(true);
-  EXPECT_EQ(hookAuditClosingLine(page), "还有更早的审计记录");
-  EXPECT_FALSE(listLifecycleHookConfigsRequest().enabled_only());
 }
 
 }  // namespace

@@ -14,9 +14,6 @@ TEST(Providers, LookupsAndCredentialRequirement) {
   EXPECT_EQ(providerBackendTypeFromNumber(10), pb::PROVIDER_BACKEND_OLLAMA);
   EXPECT_EQ(providerBackendTypeFromNumber(45), pb::PROVIDER_BACKEND_DEEPL_TRANSLATION);
   EXPECT_FALSE(providerBackendTypeFromNumber(26).has_value());
-  EXPECT_EQ(dataProcessingBoundaryFromNumber(4), pb::DATA_PROCESSING_BOUNDARY_CLOUD);
-  EXPECT_FALSE(dataProcessingBoundaryFromNumber(5).has_value());
-  EXPECT_FALSE(dataProcessingBoundaryFromNumber(-1).has_value());
 
   pb::ProviderPreset preset;
   EXPECT_EQ(credentialRequirement(preset), pb::PROVIDER_CREDENTIAL_REQUIREMENT_UNSPECIFIED);
@@ -28,14 +25,6 @@ TEST(Providers, LookupsAndCredentialRequirement) {
   preset.set_credential_requirement(pb::PROVIDER_CREDENTIAL_REQUIREMENT_NONE);
   preset.set_requires_api_key(true);
   EXPECT_EQ(credentialRequirement(preset), pb::PROVIDER_CREDENTIAL_REQUIREMENT_NONE);
-
-  pb::ProviderDetail provider;
-  provider.set_is_active(true);
-  EXPECT_FALSE(isProviderUsable(provider));  // not validated
-  provider.mutable_validation_report()->set_status(pb::PROVIDER_VALIDATION_STATUS_STALE);
-  EXPECT_FALSE(isProviderUsable(provider));
-  provider.mutable_validation_report()->set_status(pb::PROVIDER_VALIDATION_STATUS_PASSED);
-  EXPECT_TRUE(isProviderUsable(provider));
 }
 
 TEST(Providers, SaveAnswersFollowTheTable) {
@@ -112,25 +101,7 @@ TEST(Mcp, KeysAndRemovalAreCheckedBeforeSending) {
   EXPECT_TRUE(removeMcpServerRequest("srv", QByteArray(32, 'd'), true).user_confirmed_dependency_impacts());
 }
 
-TEST(Mcp, ManifestActionabilityAndFixedRequests) {
-  pb::MCPMarketInstallManifest manifest;
-  manifest.set_endpoint_template("npx");
-  EXPECT_FALSE(isInstallManifestActionable(manifest));  // transport unspecified
-  manifest.set_transport_type(pb::MCP_MARKET_TRANSPORT_TYPE_STDIO);
-  EXPECT_TRUE(isInstallManifestActionable(manifest));
-  manifest.clear_endpoint_template();
-  manifest.add_args_template("-y");
-  EXPECT_FALSE(isInstallManifestActionable(manifest));
-  manifest.mutable_windows_template()->set_endpoint_template(" ");  // blanks count
-  EXPECT_TRUE(isInstallManifestActionable(manifest));
-  pb::MCPMarketEntry entry;
-  EXPECT_FALSE(hasInstallManifest(entry));
-
-  const auto market = listMcpMarketEntriesRequest("fetch");
-  EXPECT_EQ(market.limit(), 100);
-  EXPECT_TRUE(market.target_os().empty());
-  EXPECT_EQ(listMcpInstallAuditsRequest().limit(), 10);
-
+TEST(Mcp, FixedRequestsAndWebSearchReadings) {
   pb::MCPServerInstallPlan plan;
   plan.set_market_id("m");
   plan.set_target_os("linux");
@@ -150,41 +121,7 @@ TEST(Mcp, ManifestActionabilityAndFixedRequests) {
   EXPECT_EQ(webSearchHttpMethod(settings), "GET");
 }
 
-pb::SkillDependencyStatus secretStatus(size_t digestSize) {
-  pb::SkillDependencyStatus status;
-  status.mutable_dependency()->mutable_secret()->set_key("TOKEN");
-  status.set_state(pb::SKILL_DEPENDENCY_STATE_USER_INPUT_REQUIRED);
-  status.set_reason(pb::SKILL_DEPENDENCY_REASON_SECRET_REQUIRED);
-  status.set_resolved_consumer_sha256(std::string(digestSize, 'c'));
-  return status;
-}
-
-TEST(Skills, SelectionInstallabilityAndPlans) {
-  pb::Skill skill;
-  EXPECT_TRUE(isSkillSelectable(skill, nullptr));
-  skill.add_dependencies()->mutable_secret()->set_key("TOKEN");
-  EXPECT_FALSE(isSkillSelectable(skill, nullptr));
-  pb::SkillDependencyInspection inspection;
-  *inspection.add_statuses() = secretStatus(32);
-  EXPECT_TRUE(isSkillSelectable(skill, &inspection));
-  *inspection.mutable_statuses(0) = secretStatus(31);
-  EXPECT_FALSE(isSkillSelectable(skill, &inspection));
-
-  pb::SkillDependencyStatus mcp;
-  mcp.mutable_dependency()->mutable_mcp()->set_market_id("m");
-  mcp.mutable_dependency()->mutable_mcp()->set_tool_name("fetch");
-  mcp.set_state(pb::SKILL_DEPENDENCY_STATE_MISSING);
-  mcp.set_reason(pb::SKILL_DEPENDENCY_REASON_MCP_SERVER_UNAVAILABLE);
-  EXPECT_TRUE(isHostInstallable(mcp));
-  mcp.set_reason(pb::SKILL_DEPENDENCY_REASON_MCP_TOOL_UNAVAILABLE);
-  EXPECT_FALSE(isHostInstallable(mcp));
-  mcp.set_reason(pb::SKILL_DEPENDENCY_REASON_MCP_SERVER_UNAVAILABLE);
-  mcp.mutable_dependency()->mutable_mcp()->set_server_id("srv");
-  EXPECT_FALSE(isHostInstallable(mcp));
-  mcp.mutable_dependency()->mutable_mcp()->set_server_id("");
-  mcp.mutable_dependency()->mutable_mcp()->set_market_id(" ");
-  EXPECT_FALSE(isHostInstallable(mcp));
-
+TEST(Skills, InstallAndRemovalPlans) {
   pb::SkillDependencyInstallPlan plan;
   plan.set_dependency_digest(std::string(16, 'd'));
   plan.set_kind(pb::SKILL_DEPENDENCY_INSTALL_KIND_MCP_MARKET);
@@ -218,44 +155,7 @@ TEST(Skills, DependencyOneofKeepsTheLastMemberDecoded) {
   EXPECT_EQ(dependency.requirement_case(), pb::SkillDependency::kRuntime);
 }
 
-TEST(Skills, SecretPromptsRemovalAndSync) {
-  pb::Skill skill;
-  skill.set_skill_id("sk");
-  skill.set_title("Mail");
-  skill.add_dependencies();  // no requirement
-  skill.add_dependencies()->mutable_secret()->set_key("TOKEN");
-  EXPECT_EQ(declaredDependencies(skill).size(), 1u);
-
-  pb::SkillDependencyInspection inspection;
-  inspection.set_skill_id("sk");
-  *inspection.add_statuses() = secretStatus(32);
-  *inspection.add_statuses() = secretStatus(31);  // unusable digest
-  auto* optional = inspection.add_statuses();
-  *optional = secretStatus(32);
-  optional->mutable_dependency()->set_optional(true);
-  optional->mutable_dependency()->mutable_secret()->set_environment_name("REGION");
-  optional->mutable_dependency()->mutable_secret()->set_script_relative_path("scripts/send.py");
-  const auto prompts = skillSecretPrompts(skill, inspection);
-  ASSERT_EQ(prompts.size(), 2u);
-  EXPECT_EQ(prompts[0].skillTitle, "Mail");
-  EXPECT_FALSE(prompts[0].optional);
-  EXPECT_TRUE(prompts[1].optional);
-  EXPECT_EQ(skillSecretBindingText(optional->dependency().secret()), "仅注入 REGION → scripts/send.py");
-
-  pb::InspectSkillDependenciesResponse response;
-  *response.add_inspections() = inspection;
-  response.add_inspections()->set_skill_id("sk");  // a later one replaces it
-  EXPECT_EQ(inspectionsBySkill(response).value("sk").statuses_size(), 0);
-
-  pb::MCPServerRemovalImpactPlan impact;
-  impact.set_server_id("srv");
-  impact.set_impact_digest(std::string(32, 'i'));
-  EXPECT_FALSE(removeMcpServerAfterImpact(impact).user_confirmed_dependency_impacts());
-  impact.add_impacts()->set_skill_id("s");
-  const auto removal = removeMcpServerAfterImpact(impact);
-  EXPECT_TRUE(removal.user_confirmed_dependency_impacts());
-  EXPECT_EQ(removal.dependency_impact_digest(), impact.impact_digest());
-
+TEST(Skills, InspectionRemovalAndSyncRequests) {
   const auto inspect = inspectSkillDependenciesRequest({"b", "a"});
   ASSERT_EQ(inspect.skill_ids_size(), 2);
   EXPECT_EQ(inspect.skill_ids(0), "b");
@@ -264,8 +164,6 @@ TEST(Skills, SecretPromptsRemovalAndSync) {
 
   EXPECT_TRUE(syncSkillRepoRequest(true).force());
   EXPECT_FALSE(syncSkillRepoRequest(false).force());
-  EXPECT_TRUE(skillSyncRunning(pb::SYNC_STATUS_PULLING));
-  EXPECT_FALSE(skillSyncRunning(pb::SYNC_STATUS_DONE));
 }
 
 }  // namespace

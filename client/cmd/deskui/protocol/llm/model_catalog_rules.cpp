@@ -37,10 +37,6 @@ ModelCapabilityClaim claim(ModelCapability capability, int support, int source) 
   return {capability, knownSupport, knownSource};
 }
 
-bool issueIsNone(int issue) {
-  return issue == pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_UNSPECIFIED || issue == pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_NONE;
-}
-
 }  // namespace
 
 std::vector<ModelCapabilityClaim> modelCapabilityClaims(const pb::ProviderModelCatalogEntry& entry) {
@@ -60,36 +56,6 @@ std::vector<ModelCapabilityClaim> modelCapabilityClaims(const pb::ProviderModelC
     if (const auto capability = toolCapability(tool.feature())) add(claim(*capability, tool.support(), tool.source()));
   }
   return claims;
-}
-
-QString catalogSnapshotProblem(const pb::ProviderModelCatalogSnapshot& snapshot, const QString& requestedProviderId,
-                               const QString& activeSpaceId) {
-  if (snapshot.issue_code() != pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_PROVIDER_NOT_FOUND) {
-    if (fromStd(snapshot.provider_id()) != requestedProviderId || fromStd(snapshot.space_id()) != activeSpaceId ||
-        snapshot.scope_generation().empty()) {
-      return QStringLiteral("目录作用域不匹配");
-    }
-  }
-  if (!catalogModelIdsValid(snapshot)) return QStringLiteral("模型目录标识无效");
-  try {
-    for (const auto& entry : snapshot.models()) (void)modelCapabilityClaims(entry);
-  } catch (const ArgumentError& error) {
-    return QString::fromUtf8(error.what());
-  }
-  return {};
-}
-
-bool catalogSnapshotShown(const pb::ProviderModelCatalogSnapshot& snapshot,
-                          pb::ProviderModelCatalogRefreshOutcome outcome) {
-  const int issue = snapshot.issue_code();
-  return issue != pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_PROVIDER_NOT_FOUND &&
-         issue != pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_SUPERSEDED &&
-         outcome != pb::PROVIDER_MODEL_CATALOG_REFRESH_OUTCOME_DISCARDED;
-}
-
-bool catalogSnapshotFailed(const pb::ProviderModelCatalogSnapshot& snapshot,
-                           pb::ProviderModelCatalogRefreshOutcome outcome) {
-  return outcome == pb::PROVIDER_MODEL_CATALOG_REFRESH_OUTCOME_FAILED || !issueIsNone(snapshot.issue_code());
 }
 
 CatalogAnswer readCatalogListAnswer(const pb::ListProviderModelCatalogResponse& response) {
@@ -124,10 +90,6 @@ pb::ListRuntimeModelsRequest listRuntimeModelsRequest(int backendType, const QSt
   request.set_backend_type(providerBackendTypeFromNumber(backendType).value_or(pb::PROVIDER_BACKEND_UNSPECIFIED));
   request.set_api_endpoint(toStd(apiEndpoint));
   return request;
-}
-
-QString runtimeModelLabel(const pb::RuntimeModelEntry& entry) {
-  return entry.display_name().empty() ? fromStd(entry.model_id()) : fromStd(entry.display_name());
 }
 
 }  // namespace protocol::llm

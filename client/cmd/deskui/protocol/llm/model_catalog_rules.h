@@ -34,19 +34,6 @@ struct ModelCapabilityClaim {
 // claimed twice.
 [[nodiscard]] std::vector<ModelCapabilityClaim> modelCapabilityClaims(const pb::ProviderModelCatalogEntry& entry);
 
-// Empty when the snapshot may be used for the provider asked for in the active space,
-// else the text it is refused with. A provider that no longer exists is answered with
-// any scope.
-[[nodiscard]] QString catalogSnapshotProblem(const pb::ProviderModelCatalogSnapshot& snapshot,
-                                             const QString& requestedProviderId, const QString& activeSpaceId);
-
-// Snapshots of a removed provider, of a superseded or discarded refresh are not shown.
-[[nodiscard]] bool catalogSnapshotShown(const pb::ProviderModelCatalogSnapshot& snapshot,
-                                        pb::ProviderModelCatalogRefreshOutcome outcome);
-// A failed refresh, or any issue but none (0 or 1), marks the catalogue as failed.
-[[nodiscard]] bool catalogSnapshotFailed(const pb::ProviderModelCatalogSnapshot& snapshot,
-                                         pb::ProviderModelCatalogRefreshOutcome outcome);
-
 enum class CatalogAnswerKind { snapshot, failure, invalid };
 struct CatalogAnswer {
   CatalogAnswerKind kind = CatalogAnswerKind::invalid;
@@ -62,6 +49,5 @@ struct CatalogAnswer {
                                                                                         bool forceRefresh);
 // A backend number the client does not know is sent as 0.
 [[nodiscard]] pb::ListRuntimeModelsRequest listRuntimeModelsRequest(int backendType, const QString& apiEndpoint);
-[[nodiscard]] QString runtimeModelLabel(const pb::RuntimeModelEntry& entry);
 
 }  // namespace protocol::llm

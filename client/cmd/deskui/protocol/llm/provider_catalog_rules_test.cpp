@@ -12,41 +12,6 @@ namespace {
 
 using namespace protocol::llm::testing;
 
-TEST(ProviderRequests, CapabilitiesAndReasoningAreCleanedUp) {
-  pb::ProviderDetail provider;
-  // Parsed from the wire so that an unknown number really is in the list.
-  ASSERT_TRUE(provider.ParseFromString(bytesField(6, varint(0) + varint(3) + varint(99) + varint(8))));
-  const auto known = knownCapabilities(provider.capabilities());
-  EXPECT_EQ(known, (std::vector{pb::PROVIDER_CAPABILITY_LLM, pb::PROVIDER_CAPABILITY_TRANSLATION}));
-
-  struct Case {
-    std::string efforts;  // packed numbers
-    int defaultEffort;
-    bool offered;
-    size_t kept;
-  };
-  const Case cases[] = {
-      {varint(2) + varint(3) + varint(3) + varint(0) + varint(7), 3, true, 2},  // 0, 7 and the repeat go
-      {varint(2) + varint(3), 4, false, 1},                                      // default not supported
-      {varint(0) + varint(9), 0, false, 1},                                      // nothing left
-  };
-  for (const auto& c : cases) {
-    pb::ModelReasoningCapabilities capabilities;
-    ASSERT_TRUE(capabilities.ParseFromString(bytesField(1, c.efforts) + varintField(2, c.defaultEffort) +
-                                             varintField(3, 512)));
-    const auto support = reasoningSupport(&capabilities);
-    EXPECT_EQ(support.offered, c.offered) << c.defaultEffort;
-    EXPECT_EQ(support.efforts.size(), c.kept);
-    EXPECT_EQ(support.minimumOutputTokens, c.offered ? 512 : 0);
-    if (!c.offered) EXPECT_EQ(support.efforts.front(), pb::REASONING_EFFORT_DISABLED);
-  }
-  const auto none = reasoningSupport(nullptr);
-  EXPECT_TRUE(supportsEffort(none, pb::REASONING_EFFORT_UNSPECIFIED));
-  EXPECT_TRUE(supportsEffort(none, pb::REASONING_EFFORT_DISABLED));
-  EXPECT_FALSE(supportsEffort(none, pb::REASONING_EFFORT_HIGH));
-  EXPECT_EQ(effectiveEffort(none, pb::REASONING_EFFORT_HIGH), pb::REASONING_EFFORT_UNSPECIFIED);
-}
-
 TEST(ProviderRequests, DefaultsAreReadPerCapability) {
   namespace common = vantrel::client::common;
   pb::GetAllDefaultModelsResponse response;
@@ -148,53 +113,6 @@ TEST(ModelCatalog, ClaimsAreMergedAndDuplicatesRefused) {
 
   *entry.mutable_declared_capabilities()->add_modalities() = *text;
   EXPECT_THROW((void)modelCapabilityClaims(entry), ArgumentError);
-
-  auto snapshot = scopedSnapshot();
-  *snapshot.mutable_models(0) = entry;
-  snapshot.mutable_models(0)->set_model_id("qwen");
-  EXPECT_EQ(catalogSnapshotProblem(snapshot, "prov", "space"), "模型声明重复");
-}
-
-TEST(ModelCatalog, SnapshotScopeAndIdsAreChecked) {
-  EXPECT_TRUE(catalogSnapshotProblem(scopedSnapshot(), "prov", "space").isEmpty());
-  struct Case {
-    const char* what;
-    void (*change)(pb::ProviderModelCatalogSnapshot&);
-    const char* problem;
-  };
-  const Case cases[] = {
-      {"other provider", [](auto& s) { s.set_provider_id("other"); }, "目录作用域不匹配"},
-      {"other space", [](auto& s) { s.set_space_id("elsewhere"); }, "目录作用域不匹配"},
-      {"no generation", [](auto& s) { s.clear_scope_generation(); }, "目录作用域不匹配"},
-      {"removed provider, any scope",
-       [](auto& s) {
-         s.set_provider_id("other");
-         s.clear_space_id();
-         s.set_issue_code(pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_PROVIDER_NOT_FOUND);
-       },
-       ""},
-      {"trailing blank", [](auto& s) { s.add_models()->set_model_id("llama "); }, "模型目录标识无效"},
-      {"repeated id", [](auto& s) { s.add_models()->set_model_id("qwen"); }, "模型目录标识无效"},
-  };
-  for (const auto& c : cases) {
-    auto snapshot = scopedSnapshot();
-    c.change(snapshot);
-    EXPECT_EQ(catalogSnapshotProblem(snapshot, "prov", "space"), QString::fromUtf8(c.problem)) << c.what;
-  }
-
-  auto snapshot = scopedSnapshot();
-  const auto none = pb::PROVIDER_MODEL_CATALOG_REFRESH_OUTCOME_FETCHED;
-  EXPECT_TRUE(catalogSnapshotShown(snapshot, none));
-  EXPECT_FALSE(catalogSnapshotFailed(snapshot, none));
-  snapshot.set_issue_code(pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_NONE);
-  EXPECT_FALSE(catalogSnapshotFailed(snapshot, none));
-  EXPECT_TRUE(catalogSnapshotFailed(snapshot, pb::PROVIDER_MODEL_CATALOG_REFRESH_OUTCOME_FAILED));
-  EXPECT_FALSE(catalogSnapshotShown(snapshot, pb::PROVIDER_MODEL_CATALOG_REFRESH_OUTCOME_DISCARDED));
-  snapshot.set_issue_code(pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_TIMEOUT);
-  EXPECT_TRUE(catalogSnapshotFailed(snapshot, none));
-  EXPECT_TRUE(catalogSnapshotShown(snapshot, none));
-  snapshot.set_issue_code(pb::PROVIDER_MODEL_CATALOG_ISSUE_CODE_SUPERSEDED);
-  EXPECT_FALSE(catalogSnapshotShown(snapshot, none));
 }
 
 TEST(ModelCatalog, AnswersAndRequests) {
@@ -218,12 +136,6 @@ TEST(ModelCatalog, AnswersAndRequests) {
   EXPECT_EQ(listProviderModelCatalogRequest("p").SerializeAsString(), bytesField(1, "p") + varintField(2, 1));
   EXPECT_FALSE(refreshProviderModelCatalogRequest("p", false).force_refresh());
   EXPECT_EQ(listRuntimeModelsRequest(11, {}).backend_type(), pb::PROVIDER_BACKEND_UNSPECIFIED);
-
-  pb::RuntimeModelEntry runtime;
-  runtime.set_model_id("llama3");
-  EXPECT_EQ(runtimeModelLabel(runtime), "llama3");
-  runtime.set_display_name("Llama 3");
-  EXPECT_EQ(runtimeModelLabel(runtime), "Llama 3");
 }
 
 }  // namespace

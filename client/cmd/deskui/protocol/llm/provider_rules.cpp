@@ -14,11 +14,6 @@ std::optional<pb::ProviderBackendType> providerBackendTypeFromNumber(int number)
   return static_cast<pb::ProviderBackendType>(number);
 }
 
-std::optional<pb::DataProcessingBoundary> dataProcessingBoundaryFromNumber(int number) {
-  if (number < 0 || number > 4) return std::nullopt;
-  return static_cast<pb::DataProcessingBoundary>(number);
-}
-
 pb::ProviderCredentialRequirement credentialRequirement(const pb::ProviderPreset& preset) {
   const auto declared = preset.credential_requirement();
   if (declared == pb::PROVIDER_CREDENTIAL_REQUIREMENT_NONE || declared == pb::PROVIDER_CREDENTIAL_REQUIREMENT_OPTIONAL) {
@@ -29,11 +24,6 @@ pb::ProviderCredentialRequirement credentialRequirement(const pb::ProviderPreset
   }
   return preset.backend_type() == pb::PROVIDER_BACKEND_CUSTOM_OPENAI ? pb::PROVIDER_CREDENTIAL_REQUIREMENT_OPTIONAL
                                                                      : pb::PROVIDER_CREDENTIAL_REQUIREMENT_UNSPECIFIED;
-}
-
-bool isProviderUsable(const pb::ProviderDetail& provider) {
-  return provider.is_active() && provider.has_validation_report() &&
-         provider.validation_report().status() == pb::PROVIDER_VALIDATION_STATUS_PASSED;
 }
 
 ProviderSaveAnswer readProviderSaveAnswer(const QString& operation, bool hasError, bool success, bool hasProvider,
@@ -52,36 +42,6 @@ ProviderSaveAnswer readProviderSaveAnswer(const QString& operation, bool hasErro
     return {ProviderSaveOutcome::invalid, operation + QStringLiteral(" returned an incomplete failure response")};
   }
   return {ProviderSaveOutcome::rejected, {}};
-}
-
-std::vector<pb::ProviderCapability> knownCapabilities(const google::protobuf::RepeatedField<int>& capabilities) {
-  std::vector<pb::ProviderCapability> known;
-  for (const int value : capabilities) {
-    if (value != 0 && pb::ProviderCapability_IsValid(value)) known.push_back(static_cast<pb::ProviderCapability>(value));
-  }
-  return known;
-}
-
-ReasoningSupport reasoningSupport(const pb::ModelReasoningCapabilities* capabilities) {
-  if (capabilities == nullptr) return {};
-  std::vector<pb::ReasoningEffort> efforts;
-  for (const int value : capabilities->supported_efforts()) {
-    if (value == 0 || !pb::ReasoningEffort_IsValid(value)) continue;
-    const auto effort = static_cast<pb::ReasoningEffort>(value);
-    if (std::find(efforts.begin(), efforts.end(), effort) == efforts.end()) efforts.push_back(effort);
-  }
-  const auto defaultEffort = capabilities->default_effort();
-  if (efforts.empty() || std::find(efforts.begin(), efforts.end(), defaultEffort) == efforts.end()) return {};
-  return {std::move(efforts), defaultEffort, capabilities->minimum_output_tokens(), true};
-}
-
-bool supportsEffort(const ReasoningSupport& support, pb::ReasoningEffort effort) {
-  return effort == pb::REASONING_EFFORT_UNSPECIFIED ||
-         std::find(support.efforts.begin(), support.efforts.end(), effort) != support.efforts.end();
-}
-
-pb::ReasoningEffort effectiveEffort(const ReasoningSupport& support, pb::ReasoningEffort chosen) {
-  return supportsEffort(support, chosen) ? chosen : pb::REASONING_EFFORT_UNSPECIFIED;
 }
 
 QHash<int, QString> defaultProvidersByCapability(const pb::GetAllDefaultModelsResponse& response) {

@@ -15,12 +15,8 @@ namespace pb = vantrel::facade::llm;
 
 // Look-ups by number; a number without a value yields none.
 [[nodiscard]] std::optional<pb::ProviderBackendType> providerBackendTypeFromNumber(int number);
-[[nodiscard]] std::optional<pb::DataProcessingBoundary> dataProcessingBoundaryFromNumber(int number);
 
 [[nodiscard]] pb::ProviderCredentialRequirement credentialRequirement(const pb::ProviderPreset& preset);
-
-// Active, with a passed validation report.
-[[nodiscard]] bool isProviderUsable(const pb::ProviderDetail& provider);
 
 enum class ProviderSaveOutcome { saved, rejected, failure, invalid };
 struct ProviderSaveAnswer {
@@ -30,26 +26,6 @@ struct ProviderSaveAnswer {
 // Reads an add or update answer; operation is "addProvider" or "updateProvider".
 [[nodiscard]] ProviderSaveAnswer readProviderSaveAnswer(const QString& operation, bool hasError, bool success,
                                                         bool hasProvider, bool hasReport);
-
-// A capability list as the client reads it: 0 and numbers it does not know are dropped.
-[[nodiscard]] std::vector<pb::ProviderCapability> knownCapabilities(
-    const google::protobuf::RepeatedField<int>& capabilities);
-
-// Reasoning support after clean-up. A model without usable reasoning offers only
-// "disabled", with no minimum output budget.
-struct ReasoningSupport {
-  std::vector<pb::ReasoningEffort> efforts{pb::REASONING_EFFORT_DISABLED};
-  pb::ReasoningEffort defaultEffort = pb::REASONING_EFFORT_DISABLED;
-  int minimumOutputTokens = 0;
-  bool offered = false;
-};
-// 0, unknown and repeated efforts are dropped; nothing left, or a default that is not
-// among the rest, means no reasoning. A null description means no reasoning as well.
-[[nodiscard]] ReasoningSupport reasoningSupport(const pb::ModelReasoningCapabilities* capabilities);
-// The automatic effort (0) always passes.
-[[nodiscard]] bool supportsEffort(const ReasoningSupport& support, pb::ReasoningEffort effort);
-// The chosen effort, or the automatic one when the model does not offer it.
-[[nodiscard]] pb::ReasoningEffort effectiveEffort(const ReasoningSupport& support, pb::ReasoningEffort chosen);
 
 // Defaults are reported per worker type; read per capability. Other worker types and
 // entries without a provider id are ignored.

@@ -41,34 +41,4 @@ pb::RevokeRemoteDeviceRequest revokeRemoteDeviceRequest(RequestIdTable& ids, con
   return request;
 }
 
-bool remoteDeviceOffersRevoke(const pb::RemoteDevice& device) {
-  return device.state() != pb::REMOTE_DEVICE_STATE_REVOKED;
-}
-
-QString remoteDevicePlatformKey(const pb::RemoteDevice& device) {
-  const char* name = "unknown";
-  switch (static_cast<int>(device.device_descriptor().platform())) {
-    case pb::REMOTE_DEVICE_PLATFORM_ANDROID: name = "android"; break;
-    case pb::REMOTE_DEVICE_PLATFORM_IOS: name = "ios"; break;
-    case pb::REMOTE_DEVICE_PLATFORM_MACOS: name = "macos"; break;
-    case pb::REMOTE_DEVICE_PLATFORM_WINDOWS: name = "windows"; break;
-    case pb::REMOTE_DEVICE_PLATFORM_LINUX: name = "linux"; break;
-    case pb::REMOTE_DEVICE_PLATFORM_WEB: name = "web"; break;
-    default: break;
-  }
-  return QStringLiteral("remote_control.platform.") + QLatin1String(name);
-}
-
-QString remoteDevicePresenceKey(const pb::RemoteDevice& device) {
-  const char* name = "never_connected";
-  switch (static_cast<int>(device.latest_session_state())) {
-    case pb::REMOTE_SESSION_STATE_ONLINE: name = "online"; break;
-    case pb::REMOTE_SESSION_STATE_DISCONNECTED: name = "disconnected"; break;
-    case pb::REMOTE_SESSION_STATE_EXPIRED: name = "expired"; break;
-    case pb::REMOTE_SESSION_STATE_REVOKED: name = "revoked"; break;
-    default: break;
-  }
-  return QStringLiteral("remote_control.presence.") + QLatin1String(name);
-}
-
 }  // namespace protocol::llm

@@ -37,10 +37,4 @@ private:
 // The same device is revoked under the same request id each time.
 [[nodiscard]] pb::RevokeRemoteDeviceRequest revokeRemoteDeviceRequest(RequestIdTable& ids, const QString& deviceId);
 
-[[nodiscard]] bool remoteDeviceOffersRevoke(const pb::RemoteDevice& device);
-// "remote_control.platform." and the platform; "unknown" without a descriptor.
-[[nodiscard]] QString remoteDevicePlatformKey(const pb::RemoteDevice& device);
-// "remote_control.presence." and the latest session state; "never_connected" for 0.
-[[nodiscard]] QString remoteDevicePresenceKey(const pb::RemoteDevice& device);
-
 }  // namespace protocol::llm

@@ -38,31 +38,7 @@ TEST(RemoteControl, PairingReusesItsIdsUntilItSucceeds) {
   EXPECT_EQ(made.pairing_code().size(), 10u);
 }
 
-TEST(RemoteControl, DeviceKeysAndRevocation) {
-  pb::RemoteDevice device;
-  device.set_device_id("dev-1");
-  EXPECT_EQ(remoteDevicePlatformKey(device), "remote_control.platform.unknown");
-  EXPECT_EQ(remoteDevicePresenceKey(device), "remote_control.presence.never_connected");
-  EXPECT_TRUE(remoteDeviceOffersRevoke(device));
-
-  struct PlatformCase {
-    int number;
-    const char* key;
-  };
-  for (const auto& c : {PlatformCase{1, "android"}, PlatformCase{2, "ios"}, PlatformCase{3, "macos"},
-                        PlatformCase{4, "windows"}, PlatformCase{5, "linux"}, PlatformCase{6, "web"},
-                        PlatformCase{7, "unknown"}}) {
-    device.mutable_device_descriptor()->set_platform(static_cast<pb::RemoteDevicePlatform>(c.number));
-    EXPECT_EQ(remoteDevicePlatformKey(device), QStringLiteral("remote_control.platform.") + c.key) << c.number;
-  }
-  for (const auto& c : {PlatformCase{1, "online"}, PlatformCase{2, "disconnected"}, PlatformCase{3, "expired"},
-                        PlatformCase{4, "revoked"}, PlatformCase{9, "never_connected"}}) {
-    device.set_latest_session_state(static_cast<pb::RemoteSessionState>(c.number));
-    EXPECT_EQ(remoteDevicePresenceKey(device), QStringLiteral("remote_control.presence.") + c.key) << c.number;
-  }
-  device.set_state(pb::REMOTE_DEVICE_STATE_REVOKED);
-  EXPECT_FALSE(remoteDeviceOffersRevoke(device));
-
+TEST(RemoteControl, DeviceListingAndRevocation) {
   EXPECT_TRUE(listRemoteDevicesRequest().include_revoked());
   RequestIdTable ids(1024, counter("rev-"));
   EXPECT_EQ(revokeRemoteDeviceRequest(ids, "dev-1").request_id(), "rev-1");

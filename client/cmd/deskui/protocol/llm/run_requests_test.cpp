@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "protocol/llm/wire_fixture.h"
 
 namespace protocol::llm {
@@ -15,35 +13,11 @@ namespace pb = ::vantrel::facade::llm;
 TEST(RunRequestBuilders, FixedValuesReachTheWire) {
   EXPECT_EQ(listRunEventsRequest("r", 7).SerializeAsString(),
             bytesField(1, "r") + varintField(2, 7) + varintField(3, 500));
-  EXPECT_EQ(listRunsRequest("t", kListRunsPageSize, "").SerializeAsString(),
+  EXPECT_EQ(listRunsRequest("t", 20, "").SerializeAsString(),
             bytesField(1, "t") + varintField(2, 20) + varintField(4, 1));
   EXPECT_EQ(runtimeMetricsSummaryRequest("t").SerializeAsString(), bytesField(1, "t") + varintField(2, 50));
   EXPECT_EQ(watchRunRequest("r", 0).SerializeAsString(), bytesField(1, "r"));
   EXPECT_EQ(listRunPlanRevisionsRequest("r", "").page_size(), 100u);
-}
-
-TEST(RunRequestBuilders, ResolveApprovalNeverCarriesANote) {
-  auto answer = runApprovalAnswer("q1");
-  answer.mutable_value()->set_boolean(true);
-  const auto request =
-      resolveRunApprovalRequest("a1", "p1", "r1", pb::RUN_APPROVAL_DECISION_ANSWER, {answer}, "req-1");
-  const std::string answerBytes = bytesField(1, "q1") + bytesField(3, varintField(2, 1));
-  EXPECT_EQ(request.SerializeAsString(), bytesField(1, "a1") + bytesField(2, "p1") + bytesField(3, "r1") +
-                                             varintField(4, 4) + bytesField(5, answerBytes) + bytesField(7, "req-1"));
-}
-
-TEST(RunRequestBuilders, StartRunWithoutGoalOrVoice) {
-  const auto typed = runInputContext(pb::RUN_INPUT_ORIGIN_TEXT, pb::RUN_OUTPUT_POLICY_TEXT_ONLY);
-  EXPECT_EQ(typed.binding_case(), pb::RunInputContext::BINDING_NOT_SET);
-  const auto request = startRunRequest(pb::ChatRequest(), "req", typed);
-  EXPECT_EQ(request.SerializeAsString(),
-            bytesField(1, "") + bytesField(2, "req") + bytesField(6, varintField(1, 1) + varintField(2, 1)));
-
-  auto voice = runInputContext(pb::RUN_INPUT_ORIGIN_VOICE, pb::RUN_OUTPUT_POLICY_AUTO_TTS,
-                               VoiceBinding{"media-1", "gen-2", "turn-3"});
-  EXPECT_EQ(voice.binding_case(), pb::RunInputContext::kVoice);
-  voice.clear_voice();
-  EXPECT_EQ(voice.binding_case(), pb::RunInputContext::BINDING_NOT_SET);
 }
 
 TEST(RunRequestBuilders, RegenerateAndStartShareTheResponse) {
@@ -55,45 +29,10 @@ TEST(RunRequestBuilders, RegenerateAndStartShareTheResponse) {
   EXPECT_EQ(decoded.SerializeAsString(), response.SerializeAsString());
 }
 
-TEST(SecretInputs, WipedOnEveryPathOut) {
-  auto request = regenerateRunRequest("r", "req", {SkillSecretInput{"s", "d", QByteArray(32, 'c'), "hunter2"}});
-  try {
-    SecretInputWipe wipe(request);
-    throw std::runtime_error("transport failed");
-  } catch (const std::runtime_error&) {
-  }
-  ASSERT_EQ(request.skill_secret_inputs_size(), 1);
-  EXPECT_EQ(request.skill_secret_inputs(0).value(), std::string(7, '\0'));
-  EXPECT_EQ(request.skill_secret_inputs(0).consumer_sha256(), std::string(32, 'c'));
-
-  QByteArray entered("secret");
+TEST(SecretInputs, ZeroFillKeepsTheLength) {
+  std::string entered("secret");
   zeroFill(entered);
-  EXPECT_EQ(entered, QByteArray(6, '\0'));
-}
-
-TEST(RunEventPaging, EndsOnShortEmptyOrStalledPages) {
-  const auto request = listRunEventsRequest("r", 10);
-  auto page = [](int events, std::int64_t next) {
-    pb::ListRunEventsResponse response;
-    for (int i = 0; i < events; ++i) {
-      response.add_events();
-    }
-    response.set_next_after_sequence(next);
-    return response;
-  };
-  EXPECT_FALSE(runEventPagingEnds(request, page(500, 510)));
-  EXPECT_TRUE(runEventPagingEnds(request, page(499, 509)));
-  EXPECT_TRUE(runEventPagingEnds(request, page(0, 10)));
-  EXPECT_TRUE(runEventPagingEnds(request, page(500, 10)));
-  EXPECT_TRUE(runEventPagingEnds(request, page(500, 3)));
-}
-
-TEST(RunCostSummary, ActivityNeedsALine) {
-  pb::RunCostSummary summary;
-  summary.set_committed_amount(40);
-  EXPECT_FALSE(hasActivity(summary));
-  summary.add_lines();
-  EXPECT_TRUE(hasActivity(summary));
+  EXPECT_EQ(entered, std::string(6, '\0'));
 }
 
 TEST(RunEventWire, PayloadsDecodeIndependentlyFromTheirNumbers) {

@@ -1,10 +1,7 @@
 #include "protocol/llm/skill_rules.h"
 
 #include "core/utils/text_rules.h"
-#include "protocol/llm/mcp_rules.h"
 #include "protocol/llm/wire_bytes.h"
-
-#include <QByteArray>
 
 namespace protocol::llm {
 
@@ -13,35 +10,6 @@ namespace {
 bool blank(const std::string& text) { return core::utils::isBlank(fromStd(text)); }
 
 }  // namespace
-
-bool isSkillSelectable(const pb::Skill& skill, const pb::SkillDependencyInspection* inspection) {
-  bool declaresAny = false;
-  for (const auto& dependency : skill.dependencies()) {
-    declaresAny = declaresAny || dependency.requirement_case() != pb::SkillDependency::REQUIREMENT_NOT_SET;
-  }
-  if (!declaresAny) return true;
-  if (!inspection) return false;
-  if (inspection->ready_for_selection()) return true;
-  bool anySecret = false;
-  for (const auto& status : inspection->statuses()) {
-    if (!status.has_dependency() || status.dependency().optional()) continue;
-    const bool waitingSecret = status.dependency().has_secret() &&
-                               status.state() == pb::SKILL_DEPENDENCY_STATE_USER_INPUT_REQUIRED &&
-                               status.reason() == pb::SKILL_DEPENDENCY_REASON_SECRET_REQUIRED &&
-                               status.resolved_consumer_sha256().size() == 32;
-    if (!waitingSecret) return false;
-    anySecret = true;
-  }
-  return anySecret;
-}
-
-bool isHostInstallable(const pb::SkillDependencyStatus& status) {
-  if (!status.dependency().has_mcp()) return false;
-  const auto& mcp = status.dependency().mcp();
-  return !blank(mcp.market_id()) && blank(mcp.server_id()) && !blank(mcp.tool_name()) &&
-         status.state() == pb::SKILL_DEPENDENCY_STATE_MISSING &&
-         status.reason() == pb::SKILL_DEPENDENCY_REASON_MCP_SERVER_UNAVAILABLE;
-}
 
 QString installPlanProblem(const pb::SkillDependencyInstallPlan* plan) {
   if (!plan || plan->dependency_digest().size() != 32 || plan->kind() != pb::SKILL_DEPENDENCY_INSTALL_KIND_MCP_MARKET) {
@@ -80,48 +48,6 @@ pb::InstallSkillDependencyRequest installSkillDependencyRequest(const pb::SkillD
   return request;
 }
 
-std::vector<pb::SkillDependency> declaredDependencies(const pb::Skill& skill) {
-  std::vector<pb::SkillDependency> declared;
-  for (const auto& dependency : skill.dependencies()) {
-    if (dependency.requirement_case() != pb::SkillDependency::REQUIREMENT_NOT_SET) declared.push_back(dependency);
-  }
-  return declared;
-}
-
-QHash<QString, pb::SkillDependencyInspection> inspectionsBySkill(const pb::InspectSkillDependenciesResponse& response) {
-  QHash<QString, pb::SkillDependencyInspection> bySkill;
-  for (const auto& inspection : response.inspections()) bySkill.insert(fromStd(inspection.skill_id()), inspection);
-  return bySkill;
-}
-
-std::vector<SkillSecretPrompt> skillSecretPrompts(const pb::Skill& skill,
-                                                  const pb::SkillDependencyInspection& inspection) {
-  std::vector<SkillSecretPrompt> prompts;
-  for (const auto& status : inspection.statuses()) {
-    if (!status.dependency().has_secret() || status.state() != pb::SKILL_DEPENDENCY_STATE_USER_INPUT_REQUIRED ||
-        status.reason() != pb::SKILL_DEPENDENCY_REASON_SECRET_REQUIRED ||
-        status.resolved_consumer_sha256().size() != 32) {
-      continue;
-    }
-    const auto& secret = status.dependency().secret();
-    prompts.push_back({fromStd(skill.skill_id()), fromStd(skill.title()), fromStd(status.dependency().dependency_id()),
-                       fromStd(secret.key()), fromStd(secret.environment_name()),
-                       fromStd(secret.script_relative_path()), status.resolved_consumer_sha256(),
-                       status.dependency().optional()});
-  }
-  return prompts;
-}
-
-QString skillSecretBindingText(const pb::SkillSecretDependency& secret) {
-  return QStringLiteral("仅注入 ") + fromStd(secret.environment_name()) + QStringLiteral(" → ") +
-         fromStd(secret.script_relative_path());
-}
-
-pb::RemoveMCPServerRequest removeMcpServerAfterImpact(const pb::MCPServerRemovalImpactPlan& plan) {
-  return removeMcpServerRequest(fromStd(plan.server_id()), QByteArray::fromStdString(plan.impact_digest()),
-                                plan.impacts_size() > 0);
-}
-
 pb::InspectSkillDependenciesRequest inspectSkillDependenciesRequest(const QStringList& skillIds) {
   pb::InspectSkillDependenciesRequest request;
   for (const auto& id : skillIds) request.add_skill_ids(toStd(id));
@@ -150,7 +76,5 @@ pb::SyncSkillRepoRequest syncSkillRepoRequest(bool userAsked) {
   request.set_force(userAsked);
   return request;
 }
-
-bool skillSyncRunning(int status) { return status == pb::SYNC_STATUS_CLONING || status == pb::SYNC_STATUS_PULLING; }
 
 }  // namespace protocol::llm

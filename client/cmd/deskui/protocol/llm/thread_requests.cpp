@@ -1,7 +1,5 @@
 #include "protocol/llm/thread_requests.h"
 
-#include <QSet>
-
 #include "protocol/llm/wire_bytes.h"
 
 namespace protocol::llm {
@@ -87,11 +85,6 @@ llm_pb::MutateThreadLifecycleRequest mutateThreadLifecycleRequest(const QString&
   return request;
 }
 
-bool isSendable(const llm_pb::MutateThreadLifecycleRequest& request) {
-  return request.expected_version() > 0 && request.action() != llm_pb::THREAD_LIFECYCLE_ACTION_UNSPECIFIED &&
-         llm_pb::ThreadLifecycleAction_IsValid(request.action());
-}
-
 llm_pb::ListThreadMessagesRequest listThreadMessagesRequest(const QString& threadId, const QString& pageToken) {
   llm_pb::ListThreadMessagesRequest request;
   request.set_thread_id(toStd(threadId));
@@ -123,15 +116,6 @@ llm_pb::PurgeThreadRequest purgeThreadRequest(const QString& requestId, const QS
   return request;
 }
 
-llm_pb::RateThreadMessageRequest rateThreadMessageRequest(const QString& threadId, const QString& messageId,
-                                                          MessageRating rating) {
-  llm_pb::RateThreadMessageRequest request;
-  request.set_thread_id(toStd(threadId));
-  request.set_message_id(toStd(messageId));
-  request.set_rating(static_cast<std::int32_t>(rating));
-  return request;
-}
-
 llm_pb::CompactThreadRequest compactThreadRequest(const QString& requestId, const QString& threadId,
                                                   std::int64_t expectedThreadVersion) {
   llm_pb::CompactThreadRequest request;
@@ -150,11 +134,6 @@ llm_pb::RetryThreadCheckpointRequest retryThreadCheckpointRequest(const QString&
   request.set_failed_checkpoint_id(toStd(failedCheckpointId));
   request.set_expected_thread_version(expectedThreadVersion);
   return request;
-}
-
-bool isSendable(const llm_pb::RetryThreadCheckpointRequest& request) {
-  return request.expected_thread_version() > 0 && !request.failed_checkpoint_id().empty() &&
-         !request.thread_id().empty();
 }
 
 llm_pb::ListThreadCheckpointsRequest listThreadCheckpointsRequest(const QString& threadId, const QString& pageToken) {
@@ -187,34 +166,6 @@ llm_pb::RestoreThreadCheckpointRequest restoreThreadCheckpointRequest(const QStr
   return request;
 }
 
-std::optional<llm_pb::RestoreThreadCheckpointRequest> restoreRequestFromPreview(
-    const QString& requestId, const llm_pb::ThreadCheckpointRestorePreview& preview) {
-  if (!preview.has_checkpoint() || preview.checkpoint().checkpoint_id().empty() ||
-      preview.checkpoint().thread_id().empty()) {
-    return std::nullopt;
-  }
-  if (preview.eligibility() != llm_pb::THREAD_CHECKPOINT_RESTORE_ELIGIBILITY_ELIGIBLE) {
-    return std::nullopt;
-  }
-  if (preview.thread_version() <= 0 || preview.history_revision() < 0) {
-    return std::nullopt;
-  }
-  return restoreThreadCheckpointRequest(requestId, QString::fromStdString(preview.checkpoint().thread_id()),
-                                        QString::fromStdString(preview.checkpoint().checkpoint_id()),
-                                        preview.thread_version(), preview.history_revision());
-}
-
-QList<llm_pb::ThreadCheckpointRestoreBlocker> knownRestoreBlockers(
-    const llm_pb::ThreadCheckpointRestorePreview& preview) {
-  QList<llm_pb::ThreadCheckpointRestoreBlocker> blockers;
-  for (const int value : preview.blockers()) {
-    if (llm_pb::ThreadCheckpointRestoreBlocker_IsValid(value)) {
-      blockers.append(static_cast<llm_pb::ThreadCheckpointRestoreBlocker>(value));
-    }
-  }
-  return blockers;
-}
-
 llm_pb::SendAgentMessageRequest sendAgentMessageRequest(const AgentMessageDraft& draft) {
   llm_pb::SendAgentMessageRequest request;
   request.set_request_id(toStd(draft.requestId));
@@ -227,13 +178,6 @@ llm_pb::SendAgentMessageRequest sendAgentMessageRequest(const AgentMessageDraft&
   request.set_trigger_turn(draft.triggerTurn);
   request.set_expected_target_version(draft.expectedTargetVersion);
   return request;
-}
-
-bool isSendable(const llm_pb::SendAgentMessageRequest& request) {
-  return !request.source_thread_id().empty() && !request.target_thread_id().empty() &&
-         request.source_thread_id() != request.target_thread_id() &&
-         request.kind() != llm_pb::AGENT_MESSAGE_KIND_UNSPECIFIED && llm_pb::AgentMessageKind_IsValid(request.kind()) &&
-         !request.content().empty();
 }
 
 llm_pb::ListThreadCollaborationRequest listThreadCollaborationRequest(const QString& threadId,
@@ -260,22 +204,6 @@ llm_pb::MarkAgentMessagesReadRequest markAgentMessagesReadRequest(const QString&
   return request;
 }
 
-bool isSendable(const llm_pb::MarkAgentMessagesReadRequest& request) {
-  const auto count = request.message_ids_size();
-  if (count < 1 || count > kMaxMarkReadIds) {
-    return false;
-  }
-  QSet<QByteArray> seen;
-  for (const auto& id : request.message_ids()) {
-    const QByteArray key(id.data(), static_cast<qsizetype>(id.size()));
-    if (key.isEmpty() || seen.contains(key)) {
-      return false;
-    }
-    seen.insert(key);
-  }
-  return true;
-}
-
 llm_pb::WatchThreadCollaborationRequest watchThreadCollaborationRequest(const QString& threadId,
                                                                         std::int64_t afterActivitySequence) {
   llm_pb::WatchThreadCollaborationRequest request;
@@ -283,18 +211,6 @@ llm_pb::WatchThreadCollaborationRequest watchThreadCollaborationRequest(const QS
   request.set_direction(llm_pb::AGENT_MESSAGE_DIRECTION_ALL);
   request.set_after_activity_sequence(afterActivitySequence < 0 ? 0 : afterActivitySequence);
   return request;
-}
-
-bool CollaborationWatchMark::take(const llm_pb::ThreadCollaborationEvent& event) {
-  if (event.has_error() || !event.has_message()) {
-    return false;
-  }
-  const auto sequence = event.message().activity_sequence();
-  if (sequence <= mark_) {
-    return false;
-  }
-  mark_ = sequence;
-  return true;
 }
 
 }  // namespace protocol::llm

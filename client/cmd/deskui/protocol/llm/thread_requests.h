@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <optional>
 #include <variant>
 
 #include "vantrel/facade/llm/threads.pb.h"
@@ -45,8 +43,6 @@ using ThreadSettingChange = std::variant<QString /* title */, llm_pb::ThreadMemo
                                                                                 const QString& threadId,
                                                                                 std::int64_t expectedVersion,
                                                                                 llm_pb::ThreadLifecycleAction action);
-// Checks what the client promises of a lifecycle mutation: a positive version and an action.
-[[nodiscard]] bool isSendable(const llm_pb::MutateThreadLifecycleRequest& request);
 
 // The token only when the caller has one.
 [[nodiscard]] llm_pb::ListThreadMessagesRequest listThreadMessagesRequest(const QString& threadId,
@@ -59,19 +55,12 @@ using ThreadSettingChange = std::variant<QString /* title */, llm_pb::ThreadMemo
                                                             std::int64_t expectedVersion,
                                                             llm_pb::ThreadPurgeScope scope);
 
-enum class MessageRating : std::int32_t { Dislike = -1, Withdrawn = 0, Like = 1 };
-[[nodiscard]] llm_pb::RateThreadMessageRequest rateThreadMessageRequest(const QString& threadId,
-                                                                        const QString& messageId,
-                                                                        MessageRating rating);
-
 [[nodiscard]] llm_pb::CompactThreadRequest compactThreadRequest(const QString& requestId, const QString& threadId,
                                                                 std::int64_t expectedThreadVersion);
 [[nodiscard]] llm_pb::RetryThreadCheckpointRequest retryThreadCheckpointRequest(const QString& requestId,
                                                                                 const QString& threadId,
                                                                                 const QString& failedCheckpointId,
                                                                                 std::int64_t expectedThreadVersion);
-// A retry names its failed checkpoint and quotes a positive thread version.
-[[nodiscard]] bool isSendable(const llm_pb::RetryThreadCheckpointRequest& request);
 [[nodiscard]] llm_pb::ListThreadCheckpointsRequest listThreadCheckpointsRequest(const QString& threadId,
                                                                                 const QString& pageToken);
 [[nodiscard]] llm_pb::PreviewThreadCheckpointRestoreRequest previewThreadCheckpointRestoreRequest(
@@ -79,15 +68,6 @@ enum class MessageRating : std::int32_t { Dislike = -1, Withdrawn = 0, Like = 1 
 [[nodiscard]] llm_pb::RestoreThreadCheckpointRequest restoreThreadCheckpointRequest(
     const QString& requestId, const QString& threadId, const QString& checkpointId, std::int64_t expectedThreadVersion,
     std::int64_t expectedHistoryRevision);
-// The restore that a preview allows: its checkpoint and thread, quoting its thread
-// version and history revision. None when the preview holds no checkpoint, is not
-// eligible, or quotes a version that the client may not send (not positive, or a
-// negative history revision).
-[[nodiscard]] std::optional<llm_pb::RestoreThreadCheckpointRequest> restoreRequestFromPreview(
-    const QString& requestId, const llm_pb::ThreadCheckpointRestorePreview& preview);
-// The blockers that the enumeration defines, in order; unknown numbers are left out.
-[[nodiscard]] QList<llm_pb::ThreadCheckpointRestoreBlocker> knownRestoreBlockers(
-    const llm_pb::ThreadCheckpointRestorePreview& preview);
 
 struct AgentMessageDraft final {
   QString requestId;
@@ -101,9 +81,6 @@ struct AgentMessageDraft final {
   std::int64_t expectedTargetVersion = 0;
 };
 [[nodiscard]] llm_pb::SendAgentMessageRequest sendAgentMessageRequest(const AgentMessageDraft& draft);
-// What the client promises of a collaboration message: two different threads, a kind
-// and some content.
-[[nodiscard]] bool isSendable(const llm_pb::SendAgentMessageRequest& request);
 
 [[nodiscard]] llm_pb::ListThreadCollaborationRequest listThreadCollaborationRequest(
     const QString& threadId, llm_pb::AgentMessageDirection direction, const QString& pageToken, bool unreadOnly,
@@ -111,26 +88,8 @@ struct AgentMessageDraft final {
 // Keeps the caller's order.
 [[nodiscard]] llm_pb::MarkAgentMessagesReadRequest markAgentMessagesReadRequest(const QString& threadId,
                                                                                 const QStringList& messageIds);
-// Between 1 and 100 distinct, non-empty ids.
-[[nodiscard]] bool isSendable(const llm_pb::MarkAgentMessagesReadRequest& request);
 // Always both directions.
 [[nodiscard]] llm_pb::WatchThreadCollaborationRequest watchThreadCollaborationRequest(
     const QString& threadId, std::int64_t afterActivitySequence);
-
-// The greatest activity sequence that a collaboration watcher has taken; a renewed
-// watch asks for what lies after it.
-class CollaborationWatchMark final {
-public:
-  explicit CollaborationWatchMark(std::int64_t afterActivitySequence = 0)
-      : mark_(afterActivitySequence < 0 ? 0 : afterActivitySequence) {}
-
-  // True when the event's message is new to the watcher; the mark then moves to it.
-  // An event without a message (an error) is never taken.
-  bool take(const llm_pb::ThreadCollaborationEvent& event);
-  [[nodiscard]] std::int64_t mark() const { return mark_; }
-
-private:
-  std::int64_t mark_;
-};
 
 }  // namespace protocol::llm

@@ -2,7 +2,6 @@
 
 #include <QUuid>
 
-
 namespace protocol::llm {
 
 QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
