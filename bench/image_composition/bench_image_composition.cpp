@@ -9,11 +9,11 @@
 // while our asynchronous calls do the same work.
 
 #include "common/process_measure.h"
-#include "image_tools/side_by_side.h"
 #include "core/async/wait.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_actions.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/image_stitch_service.h"
+#include "image_tools/side_by_side.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,12 +10,12 @@
 // asynchronous services process the same photo.
 
 #include "common/process_measure.h"
-#include "image_tools/side_by_side.h"
 #include "core/async/wait.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/image_compress_service.h"
 #include "features/tools/image/services/image_effect_service.h"
 #include "features/tools/image/services/image_resize_service.h"
+#include "image_tools/side_by_side.h"
 
 #include <QCoreApplication>
 #include <QDir>

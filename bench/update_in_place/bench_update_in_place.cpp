@@ -19,15 +19,15 @@
 #include "core/state/state.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/translation/domain/translation_facade_gateway.h"
-#include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
-#include "features/translation/presentation/providers/translation_providers.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/image_grid_view.h"
 #include "features/task_monitor/presentation/task_panels.h"
 #include "features/task_monitor/presentation/unified_task_tile.h"
 #include "features/task_monitor/testing/fake_unified_task_gateway.h"
 #include "features/task_monitor/testing/task_builders.h"
+#include "features/translation/domain/translation_facade_gateway.h"
+#include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
+#include "features/translation/presentation/providers/translation_providers.h"
 
 #include <QApplication>
 #include <QBuffer>

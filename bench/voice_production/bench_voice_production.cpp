@@ -7,10 +7,10 @@
 #include "core/state/consumer.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/pages/chapter_editor_page.h"
-#include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
-#include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
+#include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
+#include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
 #include "features/voice_production/testing/fake_voice_production_gateway.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 // application menu, the window-wide shortcuts, the router, and around the router's page area
 // the app-wide listeners (feedback, plugin channels, sign-in, storage set-up).
 
+#include "app/app_route_table.h"
 #include "core/state/container.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_prefs.h"
-#include "app/app_route_table.h"
 
 #include <QList>
 #include <QPointer>

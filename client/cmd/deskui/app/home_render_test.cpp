@@ -6,9 +6,9 @@
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "core/theme/theme_context.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/home_page.h"
-#include "features/first_task/domain/first_task_providers.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // What the root view reads of storage set-up and sign-in, in one place: the route guard's
 // inputs, the plugin channels' decision and the signals that make both look again.
 
-#include "core/state/container.h"
 #include "app/route_permission_guard.h"
+#include "core/state/container.h"
 
 #include <functional>
 #include <optional>

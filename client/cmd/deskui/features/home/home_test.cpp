@@ -6,13 +6,13 @@
 #include "core/widgets/tool_catalog.h"
 #include "features/environment/domain/environment_gateways.h"
 #include "features/environment/domain/environment_providers.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/home/domain/home_features.h"
 #include "features/home/domain/readiness_presentation.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/first_task_path_card.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/domain/core_readiness_providers.h"
-#include "features/first_task/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 

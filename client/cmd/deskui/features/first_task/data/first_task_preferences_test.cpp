@@ -5,8 +5,8 @@
 #include "core/persistence/preferences_store.h"
 #include "core/services/state_error.h"
 #include "core/state/state.h"
-#include "features/first_task/testing/fake_preference_store.h"
 #include "features/first_task/domain/first_task_providers.h"
+#include "features/first_task/testing/fake_preference_store.h"
 
 #include <gtest/gtest.h>
 

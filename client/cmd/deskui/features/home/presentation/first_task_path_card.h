@@ -5,8 +5,8 @@
 // Every step card opens its step's place, whatever its status.
 
 #include "core/i18n/i18n_service.h"
-#include "features/home/domain/home_features.h"
 #include "features/first_task/domain/first_task_progress.h"
+#include "features/home/domain/home_features.h"
 
 #include <QAbstractButton>
 #include <QWidget>

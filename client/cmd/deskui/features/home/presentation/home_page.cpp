@@ -10,13 +10,13 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/home/domain/home_features.h"
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/first_task_path_card.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/tile_grid_layout.h"
 #include "features/onboarding/domain/core_readiness_providers.h"
-#include "features/first_task/domain/first_task_providers.h"
 
 #include <QAction>
 #include <QBoxLayout>

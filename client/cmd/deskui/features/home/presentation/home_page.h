@@ -4,11 +4,11 @@
 // whether this machine and the AI service are ready, and the main tool areas as a
 // searchable grid. It stores nothing: it navigates, or asks readiness to check again.
 
-#include "core/router/route.h"
 #include "core/i18n/i18n_service.h"
+#include "core/router/route.h"
 #include "core/state/consumer.h"
-#include "features/onboarding/domain/core_readiness.h"
 #include "features/first_task/domain/first_task_progress.h"
+#include "features/onboarding/domain/core_readiness.h"
 
 #include <QPointer>
 #include <QString>

@@ -5,15 +5,15 @@
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
-#include "features/lan/domain/lan_gateways.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/lan_gateways.h"
 #include "features/lan/domain/p2p_providers.h"
-#include "features/lan/testing/fake_lan_gateways.h"
-#include "features/lan/presentation/pages/remote_browser/remote_browser_page.h"
 #include "features/lan/presentation/lan_pickers.h"
+#include "features/lan/presentation/pages/remote_browser/remote_browser_page.h"
 #include "features/lan/presentation/widgets/p2p_status_panel.h"
 #include "features/lan/presentation/widgets/relay_endpoints_panel.h"
 #include "features/lan/presentation/widgets/space_capability_policy_panel.h"
+#include "features/lan/testing/fake_lan_gateways.h"
 
 #include <gtest/gtest.h>
 

@@ -14,13 +14,13 @@
 #include "core/theme/theme_context.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
-#include "features/voice/domain/voice_test_fakes.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/pages/meeting_page.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/widgets/audio_processing_settings.h"
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
+#include "features/voice/domain/voice_test_fakes.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>

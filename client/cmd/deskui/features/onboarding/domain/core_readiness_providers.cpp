@@ -1,8 +1,8 @@
 #include "features/onboarding/domain/core_readiness_providers.h"
 
 #include "features/account/auth/domain/auth_providers.h"
-#include "features/environment/domain/environment_providers.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
+#include "features/environment/domain/environment_providers.h"
 
 #include <exception>
 #include <vector>

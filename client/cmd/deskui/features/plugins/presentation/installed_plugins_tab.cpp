@@ -1,9 +1,9 @@
 #include "features/plugins/presentation/installed_plugins_tab.h"
 
-#include "core/widgets/accessible_role.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"

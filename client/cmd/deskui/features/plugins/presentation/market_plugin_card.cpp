@@ -1,10 +1,10 @@
 #include "features/plugins/presentation/market_plugin_card.h"
 
-#include "core/widgets/accessible_role.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/utils/number_text.h"
 #include "core/theme/theme_context.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"

@@ -1,10 +1,10 @@
 #include "features/plugins/presentation/plugin_status_badge.h"
 
-#include "core/widgets/accessible_role.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/plugin_operation_notifier.h"

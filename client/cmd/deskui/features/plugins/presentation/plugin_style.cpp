@@ -1,8 +1,8 @@
 #include "features/plugins/presentation/plugin_style.h"
 
+#include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
-#include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"

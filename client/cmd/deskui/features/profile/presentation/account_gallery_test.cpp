@@ -6,15 +6,15 @@
 #include "features/account/identity/domain/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/account/identity/domain/self_profile_controller.h"
+#include "features/account/identity/testing/fake_profile_identity_gateway.h"
+#include "features/account/identity/testing/voice_demo_world.h"
+#include "features/agent/domain/capabilities/capability_gateways.h"
+#include "features/knowledge/bases/domain/knowledge_base_list.h"
+#include "features/knowledge/search/domain/search_behavior.h"
+#include "features/profile/presentation/capability_permission_page.h"
 #include "features/profile/presentation/persona_page.h"
 #include "features/profile/presentation/profile_edit_page.h"
 #include "features/profile/presentation/self_profile_page.h"
-#include "features/account/identity/testing/fake_profile_identity_gateway.h"
-#include "features/account/identity/testing/voice_demo_world.h"
-#include "features/profile/presentation/capability_permission_page.h"
-#include "features/knowledge/bases/domain/knowledge_base_list.h"
-#include "features/agent/domain/capabilities/capability_gateways.h"
-#include "features/knowledge/search/domain/search_behavior.h"
 
 namespace features::auth::testing {
 

@@ -6,15 +6,15 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "core/widgets/accessible_role.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
-#include "features/profile/presentation/voice_section_card.h"
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
+#include "features/profile/presentation/voice_section_card.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

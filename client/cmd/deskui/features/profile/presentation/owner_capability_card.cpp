@@ -7,8 +7,8 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
-#include "features/profile/presentation/voice_section_card.h"
 #include "features/agent/domain/capabilities/skill_state.h"
+#include "features/profile/presentation/voice_section_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

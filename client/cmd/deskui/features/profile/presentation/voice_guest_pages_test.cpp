@@ -13,11 +13,11 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
 #include "core/widgets/elided_text.h"
-#include "features/profile/presentation/owner_capability_card.h"
 #include "features/account/identity/testing/fake_voice_identity_gateways.h"
 #include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
+#include "features/profile/presentation/owner_capability_card.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/state/container.h"
-#include "core/widgets/plain_text.h"
-#include "features/account/identity/domain/voice_identity_page_controller.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
+#include "features/account/identity/domain/voice_identity_page_controller.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "features/settings/presentation/settings_hooks.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/feature_placeholder.h"
 #include "core/widgets/plain_text.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/settings/presentation/pages/speech_routing_settings_page.h"
 #include "features/settings/presentation/settings_navigation.h"
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
-#include "core/widgets/feature_placeholder.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -4,19 +4,19 @@
 // figures and task groups the test sets, and a window to mount widgets in.
 
 #include "core/async/event_loop.h"
-#include "core/async/wait.h"
-#include "core/debug/mcp_debug_keys.h"
-#include "core/widgets/app_dialog.h"
 #include "core/async/stream.h"
+#include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
+#include "core/services/profile_identity_scope.h"
 #include "core/state/consumer.h"
+#include "core/widgets/app_dialog.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
-#include "core/services/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/task_monitor/domain/task_monitor_groups.h"
 

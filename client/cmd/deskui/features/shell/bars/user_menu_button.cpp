@@ -8,6 +8,7 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/services/active_space_providers.h"
+#include "core/services/profile_identity_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -15,7 +16,6 @@
 #include "core/widgets/plain_text.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/domain/authorization_refresh.h"
-#include "core/services/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/shell/bars/user_menu_actions.h"
 

@@ -1,11 +1,11 @@
 #include "features/storage_setup/presentation/storage_setup_page.h"
 
-#include "core/services/public_failure.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
-#include "features/account/auth/domain/auth_providers.h"
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
+#include "core/services/public_failure.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
 
 #include <QLabel>

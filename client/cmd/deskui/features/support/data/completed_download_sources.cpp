@@ -1,7 +1,7 @@
 #include "features/support/data/completed_download_sources.h"
 
-#include "features/lan/data/lan_transfer_grpc_service.h"
 #include "features/agent/data/services/runtime/p2p_file_download_service.h"
+#include "features/lan/data/lan_transfer_grpc_service.h"
 
 namespace features::support {
 

@@ -5,8 +5,8 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
-#include "features/account/auth/domain/auth_providers.h"
 #include "core/widgets/unread_badge_button.h"
+#include "features/account/auth/domain/auth_providers.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/support_labels.h"
 

@@ -6,9 +6,9 @@
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
+#include "features/settings/data/speech_routing_grpc_service.h"
 #include "features/voice/data/connected_fake_agent.h"
 #include "features/voice/data/managed_recognition_grpc_gateway.h"
-#include "features/settings/data/speech_routing_grpc_service.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 // itself and returns without error.
 
 #include "core/async/stream.h"
-#include "core/state/state.h"
 #include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
 #include "features/voice/domain/speech_input_records.h"
 #include "features/voice/domain/speech_input_service.h"
 #include "features/voice/domain/speech_input_settings.h"

@@ -1,9 +1,9 @@
 #include "features/voice/domain/system_tts.h"
 
 #include "core/services/active_space_providers.h"
-#include "features/account/identity/domain/profile_space_controller.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice/domain/current_project_provider.h"
 #include "features/voice/domain/speech_support.h"
 #include "features/voice/domain/voice_session_controller.h"

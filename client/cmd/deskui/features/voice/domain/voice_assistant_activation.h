@@ -3,8 +3,8 @@
 // The voice assistant's two switches (master and wake word), kept by the node agent per profile
 // and changed under the settings' revision.
 
-#include "core/state/state.h"
 #include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
 #include "features/voice/domain/speech_records.h"
 
 #include <QCoro/QCoroTask>

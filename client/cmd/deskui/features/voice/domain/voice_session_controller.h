@@ -10,11 +10,11 @@
 // of an earlier attempt harmless.
 
 #include "core/state/state.h"
+#include "features/voice/domain/speech_routing.h"
 #include "features/voice/domain/voice_audio_endpoint_provider.h"
 #include "features/voice/domain/voice_device_controller.h"
 #include "features/voice/domain/voice_session_gateway.h"
 #include "features/voice/domain/voice_session_state.h"
-#include "features/voice/domain/speech_routing.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,9 +1,9 @@
 #include "features/voice/testing/voice_loopback_harness.h"
 
 #include "core/async/event_loop.h"
+#include "features/settings/data/speech_routing_grpc_service.h"
 #include "features/voice/data/voice_device_grpc_gateway.h"
 #include "features/voice/data/voice_session_grpc_gateway.h"
-#include "features/settings/data/speech_routing_grpc_service.h"
 
 #include <QDir>
 #include <QFile>

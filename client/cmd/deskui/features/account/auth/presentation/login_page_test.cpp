@@ -2,9 +2,9 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
-#include "core/i18n/i18n_providers.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_input_rules.h"

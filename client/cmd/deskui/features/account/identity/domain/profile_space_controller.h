@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/account/identity/domain/identity_failure.h"
 #include "core/services/profile_identity_scope.h"
+#include "features/account/identity/domain/identity_failure.h"
 #include "features/account/identity/domain/profile_space_gateway.h"
 
 #include <QCoroTask>

@@ -7,18 +7,18 @@
 
 #include "core/async/stream.h"
 #include "core/state/state.h"
-#include "features/agent/domain/models/chat_message.h"
-#include "features/agent/domain/models/chat_project.h"
 #include "features/agent/domain/gateways/execution_route_gateway.h"
 #include "features/agent/domain/gateways/goal_gateway.h"
+#include "features/agent/domain/models/chat_message.h"
+#include "features/agent/domain/models/chat_project.h"
 #include "features/agent/domain/models/goal_runtime.h"
 #include "features/agent/domain/models/project_memory.h"
-#include "features/agent/domain/models/run_approval.h"
-#include "features/agent/domain/models/run_plan.h"
-#include "features/agent/domain/models/run_workspace.h"
 #include "features/agent/domain/models/reasoning_config.h"
+#include "features/agent/domain/models/run_approval.h"
 #include "features/agent/domain/models/run_info.h"
+#include "features/agent/domain/models/run_plan.h"
 #include "features/agent/domain/models/run_stream.h"
+#include "features/agent/domain/models/run_workspace.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "features/agent/domain/session/message_snapshot.h"
 
 #include "core/async/completer.h"
-#include "core/utils/text_rules.h"
 #include "core/services/profile_identity_scope.h"
+#include "core/utils/text_rules.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/project_providers.h"
 

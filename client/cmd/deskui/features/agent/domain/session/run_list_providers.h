@@ -4,8 +4,8 @@
 // scope, the active space, and a project and thread that the node agent confirmed in a strictly
 // validated catalogue. An answer that arrives after its authority changed is dropped.
 
-#include "core/state/state.h"
 #include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
 #include "features/agent/domain/models/chat_project.h"
 #include "features/agent/domain/models/run_info.h"
 #include "features/agent/domain/session/chat_session_gateways.h"

@@ -17,12 +17,12 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
-#include "features/account/identity/domain/profile_space_controller.h"
 
 namespace features::classifier_manager {
 

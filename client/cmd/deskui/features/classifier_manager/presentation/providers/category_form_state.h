@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "core/state/state.h"
-#include "features/classifier_manager/domain/classifier_models.h"
 #include "features/agent/domain/capabilities/provider_models.h"
+#include "features/classifier_manager/domain/classifier_models.h"
 
 namespace features::classifier_manager {
 

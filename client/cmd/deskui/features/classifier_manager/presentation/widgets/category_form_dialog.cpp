@@ -20,9 +20,9 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
-#include "features/agent/domain/capabilities/provider_lists.h"
 
 namespace features::classifier_manager {
 

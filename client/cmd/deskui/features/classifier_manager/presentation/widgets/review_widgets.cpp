@@ -15,9 +15,9 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
-#include "features/account/identity/domain/profile_space_controller.h"
 
 namespace features::classifier_manager {
 

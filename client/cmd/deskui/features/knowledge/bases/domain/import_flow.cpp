@@ -1,7 +1,7 @@
 #include "features/knowledge/bases/domain/import_flow.h"
 
-#include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/first_task/domain/first_task_providers.h"
+#include "features/knowledge/bases/domain/knowledge_base_providers.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
 #include "features/knowledge/bases/domain/import_flow.h"
 
 #include "core/async/wait.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
-#include "features/first_task/domain/first_task_providers.h"
 
 #include <gtest/gtest.h>
 

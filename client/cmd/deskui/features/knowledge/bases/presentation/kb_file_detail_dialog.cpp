@@ -3,7 +3,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
-#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
@@ -13,6 +12,7 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
 
 #include <QBoxLayout>

@@ -1,8 +1,8 @@
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 
-#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"

@@ -12,10 +12,10 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/first_task/domain/first_task_providers.h"
 #include "features/knowledge/bases/domain/import_flow.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
-#include "features/first_task/domain/first_task_providers.h"
 
 #include <QApplication>
 #include <QBoxLayout>

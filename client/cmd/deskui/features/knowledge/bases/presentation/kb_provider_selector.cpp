@@ -5,8 +5,8 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
-#include "features/knowledge/bases/presentation/kb_ui.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
+#include "features/knowledge/bases/presentation/kb_ui.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

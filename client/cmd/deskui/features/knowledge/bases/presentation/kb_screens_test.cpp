@@ -13,17 +13,17 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/progress_ring.h"
-#include "core/theme/theme_context.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/knowledge/bases/domain/knowledge_quick_setup.h"
-#include "features/knowledge/bases/testing/kb_screen_support.h"
 #include "features/knowledge/bases/testing/fake_kb_file_gateway.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
-#include "core/services/public_failure.h"
 #include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
+#include "features/knowledge/bases/testing/kb_screen_support.h"
 
 #include <QAccessible>
 #include <QApplication>

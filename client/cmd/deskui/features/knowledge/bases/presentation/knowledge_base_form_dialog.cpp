@@ -15,9 +15,9 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
 #include "features/knowledge/bases/presentation/kb_view_rules.h"
-#include "features/agent/domain/capabilities/provider_lists.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/knowledge/bases/domain/kb_document_types.h"
 #include "features/knowledge/bases/domain/knowledge_quick_setup.h"
-#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/knowledge/bases/testing/kb_screen_support.h"
 #include "testing/render_gallery.h"
 

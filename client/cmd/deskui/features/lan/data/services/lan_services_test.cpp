@@ -1,3 +1,4 @@
+#include "features/lan/data/config/lan_share_path_grpc_service.h"
 #include "features/lan/data/lan_transfer_grpc_service.h"
 #include "features/lan/data/services/lan_compute_grpc_service.h"
 #include "features/lan/data/services/lan_nodes_grpc_service.h"
@@ -7,7 +8,6 @@
 #include "features/lan/data/services/p2p_endpoint_grpc_service.h"
 #include "features/lan/data/services/p2p_monitor_grpc_service.h"
 #include "features/lan/data/services/space_policy_grpc_service.h"
-#include "features/lan/data/config/lan_share_path_grpc_service.h"
 
 #include "core/async/event_loop.h"
 #include "core/services/public_failure.h"

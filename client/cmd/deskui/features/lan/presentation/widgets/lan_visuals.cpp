@@ -4,12 +4,12 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
-#include "features/lan/domain/lan_gateways.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "features/lan/domain/lan_gateways.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

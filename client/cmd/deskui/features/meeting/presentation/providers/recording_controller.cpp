@@ -5,9 +5,9 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
-#include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/webrtc_processing.h"
+#include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
 
 #include <QCryptographicHash>
 #include <QUuid>

@@ -15,9 +15,9 @@
 #include "core/async/stream.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
-#include "features/voice/domain/audio_endpoint.h"
 #include "features/meeting/domain/meeting_gateway.h"
 #include "features/meeting/presentation/providers/recording_providers.h"
+#include "features/voice/domain/audio_endpoint.h"
 
 #include <QCoro/QCoroTask>
 

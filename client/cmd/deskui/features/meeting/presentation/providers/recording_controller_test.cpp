@@ -4,9 +4,9 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
-#include "features/voice/domain/voice_test_fakes.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
+#include "features/voice/domain/voice_test_fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
-#include "features/voice/data/gstreamer_peer_connection.h"
-#include "features/voice/data/gstreamer_webrtc_platform.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 #include "features/meeting/testing/meeting_live_scenario.h"
+#include "features/voice/data/gstreamer_peer_connection.h"
+#include "features/voice/data/gstreamer_webrtc_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/agent/domain/capabilities/testing/fake_provider_gateway.h"
+#include "features/settings/presentation/widgets/voice_audio_device_card.h"
 #include "features/voice/domain/voice_audio_endpoint_provider.h"
 #include "features/voice/domain/voice_device_controller.h"
 #include "features/voice/domain/voice_test_fakes.h"
-#include "features/settings/presentation/widgets/voice_audio_device_card.h"
 
 #include "core/theme/theme_context.h"
 #include "testing/accessibility_walk.h"

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/sections/account_section.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/services/profile_identity_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -9,7 +10,6 @@
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/domain/authorization_refresh.h"
-#include "core/services/profile_identity_scope.h"
 #include "features/settings/presentation/settings_hooks.h"
 #include "features/settings/presentation/settings_navigation.h"
 #include "features/settings/presentation/settings_text.h"

@@ -7,10 +7,10 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/account/identity/domain/profile_space_controller.h"
-#include "features/settings/presentation/settings_page.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/settings/presentation/settings_page.h"
 #include "testing/default_theme.h"
 
 #include <gtest/gtest.h>

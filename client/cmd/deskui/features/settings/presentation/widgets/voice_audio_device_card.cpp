@@ -5,9 +5,9 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
-#include "features/voice/domain/voice_device_controller.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
+#include "features/voice/domain/voice_device_controller.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -24,8 +24,8 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/identity/domain/profile_space_controller.h"
-#include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/domain/config/lan_share_config.h"
+#include "features/lan/domain/lan_peers_providers.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
 
 namespace features::text_analysis {

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
@@ -9,7 +10,6 @@
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/services/convert_image_reading.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
-#include "core/file/local_failure.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 
 #include "core/async/wait.h"
 #include "core/file/local_failure.h"
-#include "features/tools/convert/services/convert_image_reading.h"
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/convert/data/services/convert_services.h"
+#include "features/tools/convert/services/convert_image_reading.h"
 #include "testing/scripted_node_agent.h"
 
 #include <QBuffer>

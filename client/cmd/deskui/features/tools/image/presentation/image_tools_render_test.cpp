@@ -9,6 +9,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/image/presentation/pages/full/image_tools_full_page.h"
 #include "features/tools/image/presentation/pages/image_tool_routes.h"
@@ -23,7 +24,6 @@
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_layout_checks.h"
-#include "core/widgets/adaptive_side_panel_layout.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>

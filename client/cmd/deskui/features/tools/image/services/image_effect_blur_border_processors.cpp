@@ -3,8 +3,8 @@
 // keeps the alpha of the pixel at its own place in the image the pass reads. Each stage computes
 // any range of its output rows from its input alone, so a picture runs in bands on the pixel
 // threads, or band by band behind a decoder.
-#include "features/tools/image/services/image_effect_service.h"
 #include "features/tools/image/services/image_bands.h"
+#include "features/tools/image/services/image_effect_service.h"
 #include "features/tools/image/services/image_pixels.h"
 
 #include <cmath>

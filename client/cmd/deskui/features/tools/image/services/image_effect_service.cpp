@@ -6,8 +6,8 @@
 #include "features/tools/image/services/encoding/image_output_encoder.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_bands.h"
-#include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_pixels.h"
+#include "features/tools/image/services/image_row_stream.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 

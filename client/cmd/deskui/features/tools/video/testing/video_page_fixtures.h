@@ -4,9 +4,9 @@
 // file dialogs that answer from a script.
 
 #include "core/async/completer.h"
-#include "features/translation/domain/translation_facade_gateway.h"
 #include "features/tools/video/domain/video_gateway.h"
 #include "features/tools/video/presentation/widgets/video_file_dialogs.h"
+#include "features/translation/domain/translation_facade_gateway.h"
 
 #include <QStringList>
 

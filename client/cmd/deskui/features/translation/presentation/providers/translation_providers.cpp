@@ -7,13 +7,13 @@
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/translation/data/services/translation_facade_grpc_service.h"
-#include "core/file/local_failure.h"
 
 #include <QFile>
 #include <QStringDecoder>

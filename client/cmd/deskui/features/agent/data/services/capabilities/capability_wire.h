@@ -2,9 +2,9 @@
 
 // Small readings of wire fields that the capability mappers share.
 
-#include "protocol/common/wire.h"
 #include "features/agent/data/services/runtime/llm_run_mappers.h"
 #include "features/agent/domain/models/run_approval.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <QDateTime>

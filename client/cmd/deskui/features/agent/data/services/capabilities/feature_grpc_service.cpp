@@ -1,8 +1,8 @@
 #include "features/agent/data/services/capabilities/feature_grpc_service.h"
 
 #include "features/agent/data/services/capabilities/capability_methods.h"
-#include "features/agent/data/services/capabilities/secret_wipes.h"
 #include "features/agent/data/services/capabilities/mcp_mappers.h"
+#include "features/agent/data/services/capabilities/secret_wipes.h"
 #include "features/agent/data/services/runtime/llm_run_mappers.h"
 #include "protocol/llm/mcp_rules.h"
 #include "protocol/llm/run_requests.h"

@@ -2,8 +2,8 @@
 
 #include "core/connection/rpc_status.h"
 #include "features/agent/data/services/capabilities/capability_methods.h"
-#include "features/agent/data/services/capabilities/secret_wipes.h"
 #include "features/agent/data/services/capabilities/provider_mappers.h"
+#include "features/agent/data/services/capabilities/secret_wipes.h"
 #include "protocol/llm/model_catalog_rules.h"
 #include "protocol/llm/provider_rules.h"
 #include "protocol/llm/run_requests.h"

@@ -2,9 +2,9 @@
 
 #include "core/services/public_failure.h"
 #include "features/agent/data/services/capabilities/capability_methods.h"
-#include "features/agent/data/services/capabilities/secret_wipes.h"
 #include "features/agent/data/services/capabilities/capability_wire.h"
 #include "features/agent/data/services/capabilities/mcp_mappers.h"
+#include "features/agent/data/services/capabilities/secret_wipes.h"
 #include "features/agent/data/services/runtime/watch_stream.h"
 #include "protocol/llm/run_requests.h"
 #include "protocol/llm/skill_rules.h"

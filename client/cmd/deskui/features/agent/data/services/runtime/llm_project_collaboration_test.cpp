@@ -1,6 +1,6 @@
 #include "features/agent/data/services/conversation_export_service.h"
-#include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
+#include "features/agent/data/services/runtime/llm_thread_collaboration_service.h"
 #include "features/agent/data/services/runtime/p2p_file_download_service.h"
 
 #include "core/async/fake_clock.h"

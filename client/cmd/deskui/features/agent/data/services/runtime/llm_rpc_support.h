@@ -5,8 +5,8 @@
 
 #include "core/async/lifetime.h"
 #include "core/connection/rpc_method.h"
-#include "core/log/log.h"
 #include "core/connection/rpc_status.h"
+#include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
 #include "core/utils/text_rules.h"

@@ -4,8 +4,8 @@
 
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
-#include "core/state/state.h"
 #include "core/services/profile_identity_scope.h"
+#include "core/state/state.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/message_list.h"

@@ -3,8 +3,8 @@
 #include "core/async/clock.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "core/widgets/app_dialog.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/app_dialog.h"
 #include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 #include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/config/feature_registry.h"
 #include "core/i18n/i18n_providers.h"
-#include "features/agent/workbench/presentation/models/run_approval_presentation.h"
 #include "features/agent/workbench/data/run_workspace/run_workspace_wire.h"
+#include "features/agent/workbench/presentation/models/run_approval_presentation.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -3,8 +3,8 @@
 // question and a tool approval whose binding holds, and two connector actions.
 
 #include "features/agent/data/services/runtime/llm_run_mappers.h"
-#include "features/agent/workbench/presentation/run_workspace/run_approval_rules.h"
 #include "features/agent/workbench/data/run_workspace/run_workspace_wire.h"
+#include "features/agent/workbench/presentation/run_workspace/run_approval_rules.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
 #include "vantrel/facade/llm/plan_graph.pb.h"

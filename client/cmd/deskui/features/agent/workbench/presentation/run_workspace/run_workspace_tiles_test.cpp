@@ -1,6 +1,7 @@
 // The panel and its stateful tiles on the fake chat session and the fake clock: what they send,
 // what they reload, and when they stop.
 
+#include "core/widgets/elided_text.h"
 #include "features/agent/workbench/presentation/run_workspace/project_memory_review_section.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_approval_tile.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_connector_actions.h"
@@ -8,7 +9,6 @@
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_sub_agent_tile.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_widgets.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_fixture.h"
-#include "core/widgets/elided_text.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
 

@@ -5,8 +5,8 @@
 // the user picks the profile to inspect and can reload. Opens on the standard built-in profile.
 
 #include "core/state/consumer.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
+#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -5,8 +5,8 @@
 // answers a pairing id and an expiry; how the other device uses them is its business.
 
 #include "core/state/consumer.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/domain/capabilities/remote_control.h"
+#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

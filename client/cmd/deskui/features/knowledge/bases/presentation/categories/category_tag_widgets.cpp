@@ -1,10 +1,10 @@
 #include "features/knowledge/bases/presentation/categories/category_tag_widgets.h"
 
-#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/knowledge/bases/presentation/categories/category_label_helper.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 // Wide windows show the detail beside the list; narrow ones open it as a page of its own.
 
 #include "core/state/consumer.h"
-#include "features/lan/domain/compute_models.h"
 #include "core/widgets/keyed_rows.h"
+#include "features/lan/domain/compute_models.h"
 
 #include <memory>
 

@@ -11,11 +11,11 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/presentation/lan_navigation.h"
 #include "features/lan/presentation/pages/access_control/peer_access_control_dialog.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
-#include "features/lan/domain/config/lan_share_config.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -10,9 +10,9 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/testing/fake_lan_gateways.h"
-#include "features/lan/domain/config/lan_share_config.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,13 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/lan_share_config.h"
+#include "features/lan/domain/lan_peers_providers.h"
+#include "features/lan/domain/p2p_providers.h"
 #include "features/lan/presentation/lan_password_prompt.h"
 #include "features/lan/presentation/pages/peers/lan_peers_page.h"
 #include "features/lan/presentation/pages/peers/peer_directory_list.h"
-#include "features/lan/domain/lan_peers_providers.h"
-#include "features/lan/domain/p2p_providers.h"
 #include "features/lan/testing/fake_lan_gateways.h"
-#include "features/lan/domain/config/lan_share_config.h"
 
 #include <gtest/gtest.h>
 

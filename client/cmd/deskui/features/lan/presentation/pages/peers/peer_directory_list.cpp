@@ -10,17 +10,17 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
-#include "core/widgets/elided_text.h"
 #include "core/widgets/design_text.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/presentation/pages/peers/lan_peer_actions.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
-#include "features/lan/domain/config/lan_share_config.h"
 
 #include <QAction>
 #include <QKeyEvent>

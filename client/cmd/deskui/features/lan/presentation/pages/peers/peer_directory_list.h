@@ -3,11 +3,11 @@
 // The lower part of the LAN peers page: the peers of the selected view, paged 50 at a time from
 // the node agent and merged by peer id, with the local filter and the summary of what shows.
 
+#include "core/access/access_block.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/lan/domain/lan_peer_models.h"
 #include "features/lan/domain/peer_directory_paging.h"
-#include "core/access/access_block.h"
-#include "core/widgets/keyed_rows.h"
 
 #include <QPointer>
 

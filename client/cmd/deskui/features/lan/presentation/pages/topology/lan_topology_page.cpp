@@ -6,12 +6,12 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/shimmer_loading.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/presentation/lan_navigation.h"
 #include "features/lan/presentation/pages/peers/lan_peer_actions.h"
 #include "features/lan/presentation/utils/lan_display_utils.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
-#include "features/lan/domain/config/lan_share_config.h"
 
 #include <QBoxLayout>
 #include <QLabel>

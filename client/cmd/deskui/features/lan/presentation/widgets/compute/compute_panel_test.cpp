@@ -1,10 +1,10 @@
 // The compute panel's node names and the model pool's explanation requests over a fake gateway: an
 // explanation asked for an earlier selection is not shown once another model was tapped.
 
-#include "features/lan/presentation/widgets/compute/compute_status_panel.h"
-#include "features/lan/presentation/widgets/compute/model_pool_summary.h"
 #include "features/lan/domain/compute_providers.h"
 #include "features/lan/presentation/pages/compute_audit/lan_compute_audit_page.h"
+#include "features/lan/presentation/widgets/compute/compute_status_panel.h"
+#include "features/lan/presentation/widgets/compute/model_pool_summary.h"
 
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"

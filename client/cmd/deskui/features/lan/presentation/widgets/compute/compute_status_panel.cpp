@@ -11,12 +11,12 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/lan/domain/compute_providers.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/lan/presentation/lan_navigation.h"
 #include "features/lan/presentation/utils/lan_display_utils.h"
 #include "features/lan/presentation/widgets/compute/model_pool_summary.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
-#include "features/lan/domain/config/lan_share_config.h"
 
 #include <QAction>
 #include <QEasingCurve>

@@ -2,8 +2,8 @@
 // widget's layout passes: computed when the graph is laid out, reused by animation frames, and a
 // later peer of one id drawn where the sorted order puts it.
 
-#include "core/async/fake_clock.h"
 #include "core/async/event_loop.h"
+#include "core/async/fake_clock.h"
 #include "features/lan/presentation/widgets/topology/lan_topology_graph.h"
 #include "features/lan/presentation/widgets/topology/topology_layout.h"
 

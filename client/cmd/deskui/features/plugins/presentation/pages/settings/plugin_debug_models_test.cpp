@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "features/plugins/data/embedding_plugins/image_embedding_client.h"
+#include "features/plugins/data/embedding_plugins/text_embedding_client.h"
 #include "features/plugins/presentation/pages/settings/diarization/debug_tab/diarization_debug_models.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_formats.h"
 #include "features/plugins/presentation/pages/settings/rerank/debug_tab/rerank_debug_models.h"
 #include "features/plugins/presentation/pages/settings/translation/debug_tab/translation_debug_models.h"
 #include "features/plugins/presentation/pages/settings/tts/debug_tab/tts_debug_models.h"
-#include "features/plugins/data/embedding_plugins/image_embedding_client.h"
-#include "features/plugins/data/embedding_plugins/text_embedding_client.h"
 
 namespace features::plugin_manager {
 namespace {

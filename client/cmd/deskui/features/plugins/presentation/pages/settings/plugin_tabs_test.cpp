@@ -33,7 +33,6 @@
 #include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
-#include "features/voice/domain/managed_recognition_controller.h"
 #include "features/plugins/presentation/pages/settings/asr/asr_tabs.h"
 #include "features/plugins/presentation/pages/settings/diarization/debug_tab/diarization_debug_tab.h"
 #include "features/plugins/presentation/pages/settings/diarization/providers/diarization_client_providers.h"
@@ -48,6 +47,7 @@
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
+#include "features/voice/domain/managed_recognition_controller.h"
 
 namespace features::plugin_manager {
 namespace {

@@ -5,9 +5,9 @@
 // output path, waits for the run (numbered, so a stopped or stale run changes nothing), and shows
 // progress, status and the result card.
 
+#include "core/theme/motion_tween.h"
 #include "features/tools/document/presentation/pages/full/document_tools_full/document_tools_catalog.h"
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
-#include "core/theme/motion_tween.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
 
 #include <QCoro/QCoroTask>

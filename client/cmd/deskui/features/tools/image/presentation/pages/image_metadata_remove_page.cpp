@@ -11,13 +11,13 @@
 #include "features/tools/image/presentation/pages/image_metadata_remove/metadata_file_tile.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
+#include "features/tools/image/presentation/widgets/image_tool_outcome.h"
 #include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
-#include "features/tools/image/presentation/widgets/image_tool_outcome.h"
 #include "features/tools/image/services/analysis/exif_reader.h"
+#include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
-#include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/optimization/image_metadata_remove_service.h"
 
 #include <QBuffer>

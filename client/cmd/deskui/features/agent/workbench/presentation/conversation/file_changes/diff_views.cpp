@@ -3,9 +3,9 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
-#include "features/tools/convert/domain/format_size.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
+#include "features/tools/convert/domain/format_size.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>

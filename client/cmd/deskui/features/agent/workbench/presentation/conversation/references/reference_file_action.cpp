@@ -2,8 +2,8 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
-#include "core/i18n/i18n_providers.h"
 #include "core/file/file_utils_service.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"

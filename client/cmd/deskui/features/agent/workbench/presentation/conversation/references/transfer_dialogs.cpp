@@ -6,8 +6,8 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
-#include "features/tools/convert/domain/format_size.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
+#include "features/tools/convert/domain/format_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>

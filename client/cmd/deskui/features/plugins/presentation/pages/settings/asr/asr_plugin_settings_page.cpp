@@ -1,8 +1,8 @@
 #include "features/plugins/presentation/pages/settings/asr/asr_plugin_settings_page.h"
 
 #include "features/plugins/presentation/model_tabs.h"
-#include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/asr/asr_tabs.h"
+#include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/plugin_settings_pages.h"
 
 namespace features::plugin_manager {

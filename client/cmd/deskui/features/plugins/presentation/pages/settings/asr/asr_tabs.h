@@ -12,9 +12,9 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/voice/domain/managed_recognition_controller.h"
 #include "features/plugins/data/speech_plugins/asr_client.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
+#include "features/voice/domain/managed_recognition_controller.h"
 
 class QLabel;
 class QPushButton;

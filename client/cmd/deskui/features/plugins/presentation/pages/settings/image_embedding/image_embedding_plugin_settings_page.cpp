@@ -1,9 +1,9 @@
 #include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_plugin_settings_page.h"
 
 #include "features/plugins/presentation/model_tabs.h"
+#include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/plugin_settings_pages.h"
-#include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 
 namespace features::plugin_manager {
 

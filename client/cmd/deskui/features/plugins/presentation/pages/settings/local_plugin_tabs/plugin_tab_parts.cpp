@@ -10,9 +10,9 @@
 #include <QStackedLayout>
 #include <QToolButton>
 
-#include "core/widgets/accessible_role.h"
 #include "core/log/log.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/plugin_style.h"

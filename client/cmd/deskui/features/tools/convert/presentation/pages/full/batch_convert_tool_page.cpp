@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
@@ -10,7 +11,6 @@
 #include "features/tools/convert/data/services/media_convert_grpc_service.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
-#include "core/file/local_failure.h"
 
 #include <QDirIterator>
 #include <QDragEnterEvent>

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
@@ -10,7 +11,6 @@
 #include "features/tools/convert/data/services/media_convert_grpc_service.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
-#include "core/file/local_failure.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -2,13 +2,13 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
 #include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
-#include "core/file/local_failure.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>

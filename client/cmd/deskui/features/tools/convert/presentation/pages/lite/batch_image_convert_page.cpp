@@ -4,13 +4,13 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
-#include "core/file/local_failure.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -9,7 +10,6 @@
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
 #include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
-#include "core/file/local_failure.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

@@ -3,10 +3,10 @@
 
 #include "core/layout/app_layout_constraints.h"
 
-#include "core/widgets/plain_text.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/feedback/app_feedback.h"
 
-#include "core/widgets/plain_text.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 
 #include <QClipboard>

@@ -6,10 +6,10 @@
 #include "core/async/wait.h"
 #include "core/services/active_space_providers.h"
 #include "core/state/consumer.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/tools/document/presentation/pages/full/document_tools_full/document_tool_host.h"
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/tools/document/services/document_advanced_grpc_service.h"
-#include "features/account/identity/domain/profile_space_controller.h"
 #include "testing/render_gallery.h"
 #include "testing/scripted_node_agent.h"
 

@@ -10,8 +10,8 @@
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
-#include "features/tools/document/presentation/widgets/process_result_card.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
+#include "features/tools/document/presentation/widgets/process_result_card.h"
 #include "features/tools/document/services/document_advanced_grpc_service.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "features/tools/image/presentation/pages/image_qrcode/image_qrcode_actions.h"
 
-#include "core/theme/material_icons.h"
 #include "core/async/worker.h"
+#include "core/theme/material_icons.h"
 #include "features/tools/image/services/image_service_support.h"
 
 #include <QLabel>

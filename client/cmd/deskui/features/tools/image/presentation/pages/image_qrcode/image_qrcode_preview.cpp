@@ -1,11 +1,11 @@
 #include "features/tools/image/presentation/pages/image_qrcode/image_qrcode_preview.h"
 
+#include "core/async/worker.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "features/tools/image/services/image_codes.h"
-#include "core/async/worker.h"
 #include "features/tools/image/services/image_service_support.h"
 
 #include <QCoro/QCoroTask>

@@ -31,10 +31,10 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/dictionary_operation_feedback.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
-#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/synonyms_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/analysis_assets_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/stopwords_view.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/synonyms_view.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
 
 namespace features::plugin_manager::analysis {

@@ -12,12 +12,12 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-#include "core/widgets/accessible_role.h"
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/diarization/providers/diarization_client_providers.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "core/widgets/accessible_role.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/rerank/providers/rerank_client_providers.h"

@@ -11,8 +11,8 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/data/speech_plugins/tts_client.h"
+#include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 
 class QStackedLayout;
 class QLabel;

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "core/widgets/accessible_role.h"
-#include "core/widgets/keyed_rows.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"

@@ -2,9 +2,9 @@
 
 #include "core/services/active_space_providers.h"
 #include "core/widgets/feature_placeholder.h"
+#include "features/account/identity/domain/profile_space_controller.h"
 #include "features/tools/document/presentation/pages/full/pdf_space_signature_page.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
-#include "features/account/identity/domain/profile_space_controller.h"
 
 #include <QVBoxLayout>
 

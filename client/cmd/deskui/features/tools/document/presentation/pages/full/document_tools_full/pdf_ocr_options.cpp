@@ -8,9 +8,9 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/tools/document/presentation/pages/full/document_tools_full/pdf_ocr_tool.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
-#include "features/agent/domain/capabilities/provider_lists.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 // track extraction), so its start button stays disabled; it shows the state, cancels, retries a
 // failed clean-up and lists the results, whose export only answers with the approval notice.
 
-#include "features/voice/domain/managed_recognition_controller.h"
 #include "features/tools/video/presentation/pages/full/video_page_base.h"
+#include "features/voice/domain/managed_recognition_controller.h"
 
 #include <QList>
 #include <QPair>

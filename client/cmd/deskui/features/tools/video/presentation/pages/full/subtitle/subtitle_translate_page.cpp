@@ -9,10 +9,10 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/translation/data/services/translation_facade_grpc_service.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
+#include "features/translation/data/services/translation_facade_grpc_service.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,9 +6,9 @@
 // batch after the other; stopping the wait drops the answer and sends no further batch.
 
 #include "core/state/state.h"
-#include "features/translation/domain/translation_facade_gateway.h"
 #include "features/tools/video/domain/subtitle_srt_codec.h"
 #include "features/tools/video/presentation/pages/full/video_page_base.h"
+#include "features/translation/domain/translation_facade_gateway.h"
 
 #include <QList>
 #include <QPair>

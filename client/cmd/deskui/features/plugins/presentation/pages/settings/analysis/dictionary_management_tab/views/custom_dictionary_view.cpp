@@ -24,9 +24,9 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/import_template.h"
-#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/import_template_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/import_template_view.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
 
