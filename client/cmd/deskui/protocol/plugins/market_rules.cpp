@@ -17,10 +17,9 @@ MarketListingReader::Step MarketListingReader::fail(QString why) {
 
 MarketListingReader::Step MarketListingReader::accept(const pm::ListMarketPluginsResponse& page) {
   if (done_) {
-    return failure_.isEmpty() && !responseError_ ? Step::Complete : Step::Failed;
+    return failure_.isEmpty() ? Step::Complete : Step::Failed;
   }
   if (page.has_error() && isFailureCode(page.error())) {
-    responseError_ = page.error();
     return fail(QStringLiteral("插件市场分页返回失败"));
   }
   if (page.page() != nextPage_ || page.page_size() <= 0 || page.total() < 0 || !page.has_catalog()) {

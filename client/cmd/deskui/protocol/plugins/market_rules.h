@@ -30,8 +30,6 @@ public:
   [[nodiscard]] const std::vector<pm::MarketPluginInfo>& entries() const { return entries_; }
   // The client's text of what broke, shown as the state error of the listing.
   [[nodiscard]] const QString& failure() const { return failure_; }
-  // Set when a page answered with a failure in error: the listing ends with that error.
-  [[nodiscard]] const std::optional<vantrel::client::common::Error>& responseError() const { return responseError_; }
 
 private:
   Step fail(QString why);
@@ -43,7 +41,6 @@ private:
   QHash<QString, QByteArray> seen_;
   std::vector<pm::MarketPluginInfo> entries_;
   QString failure_;
-  std::optional<vantrel::client::common::Error> responseError_;
 };
 
 }  // namespace protocol::plugins

@@ -88,8 +88,8 @@ TEST(MarketListing, BrokenPagesFailTheListing) {
   failed.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_SERVICE_UNAVAILABLE);
   MarketListingReader reader;
   EXPECT_EQ(reader.accept(failed), Step::Failed);
-  ASSERT_TRUE(reader.responseError().has_value());
-  EXPECT_EQ(reader.responseError()->code(), vantrel::client::common::ERROR_CODE_SERVICE_UNAVAILABLE);
+  EXPECT_EQ(reader.failure(), QStringLiteral("插件市场分页返回失败"));
+  EXPECT_EQ(reader.accept(page(1, 1, {entry("a")})), Step::Failed) << "nothing is accepted after a failure";
 }
 
 }  // namespace
