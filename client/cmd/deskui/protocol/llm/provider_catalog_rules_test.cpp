@@ -37,15 +37,12 @@ TEST(ProviderRequests, DefaultsAreReadPerCapability) {
 TEST(ProviderRequests, UpdatesCarryOnlyWhatIsGiven) {
   ProviderUpdate onlySwitch;
   onlySwitch.isActive = false;
-  onlySwitch.typedApiKey = QStringLiteral("   ");
   EXPECT_EQ(protocol::common::deterministicBytes(updateProviderRequest("p", onlySwitch)), QByteArray("\x12\x01p\xa0\x01\x00", 6));
 
   ProviderUpdate capabilities;
   capabilities.capabilities = ProviderCapabilityEdit{{pb::PROVIDER_CAPABILITY_LLM}, std::nullopt};
-  capabilities.typedApiKey = QStringLiteral("sk-new");
   const auto sent = updateProviderRequest("p", capabilities);
   EXPECT_EQ(sent.config().SerializeAsString(), bytesField(1, varint(3)));  // no override field
-  EXPECT_EQ(sent.api_key(), "sk-new");
   EXPECT_FALSE(sent.has_is_active());
 
   pb::ModelToolCapabilities tools;
@@ -57,10 +54,8 @@ TEST(ProviderRequests, UpdatesCarryOnlyWhatIsGiven) {
   ProviderAddition addition;
   addition.name = QStringLiteral("x");
   addition.backendType = 26;  // between the bands
-  addition.typedApiKey = QStringLiteral(" ");
   const auto added = addProviderRequest(addition);
   EXPECT_EQ(added.backend_type(), pb::PROVIDER_BACKEND_UNSPECIFIED);
-  EXPECT_TRUE(added.api_key().empty());
   addition.backendType = 30;
   EXPECT_EQ(addProviderRequest(addition).backend_type(), pb::PROVIDER_BACKEND_CUSTOM_OPENAI);
 

@@ -79,7 +79,6 @@ pb::UpdateProviderRequest updateProviderRequest(const QString& providerId, const
   }
   if (update.modelName) request.set_model_name(toStd(*update.modelName));
   if (update.apiEndpoint) request.set_api_endpoint(toStd(*update.apiEndpoint));
-  if (!core::utils::isBlank(update.typedApiKey)) request.set_api_key(toStd(update.typedApiKey));
   if (update.serviceRegion) request.set_service_region(toStd(*update.serviceRegion));
   if (update.credentialId) request.set_credential_id(toStd(*update.credentialId));
   if (update.isActive) request.set_is_active(*update.isActive);
@@ -95,7 +94,6 @@ pb::AddProviderRequest addProviderRequest(const ProviderAddition& addition) {
   for (const auto capability : addition.capabilities) request.add_capabilities(capability);
   request.set_model_name(toStd(addition.modelName));
   request.set_api_endpoint(toStd(addition.apiEndpoint));
-  if (!core::utils::isBlank(addition.typedApiKey)) request.set_api_key(toStd(addition.typedApiKey));
   request.set_key_group_id(toStd(addition.keyGroupId));
   if (addition.toolOverride) *request.mutable_manual_tool_capability_override() = *addition.toolOverride;
   request.set_service_region(toStd(addition.serviceRegion));

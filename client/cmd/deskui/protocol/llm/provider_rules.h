@@ -35,15 +35,14 @@ struct ProviderCapabilityEdit {
   std::vector<pb::ProviderCapability> capabilities;  // the complete new set
   std::optional<pb::ModelToolCapabilities> toolOverride;
 };
-// A partial update: every field left empty keeps the stored value. A blank typed key
-// is never sent, so the stored key stays.
+// A partial update: every field left empty keeps the stored value. The key is the
+// caller's to add.
 struct ProviderUpdate {
   std::optional<QString> name;
   std::optional<QString> alias;
   std::optional<ProviderCapabilityEdit> capabilities;
   std::optional<QString> modelName;
   std::optional<QString> apiEndpoint;
-  QString typedApiKey;
   std::optional<QString> serviceRegion;
   std::optional<QString> credentialId;
   std::optional<bool> isActive;
@@ -58,7 +57,6 @@ struct ProviderAddition {
   std::vector<pb::ProviderCapability> capabilities;
   QString modelName;
   QString apiEndpoint;
-  QString typedApiKey;
   QString keyGroupId;
   std::optional<pb::ModelToolCapabilities> toolOverride;
   QString serviceRegion;
