@@ -378,14 +378,13 @@ std::optional<std::string> canonicalEncoding(const gp::Descriptor& type, std::st
 }
 
 std::optional<std::string> sealPreimage(SealKind kind, std::string_view wire) {
-  const std::string_view tag = sealDomainTag(kind);
-  std::string out;
-  out.reserve(tag.size() + 1 + wire.size());
-  out.append(tag);
-  out.push_back('\0');
-  if (!encodeInto(sealedMessage(kind), wire, sealDigestField(kind), out)) {
+  const auto canonical = canonicalEncoding(sealedMessage(kind), wire, sealDigestField(kind));
+  if (!canonical) {
     return std::nullopt;
   }
+  std::string out(sealDomainTag(kind));
+  out.push_back('\0');
+  out += *canonical;
   return out;
 }
 
