@@ -23,9 +23,6 @@ inline std::string varint(std::uint64_t value) {
 
 inline std::string tag(std::uint32_t field, std::uint32_t wireType) { return varint((std::uint64_t{field} << 3) | wireType); }
 inline std::string varintField(std::uint32_t field, std::uint64_t value) { return tag(field, 0) + varint(value); }
-inline std::uint64_t zigzag(std::int64_t value) {
-  return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
-}
 inline std::string bytesField(std::uint32_t field, const std::string& payload) {
   return tag(field, 2) + varint(payload.size()) + payload;
 }

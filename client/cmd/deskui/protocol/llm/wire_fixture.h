@@ -9,6 +9,5 @@ using protocol::common::testing::bytesField;
 using protocol::common::testing::tag;
 using protocol::common::testing::varint;
 using protocol::common::testing::varintField;
-using protocol::common::testing::zigzag;
 
 }  // namespace protocol::llm::testing
