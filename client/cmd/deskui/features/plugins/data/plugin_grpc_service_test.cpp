@@ -1,13 +1,12 @@
 #include "features/plugins/data/plugin_grpc_service.h"
 
-#include "features/plugins/data/grpc_plugin_manager_gateway.h"
-
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/state_error.h"
+#include "features/plugins/data/grpc_plugin_manager_gateway.h"
 #include "features/plugins/data/plugin_management_methods.h"
 #include "vantrel/client/plugins/management/services.pb.h"
 
