@@ -168,22 +168,29 @@ def cycles(graph):
     return found
 
 
+def undeclared(edges, features, describe):
+    """The edges that their feature's declaration does not name; describe(site) says what the site does."""
+    found = []
+    for (a, b), sites in sorted(edges.items()):
+        feature = features[a]
+        product = [s for s in sites if not s[-1]]
+        if product and b not in feature.depends:
+            found.append(f"{describe(product[0])}, but {feature.declared_in} does not name {b} in DEPENDS")
+        elif not product and b not in feature.depends and b not in feature.test_depends:
+            found.append(f"{describe(sites[0])}, but {feature.declared_in} names {b} in neither DEPENDS nor TEST_DEPENDS")
+    return found
+
+
 def problems(root):
     features, found = find_features(root / "features")
     edges, homeless = include_edges(root, features)
     found += [f"{path}: no feature holds this source (declare deskui_feature in a folder above it)" for path in homeless]
+    found += undeclared(edges, features, lambda s: f"{s[0]}:{s[1]}: includes {s[2]}")
+    found += undeclared(link_edges(root, features), features, lambda s: f"{s[0]}: {s[1]} links {s[2]}")
     used = collections.defaultdict(set)
-    for (a, b), sites in sorted(edges.items()):
-        feature = features[a]
-        product = [s for s in sites if not s[3]]
-        if product and b not in feature.depends:
-            path, line, target, _ = product[0]
-            found.append(f"{path}:{line}: includes {target}, but {feature.declared_in} does not name {b} in DEPENDS")
-        elif not product and b not in feature.depends and b not in feature.test_depends:
-            path, line, target, _ = sites[0]
-            found.append(f"{path}:{line}: includes {target}, but {feature.declared_in} names {b} in neither DEPENDS nor TEST_DEPENDS")
+    for (a, b), sites in edges.items():
         used[a].add(b)
-        if product:
+        if any(not s[3] for s in sites):
             used[(a, "product")].add(b)
     for feature in features.values():
         for name in feature.depends + feature.test_depends:
@@ -194,15 +201,6 @@ def problems(root):
         for name in feature.test_depends:
             if name in used[(feature.name, "product")]:
                 found.append(f"{feature.declared_in}: {name} is included by product code; it belongs in DEPENDS")
-    for (a, b), sites in sorted(link_edges(root, features).items()):
-        feature = features[a]
-        product = [s for s in sites if not s[3]]
-        if product and b not in feature.depends:
-            path, name, target, _ = product[0]
-            found.append(f"{path}: {name} links {target}, but {feature.declared_in} does not name {b} in DEPENDS")
-        elif not product and b not in feature.depends and b not in feature.test_depends:
-            path, name, target, _ = sites[0]
-            found.append(f"{path}: {name} links {target}, but {feature.declared_in} names {b} in neither DEPENDS nor TEST_DEPENDS")
     graph = {f.name: set(f.depends) for f in features.values()}
     for part in cycles(graph):
         found.append("a cycle among the features: " + " -> ".join(part))
