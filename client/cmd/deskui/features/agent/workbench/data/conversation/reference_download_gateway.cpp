@@ -3,7 +3,7 @@
 // resumption sends exactly what the first attempt sent.
 
 #include "features/agent/data/services/runtime/p2p_file_download_service.h"
-#include "features/agent/domain/gateways/reference_download_gateway.h"
+#include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
 
 namespace features::agent {
 namespace {

@@ -1,7 +1,7 @@
 // The chat's file-change decisions go through the agent runtime's run operations.
 
 #include "features/agent/data/services/runtime/llm_run_service.h"
-#include "features/agent/domain/gateways/run_approval_resolution_provider.h"
+#include "features/agent/workbench/domain/gateways/run_approval_resolution_provider.h"
 
 namespace features::agent {
 

@@ -5,8 +5,8 @@
 // project (changes the user never reviewed) is never touched, and without a matching approval the
 // decision is refused.
 
-#include "features/agent/domain/gateways/run_approval_resolution_provider.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
+#include "features/agent/workbench/domain/gateways/run_approval_resolution_provider.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -5,7 +5,7 @@
 // retryable one resumes with the same path, transfer id and declaration and asks nothing. A
 // received file is never opened on its own: completion offers "open" and "show in folder".
 
-#include "features/agent/domain/gateways/reference_download_gateway.h"
+#include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -4,7 +4,7 @@
 // transfer, and the explicit approval the node agent may ask for while one runs. Both only return
 // the answer; the caller talks to the node agent.
 
-#include "features/agent/domain/gateways/reference_download_gateway.h"
+#include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

@@ -7,11 +7,11 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
-#include "features/agent/domain/gateways/run_approval_resolution_provider.h"
 #include "features/agent/domain/session/execution_route_state.h"
 #include "features/agent/domain/session/run_list_providers.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
+#include "features/agent/workbench/domain/gateways/run_approval_resolution_provider.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_services.h"
 
 #include <QApplication>

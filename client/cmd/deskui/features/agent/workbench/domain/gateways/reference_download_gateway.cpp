@@ -1,4 +1,4 @@
-#include "features/agent/domain/gateways/reference_download_gateway.h"
+#include "features/agent/workbench/domain/gateways/reference_download_gateway.h"
 
 namespace features::agent {
 

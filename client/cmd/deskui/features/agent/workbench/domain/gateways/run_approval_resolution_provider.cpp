@@ -1,4 +1,4 @@
-#include "features/agent/domain/gateways/run_approval_resolution_provider.h"
+#include "features/agent/workbench/domain/gateways/run_approval_resolution_provider.h"
 
 namespace features::agent {
 
