@@ -186,9 +186,10 @@ def problems(root):
     edges, homeless = include_edges(root, features)
     found += [f"{path}: no feature holds this source (declare deskui_feature in a folder above it)" for path in homeless]
     found += undeclared(edges, features, lambda s: f"{s[0]}:{s[1]}: includes {s[2]}")
-    found += undeclared(link_edges(root, features), features, lambda s: f"{s[0]}: {s[1]} links {s[2]}")
+    links = link_edges(root, features)
+    found += undeclared(links, features, lambda s: f"{s[0]}: {s[1]} links {s[2]}")
     used = collections.defaultdict(set)
-    for (a, b), sites in edges.items():
+    for (a, b), sites in list(edges.items()) + list(links.items()):
         used[a].add(b)
         if any(not s[3] for s in sites):
             used[(a, "product")].add(b)
@@ -197,7 +198,7 @@ def problems(root):
             if name not in features:
                 found.append(f"{feature.declared_in}: {name} is no feature")
             elif name not in used[feature.name]:
-                found.append(f"{feature.declared_in}: nothing in {feature.name} includes {name}; drop it from the declaration")
+                found.append(f"{feature.declared_in}: nothing in {feature.name} includes {name} or links it; drop it from the declaration")
         for name in feature.test_depends:
             if name in used[(feature.name, "product")]:
                 found.append(f"{feature.declared_in}: {name} is included by product code; it belongs in DEPENDS")

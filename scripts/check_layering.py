@@ -13,6 +13,9 @@ import re
 import sys
 from typing import Iterator, NamedTuple
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import check_features  # noqa: E402
+
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^">]+)[">]', re.MULTILINE)
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 # What one feature may see of another.
@@ -82,11 +85,8 @@ def check_source(rel: str, text: str, roots=frozenset()) -> Iterator[Violation]:
 
 def feature_roots(root: pathlib.Path):
     """The declared feature folders (under features/), or none where nothing is declared."""
-    found = set()
-    for cmake in (root / "features").rglob("CMakeLists.txt"):
-        if "deskui_feature(" in cmake.read_text(encoding="utf-8"):
-            found.add(cmake.parent.relative_to(root / "features").as_posix())
-    return frozenset(found)
+    features, _ = check_features.find_features(root / "features")
+    return frozenset(features)
 
 
 def violations(root: pathlib.Path) -> Iterator[Violation]:

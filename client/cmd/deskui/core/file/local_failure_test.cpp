@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace core::file {
 namespace {
@@ -57,6 +59,34 @@ TEST(LocalFailure, TheOutputWriterNamesALongNameAndAFolderItCannotMake) {
     EXPECT_EQ(e.path(), dir.filePath(QStringLiteral("plain")));
     EXPECT_EQ(e.cause(), LocalFailureCause::folderNotWritable);
   }
+}
+
+TEST(LocalFailure, TheProblemOfAPlaceToWriteIsFoundBeforeTheWork) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString longName = QString(200, QChar(0x4E2D)) + QStringLiteral(".mp4");
+  struct Case {
+    const char* name;
+    std::optional<LocalFileError> problem;
+    std::optional<LocalFailureCause> cause;
+  };
+  const Case cases[] = {
+      {"a folder still to be made", localFolderProblem(dir.filePath(QStringLiteral("new/deeper"))), std::nullopt},
+      {"a file beside others", localOutputProblem(dir.filePath(QStringLiteral("out.mp4"))), std::nullopt},
+      {"a folder below a plain file", localFolderProblem(dir.filePath(QStringLiteral("plain/sub"))),
+       LocalFailureCause::folderNotWritable},
+      {"a file below a plain file", localOutputProblem(dir.filePath(QStringLiteral("plain/out.mp4"))),
+       LocalFailureCause::folderNotWritable},
+      {"a name over 255 bytes", localOutputProblem(dir.filePath(longName)), LocalFailureCause::nameTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.problem.has_value(), c.cause.has_value());
+    if (c.cause) EXPECT_EQ(c.problem->cause(), *c.cause);
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new")))) << "a check made a folder";
 }
 
 TEST(LocalFailure, OnlyLocalFailuresAreFoundInACaughtException) {
