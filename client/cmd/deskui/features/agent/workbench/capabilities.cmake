@@ -1,7 +1,6 @@
 # The connector, lifecycle hook and remote-control settings pages.
 deskui_library(deskui_features_agent_capability_pages
   SOURCES
-    presentation/settings/capability_page_parts.cpp presentation/settings/capability_page_parts.h
     presentation/settings/connector_settings_page.cpp presentation/settings/connector_settings_page.h
     presentation/settings/lifecycle_hook_settings_page.cpp presentation/settings/lifecycle_hook_settings_page.h
     presentation/settings/remote_control_settings_page.cpp presentation/settings/remote_control_settings_page.h

@@ -30,7 +30,7 @@ deskui_library(deskui_features_agent_provider_pages
     presentation/settings/providers/edit_provider_dialog.cpp presentation/settings/providers/edit_provider_dialog.h
   PUBLIC_LIBS deskui_features_agent_provider_settings_state deskui_features_agent_provider_forms deskui_core_state
     deskui_core_i18n Qt6::Widgets QCoro6::Core
-  PRIVATE_LIBS deskui_features_agent_capability_pages deskui_core_theme deskui_core_widgets deskui_core_debug
+  PRIVATE_LIBS deskui_core_theme deskui_core_widgets deskui_core_debug
     deskui_core_feedback deskui_core_router deskui_core_async)
 
 target_link_libraries(deskui_features_agent_workbench PUBLIC deskui_features_agent_provider_pages)
@@ -69,7 +69,7 @@ deskui_library(deskui_features_agent_mcp_pages
     presentation/settings/mcp/mcp_market_icon_fetcher.cpp presentation/settings/mcp/mcp_market_icon_fetcher.h
     presentation/settings/mcp/mcp_market_page.cpp presentation/settings/mcp/mcp_market_page.h
   PUBLIC_LIBS deskui_features_agent_capabilities deskui_core_state Qt6::Widgets Qt6::Network QCoro6::Core
-  PRIVATE_LIBS deskui_features_agent_provider_pages deskui_features_agent_capability_pages deskui_features_agent_composer deskui_core_i18n deskui_core_theme
+  PRIVATE_LIBS deskui_features_agent_provider_pages deskui_features_agent_composer deskui_core_i18n deskui_core_theme
     deskui_core_widgets deskui_core_debug deskui_core_feedback deskui_core_async deskui_core_services)
 
 target_link_libraries(deskui_features_agent_workbench PUBLIC deskui_features_agent_mcp_pages)

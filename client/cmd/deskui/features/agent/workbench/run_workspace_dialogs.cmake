@@ -7,7 +7,7 @@ deskui_library(deskui_features_agent_goal_dialogs
     presentation/run_workspace/goal_completion_dialog.cpp presentation/run_workspace/goal_completion_dialog.h
     presentation/run_workspace/dialog_parts.cpp presentation/run_workspace/dialog_parts.h
   PUBLIC_LIBS deskui_features_agent_domain deskui_core_widgets Qt6::Widgets QCoro6::Core
-  PRIVATE_LIBS deskui_features_agent_capability_pages deskui_core_i18n deskui_core_theme deskui_core_debug
+  PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug
     deskui_core_async deskui_core_utils)
 
 # The composer's context bar places the goal control, which opens these dialogs.
@@ -26,7 +26,7 @@ deskui_library(deskui_features_agent_run_workspace_dialogs
     presentation/run_workspace/thread_collaboration_dialog.h
   PUBLIC_LIBS deskui_features_agent_composer deskui_features_agent_goal_dialogs deskui_features_agent_session
     deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
-  PRIVATE_LIBS deskui_features_agent_capability_pages deskui_core_i18n deskui_core_theme deskui_core_debug
+  PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug
     deskui_core_feedback deskui_core_layout deskui_core_async deskui_core_utils)
 
 target_link_libraries(deskui_features_agent_run_workspace_dialogs PUBLIC deskui_features_agent_run_workspace_dialogs_data)

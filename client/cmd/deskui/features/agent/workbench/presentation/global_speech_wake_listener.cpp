@@ -5,7 +5,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/voice/global_speech_wake_machine.h"
 #include "features/voice/domain/voice_session_controller.h"
 
@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 namespace {
 
 QString phaseIcon(GlobalSpeechPhase phase) {

@@ -10,10 +10,10 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/project_providers.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,10 +129,10 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project)
         form->column = new QVBoxLayout(form->content);
         form->column->setContentsMargins(0, 0, 0, 0);
         form->column->setSpacing(12);
-        form->cancel = settings_parts::button(nullptr, "text");
+        form->cancel = core::widgets::settings_parts::button(nullptr, "text");
         form->cancel->setObjectName(QStringLiteral("llm_chat_settings_cancel"));
         form->cancel->setText(t(parent, "common.cancel", "取消"));
-        form->save = settings_parts::button(nullptr, "filled");
+        form->save = core::widgets::settings_parts::button(nullptr, "filled");
         form->save->setObjectName(QStringLiteral("llm_chat_settings_save"));
         form->save->setText(t(parent, "common.save", "保存"));
         auto* title = new QLabel(t(parent, "llm.settings", "对话设置"));

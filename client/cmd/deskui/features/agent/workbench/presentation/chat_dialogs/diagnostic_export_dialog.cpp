@@ -4,7 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -65,10 +65,10 @@ struct DiagnosticExportDialog::Parts {
                                       core::theme::toQColor(status.warningText).name()));
     }
     column->addWidget(warning);
-    cancel = settings_parts::button(nullptr, "text");
+    cancel = core::widgets::settings_parts::button(nullptr, "text");
     cancel->setObjectName(QStringLiteral("diagnostic-export-cancel"));
     cancel->setText(t(parent, "common.cancel"));
-    confirm = settings_parts::button(nullptr, "filled");
+    confirm = core::widgets::settings_parts::button(nullptr, "filled");
     confirm->setObjectName(QStringLiteral("diagnostic-export-confirm"));
     confirm->setText(t(parent, "llm.diagnostic_export.confirm"));
     auto* title = new QLabel(t(parent, "llm.diagnostic_export.title"));

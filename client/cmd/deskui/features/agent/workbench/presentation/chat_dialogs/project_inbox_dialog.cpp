@@ -10,8 +10,8 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/thread_branch_controller.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,14 +104,14 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project)
                                         "llm.project_inbox.kind.sub_agent", "llm.project_inbox.kind.collaboration"};
         int i = 0;
         for (const char* key : chipKeys) {
-          auto* chip = settings_parts::button(parts->content, "outlined");
+          auto* chip = core::widgets::settings_parts::button(parts->content, "outlined");
           chip->setObjectName(QStringLiteral("llm_project_inbox_kind_") + QString::number(i++));
           chip->setCheckable(true);
           chip->setText(t(parent, QString::fromLatin1(key)));
           chips->addWidget(chip);
           parts->chips.append(chip);
         }
-        parts->unread = settings_parts::button(parts->content, "outlined");
+        parts->unread = core::widgets::settings_parts::button(parts->content, "outlined");
         parts->unread->setObjectName(QStringLiteral("llm_project_inbox_unread"));
         parts->unread->setCheckable(true);
         parts->unread->setText(t(parent, QStringLiteral("llm.project_inbox.filter.unread")));
@@ -121,7 +121,7 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project)
         parts->list = new QVBoxLayout;
         parts->list->setSpacing(4);
         column->addLayout(parts->list, 1);
-        parts->close = settings_parts::button(nullptr, "filled");
+        parts->close = core::widgets::settings_parts::button(nullptr, "filled");
         parts->close->setObjectName(QStringLiteral("llm_project_inbox_close"));
         parts->close->setText(core::i18n::tr(parent, QStringLiteral("common.close"), QStringLiteral("关闭")));
         parts->options = Options{.icon = QStringLiteral("inbox"),
@@ -348,7 +348,7 @@ void ProjectInboxDialog::buildList() {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(list_->spacing());
   rows_ = std::make_unique<core::widgets::KeyedRowList<ProjectInboxRow>>(rows);
-  more_ = settings_parts::button(rowsHost_, "text");
+  more_ = core::widgets::settings_parts::button(rowsHost_, "text");
   more_->setObjectName(QStringLiteral("llm_project_inbox_load_more"));
   connect(more_, &QPushButton::clicked, this, [this] { load(true); });
   rows->addWidget(more_, 0, Qt::AlignCenter);

@@ -11,8 +11,8 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/toolbar/chat_toolbar_services.h"
 
 #include <QHBoxLayout>
@@ -107,7 +107,7 @@ class MemoryCard final : public QFrame {
     column->addWidget(supersede_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    forget_ = settings_parts::button(this, "text", QStringLiteral("delete_forever"));
+    forget_ = core::widgets::settings_parts::button(this, "text", QStringLiteral("delete_forever"));
     connect(forget_, &QPushButton::clicked, this, [this] { forget(); });
     row->addWidget(forget_);
     column->addLayout(row);
@@ -277,13 +277,13 @@ ProjectMemoryHistoryDialog::ProjectMemoryHistoryDialog(QWidget* parent, QString 
         parts->list = new ProjectMemoryHistoryList(projectId, nullptr);
         parts->list->setMinimumWidth(320);
         parts->list->setMinimumHeight(96);
-        parts->rebuild = settings_parts::button(nullptr, "text", QStringLiteral("refresh"));
+        parts->rebuild = core::widgets::settings_parts::button(nullptr, "text", QStringLiteral("refresh"));
         parts->rebuild->setObjectName(QStringLiteral("llm_project_memory_rebuild"));
         parts->rebuild->setText(t(parent, QStringLiteral("llm.memory_rebuild.action")));
-        parts->import = settings_parts::button(nullptr, "text", QStringLiteral("upload"));
+        parts->import = core::widgets::settings_parts::button(nullptr, "text", QStringLiteral("upload"));
         parts->import->setObjectName(QStringLiteral("llm_project_memory_import"));
         parts->import->setText(t(parent, QStringLiteral("llm.memory_import.action")));
-        parts->close = settings_parts::button(nullptr, "filled");
+        parts->close = core::widgets::settings_parts::button(nullptr, "filled");
         parts->close->setObjectName(QStringLiteral("llm_project_memory_history_close"));
         parts->close->setText(core::i18n::tr(parent, QStringLiteral("common.close"), QStringLiteral("关闭")));
         auto* title = new QLabel(t(parent, QStringLiteral("llm.memory_history.title")));

@@ -7,8 +7,8 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 
 int attachmentChipMaxWidth(int availableWidth) {
   if (availableWidth < 0) return 220;

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/message_snapshot.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/session_providers.h"
@@ -11,7 +12,6 @@
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
 #include "features/agent/workbench/presentation/composer/composer_context_bar.h"
 #include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
 #include "features/agent/workbench/presentation/skills/skill_secret_input_dialog.h"
 #include "features/agent/workbench/presentation/voice/speech_input_controls.h"
@@ -29,7 +29,7 @@
 #include <algorithm>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;

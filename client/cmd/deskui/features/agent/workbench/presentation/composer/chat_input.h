@@ -17,15 +17,15 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 
+namespace core::widgets::settings_parts {
+class BusySpinner;
+}
+
 namespace features::agent {
 
 class ChatAttachmentPanel;
 class ChatInputState;
 class ComposerContextBar;
-
-namespace settings_parts {
-class BusySpinner;
-}
 
 // The text field: Enter goes to the composer first; the IME composition is tracked for it.
 class ComposerTextField final : public QPlainTextEdit {
@@ -88,12 +88,12 @@ class ChatInput final : public core::state::ConsumerWidget {
   QWidget* box_ = nullptr;
   ComposerContextBar* contextBar_ = nullptr;
   ComposerTextField* field_ = nullptr;
-  settings_parts::BusySpinner* fieldSpinner_ = nullptr;
+  core::widgets::settings_parts::BusySpinner* fieldSpinner_ = nullptr;
   QWidget* speech_ = nullptr;
   QStackedWidget* sendStop_ = nullptr;
   QToolButton* send_ = nullptr;
   QToolButton* steer_ = nullptr;
-  settings_parts::BusySpinner* steerSpinner_ = nullptr;
+  core::widgets::settings_parts::BusySpinner* steerSpinner_ = nullptr;
   QToolButton* stop_ = nullptr;
   QLabel* disclaimer_ = nullptr;
   bool applyingDraft_ = false;

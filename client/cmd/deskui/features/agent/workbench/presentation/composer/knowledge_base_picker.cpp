@@ -6,11 +6,11 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/composer/composer_services.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using knowledge_base::KnowledgeBase;
 namespace {
 

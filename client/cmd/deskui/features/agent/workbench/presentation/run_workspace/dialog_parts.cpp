@@ -3,7 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -20,7 +20,7 @@ QString text(const QWidget* context, const char* key, const char* fallback) {
 }
 
 QPushButton* actionButton(const char* variant, const QString& objectName, const QString& label) {
-  auto* button = settings_parts::button(nullptr, variant);
+  auto* button = core::widgets::settings_parts::button(nullptr, variant);
   button->setObjectName(objectName);
   button->setText(label);
   return button;
@@ -34,7 +34,7 @@ QLabel* title(const QString& text, bool wrap) {
 }
 
 QLabel* fieldCaption(QWidget* parent, const QString& text, QWidget* field) {
-  auto* label = settings_parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
+  auto* label = core::widgets::settings_parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
   label->setText(text);
   label->setBuddy(field);
   field->setAccessibleName(text);

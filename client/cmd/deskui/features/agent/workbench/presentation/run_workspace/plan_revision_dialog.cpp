@@ -9,10 +9,10 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
 #include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 namespace {
 
 QString text(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {

@@ -12,9 +12,9 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::debug::MCPDebugKeys;
 namespace {
 

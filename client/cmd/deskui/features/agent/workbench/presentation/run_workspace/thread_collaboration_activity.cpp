@@ -10,9 +10,9 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/domain/session/thread_branch_controller.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -27,7 +27,7 @@
 #include <chrono>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::debug::MCPDebugKeys;
 namespace {
 

@@ -9,9 +9,9 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_activity.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +31,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::debug::MCPDebugKeys;
 namespace {
 

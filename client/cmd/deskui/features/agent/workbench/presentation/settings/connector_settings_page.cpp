@@ -6,8 +6,8 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -22,7 +22,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 
 QList<ConnectorProfileChoice> connectorProfileChoices(const QList<ConfiguredPermissionProfile>& profiles) {

@@ -5,8 +5,8 @@
 // the user picks the profile to inspect and can reload. Opens on the standard built-in profile.
 
 #include "core/state/consumer.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -95,7 +95,7 @@ class ConnectorSettingsPage final : public core::state::ConsumerWidget {
   QWidget* empty_ = nullptr;
   QLabel* emptyText_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<ConnectorAccountCard>> accounts_;
-  settings_parts::FocusReturn focusReturn_;
+  core::widgets::settings_parts::FocusReturn focusReturn_;
 };
 
 }  // namespace features::agent

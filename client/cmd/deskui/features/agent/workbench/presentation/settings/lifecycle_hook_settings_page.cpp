@@ -10,7 +10,7 @@
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +28,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 
 HookLabel lifecycleHookEventLabel(int eventKind) {
@@ -141,8 +141,8 @@ class HookCard final : public QFrame {
   void show(const QString& key, const QString& icon, parts::IconTone tone, const QString& title,
             const QString& subtitle, const QString& chipText) {
     setObjectName(key);
-    if (icon_->property("capabilityIcon").toString() != icon ||
-        icon_->property("capabilityIconTone").toInt() != static_cast<int>(tone)) {
+    if (parts::iconName(icon_) != icon ||
+        parts::iconTone(icon_) != tone) {
       parts::setIcon(icon_, icon, 24, tone);
     }
     title_->setText(title);

@@ -9,7 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +25,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 
 std::optional<RemotePairingScope> remotePairingScopeOf(const core::router::RouteState& state) {
@@ -92,7 +92,7 @@ class RemoteDeviceCard final : public QFrame {
     device_ = device;
     setObjectName(core::debug::MCPDebugKeys::remoteControlDevice(device.deviceId));
     const QString icon = device.isOnline() ? QStringLiteral("devices") : QStringLiteral("devices_other");
-    if (icon_->property("capabilityIcon").toString() != icon) {
+    if (parts::iconName(icon_) != icon) {
       parts::setIcon(icon_, icon, 28, device.isOnline() ? parts::IconTone::primary : parts::IconTone::variant);
     }
     title_->setText(device.label());

@@ -5,8 +5,8 @@
 // answers a pairing id and an expiry; how the other device uses them is its business.
 
 #include "core/state/consumer.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/remote_control.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -105,7 +105,7 @@ class RemoteControlSettingsPage final : public core::state::ConsumerWidget {
   QLabel* emptyText_ = nullptr;
   QWidget* deviceRows_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<RemoteDeviceCard>> deviceCards_;
-  settings_parts::FocusReturn focusReturn_;
+  core::widgets::settings_parts::FocusReturn focusReturn_;
 };
 
 }  // namespace features::agent

@@ -6,7 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 namespace {

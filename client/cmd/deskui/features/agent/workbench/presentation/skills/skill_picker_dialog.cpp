@@ -9,10 +9,10 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
 #include "features/agent/workbench/presentation/toolbar/mcp_install_plan_dialog.h"
 
@@ -33,7 +33,7 @@
 #include <algorithm>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 namespace {
 
 QString skillPickerText(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {
@@ -158,8 +158,8 @@ class SkillPickerTile final : public QWidget {
     subtitle_->setText(subtitle_->fontMetrics().elidedText(shortDescription, Qt::ElideRight, 420));
     const QString icon = categoryIcon(skill.category);
     const auto tone = chosen ? parts::IconTone::primary : parts::IconTone::variant;
-    if (icon_->property("capabilityIcon").toString() != icon ||
-        icon_->property("capabilityIconTone").toInt() != static_cast<int>(tone)) {
+    if (parts::iconName(icon_) != icon ||
+        parts::iconTone(icon_) != tone) {
       parts::setIcon(icon_, icon, 18, tone);
     }
   }
@@ -478,7 +478,7 @@ void SkillPickerContent::updateView() {
     const SkillTokenBudget budget{.used = skills.totalTokens(chosen)};
     const core::i18n::I18nArgs args{{QStringLiteral("used"), budget.used}, {QStringLiteral("max"), budget.max}};
     const QString icon = budget.over() ? QStringLiteral("warning") : QStringLiteral("data_usage");
-    if (budgetIcon_->property("capabilityIcon").toString() != icon) {
+    if (parts::iconName(budgetIcon_) != icon) {
       parts::setIcon(budgetIcon_, icon, 18, budget.over() ? parts::IconTone::error : parts::IconTone::primary);
     }
     budgetIcon_->setAccessibleName(budget.over() ? skillPickerText(this, "skill.picker.token_warning_semantics", "警告：超出 Token 预算")

@@ -6,8 +6,8 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 namespace {
 
 QString text(const QWidget* context, const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) {

@@ -9,7 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/settings/mcp/mcp_settings_page.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_views.h"
 #include "features/agent/workbench/presentation/toolbar/mcp_install_plan_dialog.h"
@@ -27,7 +27,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 
 bool mcpMarketEntryInstallable(const MCPMarketEntry& entry) {

@@ -14,8 +14,8 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/capability_gateways.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/settings/mcp/mcp_market_icon_fetcher.h"
 #include "features/agent/workbench/presentation/settings/mcp/mcp_market_page.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_views.h"
@@ -39,7 +39,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 
 QString mcpFailureMessageKey(MCPFeatureFailure failure) {

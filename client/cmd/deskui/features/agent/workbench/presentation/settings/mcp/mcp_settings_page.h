@@ -7,8 +7,8 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/settings/mcp/mcp_import.h"
 
 #include <QCoro/QCoroTask>
@@ -97,12 +97,12 @@ class MCPSettingsPage final : public core::state::ConsumerWidget {
   QLabel* noServersText_ = nullptr;
   QWidget* serverRowsHost_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<MCPServerCard>> serverCards_;
-  settings_parts::FocusReturn serversFocus_;
+  core::widgets::settings_parts::FocusReturn serversFocus_;
   Section toolsSection_;
   QWidget* toolsRowsHost_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<MCPToolRow>> toolRows_;
-  settings_parts::FocusReturn toolsFocus_;
-  settings_parts::FocusReturn webFocus_;
+  core::widgets::settings_parts::FocusReturn toolsFocus_;
+  core::widgets::settings_parts::FocusReturn webFocus_;
 
   Section webSection_;
   WebSearchConfig webConfig_;

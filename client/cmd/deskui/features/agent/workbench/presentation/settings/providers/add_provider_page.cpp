@@ -13,9 +13,9 @@
 #include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/agent/domain/capabilities/provider_catalog.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_endpoint_rules.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_form_parts.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_model_field.h"
@@ -36,7 +36,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;

@@ -8,8 +8,8 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/provider_catalog.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/settings/providers/add_provider_page.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_catalog_field.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_endpoint_rules.h"
@@ -26,7 +26,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 
 bool providerSavedConfigurationMatches(const ProviderDetail& provider, const QString& endpoint, const QString& apiKey,

@@ -13,9 +13,9 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/settings_page_parts.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
 #include "features/agent/workbench/presentation/settings/providers/add_provider_page.h"
 #include "features/agent/workbench/presentation/settings/providers/edit_provider_dialog.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_views.h"
@@ -35,7 +35,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;

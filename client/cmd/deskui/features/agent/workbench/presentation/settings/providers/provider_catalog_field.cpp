@@ -3,7 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_model_field.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_presentation.h"
 #include "features/agent/workbench/presentation/settings/providers/provider_views.h"
@@ -17,7 +17,7 @@
 
 namespace features::agent {
 
-namespace parts = settings_parts;
+namespace parts = core::widgets::settings_parts;
 
 QString providerCatalogStatusWord(bool matches, const ModelCatalogState& state) {
   if (!matches) return QStringLiteral("draft");

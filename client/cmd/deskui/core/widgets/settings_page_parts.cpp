@@ -1,4 +1,4 @@
-#include "features/agent/workbench/presentation/settings/capability_page_parts.h"
+#include "core/widgets/settings_page_parts.h"
 
 #include "core/async/clock.h"
 #include "core/theme/material_icons.h"
@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace features::agent::settings_parts {
+namespace core::widgets::settings_parts {
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
@@ -39,11 +39,15 @@ QColor toneColour(const QWidget* context, IconTone tone) {
 }  // namespace
 
 void setIcon(QLabel* label, const QString& name, int size, IconTone tone) {
-  label->setProperty("capabilityIcon", name);
-  label->setProperty("capabilityIconSize", size);
-  label->setProperty("capabilityIconTone", static_cast<int>(tone));
+  label->setProperty("settingsIcon", name);
+  label->setProperty("settingsIconSize", size);
+  label->setProperty("settingsIconTone", static_cast<int>(tone));
   core::theme::MaterialIcons::setOn(label, name, size, toneColour(label, tone));
 }
+
+QString iconName(const QLabel* label) { return label->property("settingsIcon").toString(); }
+
+IconTone iconTone(const QLabel* label) { return static_cast<IconTone>(label->property("settingsIconTone").toInt()); }
 
 QLabel* iconLabel(QWidget* parent, const QString& name, int size, IconTone tone) {
   auto* label = new QLabel(parent);
@@ -51,8 +55,7 @@ QLabel* iconLabel(QWidget* parent, const QString& name, int size, IconTone tone)
   label->setAlignment(Qt::AlignCenter);
   setIcon(label, name, size, tone);
   core::theme::onThemeChange(label, [label] {
-    setIcon(label, label->property("capabilityIcon").toString(), label->property("capabilityIconSize").toInt(),
-            static_cast<IconTone>(label->property("capabilityIconTone").toInt()));
+    setIcon(label, iconName(label), label->property("settingsIconSize").toInt(), iconTone(label));
   });
   return label;
 }
@@ -176,7 +179,7 @@ QScrollArea* scrollColumn(QWidget* parent, int maxWidth, int margin, QVBoxLayout
 
 BusySpinner::BusySpinner(int size, IconTone tone, QWidget* parent)
     : QWidget(parent), tone_(tone), start_(core::async::elapsed()) {
-  setObjectName(QStringLiteral("capability_busy_spinner"));
+  setObjectName(QStringLiteral("settings_busy_spinner"));
   setFixedSize(size, size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // Ticks once per frame to repaint; the angle itself comes from the clock.
@@ -232,4 +235,4 @@ void FocusReturn::after(const QWidget* part) {
   away_ = false;
 }
 
-}  // namespace features::agent::settings_parts
+}  // namespace core::widgets::settings_parts

@@ -1,8 +1,8 @@
 #pragma once
 
-// The small pieces the connector, lifecycle hook and remote-control settings pages share: the
-// page header with its action buttons, a centred scrolling column, cards, chips, themed icons
-// and the text lookup of the nearest scope's table.
+// The pieces settings pages and the dialogs that look like them are built from: the page header
+// with its action buttons, a centred scrolling column, cards, chips, buttons, themed icons, a
+// busy spinner and the return of the keyboard focus after a reload.
 
 #include "core/theme/app_style.h"
 
@@ -20,7 +20,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-namespace features::agent::settings_parts {
+namespace core::widgets::settings_parts {
 
 // The colour an icon takes from the theme.
 enum class IconTone { primary, variant, error, success, warning };
@@ -28,6 +28,9 @@ enum class IconTone { primary, variant, error, success, warning };
 // A Material icon that follows theme changes.
 QLabel* iconLabel(QWidget* parent, const QString& name, int size, IconTone tone = IconTone::variant);
 void setIcon(QLabel* label, const QString& name, int size, IconTone tone);
+// What setIcon last put on label, so that an update can skip an equal icon.
+[[nodiscard]] QString iconName(const QLabel* label);
+[[nodiscard]] IconTone iconTone(const QLabel* label);
 
 // A label with a text role and, optionally, a tone of the style sheet.
 QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone = nullptr);
@@ -84,4 +87,4 @@ class FocusReturn final {
   bool away_ = false;
 };
 
-}  // namespace features::agent::settings_parts
+}  // namespace core::widgets::settings_parts
