@@ -22,9 +22,19 @@ QString subtitleLineFeeds(const QString& content, bool loneCrEndsLine) {
 
 QList<QStringView> subtitleBlocks(QStringView text, bool blankLinesSeparate) {
   QList<QStringView> blocks;
-  qsizetype start = 0;
-  qsizetype i = 0;
   const qsizetype n = text.size();
+  // The file's start counts as a line end: blank lines in front of the first cue (behind a BOM
+  // too) part it from nothing, or its number would not be the block's first line.
+  qsizetype start = 0;
+  qsizetype lead = n > 0 && text[0] == QChar(0xFEFF) ? 1 : 0;
+  for (; lead < n; ++lead) {
+    if (text[lead] == QLatin1Char('\n')) {
+      start = lead + 1;
+    } else if (!blankLinesSeparate || !core::utils::isPatternSpace(text[lead])) {
+      break;
+    }
+  }
+  qsizetype i = start;
   while (i < n) {
     if (text[i] != QLatin1Char('\n')) {
       ++i;

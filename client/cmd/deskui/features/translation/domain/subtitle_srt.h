@@ -59,7 +59,8 @@ inline constexpr QLatin1String kSubtitleTimingArrow{" --> "};
 [[nodiscard]] QStringView subtitleTrimmed(QStringView text);
 // CR LF as LF; a lone CR as LF too when it ends a line.
 [[nodiscard]] QString subtitleLineFeeds(const QString& content, bool loneCrEndsLine = true);
-// The blocks between empty lines (LF ends only), or between lines that are white space only.
+// The blocks between empty lines (LF ends only), or between lines that are white space only;
+// blank lines at the start, behind a BOM too, begin no block.
 [[nodiscard]] QList<QStringView> subtitleBlocks(QStringView text, bool blankLinesSeparate = true);
 
 }  // namespace features::translation

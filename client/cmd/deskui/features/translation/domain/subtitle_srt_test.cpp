@@ -5,21 +5,47 @@
 namespace features::translation {
 namespace {
 
-TEST(SubtitleSrtCodec, SrtBlocksWhateverTheLineEndsAndSeparators) {
-  const QString lf = QStringLiteral("\uFEFF1\n00:00:01,000 --> 00:00:02,000\n  Hello  \n world \n\n\n"
-                                    "7\n00:00:03,000 --> 00:00:04,000\nSecond\n \t \n"
-                                    "x\n00:00:05,000 --> 00:00:06,000\nletter number\n\n"
-                                    "9\n00:00:07,000-->00:00:08,000\nno blanks\n\n"
-                                    "10\n00:00:09,000 --> 00:00:10,000\n\n"
-                                    "11\n00:00:11.5 --> 00:00:12,000 X1:2\nkept as written\n");
-  for (const QString& content : {lf, QString(lf).replace(QLatin1Char('\n'), QStringLiteral("\r\n")),
-                                 QString(lf).replace(QLatin1Char('\n'), QLatin1Char('\r'))}) {
-    const auto cues = parseSubtitleSrt(content);
-    ASSERT_EQ(cues.size(), 3);
-    EXPECT_EQ(cues[0], (SubtitleSrtEntry{1, "00:00:01,000 --> 00:00:02,000", "Hello\nworld"}));
-    EXPECT_EQ(cues[1].index, 7);
-    EXPECT_EQ(cues[1].text, QStringLiteral("Second"));
-    EXPECT_EQ(cues[2].timing, QStringLiteral("00:00:11.5 --> 00:00:12,000 X1:2"));
+TEST(SubtitleSrtCodec, SrtBlocksWhateverTheLineEndsSeparatorsAndLeadingBlankLines) {
+  const QString cues = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n  Hello  \n world \n\n\n"
+                                      "7\n00:00:03,000 --> 00:00:04,000\nSecond\n \t \n"
+                                      "x\n00:00:05,000 --> 00:00:06,000\nletter number\n\n"
+                                      "9\n00:00:07,000-->00:00:08,000\nno blanks\n\n"
+                                      "10\n00:00:09,000 --> 00:00:10,000\n\n"
+                                      "11\n00:00:11.5 --> 00:00:12,000 X1:2\nkept as written\n");
+  // Whatever stands in front of the first cue's number, it is read.
+  for (const QString& lead : {QStringLiteral(""), QStringLiteral("\uFEFF"), QStringLiteral("\n"),
+                              QStringLiteral("\uFEFF\n"), QStringLiteral("\uFEFF \t\n\n"), QStringLiteral("\n \n\n")}) {
+    const QString lf = lead + cues;
+    for (const QString& content : {lf, QString(lf).replace(QLatin1Char('\n'), QStringLiteral("\r\n")),
+                                   QString(lf).replace(QLatin1Char('\n'), QLatin1Char('\r'))}) {
+      const auto read = parseSubtitleSrt(content);
+      ASSERT_EQ(read.size(), 3) << lead.toStdString();
+      EXPECT_EQ(read[0], (SubtitleSrtEntry{1, "00:00:01,000 --> 00:00:02,000", "Hello\nworld"})) << lead.toStdString();
+      EXPECT_EQ(read[1].index, 7);
+      EXPECT_EQ(read[1].text, QStringLiteral("Second"));
+      EXPECT_EQ(read[2].timing, QStringLiteral("00:00:11.5 --> 00:00:12,000 X1:2"));
+    }
+  }
+}
+
+TEST(SubtitleSrtCodec, SrtBlocksSkipOnlyBlankLinesInFront) {
+  const struct {
+    const char* name;
+    QString content;
+    bool blankLinesSeparate;
+    QStringList blocks;
+  } cases[] = {
+      {"empty lines", QStringLiteral("\n\n1\nx"), false, {"1\nx"}},
+      {"BOM and an empty line", QStringLiteral("\uFEFF\n1\nx"), false, {"1\nx"}},
+      {"a line of blanks is text", QStringLiteral(" \n1\nx"), false, {" \n1\nx"}},
+      {"a line of blanks is blank", QStringLiteral(" \n1\nx"), true, {"1\nx"}},
+      {"blanks in front of the number stay", QStringLiteral("\n  1\nx"), true, {"  1\nx"}},
+      {"a BOM without a blank line stays", QStringLiteral("\uFEFF1\nx"), true, {QStringLiteral("\uFEFF1\nx")}},
+  };
+  for (const auto& c : cases) {
+    QStringList blocks;
+    for (const QStringView block : subtitleBlocks(c.content, c.blankLinesSeparate)) blocks.append(block.toString());
+    EXPECT_EQ(blocks, c.blocks) << c.name;
   }
 }
 
@@ -52,7 +78,9 @@ TEST(SubtitleSrtCodec, EachReadRuleMakesItsDifference) {
       {"bare arrow", QStringLiteral("1\na-->b\nx"), {.arrowNeedsBlanks = false}, {}, {{1, "a-->b", "x"}}},
       {"text lines", QStringLiteral("1\na --> b\n  lead  \n  trail  "), {.trimTextLines = false},
        {{1, "a --> b", "lead\ntrail"}}, {{1, "a --> b", "lead  \n  trail"}}},
-      {"blank before the number", QStringLiteral(" \n1\na --> b\nx"), {.trimBlocks = true}, {}, {{1, "a --> b", "x"}}},
+      // A line of U+0085 alone: white space to a trim, yet it parts no blocks.
+      {"blank before the number", QStringLiteral("1\na --> b\nx\n\n\u0085\n2\nc --> d\ny"), {.trimBlocks = true},
+       {{1, "a --> b", "x"}}, {{1, "a --> b", "x"}, {2, "c --> d", "y"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseSubtitleSrt(c.content), c.byDefault) << c.name;
