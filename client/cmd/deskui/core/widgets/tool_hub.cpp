@@ -15,6 +15,12 @@
 
 namespace core::widgets {
 
+namespace {
+
+constexpr int kSectionGap = 32;
+
+}  // namespace
+
 ToolHub::ToolHub(ToolHubFrame frame, QWidget* parent) : QWidget(parent), frame_(std::move(frame)) {
   setObjectName(frame_.name + QStringLiteral("_hub"));
   auto* column = new QVBoxLayout(this);
@@ -28,7 +34,7 @@ void ToolHub::setupHeader(QVBoxLayout* column) {
   auto* bar = new QWidget(this);
   bar->setObjectName(frame_.name + QStringLiteral("_app_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(24, 14, 24, 6);
+  row->setContentsMargins(frame_.headerMargins);
   title_ = new QLabel(bar);
   title_->setObjectName(frame_.name + QStringLiteral("_title"));
   title_->setTextFormat(Qt::PlainText);
@@ -43,7 +49,11 @@ void ToolHub::setupBody(QVBoxLayout* column) {
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(frame_.verticalScrollBar);
   scope_ = new ToolCatalogSearchScope(scroll_);
+  connect(scope_, &ToolCatalogSearchScope::queryChanged, this, [this](const QString& query) {
+    for (ToolHubSection* view : ownViews_) view->filter(query);
+  });
   scope_->setObjectName(frame_.name + QStringLiteral("_content"));
   auto* body = new QVBoxLayout(scope_);
   body->setContentsMargins(frame_.bodyMargins);
@@ -60,9 +70,14 @@ void ToolHub::setupBody(QVBoxLayout* column) {
     body->addWidget(search_);
     if (frame_.searchGap > 0) body->addSpacing(frame_.searchGap);
   }
+  leads_ = new QVBoxLayout();
+  leads_->setContentsMargins(0, 0, 0, 0);
+  leads_->setSpacing(0);
+  body->addLayout(leads_);
   sections_ = new QVBoxLayout();
   sections_->setContentsMargins(0, 0, 0, 0);
-  sections_->setSpacing(0);
+  // A layout's spacing stands only between shown widgets.
+  sections_->setSpacing(frame_.hiddenSectionsKeepGap ? 0 : kSectionGap);
   body->addLayout(sections_);
   body->addStretch(1);
   scroll_->setWidget(scope_);
@@ -72,6 +87,11 @@ void ToolHub::setupBody(QVBoxLayout* column) {
 void ToolHub::setQuery(const QString& query) {
   scope_->setQuery(query);
   if (search_ != nullptr && search_->field()->text() != query) search_->field()->setText(query);
+}
+
+void ToolHub::addLead(QWidget* lead) {
+  lead->setParent(scope_);
+  leads_->addWidget(lead);
 }
 
 void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
@@ -84,7 +104,7 @@ void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
     for (QAction* action : field->actions()) action->setText(catalog.searchHint);
   }
   if (!sameStructure(catalog)) {
-    if (views_.isEmpty()) {
+    if (structure_.isEmpty()) {
       buildSections(catalog);
     } else {
       rebuildKeepingPlace(sections_, [this, &catalog] { buildSections(catalog); });
@@ -93,6 +113,11 @@ void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
   }
   for (qsizetype i = 0; i < catalog.categories.size(); ++i) {
     const ToolHubCategory& category = catalog.categories[i];
+    if (!ownViews_.isEmpty()) {
+      ownViews_[i]->showCategory(category);
+      ownViews_[i]->filter(scope_->query());
+      continue;
+    }
     for (const ToolHubTool& tool : category.tools) showTool(*cards_.value(tool.key), tool);
     views_[i]->setTitle(category.title);
     views_[i]->setAccent(category.accent);
@@ -102,7 +127,9 @@ void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
 }
 
 bool ToolHub::sameStructure(const ToolHubCatalog& catalog) const {
-  if (catalog.categories.size() != structure_.size() || views_.size() != structure_.size()) return false;
+  if (catalog.categories.size() != structure_.size() || views_.size() + ownViews_.size() != structure_.size()) {
+    return false;
+  }
   for (qsizetype i = 0; i < structure_.size(); ++i) {
     const ToolHubCategory& category = catalog.categories[i];
     const QStringList& built = structure_[i];
@@ -119,10 +146,22 @@ void ToolHub::buildSections(const ToolHubCatalog& catalog) {
   const QHash<QString, ToolCard*> kept = std::exchange(cards_, {});
   structure_.clear();
   views_.clear();
+  ownViews_.clear();
   for (qsizetype i = 0; i < catalog.categories.size(); ++i) {
     const ToolHubCategory& category = catalog.categories[i];
-    if (i > 0) sections_->addSpacing(32);  // stays when the section before it is hidden
+    if (i > 0 && frame_.hiddenSectionsKeepGap) sections_->addSpacing(kSectionGap);
     QStringList keys{category.key};
+    for (const ToolHubTool& tool : category.tools) keys.append(tool.key);
+    structure_.append(keys);
+    const QString name = frame_.name + QStringLiteral("_section_") + QString::number(i + 1);
+    if (frame_.section) {
+      ToolHubSection* view = frame_.section(category, scope_);
+      view->setObjectName(name);
+      view->filter(scope_->query());
+      ownViews_.append(view);
+      sections_->addWidget(view);
+      continue;
+    }
     QList<QWidget*> cards;
     for (const ToolHubTool& tool : category.tools) {
       const QString key = tool.key;
@@ -134,13 +173,11 @@ void ToolHub::buildSections(const ToolHubCatalog& catalog) {
       showTool(*card, tool);
       cards_.insert(key, card);
       cards.append(card);
-      keys.append(key);
     }
     auto* view = new ToolSection(category.title, category.icon, category.accent, cards, scope_);
-    view->setObjectName(frame_.name + QStringLiteral("_section_") + QString::number(i + 1));
+    view->setObjectName(name);
     views_.append(view);
     sections_->addWidget(view);
-    structure_.append(keys);
   }
 }
 

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -41,12 +43,25 @@ struct ToolHubCategory final {
   QString icon;
   core::theme::Argb accent = 0;
   QList<ToolHubTool> tools;
+  QString description;  // shown by a hub's own section view that has room for it
 };
 
 struct ToolHubCatalog final {
   QString title;
   QString searchHint;
   QList<ToolHubCategory> categories;
+};
+
+// A hub's own view of one category, for a hub whose sections do not look like ToolSection.
+class ToolHubSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  using QWidget::QWidget;
+  // A new language or theme: the same tools with new texts and colours.
+  virtual void showCategory(const ToolHubCategory& category) = 0;
+  // The query as typed (not trimmed): shows the tools that match it and hides itself when none does.
+  virtual void filter(const QString& query) = 0;
 };
 
 // What differs between hubs but never changes while one shows.
@@ -59,6 +74,12 @@ struct ToolHubFrame final {
   QMargins bodyMargins{24, 16, 24, 32};
   int searchGap = 0;  // below the search field
   int cardWidth = 180;
+  QMargins headerMargins{24, 14, 24, 6};
+  Qt::ScrollBarPolicy verticalScrollBar = Qt::ScrollBarAsNeeded;
+  // Whether a hidden section keeps the gap before it; if not, only shown sections stand apart.
+  bool hiddenSectionsKeepGap = true;
+  // Makes the hub's own view of a category; empty: a ToolSection of ToolCards.
+  std::function<ToolHubSection*(const ToolHubCategory&, QWidget* parent)> section;
 };
 
 class ToolHub final : public QWidget {
@@ -70,11 +91,14 @@ class ToolHub final : public QWidget {
   void setCatalog(const ToolHubCatalog& catalog);
   // Filters the cards and shows the text in the field (an equal text leaves the cursor alone).
   void setQuery(const QString& query);
+  // Puts a block between the search field and the sections, after the blocks put there before.
+  void addLead(QWidget* lead);
 
   [[nodiscard]] QLabel* title() const { return title_; }
   [[nodiscard]] ToolCatalogSearchField* searchField() const { return search_; }
   [[nodiscard]] ToolCatalogSearchScope* searchScope() const { return scope_; }
   [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+  // Null in a hub with its own section views.
   [[nodiscard]] ToolCard* card(const QString& key) const { return cards_.value(key); }
 
  signals:
@@ -94,9 +118,11 @@ class ToolHub final : public QWidget {
   QScrollArea* scroll_ = nullptr;
   ToolCatalogSearchScope* scope_ = nullptr;
   ToolCatalogSearchField* search_ = nullptr;
+  QVBoxLayout* leads_ = nullptr;
   QVBoxLayout* sections_ = nullptr;
   QList<QStringList> structure_;  // category key, then its tool keys, as built
   QList<ToolSection*> views_;
+  QList<ToolHubSection*> ownViews_;
   QHash<QString, ToolCard*> cards_;
 };
 

@@ -157,5 +157,73 @@ TEST_F(ToolHubTest, TheKeyboardReachesEveryCardInOrderAndOpensIt) {
   EXPECT_EQ(activated[2][0].toString(), QStringLiteral("diff"));
 }
 
+// A hub's own section view: it records what the hub hands it.
+class RecordingSection final : public ToolHubSection {
+ public:
+  RecordingSection(const ToolHubCategory& category, QWidget* parent) : ToolHubSection(parent), category_(category) {
+    setFixedHeight(40);
+  }
+  void showCategory(const ToolHubCategory& category) override { category_ = category; }
+  void filter(const QString& query) override {
+    queries.append(query);
+    bool any = query.isEmpty();
+    for (const ToolHubTool& tool : category_.tools) any = any || tool.title.contains(query);
+    setVisible(any);
+  }
+  [[nodiscard]] const ToolHubCategory& category() const { return category_; }
+  QStringList queries;
+
+ private:
+  ToolHubCategory category_;
+};
+
+TEST(ToolHubOwnSections, TheyFollowTheQueryAsTypedKeepTheirPlaceAndOnlyShownOnesStandApart) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  int built = 0;
+  auto* hub = new ToolHub({.name = QStringLiteral("own"),
+                           .search = false,
+                           .bodyMargins = {0, 0, 0, 0},
+                           .hiddenSectionsKeepGap = false,
+                           .section = [&built](const ToolHubCategory& category, QWidget* parent) -> ToolHubSection* {
+                             ++built;
+                             return new RecordingSection(category, parent);
+                           }},
+                          &window);
+  column->addWidget(hub);
+  auto* lead = new QLabel(QStringLiteral("lead"));
+  lead->setFixedHeight(30);
+  hub->addLead(lead);
+  hub->setCatalog(sampleCatalog());
+  window.resize(600, 500);
+  window.show();
+  QApplication::processEvents();
+
+  auto* first = hub->findChild<RecordingSection*>("own_section_1");
+  auto* second = hub->findChild<RecordingSection*>("own_section_2");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(hub->searchField(), nullptr);
+  EXPECT_EQ(hub->card("merge"), nullptr);
+  EXPECT_EQ(lead->parentWidget(), hub->searchScope());
+  EXPECT_EQ(first->mapTo(hub->searchScope(), QPoint()).y(), 30);  // the lead stands above the sections
+  EXPECT_EQ(second->mapTo(hub->searchScope(), QPoint()).y(), 30 + 40 + 32);
+
+  hub->setQuery(QStringLiteral(" Compare"));
+  hub->setQuery(QStringLiteral("Compare"));
+  QApplication::processEvents();
+  EXPECT_EQ(second->queries.mid(second->queries.size() - 2), (QStringList{" Compare", "Compare"}));
+  EXPECT_FALSE(first->isVisibleTo(hub));
+  // The hidden section leaves no gap.
+  EXPECT_EQ(second->mapTo(hub->searchScope(), QPoint()).y(), 30);
+
+  // A new language: the same views get the new texts and are filtered by them.
+  hub->setCatalog(sampleCatalog(QStringLiteral(" neu")));
+  EXPECT_EQ(built, 2);
+  EXPECT_EQ(hub->findChild<RecordingSection*>("own_section_1"), first);
+  EXPECT_EQ(first->category().title, QStringLiteral("PDF neu"));
+  EXPECT_EQ(second->queries.last(), QStringLiteral("Compare"));
+}
+
 }  // namespace
 }  // namespace core::widgets

@@ -66,12 +66,12 @@ const QHash<QString, ImageToolTarget>& imageToolTargets() {
 }
 
 // The catalogue entry of an id, for the page's title ("metadata_remove" shows its alias's entry).
-std::optional<ImageToolItem> catalogItemFor(const QString& toolId, const QWidget* context) {
+std::optional<core::widgets::ToolHubTool> catalogItemFor(const QString& toolId, const QWidget* context) {
   const QString id = toolId == QLatin1String("metadata_remove") ? QStringLiteral("strip_exif") : toolId;
-  for (const auto& category : fullImageToolCategories(context)) {
-    for (const auto& item : category.items) {
-      if (item.id == id) {
-        return item;
+  for (const auto& category : imageToolHubCatalog(context).categories) {
+    for (const auto& tool : category.tools) {
+      if (tool.key == id) {
+        return tool;
       }
     }
   }
@@ -95,7 +95,7 @@ QWidget* imageToolPlaceholderPage(const QString& toolId, const ImageToolTarget& 
              .descriptionKey = QStringLiteral("image_tools.tool_page.coming"),
              .descriptionFallback = QString::fromUtf8("这个工具的页面将在后续版本中开放，处理全部在本机完成。")});
   auto* frame = new ImageToolLayout({.title = item ? item->title : toolId,
-                                     .subtitle = item ? item->subtitle : QString(),
+                                     .subtitle = item ? item->description : QString(),
                                      .icon = item ? item->icon : QStringLiteral("image"),
                                      .content = body},
                                     page);
@@ -104,7 +104,7 @@ QWidget* imageToolPlaceholderPage(const QString& toolId, const ImageToolTarget& 
   layout->addWidget(frame);
   core::i18n::followTexts(frame, [frame, toolId](const auto&) {
     if (const auto shown = catalogItemFor(toolId, frame)) {
-      frame->setTitle(shown->title, shown->subtitle);
+      frame->setTitle(shown->title, shown->description);
     }
   });
   return page;

@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/pages/full/image_tools_full_catalog.h"
 
+#include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/theme_context.h"
@@ -201,42 +202,41 @@ QColor imageToolAccentColor(const QWidget* context, ImageToolAccent accent) {
   return toQColor(s.primary);
 }
 
-QList<ImageToolCategory> fullImageToolCategories(const QWidget* context) {
-  QList<ImageToolCategory> out;
+core::widgets::ToolHubCatalog imageToolHubCatalog(const QWidget* context) {
+  core::widgets::ToolHubCatalog catalog{catalogText(context, QStringLiteral("image_tools.full.title"), "图片工具"),
+                                        catalogText(context, QStringLiteral("image_tools.full.search_hint"),
+                                                    "搜索图片工具..."),
+                                        {}};
   for (const auto& row : catalogRows()) {
-    ImageToolCategory category{catalogText(context, QLatin1String(row.titleKey), row.title),
-                               catalogText(context, QLatin1String(row.descriptionKey), row.description),
-                               QLatin1String(row.icon),
-                               imageToolAccentColor(context, row.accent),
-                               {},
-                               QLatin1String(row.key)};
+    core::widgets::ToolHubCategory category{QLatin1String(row.key),
+                                            catalogText(context, QLatin1String(row.titleKey), row.title),
+                                            QLatin1String(row.icon),
+                                            imageToolAccentColor(context, row.accent).rgba(),
+                                            {},
+                                            catalogText(context, QLatin1String(row.descriptionKey), row.description)};
     for (const auto& item : row.items) {
-      category.items.append({QLatin1String(item.icon), catalogText(context, QLatin1String(item.titleKey), item.title),
-                             catalogText(context, QLatin1String(item.subtitleKey), item.subtitle),
-                             QLatin1String(item.id),
-                             item.badge != nullptr ? std::optional<QString>(QLatin1String(item.badge)) : std::nullopt});
+      const QString subtitle = catalogText(context, QLatin1String(item.subtitleKey), item.subtitle);
+      const QString badge = item.badge != nullptr ? QLatin1String(item.badge) : QString();
+      category.tools.append({QLatin1String(item.id), QLatin1String(item.icon),
+                             catalogText(context, QLatin1String(item.titleKey), item.title), subtitle, badge,
+                             badge.isEmpty() ? subtitle : badge + QStringLiteral(" · ") + subtitle,
+                             core::debug::MCPDebugKeys::homeFeature(QLatin1String(item.id))});
     }
-    out.append(category);
+    catalog.categories.append(category);
   }
-  return out;
+  return catalog;
 }
 
-QList<ImageToolCategory> filterImageToolCategories(const QList<ImageToolCategory>& categories, const QString& query) {
+QList<core::widgets::ToolHubTool> shownImageTools(const core::widgets::ToolHubCategory& category,
+                                                  const QString& query) {
   if (query.isEmpty()) {
-    return categories;
+    return category.tools;
   }
   const QString q = query.toLower();
-  QList<ImageToolCategory> out;
-  for (const auto& category : categories) {
-    ImageToolCategory kept = category;
-    kept.items.clear();
-    for (const auto& item : category.items) {
-      if (item.title.toLower().contains(q) || item.subtitle.toLower().contains(q)) {
-        kept.items.append(item);
-      }
-    }
-    if (!kept.items.isEmpty()) {
-      out.append(kept);
+  QList<core::widgets::ToolHubTool> out;
+  for (const auto& tool : category.tools) {
+    if (tool.title.toLower().contains(q) || tool.description.toLower().contains(q)) {
+      out.append(tool);
     }
   }
   return out;

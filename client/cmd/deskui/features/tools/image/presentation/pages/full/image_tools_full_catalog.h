@@ -2,34 +2,17 @@
 
 // The catalogue of the image tools hub: eight categories with 25 tools, the five quick actions,
 // the search over tool titles and subtitles, and the width of a quick-action card. Colours are
-// roles of the current theme, resolved when the categories are built.
+// roles of the current theme, resolved when the catalogue is built.
+
+#include "core/widgets/tool_hub.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 class QWidget;
 
 namespace features::image_tools {
-
-struct ImageToolItem final {
-  QString icon;
-  QString title;
-  QString subtitle;
-  QString id;
-  std::optional<QString> badge;  // "HOT", "Full", "NEW"
-};
-
-struct ImageToolCategory final {
-  QString title;
-  QString description;
-  QString icon;
-  QColor color;
-  QList<ImageToolItem> items;
-  QString key;  // the catalogue's name of the category, the same in every language
-};
 
 // The colour role a category or quick action takes from the theme.
 enum class ImageToolAccent { primary, secondary, tertiary, success, warning, info, onSurfaceVariant };
@@ -42,13 +25,14 @@ struct ImageToolQuickAction final {
   ImageToolAccent accent;
 };
 
-// The eight categories in display order, texts looked up for the context and coloured from its
-// theme (built anew on every call, so a theme change recolours them).
-[[nodiscard]] QList<ImageToolCategory> fullImageToolCategories(const QWidget* context);
-// The categories that keep at least one item whose title or subtitle contains the query (lower
-// case, blanks kept), with only those items; all of them for an empty query.
-[[nodiscard]] QList<ImageToolCategory> filterImageToolCategories(const QList<ImageToolCategory>& categories,
-                                                                 const QString& query);
+// The hub's title and its eight categories in display order, texts looked up for the context and
+// coloured from its theme (built anew on every call, so a theme change recolours them). A tool's
+// key is its id; its badge ("HOT", "Full", "NEW") is heard before its description.
+[[nodiscard]] core::widgets::ToolHubCatalog imageToolHubCatalog(const QWidget* context);
+// The category's tools whose title or description contains the query (lower case, blanks kept);
+// all of them for an empty query.
+[[nodiscard]] QList<core::widgets::ToolHubTool> shownImageTools(const core::widgets::ToolHubCategory& category,
+                                                                const QString& query);
 [[nodiscard]] const QList<ImageToolQuickAction>& imageToolQuickActions();
 [[nodiscard]] QColor imageToolAccentColor(const QWidget* context, ImageToolAccent accent);
 

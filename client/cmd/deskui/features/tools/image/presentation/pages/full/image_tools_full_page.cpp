@@ -1,25 +1,24 @@
 #include "features/tools/image/presentation/pages/full/image_tools_full_page.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "core/layout/app_layout_constraints.h"
 #include "core/log/log.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/keyed_rows.h"
+#include "core/widgets/tool_hub.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/full/image_tools_full_catalog.h"
 #include "features/tools/image/presentation/pages/full/image_tools_full_widgets.h"
 #include "features/tools/image/presentation/pages/image_tool_routes.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -71,54 +70,30 @@ ImageToolsFullPage::ImageToolsFullPage(std::function<void(const QString&)> navig
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  setupHeader(column);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("image_tools_scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  auto* content = new QWidget(scroll_);
-  content->setObjectName(QStringLiteral("image_tools_content"));
-  body_ = new QVBoxLayout(content);
-  body_->setContentsMargins(0, 8, 0, 32);
-  body_->setSpacing(0);
-  setupSearch(body_);
-  quick_ = new QWidget(content);
-  quick_->setObjectName(QStringLiteral("image_tools_quick_actions"));
-  body_->addWidget(quick_);
-  categories_ = new QWidget(content);
-  categories_->setObjectName(QStringLiteral("image_tools_categories"));
-  auto* list = new QVBoxLayout(categories_);
-  list->setSpacing(32);
-  sections_ = std::make_unique<core::widgets::KeyedRowList<ImageToolCategorySection>>(list);
-  body_->addWidget(categories_);
-  body_->addStretch(1);
-  scroll_->setWidget(content);
-  column->addWidget(scroll_, 1);
+  const auto onTap = [this](const QString& id) { openTool(id); };
+  hub_ = new core::widgets::ToolHub(
+      {.name = QStringLiteral("image_tools"),
+       .search = false,
+       .bodyMargins = {0, 8, 0, 32},
+       .headerMargins = {20, 14, 20, 6},
+       .verticalScrollBar = Qt::ScrollBarAlwaysOn,
+       .hiddenSectionsKeepGap = false,
+       .section = [onTap](const core::widgets::ToolHubCategory& category,
+                          QWidget* parent) -> core::widgets::ToolHubSection* {
+         return new ImageToolCategorySection(category, onTap, parent);
+       }},
+      this);
+  column->addWidget(hub_);
+  setupSearch();
+  setupQuickActions();
   // The widths follow the viewport, which is laid out after the page's own resize.
-  scroll_->viewport()->installEventFilter(this);
-  core::i18n::followTexts(this, [this](const auto&) { rebuild(); });
-  core::theme::onThemeChange(this, [this] { rebuild(); });
-  rebuild();
+  hub_->scrollArea()->viewport()->installEventFilter(this);
+  core::i18n::followTexts(this, [this](const auto&) { showTexts(); });
+  core::theme::onThemeChange(this, [this] { showTexts(); });
+  showTexts();
 }
 
-ImageToolsFullPage::~ImageToolsFullPage() = default;
-
-void ImageToolsFullPage::setupHeader(QVBoxLayout* column) {
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("image_tools_app_bar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(20, 14, 20, 6);
-  title_ = new QLabel(bar);
-  title_->setObjectName(QStringLiteral("image_tools_title"));
-  title_->setTextFormat(Qt::PlainText);
-  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
-  row->addWidget(title_, 1);
-  column->addWidget(bar);
-}
-
-void ImageToolsFullPage::setupSearch(QVBoxLayout* column) {
+void ImageToolsFullPage::setupSearch() {
   searchRow_ = new QWidget;
   auto* row = new QHBoxLayout(searchRow_);
   row->setContentsMargins(20, 8, 20, 16);
@@ -136,7 +111,31 @@ void ImageToolsFullPage::setupSearch(QVBoxLayout* column) {
   connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchQuery(text); });
   core::theme::onThemeChange(searchField_, [this] { applySearchLook(); });
   row->addWidget(searchField_);
-  column->addWidget(searchRow_);
+  hub_->addLead(searchRow_);
+}
+
+void ImageToolsFullPage::setupQuickActions() {
+  quick_ = new QWidget;
+  quick_->setObjectName(QStringLiteral("image_tools_quick_actions"));
+  auto* column = new QVBoxLayout(quick_);
+  column->setSpacing(12);
+  quickHeading_ = new QLabel(quick_);
+  quickHeading_->setTextFormat(Qt::PlainText);
+  core::theme::setTextRole(quickHeading_, core::theme::TextRole::titleSmall);
+  column->addWidget(quickHeading_);
+  auto* cards = new QWidget(quick_);
+  auto* wrap = new core::widgets::WrapLayout(cards, 12, 12);
+  wrap->setContentsMargins(0, 0, 0, 0);
+  for (const auto& action : imageToolQuickActions()) {
+    auto* card = buildFullImageToolsQuickActionCard(
+        cards, imageToolAccentColor(this, action.accent), action.icon, [this](const QString& id) { openTool(id); },
+        action.id, core::i18n::tr(this, action.labelKey, action.labelFallback), 180);
+    quickCards_.append(card);
+    wrap->addWidget(card);
+  }
+  column->addWidget(cards);
+  column->addSpacing(24);
+  hub_->addLead(quick_);
 }
 
 void ImageToolsFullPage::applySearchLook() {
@@ -164,7 +163,10 @@ void ImageToolsFullPage::setSearchQuery(const QString& query) {
   if (searchField_->text() != query) {
     searchField_->setText(query);
   }
-  rebuild();
+  clear_->setVisible(!searchQuery_.isEmpty());
+  quick_->setVisible(searchQuery_.isEmpty());
+  hub_->setQuery(searchQuery_);
+  applyWidths();
 }
 
 void ImageToolsFullPage::openTool(const QString& id) {
@@ -175,9 +177,9 @@ void ImageToolsFullPage::openTool(const QString& id) {
   navigateToImageTool(this, id);
 }
 
-void ImageToolsFullPage::rebuild() {
-  title_->setText(hubText(this, "image_tools.full.title", "图片工具"));
-  const QString hint = hubText(this, "image_tools.full.search_hint", "搜索图片工具...");
+void ImageToolsFullPage::showTexts() {
+  const core::widgets::ToolHubCatalog catalog = imageToolHubCatalog(this);
+  const QString& hint = catalog.searchHint;
   searchField_->setPlaceholderText(hint);
   searchField_->setAccessibleName(hint);
   searchIcon_->setText(hint);
@@ -185,29 +187,6 @@ void ImageToolsFullPage::rebuild() {
   clear_->setText(clearText);
   clear_->setToolTip(clearText.toHtmlEscaped());
   clear_->setVisible(!searchQuery_.isEmpty());
-
-  const auto onTap = [this](const QString& id) { openTool(id); };
-  // Quick actions: only while nothing is typed.
-  if (quick_->layout() == nullptr) {
-    auto* column = new QVBoxLayout(quick_);
-    column->setSpacing(12);
-    quickHeading_ = new QLabel(quick_);
-    quickHeading_->setTextFormat(Qt::PlainText);
-    core::theme::setTextRole(quickHeading_, core::theme::TextRole::titleSmall);
-    column->addWidget(quickHeading_);
-    auto* cards = new QWidget(quick_);
-    auto* wrap = new core::widgets::WrapLayout(cards, 12, 12);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    for (const auto& action : imageToolQuickActions()) {
-      auto* card = buildFullImageToolsQuickActionCard(cards, imageToolAccentColor(this, action.accent), action.icon, onTap,
-                                                      action.id, core::i18n::tr(this, action.labelKey, action.labelFallback),
-                                                      180);
-      quickCards_.append(card);
-      wrap->addWidget(card);
-    }
-    column->addWidget(cards);
-    column->addSpacing(24);
-  }
   quickHeading_->setText(hubText(this, "image_tools.full.quick_tools", "常用工具"));
   const auto& actions = imageToolQuickActions();
   for (qsizetype i = 0; i < quickCards_.size() && i < actions.size(); ++i) {
@@ -215,38 +194,27 @@ void ImageToolsFullPage::rebuild() {
                          imageToolAccentColor(this, actions[i].accent));
   }
   quick_->setVisible(searchQuery_.isEmpty());
-  // Category blocks, 32 apart: each made once and shown with the tools the query keeps.
-  sections_->sync(
-      filterImageToolCategories(fullImageToolCategories(this), searchQuery_),
-      [](const ImageToolCategory& category) { return category.key; },
-      [this, onTap](const ImageToolCategory& category) {
-        return buildFullImageToolsCategorySection(categories_, category, onTap);
-      },
-      [](ImageToolCategorySection& section, const ImageToolCategory& category) { section.show(category); });
+  hub_->setCatalog(catalog);
   applyWidths();
 }
 
 void ImageToolsFullPage::applyWidths() {
-  const double offered = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : width();
+  QWidget* viewport = hub_->scrollArea()->viewport();
+  const double offered = viewport->width() > 0 ? viewport->width() : width();
   const int pad = imageToolsSidePadding(offered);
   searchRow_->layout()->setContentsMargins(pad, 8, pad, 16);
-  if (auto* layout = quick_->layout()) {
-    layout->setContentsMargins(pad, 0, pad, 0);
-  }
-  if (auto* layout = categories_->layout()) {
-    layout->setContentsMargins(pad, 0, pad, 0);
-  }
+  quick_->layout()->setContentsMargins(pad, 0, pad, 0);
   const int cardWidth = static_cast<int>(std::floor(quickActionCardWidth(offered)));
-  for (auto* card : quick_->findChildren<ImageToolQuickActionCard*>()) {
+  for (auto* card : quickCards_) {
     card->setCardWidth(cardWidth);
   }
-  for (auto* section : categories_->findChildren<ImageToolCategorySection*>()) {
+  for (auto* section : hub_->findChildren<ImageToolCategorySection*>()) {
     section->adaptTo(offered);
   }
 }
 
 bool ImageToolsFullPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+  if (watched == hub_->scrollArea()->viewport() && event->type() == QEvent::Resize) {
     applyWidths();
   }
   return QWidget::eventFilter(watched, event);

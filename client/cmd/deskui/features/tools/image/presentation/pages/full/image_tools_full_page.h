@@ -1,8 +1,9 @@
 #pragma once
 
-// The image tools hub: a search field, five quick actions (while the query is empty) and the
-// catalogue's category blocks, filtered by the query. A card or quick action opens its tool: a
-// page pushed above the hub, or, for "convert", the format conversion tools.
+// The image tools hub: the tool hub with its own search field, five quick actions (while the
+// query is empty) and the catalogue's category blocks, filtered by the query. A card or quick
+// action opens its tool: a page pushed above the hub, or, for "convert", the format conversion
+// tools.
 
 #include <QList>
 #include <QPointer>
@@ -10,22 +11,17 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 namespace core::widgets {
-template <class Row>
-class KeyedRowList;
+class ToolHub;
 }  // namespace core::widgets
 
 class QLabel;
 class QLineEdit;
 class QAction;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace features::image_tools {
 
-class ImageToolCategorySection;
 class ImageToolQuickActionCard;
 
 class ImageToolsFullPage final : public QWidget {
@@ -34,7 +30,6 @@ class ImageToolsFullPage final : public QWidget {
  public:
   // navigate: how a tool id is opened (by default navigateToImageTool on this page).
   explicit ImageToolsFullPage(std::function<void(const QString&)> navigate = {}, QWidget* parent = nullptr);
-  ~ImageToolsFullPage() override;
 
   [[nodiscard]] const QString& searchQuery() const { return searchQuery_; }
   void setSearchQuery(const QString& query);
@@ -42,7 +37,6 @@ class ImageToolsFullPage final : public QWidget {
   [[nodiscard]] QAction* clearAction() const { return clear_; }
   // The quick actions block (hidden while a query is typed).
   [[nodiscard]] QWidget* quickActions() const { return quick_; }
-  [[nodiscard]] QWidget* categoryList() const { return categories_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -50,27 +44,23 @@ class ImageToolsFullPage final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void setupHeader(QVBoxLayout* column);
-  void setupSearch(QVBoxLayout* column);
+  void setupSearch();
+  void setupQuickActions();
   void applySearchLook();
-  void rebuild();
+  void showTexts();
   void applyWidths();
   void openTool(const QString& id);
 
   std::function<void(const QString&)> navigate_;
   QString searchQuery_;
-  QLabel* title_ = nullptr;
+  core::widgets::ToolHub* hub_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QAction* clear_ = nullptr;
   QAction* searchIcon_ = nullptr;  // the leading search icon
-  QScrollArea* scroll_ = nullptr;
   QWidget* searchRow_ = nullptr;
   QWidget* quick_ = nullptr;
-  QWidget* categories_ = nullptr;
-  QVBoxLayout* body_ = nullptr;
   QLabel* quickHeading_ = nullptr;
   QList<ImageToolQuickActionCard*> quickCards_;
-  std::unique_ptr<core::widgets::KeyedRowList<ImageToolCategorySection>> sections_;
 };
 
 // Opens a tool for the hub that holds context: "convert" changes the router's location to

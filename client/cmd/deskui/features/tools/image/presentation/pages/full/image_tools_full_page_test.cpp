@@ -20,62 +20,64 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QMap>
 #include <QToolButton>
 
 namespace features::image_tools {
 namespace {
 
-QStringList hubTitles(const QList<ImageToolCategory>& categories) {
-  QStringList titles;
-  for (const auto& c : categories) {
-    titles << c.title;
+// The titles each category keeps for the query, by category key; categories left empty are absent.
+QMap<QString, QStringList> shownTitles(const QString& query) {
+  QMap<QString, QStringList> out;
+  for (const auto& category : imageToolHubCatalog(nullptr).categories) {
+    for (const auto& tool : shownImageTools(category, query)) out[category.key] << tool.title;
   }
-  return titles;
-}
-
-QStringList hubItemTitles(const ImageToolCategory& category) {
-  QStringList titles;
-  for (const auto& item : category.items) {
-    titles << item.title;
-  }
-  return titles;
+  return out;
 }
 
 TEST(ImageToolsCatalog, EightCategoriesOf25ToolsAndTheSearch) {
-  const auto all = fullImageToolCategories(nullptr);
-  ASSERT_EQ(all.size(), 8);
+  const auto catalog = imageToolHubCatalog(nullptr);
+  EXPECT_EQ(catalog.title, QString::fromUtf8("图片工具"));
+  ASSERT_EQ(catalog.categories.size(), 8);
   QList<int> counts;
-  int total = 0;
   QSet<QString> ids;
-  for (const auto& c : all) {
-    counts << static_cast<int>(c.items.size());
-    total += static_cast<int>(c.items.size());
-    for (const auto& item : c.items) {
-      ids.insert(item.id);
-      EXPECT_TRUE(imageToolTarget(item.id).has_value()) << item.id.toStdString();
+  for (const auto& c : catalog.categories) {
+    counts << static_cast<int>(c.tools.size());
+    for (const auto& tool : c.tools) {
+      ids.insert(tool.key);
+      EXPECT_TRUE(imageToolTarget(tool.key).has_value()) << tool.key.toStdString();
+      EXPECT_EQ(tool.objectName, core::debug::MCPDebugKeys::homeFeature(tool.key));
     }
   }
   EXPECT_EQ(counts, (QList<int>{3, 3, 5, 3, 4, 3, 1, 3}));
-  EXPECT_EQ(total, 25);
   EXPECT_EQ(ids.size(), 25);
-  EXPECT_EQ(filterImageToolCategories(all, QString()).size(), 8);
+  // A badge is heard before the description.
+  const auto& hot = catalog.categories[1].tools[2];
+  EXPECT_EQ(hot.badge, QStringLiteral("HOT"));
+  EXPECT_EQ(hot.accessibleDescription, QStringLiteral("HOT · ") + hot.description);
+  EXPECT_EQ(catalog.categories[0].tools[0].accessibleDescription, catalog.categories[0].tools[0].description);
 
-  const auto codes = filterImageToolCategories(all, QString::fromUtf8("二维码"));
-  ASSERT_EQ(codes.size(), 1);
-  EXPECT_EQ(hubItemTitles(codes[0]),
-            (QStringList{QString::fromUtf8("生成二维码"), QString::fromUtf8("批量生成二维码"), QString::fromUtf8("识别二维码")}));
-  for (const char* query : {"exif", "EXIF", "ExIf"}) {
-    const auto exif = filterImageToolCategories(all, QString::fromLatin1(query));
-    ASSERT_EQ(exif.size(), 2) << query;
-    EXPECT_EQ(hubItemTitles(exif[0]), QStringList{QString::fromUtf8("移除元数据")});  // through its subtitle
-    EXPECT_EQ(hubItemTitles(exif[1]), QStringList{QString::fromUtf8("EXIF信息")});
+  using Shown = QMap<QString, QStringList>;
+  const Shown exif{{"optimize", {QString::fromUtf8("移除元数据")}},  // through its description
+                   {"info", {QString::fromUtf8("EXIF信息")}}};
+  const struct {
+    const char* query;
+    Shown shown;
+  } cases[] = {
+      {"二维码",
+       {{"codes", {QString::fromUtf8("生成二维码"), QString::fromUtf8("批量生成二维码"), QString::fromUtf8("识别二维码")}}}},
+      {"exif", exif},
+      {"EXIF", exif},
+      {"ExIf", exif},
+      {"GIF", {{"compose", {QString::fromUtf8("GIF制作")}}}},  // not the category description
+      {" ", {}},                                               // blanks are part of the query
+      {"水印",
+       {{"watermark", {QString::fromUtf8("文字水印"), QString::fromUtf8("图片水印"), QString::fromUtf8("批量水印")}}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shownTitles(QString::fromUtf8(c.query)), c.shown) << c.query;
   }
-  const auto gif = filterImageToolCategories(all, "GIF");
-  ASSERT_EQ(gif.size(), 1);
-  EXPECT_EQ(hubItemTitles(gif[0]), QStringList{QString::fromUtf8("GIF制作")});  // not the category description
-  EXPECT_TRUE(filterImageToolCategories(all, " ").isEmpty());
-  EXPECT_EQ(hubTitles(filterImageToolCategories(all, QString::fromUtf8("水印"))),
-            QStringList{QString::fromUtf8("图片水印")});
+  EXPECT_EQ(shownTitles(QString()).size(), 8);
 }
 
 TEST(ImageToolsCatalog, QuickActionWidths) {
@@ -180,6 +182,21 @@ TEST_F(ImageToolsHub, ShowsQuickActionsAndAllCardsUntilSomethingIsTyped) {
   EXPECT_EQ(hub()->searchQuery(), QString());
   EXPECT_TRUE(hub()->quickActions()->isVisibleTo(hub()));
   EXPECT_EQ(shownCards().size(), 25);
+}
+
+TEST_F(ImageToolsHub, ACategoryCountsTheToolsTheQueryKeepsAndHidesWithoutAny) {
+  ASSERT_NE(hub(), nullptr);
+  const auto countOf = [this](const char* section) {
+    auto* view = hub()->findChild<ImageToolCategorySection*>(QString::fromLatin1(section));
+    return view != nullptr && view->isVisibleTo(hub()) ? view->countText() : QString();
+  };
+  EXPECT_EQ(countOf("image_tools_section_3"), QString::fromUtf8("5 个工具"));
+  hub()->setSearchQuery(QString::fromUtf8("批量"));
+  settle();
+  EXPECT_EQ(countOf("image_tools_section_2"), QString::fromUtf8("1 个工具"));
+  EXPECT_EQ(countOf("image_tools_section_3"), QString::fromUtf8("2 个工具"));
+  EXPECT_EQ(countOf("image_tools_section_1"), QString());  // none of its tools is a batch one
+  EXPECT_EQ(shownCards().size(), 4);
 }
 
 TEST_F(ImageToolsHub, TypingFiltersTheSameCardsAndKeepsTheFocusAndTheScroll) {

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "features/tools/image/presentation/pages/full/image_tools_full_catalog.h"
 #include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QHBoxLayout>
@@ -48,31 +49,35 @@ QFont hubFont(const QWidget* widget, core::theme::TextRole role) {
 
 // ---- FullImageToolCard ----
 
-FullImageToolCard::FullImageToolCard(ImageToolItem item, QColor color, std::function<void(const QString&)> onTap,
-                                     QWidget* parent)
-    : QAbstractButton(parent), item_(std::move(item)), color_(color) {
-  setObjectName(core::debug::MCPDebugKeys::homeFeature(item_.id));
+FullImageToolCard::FullImageToolCard(core::widgets::ToolHubTool tool, QColor color,
+                                     std::function<void(const QString&)> onTap, QWidget* parent)
+    : QAbstractButton(parent), tool_(std::move(tool)), color_(color) {
+  setObjectName(tool_.objectName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(item_.title);
-  // The badge drawn beside the title is read with the description.
-  setAccessibleDescription(item_.badge ? *item_.badge + QStringLiteral(" · ") + item_.subtitle : item_.subtitle);
-  setToolTip(item_.subtitle.toHtmlEscaped());
+  showTexts();
   connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
     if (onTap) {
-      onTap(item_.id);
+      onTap(tool_.key);
     }
   });
 }
 
-void FullImageToolCard::show(const ImageToolItem& item, const QColor& color) {
-  if (item.title == item_.title && item.subtitle == item_.subtitle && item.badge == item_.badge && color == color_) return;
-  item_ = item;
+void FullImageToolCard::show(const core::widgets::ToolHubTool& tool, const QColor& color) {
+  if (tool.title == tool_.title && tool.description == tool_.description && tool.badge == tool_.badge &&
+      tool.accessibleDescription == tool_.accessibleDescription && color == color_) {
+    return;
+  }
+  tool_ = tool;
   color_ = color;
-  setAccessibleName(item_.title);
-  setAccessibleDescription(item_.badge ? *item_.badge + QStringLiteral(" · ") + item_.subtitle : item_.subtitle);
-  setToolTip(item_.subtitle.toHtmlEscaped());
+  showTexts();
   update();
+}
+
+void FullImageToolCard::showTexts() {
+  setAccessibleName(tool_.title);
+  setAccessibleDescription(tool_.accessibleDescription);
+  setToolTip(tool_.description.toHtmlEscaped());
 }
 
 void FullImageToolCard::enterEvent(QEnterEvent* event) {
@@ -97,22 +102,22 @@ void FullImageToolCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, 14, 14);
   const double pad = 14;
   const QRectF tile(card.left() + pad, card.top() + pad, 40, 40);
-  paintHubIconTile(p, tile, item_.icon, color_);
+  paintHubIconTile(p, tile, tool_.icon, color_);
   // The title sits beside the icon tile, so the subtitle keeps two lines on the short tiles of
   // narrower windows.
   double badgeWidth = 0;
-  if (item_.badge) {
-    const auto colors = imageToolBadgeColors(this, *item_.badge);
+  if (!tool_.badge.isEmpty()) {
+    const auto colors = imageToolBadgeColors(this, tool_.badge);
     QFont font = hubFont(this, core::theme::TextRole::labelSmall);
     font.setBold(true);
     p.setFont(font);
-    const int w = QFontMetrics(font).horizontalAdvance(*item_.badge) + 12;
+    const int w = QFontMetrics(font).horizontalAdvance(tool_.badge) + 12;
     const QRectF tag(card.right() - pad - w + 4, card.top() + 10, w, 18);
     p.setPen(Qt::NoPen);
     p.setBrush(colors.fill);
     p.drawRoundedRect(tag, 9, 9);
     p.setPen(colors.text);
-    p.drawText(tag, Qt::AlignCenter, *item_.badge);
+    p.drawText(tag, Qt::AlignCenter, tool_.badge);
     badgeWidth = w + 4;
   }
   const double textWidth = card.width() - 2 * pad;
@@ -123,14 +128,14 @@ void FullImageToolCard::paintEvent(QPaintEvent*) {
   const double titleLeft = tile.right() + 12;
   const double titleWidth = std::max(0.0, card.right() - pad - badgeWidth - titleLeft);
   p.drawText(QRectF(titleLeft, tile.top(), titleWidth, tile.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             titleMetrics.elidedText(item_.title, Qt::ElideRight, titleWidth));
+             titleMetrics.elidedText(tool_.title, Qt::ElideRight, titleWidth));
   const double textTop = tile.bottom() + 8;
   QFont bodyFont = hubFont(this, core::theme::TextRole::bodySmall);
   p.setFont(bodyFont);
   p.setPen(toQColor(s.onSurfaceVariant));
   const QFontMetricsF bodyMetrics(bodyFont);
   // At most two lines, the second cut with an ellipsis.
-  QString rest = item_.subtitle;
+  QString rest = tool_.description;
   double y = textTop;
   for (int line = 0; line < 2 && !rest.isEmpty() && y + bodyMetrics.height() <= card.bottom() - 4; ++line) {
     int fit = static_cast<int>(rest.size());
@@ -274,9 +279,9 @@ void ImageToolCardGrid::resizeEvent(QResizeEvent* event) {
 
 // ---- ImageToolCategorySection ----
 
-ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& category,
+ImageToolCategorySection::ImageToolCategorySection(const core::widgets::ToolHubCategory& category,
                                                    std::function<void(const QString&)> onTap, QWidget* parent)
-    : QWidget(parent), category_(category), onTap_(std::move(onTap)) {
+    : ToolHubSection(parent), category_(category), onTap_(std::move(onTap)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
@@ -292,7 +297,7 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    paintHubIconTile(p, QRectF(0, 0, 40, 40), category_.icon, category_.color);
+    paintHubIconTile(p, QRectF(0, 0, 40, 40), category_.icon, color());
     tile_->setPixmap(pixmap);
   });
   row->addWidget(tile_);
@@ -314,7 +319,7 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
   count_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(count_, core::theme::TextRole::labelMedium);
   followImageToolTheme(count_, [this] {
-    const QColor color = category_.color;
+    const QColor color = this->color();
     count_->setStyleSheet(QStringLiteral("QLabel#image_tools_category_count { color: %1; background: %2; "
                                          "border-radius: 10px; padding: 2px 10px; }")
                               .arg(color.name(), hubTint(color, 0.12).name(QColor::HexArgb)));
@@ -327,50 +332,57 @@ ImageToolCategorySection::ImageToolCategorySection(const ImageToolCategory& cate
   column->addWidget(grid_);
 }
 
-void ImageToolCategorySection::show(const ImageToolCategory& category) {
-  const bool recolour = category.color != category_.color;
+void ImageToolCategorySection::showCategory(const core::widgets::ToolHubCategory& category) {
+  const bool recolour = category.accent != category_.accent;
   category_ = category;
   title_->setText(category_.title);
   description_->setText(category_.description);
-  count_->setText(countText());
   if (recolour) core::theme::notifyThemeChanged(this);
   showCards();
 }
 
+void ImageToolCategorySection::filter(const QString& query) {
+  query_ = query;
+  showCards();
+  setVisible(shown_ > 0);
+}
+
+QColor ImageToolCategorySection::color() const { return toQColor(category_.accent); }
+
 void ImageToolCategorySection::showCards() {
+  const QList<core::widgets::ToolHubTool> tools = shownImageTools(category_, query_);
   QList<QWidget*> shown;
   QSet<QString> kept;
-  for (const auto& item : category_.items) {
-    FullImageToolCard*& card = cards_[item.id];
+  for (const auto& tool : tools) {
+    FullImageToolCard*& card = cards_[tool.key];
     if (card == nullptr) {
-      card = new FullImageToolCard(item, category_.color, onTap_, grid_);
+      card = new FullImageToolCard(tool, color(), onTap_, grid_);
     } else {
-      card->show(item, category_.color);
+      card->show(tool, color());
     }
     card->setVisible(true);
     shown << card;
-    kept.insert(item.id);
+    kept.insert(tool.key);
   }
   for (auto it = cards_.cbegin(); it != cards_.cend(); ++it) {
     if (!kept.contains(it.key())) it.value()->hide();
   }
+  shown_ = shown.size();
+  count_->setText(countText());
   grid_->setCards(shown);
 }
 
 QString ImageToolCategorySection::countText() const {
   return core::i18n::tr(this, QStringLiteral("image_tools.common.tool_count"), QString::fromUtf8("{count} 个工具"),
-                        {{QStringLiteral("count"), QString::number(category_.items.size())}});
+                        {{QStringLiteral("count"), QString::number(shown_)}});
 }
 
 void ImageToolCategorySection::adaptTo(double offeredWidth) {
   const bool wide = core::layout::AppBoxConstraintsX::isWide(offeredWidth);
   const bool compact = core::layout::AppBoxConstraintsX::isCompact(offeredWidth);
+  const int pad = imageToolsSidePadding(offeredWidth);
+  layout()->setContentsMargins(pad, 0, pad, 0);
   grid_->setRules(wide ? 240 : 220, compact ? 1.65 : 1.95);
-}
-
-ImageToolCategorySection* buildFullImageToolsCategorySection(QWidget* parent, const ImageToolCategory& category,
-                                                              std::function<void(const QString&)> onTap) {
-  return new ImageToolCategorySection(category, std::move(onTap), parent);
 }
 
 ImageToolQuickActionCard* buildFullImageToolsQuickActionCard(QWidget* parent, QColor color, const QString& icon,

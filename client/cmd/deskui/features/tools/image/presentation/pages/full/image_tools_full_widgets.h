@@ -3,7 +3,7 @@
 // The pieces of the image tools hub: a tool card, a quick-action card and a category block with
 // its header and card grid.
 
-#include "features/tools/image/presentation/pages/full/image_tools_full_catalog.h"
+#include "core/widgets/tool_hub.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -20,12 +20,12 @@ class FullImageToolCard final : public QAbstractButton {
   Q_OBJECT
 
  public:
-  FullImageToolCard(ImageToolItem item, QColor color, std::function<void(const QString&)> onTap,
+  FullImageToolCard(core::widgets::ToolHubTool tool, QColor color, std::function<void(const QString&)> onTap,
                     QWidget* parent = nullptr);
-  [[nodiscard]] const ImageToolItem& item() const { return item_; }
+  [[nodiscard]] const core::widgets::ToolHubTool& tool() const { return tool_; }
   [[nodiscard]] QSize sizeHint() const override { return {220, 113}; }
   // A new language or theme: the same card, focus and all.
-  void show(const ImageToolItem& item, const QColor& color);
+  void show(const core::widgets::ToolHubTool& tool, const QColor& color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,7 +33,9 @@ class FullImageToolCard final : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  ImageToolItem item_;
+  void showTexts();
+
+  core::widgets::ToolHubTool tool_;
   QColor color_;
   bool hovered_ = false;
 };
@@ -85,25 +87,29 @@ class ImageToolCardGrid final : public QWidget {
   double aspectRatio_ = 1.95;
 };
 
-// One category: icon tile, title over description, the tool count, and the grid of its shown tools.
-class ImageToolCategorySection final : public QWidget {
+// One category: icon tile, title over description, the count of its shown tools, and their grid.
+// A card is made once per tool and hidden while its tool is filtered out.
+class ImageToolCategorySection final : public core::widgets::ToolHubSection {
   Q_OBJECT
 
  public:
-  ImageToolCategorySection(const ImageToolCategory& category, std::function<void(const QString&)> onTap,
+  ImageToolCategorySection(const core::widgets::ToolHubCategory& category, std::function<void(const QString&)> onTap,
                            QWidget* parent = nullptr);
   [[nodiscard]] ImageToolCardGrid* grid() const { return grid_; }
   [[nodiscard]] QString countText() const;
-  // Applies the grid rules of the offered width (wide: tiles up to 240, else 220; compact ratio 1.65).
+  // Applies the side padding and the grid rules of the offered width (wide: tiles up to 240, else
+  // 220; compact ratio 1.65).
   void adaptTo(double offeredWidth);
-  // Sets the texts and colours and shows the cards of the category's items (a filtered list):
-  // a card is made once per tool and hidden while its tool is filtered out.
-  void show(const ImageToolCategory& category);
+  void showCategory(const core::widgets::ToolHubCategory& category) override;
+  void filter(const QString& query) override;
 
  private:
   void showCards();
+  [[nodiscard]] QColor color() const;
 
-  ImageToolCategory category_;
+  core::widgets::ToolHubCategory category_;
+  QString query_;
+  qsizetype shown_ = 0;
   std::function<void(const QString&)> onTap_;
   QLabel* tile_ = nullptr;
   QLabel* title_ = nullptr;
@@ -113,9 +119,6 @@ class ImageToolCategorySection final : public QWidget {
   QHash<QString, FullImageToolCard*> cards_;
 };
 
-// buildFullImageToolsCategorySection: one category block.
-[[nodiscard]] ImageToolCategorySection* buildFullImageToolsCategorySection(
-    QWidget* parent, const ImageToolCategory& category, std::function<void(const QString&)> onTap);
 // buildFullImageToolsQuickActionCard: one quick-action card.
 [[nodiscard]] ImageToolQuickActionCard* buildFullImageToolsQuickActionCard(
     QWidget* parent, QColor color, const QString& icon, std::function<void(const QString&)> onTap,
