@@ -3,7 +3,7 @@
 #include "core/router/location.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
-#include "features/tools/document/presentation/pages/full/document_tools_full/document_tool_host.h"
+#include "features/tools/document/presentation/pages/hub/document_tool_host.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 #include "features/tools/document/presentation/pages/pdf_extract_page.h"

@@ -1,6 +1,6 @@
 #include "features/tools/document/presentation/document_tools_page.h"
 
-#include "features/tools/document/presentation/pages/full/document_tools_full_page.h"
+#include "features/tools/document/presentation/pages/hub/document_tools_full_page.h"
 
 #include <QVBoxLayout>
 

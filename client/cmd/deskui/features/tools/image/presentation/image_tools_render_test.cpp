@@ -11,7 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/tools/image/presentation/pages/full/image_tools_full_page.h"
+#include "features/tools/image/presentation/pages/hub/image_tools_full_page.h"
 #include "features/tools/image/presentation/pages/image_tool_routes.h"
 #include "features/tools/image/presentation/pages/image_tools_page.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"

@@ -5,7 +5,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
-#include "features/tools/video/presentation/pages/full/subtitle/subtitle_translate_page.h"
+#include "features/tools/video/presentation/pages/editing/subtitle/subtitle_translate_page.h"
 #include "testing/render_gallery.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The option controls of the hub's inline tools: what each reports for what the user types or taps.
 
-#include "features/tools/video/presentation/pages/full/video_option_controls.h"
+#include "features/tools/video/presentation/pages/inline_tools/video_option_controls.h"
 #include "testing/render_gallery.h"
 
 #include <QLineEdit>

@@ -9,8 +9,8 @@
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 #include "features/tools/video/data/services/video_grpc_service.h"
 #include "features/tools/video/domain/subtitle_srt_codec.h"
-#include "features/tools/video/presentation/pages/full/video_inline_tools.h"
-#include "features/tools/video/presentation/pages/full/video_pages.h"
+#include "features/tools/video/presentation/pages/inline_tools/video_inline_tools.h"
+#include "features/tools/video/presentation/pages/video_pages.h"
 #include "testing/render_gallery.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 // progress, status and the result card.
 
 #include "core/theme/motion_tween.h"
-#include "features/tools/document/presentation/pages/full/document_tools_full/document_tools_catalog.h"
+#include "features/tools/document/presentation/pages/hub/document_tools_catalog.h"
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
 

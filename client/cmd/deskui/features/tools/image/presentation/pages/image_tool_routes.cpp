@@ -3,7 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
-#include "features/tools/image/presentation/pages/full/image_tools_full_catalog.h"
+#include "features/tools/image/presentation/pages/hub/image_tools_full_catalog.h"
 #include "features/tools/image/presentation/pages/image_barcode_page.h"
 #include "features/tools/image/presentation/pages/image_batch_barcode_page.h"
 #include "features/tools/image/presentation/pages/image_batch_qrcode_page.h"

@@ -1,6 +1,6 @@
 #include "features/tools/image/presentation/pages/image_tools_page.h"
 
-#include "features/tools/image/presentation/pages/full/image_tools_full_page.h"
+#include "features/tools/image/presentation/pages/hub/image_tools_full_page.h"
 
 #include <QVBoxLayout>
 

@@ -2,7 +2,7 @@
 
 #include "core/widgets/placeholder_page.h"
 #include "features/tools/video/data/services/video_grpc_gateway.h"
-#include "features/tools/video/presentation/pages/full/video_pages.h"
+#include "features/tools/video/presentation/pages/video_pages.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QVBoxLayout>

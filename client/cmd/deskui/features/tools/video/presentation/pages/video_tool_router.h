@@ -5,7 +5,7 @@
 // features: the app hands in how to make them.
 
 #include "core/state/consumer.h"
-#include "features/tools/video/presentation/pages/full/video_inline_tools.h"
+#include "features/tools/video/presentation/pages/inline_tools/video_inline_tools.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/tools/video/presentation/pages/video_tools_page.h"
 
-#include "features/tools/video/presentation/pages/full/video_tools_full_page.h"
+#include "features/tools/video/presentation/pages/hub/video_tools_full_page.h"
 
 #include <QVBoxLayout>
 

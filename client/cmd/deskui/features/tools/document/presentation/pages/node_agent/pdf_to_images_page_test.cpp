@@ -1,0 +1,111 @@
+// The PDF to images page: the page selection it accepts, and a run against the fake node agent.
+
+#include "features/tools/document/presentation/pages/node_agent/pdf_to_images_page.h"
+
+#include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
+#include "core/state/consumer.h"
+#include "features/tools/document/services/document_advanced_grpc_service.h"
+#include "testing/render_gallery.h"
+#include "testing/scripted_node_agent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace features::document_tools {
+namespace {
+
+QList<std::pair<int, int>> pageRangesOf(const QString& text) {
+  QList<std::pair<int, int>> out;
+  const auto parsed = parsePdfImagePages(text);
+  if (!parsed) return {{-1, -1}};
+  for (const auto& r : *parsed) out.append({r.start(), r.end()});
+  return out;
+}
+
+TEST(PdfImagePages, SelectionsParseInOrderOrNotAtAll) {
+  using Ranges = QList<std::pair<int, int>>;
+  EXPECT_EQ(pageRangesOf("   "), Ranges{});
+  EXPECT_EQ(pageRangesOf(" 1 - 3 , 5"), (Ranges{{1, 3}, {5, 5}}));
+  EXPECT_EQ(pageRangesOf("7-7"), pageRangesOf("7"));
+  EXPECT_EQ(pageRangesOf("3, 1-2, 2"), (Ranges{{3, 3}, {1, 2}, {2, 2}}));  // overlaps pass
+  for (const char* bad : {"0", "3-1", "1-2-3", "-3", "1,,2", "1,", "a", "2-x", "99999999999"}) {
+    EXPECT_FALSE(parsePdfImagePages(QString::fromLatin1(bad)).has_value()) << bad;
+  }
+}
+
+class PdfToImagesRunTest : public deskui_testing::ScriptedNodeAgentTest {};
+
+TEST_F(PdfToImagesRunTest, ARunSendsTheSettingsAndListsTheImages) {
+  const QString method = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/PDFToImages");
+  startAgent({{method, QJsonArray{QJsonObject{{"response", QJsonObject{{"success", true},
+                                                                       {"outputFiles", QJsonArray{"/out/a_1.jpg", "/out/a_2.jpg"}}}}}}}});
+  core::state::ProviderContainer root;
+  std::vector<core::feedback::AppFeedbackEvent> notices;
+  auto subscription = root.listen(core::feedback::appFeedbackProvider,
+                                  [&notices](const std::optional<core::feedback::AppFeedbackEvent>& e) {
+                                    if (e) notices.push_back(*e);
+                                  });
+  QWidget window;
+  core::state::attachScope(window, root);
+  auto* column = new QVBoxLayout(&window);
+  DocumentAdvancedGrpcService gateway(*connector);
+  auto* page = new PdfToImagesPage(gateway, &window);
+  column->addWidget(page);
+  window.show();
+  deskui_testing::runEvents(3);
+
+  QTemporaryDir dir;
+  const auto made = [&dir](const QString& relative) {
+    const QString path = dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    return path;
+  };
+  const QString a = made(QStringLiteral("docs/a.pdf"));
+  const QString b = made(QStringLiteral("other/b.pdf"));
+  const QString out = dir.filePath(QStringLiteral("out"));
+  core::async::blockingWait(page->convert());  // nothing chosen: a warning, nothing sent
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().message, QStringLiteral("请先选择 PDF 文件"));
+  page->setInput(a);
+  EXPECT_EQ(page->outputFolder(), dir.filePath(QStringLiteral("docs")));  // the first PDF's folder
+  page->setInput(b);
+  EXPECT_EQ(page->outputFolder(), dir.filePath(QStringLiteral("docs")));  // kept
+  page->setOutputFolder(out);
+  page->setPageSelection("1,,2");
+  core::async::blockingWait(page->convert());
+  EXPECT_EQ(notices.back().severity, core::feedback::AppFeedbackSeverity::warning);
+  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(agent.requests(method).empty());
+
+  EXPECT_EQ(page->resolution(), 150);
+  page->setFormat("jpg");
+  page->setPageSelection("2-3");
+  core::async::blockingWait(page->convert());
+  const QJsonObject body = agent.requests(method).back().value("body").toObject();
+  EXPECT_EQ(body, (QJsonObject{{"inputFile", b}, {"outputDir", out}, {"format", "jpg"}, {"dpi", 150},
+                               {"pages", QJsonArray{QJsonObject{{"start", 2}, {"end", 3}}}}}));
+  EXPECT_EQ(page->outputFiles(), (QStringList{"/out/a_1.jpg", "/out/a_2.jpg"}));
+  deskui_testing::runEvents(2);
+  auto* outputs = page->findChild<QListView*>(QStringLiteral("pdf_to_images_outputs"));
+  ASSERT_NE(outputs, nullptr);
+  EXPECT_TRUE(outputs->isVisibleTo(page));
+  ASSERT_EQ(outputs->model()->rowCount(), 2);
+  EXPECT_EQ(outputs->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("a_2.jpg, /out/a_2.jpg"));
+  EXPECT_EQ(notices.back().message, QStringLiteral("PDF 转图片完成，共 2 张"));
+  EXPECT_FALSE(page->isConverting());
+}
+
+}  // namespace
+}  // namespace features::document_tools
