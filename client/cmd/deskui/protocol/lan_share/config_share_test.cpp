@@ -36,13 +36,6 @@ TEST(Deliveries, ListingStopsAtARepeatedToken) {
   second.set_next_page_token("t1");
   EXPECT_FALSE(listing.accept(second));
   EXPECT_EQ(listing.deliveries().size(), 2u);
-
-  ls::LANDeliveryReceipt receipt;
-  EXPECT_FALSE(receiptReportable(receipt));
-  receipt.mutable_payload()->set_delivery_id("   ");
-  EXPECT_FALSE(receiptReportable(receipt));
-  receipt.mutable_payload()->set_delivery_id("d1");
-  EXPECT_TRUE(receiptReportable(receipt));
 }
 
 }  // namespace

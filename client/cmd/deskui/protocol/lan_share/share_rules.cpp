@@ -1,6 +1,5 @@
 #include "protocol/lan_share/share_rules.h"
 
-#include "core/utils/text_rules.h"
 #include "protocol/common/wire.h"
 
 namespace protocol::lan_share {
@@ -24,10 +23,6 @@ bool DeliveryListing::accept(const ls::ListCompletedLANDeliveriesResponse& reply
   sent_.insert(next);
   token_ = next;
   return true;
-}
-
-bool receiptReportable(const ls::LANDeliveryReceipt& receipt) {
-  return receipt.has_payload() && !core::utils::isBlank(fromStd(receipt.payload().delivery_id()));
 }
 
 }  // namespace protocol::lan_share

@@ -26,7 +26,4 @@ private:
   std::vector<ls::LANDeliveryReceipt> deliveries_;
 };
 
-// A receipt may back a content report only with a payload whose delivery id is not blank.
-[[nodiscard]] bool receiptReportable(const ls::LANDeliveryReceipt& receipt);
-
 }  // namespace protocol::lan_share

@@ -1,5 +1,8 @@
 #include "features/support/domain/file_report.h"
 
+#include "core/utils/text_rules.h"
+#include "vantrel/facade/lan_share/share.pb.h"
+
 #include <QSet>
 
 namespace features::support {
@@ -14,6 +17,10 @@ QStringList reportablePeerIds(const QStringList& providerPeerIds) {
     out.append(trimmed);
   }
   return out;
+}
+
+bool receiptReportable(const vantrel::facade::lan_share::LANDeliveryReceipt& receipt) {
+  return receipt.has_payload() && !core::utils::isBlank(QString::fromStdString(receipt.payload().delivery_id()));
 }
 
 QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPeerIds, QString transferId,

@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace vantrel::facade::lan_share {
+class LANDeliveryReceipt;
+}
+
 namespace features::support {
 
 // Shows the file report dialog for the peers and transfer; answers whether a report was filed.
@@ -24,6 +28,9 @@ extern const core::state::Provider<FileReportDialogOpener> fileReportDialogOpene
 
 // Trimmed, without empty ids and repeats, in first-seen order.
 [[nodiscard]] QStringList reportablePeerIds(const QStringList& providerPeerIds);
+
+// A LAN receipt may back a report only with a payload whose delivery id is not blank.
+[[nodiscard]] bool receiptReportable(const vantrel::facade::lan_share::LANDeliveryReceipt& receipt);
 
 // False without a dialog when the transfer id is blank, no peer id remains or no dialog is wired;
 // else the dialog's answer (false when it closes without one).

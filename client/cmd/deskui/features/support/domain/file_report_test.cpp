@@ -1,6 +1,7 @@
 #include "features/support/domain/file_report.h"
 
 #include "core/async/wait.h"
+#include "vantrel/facade/lan_share/share.pb.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,15 @@ TEST(FileReport, OpensOnlyForATransferWithPeers) {
   EXPECT_TRUE(core::async::blockingWait(showFileReportDialog(nullptr, {QStringLiteral("a "), QStringLiteral("a")},
                                                              QStringLiteral("t"), opener)));
   EXPECT_EQ(shown, QList<QStringList>{{QStringLiteral("a")}});
+}
+
+TEST(FileReport, ALanReceiptNeedsADeliveryId) {
+  vantrel::facade::lan_share::LANDeliveryReceipt receipt;
+  EXPECT_FALSE(receiptReportable(receipt));
+  receipt.mutable_payload()->set_delivery_id("\u3000 ");
+  EXPECT_FALSE(receiptReportable(receipt));
+  receipt.mutable_payload()->set_delivery_id("d1");
+  EXPECT_TRUE(receiptReportable(receipt));
 }
 
 }  // namespace

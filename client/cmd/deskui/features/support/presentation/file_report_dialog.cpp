@@ -12,7 +12,6 @@
 #include "core/widgets/progress_ring.h"
 #include "features/support/domain/file_report.h"
 #include "features/support/presentation/support_labels.h"
-#include "protocol/lan_share/share_rules.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -202,7 +201,7 @@ QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPee
 
 QCoro::Task<bool> showLANFileReportDialog(QWidget* context, vantrel::facade::lan_share::LANDeliveryReceipt receipt,
                                           std::shared_ptr<SupportRepository> repository) {
-  if (!protocol::lan_share::receiptReportable(receipt)) {
+  if (!receiptReportable(receipt)) {
     co_return false;
   }
   auto* dialog = new FileReportDialog(context, QString(), {}, std::move(receipt), repositoryFor(context, repository));
