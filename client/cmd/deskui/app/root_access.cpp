@@ -12,7 +12,9 @@
 #include "features/account/identity/domain/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_gateway.h"
 #include "features/account/spaces/data/space_management_grpc_service.h"
+#include "features/agent/domain/capabilities/mcp_install_review.h"
 #include "features/agent/domain/session/project_providers.h"
+#include "features/agent/settings/presentation/mcp/mcp_install_plan_dialog.h"
 #include "features/agent/workbench/presentation/voice/voice_assistant_input_settings_dialog.h"
 #include "features/knowledge/search/data/search_behavior_grpc_gateway.h"
 #include "features/lan/presentation/lan_password_prompt.h"
@@ -69,6 +71,9 @@ std::vector<core::state::Override> rootScopeOverrides() {
         return features::auth::AuthGrpcService::gatewayFor(*ref.watch(core::connection::nodeAgentConnectorProvider));
       }),
       features::identity::signedInProfileIdentityScope(),
+      // The skill picker reviews a dependency's MCP install plan in the MCP settings' dialog.
+      features::agent::mcpInstallReviewProvider.overrideWithValue(
+          features::agent::MCPInstallReview(&features::agent::showMCPInstallPlanDialog)),
       // The voice features follow the chat's current project and thread.
       features::voice::voiceCurrentProjectProvider.overrideWith(
           [](core::state::Ref& ref) -> std::optional<features::voice::CurrentProject> {

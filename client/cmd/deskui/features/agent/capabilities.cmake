@@ -1,6 +1,6 @@
 # The agent's capability settings: providers and models, MCP servers, tools and the market,
 # skills, connectors, lifecycle hooks and remote control, with the state that pages read and the
-# connector, lifecycle hook and remote-control settings pages.
+# review of an MCP install plan that the app wires in.
 
 # Client models and the gateway interfaces; no protocol headers.
 deskui_library(deskui_features_agent_capability_models
@@ -11,6 +11,7 @@ deskui_library(deskui_features_agent_capability_models
     domain/capabilities/provider_gateway.cpp domain/capabilities/provider_gateway.h
     domain/capabilities/mcp_models.cpp domain/capabilities/mcp_models.h
     domain/capabilities/mcp_feature_gateway.h
+    domain/capabilities/mcp_install_review.cpp domain/capabilities/mcp_install_review.h
     domain/capabilities/skill_models.cpp domain/capabilities/skill_models.h
     domain/capabilities/skill_gateway.h
     domain/capabilities/tool_catalogue.h

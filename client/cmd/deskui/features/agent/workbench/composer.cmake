@@ -1,6 +1,6 @@
 # The chat composer: draft, attachments and the submit rules, its context bar and toggles, the
 # knowledge-base and skill pickers, the skill secret and dependency dialogs, and the least goal
-# control and MCP install plan review that they open.
+# control that they open.
 deskui_library(deskui_features_agent_composer
   SOURCES
     presentation/composer/chat_attachments.cpp presentation/composer/chat_attachments.h
@@ -15,7 +15,6 @@ deskui_library(deskui_features_agent_composer
     presentation/skills/skill_dependency_badge.cpp presentation/skills/skill_dependency_badge.h
     presentation/skills/skill_picker_dialog.cpp presentation/skills/skill_picker_dialog.h
     presentation/run_workspace/goal_composer_control.cpp presentation/run_workspace/goal_composer_control.h
-    presentation/toolbar/mcp_install_plan_dialog.cpp presentation/toolbar/mcp_install_plan_dialog.h
     presentation/voice/global_speech_wake_machine.cpp presentation/voice/global_speech_wake_machine.h
     presentation/voice/app_wake_speech_port.cpp
     presentation/voice/speech_input_controls.cpp presentation/voice/speech_input_controls.h

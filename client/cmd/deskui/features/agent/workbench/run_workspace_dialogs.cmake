@@ -5,7 +5,6 @@ deskui_library(deskui_features_agent_goal_dialogs
   SOURCES
     presentation/run_workspace/goal_editor_dialog.cpp presentation/run_workspace/goal_editor_dialog.h
     presentation/run_workspace/goal_completion_dialog.cpp presentation/run_workspace/goal_completion_dialog.h
-    presentation/run_workspace/dialog_parts.cpp presentation/run_workspace/dialog_parts.h
   PUBLIC_LIBS deskui_features_agent_domain deskui_core_widgets Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug
     deskui_core_async deskui_core_utils)

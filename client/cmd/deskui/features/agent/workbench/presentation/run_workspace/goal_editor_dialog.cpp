@@ -5,8 +5,8 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/settings_page_parts.h"
-#include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -25,6 +25,8 @@
 #include <climits>
 
 namespace features::agent {
+
+namespace dialog_parts = core::widgets::dialog_parts;
 namespace parts = core::widgets::settings_parts;
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -12,7 +13,6 @@
 #include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
-#include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
+
+namespace dialog_parts = core::widgets::dialog_parts;
 namespace parts = core::widgets::settings_parts;
 namespace {
 

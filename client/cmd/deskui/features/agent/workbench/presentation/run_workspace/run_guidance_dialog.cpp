@@ -7,13 +7,13 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/session_providers.h"
 #include "features/agent/workbench/presentation/composer/chat_attachment_panel.h"
 #include "features/agent/workbench/presentation/composer/composer_services.h"
-#include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +25,8 @@
 #include <stdexcept>
 
 namespace features::agent {
+
+namespace dialog_parts = core::widgets::dialog_parts;
 namespace parts = core::widgets::settings_parts;
 namespace {
 

@@ -9,12 +9,12 @@
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/settings_page_parts.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
+
+namespace dialog_parts = core::widgets::dialog_parts;
 namespace parts = core::widgets::settings_parts;
 using core::debug::MCPDebugKeys;
 namespace {

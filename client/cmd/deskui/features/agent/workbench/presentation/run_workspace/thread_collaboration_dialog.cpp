@@ -8,9 +8,9 @@
 #include "core/theme/app_style.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
-#include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_activity.h"
 
 #include <QApplication>
@@ -31,6 +31,8 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
+
+namespace dialog_parts = core::widgets::dialog_parts;
 namespace parts = core::widgets::settings_parts;
 using core::debug::MCPDebugKeys;
 namespace {

@@ -10,11 +10,11 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/settings_page_parts.h"
+#include "features/agent/domain/capabilities/mcp_install_review.h"
 #include "features/agent/domain/capabilities/skill_state.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
-#include "features/agent/workbench/presentation/toolbar/mcp_install_plan_dialog.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -620,7 +620,8 @@ QCoro::Task<bool> installSkillDependency(QWidget* context, core::state::Provider
     feedback.error(prepareError.value_or(skillPickerText(self, "skill.dependency.install_prepare_failed", "无法生成依赖安装计划")));
     co_return false;
   }
-  const auto secrets = co_await showMCPInstallPlanDialog(self, plan->mcpServerPlan);
+  const auto review = container.read(mcpInstallReviewProvider);
+  const auto secrets = co_await review(self, plan->mcpServerPlan);
   if (!self || !secrets) co_return false;
   const auto failure = co_await skills.installDependency(*plan, *secrets);
   if (!self) co_return false;

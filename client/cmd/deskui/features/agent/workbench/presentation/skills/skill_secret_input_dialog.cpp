@@ -4,8 +4,8 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/settings_page_parts.h"
-#include "features/agent/workbench/presentation/run_workspace/dialog_parts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace features::agent {
+
+namespace dialog_parts = core::widgets::dialog_parts;
 namespace parts = core::widgets::settings_parts;
 namespace {
 

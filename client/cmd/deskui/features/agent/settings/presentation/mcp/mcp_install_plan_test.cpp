@@ -1,0 +1,109 @@
+#include "features/agent/settings/presentation/mcp/mcp_install_plan_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace features::agent {
+namespace {
+
+MCPServerInstallPlan plan() {
+  MCPServerInstallPlan p;
+  p.marketId = QStringLiteral("fs");
+  p.displayName = QStringLiteral("Files");
+  p.configuration.transportType = MCPMarketTransportType::stdio;
+  p.configuration.endpoint = QStringLiteral("npx");
+  p.requiredSecrets = {{QStringLiteral("TOKEN"), QStringLiteral("Token"), QString(), true},
+                       {QStringLiteral("REGION"), QString(), QString(), false}};
+  return p;
+}
+
+TEST(MCPInstallPlan, RowsFollowThePlan) {
+  auto p = plan();
+  p.permissions.networkAccess = MCPInstallNetworkAccess::unrestricted;
+  p.permissions.networkHosts = {QStringLiteral("api.example.com")};
+  p.permissions.filesystemAccess = MCPInstallFilesystemAccess::none;
+  p.dependency = {MCPMarketRuntimeType::node, MCPMarketPackageManagerType::npm, QString(), QString(), true};
+  for (int i = 0; i < 10; ++i) p.toolPreview.append({QStringLiteral("t%1").arg(i)});
+  const auto rows = mcpInstallPlanRows(p);
+  QStringList keys;
+  for (const auto& row : rows) keys.append(row.labelKey);
+  EXPECT_EQ(keys, (QStringList{"mcp.install_plan.connection", "mcp.install_plan.network_access", "mcp.install_plan.download",
+                               "mcp.install_plan.tools"}));
+  EXPECT_EQ(rows[1].value, QString::fromUtf8("可发起不受域名限制的出站连接"));
+  EXPECT_EQ(rows[2].value, QStringLiteral("npm · Node.js"));
+  EXPECT_EQ(rows[3].value.split(QStringLiteral(", ")).size(), 8);
+
+  p.permissions.networkAccess = MCPInstallNetworkAccess::none;
+  p.dependency.packageName = QStringLiteral("@scope/server");
+  p.dependency.packageVersion = QStringLiteral("1.2.0");
+  const auto hosts = mcpInstallPlanRows(p);
+  EXPECT_EQ(hosts[1].value, QStringLiteral("api.example.com"));
+  EXPECT_EQ(hosts[2].value, QStringLiteral("npm · @scope/server@1.2.0"));
+}
+
+TEST(MCPInstallPlan, ConsentAndRequiredSecretsGateTheAnswer) {
+  QWidget host;
+  host.resize(800, 900);
+  host.show();
+  MCPInstallPlanDialog dialog(&host, plan());
+  dialog.show();
+  auto* token = dialog.findChild<QLineEdit*>(QStringLiteral("mcp_install_secret_token"));
+  auto* region = dialog.findChild<QLineEdit*>(QStringLiteral("mcp_install_secret_region"));
+  ASSERT_NE(token, nullptr);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(dialog.approveButton()->isEnabled());
+  dialog.consentBox()->setChecked(true);
+  EXPECT_FALSE(dialog.approveButton()->isEnabled());  // the required token is missing
+  token->setText(QStringLiteral("   "));
+  EXPECT_FALSE(dialog.approveButton()->isEnabled());
+  token->setText(QStringLiteral("s3cret"));
+  region->setText(QStringLiteral("  "));
+  EXPECT_TRUE(dialog.approveButton()->isEnabled());
+  dialog.consentBox()->setChecked(false);
+  EXPECT_FALSE(dialog.approveButton()->isEnabled());
+  dialog.consentBox()->setChecked(true);
+  dialog.approveButton()->click();
+  const auto answer = dialog.takeResult();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->size(), 2);
+  EXPECT_EQ(answer->at(0).value, QStringLiteral("s3cret"));
+  EXPECT_EQ(answer->at(1).value, QStringLiteral("  "));  // optional, sent as typed
+  EXPECT_TRUE(token->text().isEmpty());  // wiped once the dialog closed
+}
+
+// Two secret names with one slug each keep their own field and value.
+TEST(MCPInstallPlan, SecretsSharingASlugStayApart) {
+  QWidget host;
+  host.resize(800, 900);
+  host.show();
+  auto p = plan();
+  p.requiredSecrets = {{QStringLiteral("API_KEY"), QStringLiteral("Key"), QString(), true},
+                       {QStringLiteral("api-key"), QStringLiteral("Other key"), QString(), true}};
+  MCPInstallPlanDialog dialog(&host, p);
+  dialog.show();
+  QList<QLineEdit*> fields;
+  for (auto* f : dialog.findChildren<QLineEdit*>()) {
+    if (f->echoMode() == QLineEdit::Password) fields.append(f);
+  }
+  ASSERT_EQ(fields.size(), 2);
+  fields[0]->setText(QStringLiteral("first"));
+  fields[1]->setText(QStringLiteral("second"));
+  dialog.consentBox()->setChecked(true);
+  ASSERT_TRUE(dialog.approveButton()->isEnabled());
+  dialog.approveButton()->click();
+  const auto answer = dialog.takeResult();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->size(), 2);
+  EXPECT_EQ(answer->at(0).key, QStringLiteral("API_KEY"));
+  EXPECT_EQ(answer->at(0).value, QStringLiteral("first"));
+  EXPECT_EQ(answer->at(1).key, QStringLiteral("api-key"));
+  EXPECT_EQ(answer->at(1).value, QStringLiteral("second"));
+}
+
+}  // namespace
+}  // namespace features::agent
