@@ -1,0 +1,86 @@
+#include "core/widgets/tool_page_frame.h"
+
+#include "core/theme/app_style.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
+#include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace core::widgets {
+
+namespace {
+
+QFrame* frameDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setProperty("surface", QStringLiteral("divider"));
+  return line;
+}
+
+}  // namespace
+
+ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, QWidget* parent) : QWidget(parent) {
+  setObjectName(name + QStringLiteral("_app_bar"));
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(margins);
+  row_->setSpacing(8);
+  back_ = new QToolButton(this);
+  back_->setObjectName(name + QStringLiteral("_back"));
+  core::theme::setVariant(back_, "variant", "icon");
+  back_->setCursor(Qt::PointingHandCursor);
+  back_->setIconSize(QSize(22, 22));
+  const auto showIcon = [this] {
+    back_->setIcon(core::theme::MaterialIcons::icon(
+        QStringLiteral("arrow_back"), core::theme::toQColor(core::theme::ThemeContextX::scheme(back_).onSurface), 22));
+  };
+  core::theme::onThemeChange(back_, showIcon);
+  showIcon();
+  connect(back_, &QToolButton::clicked, this, &ToolPageAppBar::backRequested);
+  row_->addWidget(back_);
+  title_ = new QLabel(this);
+  title_->setObjectName(name + QStringLiteral("_title"));
+  title_->setTextFormat(Qt::PlainText);
+  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+  setAccessibleRole(title_, QAccessible::Heading);
+  row_->addWidget(title_, 1);
+}
+
+void ToolPageAppBar::setTitle(const QString& title, const QString& backText) {
+  title_->setText(title);
+  back_->setToolTip(backText.toHtmlEscaped());
+  back_->setAccessibleName(backText);
+}
+
+void ToolPageAppBar::addAction(QWidget* action) { row_->addWidget(action); }
+
+ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  appBar_ = new ToolPageAppBar(options.name, options.barMargins, this);
+  column->addWidget(appBar_);
+  column->addWidget(frameDivider(this));
+  body_ = new QVBoxLayout();
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(0);
+  column->addLayout(body_, 1);
+  bottom_ = new QVBoxLayout();
+  bottom_->setContentsMargins(0, 0, 0, 0);
+  bottom_->setSpacing(0);
+  column->addLayout(bottom_);
+}
+
+void ToolPageFrame::setBottomBar(QWidget* bar) {
+  Q_ASSERT(bottomBar_ == nullptr);
+  bottomBar_ = bar;
+  bar->setParent(this);
+  bottom_->addWidget(frameDivider(this));
+  bottom_->addWidget(bar);
+}
+
+}  // namespace core::widgets
