@@ -35,7 +35,6 @@
 #include "features/agent/workbench/presentation/run_workspace/goal_composer_control.h"
 #include "features/agent/workbench/presentation/run_workspace/plan_revision_dialog.h"
 #include "features/agent/workbench/presentation/run_workspace/run_guidance_dialog.h"
-#include "features/agent/workbench/presentation/run_workspace/run_workspace_openers.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_panel.h"
 
 #include <QDialog>
@@ -222,8 +221,8 @@ QCoro::Task<std::optional<ChatProject>> chooseChatWorkspace(QWidget* context, QL
   co_return projects.at(index);
 }
 
-void installRunWorkspaceOpeners() {
-  auto& openers = runWorkspaceOpeners();
+RunWorkspaceOpeners runWorkspaceDialogOpeners() {
+  RunWorkspaceOpeners openers;
   openers.openRunGuidance = [](QWidget* context, const QString& runId) {
     startDetached(showRunGuidanceDialog(context, runId));
   };
@@ -246,6 +245,7 @@ void installRunWorkspaceOpeners() {
       }
     }
   };
+  return openers;
 }
 
 LLMChatPage::LLMChatPage(std::optional<QString> prompt, QString pageKey, QWidget* parent)
@@ -262,7 +262,6 @@ LLMChatPage::LLMChatPage(ChatPageParts parts, std::optional<QString> prompt, QSt
       }),
       chooseWorkspace_(chooseChatWorkspace) {
   setObjectName(QStringLiteral("llm_chat_page"));
-  installRunWorkspaceOpeners();
 
   stack_ = new QStackedLayout(this);
   main_ = new QWidget(this);
@@ -577,7 +576,7 @@ void LLMChatPage::placeSidePanel() {
                                                     .compact = !beside},
                                    nullptr);
   } else {
-    sidePanel_ = new run_workspace::RunWorkspacePanel();
+    sidePanel_ = new run_workspace::RunWorkspacePanel(nullptr, runWorkspaceDialogOpeners());
   }
   core::widgets::AdaptiveSidePanelOptions options{.primaryFlex = 3,
                                                   .minPrimaryWidth = kChatPageMinPrimaryWidth,
@@ -671,7 +670,7 @@ void LLMChatPage::openRunWorkspaceSheet() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(new DragHandle(surface));
-  column->addWidget(new run_workspace::RunWorkspacePanel(surface), 1);
+  column->addWidget(new run_workspace::RunWorkspacePanel(surface, runWorkspaceDialogOpeners()), 1);
   body->addWidget(surface);
   sheet_ = sheet;
   placeRunWorkspaceSheet();

@@ -7,6 +7,7 @@
 #include "features/agent/domain/models/chat_project.h"
 #include "features/agent/workbench/presentation/chat_page/chat_page_layout.h"
 #include "features/agent/workbench/presentation/chat_page_parts.h"
+#include "features/agent/workbench/presentation/run_workspace/run_workspace_openers.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -45,9 +46,8 @@ using ChatWorkspaceChooser = std::function<QCoro::Task<std::optional<ChatProject
 // The workspace dialog of a new task: one row per project, in list order.
 QCoro::Task<std::optional<ChatProject>> chooseChatWorkspace(QWidget* context, QList<ChatProject> projects);
 
-// Fills the run workspace panel's dialog hooks with the run dialogs; the page does it when it is
-// set up, and doing it again changes nothing.
-void installRunWorkspaceOpeners();
+// The run dialogs as the hooks of the run workspace panels that the page places.
+[[nodiscard]] RunWorkspaceOpeners runWorkspaceDialogOpeners();
 
 // The AI workbench: the task sidebar (docked or in a drawer), the toolbar, the conversation with
 // the composer, and one side panel (the session's files or the run workspace). It starts with the

@@ -9,6 +9,7 @@
 #include "features/agent/workbench/presentation/chat_page_factory.h"
 #include "features/agent/workbench/presentation/chat_page_parts.h"
 #include "features/agent/workbench/presentation/composer/chat_input.h"
+#include "features/agent/workbench/presentation/llm_chat_page.h"
 #include "features/agent/workbench/presentation/run_workspace/run_guidance_dialog.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_openers.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_panel.h"
@@ -478,9 +479,10 @@ TEST(ChatPage, PanelButtonsOpenTheRunDialogs) {
   h.open(1400, 900);
   auto* panel = h.host.findChild<RunWorkspacePanel*>();
   ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(runWorkspaceOpeners().openRunGuidance);
-  ASSERT_TRUE(runWorkspaceOpeners().openPlanRevision);
-  ASSERT_TRUE(runWorkspaceOpeners().openGoalEditor);
+  const RunWorkspaceOpeners openers = runWorkspaceDialogOpeners();
+  ASSERT_TRUE(openers.openRunGuidance);
+  ASSERT_TRUE(openers.openPlanRevision);
+  ASSERT_TRUE(openers.openGoalEditor);
   auto* correct = panel->findChild<QPushButton*>(QStringLiteral("llm_run_plan_correct"));
   ASSERT_NE(correct, nullptr);
   correct->click();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The dialogs that the run workspace panel opens but does not own: goal editing, run guidance
-// and plan revisions. Each hook is empty until the dialogs' library fills it in at start-up; an
-// empty hook opens nothing.
+// and plan revisions. The page that places a panel gives it the hooks; an empty hook opens
+// nothing.
 
 #include <QString>
 
@@ -20,11 +20,5 @@ struct RunWorkspaceOpeners final {
   // The goal editor for a new goal (empty id) or the goal of that id.
   std::function<void(QWidget* context, const QString& goalId)> openGoalEditor;
 };
-
-// The one set of hooks of the process.
-[[nodiscard]] inline RunWorkspaceOpeners& runWorkspaceOpeners() {
-  static RunWorkspaceOpeners openers;
-  return openers;
-}
 
 }  // namespace features::agent

@@ -52,7 +52,8 @@ void keepAside(QWidget* holder, const QPointer<W>& widget) {
 
 }  // namespace
 
-RunWorkspacePanel::RunWorkspacePanel(QWidget* parent) : ConsumerWidget(parent) {
+RunWorkspacePanel::RunWorkspacePanel(QWidget* parent, RunWorkspaceOpeners openers)
+    : ConsumerWidget(parent), openers_(std::move(openers)) {
   setObjectName(QStringLiteral("llm-run-workspace"));
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
@@ -251,7 +252,7 @@ void RunWorkspacePanel::updateView() {
               },
               &expansions_));
         }
-        if (plan.hasActivity()) sections->addWidget(planSection(content, plan, &expansions_));
+        if (plan.hasActivity()) sections->addWidget(planSection(content, plan, &expansions_, openers_));
         if (workspace.run && !workspace.run->instructionSources.isEmpty()) {
           sections->addWidget(instructionSourcesSection(content, workspace.run->instructionSources, &expansions_));
         }

@@ -31,7 +31,8 @@ class RunWorkspacePanel final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
-  explicit RunWorkspacePanel(QWidget* parent = nullptr);
+  // openers: the dialogs its sections open; without them, their buttons open nothing.
+  explicit RunWorkspacePanel(QWidget* parent = nullptr, RunWorkspaceOpeners openers = {});
 
   // Nothing to show: the panel takes no space.
   [[nodiscard]] bool isEmpty() const { return empty_; }
@@ -52,6 +53,7 @@ class RunWorkspacePanel final : public core::state::ConsumerWidget {
   QVBoxLayout* root_ = nullptr;
   QWidget* view_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  RunWorkspaceOpeners openers_;
   bool empty_ = true;
   Expansions expansions_;
   // Tiles with state of their own survive the rebuilds that every reload brings.

@@ -8,7 +8,6 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/agent/workbench/presentation/run_workspace/run_workspace_openers.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_widgets.h"
 
 #include <QAccessible>
@@ -58,7 +57,7 @@ CollapsibleEntry* rememberedEntry(QWidget* parent, Expansions* expansions, const
 
 // ---- Plan ---------------------------------------------------------------------------------------
 
-QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansions) {
+QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansions, const RunWorkspaceOpeners& openers) {
   const TextTable table = textTableOf(parent);
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("llm_run_plan_graph"));
@@ -112,13 +111,13 @@ QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansion
     const QString runId = plan.runId;
     auto* history = actionButton(buttons, "text", QStringLiteral("history"),
                                  tr(table, "llm.run_plan.history_action", "查看修订记录"), QStringLiteral("llm_run_plan_history"));
-    QObject::connect(history, &QPushButton::clicked, history, [history, runId] {
-      if (const auto& open = runWorkspaceOpeners().openPlanRevision) open(history, runId);
+    QObject::connect(history, &QPushButton::clicked, history, [history, runId, open = openers.openPlanRevision] {
+      if (open) open(history, runId);
     });
     auto* correct = actionButton(buttons, "outlined", QStringLiteral("edit_note"),
                                  tr(table, "llm.run_plan.correct_action", "补充或纠正计划"), QStringLiteral("llm_run_plan_correct"));
-    QObject::connect(correct, &QPushButton::clicked, correct, [correct, runId] {
-      if (const auto& open = runWorkspaceOpeners().openRunGuidance) open(correct, runId);
+    QObject::connect(correct, &QPushButton::clicked, correct, [correct, runId, open = openers.openRunGuidance] {
+      if (open) open(correct, runId);
     });
     wrap->addWidget(history);
     wrap->addWidget(correct);

@@ -9,6 +9,7 @@
 #include "features/agent/domain/models/run_plan.h"
 #include "features/agent/domain/models/run_workspace.h"
 #include "features/agent/domain/session/execution_route_state.h"
+#include "features/agent/workbench/presentation/run_workspace/run_workspace_openers.h"
 
 #include <QHash>
 #include <QString>
@@ -29,7 +30,9 @@ using Expansions = QHash<QString, bool>;
                                                 const QString& icon, const QString& title, const QString& subtitle,
                                                 bool expandedAtFirst);
 
-[[nodiscard]] QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansions);
+// Its history and correction buttons open the plan revision and run guidance hooks of openers.
+[[nodiscard]] QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansions,
+                                   const RunWorkspaceOpeners& openers = {});
 [[nodiscard]] QWidget* costSection(QWidget* parent, const RunCostSummary& summary, int language);
 [[nodiscard]] QWidget* contextWindowSection(QWidget* parent, const RunContextWindow& window, Expansions* expansions);
 [[nodiscard]] QWidget* executionTimingSection(QWidget* parent, const RunExecutionTiming& timing, Expansions* expansions);

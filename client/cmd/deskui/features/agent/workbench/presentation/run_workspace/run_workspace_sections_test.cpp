@@ -1,7 +1,6 @@
 // The read-only sections as widgets: the tile's two layouts, the route section's states and the
 // plan's actions.
 
-#include "features/agent/workbench/presentation/run_workspace/run_workspace_openers.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_sections.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_widgets.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_fixture.h"
@@ -95,15 +94,16 @@ TEST(RunWorkspaceRouteSection, StatesFromTheController) {
 TEST(RunWorkspacePlanSection, ActionsOpenTheRunsDialogs) {
   RunWorkspaceHarness h;
   QStringList opened;
-  runWorkspaceOpeners().openPlanRevision = [&opened](QWidget*, const QString& runId) { opened.append("history:" + runId); };
-  runWorkspaceOpeners().openRunGuidance = [&opened](QWidget*, const QString& runId) { opened.append("guide:" + runId); };
+  RunWorkspaceOpeners openers;
+  openers.openPlanRevision = [&opened](QWidget*, const QString& runId) { opened.append("history:" + runId); };
+  openers.openRunGuidance = [&opened](QWidget*, const QString& runId) { opened.append("guide:" + runId); };
   RunPlan plan;
   plan.runId = QStringLiteral("run-9");
   plan.revision = 1;
   plan.nodes = {{QStringLiteral("n1"), QStringLiteral("Collect"), {}, RunPlanNodeStatus::pending,
                  RunPlanAssigneeKind::unspecified, 1}};
   Expansions expansions;
-  QWidget* section = planSection(&h.host, plan, &expansions);
+  QWidget* section = planSection(&h.host, plan, &expansions, openers);
   h.host.show();
   h.settle();
   section->findChild<QPushButton*>(QStringLiteral("llm_run_plan_history"))->click();
@@ -111,9 +111,8 @@ TEST(RunWorkspacePlanSection, ActionsOpenTheRunsDialogs) {
   EXPECT_EQ(opened, (QStringList{"history:run-9", "guide:run-9"}));
 
   plan.runId.clear();
-  QWidget* withoutRun = planSection(&h.host, plan, &expansions);
+  QWidget* withoutRun = planSection(&h.host, plan, &expansions, openers);
   EXPECT_EQ(withoutRun->findChild<QPushButton*>(QStringLiteral("llm_run_plan_history")), nullptr);
-  runWorkspaceOpeners() = {};
 }
 
 }  // namespace
