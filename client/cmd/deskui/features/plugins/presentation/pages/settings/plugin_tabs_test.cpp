@@ -26,9 +26,12 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
+#include "core/async/completer.h"
 #include "core/async/wait.h"
 #include "core/connection/connected_fake_node_agent.h"
 #include "core/connection/connection_providers.h"
@@ -379,6 +382,71 @@ TEST_F(PluginTabs, InstanceTabsShowAFailureOnlyWhileTheyHoldNoAnswerAndKeepWhatT
     delete tab;
     scope->setRunning(c.worker, false);
   }
+}
+
+// An instance tab whose every refresh waits for the answer the test gives it, in any order.
+class HeldInstanceTab final : public LocalPluginInstanceTab {
+ public:
+  HeldInstanceTab(std::deque<core::async::Completer<int>>& answers, QWidget* parent)
+      : LocalPluginInstanceTab({QStringLiteral("held_instance_tab"), {5}, "HeldInstance"}, parent), answers_(answers) {}
+  int shown = 0;
+
+ protected:
+  [[nodiscard]] bool connected(core::state::ProviderContainer&) const override { return true; }
+  QCoro::Task<LocalPluginAnswers> load(core::state::ProviderContainer&, core::async::LifetimeToken) override {
+    const int answer = co_await answers_.emplace_back().wait();
+    co_return [this, answer] { shown = answer; };
+  }
+  [[nodiscard]] bool holdsAnswers() const override { return shown != 0; }
+  void renderCards() override {}
+
+ private:
+  std::deque<core::async::Completer<int>>& answers_;
+};
+
+TEST_F(PluginTabs, AnInstanceTabShowsOnlyItsLatestRefreshWhicheverAnswerComesLast) {
+  start({});
+  std::deque<core::async::Completer<int>> answers;
+  auto* tab = new HeldInstanceTab(answers, &host);
+  scope->settle();
+  const auto refreshNow = [&] {
+    tab->findChild<QToolButton*>(QStringLiteral("plugin_instance_refresh_now"))->click();
+    scope->settle();
+  };
+  ASSERT_EQ(answers.size(), 1U);
+  refreshNow();
+  ASSERT_EQ(answers.size(), 2U);
+
+  // The later answer first: shown; the slow earlier one after it: dropped.
+  answers[1].complete(2);
+  scope->settle();
+  EXPECT_EQ(tab->shown, 2);
+  EXPECT_FALSE(tab->loading());
+  answers[0].complete(1);
+  scope->settle();
+  EXPECT_EQ(tab->shown, 2);
+
+  // A slow earlier failure after a later answer: no error either.
+  refreshNow();
+  refreshNow();
+  answers[3].complete(4);
+  answers[2].completeError(std::make_exception_ptr(std::runtime_error("worker gone")));
+  scope->settle();
+  EXPECT_EQ(tab->shown, 4);
+  EXPECT_FALSE(tab->error().has_value());
+
+  // An earlier answer before the later one: dropped too, and the tab still waits for the latest.
+  refreshNow();
+  refreshNow();
+  answers[4].complete(5);
+  scope->settle();
+  EXPECT_EQ(tab->shown, 4);
+  EXPECT_TRUE(tab->loading());
+  answers[5].complete(6);
+  scope->settle();
+  EXPECT_EQ(tab->shown, 6);
+  EXPECT_FALSE(tab->loading());
+  delete tab;
 }
 
 // The node agent's managed recognition, held by the test: each answer is given when the test says.

@@ -159,32 +159,16 @@ void ASRConfigTab::render() {
       });
 }
 
-ASRInstanceTab::ASRInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
-  setObjectName(QStringLiteral("asr_instance_tab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  auto* header = new QWidget(this);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 12, 16, 10);
-  row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), header));
-  title_ = pluginText(QString(), core::theme::TextRole::titleMedium, header);
-  row->addWidget(title_, 1);
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), header);
-  refresh_->setObjectName(QStringLiteral("asr_instance_refresh"));
-  connect(refresh_, &QToolButton::clicked, this, [this] {
-    auto task = loadInitialData();
-    (void)task;
-  });
-  row->addWidget(refresh_);
-  outer->addWidget(header);
-  outer->addWidget(pluginDivider(this));
-  body_ = new PluginInstanceBody(this);
-  outer->addWidget(body_, 1);
-  auto* holder = body_->cardsHolder();
+ASRInstanceTab::ASRInstanceTab(QWidget* parent)
+    : LocalPluginInstanceTab({QStringLiteral("asr_instance_tab"), {}, kASRInstanceLog,
+                              &asrHardwareMonitoringClientProvider, {QMargins(16, 12, 16, 10), -1},
+                              "LoadInitialData error: "},
+                             parent) {
+  header()->refreshButton()->setObjectName(QStringLiteral("asr_instance_refresh"));
+  auto* holder = body()->cardsHolder();
   spinner_ = pluginCenteredSpinner(holder);
   spinner_->hide();
-  body_->cardsLayout()->addWidget(spinner_);
+  body()->cardsLayout()->addWidget(spinner_);
   overview_ = new PluginCard(QString(), QString(), holder);
   overview_->setObjectName(QStringLiteral("asr_instance_overview"));
   overview_->body()->addWidget(pluginDivider(overview_));
@@ -194,77 +178,38 @@ ASRInstanceTab::ASRInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
   overview_->body()->addWidget(languageCount_);
   statusHint_ = pluginText(QString(), core::theme::TextRole::bodySmall, overview_, pluginHintColor(), true);
   overview_->body()->addWidget(statusHint_);
-  body_->cardsLayout()->addWidget(overview_);
+  body()->cardsLayout()->addWidget(overview_);
 }
 
-void ASRInstanceTab::attachedToScope() {
-  auto task = loadInitialData();
-  (void)task;
+bool ASRInstanceTab::connected(core::state::ProviderContainer& container) const {
+  return container.read(asrClientProvider) != nullptr;
 }
 
-QCoro::Task<void> ASRInstanceTab::loadInitialData() {
-  auto* container = scope();
-  if (container == nullptr) {
-    co_return;
+QString ASRInstanceTab::disconnectedText() const { return asrKey(table(), "plugin_manager.plugin_disconnected"); }
+
+QString ASRInstanceTab::refreshTip() const { return asrKey(table(), "common.refresh"); }
+
+QCoro::Task<LocalPluginAnswers> ASRInstanceTab::load(core::state::ProviderContainer& container,
+                                                     core::async::LifetimeToken alive) {
+  const auto client = container.read(asrClientProvider);
+  const auto models = co_await client->getModels({});
+  if (!alive) {
+    co_return {};
   }
-  const auto client = container->read(asrClientProvider);
-  if (!client) {
-    error_ = asrKey(table_, "plugin_manager.plugin_disconnected");
-    render();
-    co_return;
+  const auto languages = co_await client->getSupportedLanguages({});
+  if (!alive) {
+    co_return {};
   }
-  const auto alive = lifetime_.token();
-  loading_ = true;
-  render();
-  try {
-    const auto models = co_await client->getModels({});
-    if (!alive) {
-      co_return;
-    }
-    const auto languages = co_await client->getSupportedLanguages({});
-    if (!alive) {
-      co_return;
-    }
+  co_return [this, models, languages] {
     models_ = QList<asr_pb::ASRModelInfo>(models.models().begin(), models.models().end());
     languages_ = QList<asr_pb::LanguageInfo>(languages.languages().begin(), languages.languages().end());
-    error_.reset();
-  } catch (...) {
-    pluginLogFailure(QStringLiteral("LoadInitialData error: "), kASRInstanceLog, std::current_exception());
-    if (!alive) {
-      co_return;
-    }
-    error_ = core::services::publicErrorMessage(std::current_exception());
-  }
-  loading_ = false;
-  render();
+  };
 }
 
-void ASRInstanceTab::updateView() {
-  table_ = watch(core::i18n::effectiveI18nProvider);
-  core::widgets::setPlainText(title_, asrKey(table_, "plugin_manager.instance_monitor"));
-  const QString tip = asrKey(table_, "common.refresh");
-  core::widgets::setPlainToolTip(refresh_, tip);
-  refresh_->setAccessibleName(tip);
-  render();
-  // A monitor that cannot be built leaves its card empty; the tab still shows itself.
-  std::shared_ptr<HardwareMonitoringClient> hardware;
-  try {
-    hardware = watch(asrHardwareMonitoringClientProvider);
-  } catch (...) {
-    hardware = nullptr;
-  }
-  body_->setHardwareClient(hardware);
-}
-
-void ASRInstanceTab::render() {
-  const auto& t = table_;
-  if (!loading_ && error_ && models_.isEmpty()) {
-    body_->showError(QString(), *error_);
-    return;
-  }
-  body_->showCards();
-  spinner_->setVisible(loading_);
-  overview_->setVisible(!loading_);
+void ASRInstanceTab::renderCards() {
+  const auto& t = table();
+  spinner_->setVisible(loading());
+  overview_->setVisible(!loading());
   overview_->setTitle(asrKey(t, "plugin_manager.service_overview"));
   core::widgets::setPlainText(modelCount_,
                               asrKey(t, "plugin_manager.asr.model_count", {{QStringLiteral("count"), models_.size()}}));

@@ -13,6 +13,7 @@
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/plugins/data/speech_plugins/asr_client.h"
+#include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/voice/domain/managed_recognition_controller.h"
 
@@ -55,36 +56,33 @@ class ASRConfigTab final : public core::state::ConsumerWidget {
   core::async::Lifetime lifetime_;
 };
 
-class ASRInstanceTab final : public core::state::ConsumerWidget {
+// Refreshed when it opens and on its refresh button only; each refresh shows the spinner until
+// it ends.
+class ASRInstanceTab final : public LocalPluginInstanceTab {
   Q_OBJECT
 
  public:
   explicit ASRInstanceTab(QWidget* parent = nullptr);
-  QCoro::Task<void> loadInitialData();
-  [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const QList<asr_pb::ASRModelInfo>& models() const { return models_; }
-  [[nodiscard]] PluginInstanceBody* body() const { return body_; }
 
  protected:
-  void attachedToScope() override;
-  void updateView() override;
+  [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
+  [[nodiscard]] QString disconnectedText() const override;
+  QCoro::Task<LocalPluginAnswers> load(core::state::ProviderContainer& container,
+                                       core::async::LifetimeToken alive) override;
+  // The spinner stands in for the error while a refresh is under way.
+  [[nodiscard]] bool holdsAnswers() const override { return loading() || !models_.isEmpty(); }
+  [[nodiscard]] QString refreshTip() const override;
+  void renderCards() override;
 
  private:
-  void render();
   QList<asr_pb::ASRModelInfo> models_;
   QList<asr_pb::LanguageInfo> languages_;
-  bool loading_ = false;
-  std::optional<QString> error_;
-  std::optional<core::i18n::I18nService> table_;
-  QLabel* title_ = nullptr;
-  QToolButton* refresh_ = nullptr;
-  PluginInstanceBody* body_ = nullptr;
   QWidget* spinner_ = nullptr;
   PluginCard* overview_ = nullptr;
   QLabel* modelCount_ = nullptr;
   QLabel* languageCount_ = nullptr;
   QLabel* statusHint_ = nullptr;
-  core::async::Lifetime lifetime_;
 };
 
 class ManagedRecognitionResults;

@@ -374,18 +374,20 @@ bool EmbeddingInstanceTab::connected(core::state::ProviderContainer& container) 
   return access_.connected(container);
 }
 
-QCoro::Task<void> EmbeddingInstanceTab::load(core::state::ProviderContainer& container,
-                                             core::async::LifetimeToken alive) {
+QCoro::Task<LocalPluginAnswers> EmbeddingInstanceTab::load(core::state::ProviderContainer& container,
+                                                           core::async::LifetimeToken alive) {
   auto metrics = co_await access_.metrics(container);
   if (!alive) {
-    co_return;
+    co_return {};
   }
   auto provider = co_await access_.providerInfo(container);
   if (!alive) {
-    co_return;
+    co_return {};
   }
-  metrics_ = std::move(metrics);
-  provider_ = std::move(provider);
+  co_return [this, metrics = std::move(metrics), provider = std::move(provider)] {
+    metrics_ = metrics;
+    provider_ = provider;
+  };
 }
 
 QString EmbeddingInstanceTab::errorTitle() const {

@@ -158,7 +158,8 @@ class EmbeddingInstanceTab : public LocalPluginInstanceTab {
 
  protected:
   [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
-  QCoro::Task<void> load(core::state::ProviderContainer& container, core::async::LifetimeToken alive) override;
+  QCoro::Task<LocalPluginAnswers> load(core::state::ProviderContainer& container,
+                                       core::async::LifetimeToken alive) override;
   [[nodiscard]] bool holdsAnswers() const override { return metrics_.has_value(); }
   void renderCards() override;
   [[nodiscard]] QString errorTitle() const override;

@@ -18,7 +18,7 @@ LocalPluginInstanceTab::LocalPluginInstanceTab(LocalPluginInstanceTabSpec spec, 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  header_ = new PluginInstanceHeader(spec_.intervals, interval_, this);
+  header_ = new PluginInstanceHeader(spec_.intervals, interval_, this, spec_.header);
   outer->addWidget(header_);
   outer->addWidget(pluginDivider(this));
   body_ = new PluginInstanceBody(this);
@@ -37,6 +37,9 @@ void LocalPluginInstanceTab::attachedToScope() {
 }
 
 void LocalPluginInstanceTab::startAutoRefresh() {
+  if (spec_.intervals.empty()) {
+    return;
+  }
   timer_.start(interval_, [this] {
     auto task = refresh();
     (void)task;
@@ -53,26 +56,38 @@ QCoro::Task<void> LocalPluginInstanceTab::refresh() {
   if (container == nullptr) {
     co_return;
   }
+  // Numbered before anything is asked: only the latest refresh's answer or failure is shown, so
+  // a slow older one never lands over a newer one.
+  const auto alive = lifetime_.token();
+  const auto number = loads_.next();
   if (!connected(*container)) {
-    error_ = QStringLiteral("Plugin disconnected");
+    loading_ = false;
+    error_ = disconnectedText();
     render();
     co_return;
   }
-  const auto alive = lifetime_.token();
+  loading_ = true;
+  render();
   try {
-    co_await load(*container, alive);
-    if (!alive) {
+    const auto keep = co_await load(*container, alive);
+    if (!alive || !loads_.isCurrent(number)) {
       co_return;
     }
+    keep();
     error_.reset();
   } catch (...) {
-    if (!alive) {
+    if (!alive || !loads_.isCurrent(number)) {
       co_return;
     }
-    pluginLogFailure(QStringLiteral("Refresh error: "), spec_.log, std::current_exception());
+    pluginLogFailure(QString::fromLatin1(spec_.failurePrefix), spec_.log, std::current_exception());
     error_ = core::services::publicErrorMessage(std::current_exception());
   }
+  loading_ = false;
   render();
+}
+
+QString LocalPluginInstanceTab::refreshTip() const {
+  return core::i18n::tr(table_, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新"));
 }
 
 void LocalPluginInstanceTab::updateView() {
@@ -85,7 +100,7 @@ void LocalPluginInstanceTab::updateView() {
         return core::i18n::tr(t, QStringLiteral("plugin_manager.seconds"), QStringLiteral("{seconds}秒"),
                               {{QStringLiteral("seconds"), seconds}});
       },
-      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新")));
+      refreshTip());
   // A monitor that cannot be built leaves its card empty; the tab still shows itself.
   std::shared_ptr<HardwareMonitoringClient> hardware;
   try {

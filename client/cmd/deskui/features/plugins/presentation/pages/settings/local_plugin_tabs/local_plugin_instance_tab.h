@@ -1,13 +1,15 @@
 #pragma once
 
-// The Instance tab of the speech synthesis, translation and embedding pages: the header with its
-// refresh interval and refresh-now button, the tab's cards above the hardware monitor of the
-// plugin's worker (or the error view), and the refresh, at once and then every chosen interval
-// while the tab exists. A tab names its calls, its cards and what it is called; the rest is here.
+// The Instance tab of the speech recognition, speech synthesis, translation and embedding pages:
+// the header with its refresh interval (where the tab has one) and refresh-now button, the tab's
+// cards above the hardware monitor of the plugin's worker (or the error view), and the refresh,
+// at once and then every chosen interval while the tab exists. A tab names its calls, its cards
+// and what it is called; the rest is here.
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,11 +29,16 @@ class PluginCard;
 
 struct LocalPluginInstanceTabSpec final {
   QString objectName;
-  std::vector<int> intervals;  // the drop-down's choices, in seconds
+  std::vector<int> intervals;  // the drop-down's choices, in seconds; none: refreshed on demand only
   const char* log = "";        // the name the tab logs under
   // The plugin's monitor, watched; none leaves the monitor card empty.
   const core::state::Provider<std::shared_ptr<HardwareMonitoringClient>>* hardware = nullptr;
+  PluginInstanceHeaderLook header{};
+  const char* failurePrefix = "Refresh error: ";  // what a logged failure begins with
 };
+
+// Puts one refresh's answers on the tab; called only while that refresh is the latest.
+using LocalPluginAnswers = std::function<void()>;
 
 class LocalPluginInstanceTab : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -43,20 +50,26 @@ class LocalPluginInstanceTab : public core::state::ConsumerWidget {
   [[nodiscard]] int intervalSeconds() const { return interval_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] bool autoRefreshing() const { return timer_.isActive(); }
+  // A refresh is under way; the latest one's end ends it.
+  [[nodiscard]] bool loading() const { return loading_; }
   [[nodiscard]] PluginInstanceBody* body() const { return body_; }
 
  protected:
   LocalPluginInstanceTab(LocalPluginInstanceTabSpec spec, QWidget* parent);
 
-  // Without a client a refresh asks nothing and says "Plugin disconnected".
+  // Without a client a refresh asks nothing and says disconnectedText().
   [[nodiscard]] virtual bool connected(core::state::ProviderContainer& container) const = 0;
-  // Makes the calls one after the other and keeps the answers once all have come. It stops when
-  // alive goes, touching nothing of the tab afterwards; a failed call throws.
-  virtual QCoro::Task<void> load(core::state::ProviderContainer& container, core::async::LifetimeToken alive) = 0;
+  [[nodiscard]] virtual QString disconnectedText() const { return QStringLiteral("Plugin disconnected"); }
+  // Makes the calls one after the other and answers how to keep what came, without touching the
+  // tab: an overtaken refresh still makes its calls, yet its answers are dropped. It stops when
+  // alive goes; a failed call throws.
+  virtual QCoro::Task<LocalPluginAnswers> load(core::state::ProviderContainer& container,
+                                               core::async::LifetimeToken alive) = 0;
   // Answers of an earlier refresh stay on screen through a failure.
   [[nodiscard]] virtual bool holdsAnswers() const = 0;
   virtual void renderCards() = 0;
   [[nodiscard]] virtual QString errorTitle() const { return {}; }
+  [[nodiscard]] virtual QString refreshTip() const;
   // Whatever the header shows beside its title, rendered also while the error view shows.
   virtual void renderStatus() {}
 
@@ -71,6 +84,8 @@ class LocalPluginInstanceTab : public core::state::ConsumerWidget {
 
   LocalPluginInstanceTabSpec spec_;
   int interval_ = 5;
+  bool loading_ = false;
+  core::async::Generation loads_;
   std::optional<QString> error_;
   std::optional<core::i18n::I18nService> table_;
   PluginInstanceHeader* header_ = nullptr;

@@ -279,11 +279,12 @@ void PluginInstanceBody::setHardwareClient(std::shared_ptr<HardwareMonitoringCli
 
 bool PluginInstanceBody::showsError() const { return stack_->currentIndex() == 0; }
 
-PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int current, QWidget* parent)
+PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int current, QWidget* parent,
+                                           PluginInstanceHeaderLook look)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 8, 16, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(look.margins);
+  row->setSpacing(look.spacing);
   row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), this));
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, this);
   row->addWidget(title_);
@@ -291,38 +292,42 @@ PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int curre
   status_->setContentsMargins(0, 0, 0, 0);
   row->addLayout(status_);
   row->addStretch(1);
-  intervalLabel_ = pluginText(QString(), core::theme::TextRole::bodySmall, this);
-  row->addWidget(intervalLabel_);
-  interval_ = new QComboBox(this);
-  interval_->setObjectName(QStringLiteral("plugin_instance_refresh_interval"));
-  for (const int seconds : intervals) {
-    interval_->addItem(QString::number(seconds), seconds);
-    if (seconds == current) {
-      interval_->setCurrentIndex(interval_->count() - 1);
+  if (!intervals.empty()) {
+    intervalLabel_ = pluginText(QString(), core::theme::TextRole::bodySmall, this);
+    row->addWidget(intervalLabel_);
+    interval_ = new QComboBox(this);
+    interval_->setObjectName(QStringLiteral("plugin_instance_refresh_interval"));
+    for (const int seconds : intervals) {
+      interval_->addItem(QString::number(seconds), seconds);
+      if (seconds == current) {
+        interval_->setCurrentIndex(interval_->count() - 1);
+      }
     }
+    intervalLabel_->setBuddy(interval_);
+    row->addWidget(interval_);
+    connect(interval_, &QComboBox::activated, this, [this](int index) {
+      const QVariant chosen = interval_->itemData(index);
+      if (chosen.isValid()) {
+        emit intervalChosen(chosen.toInt());
+      }
+    });
   }
-  intervalLabel_->setBuddy(interval_);
-  row->addWidget(interval_);
   refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), this);
   refresh_->setObjectName(QStringLiteral("plugin_instance_refresh_now"));
   row->addWidget(refresh_);
-  connect(interval_, &QComboBox::activated, this, [this](int index) {
-    const QVariant chosen = interval_->itemData(index);
-    if (chosen.isValid()) {
-      emit intervalChosen(chosen.toInt());
-    }
-  });
   connect(refresh_, &QToolButton::clicked, this, &PluginInstanceHeader::refreshRequested);
 }
 
 void PluginInstanceHeader::setTexts(const QString& title, const QString& intervalLabel,
                                     const std::function<QString(int)>& secondsText, const QString& refreshTip) {
   core::widgets::setPlainText(title_, title);
-  core::widgets::setPlainText(intervalLabel_, intervalLabel);
-  for (int i = 0; i < interval_->count(); ++i) {
-    interval_->setItemText(i, secondsText(interval_->itemData(i).toInt()));
+  if (interval_ != nullptr) {
+    core::widgets::setPlainText(intervalLabel_, intervalLabel);
+    for (int i = 0; i < interval_->count(); ++i) {
+      interval_->setItemText(i, secondsText(interval_->itemData(i).toInt()));
+    }
+    core::widgets::setComboBoxTitle(interval_, intervalLabel);
   }
-  core::widgets::setComboBoxTitle(interval_, intervalLabel);
   core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
 }

@@ -5,6 +5,7 @@
 // interval, and the periodic refresh a tab owns. Outside text shows as plain text.
 
 #include <QFrame>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 #include <exception>
@@ -112,13 +113,20 @@ class PluginErrorCard final : public QFrame {
 [[nodiscard]] PluginErrorCard* pluginErrorCard(const QString& title, const QString& text, QWidget* parent,
                                                std::function<void()> onClose = {}, const QString& closeTip = {});
 
+// How an instance header sits: its margins and the room between its parts (-1: the style's).
+struct PluginInstanceHeaderLook final {
+  QMargins margins{16, 8, 16, 8};
+  int spacing = 8;
+};
+
 // The header of an instance tab: a dashboard glyph and title, an optional status slot, the
-// refresh-interval drop-down and the refresh-now button.
+// refresh-interval drop-down (none without intervals) and the refresh-now button.
 class PluginInstanceHeader final : public QWidget {
   Q_OBJECT
 
  public:
-  PluginInstanceHeader(std::vector<int> intervals, int current, QWidget* parent = nullptr);
+  PluginInstanceHeader(std::vector<int> intervals, int current, QWidget* parent = nullptr,
+                       PluginInstanceHeaderLook look = {});
   void setTexts(const QString& title, const QString& intervalLabel, const std::function<QString(int)>& secondsText,
                 const QString& refreshTip);
   [[nodiscard]] QHBoxLayout* statusSlot() const { return status_; }

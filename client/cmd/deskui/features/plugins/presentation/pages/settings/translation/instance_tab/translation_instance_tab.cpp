@@ -16,20 +16,22 @@ bool TranslationInstanceTab::connected(core::state::ProviderContainer& container
   return container.read(translationClientProvider) != nullptr;
 }
 
-QCoro::Task<void> TranslationInstanceTab::load(core::state::ProviderContainer& container,
-                                               core::async::LifetimeToken alive) {
+QCoro::Task<LocalPluginAnswers> TranslationInstanceTab::load(core::state::ProviderContainer& container,
+                                                             core::async::LifetimeToken alive) {
   const auto client = container.read(translationClientProvider);
   const auto models = co_await client->getModels({});
   if (!alive) {
-    co_return;
+    co_return {};
   }
   const auto languages = co_await client->getSupportedLanguages({});
   if (!alive) {
-    co_return;
+    co_return {};
   }
-  models_ = QList<translation_pb::TranslationModelInfo>(models.models().begin(), models.models().end());
-  languages_ =
-      QList<translation_pb::TranslationLanguageInfo>(languages.languages().begin(), languages.languages().end());
+  co_return [this, models, languages] {
+    models_ = QList<translation_pb::TranslationModelInfo>(models.models().begin(), models.models().end());
+    languages_ =
+        QList<translation_pb::TranslationLanguageInfo>(languages.languages().begin(), languages.languages().end());
+  };
 }
 
 void TranslationInstanceTab::renderCards() {

@@ -21,7 +21,8 @@ class TranslationInstanceTab final : public LocalPluginInstanceTab {
 
  protected:
   [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
-  QCoro::Task<void> load(core::state::ProviderContainer& container, core::async::LifetimeToken alive) override;
+  QCoro::Task<LocalPluginAnswers> load(core::state::ProviderContainer& container,
+                                       core::async::LifetimeToken alive) override;
   [[nodiscard]] bool holdsAnswers() const override { return !models_.isEmpty(); }
   void renderCards() override;
 

@@ -16,18 +16,21 @@ bool TTSInstanceTab::connected(core::state::ProviderContainer& container) const 
   return container.read(ttsClientProvider) != nullptr;
 }
 
-QCoro::Task<void> TTSInstanceTab::load(core::state::ProviderContainer& container, core::async::LifetimeToken alive) {
+QCoro::Task<LocalPluginAnswers> TTSInstanceTab::load(core::state::ProviderContainer& container,
+                                                     core::async::LifetimeToken alive) {
   const auto client = container.read(ttsClientProvider);
   const auto models = co_await client->getModels({});
   if (!alive) {
-    co_return;
+    co_return {};
   }
   const auto voices = co_await client->getVoices({});
   if (!alive) {
-    co_return;
+    co_return {};
   }
-  models_ = QList<tts_pb::TTSModelInfo>(models.models().begin(), models.models().end());
-  voices_ = QList<tts_pb::VoiceInfo>(voices.voices().begin(), voices.voices().end());
+  co_return [this, models, voices] {
+    models_ = QList<tts_pb::TTSModelInfo>(models.models().begin(), models.models().end());
+    voices_ = QList<tts_pb::VoiceInfo>(voices.voices().begin(), voices.voices().end());
+  };
 }
 
 void TTSInstanceTab::renderCards() {
