@@ -14,6 +14,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/persistence/preferences_store.h"
 #include "core/router/location.h"
+#include "core/state/consumer.h"
 #include "core/theme/theme_manager.h"
 #include "core/update/node_agent_recovery_providers.h"
 #include "core/update/supervised_fake_node_agent.h"
@@ -21,6 +22,8 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
+#include "features/agent/domain/capabilities/mcp_install_review.h"
+#include "features/agent/settings/presentation/mcp/mcp_install_plan_dialog.h"
 #include "features/onboarding/data/onboarding_preferences.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
@@ -482,6 +485,27 @@ TEST(CorvaneAppRecovery, TheSignedInStateFollowsTheNodeAgentAcrossARestart) {
   EXPECT_TRUE(spinUntil([&] { return !signedIn; }, 10'000)) << "still signed in to a node agent that forgot the session";
   ASSERT_TRUE(signIn());
   EXPECT_TRUE(spinUntil([&] { return signedIn; }, 10'000)) << "the sign-in said it worked, App stayed signed out";
+}
+
+// Unwired, the review declines every plan; the root scope puts the MCP settings' plan dialog there.
+TEST(RootScope, TheMcpInstallReviewIsThePlanDialog) {
+  core::state::ProviderContainer root(rootScopeOverrides());
+  QWidget host;
+  host.resize(900, 700);
+  core::state::attachScope(host, root);
+  host.show();
+  const auto review = root.read(features::agent::mcpInstallReviewProvider);
+  features::agent::MCPServerInstallPlan plan;
+  plan.marketId = QStringLiteral("m1");
+  std::optional<std::optional<QList<features::agent::MCPInstallSecretInput>>> answer;
+  auto running = [&]() -> QCoro::Task<> { answer = co_await review(&host, plan); }();
+  core::async::drainEvents();
+  auto* dialog = host.findChild<features::agent::MCPInstallPlanDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  dialog->reject();
+  core::async::drainEvents();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_FALSE(answer->has_value());
 }
 
 TEST(ReportFrameworkError, LogsEveryErrorButTheKnownKeyboardStateOne) {

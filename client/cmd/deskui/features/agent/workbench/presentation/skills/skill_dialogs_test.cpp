@@ -3,6 +3,7 @@
 #include "features/agent/workbench/presentation/skills/skill_secret_input_dialog.h"
 
 #include "core/async/wait.h"
+#include "features/agent/domain/capabilities/mcp_install_review.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
@@ -151,6 +152,51 @@ TEST(SkillSecretDialog, EveryWayOutClearsTheFields) {
   const auto none = core::async::blockingWait(showSkillSecretInputDialog(&host, {}));
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->isEmpty());
+}
+
+// The market server a skill misses, installable from this client.
+SkillDependencyStatus missingMarketServer() {
+  return SkillDependencyStatus{
+      .dependency = SkillDependency{.dependencyId = "srv",
+                                    .requirement = SkillMcpDependency{.marketId = "m1", .toolName = "search"}},
+      .state = SkillDependencyState::missing,
+      .reason = SkillDependencyReason::mcpServerUnavailable};
+}
+
+// The scope's review decides: declined (or unwired) installs nothing, confirmed sends its secrets.
+TEST(SkillDependencyInstall, GoesThroughTheScopesReview) {
+  struct Case {
+    const char* name;
+    bool wired;
+    std::optional<QList<MCPInstallSecretInput>> answer;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"unwired", false, std::nullopt, false},
+      {"declined", true, std::nullopt, false},
+      {"confirmed", true, QList<MCPInstallSecretInput>{{"KEY", "v"}}, true},
+  };
+  for (const Case& c : cases) {
+    testing::FakeSkillGateway gateway;
+    QStringList reviewed;
+    std::vector<core::state::Override> overrides{skillGatewayProvider.overrideWithValue(static_cast<SkillGateway*>(&gateway))};
+    if (c.wired) {
+      overrides.push_back(mcpInstallReviewProvider.overrideWithValue(MCPInstallReview(
+          [&reviewed, answer = c.answer](QWidget*, MCPServerInstallPlan plan)
+              -> QCoro::Task<std::optional<QList<MCPInstallSecretInput>>> {
+            reviewed.append(plan.marketId);
+            co_return answer;
+          })));
+    }
+    features::agent::testing::ChatSession session(std::move(overrides));
+    QWidget host;
+    core::state::attachScope(host, session.container);
+    const bool installed =
+        core::async::blockingWait(installSkillDependency(&host, session.container, "a", missingMarketServer()));
+    EXPECT_EQ(installed, c.installed) << c.name;
+    EXPECT_EQ(reviewed.size(), c.wired ? 1 : 0) << c.name;
+    EXPECT_EQ(gateway.calls.contains("installDependency"), c.installed) << c.name;
+  }
 }
 
 TEST(SkillPicker, SeedsOnceAndSavesTheSelectionInOrder) {
