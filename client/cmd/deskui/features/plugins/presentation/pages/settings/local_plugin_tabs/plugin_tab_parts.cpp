@@ -293,7 +293,7 @@ PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int curre
   row->addLayout(status_);
   row->addStretch(1);
   if (!intervals.empty()) {
-    intervalLabel_ = pluginText(QString(), core::theme::TextRole::bodySmall, this);
+    intervalLabel_ = pluginText(QString(), look.intervalRole, this);
     row->addWidget(intervalLabel_);
     interval_ = new QComboBox(this);
     interval_->setObjectName(QStringLiteral("plugin_instance_refresh_interval"));

@@ -113,10 +113,12 @@ class PluginErrorCard final : public QFrame {
 [[nodiscard]] PluginErrorCard* pluginErrorCard(const QString& title, const QString& text, QWidget* parent,
                                                std::function<void()> onClose = {}, const QString& closeTip = {});
 
-// How an instance header sits: its margins and the room between its parts (-1: the style's).
+// How an instance header sits: its margins, the room between its parts (-1: the style's) and the
+// text role of the interval's label.
 struct PluginInstanceHeaderLook final {
   QMargins margins{16, 8, 16, 8};
   int spacing = 8;
+  core::theme::TextRole intervalRole = core::theme::TextRole::bodySmall;
 };
 
 // The header of an instance tab: a dashboard glyph and title, an optional status slot, the

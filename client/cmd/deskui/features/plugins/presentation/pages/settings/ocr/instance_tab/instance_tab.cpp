@@ -2,15 +2,15 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <array>
+#include <vector>
 
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/theme_context.h"
+#include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_cards.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -23,7 +23,7 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-constexpr std::array<int, 4> kInstanceIntervals{1000, 2000, 5000, 10000};
+constexpr std::array<int, 4> kInstanceIntervals{1, 2, 5, 10};  // seconds
 
 enum class StreamBadge { error, live, connecting };
 
@@ -42,36 +42,12 @@ InstanceTab::InstanceTab(const InstalledPlugin& /*plugin*/, QWidget* parent) : C
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  auto* header = new QWidget(this);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 12, 16, 10);
-  row->setSpacing(10);
-  row->addWidget(pmIcon(
-      QStringLiteral("dashboard"), 20, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
-      header));
-  title_ = pmLabel(QString(), core::theme::TextRole::titleMedium, header);
-  title_->setTextFormat(Qt::PlainText);
-  row->addWidget(title_);
-  badgeSlot_ = new QWidget(header);
-  auto* slot = new QHBoxLayout(badgeSlot_);
-  slot->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(badgeSlot_);
-  row->addStretch(1);
-  intervalLabel_ = pmLabel(QString(), core::theme::TextRole::bodyMedium, header);
-  intervalLabel_->setTextFormat(Qt::PlainText);
-  row->addWidget(intervalLabel_);
-  interval_ = new QComboBox(header);
-  interval_->setObjectName(QStringLiteral("ocr_instance_refresh_interval"));
-  for (const int ms : kInstanceIntervals) {
-    interval_->addItem(QString::number(ms / 1000), ms);
-  }
-  interval_->setCurrentIndex(1);
-  intervalLabel_->setBuddy(interval_);
-  row->addWidget(interval_);
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), header);
-  refresh_->setObjectName(QStringLiteral("ocr_instance_refresh_now"));
-  row->addWidget(refresh_);
-  outer->addWidget(header);
+  header_ = new PluginInstanceHeader(std::vector<int>(kInstanceIntervals.begin(), kInstanceIntervals.end()),
+                                     refreshIntervalMs_ / 1000, this,
+                                     {QMargins(16, 12, 16, 10), 10, core::theme::TextRole::bodyMedium});
+  header_->intervalBox()->setObjectName(QStringLiteral("ocr_instance_refresh_interval"));
+  header_->refreshButton()->setObjectName(QStringLiteral("ocr_instance_refresh_now"));
+  outer->addWidget(header_);
   outer->addWidget(pluginDivider(this));
 
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
@@ -82,13 +58,9 @@ InstanceTab::InstanceTab(const InstalledPlugin& /*plugin*/, QWidget* parent) : C
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
 
-  connect(interval_, &QComboBox::activated, this, [this](int index) {
-    const QVariant chosen = interval_->itemData(index);
-    if (chosen.isValid()) {
-      chooseInterval(chosen.toInt());
-    }
-  });
-  connect(refresh_, &QToolButton::clicked, this, &InstanceTab::refresh);
+  connect(header_, &PluginInstanceHeader::intervalChosen, this,
+          [this](int seconds) { chooseInterval(seconds * 1000); });
+  connect(header_, &PluginInstanceHeader::refreshRequested, this, &InstanceTab::refresh);
 }
 
 void InstanceTab::attachedToScope() {
@@ -103,9 +75,10 @@ void InstanceTab::attachedToScope() {
 
 void InstanceTab::chooseInterval(int intervalMs) {
   refreshIntervalMs_ = intervalMs;
-  const int index = interval_->findData(intervalMs);
-  if (index >= 0 && index != interval_->currentIndex()) {
-    interval_->setCurrentIndex(index);
+  auto* box = header_->intervalBox();
+  const int index = box->findData(intervalMs / 1000);
+  if (index >= 0 && index != box->currentIndex()) {
+    box->setCurrentIndex(index);
   }
   if (auto* container = scope()) {
     container->read(metricsStreamProvider.notifier()).updateInterval(intervalMs);
@@ -121,23 +94,21 @@ void InstanceTab::refresh() {
 
 QWidget* InstanceTab::connectionBadge() const { return badge_; }
 
+QComboBox* InstanceTab::intervalBox() const { return header_->intervalBox(); }
+
 QString InstanceTab::connectionLabel() const { return badge_ != nullptr ? badge_->text() : QString(); }
 
 void InstanceTab::updateView() {
   table_ = watch(core::i18n::effectiveI18nProvider);
   const auto& t = table_;
-  title_->setText(core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor"), QStringLiteral("实例监控")));
-  intervalLabel_->setText(
-      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_interval"), QStringLiteral("刷新间隔:")));
-  for (int i = 0; i < interval_->count(); ++i) {
-    interval_->setItemText(i, core::i18n::tr(t, QStringLiteral("plugin_manager.seconds"), QStringLiteral("{seconds}秒"),
-                                             {{QStringLiteral("seconds"), interval_->itemData(i).toInt() / 1000}}));
-  }
-  interval_->setAccessibleName(intervalLabel_->text());
-  const QString refreshTip =
-      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新"));
-  refresh_->setToolTip(refreshTip);
-  refresh_->setAccessibleName(refreshTip);
+  header_->setTexts(
+      core::i18n::tr(t, QStringLiteral("plugin_manager.instance_monitor"), QStringLiteral("实例监控")),
+      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_interval"), QStringLiteral("刷新间隔:")),
+      [&t](int seconds) {
+        return core::i18n::tr(t, QStringLiteral("plugin_manager.seconds"), QStringLiteral("{seconds}秒"),
+                              {{QStringLiteral("seconds"), seconds}});
+      },
+      core::i18n::tr(t, QStringLiteral("plugin_manager.refresh_now"), QStringLiteral("立即刷新")));
 
   const auto state = watch(metricsStreamProvider);
   QString label;
@@ -168,14 +139,14 @@ void InstanceTab::updateView() {
       break;
   }
   if (badge_ != nullptr) {
-    badgeSlot_->layout()->removeWidget(badge_);
+    header_->statusSlot()->removeWidget(badge_);
     badge_->deleteLater();
   }
-  badge_ = new PluginTintChip(label, icon, color, badgeSlot_, true);
+  badge_ = new PluginTintChip(label, icon, color, header_, true);
   badge_->setObjectName(QStringLiteral("ocr_instance_stream_badge"));
   badge_->setToolTip(tooltip.toHtmlEscaped());
   badge_->setAccessibleDescription(tooltip);
-  badgeSlot_->layout()->addWidget(badge_);
+  header_->statusSlot()->addWidget(badge_);
 }
 
 }  // namespace features::plugin_manager

@@ -1,19 +1,18 @@
 #pragma once
 
-// The Instance tab of the image OCR page: whether the metrics stream is live, its refresh
-// interval, a refresh of everything, and the engine, queue and performance cards. The stream
-// starts after the tab's first frame and keeps running after the tab is left.
+// The Instance tab of the image OCR page: the instance header (whether the metrics stream is
+// live, its refresh interval, a refresh of everything), and the engine, queue and performance
+// cards. The stream starts after the tab's first frame and keeps running after the tab is left.
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "features/plugins/domain/plugin_models.h"
 
 class QComboBox;
-class QLabel;
-class QToolButton;
 
 namespace features::plugin_manager {
 
+class PluginInstanceHeader;
 class PluginTintChip;
 
 class InstanceTab final : public core::state::ConsumerWidget {
@@ -23,7 +22,7 @@ class InstanceTab final : public core::state::ConsumerWidget {
   explicit InstanceTab(const InstalledPlugin& plugin, QWidget* parent = nullptr);
 
   [[nodiscard]] int refreshIntervalMs() const { return refreshIntervalMs_; }
-  [[nodiscard]] QComboBox* intervalBox() const { return interval_; }
+  [[nodiscard]] QComboBox* intervalBox() const;
   [[nodiscard]] QWidget* connectionBadge() const;
   [[nodiscard]] QString connectionLabel() const;
   void chooseInterval(int intervalMs);
@@ -36,12 +35,8 @@ class InstanceTab final : public core::state::ConsumerWidget {
  private:
   int refreshIntervalMs_ = 2000;
   std::optional<core::i18n::I18nService> table_;
-  QLabel* title_ = nullptr;
-  QWidget* badgeSlot_ = nullptr;
+  PluginInstanceHeader* header_ = nullptr;
   PluginTintChip* badge_ = nullptr;
-  QLabel* intervalLabel_ = nullptr;
-  QComboBox* interval_ = nullptr;
-  QToolButton* refresh_ = nullptr;
 };
 
 }  // namespace features::plugin_manager
