@@ -36,7 +36,7 @@ class DhtLine final : public QWidget {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, error ? 0 : 1, 0, error ? 0 : 1);
     layout->setSpacing(8);
-    value_ = plainLabel(this);
+    value_ = core::widgets::plainLabel({}, this);
     value_->setWordWrap(true);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     core::theme::setTextRole(value_, core::theme::TextRole::bodySmall);
@@ -198,9 +198,10 @@ const DhtCapabilitySpec kDhtCapabilities[] = {
 class DhtSpaceTile final : public QFrame {
  public:
   explicit DhtSpaceTile(QWidget* parent) : QFrame(parent) {
-    styleLanCard(
-        this, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.3); },
-        [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+    core::widgets::styleBox(
+        this, QStringLiteral("lan_card"),
+        [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.3); },
+        [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 6, 10, 8);
     column->setSpacing(4);
@@ -299,10 +300,10 @@ class DhtSpaceTile final : public QFrame {
 
  private:
   QToolButton* header_;
-  LanIcon* health_;
+  core::widgets::ThemedIcon* health_;
   core::widgets::ElidedText* title_;
   core::widgets::ElidedText* summary_;
-  LanIcon* chevron_;
+  core::widgets::ThemedIcon* chevron_;
   QWidget* details_;
   QList<LanBadge*> badges_;
   QList<DhtLine*> lines_;

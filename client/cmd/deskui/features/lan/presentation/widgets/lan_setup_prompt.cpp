@@ -77,9 +77,10 @@ LanSetupPrompt::LanSetupPrompt(bool hasPassword, bool lanEnabled, bool capabilit
   step_ = state->action;
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("lan_setup_prompt_card"));
-  styleLanCard(
-      card, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).secondaryContainer), 0.45); },
-      [](const QWidget* w) { return lanAlpha(promptSecondary(w), 0.25); }, 12);
+  core::widgets::styleBox(
+      card, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).secondaryContainer), 0.45); },
+      [](const QWidget* w) { return lanAlpha(promptSecondary(w), 0.25); }, 1, 12);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(card);
@@ -120,7 +121,7 @@ LanSetupPrompt::LanSetupPrompt(bool hasPassword, bool lanEnabled, bool capabilit
       icon = QStringLiteral("toggle_on");
       break;
   }
-  auto* button = lanPushButton(card, QString(), label, icon, "filled");
+  auto* button = core::widgets::themedPushButton(card, QString(), label, icon, "filled");
   core::debug::applyDebugKey(button, core::debug::MCPDebugKeys::textAnalysisAssetSyncGuideAction(lanSetupPromptSlug(state->action)));
   const auto chosen = state->action;
   connect(button, &QPushButton::clicked, this, [onAction, chosen] {

@@ -130,13 +130,6 @@ QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
                                         {{"text", text}, {"id", diagnosticId}});
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  return label;
-}
-
 QString plainTip(const QString& text) {
   if (text.isEmpty()) return {};
   QString escaped = text.toHtmlEscaped();
@@ -144,68 +137,10 @@ QString plainTip(const QString& text) {
   return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
 }
 
-LanIcon::LanIcon(QWidget* parent, const QString& name, int size, LanColorOf color)
-    : QLabel(parent), name_(name), size_(size), color_(std::move(color)) {
-  setTextFormat(Qt::PlainText);
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  core::theme::onThemeChange(this, [this] { refresh(); });
-}
-
-void LanIcon::setIcon(const QString& name, LanColorOf color) {
-  name_ = name;
-  if (color) color_ = std::move(color);
-  refresh();
-}
-
-void LanIcon::refresh() {
-  setPixmap(core::theme::MaterialIcons::pixmap(name_, size_, color_(this), devicePixelRatioF()));
-}
-
-LanIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {
-  return new LanIcon(parent, name, size, std::move(color));
-}
-
-void setLanButtonIcon(QToolButton* button, const QString& icon, int iconSize, LanColorOf color) {
-  button->setIconSize(QSize(iconSize, iconSize));
-  core::theme::onThemeChange(button, [button, icon, iconSize, color] {
-    button->setIcon(core::theme::MaterialIcons::icon(icon, color(button), iconSize));
-  });
-}
-
-QToolButton* lanIconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
-                           LanColorOf color) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(objectName);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::StrongFocus);
-  core::theme::setVariant(button, "variant", "icon");
-  setLanButtonIcon(button, icon, iconSize, std::move(color));
-  return button;
-}
-
-QPushButton* lanPushButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
-                           const char* variant, LanColorOf iconColor) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(objectName);
-  button->setProperty("variant", QString::fromLatin1(variant));
-  button->setAutoDefault(false);
-  button->setCursor(Qt::PointingHandCursor);
-  if (!icon.isEmpty()) {
-    const bool filled = qstrcmp(variant, "filled") == 0;
-    core::theme::onThemeChange(button, [button, icon, iconColor, filled] {
-      const auto& s = ThemeContextX::scheme(button);
-      const QColor c = iconColor ? iconColor(button) : toQColor(filled ? s.onPrimary : s.primary);
-      button->setIcon(core::theme::MaterialIcons::icon(icon, c, 18));
-    });
-  }
-  return button;
-}
-
-void setLanButtonTip(QToolButton* button, const QString& tip) {
-  button->setToolTip(core::widgets::plainToolTip(tip));
-  button->setAccessibleName(tip);
+core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {
+  auto* icon = new core::widgets::ThemedIcon(parent, name, size, std::move(color));
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return icon;
 }
 
 QColor lanAlpha(QColor color, double alpha) {
@@ -292,16 +227,6 @@ void LanBadge::restyle() {
   label_->update();
 }
 
-void styleLanCard(QWidget* card, LanColorOf fill, LanColorOf border, int radius, double borderWidth) {
-  if (card->objectName().isEmpty()) card->setObjectName(QStringLiteral("lan_card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  core::theme::onThemeChange(card, [card, fill, border, radius, borderWidth] {
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
-                            .arg(card->objectName(), fill(card).name(QColor::HexArgb), QString::number(borderWidth),
-                                 border(card).name(QColor::HexArgb), QString::number(radius)));
-  });
-}
-
 LanSwitch::LanSwitch(QWidget* parent, bool compact) : QAbstractButton(parent), compact_(compact) {
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -351,9 +276,10 @@ void LanSwitch::paintEvent(QPaintEvent*) {
 
 LanPageBar::LanPageBar(QWidget* parent)
     : QWidget(parent),
-      leading_(lanIconButton(this, QStringLiteral("lan_page_back"), QStringLiteral("arrow_back"), 22,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); })),
-      title_(plainLabel(this)),
+      leading_(core::widgets::themedIconButton(
+          this, QStringLiteral("lan_page_back"), QStringLiteral("arrow_back"), 22,
+          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); })),
+      title_(core::widgets::plainLabel({}, this)),
       row_(new QHBoxLayout(this)),
       actions_(new QHBoxLayout) {
   row_->setContentsMargins(16, 12, 12, 8);
@@ -386,8 +312,9 @@ void LanPageBar::setLeading(const QString& icon, const QString& tip, std::functi
     leading_->hide();
     return;
   }
-  setLanButtonIcon(leading_, icon, 22, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); });
-  setLanButtonTip(leading_, tip);
+  core::widgets::setThemedIcon(
+      leading_, icon, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); }, 22);
+  core::widgets::setTipAndName(leading_, tip);
   leading_->show();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// What every LAN screen draws alike: text lookups, themed icons and icon buttons, plain labels
-// for text that comes from the node agent or a peer, badges, cards and the page bar.
+// What every LAN screen draws alike: text lookups, failure texts, badges, the switch and the page
+// bar. Icons, icon buttons, cards and plain labels are core/widgets' (themed_parts.h, plain_text.h).
 
 #include "core/i18n/i18n_service.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 
 #include <QColor>
 #include <QAbstractButton>
@@ -38,35 +40,11 @@ using LanColorOf = std::function<QColor(const QWidget*)>;
 // public text, else one sentence for the kind of failure with its diagnostic id.
 [[nodiscard]] QString lanErrorText(const QWidget* context, const std::exception_ptr& error);
 
-// A label for text of the node agent, a peer or a file: never read as markup.
-QLabel* plainLabel(QWidget* parent, const QString& text = {});
 // A tooltip that shows the text as it is, markup included.
 [[nodiscard]] QString plainTip(const QString& text);
 
-// A themed icon whose name and colour can change in place.
-class LanIcon final : public QLabel {
- public:
-  LanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
-  // An empty color keeps the one it has.
-  void setIcon(const QString& name, LanColorOf color = {});
-  // Paints again after the state its colour reads has changed.
-  void refresh();
-  [[nodiscard]] const QString& iconName() const { return name_; }
-
- private:
-  QString name_;
-  int size_;
-  LanColorOf color_;
-};
-
-LanIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
-QToolButton* lanIconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize, LanColorOf color);
-// The tooltip and the accessible name.
-void setLanButtonTip(QToolButton* button, const QString& tip);
-void setLanButtonIcon(QToolButton* button, const QString& icon, int iconSize, LanColorOf color);
-// A push button with an icon in front that follows the theme; variant: filled, tonal, outlined, text.
-QPushButton* lanPushButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
-                           const char* variant, LanColorOf iconColor = {});
+// A themed icon (core::widgets::ThemedIcon) that lets the mouse through to what lies under it.
+core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
 
 [[nodiscard]] QColor lanAlpha(QColor color, double alpha);
 // A 2-unit indeterminate bar.
@@ -96,9 +74,6 @@ class LanBadge final : public QFrame {
   QString iconName_;
   void restyle();
 };
-
-// A bordered card with the theme's radius; fill and border picked on each theme change.
-void styleLanCard(QWidget* card, LanColorOf fill, LanColorOf border, int radius = 12, double borderWidth = 1);
 
 // A switch with a track and a thumb in the theme's colours; compact halves its tap target.
 class LanSwitch final : public QAbstractButton {

@@ -82,14 +82,15 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
       advancedToggle_(new QToolButton(card_)),
       advancedChevron_(nullptr),
       advancedBody_(new QWidget(card_)),
-      peerIdLine_(plainLabel(advancedBody_)),
+      peerIdLine_(core::widgets::plainLabel({}, advancedBody_)),
       dht_(new DHTOperationalStatusPanel(advancedBody_)),
       relays_(new P2PRelayEndpointsPanel(card_)) {
   setObjectName(QStringLiteral("p2p_status_panel"));
   card_->setObjectName(QStringLiteral("p2p_status_card"));
-  styleLanCard(
-      card_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).outlineVariant), 0.5); }, 12);
+  core::widgets::styleBox(
+      card_, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).outlineVariant), 0.5); }, 1, 12);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(card_);
@@ -163,9 +164,10 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   policy->setSpacing(4);
   policyBox_ = new QFrame(card_);
   policyBox_->setObjectName(QStringLiteral("p2p_space_policy_box"));
-  styleLanCard(
-      policyBox_, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.18); },
-      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  core::widgets::styleBox(
+      policyBox_, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.18); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* flow = new core::widgets::WrapLayout(policyBox_, 12, 6);
   flow->setContentsMargins(10, 6, 10, 6);
   auto* space = new QWidget(policyBox_);

@@ -73,8 +73,9 @@ class RelayEndpointTile final : public QWidget {
     connect(toggle_, &LanSwitch::toggled, this, [this, self](bool value) {
       if (self) self->setEnabled(endpoint_, value);
     });
-    remove_ = lanIconButton(this, QString(), QStringLiteral("delete_outline"), 18,
-                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+    remove_ = core::widgets::themedIconButton(
+        this, QString(), QStringLiteral("delete_outline"), 18,
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
     connect(remove_, &QToolButton::clicked, this, [this, self] {
       if (self) self->deleteEndpoint(endpoint_);
     });
@@ -95,7 +96,7 @@ class RelayEndpointTile final : public QWidget {
     address_->setMaxLines(compact ? 6 : 4);
     toggle_->setAccessibleName(endpoint.multiaddr);
     toggle_->setShown(endpoint.enabled);
-    setLanButtonTip(remove_, lanTr(this, "lan.relay_delete", "删除 Relay"));
+    core::widgets::setTipAndName(remove_, lanTr(this, "lan.relay_delete", "删除 Relay"));
     arrange(compact);
   }
 
@@ -144,9 +145,10 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
   setObjectName(QStringLiteral("p2p_relay_panel"));
   auto* frame = new QFrame(this);
   frame->setObjectName(QStringLiteral("p2p_relay_box"));
-  styleLanCard(
-      frame, [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.28); },
-      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  core::widgets::styleBox(
+      frame, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.28); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
@@ -160,7 +162,8 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
   title->setObjectName(QStringLiteral("p2p_relay_panel_title"));
   core::theme::setTextRole(title, core::theme::TextRole::labelLarge);
   header->addWidget(title, 1);
-  auto* add = lanIconButton(frame, QStringLiteral("p2p_relay_add_button"), QStringLiteral("add"), 20, relayPrimary);
+  auto* add = core::widgets::themedIconButton(frame, QStringLiteral("p2p_relay_add_button"), QStringLiteral("add"), 20,
+                                              relayPrimary);
   header->addWidget(add);
   column->addLayout(header);
   list_->setSpacing(4);
@@ -192,7 +195,7 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
   connect(add, &QToolButton::clicked, this, [this] { showAddRelayDialog(); });
   core::i18n::followTexts(this, [this, title, add, empty, failed](const auto&) {
     title->setText(lanTr(this, "lan.relay_nodes", "Relay 节点"));
-    setLanButtonTip(add, lanTr(this, "lan.relay_add", "添加 Relay"));
+    core::widgets::setTipAndName(add, lanTr(this, "lan.relay_add", "添加 Relay"));
     empty->setText(lanTr(this, "lan.relay_empty", "尚未配置 Relay 节点"));
     failed->setText(lanTr(this, "lan.relay_load_failed", "Relay 节点读取失败"));
   });

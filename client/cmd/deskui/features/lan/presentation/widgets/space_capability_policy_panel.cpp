@@ -69,9 +69,10 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
   setObjectName(QStringLiteral("lan_space_capability_panel"));
   auto* frame = new QFrame(this);
   frame->setObjectName(QStringLiteral("lan_space_capability_card"));
-  styleLanCard(
-      frame, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).outlineVariant), 0.5); }, 12);
+  core::widgets::styleBox(
+      frame, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).outlineVariant), 0.5); }, 1, 12);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
@@ -112,8 +113,8 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
     const auto index = items_.size();
     // The colours read the switch's state when the theme or the state changes.
     const auto isOn = [this, index] { return index < items_.size() && items_[index].on; };
-    styleLanCard(
-        box,
+    core::widgets::styleBox(
+        box, QStringLiteral("lan_card"),
         [isOn](const QWidget* w) {
           const auto& s = ThemeContextX::scheme(w);
           return isOn() ? lanAlpha(toQColor(s.primaryContainer), 0.35) : lanAlpha(toQColor(s.surfaceContainerHighest), 0.45);
@@ -122,7 +123,7 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
           const auto& s = ThemeContextX::scheme(w);
           return isOn() ? lanAlpha(toQColor(s.primary), 0.45) : lanAlpha(toQColor(s.outlineVariant), 0.5);
         },
-        10);
+        1, 10);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 4, 6, 4);
     row->setSpacing(6);

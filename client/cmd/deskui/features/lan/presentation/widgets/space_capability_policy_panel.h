@@ -13,11 +13,11 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class ElidedText;
+class ThemedIcon;
 }
 
 namespace features::lan_sharing {
 
-class LanIcon;
 class LanSwitch;
 
 // Columns: 6 from 960, 2 from 560, else 1; unbounded widths count as 640.
@@ -37,7 +37,7 @@ class SpaceCapabilityPolicyPanel final : public core::state::ConsumerWidget {
  private:
   struct Item {
     QWidget* box;
-    LanIcon* icon;
+    core::widgets::ThemedIcon* icon;
     core::widgets::ElidedText* text;
     LanSwitch* toggle;
     bool on = false;

@@ -53,7 +53,7 @@ class AclMessage final : public QWidget {
     column->addStretch(1);
     column->addWidget(lanIcon(this, icon, 64, std::move(iconColor)), 0, Qt::AlignHCenter);
     for (int i = 0; i < 2; ++i) {
-      auto* text = plainLabel(this);
+      auto* text = core::widgets::plainLabel({}, this);
       text->setAlignment(Qt::AlignCenter);
       text->setWordWrap(true);
       core::theme::setTextRole(text, i == 0 ? core::theme::TextRole::titleMedium : core::theme::TextRole::bodyMedium);
@@ -92,9 +92,10 @@ PeerAccessControlListPage::PeerAccessControlListPage(QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* add = lanIconButton(bar_, QStringLiteral("access-control-add"), QStringLiteral("add"), 22, aclOnSurfaceVariant);
-  auto* refresh = lanIconButton(bar_, QStringLiteral("access-control-refresh"), QStringLiteral("refresh"), 22,
-                                aclOnSurfaceVariant);
+  auto* add = core::widgets::themedIconButton(bar_, QStringLiteral("access-control-add"), QStringLiteral("add"), 22,
+                                              aclOnSurfaceVariant);
+  auto* refresh = core::widgets::themedIconButton(bar_, QStringLiteral("access-control-refresh"),
+                                                  QStringLiteral("refresh"), 22, aclOnSurfaceVariant);
   bar_->addAction(add);
   bar_->addAction(refresh);
   connect(add, &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
@@ -103,8 +104,8 @@ PeerAccessControlListPage::PeerAccessControlListPage(QWidget* parent)
   });
   core::i18n::followTexts(bar_, [this, add, refresh](const auto&) {
     bar_->setTitle(lanTr(this, "lan.access_control_title", "黑白名单管理"));
-    setLanButtonTip(add, lanTr(this, "lan.add_access_control", "添加访问规则"));
-    setLanButtonTip(refresh, lanTr(this, "lan.refresh", "刷新"));
+    core::widgets::setTipAndName(add, lanTr(this, "lan.add_access_control", "添加访问规则"));
+    core::widgets::setTipAndName(refresh, lanTr(this, "lan.refresh", "刷新"));
   });
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -171,13 +172,13 @@ class AccessRuleCard final : public QFrame {
       return toQColor(deny ? s.error : s.success);
     };
     setObjectName(QStringLiteral("lan_access_rule"));
-    styleLanCard(
-        this,
+    core::widgets::styleBox(
+        this, QStringLiteral("lan_card"),
         [deny](const QWidget* w) {
           const auto& s = ThemeContextX::statusVisual(w);
           return toQColor(deny ? s.errorBackground : s.successBackground);
         },
-        [accent](const QWidget* w) { return lanAlpha(accent(w), 0.3); }, 12);
+        [accent](const QWidget* w) { return lanAlpha(accent(w), 0.3); }, 1, 12);
     row_ = new QHBoxLayout(this);
     avatar_ = new QLabel(deny ? QStringLiteral("⛔") : QStringLiteral("✓"), this);  // visible-text-ok: mode symbol
     avatar_->setAlignment(Qt::AlignCenter);
@@ -197,7 +198,7 @@ class AccessRuleCard final : public QFrame {
     primary_->setTextRole(core::theme::TextRole::titleSmall);
     text->addWidget(primary_);
     const auto mono = [this] {
-      auto* l = plainLabel(this);
+      auto* l = core::widgets::plainLabel({}, this);
       QFont f = l->font();
       f.setFamily(QStringLiteral("monospace"));
       f.setStyleHint(QFont::Monospace);
@@ -212,7 +213,7 @@ class AccessRuleCard final : public QFrame {
     note_ = new core::widgets::ElidedText(QString(), this);
     note_->setTextRole(core::theme::TextRole::bodySmall);
     text->addWidget(note_);
-    updated_ = plainLabel(this);
+    updated_ = core::widgets::plainLabel({}, this);
     core::theme::setTextRole(updated_, core::theme::TextRole::bodySmall);
     core::theme::onThemeChange(updated_, [this] {
       updated_->setStyleSheet(QStringLiteral("color: %1;").arg(
@@ -220,7 +221,7 @@ class AccessRuleCard final : public QFrame {
     });
     text->addWidget(updated_);
     row_->addLayout(text, 1);
-    menu_ = lanIconButton(this, QString(), QStringLiteral("more_vert"), 20, aclOnSurfaceVariant);
+    menu_ = core::widgets::themedIconButton(this, QString(), QStringLiteral("more_vert"), 20, aclOnSurfaceVariant);
     QPointer<PeerAccessControlListPage> self(page);
     connect(menu_, &QToolButton::clicked, menu_, [this, self] {
       if (!self) return;
@@ -244,7 +245,7 @@ class AccessRuleCard final : public QFrame {
     record_ = record;
     setObjectName(QStringLiteral("lan_access_rule_") + (record.recordId.isEmpty() ? record.nodeId : record.recordId));
     menu_->setObjectName(QStringLiteral("lan_access_rule_menu_") + record.recordId);
-    setLanButtonTip(menu_, lanTr(this, "lan.more_actions", "更多操作"));
+    core::widgets::setTipAndName(menu_, lanTr(this, "lan.more_actions", "更多操作"));
     const bool restyle = compact != compact_ || avatar_->width() == 0 || avatar_->minimumWidth() == 0;
     compact_ = compact;
     row_->setContentsMargins(compact ? 10 : 14, 10, 6, 10);
@@ -345,11 +346,13 @@ void PeerAccessControlListPage::buildBody() {
   content_->setObjectName(QStringLiteral("lan_access_control_body"));
   column_ = new QVBoxLayout(content_);
   column_->setSpacing(0);
-  auto* add = lanPushButton(content_, QStringLiteral("access-control-empty-add"), QString(), QStringLiteral("add"), "filled");
+  auto* add = core::widgets::themedPushButton(content_, QStringLiteral("access-control-empty-add"), QString(),
+                                              QStringLiteral("add"), "filled");
   connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
   empty_ = new AclMessage(content_, QStringLiteral("shield"),
                           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); }, add);
-  auto* retry = lanPushButton(content_, QStringLiteral("access-control-retry"), QString(), QStringLiteral("refresh"), "filled");
+  auto* retry = core::widgets::themedPushButton(content_, QStringLiteral("access-control-retry"), QString(),
+                                                QStringLiteral("refresh"), "filled");
   connect(retry, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->invalidate(peerAccessControlListProvider);
   });

@@ -115,7 +115,7 @@ class AuditDetailRow final : public QWidget {
     name_ = core::widgets::plainLabel(label, this);
     core::theme::setTextRole(name_, core::theme::TextRole::bodySmall);
     name_->setWordWrap(true);
-    text_ = plainLabel(this, value.isEmpty() ? QStringLiteral("—") : auditBreakable(value));
+    text_ = core::widgets::plainLabel(value.isEmpty() ? QStringLiteral("—") : auditBreakable(value), this);
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     core::theme::setTextRole(text_, core::theme::TextRole::bodySmall);
@@ -126,8 +126,9 @@ class AuditDetailRow final : public QWidget {
       core::theme::onThemeChange(text_, [this, color] { text_->setStyleSheet(QStringLiteral("color: %1;").arg(color(text_).name())); });
     }
     if (copyable) {
-      copy_ = lanIconButton(this, QStringLiteral("lan_audit_copy"), QStringLiteral("content_copy"), 18, auditVariant);
-      setLanButtonTip(copy_, lanTr(this, "lan.compute_audit.copy", "复制"));
+      copy_ = core::widgets::themedIconButton(this, QStringLiteral("lan_audit_copy"), QStringLiteral("content_copy"),
+                                              18, auditVariant);
+      core::widgets::setTipAndName(copy_, lanTr(this, "lan.compute_audit.copy", "复制"));
       copy_->setEnabled(!value.isEmpty());
       connect(copy_, &QToolButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(value_); });
     }
@@ -178,9 +179,10 @@ class AuditDetailRow final : public QWidget {
 QWidget* detailSection(QWidget* parent, const QString& title, const QList<QWidget*>& rows) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("lan_audit_section"));
-  styleLanCard(
-      card, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+  core::widgets::styleBox(
+      card, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(4);
@@ -305,7 +307,7 @@ class AuditRecordTile final : public QFrame {
   QLabel* avatar_;
   core::widgets::ElidedText* title_;
   core::widgets::ElidedText* sub_;
-  LanIcon* shield_;
+  core::widgets::ThemedIcon* shield_;
 };
 
 namespace {
@@ -399,8 +401,9 @@ LanComputeAuditDetail::LanComputeAuditDetail(LanComputeReceiptAuditRecord record
   }
   column->addWidget(detailSection(this, lanTr(this, "lan.compute_audit.integrity_section", "完整性证明"), integrity));
   column->addSpacing(8);
-  auto* copy = lanPushButton(this, QStringLiteral("lan_compute_audit_copy_diagnostics"),
-                             lanTr(this, "lan.compute_audit.copy_diagnostics", "复制诊断摘要"), QStringLiteral("copy_all"), "tonal");
+  auto* copy = core::widgets::themedPushButton(this, QStringLiteral("lan_compute_audit_copy_diagnostics"),
+                                               lanTr(this, "lan.compute_audit.copy_diagnostics", "复制诊断摘要"),
+                                               QStringLiteral("copy_all"), "tonal");
   connect(copy, &QPushButton::clicked, this, [this] { copyDiagnosticSummary(); });
   column->addWidget(copy, 0, Qt::AlignLeft);
   column->addStretch(1);
@@ -419,7 +422,8 @@ bool LanComputeAuditDetail::copyDiagnosticSummary() {
 LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
     : ConsumerWidget(parent),
       bar_(new LanPageBar(this)),
-      refresh_(lanIconButton(bar_, QStringLiteral("lan_compute_audit_refresh"), QStringLiteral("refresh"), 22, auditVariant)),
+      refresh_(core::widgets::themedIconButton(bar_, QStringLiteral("lan_compute_audit_refresh"),
+                                               QStringLiteral("refresh"), 22, auditVariant)),
       filters_(new QWidget(this)),
       filtersLayout_(new QBoxLayout(QBoxLayout::LeftToRight, filters_)),
       search_(new QLineEdit(filters_)),
@@ -460,7 +464,8 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
   auto* errorText = new QLabel(error_);
   errorText->setAlignment(Qt::AlignCenter);
   errorColumn->addWidget(errorText);
-  auto* retry = lanPushButton(error_, QStringLiteral("lan_compute_audit_retry"), QString(), QString(), "filled");
+  auto* retry = core::widgets::themedPushButton(error_, QStringLiteral("lan_compute_audit_retry"), QString(), QString(),
+                                                "filled");
   connect(retry, &QPushButton::clicked, this, [this] { refresh(); });
   errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
   errorColumn->addStretch(1);
@@ -482,7 +487,7 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
   buildDetailPane();
   core::i18n::followTexts(this, [this, errorText, retry](const auto&) {
     bar_->setTitle(lanTr(this, "lan.compute_audit.title", "LAN 算力执行记录"));
-    setLanButtonTip(refresh_, lanTr(this, "lan.refresh", "刷新"));
+    core::widgets::setTipAndName(refresh_, lanTr(this, "lan.refresh", "刷新"));
     status_->setAccessibleName(lanTr(this, "lan.compute_audit.loading", "正在加载 LAN 算力执行记录"));
     errorText->setText(lanTr(this, "lan.compute_audit.load_failed", "执行记录加载失败"));
     error_->setAccessibleName(errorText->text());
@@ -593,14 +598,14 @@ void LanComputeAuditPage::buildList() {
   footerBusy_->setTextVisible(false);
   footerBusy_->setFixedSize(80, 4);
   footerColumn_->addWidget(footerBusy_, 0, Qt::AlignCenter);
-  footerError_ = plainLabel(footer_);
+  footerError_ = core::widgets::plainLabel({}, footer_);
   footerError_->setObjectName(QStringLiteral("lan_compute_audit_load_more_error"));
   footerError_->setWordWrap(true);
   footerError_->setAlignment(Qt::AlignCenter);
   core::theme::setVariant(footerError_, "tone", "error");
   footerColumn_->addWidget(footerError_);
-  footerMore_ = lanPushButton(footer_, QStringLiteral("lan_compute_audit_load_more"), QString(), QStringLiteral("expand_more"),
-                              "outlined");
+  footerMore_ = core::widgets::themedPushButton(footer_, QStringLiteral("lan_compute_audit_load_more"), QString(),
+                                                QStringLiteral("expand_more"), "outlined");
   connect(footerMore_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(lanComputeAuditProvider.notifier()).loadMore();
   });
@@ -635,9 +640,10 @@ void LanComputeAuditPage::buildDetailPane() {
   holderColumn->setContentsMargins(0, 12, 24, 24);
   auto* pane = new QFrame(holder);
   pane->setObjectName(QStringLiteral("lan_compute_audit_detail_pane"));
-  styleLanCard(
-      pane, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
-      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+  core::widgets::styleBox(
+      pane, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   paneColumn_ = new QVBoxLayout(pane);
   paneColumn_->setContentsMargins(0, 0, 0, 0);
   holderColumn->addWidget(pane);

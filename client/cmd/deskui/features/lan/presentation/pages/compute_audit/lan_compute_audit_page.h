@@ -22,10 +22,13 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
+namespace core::widgets {
+class ThemedIcon;
+}
+
 namespace features::lan_sharing {
 
 class LanPageBar;
-class LanIcon;
 class AuditRecordTile;
 
 // The detail view of one record.
@@ -74,7 +77,7 @@ class LanComputeAuditPage final : public core::state::ConsumerWidget {
   QScrollArea* detail_;
   QVBoxLayout* listColumn_ = nullptr;
   QWidget* empty_ = nullptr;
-  LanIcon* emptyIcon_ = nullptr;
+  core::widgets::ThemedIcon* emptyIcon_ = nullptr;
   QLabel* emptyText_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<AuditRecordTile>> tiles_;
   QWidget* footer_ = nullptr;

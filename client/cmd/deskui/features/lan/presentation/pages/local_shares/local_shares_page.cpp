@@ -101,15 +101,16 @@ LocalSharesPage::LocalSharesPage(QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* refresh = lanIconButton(bar_, QStringLiteral("lan_local_shares_refresh"), QStringLiteral("refresh"), 22,
-                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
+  auto* refresh = core::widgets::themedIconButton(
+      bar_, QStringLiteral("lan_local_shares_refresh"), QStringLiteral("refresh"), 22,
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
   bar_->addAction(refresh);
   connect(refresh, &QToolButton::clicked, this, [this] {
     if (auto* s = scope()) refreshSharePaths(&s->read(lan::localSharePathsProvider.notifier()));
   });
   core::i18n::followTexts(bar_, [this, refresh](const auto&) {
     bar_->setTitle(lanTr(this, "lan.local_shares_title", "本机共享管理"));
-    setLanButtonTip(refresh, lanTr(this, "common.refresh", "刷新"));
+    core::widgets::setTipAndName(refresh, lanTr(this, "common.refresh", "刷新"));
   });
   body_->setFrameShape(QFrame::NoFrame);
   body_->setWidgetResizable(true);
@@ -166,9 +167,10 @@ void LocalSharesPage::resizeEvent(QResizeEvent* event) {
 class LocalShareTile final : public QFrame {
  public:
   explicit LocalShareTile(LocalSharesPage* page) : QFrame(page) {
-    styleLanCard(
-        this, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+    core::widgets::styleBox(
+        this, QStringLiteral("lan_card"),
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
     row_ = new QHBoxLayout(this);
     icon_ = lanIcon(this, QStringLiteral("folder_shared"), 30, [this](const QWidget* w) {
       return share_.isFile ? QColor::fromRgba(core::file::FileIconUtils::colorForFile(share_.suffix)) : sharesTertiary(w);
@@ -185,8 +187,9 @@ class LocalShareTile final : public QFrame {
     texts->addWidget(name_);
     texts->addWidget(path_);
     row_->addLayout(texts, 1);
-    remove_ = lanIconButton(this, QStringLiteral("lan_local_share_remove"), QStringLiteral("delete_outline"), 20,
-                            [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
+    remove_ = core::widgets::themedIconButton(
+        this, QStringLiteral("lan_local_share_remove"), QStringLiteral("delete_outline"), 20,
+        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
     QPointer<LocalSharesPage> self(page);
     connect(remove_, &QToolButton::clicked, this, [this, self] {
       if (self) self->confirmRemove(share_);
@@ -203,7 +206,7 @@ class LocalShareTile final : public QFrame {
     name_->setMaxLines(compact ? 2 : 1);
     name_->setText(share.name);
     path_->setText(share.path);
-    setLanButtonTip(remove_, lanTr(this, "lan.remove_share", "移除共享"));
+    core::widgets::setTipAndName(remove_, lanTr(this, "lan.remove_share", "移除共享"));
     if (inGrid) {
       setFixedHeight(88);
     } else {
@@ -215,7 +218,7 @@ class LocalShareTile final : public QFrame {
  private:
   lan::SharedPathInfo share_;
   QHBoxLayout* row_;
-  LanIcon* icon_;
+  core::widgets::ThemedIcon* icon_;
   core::widgets::ElidedText* name_;
   core::widgets::ElidedText* path_;
   QToolButton* remove_;
@@ -256,7 +259,7 @@ void LocalSharesPage::buildBody() {
   failedColumn->addWidget(lanIcon(failed_, QStringLiteral("error_outline"), 48,
                                   [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
                           0, Qt::AlignHCenter);
-  failedText_ = plainLabel(failed_);
+  failedText_ = core::widgets::plainLabel({}, failed_);
   failedText_->setObjectName(QStringLiteral("lan_local_shares_error"));
   failedText_->setAlignment(Qt::AlignCenter);
   failedText_->setWordWrap(true);

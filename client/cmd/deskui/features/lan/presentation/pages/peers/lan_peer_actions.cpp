@@ -46,7 +46,7 @@ QWidget* infoRow(QWidget* parent, const QString& label, const QString& value, bo
   name->setMaxLines(compact ? 4 : 2);
   name->setTextRole(core::theme::TextRole::bodySmall);
   name->setColorOf(peerSecondaryText);
-  auto* text = plainLabel(row, value);
+  auto* text = core::widgets::plainLabel(value, row);
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   core::theme::setTextRole(text, core::theme::TextRole::bodyMedium);
@@ -214,11 +214,12 @@ QCoro::Task<std::optional<QString>> LanPeerActions::askNickname(QWidget* context
   column->setSpacing(8);
   const QString original =
       peer.displayName.isEmpty() ? lanTr(context, "lan.unknown", "未知") : peer.displayName;
-  auto* originalLine = plainLabel(content, lanTr(context, "lan.original_name_label", "原始名称：{name}", {{"name", original}}));
+  auto* originalLine = core::widgets::plainLabel(
+      lanTr(context, "lan.original_name_label", "原始名称：{name}", {{"name", original}}), content);
   originalLine->setWordWrap(true);
   core::theme::setTextRole(originalLine, core::theme::TextRole::bodyMedium);
-  auto* idLine =
-      plainLabel(content, lanTr(context, "lan.nickname_id_line", "ID：{id}...", {{"id", nicknameDialogShortId(peer.peerId)}}));
+  auto* idLine = core::widgets::plainLabel(
+      lanTr(context, "lan.nickname_id_line", "ID：{id}...", {{"id", nicknameDialogShortId(peer.peerId)}}), content);
   core::theme::setTextRole(idLine, core::theme::TextRole::bodySmall);
   core::theme::setVariant(idLine, "tone", "muted");
   auto* field = new core::widgets::AppTextField(content);
@@ -326,8 +327,9 @@ void LanPeerActions::showPeerInfoDialog(QWidget* context, const LanPeerInfo& pee
     core::theme::setVariant(divider, "surface", "divider");
     column->addSpacing(8);
     column->addWidget(divider);
-    auto* heading = plainLabel(body, lanTr(context, "lan.shared_kbs_title", "共享知识库 ({count})",
-                                           {{"count", QString::number(peer.knowledgeBases.size())}}));
+    auto* heading = core::widgets::plainLabel(lanTr(context, "lan.shared_kbs_title", "共享知识库 ({count})",
+                                                    {{"count", QString::number(peer.knowledgeBases.size())}}),
+                                              body);
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
     column->addSpacing(8);
     column->addWidget(heading);

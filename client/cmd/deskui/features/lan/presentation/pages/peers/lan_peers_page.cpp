@@ -177,7 +177,7 @@ class CapabilityMetricCard final : public QFrame {
 
   LanPeerView view_;
   std::function<void()> onTap_;
-  LanIcon* icon_;
+  core::widgets::ThemedIcon* icon_;
   core::widgets::ElidedText* label_;
   core::widgets::ElidedText* value_;
   core::widgets::ElidedText* detail_;
@@ -196,9 +196,10 @@ class PeerSearchResultCard final : public QPushButton {
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(64);
-    styleLanCard(
-        this, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+    core::widgets::styleBox(
+        this, QStringLiteral("lan_card"),
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+        [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
@@ -274,7 +275,7 @@ class PeerSearchResultCard final : public QPushButton {
   LanBadge* knowledge_;
   core::widgets::ElidedText* id_;
   core::widgets::ElidedText* capabilities_;
-  LanIcon* chevron_;
+  core::widgets::ThemedIcon* chevron_;
 };
 
 namespace {
@@ -379,12 +380,16 @@ LanPeersPage::LanPeersPage(QWidget* parent)
 }
 
 void LanPeersPage::buildBar() {
-  searchToggle_ = lanIconButton(bar_, QStringLiteral("lan_search_toggle"), QStringLiteral("search"), 22, pageVariant);
-  auto* topology = lanIconButton(bar_, QStringLiteral("lan_topology_open_page"), QStringLiteral("account_tree"), 22, pageVariant);
-  auto* shares = lanIconButton(bar_, QStringLiteral("lan_manage_shares"), QStringLiteral("folder_shared"), 22, pageVariant);
-  auto* access = lanIconButton(bar_, QStringLiteral("lan-access-control-manage"), QStringLiteral("admin_panel_settings"), 22,
-                               pageVariant);
-  auto* refresh = lanIconButton(bar_, QStringLiteral("lan_refresh"), QStringLiteral("refresh"), 22, pageVariant);
+  searchToggle_ = core::widgets::themedIconButton(bar_, QStringLiteral("lan_search_toggle"), QStringLiteral("search"),
+                                                  22, pageVariant);
+  auto* topology = core::widgets::themedIconButton(bar_, QStringLiteral("lan_topology_open_page"),
+                                                   QStringLiteral("account_tree"), 22, pageVariant);
+  auto* shares = core::widgets::themedIconButton(bar_, QStringLiteral("lan_manage_shares"),
+                                                 QStringLiteral("folder_shared"), 22, pageVariant);
+  auto* access = core::widgets::themedIconButton(bar_, QStringLiteral("lan-access-control-manage"),
+                                                 QStringLiteral("admin_panel_settings"), 22, pageVariant);
+  auto* refresh =
+      core::widgets::themedIconButton(bar_, QStringLiteral("lan_refresh"), QStringLiteral("refresh"), 22, pageVariant);
   for (auto* b : {searchToggle_, topology, shares, access, refresh}) bar_->addAction(b);
   connect(searchToggle_, &QToolButton::clicked, this, [this] { setSearchOpen(!searchOpen_); });
   connect(topology, &QToolButton::clicked, this, [this] { lanPush(this, QString::fromLatin1(kLanTopologyPath)); });
@@ -393,19 +398,20 @@ void LanPeersPage::buildBar() {
   connect(refresh, &QToolButton::clicked, this, [this] { LanPeerActions::refreshAll(this); });
   core::i18n::followTexts(bar_, [this, topology, shares, access, refresh](const auto&) {
     bar_->setTitle(lanTr(this, "lan.title", "LAN 通道"));
-    setLanButtonTip(searchToggle_, lanTr(this, "lan.search_node", "搜索节点"));
-    setLanButtonTip(topology, lanTr(this, "lan.open_topology_full", "独立打开拓扑图"));
-    setLanButtonTip(shares, lanTr(this, "lan.manage_shares", "管理本机共享"));
-    setLanButtonTip(access, lanTr(this, "lan.access_control_title", "黑白名单管理"));
-    setLanButtonTip(refresh, lanTr(this, "lan.refresh", "刷新"));
+    core::widgets::setTipAndName(searchToggle_, lanTr(this, "lan.search_node", "搜索节点"));
+    core::widgets::setTipAndName(topology, lanTr(this, "lan.open_topology_full", "独立打开拓扑图"));
+    core::widgets::setTipAndName(shares, lanTr(this, "lan.manage_shares", "管理本机共享"));
+    core::widgets::setTipAndName(access, lanTr(this, "lan.access_control_title", "黑白名单管理"));
+    core::widgets::setTipAndName(refresh, lanTr(this, "lan.refresh", "刷新"));
   });
 }
 
 void LanPeersPage::buildSearchBar() {
   searchBar_->setObjectName(QStringLiteral("lan_search_bar"));
-  styleLanCard(
-      static_cast<QFrame*>(searchBar_), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
-      [](const QWidget*) { return QColor(Qt::transparent); }, 12, 0);
+  core::widgets::styleBox(
+      static_cast<QFrame*>(searchBar_), QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 0, 12);
   auto* column = new QVBoxLayout(searchBar_);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);
@@ -451,7 +457,7 @@ void LanPeersPage::buildSearchBar() {
     if (auto* s = scope()) s->read(peerSearchProvider.notifier()).search(searchField_->text());
   });
   column->addWidget(searchField_);
-  searchError_ = plainLabel(searchBar_);
+  searchError_ = core::widgets::plainLabel({}, searchBar_);
   searchError_->setObjectName(QStringLiteral("lan_peer_search_error"));
   searchError_->setWordWrap(true);
   core::theme::setTextRole(searchError_, core::theme::TextRole::bodySmall);
@@ -470,7 +476,9 @@ void LanPeersPage::buildSearchBar() {
 void LanPeersPage::setSearchOpen(bool open) {
   searchOpen_ = open;
   searchBar_->setVisible(open);
-  setLanButtonIcon(searchToggle_, open ? QStringLiteral("search_off") : QStringLiteral("search"), 22, pageVariant);
+  searchToggle_->setIconSize(QSize(22, 22));
+  core::widgets::setThemedIcon(searchToggle_, open ? QStringLiteral("search_off") : QStringLiteral("search"),
+                               pageVariant, 22);
   if (open) {
     searchField_->setFocus(Qt::OtherFocusReason);
   } else {
@@ -550,8 +558,8 @@ void LanPeersPage::buildStatusBar() {
   status_->setObjectName(QStringLiteral("lan_status"));
   core::widgets::setAccessibleRole(status_, QAccessible::StatusBar);
   // 0: loading, 1: failed, 2: read; the channel's state picks the colours of the last.
-  styleLanCard(
-      status_,
+  core::widgets::styleBox(
+      status_, QStringLiteral("lan_card"),
       [this](const QWidget* w) {
         if (statusKind_ == 1) return toQColor(ThemeContextX::statusVisual(w).errorBackground);
         if (statusKind_ == 2) {
@@ -560,7 +568,7 @@ void LanPeersPage::buildStatusBar() {
         }
         return QColor(Qt::transparent);
       },
-      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+      [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* row = new QHBoxLayout(status_);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(10);

@@ -24,6 +24,7 @@ class QLabel;
 class QFrame;
 
 namespace core::widgets {
+class ThemedIcon;
 class WrapLayout;
 }
 
@@ -31,7 +32,6 @@ namespace features::lan_sharing {
 
 class CapabilityMetricCard;
 class ComputeStatusPanel;
-class LanIcon;
 class LanPageBar;
 class LanSetupPrompt;
 class LanSwitch;
@@ -74,10 +74,10 @@ class LanPeersPage final : public core::state::ConsumerWidget {
   // The channel's state: one bar whose parts show by state (loading, failed, read).
   QFrame* status_ = nullptr;
   QWidget* statusBusy_ = nullptr;
-  LanIcon* statusErrorIcon_ = nullptr;
+  core::widgets::ThemedIcon* statusErrorIcon_ = nullptr;
   QLabel* statusErrorText_ = nullptr;
   QPushButton* statusRetry_ = nullptr;
-  LanIcon* channelIcon_ = nullptr;
+  core::widgets::ThemedIcon* channelIcon_ = nullptr;
   QLabel* statusText_ = nullptr;
   LanSwitch* channelSwitch_ = nullptr;
   QPointer<LanSetupPrompt> setupPrompt_;

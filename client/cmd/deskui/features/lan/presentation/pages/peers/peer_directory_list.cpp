@@ -180,13 +180,13 @@ class DirectoryMessage final : public QWidget {
                                 return error ? toQColor(ThemeContextX::statusVisual(w).error) : dirMuted(w);
                               }),
                       0, Qt::AlignHCenter);
-    title_ = plainLabel(this);
+    title_ = core::widgets::plainLabel({}, this);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
     core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
     if (error) core::theme::setVariant(title_, "tone", "error");
     column->addWidget(title_);
-    subtitle_ = plainLabel(this);
+    subtitle_ = core::widgets::plainLabel({}, this);
     subtitle_->setAlignment(Qt::AlignCenter);
     subtitle_->setWordWrap(true);
     core::theme::setVariant(subtitle_, "tone", "secondary");
@@ -258,19 +258,22 @@ class PeerDirectoryRow final : public QWidget {
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(0);
     actionRow->addStretch(1);
-    browse_ = lanIconButton(actions_, QStringLiteral("lan_peer_browse"), QStringLiteral("folder_open"), 18, dirVariant);
+    browse_ = core::widgets::themedIconButton(actions_, QStringLiteral("lan_peer_browse"),
+                                              QStringLiteral("folder_open"), 18, dirVariant);
     browse_->setFixedSize(34, 34);
     connect(browse_, &QToolButton::clicked, this, [this] {
       if (list_) LanPeerActions::openRemoteBrowser(list_, peer_);
     });
     actionRow->addWidget(browse_);
-    info_ = lanIconButton(actions_, QStringLiteral("lan_peer_info"), QStringLiteral("info_outline"), 18, dirVariant);
+    info_ = core::widgets::themedIconButton(actions_, QStringLiteral("lan_peer_info"), QStringLiteral("info_outline"),
+                                            18, dirVariant);
     info_->setFixedSize(34, 34);
     connect(info_, &QToolButton::clicked, this, [this] {
       if (list_) LanPeerActions::showPeerInfoDialog(list_, peer_);
     });
     actionRow->addWidget(info_);
-    more_ = lanIconButton(actions_, QStringLiteral("lan_peer_more"), QStringLiteral("more_horiz"), 18, dirVariant);
+    more_ = core::widgets::themedIconButton(actions_, QStringLiteral("lan_peer_more"), QStringLiteral("more_horiz"), 18,
+                                            dirVariant);
     more_->setFixedSize(34, 34);
     connect(more_, &QToolButton::clicked, this, [this] { openMenu(); });
     actionRow->addWidget(more_);
@@ -331,9 +334,9 @@ class PeerDirectoryRow final : public QWidget {
     browse_->setVisible(!narrow && browsePrimary_);
     browse_->setEnabled(peer.online);
     info_->setVisible(!narrow);
-    setLanButtonTip(browse_, lanTr(c, "lan.browse_files", "浏览文件"));
-    setLanButtonTip(info_, lanTr(c, "lan.node_info", "节点信息"));
-    setLanButtonTip(more_, lanTr(c, "lan.more_actions", "更多操作"));
+    core::widgets::setTipAndName(browse_, lanTr(c, "lan.browse_files", "浏览文件"));
+    core::widgets::setTipAndName(info_, lanTr(c, "lan.node_info", "节点信息"));
+    core::widgets::setTipAndName(more_, lanTr(c, "lan.more_actions", "更多操作"));
   }
 
  private:
@@ -430,9 +433,10 @@ void PeerDirectoryList::buildList() {
   column->setSpacing(8);
   panel_ = new QFrame(content);
   panel_->setObjectName(QStringLiteral("lan_peer_directory_panel"));
-  styleLanCard(
-      panel_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
-      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+  core::widgets::styleBox(
+      panel_, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* rows = new QVBoxLayout(panel_);
   rows->setContentsMargins(0, 2, 0, 2);
   rows->setSpacing(0);
@@ -448,12 +452,13 @@ void PeerDirectoryList::buildList() {
 
   loadMoreError_ = new QFrame(content);
   loadMoreError_->setObjectName(QStringLiteral("lan_peer_load_more_error"));
-  styleLanCard(
-      loadMoreError_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).errorContainer); },
-      [](const QWidget*) { return QColor(Qt::transparent); }, 10, 0);
+  core::widgets::styleBox(
+      loadMoreError_, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).errorContainer); },
+      [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* row = new QHBoxLayout(loadMoreError_);
   row->setContentsMargins(12, 6, 6, 6);
-  loadMoreErrorText_ = plainLabel(loadMoreError_);
+  loadMoreErrorText_ = core::widgets::plainLabel({}, loadMoreError_);
   loadMoreErrorText_->setWordWrap(true);
   auto* text = loadMoreErrorText_;
   core::theme::onThemeChange(text, [text] {
@@ -572,8 +577,9 @@ DirectoryMessage* PeerDirectoryList::message(MessageKind kind) {
   QPushButton* action = nullptr;
   if (kind != MessageKind::channelOff) {
     const bool pages = kind == MessageKind::queryError;
-    action = lanPushButton(nullptr, pages ? QStringLiteral("lan_peer_query_retry") : QStringLiteral("lan_peer_list_refresh"),
-                           QString(), QStringLiteral("refresh"), "filled");
+    action = core::widgets::themedPushButton(
+        nullptr, pages ? QStringLiteral("lan_peer_query_retry") : QStringLiteral("lan_peer_list_refresh"), QString(),
+        QStringLiteral("refresh"), "filled");
     connect(action, &QPushButton::clicked, this, [this, pages] {
       if (pages) {
         retryPages();

@@ -236,9 +236,9 @@ class RemoteEntryList final : public QListView {
     delegate_ = new RemoteEntryDelegate(this);
     setItemDelegate(delegate_);
     for (const bool directory : {false, true}) {
-      auto* button = lanIconButton(viewport(), QStringLiteral("lan_remote_entry_download"),
-                                   directory ? QStringLiteral("drive_folder_upload") : QStringLiteral("download"), 20,
-                                   browserIconColor);
+      auto* button = core::widgets::themedIconButton(
+          viewport(), QStringLiteral("lan_remote_entry_download"),
+          directory ? QStringLiteral("drive_folder_upload") : QStringLiteral("download"), 20, browserIconColor);
       button->setFixedSize(RemoteEntryDelegate::kButton, RemoteEntryDelegate::kButton);
       button->hide();
       connect(button, &QToolButton::clicked, this, [this] {
@@ -290,8 +290,8 @@ class RemoteEntryList final : public QListView {
     if (!rect.isValid() || !viewport()->rect().intersects(rect)) return;
     buttonKey_ = model_->keyAt(index.row());
     auto* button = item->entry.isDirectory ? folderDownload_ : fileDownload_;
-    setLanButtonTip(button, item->entry.isDirectory ? lanTr(this, "lan.download_folder", "下载文件夹")
-                                                    : lanTr(this, "lan.download", "下载"));
+    core::widgets::setTipAndName(button, item->entry.isDirectory ? lanTr(this, "lan.download_folder", "下载文件夹")
+                                                                 : lanTr(this, "lan.download", "下载"));
     button->setGeometry(RemoteEntryDelegate::downloadRect(rect, *item));
     button->show();
   }
@@ -416,13 +416,14 @@ RemoteBrowserPage::RemoteBrowserPage(QString peerId, QString peerName, QWidget* 
       peerId_(std::move(peerId)),
       peerName_(std::move(peerName)),
       bar_(new LanPageBar(this)),
-      selectAll_(lanIconButton(bar_, QStringLiteral("lan_remote_select_all"), QStringLiteral("select_all"), 22,
-                               browserIconColor)),
-      downloadSelected_(lanIconButton(bar_, QStringLiteral("lan_remote_download_selected"), QStringLiteral("download"), 22,
-                                      browserIconColor)),
-      multiSelect_(lanIconButton(bar_, QStringLiteral("lan_remote_multi_select"), QStringLiteral("checklist"), 22,
-                                 browserIconColor)),
-      refresh_(lanIconButton(bar_, QStringLiteral("lan_remote_refresh"), QStringLiteral("refresh"), 22, browserIconColor)),
+      selectAll_(core::widgets::themedIconButton(bar_, QStringLiteral("lan_remote_select_all"),
+                                                 QStringLiteral("select_all"), 22, browserIconColor)),
+      downloadSelected_(core::widgets::themedIconButton(bar_, QStringLiteral("lan_remote_download_selected"),
+                                                        QStringLiteral("download"), 22, browserIconColor)),
+      multiSelect_(core::widgets::themedIconButton(bar_, QStringLiteral("lan_remote_multi_select"),
+                                                   QStringLiteral("checklist"), 22, browserIconColor)),
+      refresh_(core::widgets::themedIconButton(bar_, QStringLiteral("lan_remote_refresh"), QStringLiteral("refresh"),
+                                               22, browserIconColor)),
       crumbs_(new QScrollArea(this)),
       body_(new QStackedWidget(this)) {
   setObjectName(QStringLiteral("lan_remote_browser_page"));
@@ -516,10 +517,11 @@ void RemoteBrowserPage::updateBar(const core::state::AsyncValue<RemoteDirectoryR
     }
   }
   const bool all = listing.hasValue() && state_.selected().size() == listing.requireValue().entries.size();
-  setLanButtonTip(selectAll_, all ? lanTr(this, "lan.clear_selection", "清空选择") : lanTr(this, "lan.select_all", "全选"));
-  setLanButtonTip(downloadSelected_, lanTr(this, "lan.download_selected", "下载选中"));
-  setLanButtonTip(multiSelect_, lanTr(this, "lan.multi_select", "多选"));
-  setLanButtonTip(refresh_, lanTr(this, "lan.refresh", "刷新"));
+  core::widgets::setTipAndName(
+      selectAll_, all ? lanTr(this, "lan.clear_selection", "清空选择") : lanTr(this, "lan.select_all", "全选"));
+  core::widgets::setTipAndName(downloadSelected_, lanTr(this, "lan.download_selected", "下载选中"));
+  core::widgets::setTipAndName(multiSelect_, lanTr(this, "lan.multi_select", "多选"));
+  core::widgets::setTipAndName(refresh_, lanTr(this, "lan.refresh", "刷新"));
   selectAll_->setVisible(multi);
   downloadSelected_->setVisible(multi);
   downloadSelected_->setEnabled(!state_.selected().isEmpty() && listing.hasValue());
@@ -627,11 +629,12 @@ void RemoteBrowserPage::buildBody() {
                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
   boxColumn->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
   boxColumn->addWidget(errorIcon_, 0, Qt::AlignHCenter);
-  messageText_ = plainLabel(box);
+  messageText_ = core::widgets::plainLabel({}, box);
   messageText_->setAlignment(Qt::AlignCenter);
   messageText_->setWordWrap(true);
   boxColumn->addWidget(messageText_);
-  retry_ = lanPushButton(box, QStringLiteral("lan_remote_retry"), QString(), QStringLiteral("refresh"), "filled");
+  retry_ = core::widgets::themedPushButton(box, QStringLiteral("lan_remote_retry"), QString(),
+                                           QStringLiteral("refresh"), "filled");
   connect(retry_, &QPushButton::clicked, this, [this] { reload(); });
   boxColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   boxColumn->addStretch(1);

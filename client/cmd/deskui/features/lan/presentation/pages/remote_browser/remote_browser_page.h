@@ -19,9 +19,12 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
+namespace core::widgets {
+class ThemedIcon;
+}
+
 namespace features::lan_sharing {
 
-class LanIcon;
 class LanPageBar;
 class RemoteEntryList;
 
@@ -75,8 +78,8 @@ class RemoteBrowserPage final : public core::state::ConsumerWidget {
   RemoteEntryList* list_ = nullptr;
   QWidget* loading_ = nullptr;
   QWidget* message_ = nullptr;
-  LanIcon* emptyIcon_ = nullptr;
-  LanIcon* errorIcon_ = nullptr;
+  core::widgets::ThemedIcon* emptyIcon_ = nullptr;
+  core::widgets::ThemedIcon* errorIcon_ = nullptr;
   QLabel* messageText_ = nullptr;
   QPushButton* retry_ = nullptr;
   bool compact_ = false;

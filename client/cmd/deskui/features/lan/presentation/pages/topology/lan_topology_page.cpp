@@ -146,7 +146,7 @@ LanTopologyPage::LanTopologyPage(LanTopologyGraph::PeerTap onPeerTap, LanTopolog
   errorTitle->setAlignment(Qt::AlignCenter);
   errorTitle->setWordWrap(true);
   core::theme::setTextRole(errorTitle, core::theme::TextRole::titleMedium);
-  errorMessage_ = plainLabel(error_);
+  errorMessage_ = core::widgets::plainLabel({}, error_);
   errorMessage_->setObjectName(QStringLiteral("lan_topology_error_message"));
   errorMessage_->setAlignment(Qt::AlignCenter);
   errorMessage_->setWordWrap(true);
@@ -163,16 +163,19 @@ LanTopologyPage::LanTopologyPage(LanTopologyGraph::PeerTap onPeerTap, LanTopolog
   holderLayout->addWidget(graph_);
   graphHolder_->installEventFilter(this);
   zoom_->setObjectName(QStringLiteral("lan_topology_zoom_card"));
-  styleLanCard(
-      static_cast<QFrame*>(zoom_), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHigh); },
-      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 12);
+  core::widgets::styleBox(
+      static_cast<QFrame*>(zoom_), QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHigh); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* zoomLayout = new QBoxLayout(QBoxLayout::LeftToRight, zoom_);
   zoomLayout->setContentsMargins(4, 4, 4, 4);
   zoomLayout->setSpacing(2);
-  zoomOut_ = lanIconButton(zoom_, QStringLiteral("lan_topology_zoom_out"), QStringLiteral("remove"), 22, topologyVariant);
-  zoomReset_ = lanIconButton(zoom_, QStringLiteral("lan_topology_zoom_reset"), QStringLiteral("center_focus_strong"), 22,
-                             topologyVariant);
-  zoomIn_ = lanIconButton(zoom_, QStringLiteral("lan_topology_zoom_in"), QStringLiteral("add"), 22, topologyVariant);
+  zoomOut_ = core::widgets::themedIconButton(zoom_, QStringLiteral("lan_topology_zoom_out"), QStringLiteral("remove"),
+                                             22, topologyVariant);
+  zoomReset_ = core::widgets::themedIconButton(zoom_, QStringLiteral("lan_topology_zoom_reset"),
+                                               QStringLiteral("center_focus_strong"), 22, topologyVariant);
+  zoomIn_ = core::widgets::themedIconButton(zoom_, QStringLiteral("lan_topology_zoom_in"), QStringLiteral("add"), 22,
+                                            topologyVariant);
   for (auto* b : {zoomOut_, zoomReset_, zoomIn_}) {
     b->setFixedSize(40, 40);
     zoomLayout->addWidget(b);
@@ -183,9 +186,9 @@ LanTopologyPage::LanTopologyPage(LanTopologyGraph::PeerTap onPeerTap, LanTopolog
   core::i18n::followTexts(this, [this, errorTitle](const auto&) {
     bar_->setTitle(lanTr(this, "lan.topology.title", "LAN 拓扑图"));
     errorTitle->setText(lanTr(this, "lan.topology.unavailable", "拓扑数据暂不可用"));
-    setLanButtonTip(zoomIn_, lanTr(this, "lan.topology.zoom_in", "放大"));
-    setLanButtonTip(zoomOut_, lanTr(this, "lan.topology.zoom_out", "缩小"));
-    setLanButtonTip(zoomReset_, lanTr(this, "lan.topology.zoom_reset", "重置缩放"));
+    core::widgets::setTipAndName(zoomIn_, lanTr(this, "lan.topology.zoom_in", "放大"));
+    core::widgets::setTipAndName(zoomOut_, lanTr(this, "lan.topology.zoom_out", "缩小"));
+    core::widgets::setTipAndName(zoomReset_, lanTr(this, "lan.topology.zoom_reset", "重置缩放"));
   });
 }
 

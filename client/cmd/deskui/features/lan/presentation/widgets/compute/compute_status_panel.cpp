@@ -352,9 +352,10 @@ ComputeStatusPanel::ComputeStatusPanel(QWidget* parent)
 
 void ComputeStatusPanel::buildCard() {
   card_->setObjectName(QStringLiteral("lan_compute_card"));
-  styleLanCard(
-      card_, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).surfaceBase); },
-      [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 12);
+  core::widgets::styleBox(
+      card_, QStringLiteral("lan_card"),
+      [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).surfaceBase); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 1, 12);
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(14, 10, 14, 10);
   column->setSpacing(6);
@@ -393,8 +394,8 @@ void ComputeStatusPanel::buildCard() {
           core::theme::MaterialIcons::icon(QStringLiteral("search"), computeMuted(search_), 16));
     }
   });
-  clearSearch_ = lanIconButton(searchBox_, QStringLiteral("lan_compute_node_search_clear"), QStringLiteral("close"), 16,
-                               computeMuted);
+  clearSearch_ = core::widgets::themedIconButton(searchBox_, QStringLiteral("lan_compute_node_search_clear"),
+                                                 QStringLiteral("close"), 16, computeMuted);
   clearSearch_->hide();
   searchCount_ = new QLabel(searchBox_);
   searchCount_->setObjectName(QStringLiteral("lan_compute_node_count"));
@@ -414,7 +415,8 @@ void ComputeStatusPanel::buildCard() {
   connect(clearSearch_, &QToolButton::clicked, this, [this] { search_->clear(); });
   headerRow_->addWidget(searchBox_);
 
-  audit_ = lanIconButton(card_, QStringLiteral("lan_compute_audit_open"), QStringLiteral("receipt_long"), 20, computeSecondary);
+  audit_ = core::widgets::themedIconButton(card_, QStringLiteral("lan_compute_audit_open"),
+                                           QStringLiteral("receipt_long"), 20, computeSecondary);
   connect(audit_, &QToolButton::clicked, this, [this] { lanPush(this, QString::fromLatin1(kLanComputeAuditPath)); });
   headerRow_->addWidget(audit_);
   syncing_ = lanIcon(card_, QStringLiteral("sync"), 18, computeMuted);
@@ -480,8 +482,8 @@ void ComputeStatusPanel::buildCard() {
     search_->setAccessibleName(search_->placeholderText());
     // The leading search icon is a button too: it needs a name.
     if (!search_->actions().isEmpty()) search_->actions().first()->setText(search_->placeholderText());
-    setLanButtonTip(clearSearch_, lanTr(this, "common.clear", "清除"));
-    setLanButtonTip(audit_, lanTr(this, "lan.compute_audit.open", "查看算力执行记录"));
+    core::widgets::setTipAndName(clearSearch_, lanTr(this, "common.clear", "清除"));
+    core::widgets::setTipAndName(audit_, lanTr(this, "lan.compute_audit.open", "查看算力执行记录"));
     syncing_->setToolTip(core::widgets::plainToolTip(lanTr(this, "lan.compute_syncing", "算力状态实时同步中")));
     title_->setText(lanTr(this, "lan.compute_sharing", "算力共享"));
     poolCaption_->setText(lanTr(this, "lan.model_pool", "模型池"));
@@ -501,13 +503,13 @@ void ComputeStatusPanel::resizeEvent(QResizeEvent* event) {
 
 void ComputeStatusPanel::showPlaceholder(const QString& icon, const QString& text, bool tinted, const QString& name) {
   placeholder_->setObjectName(name);
-  styleLanCard(
-      placeholder_,
+  core::widgets::styleBox(
+      placeholder_, QStringLiteral("lan_card"),
       [tinted](const QWidget* w) {
         return tinted ? lanAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.18)
                       : toQColor(ThemeContextX::semantic(w).surfaceBase);
       },
-      [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 12);
+      [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 1, 12);
   core::theme::notifyThemeChanged(placeholder_);
   placeholderIcon_->setPixmap(core::theme::MaterialIcons::pixmap(icon, 20, computeMuted(this), devicePixelRatioF()));
   core::widgets::setPlainText(placeholderText_, text);

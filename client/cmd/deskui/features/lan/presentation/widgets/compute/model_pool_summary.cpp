@@ -54,7 +54,7 @@ class PoolExplanationLine final : public QWidget {
   }
 
  private:
-  LanIcon* icon_;
+  core::widgets::ThemedIcon* icon_;
   core::widgets::ElidedText* label_;
   LanColorOf color_;
 };
