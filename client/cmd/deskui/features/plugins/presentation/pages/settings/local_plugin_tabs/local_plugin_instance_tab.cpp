@@ -73,7 +73,9 @@ QCoro::Task<void> LocalPluginInstanceTab::refresh() {
     if (!alive || !loads_.isCurrent(number)) {
       co_return;
     }
-    keep();
+    if (keep) {
+      keep();
+    }
     error_.reset();
   } catch (...) {
     if (!alive || !loads_.isCurrent(number)) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Pieces shared by the speech, embedding, rerank and translation tabs: list rows, label and value
-// rows, centred spinner and error views, code badges, the instance header with its refresh
-// interval, and the periodic refresh a tab owns. Outside text shows as plain text.
+// Pieces shared by the speech, embedding, rerank, translation and image OCR tabs: list rows, label
+// and value rows, centred spinner and error views, code badges, the instance header with its
+// refresh interval, and the periodic refresh a tab owns. Outside text shows as plain text.
 
 #include <QFrame>
 #include <QMargins>
