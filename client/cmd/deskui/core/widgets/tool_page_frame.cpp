@@ -24,7 +24,8 @@ QFrame* frameDivider(QWidget* parent) {
 
 }  // namespace
 
-ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, QWidget* parent) : QWidget(parent) {
+ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIconSize, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(name + QStringLiteral("_app_bar"));
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(margins);
@@ -33,7 +34,7 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, QWidget* p
   back_->setObjectName(name + QStringLiteral("_back"));
   core::theme::setVariant(back_, "variant", "icon");
   back_->setCursor(Qt::PointingHandCursor);
-  back_->setIconSize(QSize(22, 22));
+  if (backIconSize > 0) back_->setIconSize(QSize(backIconSize, backIconSize));
   const auto showIcon = [this] {
     back_->setIcon(core::theme::MaterialIcons::icon(
         QStringLiteral("arrow_back"), core::theme::toQColor(core::theme::ThemeContextX::scheme(back_).onSurface), 22));
@@ -58,28 +59,28 @@ void ToolPageAppBar::setTitle(const QString& title, const QString& backText) {
 
 void ToolPageAppBar::addAction(QWidget* action) { row_->addWidget(action); }
 
-ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* parent) : QWidget(parent) {
-  auto* column = new QVBoxLayout(this);
+ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* page) : QObject(page), page_(page) {
+  Q_ASSERT(page->layout() == nullptr);
+  auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  appBar_ = new ToolPageAppBar(options.name, options.barMargins, this);
+  appBar_ = new ToolPageAppBar(options.name, options.barMargins, options.backIconSize, page);
   column->addWidget(appBar_);
-  column->addWidget(frameDivider(this));
+  column->addWidget(frameDivider(page));
   body_ = new QVBoxLayout();
   body_->setContentsMargins(0, 0, 0, 0);
   body_->setSpacing(0);
   column->addLayout(body_, 1);
   bottom_ = new QVBoxLayout();
   bottom_->setContentsMargins(0, 0, 0, 0);
-  bottom_->setSpacing(0);
   column->addLayout(bottom_);
 }
 
 void ToolPageFrame::setBottomBar(QWidget* bar) {
   Q_ASSERT(bottomBar_ == nullptr);
   bottomBar_ = bar;
-  bar->setParent(this);
-  bottom_->addWidget(frameDivider(this));
+  if (bar->parentWidget() != page_) bar->setParent(page_);
+  bottom_->addWidget(frameDivider(page_));
   bottom_->addWidget(bar);
 }
 

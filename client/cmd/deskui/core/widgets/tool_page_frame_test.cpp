@@ -17,14 +17,17 @@ TEST(ToolPageFrame, TheAppBarNamesItsPartsAndTheBottomBarStandsBelowTheBody) {
   QWidget window;
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ToolPageFrame({.name = QStringLiteral("sample"), .barMargins = {12, 10, 20, 10}}, &window);
-  column->addWidget(frame);
+  auto* page = new QWidget(&window);
+  column->addWidget(page);
+  auto* frame = new ToolPageFrame({.name = QStringLiteral("sample"), .barMargins = {12, 10, 20, 10}}, page);
   auto* action = new QPushButton(QStringLiteral("Help"));
   frame->appBar()->addAction(action);
   frame->appBar()->setTitle(QStringLiteral("Merge <PDF>"), QStringLiteral("Back & close"));
   auto* content = new QLabel(QStringLiteral("content"));
   frame->body()->addWidget(content, 1);
-  auto* bar = new QPushButton(QStringLiteral("Start"));
+  // Made with the page as parent, the bar keeps it (and the size the page gave it).
+  auto* bar = new QPushButton(QStringLiteral("Start"), page);
+  bar->setMinimumWidth(150);
   frame->setBottomBar(bar);
   window.resize(640, 480);
   window.show();
@@ -49,8 +52,10 @@ TEST(ToolPageFrame, TheAppBarNamesItsPartsAndTheBottomBarStandsBelowTheBody) {
   // The body takes the height left between the app bar and the bottom bar.
   EXPECT_GT(content->y(), appBar->geometry().bottom());
   EXPECT_GT(bar->y(), content->geometry().bottom());
-  EXPECT_EQ(bar->geometry().bottom(), frame->height() - 1);
+  EXPECT_EQ(bar->geometry().bottom(), page->height() - 1);
   EXPECT_EQ(frame->bottomBar(), bar);
+  EXPECT_EQ(bar->parentWidget(), page);
+  EXPECT_EQ(appBar->parentWidget(), page);
 
   QSignalSpy back(appBar, &ToolPageAppBar::backRequested);
   appBar->backButton()->click();

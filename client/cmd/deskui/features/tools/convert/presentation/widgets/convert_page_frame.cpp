@@ -9,7 +9,7 @@
 #include "core/router/router.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
-#include "core/theme/material_icons.h"
+#include "core/widgets/tool_page_frame.h"
 #include "features/tools/convert/services/convert_image_reading.h"
 
 #include <QHBoxLayout>
@@ -49,50 +49,26 @@ std::optional<QString> pictureFailureText(const std::optional<core::i18n::I18nSe
 ConvertPageFrame::ConvertPageFrame(const QString& objectPrefix, ConvertServices services, QWidget* parent)
     : ConsumerWidget(parent), services_(std::move(services)) {
   setObjectName(objectPrefix + QStringLiteral("_page"));
-  auto* column = ctColumn(this, 0);
-  auto* bar = new QWidget(this);
-  bar->setObjectName(objectPrefix + QStringLiteral("_app_bar"));
-  auto* row = ctRow(bar, 8, {12, 10, 20, 10});
-  back_ = new QToolButton(bar);
-  back_->setObjectName(objectPrefix + QStringLiteral("_back"));
-  core::theme::setVariant(back_, "variant", "icon");
-  back_->setCursor(Qt::PointingHandCursor);
-  connect(back_, &QToolButton::clicked, this, [this] { goBack(); });
-  core::theme::onThemeChange(back_, [this] {
-    back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"), toneColor(this, Tone::onSurface), 22));
-  });
-  back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"), toneColor(this, Tone::onSurface), 22));
-  row->addWidget(back_);
-  title_ = ctLabel(bar, core::theme::TextRole::titleLarge, Tone::onSurface, false);
-  title_->setObjectName(objectPrefix + QStringLiteral("_title"));
-  row->addWidget(title_, 1);
+  auto* frame = new core::widgets::ToolPageFrame(
+      {.name = objectPrefix, .barMargins = {12, 10, 20, 10}, .backIconSize = 0}, this);
+  frame_ = frame;
+  back_ = frame->appBar()->backButton();
+  connect(frame->appBar(), &core::widgets::ToolPageAppBar::backRequested, this, [this] { goBack(); });
+  title_ = frame->appBar()->titleLabel();
+  setLabelTone(title_, Tone::onSurface);
   actions_ = new QHBoxLayout();
   actions_->setSpacing(8);
-  row->addLayout(actions_);
-  column->addWidget(bar);
-  column->addWidget(ctDivider(this));
-  body_ = new QVBoxLayout();
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(0);
-  column->addLayout(body_, 1);
-  bottom_ = new QVBoxLayout();
-  bottom_->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(bottom_);
+  frame->appBar()->row()->addLayout(actions_);
+  body_ = frame->body();
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
 
 ConvertPageFrame::~ConvertPageFrame() { lifetime_.end(); }
 
-void ConvertPageFrame::setBottomBar(QWidget* bar) {
-  bar->setParent(this);
-  bottom_->addWidget(ctDivider(this));
-  bottom_->addWidget(bar);
-}
+void ConvertPageFrame::setBottomBar(QWidget* bar) { frame_->setBottomBar(bar); }
 
 void ConvertPageFrame::setTitle(const QString& title) {
-  title_->setText(title);
-  back_->setToolTip(t("convert_tools.back", QStringLiteral("返回")));
-  back_->setAccessibleName(back_->toolTip());
+  frame_->appBar()->setTitle(title, t("convert_tools.back", QStringLiteral("返回")));
 }
 
 void ConvertPageFrame::setBackEnabled(bool enabled) { back_->setEnabled(enabled); }

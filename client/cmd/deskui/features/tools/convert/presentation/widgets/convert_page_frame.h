@@ -1,9 +1,9 @@
 #pragma once
 
-// The frame of every conversion page: the app bar (back, title, actions), the body, an optional
-// bottom bar, the text table in force, app feedback, the pickers, the services and a lifetime for
-// continuations; and the body that places a settings pane beside the main column when the width
-// allows a tool side panel, else below it in one scrolling column.
+// The frame of every conversion page: the tool page frame (back, title, actions, the body, an
+// optional bottom bar), the text table in force, app feedback, the pickers, the services and a
+// lifetime for continuations; and the body that places a settings pane beside the main column
+// when the width allows a tool side panel, else below it in one scrolling column.
 
 #include "core/async/lifetime.h"
 #include "core/file/local_failure.h"
@@ -29,6 +29,9 @@ class AppFeedbackNotifier;
 }
 namespace core::services {
 class NodeAgentReturnWatch;
+}
+namespace core::widgets {
+class ToolPageFrame;
 }
 
 namespace features::convert_tools {
@@ -82,11 +85,11 @@ class ConvertPageFrame : public core::state::ConsumerWidget {
   void goBack();
 
   ConvertServices services_;
+  core::widgets::ToolPageFrame* frame_ = nullptr;
   QToolButton* back_ = nullptr;
   QLabel* title_ = nullptr;
   QHBoxLayout* actions_ = nullptr;
   QVBoxLayout* body_ = nullptr;
-  QVBoxLayout* bottom_ = nullptr;
   std::optional<core::i18n::I18nService> table_;
   std::unique_ptr<core::services::NodeAgentReturnWatch> returnWatch_;
   core::async::Lifetime lifetime_;

@@ -9,23 +9,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QVBoxLayout>
 
 namespace features::document_tools {
 
 DocumentToolPage::DocumentToolPage(const QString& objectPrefix, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(objectPrefix + QStringLiteral("_page"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  appBar_ = new DocumentToolAppBar(objectPrefix, this);
-  connect(appBar_, &DocumentToolAppBar::backRequested, this, [this] { requestBack(); });
-  column->addWidget(appBar_);
-  column->addWidget(dtDivider(this));
-  body_ = new QVBoxLayout();
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(0);
-  column->addLayout(body_, 1);
+  auto* frame = new core::widgets::ToolPageFrame({.name = objectPrefix}, this);
+  appBar_ = frame->appBar();
+  connect(appBar_, &core::widgets::ToolPageAppBar::backRequested, this, [this] { requestBack(); });
+  body_ = frame->body();
 }
 
 DocumentToolPage::~DocumentToolPage() { lifetime_.end(); }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The frame of every document tool page: the app bar with its back button, the body below it, the
-// text table in force, app feedback, the file dialogs and a lifetime for continuations.
+// The frame of every document tool page: the tool page frame (the app bar with its back button,
+// the body below it), the text table in force, app feedback, the file dialogs and a lifetime for
+// continuations.
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
+#include "core/widgets/tool_page_frame.h"
 #include "features/tools/document/presentation/widgets/document_file_dialogs.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 #include "features/tools/document/services/pdf_types.h"
@@ -31,7 +33,7 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   DocumentToolPage(const QString& objectPrefix, QWidget* parent);
   ~DocumentToolPage() override;
 
-  [[nodiscard]] DocumentToolAppBar* appBar() const { return appBar_; }
+  [[nodiscard]] core::widgets::ToolPageAppBar* appBar() const { return appBar_; }
 
  signals:
   // The page asks to be closed (its back button).
@@ -63,7 +65,7 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  DocumentToolAppBar* appBar_ = nullptr;
+  core::widgets::ToolPageAppBar* appBar_ = nullptr;
   QVBoxLayout* body_ = nullptr;
   std::optional<core::i18n::I18nService> table_;
   core::async::Lifetime lifetime_;

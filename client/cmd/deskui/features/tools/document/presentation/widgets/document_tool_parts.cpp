@@ -179,28 +179,6 @@ QFrame* dtBottomBar(QWidget* parent) {
   return bar;
 }
 
-DocumentToolAppBar::DocumentToolAppBar(const QString& objectPrefix, QWidget* parent) : QWidget(parent) {
-  setObjectName(objectPrefix + QStringLiteral("_app_bar"));
-  row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(12, 8, 16, 8);
-  row_->setSpacing(8);
-  back_ = dtIconButton(this, objectPrefix + QStringLiteral("_back"), QStringLiteral("arrow_back"), IconTone::onSurface, 22);
-  connect(back_, &QToolButton::clicked, this, &DocumentToolAppBar::backRequested);
-  row_->addWidget(back_);
-  title_ = dtLabel(this, core::theme::TextRole::titleLarge);
-  title_->setTextFormat(Qt::PlainText);
-  core::widgets::setAccessibleRole(title_, QAccessible::Heading);
-  row_->addWidget(title_, 1);
-}
-
-void DocumentToolAppBar::setTitle(const QString& title, const QString& backTooltip) {
-  title_->setText(title);
-  back_->setToolTip(backTooltip.toHtmlEscaped());
-  back_->setAccessibleName(backTooltip);
-}
-
-void DocumentToolAppBar::addAction(QWidget* action) { row_->addWidget(action); }
-
 OutputFolderTile::OutputFolderTile(const QString& objectName, QWidget* parent) : QFrame(parent) {
   setObjectName(objectName);
   setCursor(Qt::PointingHandCursor);

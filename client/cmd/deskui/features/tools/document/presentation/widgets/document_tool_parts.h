@@ -1,7 +1,7 @@
 #pragma once
 
 // Small pieces that every document tool page shares: text lookup, themed icon buttons and labels,
-// the page's app bar, the output folder tile, the statistics box and the full-width start button.
+// the output folder tile, the statistics box and the full-width start button.
 
 #include "core/i18n/i18n_service.h"
 #include "core/theme/app_style.h"
@@ -41,28 +41,6 @@ void setThemedIcon(QLabel* label, const QString& icon, IconTone tone = IconTone:
 [[nodiscard]] QFrame* dtDivider(QWidget* parent, bool vertical = false);
 // A label that shows outside text as it is and wraps.
 [[nodiscard]] QLabel* dtPlainLabel(QWidget* parent, core::theme::TextRole role, const char* tone = nullptr);
-
-// Back button, title and the page's actions in a row.
-class DocumentToolAppBar final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit DocumentToolAppBar(const QString& objectPrefix, QWidget* parent = nullptr);
-  void setTitle(const QString& title, const QString& backTooltip);
-  [[nodiscard]] QLabel* titleLabel() const { return title_; }
-  [[nodiscard]] QToolButton* backButton() const { return back_; }
-  // Actions stand after the title, in the order added.
-  void addAction(QWidget* action);
-  [[nodiscard]] QHBoxLayout* row() const { return row_; }
-
- signals:
-  void backRequested();
-
- private:
-  QToolButton* back_ = nullptr;
-  QLabel* title_ = nullptr;
-  QHBoxLayout* row_ = nullptr;
-};
 
 // The output folder tile of the PDF pages: a call to choose one, or the chosen folder with a
 // button that forgets it.
