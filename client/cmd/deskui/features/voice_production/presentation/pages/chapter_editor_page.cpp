@@ -75,15 +75,18 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   selectedText_ = vpText(selectionBar_, QString(), core::theme::TextRole::labelLarge);
   selRow->addWidget(selectedText_);
   selRow->addStretch(1);
-  auto* assign = vpButton(selectionBar_, QStringLiteral("voice_batch_assign"), QString(), QStringLiteral("person_pin"), "filled");
+  auto* assign = core::widgets::themedPushButton(selectionBar_, QStringLiteral("voice_batch_assign"), QString(),
+                                                 QStringLiteral("person_pin"), "filled");
   followVpText(assign, "novel.assign_role", "分配角色");
   connect(assign, &QPushButton::clicked, this, [this] { showAssignRole(); });
   selRow->addWidget(assign);
-  auto* narration = vpButton(selectionBar_, QStringLiteral("voice_batch_narration"), QString(), {}, "outlined");
+  auto* narration = core::widgets::themedPushButton(selectionBar_, QStringLiteral("voice_batch_narration"), QString(),
+                                                    {}, "outlined");
   followVpText(narration, "novel.role_narration", "旁白");
   connect(narration, &QPushButton::clicked, this, [this] { (void)batchAssign(QString::fromLatin1(kNarrationRole)); });
   selRow->addWidget(narration);
-  auto* ai = vpButton(selectionBar_, QStringLiteral("voice_batch_ai"), QStringLiteral("AI"), {}, "outlined");
+  auto* ai = core::widgets::themedPushButton(selectionBar_, QStringLiteral("voice_batch_ai"), QStringLiteral("AI"), {},
+                                             "outlined");
   core::i18n::followTexts(ai, [ai](const auto&) { ai->setAccessibleName(vpTr(ai, "novel.ai_auto_detect_roles", "AI 自动识别角色")); });
   connect(ai, &QPushButton::clicked, this, [this] { showAutoDetect(selection_); });
   selRow->addWidget(ai);
@@ -99,7 +102,8 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   selectionBar_->hide();
   column->addWidget(selectionBar_);
 
-  add_ = vpButton(this, QStringLiteral("voice_quick_add"), QString(), QStringLiteral("add"), "filled");
+  add_ = core::widgets::themedPushButton(this, QStringLiteral("voice_quick_add"), QString(), QStringLiteral("add"),
+                                         "filled");
   add_->setFixedSize(52, 52);
   core::i18n::followTexts(add_, [this](const auto&) {
     add_->setToolTip(vpTr(this, "novel.quick_add_line", "快速新增台词行"));
@@ -159,8 +163,8 @@ void ChapterEditorPage::setEditMode(bool edit) {
   selection_.clear();
   quickInsert_ = false;
   setVpIcon(mode_, edit ? QStringLiteral("checklist") : QStringLiteral("edit_note"), VpTone::onSurfaceVariant);
-  setVpTip(mode_, edit ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
-                       : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
+  core::widgets::setTipAndName(mode_, edit ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
+                                           : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
   scheduleUpdate();
 }
 
@@ -293,9 +297,11 @@ void ChapterEditorPage::updateFilterRow(const QStringList& roles) {
   QList<std::optional<QString>> chips{std::nullopt};
   for (const auto& role : roles) chips.append(role);
   filterChips_->sync(
-      chips, [](const std::optional<QString>& role) { return role ? QStringLiteral("role:") + *role : QStringLiteral("all"); },
+      chips,
+      [](const std::optional<QString>& role) { return role ? QStringLiteral("role:") + *role : QStringLiteral("all"); },
       [this](const std::optional<QString>& role) {
-        auto* chip = vpButton(filterRow_, QStringLiteral("voice_role_filter_chip"), QString(), {}, "chip");
+        auto* chip = core::widgets::themedPushButton(filterRow_, QStringLiteral("voice_role_filter_chip"), QString(),
+                                                     {}, "chip");
         chip->setCheckable(true);
         if (role) {
           connect(chip, &QPushButton::clicked, this, [this, name = *role] { setRoleFilter(roleFilter_ == name ? QString() : name); });
@@ -408,12 +414,14 @@ void ChapterEditorPage::buildState(BodyState kind, const LineListState& state) {
       stateLayout_->addWidget(stateText_);
       auto* buttons = new QHBoxLayout;
       buttons->addStretch(1);
-      addFirst_ = vpButton(state_, QStringLiteral("voice_add_first_line"), QString(), QStringLiteral("add"), "tonal");
+      addFirst_ = core::widgets::themedPushButton(state_, QStringLiteral("voice_add_first_line"), QString(),
+                                                  QStringLiteral("add"), "tonal");
       connect(addFirst_, &QPushButton::clicked, this, [self] {
         if (self) self->setQuickInsertShown(true);
       });
       buttons->addWidget(addFirst_);
-      importText_ = vpButton(state_, QStringLiteral("voice_import_text"), QString(), QStringLiteral("upload_file"), "outlined");
+      importText_ = core::widgets::themedPushButton(state_, QStringLiteral("voice_import_text"), QString(),
+                                                    QStringLiteral("upload_file"), "outlined");
       connect(importText_, &QPushButton::clicked, this, [self] {
         if (self) self->openImport();
       });
@@ -503,15 +511,16 @@ void ChapterEditorPage::updateView() {
   const auto state = watch(lineListProvider);
   const auto audio = watch(chapterAudioProvider);
   back_->setVisible(vpCanPop(this));
-  setVpTip(mode_, editMode_ ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
-                            : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
+  core::widgets::setTipAndName(mode_, editMode_ ? vpTr(this, "novel.switch_to_select_mode", "切换到选择模式")
+                                                : vpTr(this, "novel.switch_to_edit_mode", "切换到编辑模式"));
   lines_ = state.lines;
   const bool chapterPlaying = audio.isChapterMode && audio.isPlaying;
   const bool playable = std::any_of(lines_.begin(), lines_.end(), [](const DialogueLine& l) { return l.hasAudio(); });
   play_->setEnabled(playable);
   setVpIcon(play_, chapterPlaying ? QStringLiteral("stop") : QStringLiteral("play_arrow"),
             chapterPlaying ? VpTone::secondary : VpTone::onSurfaceVariant);
-  setVpTip(play_, chapterPlaying ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
+  core::widgets::setTipAndName(play_,
+                               chapterPlaying ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
 
   const QStringList roles = distinctRoles(lines_);
   filterRow_->parentWidget()->parentWidget()->setVisible(roles.size() > 1);

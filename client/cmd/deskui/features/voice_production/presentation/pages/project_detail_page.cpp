@@ -51,8 +51,8 @@ ProjectDetailPage::ProjectDetailPage(QString projectId, QWidget* parent)
   stack_->addWidget(tabs_);
 
   core::i18n::followTexts(bar, [this, refreshButton](const auto&) {
-    setVpTip(back_, vpTr(this, "common.back", "返回"));
-    setVpTip(refreshButton, vpTr(this, "common.refresh", "刷新"));
+    core::widgets::setTipAndName(back_, vpTr(this, "common.back", "返回"));
+    core::widgets::setTipAndName(refreshButton, vpTr(this, "common.refresh", "刷新"));
     if (tabs_->count() == 3) {
       tabs_->setTabText(0, vpTr(this, "novel.tab_chapters", "章节"));
       tabs_->setTabText(1, vpTr(this, "novel.tab_roles", "角色"));

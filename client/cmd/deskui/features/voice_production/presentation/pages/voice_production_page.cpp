@@ -69,7 +69,7 @@ VoiceProductionPage::VoiceProductionPage(QWidget* parent)
   core::i18n::followTexts(header, [this, title, refresh](const auto&) {
     title->setText(vpTr(this, "voice_production.title", "语音制作"));
     title->setAccessibleName(title->text());
-    setVpTip(refresh, vpTr(this, "common.refresh", "刷新"));
+    core::widgets::setTipAndName(refresh, vpTr(this, "common.refresh", "刷新"));
   });
 
   body_->setObjectName(QStringLiteral("voice_production_body"));
@@ -79,7 +79,8 @@ VoiceProductionPage::VoiceProductionPage(QWidget* parent)
   column->addWidget(body_, 1);
   buildBody();
 
-  newProject_ = vpButton(this, QStringLiteral("voice_production_new_project"), QString(), QStringLiteral("add"), "filled");
+  newProject_ = core::widgets::themedPushButton(this, QStringLiteral("voice_production_new_project"), QString(),
+                                                QStringLiteral("add"), "filled");
   newProject_->setMinimumHeight(48);
   connect(newProject_, &QPushButton::clicked, this, [this] { openCreateProjectDialog(this); });
   newProject_->raise();
@@ -146,7 +147,8 @@ void VoiceProductionPage::buildBody() {
   errorText_->setAlignment(Qt::AlignHCenter);
   errorText_->setMaximumWidth(560);
   errorColumn->addWidget(errorText_, 0, Qt::AlignHCenter);
-  retry_ = vpButton(error_, QStringLiteral("voice_production_retry"), QString(), QStringLiteral("refresh"), "outlined");
+  retry_ = core::widgets::themedPushButton(error_, QStringLiteral("voice_production_retry"), QString(),
+                                           QStringLiteral("refresh"), "outlined");
   connect(retry_, &QPushButton::clicked, this, [this] { (void)loadProjectList(scope()); });
   errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   errorColumn->addStretch(2);

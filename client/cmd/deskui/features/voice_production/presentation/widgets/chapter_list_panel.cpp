@@ -150,7 +150,7 @@ class ChapterRow final : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    divider_ = vpDivider(this);
+    divider_ = core::widgets::hairline(this, QStringLiteral("vp_divider"));
     divider_->setObjectName(QStringLiteral("voice_chapter_divider"));
     column->addWidget(divider_);
     tile_ = new ChapterTile(std::move(onTap), this);
@@ -197,7 +197,8 @@ void ChapterListPanel::buildBody() {
   column->setContentsMargins(16, 12, 16, 16);
   column->setSpacing(0);
   const auto addButton = [this, self](QWidget* parent, const char* variant) {
-    auto* add = vpButton(parent, QStringLiteral("voice_chapter_add"), QString(), QStringLiteral("add"), variant);
+    auto* add = core::widgets::themedPushButton(parent, QStringLiteral("voice_chapter_add"), QString(),
+                                                QStringLiteral("add"), variant);
     followVpText(add, "novel.add_chapter", "添加章节");
     connect(add, &QPushButton::clicked, this, [self] {
       if (self) (void)self->addChapter();
@@ -221,7 +222,8 @@ void ChapterListPanel::buildBody() {
   errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
   errorText_->setAlignment(Qt::AlignHCenter);
   errorColumn->addWidget(errorText_);
-  auto* retry = vpButton(error_, QStringLiteral("voice_chapter_retry"), QString(), QStringLiteral("refresh"), "tonal");
+  auto* retry = core::widgets::themedPushButton(error_, QStringLiteral("voice_chapter_retry"), QString(),
+                                                QStringLiteral("refresh"), "tonal");
   followVpText(retry, "common.retry", "重试");
   connect(retry, &QPushButton::clicked, this, [self] {
     if (auto* s = self ? self->scope() : nullptr) (void)s->read(chapterListProvider.notifier()).load(self->projectId_);
@@ -317,9 +319,11 @@ QCoro::Task<void> ChapterListPanel::addChapter() {
   field->setKey(QStringLiteral("voice_chapter_title_field"));
   field->setLabel(vpTr(this, "novel.chapter_title", "章节标题"));
   field->setPlaceholder(vpTr(this, "novel.chapter_title_hint", "留空则自动命名（如：第2章）"));
-  auto* cancel = vpButton(nullptr, QStringLiteral("voice_chapter_add_cancel"), vpTr(this, "common.cancel", "取消"), {}, "text");
+  auto* cancel = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_chapter_add_cancel"),
+                                                 vpTr(this, "common.cancel", "取消"), {}, "text");
   core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
-  auto* confirm = vpButton(nullptr, QStringLiteral("voice_chapter_add_confirm"), vpTr(this, "common.add", "添加"), {}, "filled");
+  auto* confirm = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_chapter_add_confirm"),
+                                                  vpTr(this, "common.add", "添加"), {}, "filled");
   const QString title = vpTr(this, "novel.add_chapter", "添加章节");
   core::widgets::ResponsiveDialog::Options options;
   options.title = core::widgets::dialogTitleRow(QStringLiteral("post_add"), title);

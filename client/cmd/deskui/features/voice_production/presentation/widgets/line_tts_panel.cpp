@@ -40,7 +40,8 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
   auto* head = new QHBoxLayout;
   head->addWidget(vpIcon(this, QStringLiteral("record_voice_over"), 18, VpTone::primary));
   head->addWidget(vpText(this, vpTr(parent, "novel.line_tts_config", "行级 TTS 配置"), core::theme::TextRole::titleSmall), 1);
-  clear_ = vpButton(this, QStringLiteral("voice_line_tts_clear"), vpTr(parent, "common.clear", "清空"), QStringLiteral("clear"), "text");
+  clear_ = core::widgets::themedPushButton(this, QStringLiteral("voice_line_tts_clear"),
+                                           vpTr(parent, "common.clear", "清空"), QStringLiteral("clear"), "text");
   connect(clear_, &QPushButton::clicked, this, [this] { clearAll(); });
   head->addWidget(clear_);
   column->addLayout(head);
@@ -194,7 +195,8 @@ void LineTtsPanel::buildSelectors() {
   voiceName_->setObjectName(QStringLiteral("voice_line_tts_voice"));
   core::widgets::markAccessibleContent(voiceName_);
   voiceLine->addWidget(voiceName_, 1);
-  pickVoice_ = vpButton(voice, QStringLiteral("voice_line_tts_pick_voice"), QString(), {}, "text");
+  pickVoice_ =
+      core::widgets::themedPushButton(voice, QStringLiteral("voice_line_tts_pick_voice"), QString(), {}, "text");
   connect(pickVoice_, &QPushButton::clicked, this, [self] {
     auto run = [](QPointer<LineTtsPanel> panel) -> QCoro::Task<void> {
       if (!panel) co_return;

@@ -133,7 +133,7 @@ void ProjectCard::show(const VoiceProductionProject& project) {
   const auto tones = cardChipTones(project_.status);
   setVpPill(status_, projectStatusText(this, project_.status), tones.fg, tones.bg);
   actions_->setObjectName(core::debug::MCPDebugKeys::voiceProjectActions(project_.id));
-  setVpTip(actions_, vpTr(this, "novel.project_actions", "项目操作"));
+  core::widgets::setTipAndName(actions_, vpTr(this, "novel.project_actions", "项目操作"));
 
   setCardInfo(source_, project_.sourceFileName);
   setCardInfo(size_, project_.fileSizeFormatted());

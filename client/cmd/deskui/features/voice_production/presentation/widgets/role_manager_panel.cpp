@@ -103,7 +103,7 @@ class RoleCard final : public QFrame {
     });
     head->addWidget(remove_);
     column->addLayout(head);
-    divider_ = vpDivider(this);
+    divider_ = core::widgets::hairline(this, QStringLiteral("vp_divider"));
     column->addWidget(divider_);
     chips_ = new QWidget(this);
     auto* wrap = new core::widgets::WrapLayout(chips_, 8, 6);
@@ -120,7 +120,8 @@ class RoleCard final : public QFrame {
     voice_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
     voice_->setObjectName(QStringLiteral("voice_role_voice"));
     voice->addWidget(voice_, 1, Qt::AlignVCenter);
-    bind_ = vpButton(this, QStringLiteral("voice_role_bind"), QString(), QStringLiteral("swap_horiz"), "text");
+    bind_ = core::widgets::themedPushButton(this, QStringLiteral("voice_role_bind"), QString(),
+                                            QStringLiteral("swap_horiz"), "text");
     connect(bind_, &QPushButton::clicked, this, [this, self] {
       if (self) (void)self->pickVoice(role_);
     });
@@ -137,8 +138,8 @@ class RoleCard final : public QFrame {
     name_->setText(label);
     lines_->setText(QString::number(role.lineCount) + vpTr(this, "novel.lines_count_suffix", " 行台词"));
     setVpIcon(edit_, QStringLiteral("badge"), role.hasProfile() ? VpTone::primary : VpTone::onSurfaceVariant);
-    setVpTip(edit_, vpTr(this, "novel.edit_role_profile", "编辑角色简介"));
-    setVpTip(remove_, vpTr(this, "novel.delete_role", "删除角色"));
+    core::widgets::setTipAndName(edit_, vpTr(this, "novel.edit_role_profile", "编辑角色简介"));
+    core::widgets::setTipAndName(remove_, vpTr(this, "novel.delete_role", "删除角色"));
     divider_->setVisible(role.hasProfile());
     chips_->setVisible(role.hasProfile());
     showRoleChip(description_, role.description.isEmpty() ? QString() : cutText(role.description, 30));
@@ -164,7 +165,7 @@ class RoleCard final : public QFrame {
   QWidget* description_ = nullptr;
   QWidget* accent_ = nullptr;
   QWidget* instruct_ = nullptr;
-  QLabel* mic_ = nullptr;
+  core::widgets::ThemedIcon* mic_ = nullptr;
   core::widgets::ElidedText* voice_ = nullptr;
   QPushButton* bind_ = nullptr;
 };
@@ -179,7 +180,8 @@ RoleManagerPanel::RoleManagerPanel(QString projectId, QWidget* parent)
   body_->viewport()->setAutoFillBackground(false);
   column->addWidget(body_);
   buildBody();
-  add_ = vpButton(this, QStringLiteral("voice_role_add"), QString(), QStringLiteral("person_add"), "filled");
+  add_ = core::widgets::themedPushButton(this, QStringLiteral("voice_role_add"), QString(),
+                                         QStringLiteral("person_add"), "filled");
   add_->setMinimumHeight(44);
   connect(add_, &QPushButton::clicked, this, [this] {
     QPointer<RoleManagerPanel> self(this);
@@ -238,7 +240,8 @@ void RoleManagerPanel::buildBody() {
   errorText_->setObjectName(QStringLiteral("voice_roles_error"));
   errorText_->setAlignment(Qt::AlignHCenter);
   errorColumn->addWidget(errorText_);
-  auto* retry = vpButton(error_, QStringLiteral("voice_roles_retry"), QString(), QStringLiteral("refresh"), "tonal");
+  auto* retry = core::widgets::themedPushButton(error_, QStringLiteral("voice_roles_retry"), QString(),
+                                                QStringLiteral("refresh"), "tonal");
   followVpText(retry, "common.retry", "重试");
   connect(retry, &QPushButton::clicked, this, [self] {
     if (self) self->invalidateRoles();
@@ -263,7 +266,8 @@ void RoleManagerPanel::buildBody() {
   }
   bar->addWidget(stats_);
   bar->addStretch(1);
-  auto* import = vpButton(loaded_, QStringLiteral("voice_roles_import"), QString(), QStringLiteral("download"), "text");
+  auto* import = core::widgets::themedPushButton(loaded_, QStringLiteral("voice_roles_import"), QString(),
+                                                 QStringLiteral("download"), "text");
   followVpText(import, "novel.import_history_roles", "导入历史角色");
   connect(import, &QPushButton::clicked, this, [self] {
     if (self) showImportRolesDialog(self, self->projectId_);

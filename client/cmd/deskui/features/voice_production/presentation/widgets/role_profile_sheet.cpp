@@ -42,7 +42,8 @@ QWidget* profileContent(QWidget* parent) {
 }
 
 QList<QWidget*> profileActions(QWidget* context) {
-  auto* cancel = vpButton(nullptr, QStringLiteral("voice_role_profile_cancel"), vpTr(context, "common.cancel", "取消"), {}, "text");
+  auto* cancel = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_role_profile_cancel"),
+                                                 vpTr(context, "common.cancel", "取消"), {}, "text");
   core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
   auto* save = new core::widgets::BusyButton(vpTr(context, "common.save", "保存"));
   save->setObjectName(QStringLiteral("voice_role_profile_save"));
@@ -104,8 +105,9 @@ RoleProfileSheet::RoleProfileSheet(QWidget* parent, QString projectId, RoleInfo 
   voiceText_->setObjectName(QStringLiteral("voice_role_profile_voice"));
   voiceColumn->addWidget(voiceText_);
   voiceRow->addWidget(voiceBox, 1);
-  auto* choose = vpButton(content, QStringLiteral("voice_role_profile_pick_voice"), vpTr(parent, "novel.select", "选择"),
-                          QStringLiteral("mic"), "outlined");
+  auto* choose =
+      core::widgets::themedPushButton(content, QStringLiteral("voice_role_profile_pick_voice"),
+                                      vpTr(parent, "novel.select", "选择"), QStringLiteral("mic"), "outlined");
   QPointer<RoleProfileSheet> self(this);
   connect(choose, &QPushButton::clicked, this, [self] {
     auto run = [](QPointer<RoleProfileSheet> sheet) -> QCoro::Task<void> {
@@ -421,7 +423,8 @@ QCoro::Task<std::optional<QString>> pickVoiceFor(QWidget* context, QString curre
     *result = std::move(id);
     if (*dialogRef) (*dialogRef)->done(core::widgets::AppDialog::kConfirmed);
   });
-  auto* close = vpButton(nullptr, QStringLiteral("voice_picker_close"), vpTr(context, "common.close", "关闭"), {}, "text");
+  auto* close = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_picker_close"),
+                                                vpTr(context, "common.close", "关闭"), {}, "text");
   core::widgets::setDialogActionRole(close, core::widgets::DialogActionRole::cancel);
   core::widgets::ResponsiveDialog::Options options;
   options.title = core::widgets::dialogTitleRow(QStringLiteral("record_voice_over"), vpTr(context, "novel.select_voice", "选择音色"));

@@ -192,7 +192,8 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
   outputField_->setPlaceholder(vpTr(this, "novel.input_or_select_dir", "输入或选择目录路径"));
   outputField_->lineEdit()->setAccessibleName(vpTr(this, "novel.audio_output_dir", "音频输出目录"));
   editLine->addWidget(outputField_, 1);
-  auto* browse = vpButton(editRow_, QStringLiteral("voice_output_dir_browse"), vpTr(this, "novel.browse", "浏览"), {}, "outlined");
+  auto* browse = core::widgets::themedPushButton(editRow_, QStringLiteral("voice_output_dir_browse"),
+                                                 vpTr(this, "novel.browse", "浏览"), {}, "outlined");
   connect(browse, &QPushButton::clicked, this, [this] {
     auto* s = scope();
     if (s == nullptr) return;
@@ -203,7 +204,8 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
     (void)core::file::MacosBookmarkService::instance().createAndSave(*folder);
   });
   editLine->addWidget(browse);
-  auto* cancel = vpButton(editRow_, QStringLiteral("voice_output_dir_cancel"), vpTr(this, "common.cancel", "取消"), {}, "text");
+  auto* cancel = core::widgets::themedPushButton(editRow_, QStringLiteral("voice_output_dir_cancel"),
+                                                 vpTr(this, "common.cancel", "取消"), {}, "text");
   connect(cancel, &QPushButton::clicked, this, [this] {
     setEditing(false);
     outputField_->setText(project_ ? project_->outputDir : QString());
@@ -245,7 +247,8 @@ void SynthesisPanel::setEditing(bool editing) {
   outputText_->setVisible(!editing);
   auto* edit = editButton_;
   setVpIcon(edit, editing ? QStringLiteral("check") : QStringLiteral("edit"), VpTone::primary, 18);
-  setVpTip(edit, editing ? vpTr(this, "novel.confirm_save_dir", "确认保存目录") : vpTr(this, "novel.edit_output_dir", "编辑输出目录"));
+  core::widgets::setTipAndName(edit, editing ? vpTr(this, "novel.confirm_save_dir", "确认保存目录")
+                                             : vpTr(this, "novel.edit_output_dir", "编辑输出目录"));
   edit->setEnabled(!saving_);
 }
 
@@ -497,7 +500,8 @@ void LanguageSelectorCard::updateView() {
   chipRows_->sync(
       choices, [](const TTSLanguageInfo& language) { return QStringLiteral("lang:") + language.languageCode; },
       [this, self](const TTSLanguageInfo& language) {
-        auto* chip = vpButton(chips_, QStringLiteral("voice_language_chip"), language.displayName, {}, "chip");
+        auto* chip = core::widgets::themedPushButton(chips_, QStringLiteral("voice_language_chip"),
+                                                     language.displayName, {}, "chip");
         chip->setCheckable(true);
         // Language names are the languages' own ("Deutsch", "中文"), whatever the reader's language.
         core::widgets::markAccessibleContent(chip);
@@ -640,7 +644,7 @@ void TtsModelSelectorCard::updateView() {
   const auto models = watch(ttsModelsProvider);
   const QString stored = watch(selectedTTSModelIdProvider);
   title_->setText(vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"));
-  setVpTip(refresh_, vpTr(this, "novel.refresh_model_list", "刷新模型列表"));
+  core::widgets::setTipAndName(refresh_, vpTr(this, "novel.refresh_model_list", "刷新模型列表"));
   busy_->setAccessibleName(vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"));
   empty_->setText(vpTr(this, "novel.no_synthesis_models", "暂无可用合成模型，请确认 TTS 插件已启动"));
   const bool loading = !models.hasValue() || models.isRefreshing() || models.isReloading();
@@ -718,10 +722,11 @@ AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<agent::P
         o.title = core::widgets::dialogTitleRow(QStringLiteral("auto_fix_high"),
                                                 vpTr(parent, "novel.llm_annotate_config", "LLM 标注配置"));
         o.content = content;
-        auto* cancel = vpButton(nullptr, QStringLiteral("voice_annotate_cancel"), vpTr(parent, "common.cancel", "取消"), {}, "text");
+        auto* cancel = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_annotate_cancel"),
+                                                       vpTr(parent, "common.cancel", "取消"), {}, "text");
         core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
-        auto* go = vpButton(nullptr, QStringLiteral("voice_annotate_start"), vpTr(parent, "novel.start_annotate", "开始标注"),
-                            {}, "filled");
+        auto* go = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_annotate_start"),
+                                                   vpTr(parent, "novel.start_annotate", "开始标注"), {}, "filled");
         o.actions = {cancel, go};
         o.semanticLabel = vpTr(parent, "novel.llm_annotate_config", "LLM 标注配置");
         o.scrollable = true;
@@ -750,7 +755,7 @@ AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<agent::P
       start->setEnabled(true);
     });
   }
-  auto* line = vpDivider(content);
+  auto* line = core::widgets::hairline(content, QStringLiteral("vp_divider"));
   column->addWidget(line);
   pipeline = new QCheckBox(vpTr(parent, "novel.pipeline_mode", "流水线模式"), content);
   pipeline->setObjectName(QStringLiteral("voice_annotate_pipeline"));

@@ -9,11 +9,11 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/voice_production/domain/models/voice_production_models.h"
 
 #include <QComboBox>
@@ -201,51 +201,36 @@ core::feedback::AppFeedbackNotifier* vpFeedback(const QWidget* context) {
   return scope != nullptr ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
 }
 
-QLabel* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone) {
-  auto* label = new QLabel(parent);
-  label->setFixedSize(size, size);
+namespace {
+core::widgets::PageColor vpColorOf(VpTone tone) {
+  return [tone](const QWidget* w) { return vpColor(w, tone); };
+}
+}  // namespace
+
+core::widgets::ThemedIcon* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone) {
+  auto* label = new core::widgets::ThemedIcon(parent, icon, size, vpColorOf(tone));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->setProperty("vpIcon", icon);
   label->setProperty("vpIconTone", static_cast<int>(tone));
-  core::theme::onThemeChange(label, [label, size] {
-    label->setPixmap(core::theme::MaterialIcons::pixmap(label->property("vpIcon").toString(), size,
-                                                        vpColor(label, static_cast<VpTone>(label->property("vpIconTone").toInt())),
-                                                        label->devicePixelRatioF()));
-  });
   return label;
 }
 
-void setVpIconLabel(QLabel* label, const QString& icon, VpTone tone) {
-  if (label->property("vpIcon").toString() == icon && label->property("vpIconTone").toInt() == static_cast<int>(tone)) return;
-  label->setProperty("vpIcon", icon);
+void setVpIconLabel(core::widgets::ThemedIcon* label, const QString& icon, VpTone tone) {
+  if (label->iconName() == icon && label->property("vpIconTone").toInt() == static_cast<int>(tone)) return;
   label->setProperty("vpIconTone", static_cast<int>(tone));
-  label->setPixmap(core::theme::MaterialIcons::pixmap(icon, label->width(), vpColor(label, tone), label->devicePixelRatioF()));
+  label->setIcon(icon, vpColorOf(tone));
 }
 
 void setVpIcon(QToolButton* button, const QString& icon, VpTone tone, int iconSize) {
   button->setIconSize(QSize(iconSize, iconSize));
   button->setProperty("vpIcon", icon);
   button->setProperty("vpIconTone", static_cast<int>(tone));
-  const auto apply = [button] {
-    button->setIcon(core::theme::MaterialIcons::icon(button->property("vpIcon").toString(),
-                                                     vpColor(button, static_cast<VpTone>(button->property("vpIconTone").toInt())),
-                                                     button->iconSize().width()));
-  };
-  // One hook per button; a later change of the icon applies at once.
-  if (!button->property("vpIconHooked").toBool()) {
-    button->setProperty("vpIconHooked", true);
-    core::theme::onThemeChange(button, apply);
-  }
-  if (button->testAttribute(Qt::WA_WState_Polished)) apply();
-}
-
-void setVpTip(QToolButton* button, const QString& tip) {
-  core::widgets::setPlainToolTip(button, tip);
-  button->setAccessibleName(tip);
+  core::widgets::setThemedIcon(button, icon, vpColorOf(tone), iconSize);
 }
 
 void followVpTip(QToolButton* button, const char* key, const char* fallback) {
-  core::i18n::followTexts(button, [button, key, fallback](const auto&) { setVpTip(button, vpTr(button, key, fallback)); });
+  core::i18n::followTexts(button, [button, key, fallback](const auto&) {
+    core::widgets::setTipAndName(button, vpTr(button, key, fallback));
+  });
 }
 
 void followVpText(QPushButton* button, const char* key, const char* fallback) {
@@ -257,31 +242,10 @@ void followVpText(QPushButton* button, const char* key, const char* fallback) {
 
 QToolButton* vpIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
                           VpTone tone, int iconSize) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(objectName);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::StrongFocus);
-  core::theme::setVariant(button, "variant", "icon");
-  setVpIcon(button, icon, tone, iconSize);
-  setVpTip(button, tip);
-  return button;
-}
-
-QPushButton* vpButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
-                      const char* variant) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(objectName);
-  button->setProperty("variant", QString::fromLatin1(variant));
-  button->setAutoDefault(false);
-  button->setCursor(Qt::PointingHandCursor);
-  if (!icon.isEmpty()) {
-    const bool filled = qstrcmp(variant, "filled") == 0;
-    core::theme::onThemeChange(button, [button, icon, filled] {
-      button->setIcon(core::theme::MaterialIcons::icon(
-          icon, vpColor(button, filled ? VpTone::onPrimary : VpTone::primary), 18));
-    });
-  }
+  auto* button = core::widgets::themedIconButton(parent, objectName, icon, iconSize, vpColorOf(tone));
+  button->setProperty("vpIcon", icon);
+  button->setProperty("vpIconTone", static_cast<int>(tone));
+  core::widgets::setTipAndName(button, tip);
   return button;
 }
 
@@ -360,17 +324,8 @@ void setVpPill(QLabel* pill, const QString& text, VpTone fg, VpTone bg) {
 }
 
 void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border, double borderWidth, int radius) {
-  if (card->objectName().isEmpty()) card->setObjectName(QStringLiteral("vp_card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  core::theme::onThemeChange(card, [card, fill, border, borderWidth, radius] {
-    const QString edge = border ? QStringLiteral("%1px solid %2")
-                                      .arg(borderWidth)
-                                      .arg(vpColor(card, *border).name(QColor::HexArgb))
-                                : QStringLiteral("none");
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: %4px; }")
-                            .arg(card->objectName(), vpColor(card, fill).name(QColor::HexArgb), edge)
-                            .arg(radius));
-  });
+  core::widgets::styleBox(card, QStringLiteral("vp_card"), vpColorOf(fill),
+                          border ? vpColorOf(*border) : core::widgets::PageColor{}, borderWidth, radius);
 }
 
 VpTapRow::VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap)
@@ -401,24 +356,9 @@ QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& access
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 1000);
   bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
-  bar->setTextVisible(false);
-  bar->setFixedHeight(6);
   bar->setAccessibleName(accessibleName);
-  core::theme::onThemeChange(bar, [bar] {
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                      " QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                           .arg(vpColor(bar, VpTone::surfaceHighest).name(QColor::HexArgb),
-                                vpColor(bar, VpTone::primary).name(QColor::HexArgb)));
-  });
+  core::widgets::styleTrackBar(bar, 6);
   return bar;
-}
-
-QWidget* vpDivider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setObjectName(QStringLiteral("vp_divider"));
-  line->setFixedHeight(1);
-  styleVpCard(line, VpTone::outlineVariant, std::nullopt, 0, 0);
-  return line;
 }
 
 VpPickers nativeVpPickers() {

@@ -1,13 +1,14 @@
 #pragma once
 
 // What the voice production screens draw alike: lookups in the reader's language, colours by
-// their role in the theme, icons, buttons, pills and cards, the feedback of the widget's scope,
+// their role in the theme, icons and buttons in those colours, pills and cards, the feedback of the widget's scope,
 // the native pickers (behind a provider, so that tests answer for the user) and navigation by
 // router location.
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/themed_parts.h"
 
 #include <QColor>
 #include <QFrame>
@@ -87,21 +88,19 @@ enum class VpTone {
 [[nodiscard]] core::feedback::AppFeedbackNotifier* vpFeedback(const QWidget* context);
 [[nodiscard]] core::state::ProviderContainer* vpScope(const QWidget* context);
 
-QLabel* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone);
-// Another icon or tone for a label made by vpIcon.
-void setVpIconLabel(QLabel* label, const QString& icon, VpTone tone);
+// A themed icon in a tone that lets the mouse through to what lies under it.
+core::widgets::ThemedIcon* vpIcon(QWidget* parent, const QString& icon, int size, VpTone tone);
+// Another icon or tone for an icon made by vpIcon; the same ones touch nothing.
+void setVpIconLabel(core::widgets::ThemedIcon* label, const QString& icon, VpTone tone);
 QToolButton* vpIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
                           VpTone tone = VpTone::onSurfaceVariant, int iconSize = 20);
+// The icon of a button made by vpIconButton; its name and tone stay readable as the properties
+// "vpIcon" and "vpIconTone".
 void setVpIcon(QToolButton* button, const QString& icon, VpTone tone, int iconSize = 20);
-// The tooltip and the accessible name.
-void setVpTip(QToolButton* button, const QString& tip);
 // The tip in the reader's language now and after every change of language.
 void followVpTip(QToolButton* button, const char* key, const char* fallback);
 // The same for a button's text (and accessible name).
 void followVpText(QPushButton* button, const char* key, const char* fallback);
-// variant: filled, tonal, outlined or text.
-QPushButton* vpButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
-                      const char* variant);
 core::widgets::ElidedText* vpText(QWidget* parent, const QString& text,
                                   core::theme::TextRole role = core::theme::TextRole::bodyMedium,
                                   VpTone tone = VpTone::onSurface, int maxLines = 1);
@@ -121,8 +120,6 @@ void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTo
                  double borderWidth = 1, int radius = 12);
 // A thin bar of a fraction (0 to 1) in the primary colour on the highest surface colour.
 QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName);
-// A one-pixel line in the theme's outline colour.
-QWidget* vpDivider(QWidget* parent);
 
 // A row that acts as a button: a click, Enter or Space calls onTap; unlike a push button it grows
 // with the layout inside it. Pressable through the accessibility tree too.

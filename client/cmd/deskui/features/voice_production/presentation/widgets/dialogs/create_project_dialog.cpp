@@ -76,10 +76,12 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(0, 0, 0, 0);
   modeRow->setSpacing(0);
-  importMode = vpButton(modes, QStringLiteral("voice_create_mode_import"), vpTr(parent, "novel.import_file", "导入文件"),
-                        QStringLiteral("upload_file"), "chip");
-  manualMode = vpButton(modes, QStringLiteral("voice_create_mode_manual"), vpTr(parent, "novel.manual_create", "手动编写"),
-                        QStringLiteral("edit_note"), "chip");
+  importMode = core::widgets::themedPushButton(modes, QStringLiteral("voice_create_mode_import"),
+                                               vpTr(parent, "novel.import_file", "导入文件"),
+                                               QStringLiteral("upload_file"), "chip");
+  manualMode = core::widgets::themedPushButton(modes, QStringLiteral("voice_create_mode_manual"),
+                                               vpTr(parent, "novel.manual_create", "手动编写"),
+                                               QStringLiteral("edit_note"), "chip");
   for (auto* b : {importMode, manualMode}) {
     b->setCheckable(true);
     modeRow->addWidget(b, 1);
@@ -191,9 +193,11 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   pickDir->setProperty("voicePicker", QStringLiteral("dir"));
   column->addWidget(fieldWithButton(this, output, pickDir));
 
-  cancel = vpButton(nullptr, QStringLiteral("voice_create_project_cancel"), vpTr(parent, "common.cancel", "取消"), {}, "text");
+  cancel = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_create_project_cancel"),
+                                           vpTr(parent, "common.cancel", "取消"), {}, "text");
   core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
-  create = vpButton(nullptr, QStringLiteral("voice_create_project_create"), vpTr(parent, "common.create", "创建"), {}, "filled");
+  create = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_create_project_create"),
+                                           vpTr(parent, "common.create", "创建"), {}, "filled");
   applyVisibility();
 }
 

@@ -76,7 +76,8 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
         o.title = core::widgets::dialogTitleRow(QStringLiteral("upload_file"),
                                                 vpTr(parent, "novel.import_chapter_text", "导入章节文本"));
         o.content = content;
-        auto* cancel = vpButton(nullptr, QStringLiteral("voice_import_text_cancel"), vpTr(parent, "common.cancel", "取消"), {}, "text");
+        auto* cancel = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_import_text_cancel"),
+                                                       vpTr(parent, "common.cancel", "取消"), {}, "text");
         core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
         auto* go = new core::widgets::BusyButton(vpTr(parent, "common.import", "导入"));
         go->setObjectName(QStringLiteral("voice_import_text_import"));
@@ -97,8 +98,9 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
   auto* modeRow = new QHBoxLayout;
   modeRow->setSpacing(0);
   for (const auto& m : kImportModes) {
-    auto* button = vpButton(content, QStringLiteral("voice_import_mode_") + QLatin1String(m.mode), vpTr(parent, m.key, m.label),
-                            QString::fromLatin1(m.icon), "chip");
+    auto* button =
+        core::widgets::themedPushButton(content, QStringLiteral("voice_import_mode_") + QLatin1String(m.mode),
+                                        vpTr(parent, m.key, m.label), QString::fromLatin1(m.icon), "chip");
     button->setCheckable(true);
     button->setProperty("importMode", QString::fromLatin1(m.mode));
     const QString mode = QString::fromLatin1(m.mode);

@@ -33,7 +33,8 @@ namespace {
 
 QPushButton* roleDialogCancel(QWidget* context, const char* objectName, const char* key = "common.cancel",
                               const char* fallback = "取消") {
-  auto* cancel = vpButton(nullptr, QString::fromLatin1(objectName), vpTr(context, key, fallback), {}, "text");
+  auto* cancel = core::widgets::themedPushButton(nullptr, QString::fromLatin1(objectName), vpTr(context, key, fallback),
+                                                 {}, "text");
   core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
   return cancel;
 }
@@ -290,12 +291,14 @@ AutoDetectRolesDialog::AutoDetectRolesDialog(QWidget* parent, QString projectId,
                             new Body(parent, lineIds ? static_cast<int>(lineIds->size()) : -1)) {}
 
 AutoDetectRolesDialog::AutoDetectRolesDialog(QWidget* parent, QString projectId, QString chapterId,
-                                             std::optional<QStringList> lineIds, std::function<void()> onDone, Body* body)
+                                             std::optional<QStringList> lineIds, std::function<void()> onDone,
+                                             Body* body)
     : ResponsiveDialog(parent, roleDialogOptions(QStringLiteral("auto_fix_high"),
                                                  vpTr(parent, "novel.ai_detect_roles_title", "AI 自动识别角色"), body,
                                                  {roleDialogCancel(parent, "voice_auto_detect_cancel"),
-                                                  vpButton(nullptr, QStringLiteral("voice_auto_detect_start"),
-                                                           vpTr(parent, "novel.start_detect", "开始识别"), {}, "filled")})),
+                                                  core::widgets::themedPushButton(
+                                                      nullptr, QStringLiteral("voice_auto_detect_start"),
+                                                      vpTr(parent, "novel.start_detect", "开始识别"), {}, "filled")})),
       projectId_(std::move(projectId)),
       chapterId_(std::move(chapterId)),
       lineIds_(std::move(lineIds)),
@@ -369,8 +372,9 @@ QCoro::Task<void> AutoDetectRolesDialog::run() {
 
 namespace {
 QList<QWidget*> importRoleActions(QWidget* context) {
-  auto* back = vpButton(nullptr, QStringLiteral("voice_import_roles_back"), vpTr(context, "common.back", "返回"),
-                        QStringLiteral("arrow_back"), "text");
+  auto* back =
+      core::widgets::themedPushButton(nullptr, QStringLiteral("voice_import_roles_back"),
+                                      vpTr(context, "common.back", "返回"), QStringLiteral("arrow_back"), "text");
   auto* cancel = roleDialogCancel(context, "voice_import_roles_cancel");
   auto* import = new core::widgets::BusyButton(QString());
   import->setObjectName(QStringLiteral("voice_import_roles_import"));
@@ -709,7 +713,8 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
     auto* wrap = new core::widgets::WrapLayout(chipBox, 8, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const auto& name : roleNames) {
-      auto* chip = vpButton(chipBox, QStringLiteral("voice_assign_role_chip"), vpRoleLabel(context, name), {}, "chip");
+      auto* chip = core::widgets::themedPushButton(chipBox, QStringLiteral("voice_assign_role_chip"),
+                                                   vpRoleLabel(context, name), {}, "chip");
       chip->setProperty("vpRole", name);  // the name assigned, whatever the chip reads
       chip->setCheckable(true);
       chips.append(chip);
@@ -729,7 +734,7 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
       });
     }
     column->addWidget(chipBox);
-    auto* line = vpDivider(content);
+    auto* line = core::widgets::hairline(content, QStringLiteral("vp_divider"));
     column->addWidget(line);
   }
   column->addWidget(field);
@@ -739,7 +744,8 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
     for (auto* chip : chips) chip->setChecked(false);
   });
   auto* cancel = roleDialogCancel(context, "voice_assign_role_cancel");
-  auto* ok = vpButton(nullptr, QStringLiteral("voice_assign_role_ok"), vpTr(context, "common.ok", "确定"), {}, "filled");
+  auto* ok = core::widgets::themedPushButton(nullptr, QStringLiteral("voice_assign_role_ok"),
+                                             vpTr(context, "common.ok", "确定"), {}, "filled");
   auto* dialog = new core::widgets::ResponsiveDialog(
       context, roleDialogOptions(QStringLiteral("person_pin"), vpTr(context, "novel.assign_role", "分配角色"), content,
                                  {cancel, ok}));

@@ -31,7 +31,7 @@ void setTileButton(QToolButton* button, const QString& icon, VpTone tone, const 
   if (button->property("vpIcon").toString() != icon || button->property("vpIconTone").toInt() != static_cast<int>(tone)) {
     setVpIcon(button, icon, tone, 18);
   }
-  if (button->accessibleName() != tip) setVpTip(button, tip);
+  if (button->accessibleName() != tip) core::widgets::setTipAndName(button, tip);
 }
 
 void setItalic(QWidget* widget, bool italic) {
@@ -178,12 +178,14 @@ void LineEditorTile::ensureForm() {
   form->addWidget(text);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  cancel_ = vpButton(form_, QStringLiteral("voice_line_edit_cancel"), vpTr(this, "common.cancel", "取消"), {}, "text");
+  cancel_ = core::widgets::themedPushButton(form_, QStringLiteral("voice_line_edit_cancel"),
+                                            vpTr(this, "common.cancel", "取消"), {}, "text");
   connect(cancel_, &QPushButton::clicked, this, [self] {
     if (self) self->cancelEdit();
   });
   buttons->addWidget(cancel_);
-  saveButton_ = vpButton(form_, QStringLiteral("voice_line_edit_save"), vpTr(this, "common.save", "保存"), {}, "filled");
+  saveButton_ = core::widgets::themedPushButton(form_, QStringLiteral("voice_line_edit_save"),
+                                                vpTr(this, "common.save", "保存"), {}, "filled");
   connect(saveButton_, &QPushButton::clicked, this, [self] {
     if (self) (void)self->save();
   });

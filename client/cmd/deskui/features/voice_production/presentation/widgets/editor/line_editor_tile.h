@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace core::widgets {
 class AppTextField;
 class ElidedText;
+class ThemedIcon;
 }
 
 namespace features::voice_production {
@@ -84,7 +85,7 @@ class LineEditorTile final : public QFrame {
   core::widgets::ElidedText* description_ = nullptr;
   int headStretch_ = 0;  // the spacer that takes the room a description leaves
   QLabel* voice_ = nullptr;
-  QLabel* status_ = nullptr;
+  core::widgets::ThemedIcon* status_ = nullptr;
   core::widgets::ElidedText* duration_ = nullptr;
   QToolButton* tts_ = nullptr;
   QToolButton* edit_ = nullptr;

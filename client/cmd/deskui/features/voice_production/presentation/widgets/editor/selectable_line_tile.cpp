@@ -34,7 +34,7 @@ LineStatusIcon lineStatusIcon(LineStatus status) {
   return {"radio_button_unchecked", static_cast<int>(VpTone::neutral)};
 }
 
-QLabel* lineStatusIconWidget(QWidget* parent, LineStatus status) {
+core::widgets::ThemedIcon* lineStatusIconWidget(QWidget* parent, LineStatus status) {
   const auto icon = lineStatusIcon(status);
   auto* label = vpIcon(parent, QString::fromLatin1(icon.icon), 18, static_cast<VpTone>(icon.tone));
   label->setObjectName(QStringLiteral("voice_line_status"));
@@ -42,7 +42,7 @@ QLabel* lineStatusIconWidget(QWidget* parent, LineStatus status) {
   return label;
 }
 
-void setLineStatusIcon(QLabel* label, LineStatus status) {
+void setLineStatusIcon(core::widgets::ThemedIcon* label, LineStatus status) {
   const auto icon = lineStatusIcon(status);
   setVpIconLabel(label, QString::fromLatin1(icon.icon), static_cast<VpTone>(icon.tone));
   const QString name = vpTrKey(label, QStringLiteral("novel.line_status.") + lineStatusName(status), lineStatusLabel(status));
@@ -199,7 +199,7 @@ void SelectableLineTile::setPlaying(bool playing) {
   if (playing == playing_) return;
   if (play_ != nullptr) {
     setVpIcon(play_, playing ? QStringLiteral("stop") : QStringLiteral("play_arrow"), playing ? VpTone::secondary : VpTone::primary);
-    setVpTip(play_, playing ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
+    core::widgets::setTipAndName(play_, playing ? vpTr(this, "novel.stop", "停止") : vpTr(this, "novel.play", "播放"));
   }
   restyle(playing);
 }

@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace core::widgets {
 class ElidedText;
+class ThemedIcon;
 }
 
 namespace features::voice_production {
@@ -30,8 +31,8 @@ struct LineStatusIcon final {
   int tone;
 };
 [[nodiscard]] LineStatusIcon lineStatusIcon(LineStatus status);
-QLabel* lineStatusIconWidget(QWidget* parent, LineStatus status);
-void setLineStatusIcon(QLabel* icon, LineStatus status);
+core::widgets::ThemedIcon* lineStatusIconWidget(QWidget* parent, LineStatus status);
+void setLineStatusIcon(core::widgets::ThemedIcon* icon, LineStatus status);
 // The role label; the narrator's in neutral colours.
 QLabel* lineRoleChip(QWidget* parent, const QString& role);
 void setLineRoleChip(QLabel* chip, const QString& role);
@@ -74,7 +75,7 @@ class SelectableLineTile final : public QFrame {
   QLabel* durationIcon_ = nullptr;
   core::widgets::ElidedText* duration_ = nullptr;
   core::widgets::ElidedText* text_ = nullptr;
-  QLabel* status_ = nullptr;
+  core::widgets::ThemedIcon* status_ = nullptr;
   QHBoxLayout* sideLayout_ = nullptr;
   // Made when the line first has audio, then shown or hidden.
   QToolButton* play_ = nullptr;
