@@ -145,14 +145,14 @@ class RelayTipView final : public QWidget {
     }
     if (icon != iconName_) {
       iconName_ = icon;
-      setNetworkIcon(icon_, icon, 18, networkColor(NetworkTone::warning));
+      icon_->setIcon(icon, networkColor(NetworkTone::warning), 18);
     }
     core::widgets::setPlainText(title_, title);
     core::widgets::setPlainText(text_, text);
   }
 
  private:
-  QLabel* icon_ = nullptr;
+  core::widgets::ThemedIcon* icon_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* text_ = nullptr;
   QString iconName_ = QStringLiteral("router");
@@ -224,13 +224,13 @@ class NetworkStatusRow final : public QWidget {
     layout->addLayout(texts, 1);
   }
   void show(const QString& icon, NetworkTone tone, const QString& title, const QString& subtitle) {
-    setNetworkIcon(icon_, icon, 22, networkColor(tone));
+    icon_->setIcon(icon, networkColor(tone), 22);
     core::widgets::setPlainText(title_, title);
     core::widgets::setPlainText(subtitle_, subtitle);
   }
 
  private:
-  QLabel* icon_ = nullptr;
+  core::widgets::ThemedIcon* icon_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
 };
@@ -369,7 +369,7 @@ void RelayStatusTile::render() {
   const QString title = settings::tr(this, "settings.relay.title", "中继 / NAT 状态");
   const bool showStatus = !loading_ && !error_ && status_.has_value();
   const NetworkTone tone = showStatus ? relayTone(status_->relayStatus) : NetworkTone::neutral;
-  setNetworkIcon(icon_, QStringLiteral("cell_tower"), 22, networkColor(tone));
+  icon_->setIcon(QStringLiteral("cell_tower"), networkColor(tone), 22);
   core::widgets::setPlainText(title_, title);
   QString subtitle;
   if (loading_) {

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace core::widgets {
 template <class Row>
 class KeyedRowList;
+class ThemedIcon;
 }
 
 namespace features::settings {
@@ -62,7 +63,7 @@ class RelayStatusTile final : public QWidget {
   std::optional<QString> error_;
   bool expanded_ = false;
   QVBoxLayout* layout_ = nullptr;
-  QLabel* icon_ = nullptr;
+  core::widgets::ThemedIcon* icon_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
   QLabel* dot_ = nullptr;

@@ -1,13 +1,14 @@
 #include "features/settings/presentation/network/network_visuals.h"
 
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 
 #include <QLabel>
 #include <QToolButton>
 #include <QVariant>
+
+#include <utility>
 
 namespace features::settings {
 
@@ -38,38 +39,17 @@ NetworkColorOf networkColor(NetworkTone tone) {
   return [tone](const QWidget* w) { return networkToneColor(w, tone); };
 }
 
-void setNetworkIcon(QLabel* label, const QString& name, int size, NetworkColorOf color) {
-  label->setFixedSize(size, size);
-  label->setProperty("networkIconName", name);
-  auto apply = [label, name, size, color] {
-    if (label->property("networkIconName").toString() != name) return;
-    label->setPixmap(core::theme::MaterialIcons::pixmap(name, size, color(label), label->devicePixelRatioF()));
-  };
-  apply();
-  core::theme::onThemeChange(label, apply);
-}
-
-QLabel* networkIcon(QWidget* parent, const QString& name, int size, NetworkColorOf color) {
-  auto* label = new QLabel(parent);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  setNetworkIcon(label, name, size, std::move(color));
-  return label;
+core::widgets::ThemedIcon* networkIcon(QWidget* parent, const QString& name, int size, NetworkColorOf color) {
+  auto* icon = new core::widgets::ThemedIcon(parent, name, size, std::move(color));
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return icon;
 }
 
 QToolButton* networkIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
                                int iconSize) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(objectName);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::StrongFocus);
-  button->setAccessibleName(tip);
-  core::widgets::setPlainToolTip(button, tip);
-  core::theme::setVariant(button, "variant", "icon");
-  button->setIconSize(QSize(iconSize, iconSize));
-  core::theme::onThemeChange(button, [button, icon, iconSize] {
-    button->setIcon(core::theme::MaterialIcons::icon(icon, networkToneColor(button, NetworkTone::primary), iconSize));
-  });
+  auto* button =
+      core::widgets::themedIconButton(parent, objectName, icon, iconSize, networkColor(NetworkTone::primary));
+  core::widgets::setTipAndName(button, tip);
   return button;
 }
 
@@ -95,30 +75,27 @@ void setNetworkLabelTone(QLabel* label, std::optional<NetworkTone> tone) {
 }
 
 void styleNetworkBox(QWidget* box, NetworkTone tone, int radius) {
-  if (box->objectName().isEmpty()) box->setObjectName(QStringLiteral("network_box"));
-  box->setAttribute(Qt::WA_StyledBackground);
-  core::theme::onThemeChange(box, [box, tone, radius] {
-    const auto& s = ThemeContextX::statusVisual(box);
-    core::theme::Argb background = s.infoBackground;
-    core::theme::Argb border = s.infoBorder;
-    if (tone == NetworkTone::warning) {
-      background = s.warningBackground;
-      border = s.warningBorder;
-    } else if (tone == NetworkTone::error) {
-      background = s.errorBackground;
-      border = s.errorBorder;
-    } else if (tone == NetworkTone::success) {
-      background = s.successBackground;
-      border = s.successBorder;
-    } else if (tone == NetworkTone::neutral) {
-      background = s.neutralBackground;
-      border = s.neutralBackground;
+  // Primary and secondary boxes take the info colours; a neutral box has no border of its own.
+  const auto colours = [tone](const QWidget* w) {
+    const auto& s = ThemeContextX::statusVisual(w);
+    switch (tone) {
+      case NetworkTone::warning:
+        return std::pair{s.warningBackground, s.warningBorder};
+      case NetworkTone::error:
+        return std::pair{s.errorBackground, s.errorBorder};
+      case NetworkTone::success:
+        return std::pair{s.successBackground, s.successBorder};
+      case NetworkTone::neutral:
+        return std::pair{s.neutralBackground, s.neutralBackground};
+      case NetworkTone::primary:
+      case NetworkTone::secondary:
+        break;
     }
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                           .arg(box->objectName(), toQColor(background).name(QColor::HexArgb),
-                                toQColor(border).name(QColor::HexArgb))
-                           .arg(radius));
-  });
+    return std::pair{s.infoBackground, s.infoBorder};
+  };
+  core::widgets::styleBox(
+      box, QStringLiteral("network_box"), [colours](const QWidget* w) { return toQColor(colours(w).first); },
+      [colours](const QWidget* w) { return toQColor(colours(w).second); }, 1, radius);
 }
 
 }  // namespace features::settings

@@ -1,7 +1,9 @@
 #pragma once
 
-// Small visual helpers of the network settings: theme-following icons in a colour role, status
-// colours for labels and boxes, and icon buttons.
+// Small visual helpers of the network settings: status colours for icons, labels and boxes, and
+// icon buttons in the primary colour.
+
+#include "core/widgets/themed_parts.h"
 
 #include <QColor>
 #include <QString>
@@ -23,10 +25,9 @@ enum class NetworkTone { primary, secondary, success, warning, error, neutral };
 [[nodiscard]] QColor networkToneColor(const QWidget* context, NetworkTone tone);
 [[nodiscard]] NetworkColorOf networkColor(NetworkTone tone);
 
-// A label showing a Material icon of size by size, recoloured when the theme changes.
-[[nodiscard]] QLabel* networkIcon(QWidget* parent, const QString& name, int size, NetworkColorOf color);
-// Changes the icon (and colour) of a label made by networkIcon.
-void setNetworkIcon(QLabel* label, const QString& name, int size, NetworkColorOf color);
+// A themed icon that lets the mouse through to what lies under it.
+[[nodiscard]] core::widgets::ThemedIcon* networkIcon(QWidget* parent, const QString& name, int size,
+                                                     NetworkColorOf color);
 [[nodiscard]] QToolButton* networkIconButton(QWidget* parent, const QString& objectName, const QString& icon,
                                              const QString& tip, int iconSize = 18);
 // The label's text in the warning (or error) colour while set, else the label's own colour.
