@@ -1,14 +1,14 @@
 #pragma once
 
-// Every call of the meeting feature to the node agent's meeting services. Answers come back as the
-// protocol sends them: a response whose error is present failed, and the callers test it. Transport
+// Every call of the meeting feature to the node agent's meeting services. An answer whose error is
+// present failed, and the callers test it. Transport
 // failures are thrown (GrpcStatusError); the streams report them as their error.
 
 #include "core/async/stream.h"
+#include "features/meeting/domain/models/meeting_answers.h"
 
 #include "vantrel/facade/meeting/meeting_live.pb.h"
 #include "vantrel/facade/meeting/meeting_postprocess.pb.h"
-#include "vantrel/facade/meeting/meeting_record.pb.h"
 #include "vantrel/facade/meeting/meeting_summary.pb.h"
 
 #include <QByteArray>
@@ -25,24 +25,24 @@ class MeetingGateway {
  public:
   virtual ~MeetingGateway() = default;
 
-  virtual QCoro::Task<pb::ListMeetingsResponse> listMeetings(std::optional<QString> pageToken) = 0;
-  virtual QCoro::Task<pb::CreateMeetingResponse> createMeeting(QString title, QString description) = 0;
-  virtual QCoro::Task<pb::DeleteMeetingResponse> deleteMeeting(QString meetingId) = 0;
-  virtual QCoro::Task<pb::GetUtterancesResponse> getUtterances(QString meetingId, std::optional<QString> pageToken) = 0;
-  virtual QCoro::Task<pb::UpdateUtteranceResponse> updateUtterance(QString meetingId, QString utteranceId,
+  virtual QCoro::Task<MeetingListPage> listMeetings(std::optional<QString> pageToken) = 0;
+  virtual QCoro::Task<CreatedMeeting> createMeeting(QString title, QString description) = 0;
+  virtual QCoro::Task<MeetingReply> deleteMeeting(QString meetingId) = 0;
+  virtual QCoro::Task<UtterancePage> getUtterances(QString meetingId, std::optional<QString> pageToken) = 0;
+  virtual QCoro::Task<MeetingReply> updateUtterance(QString meetingId, QString utteranceId,
                                                                    QString text) = 0;
-  virtual QCoro::Task<pb::ListSpeakersResponse> listSpeakers(QString meetingId) = 0;
-  virtual QCoro::Task<pb::UpdateSpeakerResponse> updateSpeaker(QString meetingId, QString speakerId,
+  virtual QCoro::Task<SpeakerList> listSpeakers(QString meetingId) = 0;
+  virtual QCoro::Task<MeetingReply> updateSpeaker(QString meetingId, QString speakerId,
                                                                QString displayName) = 0;
-  virtual QCoro::Task<pb::MergeSpeakersResponse> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
+  virtual QCoro::Task<MergedSpeakers> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
                                                                QString targetSpeakerId) = 0;
-  virtual QCoro::Task<pb::RegisterSpeakerResponse> registerSpeaker(QString meetingId, QString name,
+  virtual QCoro::Task<RegisteredSpeaker> registerSpeaker(QString meetingId, QString name,
                                                                    std::optional<QByteArray> sample) = 0;
   // Throws at once (no stream) while the connector has no channel.
   virtual core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
                                                                                std::optional<QString> prompt) = 0;
-  virtual QCoro::Task<pb::GetMeetingCapabilitiesResponse> getCapabilities() = 0;
-  virtual QCoro::Task<pb::ExportMeetingResponse> exportMeeting(QString meetingId, pb::MeetingExportFormat format,
+  virtual QCoro::Task<MeetingCapabilities> getCapabilities() = 0;
+  virtual QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
                                                                QString exportDir) = 0;
 
   virtual QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) = 0;

@@ -57,16 +57,16 @@ QStringList meetingWalkProblems(QWidget* root, const deskui_testing::Accessibili
   return out;
 }
 
-pb::Utterance liveLine(int sequence, const char* speaker, const char* colour, const char* text, qint64 startMs) {
-  pb::Utterance u;
-  u.set_utterance_id("meeting-live-live-" + std::to_string(sequence));
-  u.set_meeting_id("meeting-live");
-  u.set_sequence(sequence);
-  u.set_speaker_name(speaker);
-  u.set_speaker_color(colour);
-  u.set_text(text);
-  u.set_start_time_ms(startMs);
-  u.set_end_time_ms(startMs + 4000);
+UtteranceItem liveLine(int sequence, const char* speaker, const char* colour, const char* text, qint64 startMs) {
+  UtteranceItem u;
+  u.utteranceId = QStringLiteral("meeting-live-live-") + QString::number(sequence);
+  u.meetingId = QStringLiteral("meeting-live");
+  u.sequence = sequence;
+  u.speakerName = QString::fromUtf8(speaker);
+  u.speakerColor = QString::fromUtf8(colour);
+  u.text = QString::fromUtf8(text);
+  u.startTimeMs = startMs;
+  u.endTimeMs = startMs + 4000;
   return u;
 }
 
@@ -178,13 +178,13 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
       live.set_interpretation_available(true);
       s.scope->read(meetingLiveSnapshotProvider.notifier()).setState(std::make_shared<const pb::MeetingLiveSessionSnapshot>(live));
       auto& store = s.scope->read(utteranceListProvider.notifier());
-      store.appendFromEvent(utteranceFromProto(liveLine(1, "主持人", "#1E88E5", "欢迎参加今天的访谈，我们想了解您平时怎么整理会议记录。", 1200)));
-      store.appendFromEvent(utteranceFromProto(liveLine(2, "客户", "#43A047", "一般是会后凭记忆写纪要，经常漏掉谁负责什么。", 9000)));
+      store.appendFromEvent((liveLine(1, "主持人", "#1E88E5", "欢迎参加今天的访谈，我们想了解您平时怎么整理会议记录。", 1200)));
+      store.appendFromEvent((liveLine(2, "客户", "#43A047", "一般是会后凭记忆写纪要，经常漏掉谁负责什么。", 9000)));
       auto translated = liveLine(3, "主持人", "#1E88E5", "如果转写能自动区分说话人，对您帮助大吗？", 17000);
-      translated.set_translated_text("Would automatic speaker separation help you?");
-      translated.set_translation_status(pb::TRANSLATION_STATUS_COMPLETED);
-      store.appendFromEvent(utteranceFromProto(translated));
-      auto partial = utteranceFromProto(liveLine(4, "客户", "", "非常大，最好还能直接导出待办", 26000));
+      translated.translatedText = QStringLiteral("Would automatic speaker separation help you?");
+      translated.translationStatus = TranslationStatus::completed;
+      store.appendFromEvent(translated);
+      auto partial = (liveLine(4, "客户", "", "非常大，最好还能直接导出待办", 26000));
       partial.isPartial = true;
       store.appendFromEvent(partial);
       meetingRenderSpin(900);

@@ -4,6 +4,7 @@
 // (an empty queue answers a default), throws where the test asks, and holds a method's answers
 // behind a gate until the test opens it. Streams are broadcast sources the test feeds.
 
+#include "core/async/clock.h"
 #include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "features/meeting/domain/meeting_gateway.h"
@@ -23,24 +24,44 @@ class FakeMeetingGateway final : public MeetingGateway {
   std::map<QString, std::exception_ptr> failNext;
   std::map<QString, std::shared_ptr<core::async::Completer<void>>> gates;
 
-  std::deque<pb::ListMeetingsResponse> meetingPages;
+  // What a call was asked with: the meeting and up to two more arguments.
+  struct Asked {
+    QString meetingId;
+    QString first;
+    QString second;
+  };
+  struct Registration {
+    QString meetingId;
+    QString name;
+    std::optional<QByteArray> sample;
+  };
+  struct ExportAsked {
+    QString meetingId;
+    MeetingExportFormat format = MeetingExportFormat::unspecified;
+    QString dir;
+  };
+
+  std::deque<MeetingListPage> meetingPages;
   std::vector<std::optional<QString>> meetingTokens;
-  std::deque<pb::CreateMeetingResponse> creates;
-  std::deque<pb::DeleteMeetingResponse> deletes;
-  std::deque<pb::GetUtterancesResponse> utterancePages;
+  std::deque<CreatedMeeting> creates;
+  std::deque<MeetingReply> deletes;
+  std::deque<UtterancePage> utterancePages;
   std::vector<std::pair<QString, std::optional<QString>>> utteranceRequests;
-  std::deque<pb::UpdateUtteranceResponse> edits;
-  std::vector<pb::UpdateUtteranceRequest> editRequests;
-  std::deque<pb::ListSpeakersResponse> speakerLists;
-  std::deque<pb::UpdateSpeakerResponse> renames;
-  std::vector<pb::UpdateSpeakerRequest> renameRequests;
-  std::deque<pb::MergeSpeakersResponse> merges;
-  std::vector<pb::MergeSpeakersRequest> mergeRequests;
-  std::deque<pb::RegisterSpeakerResponse> registrations;
-  std::vector<pb::RegisterSpeakerRequest> registerRequests;
-  pb::GetMeetingCapabilitiesResponse capabilities;
-  std::deque<pb::ExportMeetingResponse> exports;
-  std::vector<pb::ExportMeetingRequest> exportRequests;
+  std::deque<MeetingReply> edits;
+  // Meeting, utterance, text.
+  std::vector<Asked> editRequests;
+  std::deque<SpeakerList> speakerLists;
+  std::deque<MeetingReply> renames;
+  // Meeting, speaker, name.
+  std::vector<Asked> renameRequests;
+  std::deque<MergedSpeakers> merges;
+  // Meeting, source, target.
+  std::vector<Asked> mergeRequests;
+  std::deque<RegisteredSpeaker> registrations;
+  std::vector<Registration> registerRequests;
+  MeetingCapabilities capabilities;
+  std::deque<MeetingExportResult> exports;
+  std::vector<ExportAsked> exportRequests;
   std::vector<pb::GenerateSummaryRequest> summaryRequests;
   std::shared_ptr<core::async::BroadcastStream<pb::GenerateSummaryEvent>> summaryEvents =
       std::make_shared<core::async::BroadcastStream<pb::GenerateSummaryEvent>>(core::async::Delivery::Sync);
@@ -73,73 +94,56 @@ class FakeMeetingGateway final : public MeetingGateway {
     return completer;
   }
 
-  QCoro::Task<pb::ListMeetingsResponse> listMeetings(std::optional<QString> token) override {
+  QCoro::Task<MeetingListPage> listMeetings(std::optional<QString> token) override {
     meetingTokens.push_back(token);
     co_await enter(QStringLiteral("listMeetings"));
     co_return take(meetingPages);
   }
-  QCoro::Task<pb::CreateMeetingResponse> createMeeting(QString title, QString) override {
+  QCoro::Task<CreatedMeeting> createMeeting(QString title, QString) override {
     co_await enter(QStringLiteral("createMeeting"));
     if (creates.empty()) {
-      pb::CreateMeetingResponse r;
-      r.mutable_meeting()->set_meeting_id("new-" + title.toStdString());
-      r.mutable_meeting()->set_title(title.toStdString());
+      CreatedMeeting r;
+      r.meeting.id = QStringLiteral("new-") + title;
+      r.meeting.title = title;
+      r.meeting.createdAt = core::async::now();
       co_return r;
     }
     co_return take(creates);
   }
-  QCoro::Task<pb::DeleteMeetingResponse> deleteMeeting(QString) override {
+  QCoro::Task<MeetingReply> deleteMeeting(QString) override {
     co_await enter(QStringLiteral("deleteMeeting"));
     co_return take(deletes);
   }
-  QCoro::Task<pb::GetUtterancesResponse> getUtterances(QString meetingId, std::optional<QString> token) override {
+  QCoro::Task<UtterancePage> getUtterances(QString meetingId, std::optional<QString> token) override {
     utteranceRequests.emplace_back(meetingId, token);
     co_await enter(QStringLiteral("getUtterances"));
     co_return take(utterancePages);
   }
-  QCoro::Task<pb::UpdateUtteranceResponse> updateUtterance(QString meetingId, QString utteranceId,
-                                                           QString text) override {
-    pb::UpdateUtteranceRequest r;
-    r.set_meeting_id(meetingId.toStdString());
-    r.set_utterance_id(utteranceId.toStdString());
-    r.set_text(text.toStdString());
-    editRequests.push_back(r);
+  QCoro::Task<MeetingReply> updateUtterance(QString meetingId, QString utteranceId, QString text) override {
+    editRequests.push_back({meetingId, utteranceId, text});
     co_await enter(QStringLiteral("updateUtterance"));
     co_return take(edits);
   }
-  QCoro::Task<pb::ListSpeakersResponse> listSpeakers(QString) override {
+  QCoro::Task<SpeakerList> listSpeakers(QString) override {
     co_await enter(QStringLiteral("listSpeakers"));
     if (speakerLists.size() == 1) {
       co_return speakerLists.front();  // the last answer repeats
     }
     co_return take(speakerLists);
   }
-  QCoro::Task<pb::UpdateSpeakerResponse> updateSpeaker(QString meetingId, QString speakerId, QString name) override {
-    pb::UpdateSpeakerRequest r;
-    r.set_meeting_id(meetingId.toStdString());
-    r.set_speaker_id(speakerId.toStdString());
-    r.set_display_name(name.toStdString());
-    renameRequests.push_back(r);
+  QCoro::Task<MeetingReply> updateSpeaker(QString meetingId, QString speakerId, QString name) override {
+    renameRequests.push_back({meetingId, speakerId, name});
     co_await enter(QStringLiteral("updateSpeaker"));
     co_return take(renames);
   }
-  QCoro::Task<pb::MergeSpeakersResponse> mergeSpeakers(QString meetingId, QString source, QString target) override {
-    pb::MergeSpeakersRequest r;
-    r.set_meeting_id(meetingId.toStdString());
-    r.set_source_speaker_id(source.toStdString());
-    r.set_target_speaker_id(target.toStdString());
-    mergeRequests.push_back(r);
+  QCoro::Task<MergedSpeakers> mergeSpeakers(QString meetingId, QString source, QString target) override {
+    mergeRequests.push_back({meetingId, source, target});
     co_await enter(QStringLiteral("mergeSpeakers"));
     co_return take(merges);
   }
-  QCoro::Task<pb::RegisterSpeakerResponse> registerSpeaker(QString meetingId, QString name,
-                                                           std::optional<QByteArray> sample) override {
-    pb::RegisterSpeakerRequest r;
-    r.set_meeting_id(meetingId.toStdString());
-    r.mutable_registration()->set_name(name.toStdString());
-    if (sample) r.mutable_registration()->set_audio_sample(sample->toStdString());
-    r.mutable_registration()->set_sample_rate_hz(16000);
-    registerRequests.push_back(r);
+  QCoro::Task<RegisteredSpeaker> registerSpeaker(QString meetingId, QString name,
+                                                 std::optional<QByteArray> sample) override {
+    registerRequests.push_back({meetingId, name, sample});
     co_await enter(QStringLiteral("registerSpeaker"));
     co_return take(registrations);
   }
@@ -155,18 +159,13 @@ class FakeMeetingGateway final : public MeetingGateway {
     summaryEvents = std::make_shared<core::async::BroadcastStream<pb::GenerateSummaryEvent>>(core::async::Delivery::Sync);
     return summaryEvents->stream();
   }
-  QCoro::Task<pb::GetMeetingCapabilitiesResponse> getCapabilities() override {
+  QCoro::Task<MeetingCapabilities> getCapabilities() override {
     co_await enter(QStringLiteral("getCapabilities"));
     auto answer = capabilities;
     co_return answer;
   }
-  QCoro::Task<pb::ExportMeetingResponse> exportMeeting(QString meetingId, pb::MeetingExportFormat format,
-                                                       QString dir) override {
-    pb::ExportMeetingRequest r;
-    r.set_meeting_id(meetingId.toStdString());
-    r.set_format(format);
-    r.set_export_dir(dir.toStdString());
-    exportRequests.push_back(r);
+  QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format, QString dir) override {
+    exportRequests.push_back({meetingId, format, dir});
     co_await enter(QStringLiteral("exportMeeting"));
     co_return take(exports);
   }

@@ -1,5 +1,7 @@
 #include "features/meeting/data/services/meeting_grpc_service.h"
 
+#include "features/meeting/data/services/meeting_wire.h"
+
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/public_failure.h"
@@ -74,6 +76,13 @@ QCoro::Task<Resp> meetingUnary(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp> 
   co_return std::move(result.response);
 }
 
+template <class Req, class Resp, class Out>
+QCoro::Task<Out> meetingUnaryAs(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp> method, Req request,
+                                std::chrono::milliseconds deadline, Out (*map)(const Resp&)) {
+  const auto response = co_await meetingUnary(std::move(stub), method, std::move(request), deadline);
+  co_return map(response);
+}
+
 // The call starts when the first listener attaches; cancelling the subscription cancels it.
 template <class Req, class Resp>
 core::async::Stream<Resp> meetingStream(mgcn::RpcStub stub, mgcn::ServerStreamMethod<Req, Resp> method, Req request,
@@ -110,72 +119,72 @@ MeetingGrpcService& MeetingGrpcService::instance() {
   return *service;
 }
 
-QCoro::Task<pb::ListMeetingsResponse> MeetingGrpcService::listMeetings(std::optional<QString> pageToken) {
+QCoro::Task<MeetingListPage> MeetingGrpcService::listMeetings(std::optional<QString> pageToken) {
   pb::ListMeetingsRequest request;
   request.set_page_size(30);
   request.set_page_token(meetingStd(pageToken.value_or(QString())));
-  return meetingUnary(client(), kListMeetings, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kListMeetings, std::move(request), kMeetingCallDeadline, &wire::meetingPageOf);
 }
 
-QCoro::Task<pb::CreateMeetingResponse> MeetingGrpcService::createMeeting(QString title, QString description) {
+QCoro::Task<CreatedMeeting> MeetingGrpcService::createMeeting(QString title, QString description) {
   pb::CreateMeetingRequest request;
   request.set_title(meetingStd(title));
   request.set_description(meetingStd(description));
   request.set_language_code("auto");
-  return meetingUnary(client(), kCreateMeeting, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kCreateMeeting, std::move(request), kMeetingCallDeadline, &wire::createdMeetingOf);
 }
 
-QCoro::Task<pb::DeleteMeetingResponse> MeetingGrpcService::deleteMeeting(QString meetingId) {
+QCoro::Task<MeetingReply> MeetingGrpcService::deleteMeeting(QString meetingId) {
   pb::DeleteMeetingRequest request;
   request.set_meeting_id(meetingStd(meetingId));
   request.set_delete_recording(false);
-  return meetingUnary(client(), kDeleteMeeting, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kDeleteMeeting, std::move(request), kMeetingCallDeadline, &wire::replyOf<pb::DeleteMeetingResponse>);
 }
 
-QCoro::Task<pb::GetUtterancesResponse> MeetingGrpcService::getUtterances(QString meetingId,
+QCoro::Task<UtterancePage> MeetingGrpcService::getUtterances(QString meetingId,
                                                                          std::optional<QString> pageToken) {
   pb::GetUtterancesRequest request;
   request.set_meeting_id(meetingStd(meetingId));
   request.set_page_size(50);
   request.set_page_token(meetingStd(pageToken.value_or(QString())));
   request.set_speaker_id_filter("");
-  return meetingUnary(client(), kGetUtterances, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kGetUtterances, std::move(request), kMeetingCallDeadline, &wire::utterancePageOf);
 }
 
-QCoro::Task<pb::UpdateUtteranceResponse> MeetingGrpcService::updateUtterance(QString meetingId, QString utteranceId,
+QCoro::Task<MeetingReply> MeetingGrpcService::updateUtterance(QString meetingId, QString utteranceId,
                                                                              QString text) {
   pb::UpdateUtteranceRequest request;
   request.set_meeting_id(meetingStd(meetingId));
   request.set_utterance_id(meetingStd(utteranceId));
   request.set_text(meetingStd(text));
-  return meetingUnary(client(), kUpdateUtterance, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kUpdateUtterance, std::move(request), kMeetingCallDeadline, &wire::replyOf<pb::UpdateUtteranceResponse>);
 }
 
-QCoro::Task<pb::ListSpeakersResponse> MeetingGrpcService::listSpeakers(QString meetingId) {
+QCoro::Task<SpeakerList> MeetingGrpcService::listSpeakers(QString meetingId) {
   pb::ListSpeakersRequest request;
   request.set_meeting_id(meetingStd(meetingId));
-  return meetingUnary(client(), kListSpeakers, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kListSpeakers, std::move(request), kMeetingCallDeadline, &wire::speakerListOf);
 }
 
-QCoro::Task<pb::UpdateSpeakerResponse> MeetingGrpcService::updateSpeaker(QString meetingId, QString speakerId,
+QCoro::Task<MeetingReply> MeetingGrpcService::updateSpeaker(QString meetingId, QString speakerId,
                                                                          QString displayName) {
   pb::UpdateSpeakerRequest request;
   request.set_meeting_id(meetingStd(meetingId));
   request.set_speaker_id(meetingStd(speakerId));
   request.set_display_name(meetingStd(displayName));
-  return meetingUnary(client(), kUpdateSpeaker, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kUpdateSpeaker, std::move(request), kMeetingCallDeadline, &wire::replyOf<pb::UpdateSpeakerResponse>);
 }
 
-QCoro::Task<pb::MergeSpeakersResponse> MeetingGrpcService::mergeSpeakers(QString meetingId, QString sourceSpeakerId,
+QCoro::Task<MergedSpeakers> MeetingGrpcService::mergeSpeakers(QString meetingId, QString sourceSpeakerId,
                                                                          QString targetSpeakerId) {
   pb::MergeSpeakersRequest request;
   request.set_meeting_id(meetingStd(meetingId));
   request.set_source_speaker_id(meetingStd(sourceSpeakerId));
   request.set_target_speaker_id(meetingStd(targetSpeakerId));
-  return meetingUnary(client(), kMergeSpeakers, std::move(request), kMeetingCallDeadline);
+  return meetingUnaryAs(client(), kMergeSpeakers, std::move(request), kMeetingCallDeadline, &wire::mergedSpeakersOf);
 }
 
-QCoro::Task<pb::RegisterSpeakerResponse> MeetingGrpcService::registerSpeaker(QString meetingId, QString name,
+QCoro::Task<RegisteredSpeaker> MeetingGrpcService::registerSpeaker(QString meetingId, QString name,
                                                                              std::optional<QByteArray> sample) {
   pb::RegisterSpeakerRequest request;
   request.set_meeting_id(meetingStd(meetingId));
@@ -185,7 +194,7 @@ QCoro::Task<pb::RegisterSpeakerResponse> MeetingGrpcService::registerSpeaker(QSt
     registration->set_audio_sample(sample->constData(), static_cast<std::size_t>(sample->size()));
   }
   registration->set_sample_rate_hz(16000);
-  return meetingUnary(client(), kRegisterSpeaker, std::move(request), kMeetingRegisterDeadline);
+  return meetingUnaryAs(client(), kRegisterSpeaker, std::move(request), kMeetingRegisterDeadline, &wire::registeredSpeakerOf);
 }
 
 core::async::Stream<pb::GenerateSummaryEvent> MeetingGrpcService::generateSummaryStream(QString meetingId,
@@ -201,12 +210,12 @@ core::async::Stream<pb::GenerateSummaryEvent> MeetingGrpcService::generateSummar
   return meetingStream(client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline);
 }
 
-QCoro::Task<pb::GetMeetingCapabilitiesResponse> MeetingGrpcService::getCapabilities() {
-  return meetingUnary(client(), kCapabilities, pb::GetMeetingCapabilitiesRequest(), kMeetingCallDeadline);
+QCoro::Task<MeetingCapabilities> MeetingGrpcService::getCapabilities() {
+  return meetingUnaryAs(client(), kCapabilities, pb::GetMeetingCapabilitiesRequest(), kMeetingCallDeadline, &wire::capabilitiesOf);
 }
 
-QCoro::Task<pb::ExportMeetingResponse> MeetingGrpcService::exportMeeting(QString meetingId,
-                                                                         pb::MeetingExportFormat format,
+QCoro::Task<MeetingExportResult> MeetingGrpcService::exportMeeting(QString meetingId,
+                                                                         MeetingExportFormat format,
                                                                          QString exportDir) {
   pb::ExportMeetingRequest request;
   request.set_meeting_id(meetingStd(meetingId));
@@ -214,8 +223,8 @@ QCoro::Task<pb::ExportMeetingResponse> MeetingGrpcService::exportMeeting(QString
   request.set_include_transcript(true);
   request.set_include_summary(true);
   request.set_include_recording(false);
-  request.set_format(format);
-  return meetingUnary(client(), kExportMeeting, std::move(request), kMeetingExportDeadline);
+  request.set_format(wire::toProto(format));
+  return meetingUnaryAs(client(), kExportMeeting, std::move(request), kMeetingExportDeadline, &wire::exportResultOf);
 }
 
 QCoro::Task<pb::CreateMeetingLiveSessionResponse> MeetingGrpcService::createLiveSession(

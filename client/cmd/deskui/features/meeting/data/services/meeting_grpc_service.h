@@ -27,23 +27,23 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
   explicit MeetingGrpcService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static MeetingGrpcService& instance();
 
-  QCoro::Task<pb::ListMeetingsResponse> listMeetings(std::optional<QString> pageToken) override;
-  QCoro::Task<pb::CreateMeetingResponse> createMeeting(QString title, QString description) override;
-  QCoro::Task<pb::DeleteMeetingResponse> deleteMeeting(QString meetingId) override;
-  QCoro::Task<pb::GetUtterancesResponse> getUtterances(QString meetingId, std::optional<QString> pageToken) override;
-  QCoro::Task<pb::UpdateUtteranceResponse> updateUtterance(QString meetingId, QString utteranceId,
+  QCoro::Task<MeetingListPage> listMeetings(std::optional<QString> pageToken) override;
+  QCoro::Task<CreatedMeeting> createMeeting(QString title, QString description) override;
+  QCoro::Task<MeetingReply> deleteMeeting(QString meetingId) override;
+  QCoro::Task<UtterancePage> getUtterances(QString meetingId, std::optional<QString> pageToken) override;
+  QCoro::Task<MeetingReply> updateUtterance(QString meetingId, QString utteranceId,
                                                            QString text) override;
-  QCoro::Task<pb::ListSpeakersResponse> listSpeakers(QString meetingId) override;
-  QCoro::Task<pb::UpdateSpeakerResponse> updateSpeaker(QString meetingId, QString speakerId,
+  QCoro::Task<SpeakerList> listSpeakers(QString meetingId) override;
+  QCoro::Task<MeetingReply> updateSpeaker(QString meetingId, QString speakerId,
                                                        QString displayName) override;
-  QCoro::Task<pb::MergeSpeakersResponse> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
+  QCoro::Task<MergedSpeakers> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
                                                        QString targetSpeakerId) override;
-  QCoro::Task<pb::RegisterSpeakerResponse> registerSpeaker(QString meetingId, QString name,
+  QCoro::Task<RegisteredSpeaker> registerSpeaker(QString meetingId, QString name,
                                                            std::optional<QByteArray> sample) override;
   core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
                                                                        std::optional<QString> prompt) override;
-  QCoro::Task<pb::GetMeetingCapabilitiesResponse> getCapabilities() override;
-  QCoro::Task<pb::ExportMeetingResponse> exportMeeting(QString meetingId, pb::MeetingExportFormat format,
+  QCoro::Task<MeetingCapabilities> getCapabilities() override;
+  QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
                                                        QString exportDir) override;
 
   QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) override;

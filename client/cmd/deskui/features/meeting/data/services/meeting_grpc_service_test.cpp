@@ -64,8 +64,8 @@ TEST_F(MeetingGatewayTest, RequestsCarryTheFieldsTheClientAlwaysSendsTheSameWay)
   startAgent(meetingMethods());
   MeetingGrpcService service(*connector);
   const auto listed = blockingWait(service.listMeetings(std::nullopt));
-  ASSERT_FALSE(listed.has_error());
-  ASSERT_EQ(listed.meetings_size(), 1);
+  ASSERT_FALSE(listed.error);
+  ASSERT_EQ(listed.meetings.size(), 1);
   auto body = lastBody(kRecord + "ListMeetings");
   EXPECT_EQ(body.value("pageSize").toInt(), 30);
   EXPECT_EQ(body.value("pageToken").toString(), QString());
@@ -73,20 +73,20 @@ TEST_F(MeetingGatewayTest, RequestsCarryTheFieldsTheClientAlwaysSendsTheSameWay)
   EXPECT_EQ(lastBody(kRecord + "ListMeetings").value("pageToken").toString(), QStringLiteral("30"));
 
   const auto page = blockingWait(service.getUtterances(QStringLiteral("m1"), std::nullopt));
-  ASSERT_EQ(page.utterances_size(), 2);
+  ASSERT_EQ(page.utterances.size(), 2U);
   body = lastBody(kRecord + "GetUtterances");
   EXPECT_EQ(body.value("pageSize").toInt(), 50);
   EXPECT_FALSE(body.contains("startTimeMsFilter"));
   EXPECT_FALSE(body.contains("endTimeMsFilter"));
 
   const auto created = blockingWait(service.createMeeting(QStringLiteral("评审"), QStringLiteral("说明")));
-  ASSERT_TRUE(created.has_meeting());
+  ASSERT_FALSE(created.meeting.id.isEmpty());
   EXPECT_EQ(lastBody(kRecord + "CreateMeeting").value("languageCode").toString(), QStringLiteral("auto"));
-  EXPECT_FALSE(blockingWait(service.deleteMeeting(QString::fromStdString(created.meeting().meeting_id()))).has_error());
+  EXPECT_FALSE(blockingWait(service.deleteMeeting(created.meeting.id)).error);
   EXPECT_FALSE(lastBody(kRecord + "DeleteMeeting").value("deleteRecording").toBool());
 
   const auto registered = blockingWait(service.registerSpeaker(QStringLiteral("m1"), QStringLiteral("李娜"), std::nullopt));
-  ASSERT_TRUE(registered.has_speaker());
+  ASSERT_TRUE(registered.speaker);
   const auto registration = lastBody(kRecord + "RegisterSpeaker").value("registration").toObject();
   EXPECT_EQ(registration.value("sampleRateHz").toInt(), 16000);
   EXPECT_FALSE(registration.contains("audioSample"));
@@ -94,12 +94,12 @@ TEST_F(MeetingGatewayTest, RequestsCarryTheFieldsTheClientAlwaysSendsTheSameWay)
 
   // Merging moves the lines and removes the source.
   const auto merged = blockingWait(service.mergeSpeakers(QStringLiteral("m1"), QStringLiteral("s1"),
-                                                         QString::fromStdString(registered.speaker().speaker_id())));
-  EXPECT_EQ(merged.affected_utterances(), 2);
-  EXPECT_EQ(blockingWait(service.listSpeakers(QStringLiteral("m1"))).speakers_size(), 1);
+                                                         registered.speaker->speakerId));
+  EXPECT_EQ(merged.affectedUtterances, 2);
+  EXPECT_EQ(blockingWait(service.listSpeakers(QStringLiteral("m1"))).speakers.size(), 1);
 
   const auto caps = blockingWait(service.getCapabilities());
-  EXPECT_TRUE(caps.supports_summary_generation());
+  EXPECT_TRUE(caps.supportsSummaryGeneration);
 
   // A hung node agent never leaves a page waiting: every unary call went with a deadline.
   for (const char* m : {"ListMeetings", "GetUtterances", "CreateMeeting", "DeleteMeeting", "RegisterSpeaker",
@@ -132,7 +132,7 @@ TEST_F(MeetingGatewayTest, TheSummaryStreamsInPiecesAndStoresTheText) {
   EXPECT_TRUE(body.value("extractDecisions").toBool());
   EXPECT_EQ(body.value("customPrompt").toString(), QString());
   EXPECT_EQ(body.value("providerId").toString(), QString());
-  EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings(0).summary(), text.toStdString());
+  EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings.at(0).summary, text);
 }
 
 TEST_F(MeetingGatewayTest, ExportsAreWrittenIntoTheFolderAndNeverOverAFile) {
@@ -144,26 +144,26 @@ TEST_F(MeetingGatewayTest, ExportsAreWrittenIntoTheFolderAndNeverOverAFile) {
   ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
   taken.write("mine");
   taken.close();
-  const auto first = blockingWait(service.exportMeeting(QStringLiteral("m1"), pb::MEETING_EXPORT_FORMAT_MARKDOWN, dir.path()));
-  const auto second = blockingWait(service.exportMeeting(QStringLiteral("m1"), pb::MEETING_EXPORT_FORMAT_MARKDOWN, dir.path()));
-  ASSERT_FALSE(first.has_error());
-  ASSERT_EQ(first.exported_files_size(), 1);
-  ASSERT_EQ(second.exported_files_size(), 1);
-  EXPECT_EQ(QString::fromStdString(first.exported_files(0)), dir.filePath(QStringLiteral("周会_复盘 (2).md")));
-  EXPECT_EQ(QString::fromStdString(second.exported_files(0)), dir.filePath(QStringLiteral("周会_复盘 (3).md")));
+  const auto first = blockingWait(service.exportMeeting(QStringLiteral("m1"), MeetingExportFormat::markdown, dir.path()));
+  const auto second = blockingWait(service.exportMeeting(QStringLiteral("m1"), MeetingExportFormat::markdown, dir.path()));
+  ASSERT_FALSE(first.error);
+  ASSERT_EQ(first.exportedFiles.size(), 1);
+  ASSERT_EQ(second.exportedFiles.size(), 1);
+  EXPECT_EQ(first.exportedFiles.at(0), dir.filePath(QStringLiteral("周会_复盘 (2).md")));
+  EXPECT_EQ(second.exportedFiles.at(0), dir.filePath(QStringLiteral("周会_复盘 (3).md")));
   QFile mine(taken.fileName());
   ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
   EXPECT_EQ(mine.readAll(), QByteArray("mine"));
-  QFile written(QString::fromStdString(first.exported_files(0)));
+  QFile written(first.exportedFiles.at(0));
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(QStringLiteral("大家好")));
   const auto body = lastBody(kSummary + "ExportMeeting");
   EXPECT_TRUE(body.value("includeTranscript").toBool());
   EXPECT_TRUE(body.value("includeSummary").toBool());
   EXPECT_FALSE(body.value("includeRecording").toBool(false));
-  EXPECT_TRUE(blockingWait(service.exportMeeting(QStringLiteral("m1"), pb::MEETING_EXPORT_FORMAT_SRT,
+  EXPECT_TRUE(blockingWait(service.exportMeeting(QStringLiteral("m1"), MeetingExportFormat::srt,
                                                  dir.filePath(QStringLiteral("missing"))))
-                  .has_error());
+                  .error);
 }
 
 TEST(MeetingGatewayChannel, CallsFollowTheConnectorAndFailWithoutOne) {
@@ -187,14 +187,14 @@ TEST(MeetingGatewayChannel, CallsFollowTheConnectorAndFailWithoutOne) {
   EXPECT_THROW(blockingWait(service.listMeetings(std::nullopt)), core::services::StateError);
   EXPECT_THROW((void)service.watchPostprocess(pb::WatchMeetingPostprocessRequest()), core::services::StateError);
   blockingWait(connector.initialize());
-  EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings(0).title(), "first");
+  EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings.at(0).title, QStringLiteral("first"));
 
   core::connection::testing::FakeNodeAgentProcess second;
   ASSERT_TRUE(second.start(scenario(titled("second"))));
   first.stop();
   first.writePortFile(second.port());
   ASSERT_TRUE(blockingWait(connector.reconnect()));
-  EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings(0).title(), "second");
+  EXPECT_EQ(blockingWait(service.listMeetings(std::nullopt)).meetings.at(0).title, QStringLiteral("second"));
 }
 
 }  // namespace

@@ -9,12 +9,6 @@
 #include <cstdint>
 #include <optional>
 
-namespace vantrel::facade::meeting {
-class Utterance;
-class Meeting;
-class Speaker;
-}  // namespace vantrel::facade::meeting
-
 namespace features::meeting {
 
 // Distinct from the protocol enums of the same names; each member's value is the protocol number.
@@ -103,9 +97,6 @@ struct UtteranceItem final {
   bool operator==(const UtteranceItem&) const = default;
 };
 
-// Never partial.
-[[nodiscard]] UtteranceItem utteranceFromProto(const vantrel::facade::meeting::Utterance& utterance);
-
 struct MeetingInfo final {
   QString id;
   QString title;
@@ -122,9 +113,6 @@ struct MeetingInfo final {
   bool operator==(const MeetingInfo&) const = default;
 };
 
-// Without a creation time the moment of reading stands in.
-[[nodiscard]] MeetingInfo meetingFromProto(const vantrel::facade::meeting::Meeting& meeting);
-
 struct SpeakerInfo final {
   QString speakerId;
   QString displayName;
@@ -136,7 +124,5 @@ struct SpeakerInfo final {
   [[nodiscard]] quint32 colorValue() const { return speakerColorValue(color); }
   bool operator==(const SpeakerInfo&) const = default;
 };
-
-[[nodiscard]] SpeakerInfo speakerFromProto(const vantrel::facade::meeting::Speaker& speaker);
 
 }  // namespace features::meeting

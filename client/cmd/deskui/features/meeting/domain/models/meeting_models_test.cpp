@@ -1,8 +1,6 @@
 #include "features/meeting/domain/models/meeting_models.h"
 #include "features/meeting/domain/models/utterance_rows.h"
 
-#include "vantrel/facade/meeting/meeting_common.pb.h"
-
 #include <gtest/gtest.h>
 
 namespace features::meeting {
@@ -35,32 +33,6 @@ TEST(MeetingModels, ClockTextsAndDurations) {
     info.durationMs = ms;
     EXPECT_EQ(info.formattedDuration(), QString::fromLatin1(text)) << ms;
   }
-}
-
-TEST(MeetingModels, RecordsFromTheProtocol) {
-  vantrel::facade::meeting::Utterance u;
-  u.set_utterance_id("u1");
-  u.set_sequence(7);
-  u.set_speaker_processing_status(static_cast<vantrel::facade::meeting::SpeakerProcessingStatus>(42));
-  u.set_translation_status(vantrel::facade::meeting::TRANSLATION_STATUS_COMPLETED);
-  u.set_source_revision(3);
-  const auto item = utteranceFromProto(u);
-  EXPECT_EQ(item.sequence, 7);
-  EXPECT_FALSE(item.isPartial);
-  EXPECT_EQ(item.speakerProcessingStatus, SpeakerProcessingStatus::unspecified);
-  EXPECT_EQ(item.translationStatus, TranslationStatus::completed);
-  EXPECT_EQ(meetingEnumText(item.translationStatus), QStringLiteral("TranslationStatus.completed"));
-  EXPECT_EQ(item.color(), kNeutralSpeakerColor);  // no colour at all
-
-  vantrel::facade::meeting::Meeting m;
-  m.set_meeting_id("m1");
-  m.set_status(static_cast<vantrel::facade::meeting::MeetingStatus>(9));
-  m.mutable_created_at()->set_seconds(1'700'000'000);
-  const auto info = meetingFromProto(m);
-  EXPECT_EQ(info.status, MeetingStatus::unspecified);
-  EXPECT_EQ(info.createdAt.toSecsSinceEpoch(), 1'700'000'000);
-  m.clear_created_at();
-  EXPECT_TRUE(meetingFromProto(m).createdAt.isValid());
 }
 
 UtteranceItem row(qint32 sequence, const char* id) {

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
@@ -204,7 +205,7 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
   const quint64 listing = ++listing_;
   auto service = gateway();
   const auto texts = table();
-  std::optional<pb::ListMeetingsResponse> response;
+  std::optional<MeetingListPage> response;
   std::exception_ptr failure;
   try {
     response = co_await service->listMeetings(std::nullopt);
@@ -220,27 +221,21 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
     postError(text);
     throw StateError(text);
   }
-  if (response->has_error()) {
-    const auto error = std::make_exception_ptr(core::services::commonPublicFailureFromError(response->error()));
+  if (response->error) {
+    const auto error = std::make_exception_ptr(response->error->publicFailure());
     if (auto block = meetingAccessBlockFor(texts, error)) {
       throw MeetingAccessBlockedException(*block);
     }
     const QString text =
-        localizedMeetingUserVisibleError(texts, textFailure(core::services::safePublicMessage(response->error())));
-    meetingListLog().e(QStringLiteral("加载会议列表失败: code=") +
-                       core::services::errorCodeName(response->error().code()));
+        localizedMeetingUserVisibleError(texts, textFailure(response->error->publicFailure().safeFallbackMessage()));
+    meetingListLog().e(QStringLiteral("加载会议列表失败: code=") + core::services::errorCodeName(response->error->code));
     postError(text);
     throw StateError(text);
   }
-  if (listing == listing_ && !response->next_page_token().empty()) {
-    nextPageToken_ = QString::fromStdString(response->next_page_token());
+  if (listing == listing_ && !response->nextPageToken.isEmpty()) {
+    nextPageToken_ = response->nextPageToken;
   }
-  QList<MeetingInfo> meetings;
-  meetings.reserve(response->meetings_size());
-  for (const auto& m : response->meetings()) {
-    meetings.append(meetingFromProto(m));
-  }
-  co_return meetings;
+  co_return std::move(response->meetings);
 }
 
 QCoro::Task<void> MeetingListNotifier::loadMore() {
@@ -258,20 +253,17 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
     if (!alive.isAlive()) co_return;
     loadingMore_ = false;
     if (listing != listing_) co_return;  // a refresh started meanwhile
-    if (response.has_error()) {
+    if (response.error) {
       postError(meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
-                            {{QStringLiteral("error"), core::services::safePublicMessage(response.error())}}));
+                            {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
-    nextPageToken_ = response.next_page_token().empty()
-                         ? std::nullopt
-                         : std::optional<QString>(QString::fromStdString(response.next_page_token()));
+    nextPageToken_ = response.nextPageToken.isEmpty() ? std::nullopt : std::optional<QString>(response.nextPageToken);
     QList<MeetingInfo> list = state().valueOrNone().value_or(QList<MeetingInfo>());
     QSet<QString> ids;
     for (const auto& m : list) ids.insert(m.id);
     // A meeting created meanwhile moves the pages: what is listed already is not listed twice.
-    for (const auto& m : response.meetings()) {
-      auto info = meetingFromProto(m);
+    for (auto& info : response.meetings) {
       if (!ids.contains(info.id)) {
         ids.insert(info.id);
         list.append(std::move(info));
@@ -301,11 +293,11 @@ QCoro::Task<std::optional<MeetingInfo>> MeetingListNotifier::createMeeting(QStri
   auto service = gateway();
   try {
     auto response = co_await service->createMeeting(title, description);
-    if (response.has_error()) {
-      meetingListLog().e(QStringLiteral("创建会议失败: code=") + core::services::errorCodeName(response.error().code()));
+    if (response.error) {
+      meetingListLog().e(QStringLiteral("创建会议失败: code=") + core::services::errorCodeName(response.error->code));
       co_return std::nullopt;
     }
-    auto created = meetingFromProto(response.meeting());
+    auto created = response.meeting;
     if (alive.isAlive()) {
       QList<MeetingInfo> list{created};
       for (const auto& m : state().valueOrNone().value_or(QList<MeetingInfo>())) {
@@ -325,8 +317,8 @@ QCoro::Task<bool> MeetingListNotifier::deleteMeeting(QString meetingId) {
   auto service = gateway();
   try {
     auto response = co_await service->deleteMeeting(meetingId);
-    if (response.has_error()) {
-      meetingListLog().e(QStringLiteral("删除会议失败: code=") + core::services::errorCodeName(response.error().code()));
+    if (response.error) {
+      meetingListLog().e(QStringLiteral("删除会议失败: code=") + core::services::errorCodeName(response.error->code));
       co_return false;
     }
     if (alive.isAlive()) {
@@ -372,24 +364,18 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
   const auto texts = ref().read(core::i18n::effectiveI18nProvider);
   try {
     auto response = co_await service->getUtterances(meetingId, std::nullopt);
-    if (response.has_error()) {
+    if (response.error) {
       const QString message = meetingText(texts, QStringLiteral("meeting.utterance.load_failed_with_error"),
                                           QStringLiteral("加载发言记录失败：{error}"),
-                                          {{QStringLiteral("error"), core::services::safePublicMessage(response.error())}});
+                                          {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}});
       utteranceListLog().e(message);
       if (build.isAlive()) feedback.error(message);
       throw StateError(message);
     }
     if (build.isCurrent()) {
-      nextPageToken_ = response.next_page_token().empty()
-                           ? std::nullopt
-                           : std::optional<QString>(QString::fromStdString(response.next_page_token()));
+      nextPageToken_ = response.nextPageToken.isEmpty() ? std::nullopt : std::optional<QString>(response.nextPageToken);
     }
-    std::vector<UtteranceItem> items;
-    items.reserve(static_cast<std::size_t>(response.utterances_size()));
-    for (const auto& u : response.utterances()) {
-      items.push_back(utteranceFromProto(u));
-    }
+    std::vector<UtteranceItem> items = std::move(response.utterances);
     sortBySequence(items);
     co_return items;
   } catch (const StateError&) {
@@ -486,22 +472,19 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     if (!alive.isCurrent()) co_return;  // another meeting or a reload: its page is not ours
     loadingMore_ = false;
     if (selectedMeeting() != meetingId) co_return;
-    if (response.has_error()) {
+    if (response.error) {
       feedback.error(meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
                                  QStringLiteral("加载更多发言失败：{error}"),
-                                 {{QStringLiteral("error"), core::services::safePublicMessage(response.error())}}));
+                                 {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
-    nextPageToken_ = response.next_page_token().empty()
-                         ? std::nullopt
-                         : std::optional<QString>(QString::fromStdString(response.next_page_token()));
+    nextPageToken_ = response.nextPageToken.isEmpty() ? std::nullopt : std::optional<QString>(response.nextPageToken);
     std::vector<UtteranceItem> items =
         state().hasValue() ? state().valueOrNone()->toVector() : std::vector<UtteranceItem>();
     QSet<QString> ids;
     for (const auto& item : items) ids.insert(item.utteranceId);
     // Lines stored while the pages were read move the pages: nothing is listed twice.
-    for (const auto& u : response.utterances()) {
-      auto item = utteranceFromProto(u);
+    for (auto& item : response.utterances) {
       if (item.utteranceId.isEmpty() || !ids.contains(item.utteranceId)) {
         ids.insert(item.utteranceId);
         items.push_back(std::move(item));
@@ -548,7 +531,7 @@ QCoro::Task<bool> UtteranceListNotifier::editUtterance(QString utteranceId, QStr
   auto service = gateway();
   try {
     auto response = co_await service->updateUtterance(*meetingId, utteranceId, text);
-    if (response.has_error()) {
+    if (response.error) {
       co_return false;
     }
     if (alive.isAlive() && state().hasValue()) {
@@ -573,8 +556,8 @@ QCoro::Task<bool> UtteranceListNotifier::editUtterance(QString utteranceId, QStr
 
 // --- Capabilities ---
 
-const core::state::FutureProvider<pb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<pb::GetMeetingCapabilitiesResponse> {
+const core::state::FutureProvider<MeetingCapabilities> meetingCapabilitiesProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<MeetingCapabilities> {
       auto service = ref.read(meetingGatewayProvider);
       co_return co_await service->getCapabilities();
     },

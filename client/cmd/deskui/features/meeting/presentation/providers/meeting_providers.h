@@ -132,7 +132,7 @@ extern const core::state::Provider<std::shared_ptr<core::async::BroadcastStream<
     utteranceInsertionControllerProvider;
 
 // The node agent is asked once per run; loading or failed reads as nothing supported.
-extern const core::state::FutureProvider<pb::GetMeetingCapabilitiesResponse> meetingCapabilitiesProvider;
+extern const core::state::FutureProvider<MeetingCapabilities> meetingCapabilitiesProvider;
 
 // --- The page's view state ---
 

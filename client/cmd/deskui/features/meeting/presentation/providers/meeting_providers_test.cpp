@@ -19,26 +19,23 @@ using core::async::blockingWait;
 using core::async::drainEvents;
 using testing::FakeMeetingGateway;
 
-pb::Utterance wireUtterance(const char* id, int sequence, const char* text, const char* meeting = "m1") {
-  pb::Utterance u;
-  u.set_utterance_id(id);
-  u.set_meeting_id(meeting);
-  u.set_sequence(sequence);
-  u.set_text(text);
+UtteranceItem wireUtterance(const char* id, int sequence, const char* text, const char* meeting = "m1") {
+  UtteranceItem u;
+  u.utteranceId = QString::fromUtf8(id);
+  u.meetingId = QString::fromUtf8(meeting);
+  u.sequence = sequence;
+  u.text = QString::fromUtf8(text);
   return u;
 }
 
 UtteranceItem live(const char* id, int sequence, const char* text, bool partial, const char* meeting = "m1") {
-  auto item = utteranceFromProto(wireUtterance(id, sequence, text, meeting));
+  auto item = wireUtterance(id, sequence, text, meeting);
   item.isPartial = partial;
   return item;
 }
 
-pb::GetUtterancesResponse page(std::vector<pb::Utterance> utterances, const char* next = "") {
-  pb::GetUtterancesResponse r;
-  for (auto& u : utterances) *r.add_utterances() = u;
-  r.set_next_page_token(next);
-  return r;
+UtterancePage page(std::vector<UtteranceItem> utterances, const char* next = "") {
+  return {std::nullopt, std::move(utterances), QString::fromUtf8(next)};
 }
 
 QStringList texts(const UtteranceRows& rows) {
@@ -162,8 +159,8 @@ TEST_F(MeetingStateTest, APageOfAMeetingLeftMeanwhileIsDropped) {
 }
 
 TEST_F(MeetingStateTest, LoadFailuresTellTheUser) {
-  pb::GetUtterancesResponse refused;
-  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
+  UtterancePage refused;
+  refused.error = voice::nodeError(vantrel::client::common::ERROR_CODE_NOT_FOUND);
   gateway->utterancePages.push_back(refused);
   container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
   EXPECT_THROW(settle(), core::services::StateError);
@@ -187,8 +184,7 @@ TEST_F(MeetingStateTest, LoadFailuresTellTheUser) {
 TEST_F(MeetingStateTest, EditsChangeTheLineOnlyWhenAccepted) {
   gateway->utterancePages.push_back(page({wireUtterance("u1", 1, "helo")}));
   select("m1");
-  pb::UpdateUtteranceResponse refused;
-  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_CONFLICT);
+  MeetingReply refused{voice::nodeError(vantrel::client::common::ERROR_CODE_CONFLICT)};
   gateway->edits.push_back(refused);
   EXPECT_FALSE(blockingWait(store().editUtterance(QStringLiteral("u1"), QStringLiteral("hello "))));
   EXPECT_EQ(rows().at(0).text, QStringLiteral("helo"));
@@ -208,26 +204,22 @@ TEST(UtteranceLruCacheTest, KeepsTwentyMeetingsAndAReadCountsAsUse) {
   EXPECT_FALSE(cache.contains(QStringLiteral("1")));
 }
 
-pb::Meeting wireMeeting(const char* id) {
-  pb::Meeting m;
-  m.set_meeting_id(id);
-  m.set_title(std::string("title ") + id);
+MeetingInfo wireMeeting(const char* id) {
+  MeetingInfo m;
+  m.id = QString::fromUtf8(id);
+  m.title = QStringLiteral("title ") + m.id;
   return m;
 }
 
 TEST_F(MeetingStateTest, MeetingPagesCreationAndDeletion) {
-  pb::ListMeetingsResponse first;
-  *first.add_meetings() = wireMeeting("a");
-  *first.add_meetings() = wireMeeting("b");
-  first.set_next_page_token("p2");
+  MeetingListPage first{std::nullopt, {wireMeeting("a"), wireMeeting("b")}, QStringLiteral("p2")};
   gateway->meetingPages.push_back(first);
   ASSERT_EQ(blockingWait(container.read(meetingListProvider.future())).size(), 2);
   EXPECT_TRUE(meetings().hasMore());
   const auto created = blockingWait(meetings().createMeeting(QStringLiteral("c"), QString()));
   ASSERT_TRUE(created);
-  pb::ListMeetingsResponse second;  // the new meeting pushed "b" onto the next page
-  *second.add_meetings() = wireMeeting("b");
-  *second.add_meetings() = wireMeeting("d");
+  // The new meeting pushed "b" onto the next page.
+  MeetingListPage second{std::nullopt, {wireMeeting("b"), wireMeeting("d")}, QString()};
   gateway->meetingPages.push_back(second);
   blockingWait(meetings().loadMore());
   QStringList ids;
@@ -239,8 +231,7 @@ TEST_F(MeetingStateTest, MeetingPagesCreationAndDeletion) {
   EXPECT_TRUE(blockingWait(meetings().deleteMeeting(QStringLiteral("a"))));
   EXPECT_TRUE(blockingWait(meetings().deleteMeeting(QStringLiteral("zz"))));
   EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 3);
-  pb::DeleteMeetingResponse refused;
-  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_FORBIDDEN);
+  MeetingReply refused{voice::nodeError(vantrel::client::common::ERROR_CODE_FORBIDDEN)};
   gateway->deletes.push_back(refused);
   EXPECT_FALSE(blockingWait(meetings().deleteMeeting(QStringLiteral("b"))));
   EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 3);
@@ -258,8 +249,8 @@ TEST_F(MeetingStateTest, AnUnreachableNodeAgentBlocksThePageAndOtherFailuresShow
   EXPECT_EQ(block->reason, core::access::AccessBlockReason::nodeAgentUnavailable);
   EXPECT_EQ(block->spaceId, QStringLiteral("space-1"));
 
-  pb::ListMeetingsResponse refused;
-  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_INVALID_REQUEST);
+  MeetingListPage refused;
+  refused.error = voice::nodeError(vantrel::client::common::ERROR_CODE_INVALID_REQUEST);
   gateway->meetingPages.push_back(refused);
   blockingWait(meetings().refresh());
   const auto state = container.read(meetingListProvider);

@@ -4,10 +4,12 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/webrtc_processing.h"
 #include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
+#include "vantrel/facade/speech/voice_realtime.pb.h"
 
 #include <QCryptographicHash>
 #include <QUuid>
@@ -26,11 +28,11 @@ const core::log::TaggedLogger& recordingLog() {
 
 std::string freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
-std::vector<pb::MeetingTranslationEngine> translationEngineOrder(pb::MeetingTranslationEngine engine) {
-  if (engine == pb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE || engine == pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN) {
-    return {pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
+std::vector<MeetingTranslationEngine> translationEngineOrder(MeetingTranslationEngine engine) {
+  if (engine == MeetingTranslationEngine::nodeBuiltinFree || engine == MeetingTranslationEngine::localPlugin) {
+    return {MeetingTranslationEngine::localPlugin};
   }
-  return {engine, pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN};
+  return {engine, MeetingTranslationEngine::localPlugin};
 }
 
 }  // namespace
@@ -118,7 +120,7 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
     translation->set_mode(bilingual ? pb::MEETING_TRANSLATION_MODE_BILINGUAL : pb::MEETING_TRANSLATION_MODE_DISABLED);
     translation->set_target_language(bilingual ? ref_.read(meetingTargetLanguageProvider).toStdString() : std::string());
     for (const auto engine : translationEngineOrder(ref_.read(meetingTranslationEngineProvider))) {
-      translation->add_preferred_engines(engine);
+      translation->add_preferred_engines(static_cast<pb::MeetingTranslationEngine>(engine));
     }
     config->mutable_interpretation()->set_enabled(headphone);
     auto service = gateway();

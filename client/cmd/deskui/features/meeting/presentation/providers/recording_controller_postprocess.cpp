@@ -7,6 +7,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 
 #include <QUuid>
@@ -49,7 +50,7 @@ QCoro::Task<void> RecordingController::startPostprocess(QString meetingId) {
   request.set_enable_llm_correction(ref_.read(meetingLlmCorrectionProvider));
   request.set_target_language(ref_.read(bilingualSubtitlesProvider) ? ref_.read(meetingTargetLanguageProvider).toStdString()
                                                                     : std::string());
-  request.set_preferred_translation_engine(ref_.read(meetingTranslationEngineProvider));
+  request.set_preferred_translation_engine(static_cast<pb::MeetingTranslationEngine>(ref_.read(meetingTranslationEngineProvider)));
   auto service = gateway();
   const auto answer = co_await service->startPostprocess(std::move(request));
   if (!answer.has_error() && answer.has_operation()) {

@@ -47,8 +47,8 @@ class RecorderTest : public ::testing::Test {
       *r.mutable_session() = snapshot(state);
       return r;
     };
-    pb::ListMeetingsResponse list;
-    list.add_meetings()->set_meeting_id("m1");
+    MeetingListPage list;
+    list.meetings.append(MeetingInfo{.id = QStringLiteral("m1"), .createdAt = core::async::now()});
     gateway->meetingPages.push_back(list);
     (void)blockingWait(container.read(meetingListProvider.future()));
   }

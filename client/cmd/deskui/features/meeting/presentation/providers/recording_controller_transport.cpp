@@ -6,7 +6,9 @@
 #include "core/async/combinators.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
+#include "features/meeting/data/services/meeting_wire.h"
 #include "features/meeting/domain/models/meeting_models.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 
@@ -188,7 +190,7 @@ void RecordingController::acceptEvent(const pb::MeetingLiveEvent& event) {
       acceptRemoteCandidate(event.local_ice_candidate());
       break;
     case pb::MeetingLiveEvent::kSubtitle: {
-      auto item = utteranceFromProto(event.subtitle().utterance());
+      auto item = wire::utteranceOf(event.subtitle().utterance());
       item.isPartial = !event.subtitle().source_final();
       ref_.read(utteranceListProvider.notifier()).appendFromEvent(std::move(item));
       break;

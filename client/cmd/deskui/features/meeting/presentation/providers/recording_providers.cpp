@@ -83,8 +83,8 @@ const core::state::StateProvider<std::optional<QString>> selectedInputDeviceIdPr
 const core::state::StateProvider<std::optional<QString>> selectedOutputDeviceIdProvider(
     [](core::state::Ref&) { return std::optional<QString>(); }, {.name = "selectedOutputDeviceIdProvider"});
 
-const core::state::StateProvider<pb::MeetingTranslationEngine> meetingTranslationEngineProvider(
-    [](core::state::Ref&) { return pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN; },
+const core::state::StateProvider<MeetingTranslationEngine> meetingTranslationEngineProvider(
+    [](core::state::Ref&) { return MeetingTranslationEngine::localPlugin; },
     {.name = "meetingTranslationEngineProvider"});
 
 const core::state::StateProvider<QString> meetingSourceLanguageProvider(

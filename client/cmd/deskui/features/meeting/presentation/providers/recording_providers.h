@@ -40,7 +40,7 @@ extern const core::state::StateProvider<QList<InputDevice>> audioOutputDevicesPr
 // None: the system default.
 extern const core::state::StateProvider<std::optional<QString>> selectedInputDeviceIdProvider;
 extern const core::state::StateProvider<std::optional<QString>> selectedOutputDeviceIdProvider;
-extern const core::state::StateProvider<pb::MeetingTranslationEngine> meetingTranslationEngineProvider;
+extern const core::state::StateProvider<MeetingTranslationEngine> meetingTranslationEngineProvider;
 extern const core::state::StateProvider<QString> meetingSourceLanguageProvider;
 extern const core::state::StateProvider<bool> meetingSourceLanguageExplicitProvider;
 extern const core::state::StateProvider<QString> meetingTargetLanguageProvider;

@@ -1,4 +1,5 @@
 #include "features/meeting/presentation/providers/webrtc_processing.h"
+#include "vantrel/facade/speech/voice_realtime.pb.h"
 
 namespace features::meeting {
 

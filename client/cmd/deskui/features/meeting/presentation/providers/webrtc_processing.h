@@ -2,7 +2,10 @@
 
 #include "features/voice/domain/audio_endpoint.h"
 
-#include "vantrel/facade/speech/voice_realtime.pb.h"
+namespace vantrel::facade::speech {
+class VoiceRealtimeAudioProcessingResult;
+class VoiceRealtimeAudioProcessingRequest;
+}
 
 namespace features::meeting {
 

@@ -19,11 +19,9 @@ namespace features::meeting {
 
 namespace {
 
-constexpr pb::MeetingTranslationEngine kOfferedEngines[] = {
-    pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN, pb::MEETING_TRANSLATION_ENGINE_LLM,
-    pb::MEETING_TRANSLATION_ENGINE_MICROSOFT,    pb::MEETING_TRANSLATION_ENGINE_GOOGLE,
-    pb::MEETING_TRANSLATION_ENGINE_YOUDAO,       pb::MEETING_TRANSLATION_ENGINE_BAIDU,
-    pb::MEETING_TRANSLATION_ENGINE_ALIBABA,      pb::MEETING_TRANSLATION_ENGINE_DEEPL};
+using Engine = MeetingTranslationEngine;
+constexpr Engine kOfferedEngines[] = {Engine::localPlugin, Engine::llm,   Engine::microsoft, Engine::google,
+                                      Engine::youdao,      Engine::baidu, Engine::alibaba,   Engine::deepl};
 
 QLabel* settingsDetail(QWidget* parent) {
   auto* label = core::widgets::plainLabel(QString(), parent);
@@ -36,25 +34,25 @@ QLabel* settingsDetail(QWidget* parent) {
 
 }  // namespace
 
-QString translationEngineLabel(const QWidget* context, pb::MeetingTranslationEngine engine) {
+QString translationEngineLabel(const QWidget* context, MeetingTranslationEngine engine) {
   switch (engine) {
-    case pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN:
+    case Engine::localPlugin:
       return mtr(context, "meeting.translation.engine_local", "本地翻译");
-    case pb::MEETING_TRANSLATION_ENGINE_NODE_BUILTIN_FREE:
+    case Engine::nodeBuiltinFree:
       return mtr(context, "meeting.translation.engine_free", "内置免费（实验性）");
-    case pb::MEETING_TRANSLATION_ENGINE_LLM:
+    case Engine::llm:
       return mtr(context, "meeting.translation.engine_llm", "默认 AI Provider");
-    case pb::MEETING_TRANSLATION_ENGINE_MICROSOFT:
+    case Engine::microsoft:
       return QStringLiteral("Microsoft Translator");  // visible-text-ok: product name
-    case pb::MEETING_TRANSLATION_ENGINE_GOOGLE:
+    case Engine::google:
       return QStringLiteral("Google Cloud Translation");  // visible-text-ok: product name
-    case pb::MEETING_TRANSLATION_ENGINE_YOUDAO:
+    case Engine::youdao:
       return QStringLiteral("Youdao Translation");  // visible-text-ok: product name
-    case pb::MEETING_TRANSLATION_ENGINE_BAIDU:
+    case Engine::baidu:
       return QStringLiteral("Baidu Translate");  // visible-text-ok: product name
-    case pb::MEETING_TRANSLATION_ENGINE_ALIBABA:
+    case Engine::alibaba:
       return QStringLiteral("Alibaba Cloud Translation");  // visible-text-ok: product name
-    case pb::MEETING_TRANSLATION_ENGINE_DEEPL:
+    case Engine::deepl:
       return QStringLiteral("DeepL");  // visible-text-ok: product name
     default:
       break;
@@ -138,7 +136,7 @@ AudioProcessingSettingsContent::AudioProcessingSettingsContent(QWidget* parent) 
   connect(engine_, &QComboBox::activated, this, [this, scope](int index) {
     if (!filling_ && scope()) {
       scope()->read(meetingTranslationEngineProvider.notifier())
-          .setState(static_cast<pb::MeetingTranslationEngine>(engine_->itemData(index).toInt()));
+          .setState(meetingTranslationEngineFromValue(engine_->itemData(index).toInt()));
     }
   });
 }
@@ -191,10 +189,10 @@ void AudioProcessingSettingsContent::updateView() {
   engine_->clear();
   auto* model = qobject_cast<QStandardItemModel*>(engine_->model());
   for (const auto offered : kOfferedEngines) {
-    bool available = offered == pb::MEETING_TRANSLATION_ENGINE_LOCAL_PLUGIN && !caps.hasValue();
+    bool available = offered == Engine::localPlugin && !caps.hasValue();
     if (caps.hasValue()) {
-      for (const auto& info : caps.valueOrNone()->translation_engines()) {
-        available = available || (info.engine() == offered && info.available());
+      for (const auto& info : caps.valueOrNone()->translationEngines) {
+        available = available || (info.engine == offered && info.available);
       }
     }
     QString label = translationEngineLabel(this, offered);

@@ -19,7 +19,7 @@ class ResponsiveDialog;
 namespace features::meeting {
 
 // "Microsoft Translator" and so on; unknown engines read as not configured.
-[[nodiscard]] QString translationEngineLabel(const QWidget* context, pb::MeetingTranslationEngine engine);
+[[nodiscard]] QString translationEngineLabel(const QWidget* context, MeetingTranslationEngine engine);
 
 class AudioProcessingSettingsContent final : public core::state::ConsumerWidget {
  public:

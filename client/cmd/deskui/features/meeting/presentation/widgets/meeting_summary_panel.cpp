@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/plain_text.h"
@@ -42,8 +43,8 @@ core::feedback::AppFeedbackNotifier* summaryFeedback(QWidget* widget) {
   return scope ? &scope->read(core::feedback::appFeedbackProvider.notifier()) : nullptr;
 }
 
-bool summariesSupported(const core::state::AsyncValue<pb::GetMeetingCapabilitiesResponse>& caps) {
-  return caps.hasValue() && caps.valueOrNone()->supports_summary_generation();
+bool summariesSupported(const core::state::AsyncValue<MeetingCapabilities>& caps) {
+  return caps.hasValue() && caps.valueOrNone()->supportsSummaryGeneration;
 }
 
 struct ExportChoice {
@@ -60,11 +61,11 @@ constexpr ExportChoice kExportChoices[] = {
 
 }  // namespace
 
-pb::MeetingExportFormat meetingExportFormat(const QString& value) {
-  if (value == QLatin1String("md")) return pb::MEETING_EXPORT_FORMAT_MARKDOWN;
-  if (value == QLatin1String("srt")) return pb::MEETING_EXPORT_FORMAT_SRT;
-  if (value == QLatin1String("json")) return pb::MEETING_EXPORT_FORMAT_JSON;
-  return pb::MEETING_EXPORT_FORMAT_TXT;
+MeetingExportFormat meetingExportFormat(const QString& value) {
+  if (value == QLatin1String("md")) return MeetingExportFormat::markdown;
+  if (value == QLatin1String("srt")) return MeetingExportFormat::srt;
+  if (value == QLatin1String("json")) return MeetingExportFormat::json;
+  return MeetingExportFormat::txt;
 }
 
 // --- Export ---
@@ -115,15 +116,13 @@ QCoro::Task<void> MeetingExportButton::exportAs(QString menuValue) {
   try {
     const auto answer = co_await gateway->exportMeeting(meetingId, meetingExportFormat(menuValue), *folder);
     if (!self) co_return;
-    if (answer.has_error()) {
+    if (answer.error) {
       feedback.error(mtr(self, "meeting.summary.export_failed", "导出失败: {error}",
-                         {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+                         {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
-    QStringList files;
-    for (const auto& file : answer.exported_files()) files << QString::fromStdString(file);
     feedback.success(mtr(self, "meeting.summary.export_success", "导出成功: {files}",
-                         {{QStringLiteral("files"), files.join(QStringLiteral(", "))}}));
+                         {{QStringLiteral("files"), answer.exportedFiles.join(QStringLiteral(", "))}}));
   } catch (...) {
     const QString error = core::services::publicErrorMessage(std::current_exception());
     if (self) {

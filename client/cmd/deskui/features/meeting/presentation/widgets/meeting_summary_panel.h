@@ -39,7 +39,7 @@ class MeetingExportButton final : public QToolButton {
 };
 
 // The format a menu value asks for; anything unknown is plain text.
-[[nodiscard]] pb::MeetingExportFormat meetingExportFormat(const QString& menuValue);
+[[nodiscard]] MeetingExportFormat meetingExportFormat(const QString& menuValue);
 
 class MeetingSummaryPanel final : public core::state::ConsumerWidget {
  public:

@@ -80,35 +80,43 @@ bool spinUntil(const std::function<bool()>& condition) {
   return condition();
 }
 
-pb::Utterance line(int sequence, const char* text) {
-  pb::Utterance u;
-  u.set_utterance_id("u" + std::to_string(sequence));
-  u.set_meeting_id("m1");
-  u.set_sequence(sequence);
-  u.set_speaker_name("A");
-  u.set_text(text);
-  u.set_start_time_ms(sequence * 1000LL);
+UtteranceItem line(int sequence, const char* text) {
+  UtteranceItem u;
+  u.utteranceId = QStringLiteral("u") + QString::number(sequence);
+  u.meetingId = QStringLiteral("m1");
+  u.sequence = sequence;
+  u.speakerName = QStringLiteral("A");
+  u.text = QString::fromUtf8(text);
+  u.startTimeMs = sequence * 1000LL;
   return u;
 }
 
-pb::GetUtterancesResponse page(int first, int last, const char* next = "") {
-  pb::GetUtterancesResponse r;
-  for (int i = first; i <= last; ++i) *r.add_utterances() = line(i, "text");
-  r.set_next_page_token(next);
+UtterancePage page(int first, int last, const char* next = "") {
+  UtterancePage r;
+  for (int i = first; i <= last; ++i) r.utterances.push_back(line(i, "text"));
+  r.nextPageToken = QString::fromUtf8(next);
   return r;
 }
+
+// Without a creation time of its own a meeting reads as created now.
+MeetingInfo meetingInfo(const QString& id, const QString& title, MeetingStatus status = MeetingStatus::unspecified) {
+  MeetingInfo m;
+  m.id = id;
+  m.title = title;
+  m.status = status;
+  m.createdAt = core::async::now();
+  return m;
+}
+
+MeetingListPage meetingList(QList<MeetingInfo> meetings) { return {std::nullopt, std::move(meetings), QString()}; }
 
 class MeetingWidgetsTest : public ::testing::Test {
  protected:
   MeetingWidgetsTest() {
     utteranceLruCache().clearForTesting();
-    gateway->capabilities.set_supports_summary_generation(true);
-    pb::ListMeetingsResponse list;
-    auto* m = list.add_meetings();
-    m->set_meeting_id("m1");
-    m->set_title("周会");
-    m->set_status(pb::MEETING_STATUS_FINALIZED);
-    gateway->meetingPages.push_back(list);
+    gateway->capabilities.supportsSummaryGeneration = true;
+    gateway->meetingPages.push_back(
+        meetingList({meetingInfo(QStringLiteral("m1"), QStringLiteral("周会"), MeetingStatus::finalized)}));
     host.resize(900, 1400);
     new QVBoxLayout(&host);
     core::state::attachScope(host, container);
@@ -155,7 +163,7 @@ TEST_F(MeetingWidgetsTest, ALineKeepsItsEditAndTypedTextWhenLinesArriveAboveIt) 
   // Earlier lines load above, and a live line too.
   gateway->utterancePages.push_back(page(1, 4));
   blockingWait(container.read(utteranceListProvider.notifier()).loadMore());
-  auto live = utteranceFromProto(line(0, "first words"));
+  auto live = (line(0, "first words"));
   container.read(utteranceListProvider.notifier()).appendFromEvent(live);
   // What the view holds, for a failure's message: each row's id, + where its tile is built.
   const auto layout = [&] {
@@ -185,8 +193,7 @@ TEST_F(MeetingWidgetsTest, ALineKeepsItsEditAndTypedTextWhenLinesArriveAboveIt) 
   EXPECT_GE(view->tileOf(QStringLiteral("u6"))->geometry().top() - same->geometry().top(), same->sizeHint().height());
 
   // The node agent refuses the text: the editor stays with it and the user is told.
-  pb::UpdateUtteranceResponse refused;
-  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_CONFLICT);
+  MeetingReply refused{voice::nodeError(vantrel::client::common::ERROR_CODE_CONFLICT)};
   gateway->edits.push_back(refused);
   same->findChild<QToolButton*>(QStringLiteral("meeting_utterance_u5_edit_confirm"))->click();
   ASSERT_TRUE(spinUntil([&] { return feedback().has_value(); }));
@@ -197,12 +204,12 @@ TEST_F(MeetingWidgetsTest, ALineKeepsItsEditAndTypedTextWhenLinesArriveAboveIt) 
 }
 
 TEST_F(MeetingWidgetsTest, CopyAllSkipsLinesStillBeingRecognised) {
-  auto a = utteranceFromProto(line(1, "hello"));
+  auto a = (line(1, "hello"));
   a.startTimeMs = 0;
-  auto b = utteranceFromProto(line(2, "world"));
+  auto b = (line(2, "world"));
   b.speakerName = QStringLiteral("B");
   b.startTimeMs = 65'000;
-  auto partial = utteranceFromProto(line(3, "half"));
+  auto partial = (line(3, "half"));
   partial.isPartial = true;
   EXPECT_EQ(UtteranceList::copyAllText(UtteranceRows({a, b, partial})),
             QStringLiteral("[00:00] A: hello\n[01:05] B: world\n"));
@@ -282,8 +289,7 @@ TEST_F(MeetingWidgetsTest, AStreamThatCannotOpenNeverLeavesTheSummaryGenerating)
 }
 
 TEST_F(MeetingWidgetsTest, FailedSpeakerLoadsAndDeletionsTellTheUser) {
-  pb::ListSpeakersResponse refused;
-  refused.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_FORBIDDEN);
+  SpeakerList refused{voice::nodeError(vantrel::client::common::ERROR_CODE_FORBIDDEN), {}};
   gateway->speakerLists.push_back(refused);
   host.show();
   auto* dialog = new SpeakerManagementDialog(&host, QStringLiteral("m1"));
@@ -327,17 +333,15 @@ TEST_F(MeetingWidgetsTest, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition)
   };
 
   // Meetings: one of forty is finalized.
-  const auto meetings = [](pb::MeetingStatus twentieth) {
-    pb::ListMeetingsResponse r;
+  const auto meetings = [](MeetingStatus twentieth) {
+    QList<MeetingInfo> r;
     for (int i = 0; i < 40; ++i) {
-      auto* m = r.add_meetings();
-      m->set_meeting_id("m" + std::to_string(i));
-      m->set_title("会议 " + std::to_string(i));
-      m->set_status(i == 20 ? twentieth : pb::MEETING_STATUS_COMPLETED);
+      r.append(meetingInfo(QStringLiteral("m") + QString::number(i), QStringLiteral("会议 ") + QString::number(i),
+                           i == 20 ? twentieth : MeetingStatus::completed));
     }
-    return r;
+    return meetingList(r);
   };
-  gateway->meetingPages = {meetings(pb::MEETING_STATUS_RECORDING)};
+  gateway->meetingPages = {meetings(MeetingStatus::recording)};
   auto* list = new MeetingListPanel(&host);
   host.layout()->addWidget(list);
   const auto tile = [&](const QString& id) -> MeetingListTile* {
@@ -352,7 +356,7 @@ TEST_F(MeetingWidgetsTest, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition)
   ASSERT_NE(meeting, nullptr);
   const Kept meetingKept =
       hold(list, meeting, meeting->findChild<QToolButton*>(QStringLiteral("meeting_tile_menu_button")));
-  gateway->meetingPages = {meetings(pb::MEETING_STATUS_FINALIZED)};
+  gateway->meetingPages = {meetings(MeetingStatus::finalized)};
   container.invalidate(meetingListProvider);
   ASSERT_TRUE(spinUntil([&] { return tile(QStringLiteral("m20")) && tile(QStringLiteral("m20"))->meeting().status == MeetingStatus::finalized; }));
   expectKept(meetingKept, tile(QStringLiteral("m20")), "meetings");
@@ -371,12 +375,13 @@ TEST_F(MeetingWidgetsTest, AChangedEntryKeepsItsRowTheFocusAndTheScrollPosition)
 
   // Speakers: one of forty gets another line.
   const auto speakers = [](int lines) {
-    pb::ListSpeakersResponse r;
+    SpeakerList r;
     for (int i = 0; i < 40; ++i) {
-      auto* s = r.add_speakers();
-      s->set_speaker_id("s" + std::to_string(i));
-      s->set_display_name("说话人 " + std::to_string(i));
-      s->set_utterance_count(i == 10 ? lines : 1);
+      SpeakerInfo s;
+      s.speakerId = QStringLiteral("s") + QString::number(i);
+      s.displayName = QStringLiteral("说话人 ") + QString::number(i);
+      s.utteranceCount = i == 10 ? lines : 1;
+      r.speakers.append(s);
     }
     return r;
   };
@@ -444,13 +449,11 @@ TEST(MeetingRecordingSettings, TheOptionsKeepTheirRules) {
 
 TEST(MeetingRecordingTexts, EngineLabelsAndTheirUnavailableMark) {
   auto gateway = std::make_shared<FakeMeetingGateway>();
-  auto* engine = gateway->capabilities.add_translation_engines();
-  engine->set_engine(pb::MEETING_TRANSLATION_ENGINE_GOOGLE);
-  engine->set_available(true);
+  gateway->capabilities.translationEngines.push_back({MeetingTranslationEngine::google, true});
   core::state::ProviderContainer c(
       {meetingGatewayProvider.overrideWithValue(std::static_pointer_cast<MeetingGateway>(gateway)),
        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(core::i18n::I18nService(
-           {{QStringLiteral("common.unavailable"), QStringLiteral("n/a")}}, vantrel::common::LANGUAGE_EN_US)))});
+           {{QStringLiteral("common.unavailable"), QStringLiteral("n/a")}}, core::i18n::LANGUAGE_EN_US)))});
   (void)blockingWait(c.read(meetingCapabilitiesProvider.future()));
   RecordingSettingsRules::setBilingual(c, true);
   QWidget host;
@@ -461,10 +464,10 @@ TEST(MeetingRecordingTexts, EngineLabelsAndTheirUnavailableMark) {
   spin();
   auto* engines = host.findChild<QComboBox*>(QStringLiteral("meeting_translation_engine"));
   ASSERT_NE(engines, nullptr);
-  const auto label = [&](pb::MeetingTranslationEngine e) { return engines->itemText(engines->findData(static_cast<int>(e))); };
-  EXPECT_EQ(label(pb::MEETING_TRANSLATION_ENGINE_LLM), QStringLiteral("默认 AI Provider (n/a)"));
-  EXPECT_EQ(label(pb::MEETING_TRANSLATION_ENGINE_GOOGLE), QStringLiteral("Google Cloud Translation"));
-  EXPECT_EQ(translationEngineLabel(&host, static_cast<pb::MeetingTranslationEngine>(99)), QStringLiteral("n/a"));
+  const auto label = [&](MeetingTranslationEngine e) { return engines->itemText(engines->findData(static_cast<int>(e))); };
+  EXPECT_EQ(label(MeetingTranslationEngine::llm), QStringLiteral("默认 AI Provider (n/a)"));
+  EXPECT_EQ(label(MeetingTranslationEngine::google), QStringLiteral("Google Cloud Translation"));
+  EXPECT_EQ(translationEngineLabel(&host, static_cast<MeetingTranslationEngine>(99)), QStringLiteral("n/a"));
 }
 
 TEST(MeetingRecordingTexts, TimerAndRefinementPercent) {
@@ -502,15 +505,12 @@ class MeetingPageTest : public ::testing::Test {
     host->show();
     spin();
   }
-  void list(std::initializer_list<std::pair<const char*, pb::MeetingStatus>> meetings) {
-    pb::ListMeetingsResponse r;
+  void list(std::initializer_list<std::pair<const char*, MeetingStatus>> meetings) {
+    QList<MeetingInfo> r;
     for (const auto& [id, status] : meetings) {
-      auto* m = r.add_meetings();
-      m->set_meeting_id(id);
-      m->set_title(std::string("title ") + id);
-      m->set_status(status);
+      r.append(meetingInfo(QString::fromUtf8(id), QStringLiteral("title ") + QString::fromUtf8(id), status));
     }
-    gateway->meetingPages.push_back(r);
+    gateway->meetingPages.push_back(meetingList(r));
   }
   template <class W>
   W* shown(const QString& name) {
@@ -566,7 +566,7 @@ TEST_F(MeetingPageTest, EachPageShowsTheSignInPromptItWasMadeWith) {
 TEST_F(MeetingPageTest, AnUnreachableNodeAgentBlocksThePageAndItsRetryListsAgain) {
   gateway->failNext[QStringLiteral("listMeetings")] =
       std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "down")));
-  list({{"m1", pb::MEETING_STATUS_CREATED}});
+  list({{"m1", MeetingStatus::created}});
   open(true);
   // The view has no meta object of its own: found by its type.
   const auto blockedView = [&]() -> core::access::PermissionBlockedView* {
@@ -583,7 +583,7 @@ TEST_F(MeetingPageTest, AnUnreachableNodeAgentBlocksThePageAndItsRetryListsAgain
 }
 
 TEST_F(MeetingPageTest, AFinishedMeetingAlwaysShowsItsMinutesAndANewOneFollowsTheToggle) {
-  list({{"done", pb::MEETING_STATUS_FINALIZED}, {"new", pb::MEETING_STATUS_CREATED}});
+  list({{"done", MeetingStatus::finalized}, {"new", MeetingStatus::created}});
   open(true);
   ASSERT_TRUE(spinUntil([&] { return shown<QWidget>(QStringLiteral("meeting_list_tile")) != nullptr; }));
   container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("done"));
@@ -606,11 +606,7 @@ namespace {
 
 TEST_F(MeetingPageTest, LongTitlesEndInAnEllipsisAndLeaveTheHeaderButtonsInView) {
   const std::string title(160, 'x');
-  pb::ListMeetingsResponse r;
-  auto* m = r.add_meetings();
-  m->set_meeting_id("long");
-  m->set_title(title);
-  gateway->meetingPages.push_back(r);
+  gateway->meetingPages.push_back(meetingList({meetingInfo(QStringLiteral("long"), QString::fromStdString(title))}));
   open(true);
   host->resize(1000, 660);
   container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("long"));
@@ -661,8 +657,8 @@ TEST_F(MeetingPageTest, AVoiceSampleIsReadOffTheWindowAndOneTooLargeForAMessageI
   dialog->nameField()->setText(QStringLiteral("张三"));
   blockingWait(dialog->registerSpeaker());
   ASSERT_EQ(gateway->registerRequests.size(), 1U);
-  EXPECT_EQ(static_cast<qint64>(gateway->registerRequests[0].registration().audio_sample().size()), kMaxSpeakerSampleBytes);
-  EXPECT_EQ(gateway->registerRequests[0].registration().sample_rate_hz(), 16000);
+  ASSERT_TRUE(gateway->registerRequests[0].sample);
+  EXPECT_EQ(static_cast<qint64>(gateway->registerRequests[0].sample->size()), kMaxSpeakerSampleBytes);
 }
 
 TEST_F(MeetingPageTest, ANarrowRecordingBarGivesEachSelectorTheBarsWidth) {
@@ -718,12 +714,13 @@ W* shownTop(const QString& name) {
   return nullptr;
 }
 
-pb::ListSpeakersResponse twoSpeakers() {
-  pb::ListSpeakersResponse r;
+SpeakerList twoSpeakers() {
+  SpeakerList r;
   for (const char* id : {"s1", "s2"}) {
-    auto* speaker = r.add_speakers();
-    speaker->set_speaker_id(id);
-    speaker->set_display_name(std::string("speaker ") + id);
+    SpeakerInfo speaker;
+    speaker.speakerId = QString::fromUtf8(id);
+    speaker.displayName = QStringLiteral("speaker ") + speaker.speakerId;
+    r.speakers.append(speaker);
   }
   return r;
 }
@@ -860,7 +857,7 @@ namespace features::meeting {
 namespace {
 
 TEST_F(MeetingPageTest, AMeetingWithItsMinutesAndRefinementFitsTheSmallestWindowWithoutOverlap) {
-  list({{"m1", pb::MEETING_STATUS_COMPLETED}, {"m2", pb::MEETING_STATUS_CREATED}});
+  list({{"m1", MeetingStatus::completed}, {"m2", MeetingStatus::created}});
   open(true);
   container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
   ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() != nullptr && page->recordingControls() != nullptr; }));

@@ -1,12 +1,13 @@
 #include "features/meeting/presentation/widgets/speaker_management_dialog.h"
 
-#include "core/debug/mcp_debug_keys.h"
 #include "core/async/worker.h"
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
@@ -324,13 +325,11 @@ QCoro::Task<void> SpeakerManagementDialog::loadSpeakers() {
   try {
     const auto answer = co_await gateway->listSpeakers(meetingId_);
     if (!self) co_return;
-    if (answer.has_error()) {
-      speakerLog().e(QStringLiteral("加载说话人失败: code=") + core::services::errorCodeName(answer.error().code()));
-      failure = core::services::safePublicMessage(answer.error());
+    if (answer.error) {
+      speakerLog().e(QStringLiteral("加载说话人失败: code=") + core::services::errorCodeName(answer.error->code));
+      failure = answer.error->publicFailure().safeFallbackMessage();
     } else {
-      QList<SpeakerInfo> speakers;
-      for (const auto& s : answer.speakers()) speakers.append(speakerFromProto(s));
-      speakers_ = speakers;
+      speakers_ = answer.speakers;
     }
   } catch (...) {
     speakerLog().e(QStringLiteral("加载说话人异常"), core::log::LogError::of(std::current_exception()));
@@ -388,10 +387,10 @@ QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
   try {
     const auto answer = co_await gateway->updateSpeaker(meetingId_, speaker.speakerId, *name);
     if (!self) co_return;
-    if (answer.has_error()) {
+    if (answer.error) {
       if (feedback) {
         feedback->error(mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
-                            {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+                            {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       }
       co_return;
     }
@@ -457,10 +456,10 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
   try {
     const auto answer = co_await gateway->mergeSpeakers(meetingId_, source.speakerId, target.speakerId);
     if (!self) co_return;
-    if (answer.has_error()) {
+    if (answer.error) {
       if (feedback) {
         feedback->error(mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
-                            {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+                            {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       }
       co_return;
     }
@@ -628,9 +627,9 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
   try {
     const auto answer = co_await gateway->registerSpeaker(meetingId_, name, sample_);
     if (!self) co_return;
-    if (answer.has_error()) {
+    if (answer.error) {
       feedback.error(mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
-                         {{QStringLiteral("error"), core::services::safePublicMessage(answer.error())}}));
+                         {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
     } else {
       if (onRegistered_) onRegistered_();
       feedback.success(mtr(this, "meeting.speaker.registered_toast", "已注册说话人「{name}」", {{QStringLiteral("name"), name}}));

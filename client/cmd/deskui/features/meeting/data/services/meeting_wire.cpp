@@ -1,0 +1,117 @@
+#include "features/meeting/data/services/meeting_wire.h"
+
+#include "core/async/clock.h"
+
+namespace features::meeting::wire {
+
+namespace {
+
+using voice::wire::text;
+
+template <class M>
+std::optional<voice::NodeError> errorOf(const M& message) {
+  return message.has_error() ? std::optional(voice::wire::nodeErrorOf(message.error())) : std::nullopt;
+}
+
+}  // namespace
+
+UtteranceItem utteranceOf(const pb::Utterance& u) {
+  UtteranceItem item;
+  item.utteranceId = text(u.utterance_id());
+  item.meetingId = text(u.meeting_id());
+  item.sequence = u.sequence();
+  item.speakerId = text(u.speaker_id());
+  item.speakerName = text(u.speaker_name());
+  item.speakerColor = text(u.speaker_color());
+  item.text = text(u.text());
+  item.startTimeMs = u.start_time_ms();
+  item.endTimeMs = u.end_time_ms();
+  item.confidence = u.confidence();
+  item.detectedLanguage = text(u.detected_language());
+  item.isEdited = u.is_edited();
+  item.speakerProcessingStatus = speakerProcessingStatusFromValue(u.speaker_processing_status());
+  item.speakerConfidence = u.speaker_confidence();
+  item.realtimeText = text(u.realtime_text());
+  item.refinedText = text(u.refined_text());
+  item.transcriptOrigin = transcriptOriginFromValue(u.transcript_origin());
+  item.sourceRevision = static_cast<qint64>(u.source_revision());
+  item.translatedText = text(u.translated_text());
+  item.targetLanguage = text(u.target_language());
+  item.translatedSourceRevision = static_cast<qint64>(u.translated_source_revision());
+  item.translationRevision = static_cast<qint64>(u.translation_revision());
+  item.translationStatus = translationStatusFromValue(u.translation_status());
+  item.translationEngineId = text(u.translation_engine_id());
+  return item;
+}
+
+MeetingInfo meetingOf(const pb::Meeting& m) {
+  MeetingInfo info;
+  info.id = text(m.meeting_id());
+  info.title = text(m.title());
+  info.status = meetingStatusFromValue(m.status());
+  info.languageCode = text(m.language_code());
+  info.durationMs = m.duration_ms();
+  info.summary = text(m.summary());
+  if (m.has_created_at()) {
+    info.createdAt = QDateTime::fromMSecsSinceEpoch(m.created_at().seconds() * 1000 + m.created_at().nanos() / 1'000'000,
+                                                    Qt::UTC);
+  } else {
+    info.createdAt = core::async::now();
+  }
+  return info;
+}
+
+SpeakerInfo speakerOf(const pb::Speaker& s) {
+  return {text(s.speaker_id()), text(s.display_name()), text(s.color()),
+          s.is_registered(),    s.utterance_count(),    s.total_speaking_duration_ms()};
+}
+
+MeetingListPage meetingPageOf(const pb::ListMeetingsResponse& r) {
+  MeetingListPage page{errorOf(r), {}, text(r.next_page_token())};
+  page.meetings.reserve(r.meetings_size());
+  for (const auto& m : r.meetings()) page.meetings.append(meetingOf(m));
+  return page;
+}
+
+CreatedMeeting createdMeetingOf(const pb::CreateMeetingResponse& r) { return {errorOf(r), meetingOf(r.meeting())}; }
+
+UtterancePage utterancePageOf(const pb::GetUtterancesResponse& r) {
+  UtterancePage page{errorOf(r), {}, text(r.next_page_token())};
+  page.utterances.reserve(static_cast<std::size_t>(r.utterances_size()));
+  for (const auto& u : r.utterances()) page.utterances.push_back(utteranceOf(u));
+  return page;
+}
+
+SpeakerList speakerListOf(const pb::ListSpeakersResponse& r) {
+  SpeakerList list{errorOf(r), {}};
+  for (const auto& s : r.speakers()) list.speakers.append(speakerOf(s));
+  return list;
+}
+
+RegisteredSpeaker registeredSpeakerOf(const pb::RegisterSpeakerResponse& r) {
+  return {errorOf(r), r.has_speaker() ? std::optional(speakerOf(r.speaker())) : std::nullopt};
+}
+
+MergedSpeakers mergedSpeakersOf(const pb::MergeSpeakersResponse& r) { return {errorOf(r), r.affected_utterances()}; }
+
+MeetingCapabilities capabilitiesOf(const pb::GetMeetingCapabilitiesResponse& r) {
+  MeetingCapabilities caps{errorOf(r), r.supports_summary_generation(), {}};
+  for (const auto& info : r.translation_engines()) {
+    caps.translationEngines.push_back({meetingTranslationEngineFromValue(info.engine()), info.available()});
+  }
+  return caps;
+}
+
+MeetingExportResult exportResultOf(const pb::ExportMeetingResponse& r) {
+  MeetingExportResult result{errorOf(r), {}};
+  for (const auto& file : r.exported_files()) result.exportedFiles << text(file);
+  return result;
+}
+
+pb::SummaryStyle toProto(SummaryStyle style) { return static_cast<pb::SummaryStyle>(style); }
+pb::MeetingExportFormat toProto(MeetingExportFormat format) { return static_cast<pb::MeetingExportFormat>(format); }
+pb::MeetingTranslationEngine toProto(MeetingTranslationEngine engine) {
+  return static_cast<pb::MeetingTranslationEngine>(engine);
+}
+
+}  // namespace features::meeting::wire

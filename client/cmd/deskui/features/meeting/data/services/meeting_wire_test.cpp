@@ -1,0 +1,121 @@
+#include "features/meeting/data/services/meeting_wire.h"
+
+#include <gtest/gtest.h>
+
+namespace features::meeting {
+namespace {
+
+namespace common = vantrel::client::common;
+namespace pb = vantrel::facade::meeting;
+
+TEST(MeetingWire, RecordsFromTheProtocol) {
+  pb::Utterance u;
+  u.set_utterance_id("u1");
+  u.set_sequence(7);
+  u.set_speaker_processing_status(static_cast<pb::SpeakerProcessingStatus>(42));
+  u.set_translation_status(pb::TRANSLATION_STATUS_COMPLETED);
+  u.set_source_revision(3);
+  const auto item = wire::utteranceOf(u);
+  EXPECT_EQ(item.sequence, 7);
+  EXPECT_EQ(item.sourceRevision, 3);
+  EXPECT_FALSE(item.isPartial);
+  EXPECT_EQ(item.speakerProcessingStatus, SpeakerProcessingStatus::unspecified);
+  EXPECT_EQ(item.translationStatus, TranslationStatus::completed);
+  EXPECT_EQ(meetingEnumText(item.translationStatus), QStringLiteral("TranslationStatus.completed"));
+  EXPECT_EQ(item.color(), kNeutralSpeakerColor);  // no colour at all
+
+  pb::Meeting m;
+  m.set_meeting_id("m1");
+  m.set_status(static_cast<pb::MeetingStatus>(9));
+  m.mutable_created_at()->set_seconds(1'700'000'000);
+  const auto info = wire::meetingOf(m);
+  EXPECT_EQ(info.status, MeetingStatus::unspecified);
+  EXPECT_EQ(info.createdAt.toSecsSinceEpoch(), 1'700'000'000);
+  m.clear_created_at();
+  EXPECT_TRUE(wire::meetingOf(m).createdAt.isValid());
+}
+
+TEST(MeetingWire, EnumNumbersAndUnknownOnes) {
+  struct Case {
+    int number;
+    MeetingStatus status;
+    MeetingTranslationEngine engine;
+  };
+  for (const Case& c : {Case{0, MeetingStatus::unspecified, MeetingTranslationEngine::unspecified},
+                        Case{4, MeetingStatus::completed, MeetingTranslationEngine::nodeBuiltinFree},
+                        Case{7, MeetingStatus::error, MeetingTranslationEngine::baidu},
+                        Case{9, MeetingStatus::unspecified, MeetingTranslationEngine::deepl},
+                        Case{10, MeetingStatus::unspecified, MeetingTranslationEngine::unspecified},
+                        Case{-1, MeetingStatus::unspecified, MeetingTranslationEngine::unspecified}}) {
+    pb::Meeting m;
+    m.set_status(static_cast<pb::MeetingStatus>(c.number));
+    EXPECT_EQ(wire::meetingOf(m).status, c.status) << c.number;
+    pb::GetMeetingCapabilitiesResponse caps;
+    auto* engine = caps.add_translation_engines();
+    engine->set_engine(static_cast<pb::MeetingTranslationEngine>(c.number));
+    engine->set_available(true);
+    const auto read = wire::capabilitiesOf(caps);
+    ASSERT_EQ(read.translationEngines.size(), 1U);
+    EXPECT_EQ(read.translationEngines[0].engine, c.engine) << c.number;
+    EXPECT_TRUE(read.translationEngines[0].available);
+  }
+  // Out again with the same numbers.
+  EXPECT_EQ(wire::toProto(MeetingExportFormat::markdown), pb::MEETING_EXPORT_FORMAT_MARKDOWN);
+  EXPECT_EQ(wire::toProto(MeetingExportFormat::srt), pb::MEETING_EXPORT_FORMAT_SRT);
+  EXPECT_EQ(wire::toProto(SummaryStyle::actionOriented), pb::SUMMARY_STYLE_ACTION_ORIENTED);
+  EXPECT_EQ(wire::toProto(MeetingTranslationEngine::alibaba), pb::MEETING_TRANSLATION_ENGINE_ALIBABA);
+}
+
+TEST(MeetingWire, AnswersKeepTheirErrorCodeAndReadMissingPartsAsEmpty) {
+  pb::ListMeetingsResponse refused;
+  refused.mutable_error()->set_code(common::ERROR_CODE_NOT_FOUND);
+  const auto page = wire::meetingPageOf(refused);
+  ASSERT_TRUE(page.error);
+  EXPECT_EQ(page.error->code, common::ERROR_CODE_NOT_FOUND);
+  EXPECT_EQ(page.error->publicFailure().code(), common::ERROR_CODE_NOT_FOUND);
+  EXPECT_TRUE(page.meetings.isEmpty());
+
+  // An error without a code keeps its number for the logs; its public form is an internal failure.
+  pb::DeleteMeetingResponse bare;
+  bare.mutable_error();
+  const auto reply = wire::replyOf(bare);
+  ASSERT_TRUE(reply.error);
+  EXPECT_EQ(reply.error->code, 0);
+  EXPECT_EQ(reply.error->publicFailure().code(), common::ERROR_CODE_INTERNAL_ERROR);
+  EXPECT_FALSE(wire::replyOf(pb::UpdateUtteranceResponse()).error);
+
+  pb::GetUtterancesResponse utterances;
+  utterances.add_utterances()->set_utterance_id("a");
+  utterances.add_utterances()->set_utterance_id("b");
+  utterances.set_next_page_token("p2");
+  const auto lines = wire::utterancePageOf(utterances);
+  EXPECT_FALSE(lines.error);
+  ASSERT_EQ(lines.utterances.size(), 2U);
+  EXPECT_EQ(lines.utterances[1].utteranceId, QStringLiteral("b"));
+  EXPECT_EQ(lines.nextPageToken, QStringLiteral("p2"));
+  EXPECT_TRUE(wire::utterancePageOf(pb::GetUtterancesResponse()).nextPageToken.isEmpty());
+
+  EXPECT_FALSE(wire::registeredSpeakerOf(pb::RegisterSpeakerResponse()).speaker);
+  pb::CreateMeetingResponse created;
+  EXPECT_TRUE(wire::createdMeetingOf(created).meeting.id.isEmpty());
+  created.mutable_meeting()->set_meeting_id("m9");
+  EXPECT_EQ(wire::createdMeetingOf(created).meeting.id, QStringLiteral("m9"));
+
+  pb::ListSpeakersResponse speakers;
+  auto* s = speakers.add_speakers();
+  s->set_speaker_id("s1");
+  s->set_display_name("张伟");
+  s->set_color("#1E88E5");
+  s->set_utterance_count(3);
+  const auto listed = wire::speakerListOf(speakers);
+  ASSERT_EQ(listed.speakers.size(), 1);
+  EXPECT_EQ(listed.speakers[0], (SpeakerInfo{QStringLiteral("s1"), QStringLiteral("张伟"), QStringLiteral("#1E88E5"), false, 3, 0}));
+
+  pb::ExportMeetingResponse exported;
+  exported.add_exported_files("/a.md");
+  exported.add_exported_files("/b.md");
+  EXPECT_EQ(wire::exportResultOf(exported).exportedFiles, (QStringList{QStringLiteral("/a.md"), QStringLiteral("/b.md")}));
+}
+
+}  // namespace
+}  // namespace features::meeting
