@@ -44,7 +44,7 @@ class BarsRenderTest : public ::testing::TestWithParam<bool>, public bars_testin
     const bool dark = GetParam();
     theme = deskui_testing::defaultTheme(dark);
     core::theme::ThemeScope::set(&window, theme);
-    auto load = core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN);
+    auto load = core::i18n::I18nService::load(core::i18n::LANGUAGE_ZH_CN);
     set(bars_testing::testTable, std::optional<core::i18n::I18nService>(core::async::blockingWait(load)));
     return dark;
   }

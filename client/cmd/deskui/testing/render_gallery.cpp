@@ -33,12 +33,12 @@ std::vector<RenderLook> renderLooks() {
     const char* tag;
     core::i18n::Language language;
     QLocale locale;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
-                         {"en_US", vantrel::common::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
+  } const languages[] = {{"zh_CN", core::i18n::LANGUAGE_ZH_CN, QLocale(QLocale::Chinese, QLocale::China)},
+                         {"en_US", core::i18n::LANGUAGE_EN_US, QLocale(QLocale::English, QLocale::UnitedStates)}};
   std::vector<RenderLook> looks;
   for (const auto& language : languages) {
     const auto table = core::async::blockingWait(core::i18n::I18nService::load(language.language));
-    AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
+    AccessibilityRules rules{.english = language.language == core::i18n::LANGUAGE_EN_US};
     for (auto it = table.table().begin(); it != table.table().end(); ++it) rules.textKeys.insert(it.key());
     for (const bool dark : {false, true}) {
       auto theme = defaultTheme(dark);

@@ -1,6 +1,7 @@
 #include "core/access/access_block.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/utils/text_rules.h"
 
 namespace core::access {

@@ -1,6 +1,7 @@
 #include "core/access/access_block.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 
 #include <grpcpp/support/status.h>

@@ -3,7 +3,15 @@
 #include "core/connection/node_agent_diagnostic_snapshot.h"
 #include "core/services/public_failure.h"
 
+#include "vantrel/client/common/error.pb.h"
+#include "vantrel/client/health/health.pb.h"
+
 namespace core::connection {
+
+static_assert(kErrorCodeUnspecified == vantrel::client::common::ERROR_CODE_UNSPECIFIED);
+static_assert(kErrorCodeSuccess == vantrel::client::common::ERROR_CODE_SUCCESS);
+static_assert(kServiceStatusServing == vantrel::client::health::SERVICE_STATUS_SERVING);
+static_assert(kServiceStatusNotServing == vantrel::client::health::SERVICE_STATUS_NOT_SERVING);
 
 const char* connectionStatusName(NodeAgentConnectionStatus status) {
   switch (status) {

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "vantrel/client/common/error.pb.h"
-
 #include <QString>
 
 #include <optional>
 
 namespace core::connection {
+
+// The common protocol's error codes a state names (their numbers checked against the wire's).
+inline constexpr int kErrorCodeUnspecified = 0;
+inline constexpr int kErrorCodeSuccess = 1;
 
 enum class NodeAgentConnectionStatus { disconnected, connecting, connected, error };
 
@@ -16,7 +18,7 @@ struct NodeAgentConnectionState final {
   NodeAgentConnectionStatus status = NodeAgentConnectionStatus::disconnected;
   // The public code of the last failure: success while connected, unspecified while disconnected
   // or connecting.
-  int errorCode = vantrel::client::common::ERROR_CODE_UNSPECIFIED;
+  int errorCode = kErrorCodeUnspecified;
   // The reconnect attempt that produced the state; 0 outside the reconnect schedule.
   int attempt = 0;
 
@@ -28,10 +30,10 @@ struct NodeAgentConnectionState final {
 
   static NodeAgentConnectionState initial() { return {}; }
   static NodeAgentConnectionState connectingStart() {
-    return {NodeAgentConnectionStatus::connecting, vantrel::client::common::ERROR_CODE_UNSPECIFIED, 0};
+    return {NodeAgentConnectionStatus::connecting, kErrorCodeUnspecified, 0};
   }
   static NodeAgentConnectionState connected() {
-    return {NodeAgentConnectionStatus::connected, vantrel::client::common::ERROR_CODE_SUCCESS, 0};
+    return {NodeAgentConnectionStatus::connected, kErrorCodeSuccess, 0};
   }
 
   bool operator==(const NodeAgentConnectionState&) const = default;

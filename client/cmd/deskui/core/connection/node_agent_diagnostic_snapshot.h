@@ -1,7 +1,6 @@
 #pragma once
 
-#include "vantrel/client/common/error.pb.h"
-#include "vantrel/client/health/health.pb.h"
+#include "core/connection/node_agent_connection_state.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,11 +9,15 @@
 
 namespace core::connection {
 
+// The health service's statuses a snapshot names (their numbers checked against the wire's).
+inline constexpr int kServiceStatusServing = 1;
+inline constexpr int kServiceStatusNotServing = 2;
+
 // What one health check found, for the diagnostics page. The connector fills the first eight
 // fields; the runtime fields are filled afterwards through withRuntimeStatus.
 struct NodeAgentDiagnosticSnapshot final {
-  int serviceStatus = vantrel::client::health::SERVICE_STATUS_NOT_SERVING;
-  int errorCode = vantrel::client::common::ERROR_CODE_UNSPECIFIED;
+  int serviceStatus = kServiceStatusNotServing;
+  int errorCode = kErrorCodeUnspecified;
   QString version;
   QString machineId;
   std::chrono::microseconds uptime{0};
@@ -31,8 +34,8 @@ struct NodeAgentDiagnosticSnapshot final {
 
   [[nodiscard]] QString diagnosticId() const;
   [[nodiscard]] bool isHealthy() const {
-    return serviceStatus == vantrel::client::health::SERVICE_STATUS_SERVING &&
-           errorCode == vantrel::client::common::ERROR_CODE_SUCCESS;
+    return serviceStatus == kServiceStatusServing &&
+           errorCode == kErrorCodeSuccess;
   }
   [[nodiscard]] NodeAgentDiagnosticSnapshot withRuntimeStatus(QString profile, QString activeSpace,
                                                               int certificatesExpired, int certificateTotal,

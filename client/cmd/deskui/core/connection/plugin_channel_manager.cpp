@@ -4,6 +4,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 
 #include <algorithm>

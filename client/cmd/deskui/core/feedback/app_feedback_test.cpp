@@ -54,7 +54,7 @@ TEST_F(AppFeedbackTest, GuidanceUnlessTheMessageExplainsItself) {
             QStringList({"数据状态：失败前已完成的结果仍会保留。", "自动重试：系统正在重试同一操作，不会创建新的请求。",
                          "下一步：等待自动重试；长时间无变化时刷新状态或联系支持。"}));
   const i18n::I18nService en({{"common.error_guidance.next.refresh", "Next step: refresh"}},
-                             vantrel::common::LANGUAGE_EN_US);
+                             core::i18n::LANGUAGE_EN_US);
   EXPECT_EQ(errorGuidanceLines({AppFeedbackDataState::unchanged, AppFeedbackRetryState::userRetryAvailable}, en)[2],
             "Next step: refresh");
 }

@@ -70,7 +70,7 @@ class I18nService final {
 
  private:
   std::shared_ptr<const QHash<QString, QString>> table_;
-  Language language_ = vantrel::common::LANGUAGE_ZH_CN;
+  Language language_ = core::i18n::LANGUAGE_ZH_CN;
 };
 
 // The lookup when no table is at hand: the fallback (or the key) with placeholders filled.

@@ -6,19 +6,8 @@
 namespace core::i18n {
 namespace {
 
-using vantrel::common::LANGUAGE_DE_DE;
-using vantrel::common::LANGUAGE_EN_GB;
-using vantrel::common::LANGUAGE_EN_US;
-using vantrel::common::LANGUAGE_ES_ES;
-using vantrel::common::LANGUAGE_FR_FR;
-using vantrel::common::LANGUAGE_JA_JP;
-using vantrel::common::LANGUAGE_KO_KR;
-using vantrel::common::LANGUAGE_UNSPECIFIED;
-using vantrel::common::LANGUAGE_ZH_CN;
-using vantrel::common::LANGUAGE_ZH_TW;
-
 Language effective(Language language) {
-  return vantrel::common::Language_IsValid(language) && language != LANGUAGE_UNSPECIFIED ? language : LANGUAGE_ZH_CN;
+  return isKnownLanguage(language) && language != LANGUAGE_UNSPECIFIED ? language : LANGUAGE_ZH_CN;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
-// The client's languages: the wire enumeration of the common protocol, its resource tags,
-// locales and fallback chains, and the resolution of multi-language texts.
-
-#include "vantrel/common/language.pb.h"
+// The client's languages: the numbers of the common protocol's enumeration, their resource tags,
+// locales and fallback chains, and the resolution of multi-language texts. Kept free of the
+// generated protocol headers so pages and models do not compile them; the data layer converts
+// with core/i18n/language_wire.h.
 
 #include <QLocale>
 #include <QString>
@@ -14,8 +14,21 @@
 
 namespace core::i18n {
 
-using Language = vantrel::common::Language;
-using LocalizedText = vantrel::common::LocalizedText;
+// The same numbers as the wire enumeration (a test holds them equal).
+enum Language : int {
+  LANGUAGE_UNSPECIFIED = 0,
+  LANGUAGE_ZH_CN = 1,
+  LANGUAGE_ZH_TW = 2,
+  LANGUAGE_EN_US = 3,
+  LANGUAGE_EN_GB = 4,
+  LANGUAGE_JA_JP = 5,
+  LANGUAGE_KO_KR = 6,
+  LANGUAGE_FR_FR = 7,
+  LANGUAGE_DE_DE = 8,
+  LANGUAGE_ES_ES = 9,
+};
+
+[[nodiscard]] constexpr bool isKnownLanguage(int number) { return number >= LANGUAGE_UNSPECIFIED && number <= LANGUAGE_ES_ES; }
 
 inline constexpr auto kBootstrapLanguagePreferenceKey = "bootstrap.language.value.v1";
 inline constexpr auto kLanguageSettingKey = "language";
@@ -54,11 +67,12 @@ struct AppLanguage final {
 
 struct LocalizedTextListX final {
   LocalizedTextListX() = delete;
+  // Any list of the wire's localized texts (items with language() and text()).
   template <class Range>
   [[nodiscard]] static QString resolve(const Range& list, Language wanted, const QString& fallback = {}) {
     std::vector<std::pair<Language, QString>> entries;
-    for (const LocalizedText& item : list) {
-      entries.emplace_back(item.language(), QString::fromStdString(item.text()));
+    for (const auto& item : list) {
+      entries.emplace_back(static_cast<Language>(item.language()), QString::fromStdString(item.text()));
     }
     return resolveLocalizedText(entries, wanted, fallback);
   }

@@ -1,11 +1,10 @@
 #include "core/i18n/language.h"
+#include "core/i18n/language_wire.h"
 
 #include <gtest/gtest.h>
 
 namespace core::i18n {
 namespace {
-
-using namespace vantrel::common;
 
 TEST(AppLanguage, TableMembers) {
   EXPECT_EQ(AppLanguageX::resourceTag(LANGUAGE_UNSPECIFIED), "zh_CN");
@@ -50,11 +49,31 @@ TEST(AppLanguage, NormalisationAndStoredValues) {
   EXPECT_EQ(AppLanguage::fromStorageValue(std::nullopt), std::nullopt);
 }
 
+using vantrel::common::LocalizedText;
+
 LocalizedText text(Language language, const char* value) {
   LocalizedText t;
-  t.set_language(language);
+  t.set_language(toWire(language));
   t.set_text(value);
   return t;
+}
+
+// The client's numbers are the wire's: a stored language or a text's language keeps its meaning.
+TEST(AppLanguage, SameNumbersAsTheWire) {
+  namespace wire = vantrel::common;
+  const std::pair<Language, wire::Language> pairs[] = {
+      {LANGUAGE_UNSPECIFIED, wire::LANGUAGE_UNSPECIFIED}, {LANGUAGE_ZH_CN, wire::LANGUAGE_ZH_CN},
+      {LANGUAGE_ZH_TW, wire::LANGUAGE_ZH_TW}, {LANGUAGE_EN_US, wire::LANGUAGE_EN_US},
+      {LANGUAGE_EN_GB, wire::LANGUAGE_EN_GB}, {LANGUAGE_JA_JP, wire::LANGUAGE_JA_JP},
+      {LANGUAGE_KO_KR, wire::LANGUAGE_KO_KR}, {LANGUAGE_FR_FR, wire::LANGUAGE_FR_FR},
+      {LANGUAGE_DE_DE, wire::LANGUAGE_DE_DE}, {LANGUAGE_ES_ES, wire::LANGUAGE_ES_ES}};
+  static_assert(std::size(pairs) == wire::Language_ARRAYSIZE);
+  for (const auto& [ours, theirs] : pairs) {
+    EXPECT_EQ(toWire(ours), theirs);
+    EXPECT_EQ(fromWire(theirs), ours);
+  }
+  EXPECT_EQ(fromWire(wire::Language_MAX + 1), LANGUAGE_UNSPECIFIED);
+  EXPECT_EQ(fromWire(-1), LANGUAGE_UNSPECIFIED);
 }
 
 TEST(LocalizedTextListX, ResolvesByChainThenFirstStored) {

@@ -8,6 +8,7 @@
 #include "core/connection/call_options.h"
 #include "core/connection/rpc_stub.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 #include <QString>
 

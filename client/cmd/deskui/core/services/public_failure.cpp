@@ -1,4 +1,5 @@
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 #include "core/connection/message_limits.h"
 #include "core/connection/proto_helpers.h"

@@ -1,16 +1,12 @@
 #pragma once
 
 // The two public forms of a failure that crosses from the node agent into the client. Nothing of
-// the node agent's own error text reaches them: codes, flags and safe identifiers only.
-
-#include "vantrel/client/common/access.pb.h"
-#include "vantrel/client/common/error.pb.h"
+// the node agent's own error text reaches them: codes, flags and safe identifiers only. What reads
+// the wire's error messages is in core/services/public_failure_wire.h, for the data layer.
 
 #include <QByteArray>
 #include <QString>
 
-#include <concepts>
-#include <optional>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -19,9 +15,11 @@ namespace grpc {
 class Status;
 }
 
-namespace core::services {
+namespace vantrel::client::common {
+class GrpcAccessFailureDetail;
+}
 
-using ErrorCode = vantrel::client::common::ErrorCode;
+namespace core::services {
 
 // "VT-" and the code's number padded to four digits; the unspecified code reads as 2000.
 [[nodiscard]] QString stableDiagnosticId(int code);
@@ -162,39 +160,9 @@ class CommonPublicFailure final : public std::exception {
 // found among the status details.
 [[nodiscard]] GrpcPublicFailure grpcPublicFailureFromError(const grpc::Status& status);
 [[nodiscard]] GrpcPublicFailure grpcPublicFailureFromError(const GrpcStatusError& error);
-// The access failure detail among a failure's status details: the first detail whose type URL ends
-// in "/vantrel.client.common.GrpcAccessFailureDetail"; none when it cannot be decoded.
-[[nodiscard]] std::optional<vantrel::client::common::GrpcAccessFailureDetail> accessFailureDetail(
-    const grpc::Status& status);
-
-// Null means no error at all.
-[[nodiscard]] CommonPublicFailure commonPublicFailureFromError(const vantrel::client::common::Error* error);
-[[nodiscard]] inline CommonPublicFailure commonPublicFailureFromError(const vantrel::client::common::Error& error) {
-  return commonPublicFailureFromError(&error);
-}
 
 // The user-facing text of any caught failure; never the failure's own text.
 [[nodiscard]] QString publicErrorMessage(const std::exception_ptr& error);
 [[nodiscard]] QString publicErrorMessage(const grpc::Status& status);
-[[nodiscard]] QString publicErrorMessage(const vantrel::client::common::Error& error);
-
-// The safe message of the public failure built from a common error.
-[[nodiscard]] QString safePublicMessage(const vantrel::client::common::Error& error);
-
-template <class Response>
-concept HasCommonError = requires(const Response& r) {
-  { r.has_error() } -> std::convertible_to<bool>;
-  { r.error() } -> std::convertible_to<const vantrel::client::common::Error&>;
-};
-
-// A response reports failure: its error is set with a code that is neither unspecified nor success.
-template <HasCommonError Response>
-[[nodiscard]] bool hasFailure(const Response& response) {
-  if (!response.has_error()) {
-    return false;
-  }
-  const auto code = response.error().code();
-  return code != vantrel::client::common::ERROR_CODE_UNSPECIFIED && code != vantrel::client::common::ERROR_CODE_SUCCESS;
-}
 
 }  // namespace core::services

@@ -1,4 +1,5 @@
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 #include "google/rpc/status.pb.h"
 #include "vantrel/facade/settings/settings.pb.h"

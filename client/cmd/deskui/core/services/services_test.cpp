@@ -1,4 +1,5 @@
 #include "core/services/base_grpc_service.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/system_info_grpc_service.h"
 
 #include "core/async/event_loop.h"

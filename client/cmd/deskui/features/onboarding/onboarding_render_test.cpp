@@ -40,13 +40,13 @@ TEST(StartupOnboardingRender, BothStepsInEveryLook) {
   struct Look {
     const char* suffix;
     bool dark;
-    vantrel::common::Language language;
+    core::i18n::Language language;
   };
   const Look looks[] = {
-      {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-      {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-      {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-      {"en_dark", true, vantrel::common::LANGUAGE_EN_US},
+      {"zh_light", false, core::i18n::LANGUAGE_ZH_CN},
+      {"zh_dark", true, core::i18n::LANGUAGE_ZH_CN},
+      {"en_light", false, core::i18n::LANGUAGE_EN_US},
+      {"en_dark", true, core::i18n::LANGUAGE_EN_US},
   };
   struct Shot {
     const char* name;

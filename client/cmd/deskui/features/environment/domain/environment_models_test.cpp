@@ -54,7 +54,7 @@ TEST(EnvironmentFormats, FrequenciesCachesAndSizes) {
 
 TEST(EnvironmentFormats, WordsComeFromTheTable) {
   const EnvironmentTexts english = core::i18n::I18nService(
-      {{"environment.unknown", "Unknown"}, {"environment.os.uptime_hours", "{count} h"}}, vantrel::common::LANGUAGE_EN_US);
+      {{"environment.unknown", "Unknown"}, {"environment.os.uptime_hours", "{count} h"}}, core::i18n::LANGUAGE_EN_US);
   EXPECT_EQ(OsInfo{.uptimeSeconds = 7200}.uptimeFormatted(english), "2 h");
   EXPECT_EQ(CpuInfo{}.maxFreqFormatted(english), "Unknown");
 }

@@ -71,7 +71,7 @@ TEST(EnvironmentNotifiers, TheTextsComeFromTheTableInEffect) {
   f.gateway->channel = false;
   ProviderContainer scope(f.container, {core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional(
                                            core::i18n::I18nService({{"environment.backend_disconnected", "Not connected"}},
-                                                                   vantrel::common::LANGUAGE_ZH_CN)))});
+                                                                   core::i18n::LANGUAGE_ZH_CN)))});
   auto sub = scope.listen(osEnvProvider, [](const auto&) {});
   EXPECT_EQ(core::async::blockingWait(scope.read(osEnvProvider.future())).errorMessage, "Not connected");
 }

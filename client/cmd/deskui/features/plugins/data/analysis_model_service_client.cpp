@@ -3,6 +3,7 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/plugins/data/plugin_rpc_stream.h"
 #include "protocol/common/wire.h"
 

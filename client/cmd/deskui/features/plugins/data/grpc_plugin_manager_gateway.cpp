@@ -1,6 +1,7 @@
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/plugins/data/market_paging.h"
 #include "features/plugins/data/plugin_conversions.h"

@@ -2,6 +2,7 @@
 
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/plugins/data/plugin_conversions.h"
 

@@ -1,6 +1,7 @@
 #include "features/plugins/data/plugin_conversions.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "protocol/common/wire.h"
 #include "protocol/plugins/model_rules.h"
 

@@ -84,7 +84,7 @@ TEST(UpdateOrder, TheNodeAgentComesBeforeTheClientAndUnavailableOnesAreLeftOut) 
 
 TEST(DiagnosticsFigures, RuntimeFactsCountExpiredCertificatesOverTheSpaces) {
   NodeAgentDiagnosticSnapshot health;
-  health.serviceStatus = vantrel::client::health::SERVICE_STATUS_SERVING;
+  health.serviceStatus = core::connection::kServiceStatusServing;
   health.errorCode = vantrel::client::common::ERROR_CODE_SUCCESS;
   core::services::SystemInfo info;
   info.activeProfileId = QStringLiteral("profile-demo");

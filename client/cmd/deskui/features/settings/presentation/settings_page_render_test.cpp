@@ -90,7 +90,7 @@ class ScriptedDiagnostics final : public NodeAgentDiagnosticsGateway {
       s.retryCount = 3;
       co_return s;
     }
-    s.serviceStatus = vantrel::client::health::SERVICE_STATUS_SERVING;
+    s.serviceStatus = core::connection::kServiceStatusServing;
     s.errorCode = vantrel::client::common::ERROR_CODE_SUCCESS;
     s.version = QStringLiteral("1.4.0");
     s.machineId = QStringLiteral("demo-machine-7f3a");

@@ -21,7 +21,7 @@ using features::shell::UserMenuButton;
 TEST(AppTopBarPageTitle, SidebarEntryOfThePathElseTheProductTitle) {
   EXPECT_EQ(features::shell::appTopBarPageTitle("/auth/required", std::nullopt), "Corvane");
   EXPECT_EQ(features::shell::appTopBarPageTitle("/nowhere", std::nullopt), "Corvane");
-  const core::i18n::I18nService table({{"app.title", "Corvane Desk"}}, vantrel::common::LANGUAGE_EN_US);
+  const core::i18n::I18nService table({{"app.title", "Corvane Desk"}}, core::i18n::LANGUAGE_EN_US);
   EXPECT_EQ(features::shell::appTopBarPageTitle("/nowhere", table), "Corvane Desk");
   const QString settings = features::shell::appTopBarPageTitle("/settings", std::nullopt);
   EXPECT_NE(settings, "Corvane");

@@ -159,7 +159,7 @@ class NavigationSidebarTextTest : public NavigationSidebarTest {
             {{QStringLiteral("nav.llm"), QStringLiteral("AI Workspace")},
              {QStringLiteral("sidebar.collapse"), QStringLiteral("Collapse sidebar")},
              {QStringLiteral("app.slogan"), QStringLiteral("On-device agents")}},
-            vantrel::common::LANGUAGE_EN_US)) {}
+            core::i18n::LANGUAGE_EN_US)) {}
 };
 
 TEST_F(NavigationSidebarTextTest, EntriesAndToggleReadTheTable) {

@@ -1,6 +1,7 @@
 #include "features/storage_setup/domain/profile_storage_providers.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 

@@ -166,7 +166,7 @@ TEST_F(SupportPageTest, FeedbackIsSentOnlyWhenTheFormHoldsTogether) {
 // The form is built before the page is in its window: once the page has its texts, the form
 // shows them (never the table's keys), follows a change of language and keeps what was typed.
 TEST_F(SupportPageTest, TheFormShowsItsTextsAndFollowsTheLanguage) {
-  container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US)));
+  container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_EN_US)));
   mount();
   ASSERT_NE(form(), nullptr);
   const auto shownTexts = [this] {
@@ -180,7 +180,7 @@ TEST_F(SupportPageTest, TheFormShowsItsTextsAndFollowsTheLanguage) {
   }
   EXPECT_TRUE(shownTexts().contains(QStringLiteral("Bug")));
   form()->subjectField()->lineEdit()->setText(QStringLiteral("Slow start"));
-  container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN)));
+  container_.read(pageTable.notifier()).setState(core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_ZH_CN)));
   settle();
   ASSERT_NE(form(), nullptr);
   EXPECT_TRUE(shownTexts().contains(QString::fromUtf8("问题反馈")));
@@ -363,7 +363,7 @@ TEST(SupportListRow, TextsFromOthersAreNeverReadAsMarkup) {
 // Renders of the page's tabs and dialogs in Chinese and English, light and dark.
 struct Look {
   bool dark;
-  vantrel::common::Language language;
+  core::i18n::Language language;
   const char* tag;
 };
 
@@ -443,10 +443,10 @@ TEST_P(SupportRenderTest, TabsAndDialogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SupportRenderTest,
-                         ::testing::Values(Look{false, vantrel::common::LANGUAGE_ZH_CN, "zh_CN"},
-                                           Look{true, vantrel::common::LANGUAGE_ZH_CN, "zh_CN"},
-                                           Look{false, vantrel::common::LANGUAGE_EN_US, "en_US"},
-                                           Look{true, vantrel::common::LANGUAGE_EN_US, "en_US"}),
+                         ::testing::Values(Look{false, core::i18n::LANGUAGE_ZH_CN, "zh_CN"},
+                                           Look{true, core::i18n::LANGUAGE_ZH_CN, "zh_CN"},
+                                           Look{false, core::i18n::LANGUAGE_EN_US, "en_US"},
+                                           Look{true, core::i18n::LANGUAGE_EN_US, "en_US"}),
                          [](const auto& info) { return std::string(info.param.tag) + (info.param.dark ? "_dark" : "_light"); });
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "features/task_monitor/presentation/task_monitor_page.h"
 
 #include "core/async/wait.h"
-#include "core/i18n/i18n_providers.h"
-#include "core/widgets/elided_text.h"
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/task_monitor/presentation/task_graph_dialog.h"
@@ -41,7 +41,7 @@ using C = TaskCategory;
 class TaskScreensTest : public testing::TaskMapFixture {
  protected:
   TaskScreensTest()
-      : texts(core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US))),
+      : texts(core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_EN_US))),
         scope(container, {core::i18n::effectiveI18nProvider.overrideWithValue(
                              std::optional<core::i18n::I18nService>(texts))}) {
     core::theme::ThemeScope::set(&host, std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(

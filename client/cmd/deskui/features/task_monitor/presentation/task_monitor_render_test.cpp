@@ -4,9 +4,9 @@
 
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/widgets/responsive_dialog.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/responsive_dialog.h"
 #include "features/task_monitor/presentation/task_graph_dialog.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/task_monitor/testing/task_map_fixture.h"
@@ -95,7 +95,7 @@ TEST_F(TaskMonitorRender, PageTabsAndGraphInBothLanguagesAndThemes) {
   core::async::drainEvents();
   QString loaded;
   for (const auto& look : deskui_testing::renderLooks()) {
-    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const bool english = look.language == core::i18n::LANGUAGE_EN_US;
     // The demo tasks and graph in the look's language, once for both its themes.
     if (look.tag != loaded) {
       loaded = look.tag;

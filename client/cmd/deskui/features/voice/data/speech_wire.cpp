@@ -1,6 +1,7 @@
 #include "features/voice/data/speech_wire.h"
 
 #include "core/connection/proto_helpers.h"
+#include "core/services/public_failure_wire.h"
 #include "protocol/common/wire.h"
 #include "vantrel/client/common/error.pb.h"
 #include "vantrel/facade/identity/profile_authority.pb.h"

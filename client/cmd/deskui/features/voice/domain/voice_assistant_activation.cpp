@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 
 #include <QUuid>

@@ -1,4 +1,5 @@
 #include "features/account/auth/data/auth_grpc_service.h"
+#include "core/i18n/language_wire.h"
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
@@ -136,7 +137,7 @@ QCoro::Task<RegisterResult> AuthGrpcService::registerAccount(QString email, QStr
   request.set_email(utf8(email));
   request.set_password_hash(utf8(passwordHash));
   request.set_display_name(utf8(displayName));
-  request.set_language(language);
+  request.set_language(core::i18n::toWire(language));
   request.mutable_captcha()->set_challenge_id(utf8(captchaId));
   request.mutable_captcha()->set_answer(utf8(captchaAnswer));
   const auto response =
@@ -161,7 +162,7 @@ QCoro::Task<VerificationMailResult> AuthGrpcService::resendEmailVerification(QSt
                                                                              core::i18n::Language language) {
   pb::ResendEmailVerificationRequest request;
   request.set_email(utf8(email));
-  request.set_language(language);
+  request.set_language(core::i18n::toWire(language));
   const auto response = co_await call("resendEmailVerification", kResendEmailVerification, std::move(request),
                                       ms(kDefaultDeadline), FailurePath::preAuth);
   co_return twoFields<VerificationMailResult>(response);
@@ -170,7 +171,7 @@ QCoro::Task<VerificationMailResult> AuthGrpcService::resendEmailVerification(QSt
 QCoro::Task<PasswordResetResult> AuthGrpcService::requestPasswordReset(QString email, core::i18n::Language language) {
   pb::RequestPasswordResetRequest request;
   request.set_email(utf8(email));
-  request.set_language(language);
+  request.set_language(core::i18n::toWire(language));
   const auto response = co_await call("requestPasswordReset", kRequestPasswordReset, std::move(request),
                                       ms(kDefaultDeadline), FailurePath::preAuth);
   co_return twoFields<PasswordResetResult>(response);

@@ -44,7 +44,7 @@ TEST_P(AccountGalleryTest, SignInDialogBothTabsWithAValidationError) {
 
 TEST_P(AccountGalleryTest, PasswordResetDialogAfterTheCodeWasSent) {
   gateway_->status = AuthStatus::signedOut();
-  gateway_->requestResetResult = {{.success = true, .message = GetParam().language == vantrel::common::LANGUAGE_EN_US
+  gateway_->requestResetResult = {{.success = true, .message = GetParam().language == core::i18n::LANGUAGE_EN_US
                                                                    ? QStringLiteral("A reset code was sent to your inbox.")
                                                                    : QString::fromUtf8("重置代码已发送到邮箱")}};
   mount(new features::auth::AuthRequiredPage("/llm", QString::fromUtf8("AI 工作台"), nullptr, &window_));

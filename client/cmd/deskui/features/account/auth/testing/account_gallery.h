@@ -67,7 +67,7 @@ inline QByteArray captchaPng(const QString& text) {
 
 struct Look {
   bool dark;
-  vantrel::common::Language language;
+  core::i18n::Language language;
   const char* tag;
 };
 
@@ -162,8 +162,8 @@ class AccountGalleryTest : public ::testing::TestWithParam<Look> {
 };
 
 inline const auto kGalleryLooks =
-    ::testing::Values(Look{false, vantrel::common::LANGUAGE_ZH_CN, "zh_CN"}, Look{true, vantrel::common::LANGUAGE_ZH_CN, "zh_CN"},
-                      Look{false, vantrel::common::LANGUAGE_EN_US, "en_US"}, Look{true, vantrel::common::LANGUAGE_EN_US, "en_US"});
+    ::testing::Values(Look{false, core::i18n::LANGUAGE_ZH_CN, "zh_CN"}, Look{true, core::i18n::LANGUAGE_ZH_CN, "zh_CN"},
+                      Look{false, core::i18n::LANGUAGE_EN_US, "en_US"}, Look{true, core::i18n::LANGUAGE_EN_US, "en_US"});
 
 inline std::string galleryLookName(const ::testing::TestParamInfo<Look>& info) {
   return std::string(info.param.tag) + (info.param.dark ? "_dark" : "_light");

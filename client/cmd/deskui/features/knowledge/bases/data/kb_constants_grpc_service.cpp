@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/data/kb_constants_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "core/i18n/language_wire.h"
 #include "vantrel/facade/knowledge/kb_constants.pb.h"
 
 namespace features::knowledge_base {
@@ -15,7 +16,7 @@ constexpr core::connection::UnaryMethod<kbpb::ListDocumentTypesRequest, kbpb::Li
 template <class Range>
 LocalizedTexts texts(const Range& list) {
   LocalizedTexts out;
-  for (const auto& item : list) out.emplace_back(item.language(), QString::fromStdString(item.text()));
+  for (const auto& item : list) out.emplace_back(core::i18n::fromWire(item.language()), QString::fromStdString(item.text()));
   return out;
 }
 

@@ -664,7 +664,7 @@ QWidget* KBFileRecordsWidget::buildError() {
   // The public failure texts exist in Chinese only: outside Chinese the view says what failed in
   // the table's language instead.
   const auto texts = scope() != nullptr ? scope()->read(core::i18n::effectiveI18nProvider) : std::nullopt;
-  const bool chinese = !texts || texts->language() == vantrel::common::LANGUAGE_ZH_CN;
+  const bool chinese = !texts || texts->language() == core::i18n::LANGUAGE_ZH_CN;
   const QString detail = chinese ? core::services::publicErrorMessage(error_)
                                  : t(this, "kb.file_pool.load_failed_hint", "文件池未能读取，请稍后重试。");
   auto* message = ui::label(detail, TextRole::bodySmall, view, "muted");

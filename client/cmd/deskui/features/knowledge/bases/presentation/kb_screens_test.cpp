@@ -611,9 +611,9 @@ class TwoDomains final : public KBConstantsGateway {
   QCoro::Task<QList<DocumentDomainGroup>> listDocumentTypes() override {
     using core::i18n::Language;
     QList<DocumentDomainGroup> groups{
-        {"technology", {{vantrel::common::LANGUAGE_EN_US, "Technology"}}, "T",
-         {{"tech_spec", {{vantrel::common::LANGUAGE_EN_US, "Specification"}}, {}, "S"}}},
-        {"legal", {{vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("法律")}}, "L", {{"contract", {}, {}, "C"}}},
+        {"technology", {{core::i18n::LANGUAGE_EN_US, "Technology"}}, "T",
+         {{"tech_spec", {{core::i18n::LANGUAGE_EN_US, "Specification"}}, {}, "S"}}},
+        {"legal", {{core::i18n::LANGUAGE_ZH_CN, QString::fromUtf8("法律")}}, "L", {{"contract", {}, {}, "C"}}},
     };
     co_return groups;
   }

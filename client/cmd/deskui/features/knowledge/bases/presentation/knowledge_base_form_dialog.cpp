@@ -48,8 +48,8 @@ using core::theme::toQColor;
 QString languageTag(const Texts& texts) {
   if (!texts) return QStringLiteral("zh-CN");
   switch (texts->language()) {
-    case vantrel::common::LANGUAGE_EN_US: return QStringLiteral("en-US");
-    case vantrel::common::LANGUAGE_ZH_TW: return QStringLiteral("zh-TW");
+    case core::i18n::LANGUAGE_EN_US: return QStringLiteral("en-US");
+    case core::i18n::LANGUAGE_ZH_TW: return QStringLiteral("zh-TW");
     default: break;
   }
   return QStringLiteral("zh-CN");
@@ -854,7 +854,7 @@ void KnowledgeBaseFormDialog::updateView() {
   vlmList_ = watch(features::agent::vlmProviderListProvider);
   refreshTexts();
   const auto types = watch(documentTypeGroupsProvider);
-  const auto language = texts_ ? texts_->language() : vantrel::common::LANGUAGE_ZH_CN;
+  const auto language = texts_ ? texts_->language() : core::i18n::LANGUAGE_ZH_CN;
   if (types.hasValue() && !types.hasError()) {
     if (shownTypes_ == types.requireValue() && typesLanguage_ == language) return;
     shownTypes_ = types.requireValue();
@@ -881,7 +881,7 @@ void KnowledgeBaseFormDialog::describeDocumentType() {
 }
 
 void KnowledgeBaseFormDialog::refreshDocumentTypes() {
-  const auto language = typesLanguage_.value_or(vantrel::common::LANGUAGE_ZH_CN);
+  const auto language = typesLanguage_.value_or(core::i18n::LANGUAGE_ZH_CN);
   documentType_->clear();
   int selected = -1;
   bool first = true;

@@ -62,10 +62,10 @@ class OneDocumentType final : public KBConstantsGateway {
   QCoro::Task<QList<DocumentDomainGroup>> listDocumentTypes() override {
     QList<DocumentDomainGroup> groups{
         {"technology",
-         {{vantrel::common::LANGUAGE_EN_US, "Technology"}},
+         {{core::i18n::LANGUAGE_EN_US, "Technology"}},
          "memory",
          {{"tech_spec",
-           {{vantrel::common::LANGUAGE_EN_US, "Specification"}, {vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("技术规格")}},
+           {{core::i18n::LANGUAGE_EN_US, "Specification"}, {core::i18n::LANGUAGE_ZH_CN, QString::fromUtf8("技术规格")}},
            {},
            "description"}}},
     };

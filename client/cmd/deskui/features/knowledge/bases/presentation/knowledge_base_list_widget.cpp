@@ -256,7 +256,7 @@ QWidget* KnowledgeBaseListWidget::buildError(const core::state::AsyncError& erro
   });
   // The public failure texts exist in Chinese only: outside Chinese the list says what failed in
   // the table's language instead.
-  const bool chinese = !texts_ || texts_->language() == vantrel::common::LANGUAGE_ZH_CN;
+  const bool chinese = !texts_ || texts_->language() == core::i18n::LANGUAGE_ZH_CN;
   const QString detail = chinese ? core::services::publicErrorMessage(error.exception)
                                  : text(texts_, "kb.list.load_failed_hint", "知识库列表未能读取，请稍后重试。");
   auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), text(texts_, "common.load_failed", "加载失败"),

@@ -83,13 +83,13 @@ std::shared_ptr<KnowledgeQuickSetupPreferences> offeredBefore() {
 struct Look {
   const char* suffix;
   bool dark;
-  vantrel::common::Language language;
+  core::i18n::Language language;
 };
 
-const Look kLooks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-                       {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-                       {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-                       {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+const Look kLooks[] = {{"zh_light", false, core::i18n::LANGUAGE_ZH_CN},
+                       {"zh_dark", true, core::i18n::LANGUAGE_ZH_CN},
+                       {"en_light", false, core::i18n::LANGUAGE_EN_US},
+                       {"en_dark", true, core::i18n::LANGUAGE_EN_US}};
 
 class KnowledgePage : public ::testing::Test {
  protected:
@@ -103,7 +103,7 @@ class KnowledgePage : public ::testing::Test {
         core::connection::nodeAgentFilesIn(demoAgent->dataDir()));
     core::async::blockingWait(demoConnector->initialize());
   }
-  void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
+  void open(std::shared_ptr<KnowledgeBaseGateway> gateway, const Look& look = {"zh_light", false, core::i18n::LANGUAGE_ZH_CN},
             std::vector<core::state::Override> more = {}) {
     auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
     std::vector<core::state::Override> overrides{

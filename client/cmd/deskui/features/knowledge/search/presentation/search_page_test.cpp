@@ -78,7 +78,7 @@ const SearchAuthority kAuthority{kScope, 5, "space-personal"};
 struct Look {
   const char* suffix;
   bool dark;
-  vantrel::common::Language language;
+  core::i18n::Language language;
 };
 
 QString demoScenario() { return deskui_testing::demoFragmentScenario(QStringLiteral(SEARCH_DEMO_FRAGMENT)); }
@@ -106,15 +106,15 @@ class SearchPageTest : public ::testing::Test {
     container.reset();
   }
 
-  void open(const Look& look = {"zh_light", false, vantrel::common::LANGUAGE_ZH_CN}) {
+  void open(const Look& look = {"zh_light", false, core::i18n::LANGUAGE_ZH_CN}) {
     auto texts = core::async::blockingWait(core::i18n::I18nService::load(look.language));
     auto bases = std::make_shared<knowledge_base::testing::FakeKnowledgeBaseGateway>();
     knowledge_base::KnowledgeBase it;
     it.id = "kb-demo";
-    it.name = look.language == vantrel::common::LANGUAGE_EN_US ? "IT handbook" : "IT 手册";
+    it.name = look.language == core::i18n::LANGUAGE_EN_US ? "IT handbook" : "IT 手册";
     knowledge_base::KnowledgeBase notes;
     notes.id = "kb-notes";
-    notes.name = look.language == vantrel::common::LANGUAGE_EN_US ? "Notes" : "笔记";
+    notes.name = look.language == core::i18n::LANGUAGE_EN_US ? "Notes" : "笔记";
     bases->bases = {it, notes};
     container = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
         core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts)),
@@ -271,7 +271,7 @@ TEST(SearchResultListTest, NoticesStatisticsAndTheBottomRow) {
       {"lan end", make(1, [&](SearchState& s) { s.execution = lan; s.authority = kAuthority; s.error = "x"; }),
        {"search_bounded_notice", "search_page_error"}, {}, "已加载 1 个文件", "结果集有上限，只显示了部分结果"},
   };
-  auto texts = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN));
+  auto texts = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_ZH_CN));
   core::state::ProviderContainer container(
       {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts))});
   for (const auto& c : cases) {
@@ -299,7 +299,7 @@ TEST(SearchResultListTest, NoticesStatisticsAndTheBottomRow) {
 }
 
 TEST(SearchResultListTest, UpdatesKeepTheCardsTheFocusAndTheScroll) {
-  auto texts = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN));
+  auto texts = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_ZH_CN));
   core::state::ProviderContainer container(
       {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(texts))});
   QWidget host;
@@ -475,10 +475,10 @@ TEST_F(SearchPageTest, ACardIsPressedThroughTheAccessibilityTree) {
 }
 
 TEST_F(SearchPageTest, RendersTheDemoInEveryLook) {
-  const Look looks[] = {{"zh_light", false, vantrel::common::LANGUAGE_ZH_CN},
-                        {"zh_dark", true, vantrel::common::LANGUAGE_ZH_CN},
-                        {"en_light", false, vantrel::common::LANGUAGE_EN_US},
-                        {"en_dark", true, vantrel::common::LANGUAGE_EN_US}};
+  const Look looks[] = {{"zh_light", false, core::i18n::LANGUAGE_ZH_CN},
+                        {"zh_dark", true, core::i18n::LANGUAGE_ZH_CN},
+                        {"en_light", false, core::i18n::LANGUAGE_EN_US},
+                        {"en_dark", true, core::i18n::LANGUAGE_EN_US}};
   for (const auto& look : looks) {
     const auto suffix = QLatin1String(look.suffix);
     open(look);

@@ -411,7 +411,7 @@ TEST(NetworkSectionTexts, ASectionMadeBeforeItIsPlacedSpeaksThePagesLanguage) {
        auth::isLoggedInProvider.overrideWithValue(true),
        identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1")),
        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(
-           core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US))))});
+           core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_EN_US))))});
   auto* section = new NetworkSettingsSection;  // no parent, no scope yet
   QWidget host;
   core::state::attachScope(host, container);

@@ -33,7 +33,7 @@ class ChangingDiagnostics final : public NodeAgentDiagnosticsGateway {
     NodeAgentDiagnosticSnapshot s;
     s.retryCount = checks++;
     if (s.retryCount == 0) {
-      s.serviceStatus = vantrel::client::health::SERVICE_STATUS_SERVING;
+      s.serviceStatus = core::connection::kServiceStatusServing;
       s.errorCode = vantrel::client::common::ERROR_CODE_SUCCESS;
       s.version = QStringLiteral("1.4.0");
     } else {

@@ -258,10 +258,10 @@ TEST(SpeechRoutingPageRender, BothLanguagesAndThemes) {
   struct Language {
     const char* tag;
     core::i18n::Language language;
-  } const languages[] = {{"zh_CN", vantrel::common::LANGUAGE_ZH_CN}, {"en_US", vantrel::common::LANGUAGE_EN_US}};
+  } const languages[] = {{"zh_CN", core::i18n::LANGUAGE_ZH_CN}, {"en_US", core::i18n::LANGUAGE_EN_US}};
   for (const auto& language : languages) {
     const auto table = blockingWait(core::i18n::I18nService::load(language.language));
-    deskui_testing::AccessibilityRules rules{.english = language.language == vantrel::common::LANGUAGE_EN_US};
+    deskui_testing::AccessibilityRules rules{.english = language.language == core::i18n::LANGUAGE_EN_US};
     for (const bool dark : {false, true}) {
       PageFixture f(table);
       SpeechBackendPolicy builtin;

@@ -222,7 +222,7 @@ class TrustGalleryTest : public TrustTileTest, public ::testing::WithParamInterf
 
 TEST_P(TrustGalleryTest, SettingsRowAndDetailsLookFinished) {
   const bool dark = GetParam() % 2 == 1;
-  const auto language = GetParam() < 2 ? vantrel::common::LANGUAGE_ZH_CN : vantrel::common::LANGUAGE_EN_US;
+  const auto language = GetParam() < 2 ? core::i18n::LANGUAGE_ZH_CN : core::i18n::LANGUAGE_EN_US;
   auto theme = deskui_testing::defaultTheme(dark);
   QWidget window;
   window.resize(1280, 850);

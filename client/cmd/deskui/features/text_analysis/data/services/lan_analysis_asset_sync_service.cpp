@@ -5,6 +5,7 @@
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 namespace features::text_analysis {
 

@@ -5,6 +5,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/convert/data/services/convert_services.h"
 #include "features/tools/convert/domain/convert_naming.h"

@@ -2,6 +2,7 @@
 
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 #include <QDir>
 #include <QFile>

@@ -54,7 +54,7 @@ void settleRender(int ms = 250) {
 
 // The sample page's own words, as the later tool pages will put them in their tables.
 QString renderWords(const deskui_testing::RenderLook& look, const char* zh, const char* en) {
-  return look.language == vantrel::common::LANGUAGE_EN_US ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+  return look.language == core::i18n::LANGUAGE_EN_US ? QString::fromUtf8(en) : QString::fromUtf8(zh);
 }
 
 QString renderText(const deskui_testing::RenderLook& look, const char* key, const char* fallback) {
@@ -264,7 +264,7 @@ QStringList chineseTexts(const QWidget* root) {
 TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const bool english = look.language == core::i18n::LANGUAGE_EN_US;
     const auto t = [&look](const char* key, const char* fallback) { return renderText(look, key, fallback); };
     const auto hub = [&](int cards, int quick) {
       return [&, cards, quick](QWidget* page, QWidget*) {
@@ -280,7 +280,7 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
     shoot(look, "hub_480", {480, 900}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
     shoot(look, "hub_search", {1100, 700}, [&look] {
       auto* page = new ImageToolsPage;
-      page->hub()->setSearchQuery(look.language == vantrel::common::LANGUAGE_EN_US ? QStringLiteral("qr")
+      page->hub()->setSearchQuery(look.language == core::i18n::LANGUAGE_EN_US ? QStringLiteral("qr")
                                                                                     : QString::fromUtf8("二维码"));
       return page;
     }, {}, [&](QWidget* page, QWidget*) {

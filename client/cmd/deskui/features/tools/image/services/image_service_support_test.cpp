@@ -81,7 +81,7 @@ TEST_F(ImageServiceSupport, FailuresNameTheirPlainCauseInTheTablesLanguage) {
   const core::i18n::I18nService english(
       {{"common.local_failure.folder_not_writable", "Cannot write to the folder: {path}"},
        {"image_tools.common.image_unreadable", "Cannot read the picture ({file})"}},
-      vantrel::common::LANGUAGE_EN_US);
+      core::i18n::LANGUAGE_EN_US);
   const auto local = std::make_exception_ptr(
       core::file::LocalFileError(core::file::LocalFailureCause::folderNotWritable, "/out/a.jpg", "EACCES"));
   const auto unreadable = std::make_exception_ptr(ImageUnreadableError("/in/cat.png"));

@@ -403,7 +403,7 @@ TEST_F(VideoRunsTest, TheMergeListClearsWhileAMergeRuns) {
 TEST_F(VideoRunsTest, TheAttachmentPageWarnsInItsOwnWordsWhenTheWaitStops) {
   const QString input = runsFile(dir, QStringLiteral("clip.mp4"));
   const QString music = runsFile(dir, QStringLiteral("theme.mp3"));
-  const auto english = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US));
+  const auto english = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_EN_US));
   core::state::ProviderContainer scope(
       root, {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(english))});
   VideoRunsHost inEnglish(scope);

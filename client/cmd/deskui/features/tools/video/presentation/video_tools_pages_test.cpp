@@ -702,7 +702,7 @@ TEST_F(VideoPagesTest, ANewLanguageRebadgesTheHubsCardsInPlaceKeepingFocusAndScr
 
   texts.read(shownTable.notifier())
       .setState(core::i18n::I18nService({{QStringLiteral("video_tools.full.badge_full"), QStringLiteral("Pro")}},
-                                        vantrel::common::LANGUAGE_EN_US));
+                                        core::i18n::LANGUAGE_EN_US));
   deskui_testing::runEvents(4);
   ASSERT_TRUE(color && text && compress);
   EXPECT_EQ(color->badge(), "Pro");

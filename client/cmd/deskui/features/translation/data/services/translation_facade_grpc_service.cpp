@@ -5,6 +5,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 #include "vantrel/facade/translation/translation_facade.pb.h"
 

@@ -1,6 +1,7 @@
 #include "features/agent/data/services/capabilities/provider_mappers.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/capabilities/capability_wire.h"
 #include "protocol/llm/model_catalog_rules.h"

@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/agent/data/services/runtime/watch_stream.h"

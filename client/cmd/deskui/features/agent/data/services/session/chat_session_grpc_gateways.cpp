@@ -2,6 +2,7 @@
 
 #include "core/connection/connection_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/agent/data/services/conversation_export_service.h"
 #include "features/agent/data/services/runtime/llm_goal_service.h"

@@ -4,6 +4,7 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
 #include "features/agent/data/services/runtime/llm_run_service.h"

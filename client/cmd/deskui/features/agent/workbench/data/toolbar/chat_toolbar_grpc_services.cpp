@@ -6,6 +6,7 @@
 
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"

@@ -30,7 +30,7 @@ void save(QWidget& host, const QString& name, const deskui_testing::Accessibilit
 TEST(ChatPageRender, PageStatesInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const bool english = look.language == core::i18n::LANGUAGE_EN_US;
     const auto& table = look.table;
     const auto& rules = look.rules;
     struct Shot {

@@ -33,7 +33,7 @@ void save(QWidget& widget, const QString& name, const deskui_testing::Accessibil
 TEST(ConversationRender, DemoThreadInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const bool english = look.language == core::i18n::LANGUAGE_EN_US;
     const auto& table = look.table;
     const auto& rules = look.rules;
     const auto& theme = look.theme;

@@ -40,7 +40,7 @@ TEST(FailureTexts, TranslatedSentenceCarriesMessageAndCode) {
       {{QStringLiteral("llm.failure.timeout"), QStringLiteral("The AI request timed out.")},
        {QStringLiteral("llm.failure.action.retry"), QStringLiteral("Retry this turn.")},
        {QStringLiteral("llm.failure.with_diagnostic"), QStringLiteral("{message} (diagnostic id: {code})")}},
-      vantrel::common::LANGUAGE_EN_US);
+      core::i18n::LANGUAGE_EN_US);
   EXPECT_EQ(localizedStreamFailureMessage(table, failure(4003, AgentRecoveryAction::retryRun)),
             QStringLiteral("The AI request timed out. Retry this turn. (diagnostic id: VT-4003)"));
 }

@@ -66,11 +66,11 @@ TEST(RunWorkspaceCost, SettlementLinesAndWarning) {
 }
 
 TEST(RunWorkspaceCost, AbilityNameFollowsLanguageThenId) {
-  const QList<LocalizedText> labels{{static_cast<int>(vantrel::common::LANGUAGE_EN_US), QStringLiteral("Web search")},
-                                    {static_cast<int>(vantrel::common::LANGUAGE_ZH_CN), QStringLiteral("联网搜索")}};
-  EXPECT_EQ(costAbilityName(QStringLiteral("search.web"), labels, vantrel::common::LANGUAGE_EN_US), QStringLiteral("Web search"));
-  EXPECT_EQ(costAbilityName(QStringLiteral("search.web"), labels, vantrel::common::LANGUAGE_ZH_CN), QStringLiteral("联网搜索"));
-  EXPECT_EQ(costAbilityName(QStringLiteral("search.web"), {}, vantrel::common::LANGUAGE_EN_US), QStringLiteral("search.web"));
+  const QList<LocalizedText> labels{{static_cast<int>(core::i18n::LANGUAGE_EN_US), QStringLiteral("Web search")},
+                                    {static_cast<int>(core::i18n::LANGUAGE_ZH_CN), QStringLiteral("联网搜索")}};
+  EXPECT_EQ(costAbilityName(QStringLiteral("search.web"), labels, core::i18n::LANGUAGE_EN_US), QStringLiteral("Web search"));
+  EXPECT_EQ(costAbilityName(QStringLiteral("search.web"), labels, core::i18n::LANGUAGE_ZH_CN), QStringLiteral("联网搜索"));
+  EXPECT_EQ(costAbilityName(QStringLiteral("search.web"), {}, core::i18n::LANGUAGE_EN_US), QStringLiteral("search.web"));
 }
 
 TEST(RunWorkspaceTiming, PhasesAreSharesOfTheTotal) {

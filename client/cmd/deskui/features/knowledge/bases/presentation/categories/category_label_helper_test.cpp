@@ -13,7 +13,7 @@ TEST(CategoryLabelHelper, EmojiColourAndName) {
   EXPECT_EQ(CategoryLabelHelper::border("x").alpha(), 60);
   EXPECT_EQ(CategoryLabelHelper::smallBackground("x").rgb(), CategoryLabelHelper::color("x").rgb());
   EXPECT_EQ(CategoryLabelHelper::translate("finance", std::nullopt), "finance");
-  const core::i18n::I18nService texts({{"file.category.finance", "财务"}}, vantrel::common::LANGUAGE_ZH_CN);
+  const core::i18n::I18nService texts({{"file.category.finance", "财务"}}, core::i18n::LANGUAGE_ZH_CN);
   EXPECT_EQ(CategoryLabelHelper::translate("finance", texts), "财务");
   EXPECT_EQ(CategoryLabelHelper::translate("custom", texts), "custom");
 }

@@ -404,7 +404,7 @@ TEST(LanPeersPageTest, ANewLanguageRetextsTheNotFoundStatesInPlace) {
   open.container.read(shownTable.notifier())
       .setState(core::i18n::I18nService({{QStringLiteral("lan.not_found"), QStringLiteral("No matching peers")},
                                          {QStringLiteral("common.empty.search_hint"), QStringLiteral("Try other words")}},
-                                        vantrel::common::LANGUAGE_EN_US));
+                                        core::i18n::LANGUAGE_EN_US));
   open.spin();
   EXPECT_EQ(notFoundStates(), before);
   for (const auto& state : before) {

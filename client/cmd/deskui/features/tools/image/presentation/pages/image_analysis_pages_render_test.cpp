@@ -107,7 +107,7 @@ class AnalysisPagesRender : public ::testing::Test {
 TEST_F(AnalysisPagesRender, EveryAnalysisPageFitsBothWindowSizes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    const bool english = look.language == vantrel::common::LANGUAGE_EN_US;
+    const bool english = look.language == core::i18n::LANGUAGE_EN_US;
     for (const auto& room : kAnalysisRooms) {
       const QString at = QString::fromLatin1(room.name);
       shoot<ImageColorAnalysisPage>(look, "color_" + at, room.page,

@@ -86,9 +86,9 @@ TEST(ExifTagLabels, KnownTagsByTheirNameInTheLanguageAndOthersReadable) {
   const auto lookupIn = [](const std::optional<core::i18n::I18nService>& table) {
     return [table](const QString& key, const QString& fallback) { return core::i18n::tr(table, key, fallback); };
   };
-  const auto zh = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_CN));
-  const auto tw = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_ZH_TW));
-  const auto en = core::async::blockingWait(core::i18n::I18nService::load(vantrel::common::LANGUAGE_EN_US));
+  const auto zh = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_ZH_CN));
+  const auto tw = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_ZH_TW));
+  const auto en = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_EN_US));
   struct Case {
     const char* key;
     const char* zh;

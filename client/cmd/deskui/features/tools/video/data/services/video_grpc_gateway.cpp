@@ -1,6 +1,7 @@
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/tools/video/data/services/video_grpc_service.h"
 
 namespace features::video_tools {

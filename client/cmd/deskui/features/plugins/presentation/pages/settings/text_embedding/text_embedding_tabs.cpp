@@ -11,6 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/capabilities/provider_grpc_service.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"

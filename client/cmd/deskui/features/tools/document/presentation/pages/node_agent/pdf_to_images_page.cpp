@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"

@@ -3,6 +3,7 @@
 #include "core/file/format_utils.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/tools/document/services/document_advanced_grpc_service.h"
 
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 // page's SingleFileToolResult. A thrown transport failure is not caught here: the page shows it.
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
 #include "vantrel/facade/document/markdown_and_general.pb.h"
 #include "vantrel/facade/document/office_convert.pb.h"

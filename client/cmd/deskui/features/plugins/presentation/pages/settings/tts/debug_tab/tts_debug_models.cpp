@@ -8,6 +8,7 @@
 #include "core/async/event_loop.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 
 namespace features::plugin_manager {
 

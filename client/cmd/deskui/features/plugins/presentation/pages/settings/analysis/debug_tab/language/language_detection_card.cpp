@@ -9,6 +9,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"

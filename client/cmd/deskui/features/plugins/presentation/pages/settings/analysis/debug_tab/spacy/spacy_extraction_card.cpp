@@ -12,6 +12,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"

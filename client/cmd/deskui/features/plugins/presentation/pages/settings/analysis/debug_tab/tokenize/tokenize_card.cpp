@@ -13,6 +13,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"

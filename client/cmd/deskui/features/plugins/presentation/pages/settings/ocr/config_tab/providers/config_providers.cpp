@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 #include "features/plugins/presentation/pages/settings/plugin_refusal.h"
 

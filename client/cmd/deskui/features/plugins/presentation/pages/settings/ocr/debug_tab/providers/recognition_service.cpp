@@ -15,6 +15,7 @@
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
 

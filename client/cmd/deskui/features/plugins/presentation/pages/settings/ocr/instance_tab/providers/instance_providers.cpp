@@ -3,6 +3,7 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 
 namespace features::plugin_manager {
