@@ -4,9 +4,9 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/translation/domain/models/translation_models.h"
 
 #include <QClipboard>
@@ -62,11 +62,13 @@ QPushButton* translationButton(QWidget* parent, const QString& key, const char* 
   button->setAutoDefault(false);
   if (!icon.isEmpty()) {
     const bool filled = qstrcmp(variant, "filled") == 0;
-    core::theme::onThemeChange(button, [button, icon, filled] {
-      const auto& scheme = core::theme::ThemeContextX::scheme(button);
-      button->setIcon(
-          core::theme::MaterialIcons::icon(icon, core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary), 18));
-    });
+    core::widgets::setThemedIcon(
+        button, icon,
+        [filled](const QWidget* w) {
+          const auto& scheme = core::theme::ThemeContextX::scheme(w);
+          return core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary);
+        },
+        18);
   }
   return button;
 }
@@ -76,37 +78,32 @@ QToolButton* translationIconButton(QWidget* parent, const QString& key, const QS
   auto* button = new QToolButton(parent);
   button->setObjectName(key);
   button->setAutoRaise(true);
-  button->setAccessibleName(tip);
-  core::widgets::setPlainToolTip(button, tip);
+  core::widgets::setTipAndName(button, tip);
   core::theme::setVariant(button, "variant", "icon");
-  core::theme::onThemeChange(button, [button, icon, error] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(error ? scheme.error : scheme.primary), 18));
-  });
+  core::widgets::setThemedIcon(
+      button, icon,
+      [error](const QWidget* w) {
+        const auto& scheme = core::theme::ThemeContextX::scheme(w);
+        return core::theme::toQColor(error ? scheme.error : scheme.primary);
+      },
+      18);
   return button;
 }
 
 QLabel* translationIcon(QWidget* parent, const QString& icon, int size) {
-  auto* label = new QLabel(parent);
-  label->setFixedSize(size, size);
-  core::theme::onThemeChange(label, [label, icon, size] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(label);
-    label->setPixmap(
-        core::theme::MaterialIcons::pixmap(icon, size, core::theme::toQColor(scheme.primary), label->devicePixelRatioF()));
+  return new core::widgets::ThemedIcon(parent, icon, size, [](const QWidget* w) {
+    return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary);
   });
-  return label;
 }
 
 QFrame* translationCard(QWidget* parent, const QString& key) {
   auto* card = new QFrame(parent);
   card->setObjectName(key);
-  card->setAttribute(Qt::WA_StyledBackground);
-  core::theme::onThemeChange(card, [card] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(card);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(card->objectName(), core::theme::toQColor(scheme.surfaceContainerLow).name(),
-                                 core::theme::toQColor(scheme.outlineVariant).name()));
-  });
+  core::widgets::styleBox(
+      card, key,
+      [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).outlineVariant); }, 1,
+      10);
   return card;
 }
 
@@ -150,18 +147,6 @@ QString shownLanguageName(const QWidget* context, const QString& code, const QSt
     }
   }
   return name;
-}
-
-QFrame* translationRule(QWidget* parent) {
-  auto* rule = new QFrame(parent);
-  rule->setObjectName(QStringLiteral("translation_rule"));
-  rule->setFixedHeight(1);
-  rule->setAttribute(Qt::WA_StyledBackground);
-  core::theme::onThemeChange(rule, [rule] {
-    rule->setStyleSheet(QStringLiteral("#translation_rule { background: %1; border: none; }")
-                            .arg(core::theme::toQColor(core::theme::ThemeContextX::scheme(rule).outlineVariant).name()));
-  });
-  return rule;
 }
 
 void copyTranslationText(QWidget* context, const QString& text, const QString& message) {

@@ -45,8 +45,6 @@ struct TranslationTabArrangement final {
 [[nodiscard]] QFrame* translationCard(QWidget* parent, const QString& key);
 // A small tinted chip holding a language code.
 [[nodiscard]] QLabel* translationChip(QWidget* parent, const QString& text);
-// A one-pixel divider in the outline colour.
-[[nodiscard]] QFrame* translationRule(QWidget* parent);
 // A full-width band in the error colours, hidden until it has a message.
 [[nodiscard]] QLabel* translationErrorBand(QWidget* parent, const QString& key);
 // A language's name as shown: a built-in name (the node agent's equal to the client's own) in the

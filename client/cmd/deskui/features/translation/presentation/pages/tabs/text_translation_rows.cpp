@@ -5,6 +5,7 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ TranslationHistoryTile::TranslationHistoryTile(std::function<void(const QString&
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  rule_ = translationRule(this);
+  rule_ = core::widgets::hairline(this, QStringLiteral("translation_rule"));
   column->addWidget(rule_);
   tile_ = new QWidget(this);
   column->addWidget(tile_);
