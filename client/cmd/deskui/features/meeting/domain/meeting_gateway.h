@@ -9,7 +9,6 @@
 
 #include "vantrel/facade/meeting/meeting_live.pb.h"
 #include "vantrel/facade/meeting/meeting_postprocess.pb.h"
-#include "vantrel/facade/meeting/meeting_summary.pb.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -39,8 +38,8 @@ class MeetingGateway {
   virtual QCoro::Task<RegisteredSpeaker> registerSpeaker(QString meetingId, QString name,
                                                                    std::optional<QByteArray> sample) = 0;
   // Throws at once (no stream) while the connector has no channel.
-  virtual core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
-                                                                               std::optional<QString> prompt) = 0;
+  virtual core::async::Stream<SummaryEvent> generateSummaryStream(QString meetingId, SummaryStyle style,
+                                                                   std::optional<QString> prompt) = 0;
   virtual QCoro::Task<MeetingCapabilities> getCapabilities() = 0;
   virtual QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
                                                                QString exportDir) = 0;

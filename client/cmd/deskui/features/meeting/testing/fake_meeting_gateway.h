@@ -62,9 +62,14 @@ class FakeMeetingGateway final : public MeetingGateway {
   MeetingCapabilities capabilities;
   std::deque<MeetingExportResult> exports;
   std::vector<ExportAsked> exportRequests;
-  std::vector<pb::GenerateSummaryRequest> summaryRequests;
-  std::shared_ptr<core::async::BroadcastStream<pb::GenerateSummaryEvent>> summaryEvents =
-      std::make_shared<core::async::BroadcastStream<pb::GenerateSummaryEvent>>(core::async::Delivery::Sync);
+  struct SummaryAsked {
+    QString meetingId;
+    SummaryStyle style = SummaryStyle::unspecified;
+    QString prompt;
+  };
+  std::vector<SummaryAsked> summaryRequests;
+  std::shared_ptr<core::async::BroadcastStream<SummaryEvent>> summaryEvents =
+      std::make_shared<core::async::BroadcastStream<SummaryEvent>>(core::async::Delivery::Sync);
 
   std::function<pb::CreateMeetingLiveSessionResponse(const pb::CreateMeetingLiveSessionRequest&)> answerCreate;
   std::function<pb::MeetingLiveSessionResponse(const QString& method, quint64 expectedRevision)> answerLive;
@@ -147,16 +152,12 @@ class FakeMeetingGateway final : public MeetingGateway {
     co_await enter(QStringLiteral("registerSpeaker"));
     co_return take(registrations);
   }
-  core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
-                                                                       std::optional<QString> prompt) override {
+  core::async::Stream<SummaryEvent> generateSummaryStream(QString meetingId, SummaryStyle style,
+                                                           std::optional<QString> prompt) override {
     calls.push_back(QStringLiteral("generateSummaryStream"));
     throwIfAsked(QStringLiteral("generateSummaryStream"));
-    pb::GenerateSummaryRequest r;
-    r.set_meeting_id(meetingId.toStdString());
-    r.set_style(style);
-    r.set_custom_prompt(prompt.value_or(QString()).toStdString());
-    summaryRequests.push_back(r);
-    summaryEvents = std::make_shared<core::async::BroadcastStream<pb::GenerateSummaryEvent>>(core::async::Delivery::Sync);
+    summaryRequests.push_back({meetingId, style, prompt.value_or(QString())});
+    summaryEvents = std::make_shared<core::async::BroadcastStream<SummaryEvent>>(core::async::Delivery::Sync);
     return summaryEvents->stream();
   }
   QCoro::Task<MeetingCapabilities> getCapabilities() override {

@@ -83,15 +83,20 @@ QCoro::Task<Out> meetingUnaryAs(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp>
   co_return map(response);
 }
 
+template <class M>
+M same(const M& message) {
+  return message;
+}
+
 // The call starts when the first listener attaches; cancelling the subscription cancels it.
-template <class Req, class Resp>
-core::async::Stream<Resp> meetingStream(mgcn::RpcStub stub, mgcn::ServerStreamMethod<Req, Resp> method, Req request,
-                                        std::optional<std::chrono::milliseconds> deadline) {
-  return core::async::Stream<Resp>([stub, method, request, deadline](core::async::StreamHandlers<Resp> h) {
-    auto shared = std::make_shared<core::async::StreamHandlers<Resp>>(std::move(h));
+template <class Req, class Resp, class Out>
+core::async::Stream<Out> meetingStream(mgcn::RpcStub stub, mgcn::ServerStreamMethod<Req, Resp> method, Req request,
+                                       std::optional<std::chrono::milliseconds> deadline, Out (*map)(const Resp&)) {
+  return core::async::Stream<Out>([stub, method, request, deadline, map](core::async::StreamHandlers<Out> h) {
+    auto shared = std::make_shared<core::async::StreamHandlers<Out>>(std::move(h));
     mgcn::StreamHandlers<Resp> rpc;
-    rpc.onMessage = [shared](Resp message) {
-      if (shared->onData) shared->onData(message);
+    rpc.onMessage = [shared, map](Resp message) {
+      if (shared->onData) shared->onData(map(message));
     };
     rpc.onFinished = [shared](const mgcn::RpcStatus& status) {
       if (!status.ok()) {
@@ -197,17 +202,16 @@ QCoro::Task<RegisteredSpeaker> MeetingGrpcService::registerSpeaker(QString meeti
   return meetingUnaryAs(client(), kRegisterSpeaker, std::move(request), kMeetingRegisterDeadline, &wire::registeredSpeakerOf);
 }
 
-core::async::Stream<pb::GenerateSummaryEvent> MeetingGrpcService::generateSummaryStream(QString meetingId,
-                                                                                         pb::SummaryStyle style,
-                                                                                         std::optional<QString> prompt) {
+core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QString meetingId, SummaryStyle style,
+                                                                             std::optional<QString> prompt) {
   pb::GenerateSummaryRequest request;
   request.set_meeting_id(meetingStd(meetingId));
-  request.set_style(style);
+  request.set_style(wire::toProto(style));
   request.set_extract_action_items(true);
   request.set_extract_decisions(true);
   request.set_custom_prompt(meetingStd(prompt.value_or(QString())));
   request.set_provider_id("");
-  return meetingStream(client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline);
+  return meetingStream(client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline, &wire::summaryEventOf);
 }
 
 QCoro::Task<MeetingCapabilities> MeetingGrpcService::getCapabilities() {
@@ -248,7 +252,7 @@ QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::controlLiveSessi
 }
 
 core::async::Stream<pb::MeetingLiveEvent> MeetingGrpcService::watchLiveSession(pb::WatchMeetingLiveSessionRequest r) {
-  return meetingStream(client(), kWatchLive, std::move(r), kMeetingLiveWatchDeadline);
+  return meetingStream(client(), kWatchLive, std::move(r), kMeetingLiveWatchDeadline, &same<pb::MeetingLiveEvent>);
 }
 
 QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::startPostprocess(pb::StartMeetingPostprocessRequest r) {
@@ -266,7 +270,7 @@ QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::controlPostproce
 
 core::async::Stream<pb::MeetingPostprocessEvent> MeetingGrpcService::watchPostprocess(
     pb::WatchMeetingPostprocessRequest r) {
-  return meetingStream(client(), kWatchPostprocess, std::move(r), std::nullopt);
+  return meetingStream(client(), kWatchPostprocess, std::move(r), std::nullopt, &same<pb::MeetingPostprocessEvent>);
 }
 
 }  // namespace features::meeting

@@ -40,8 +40,8 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
                                                        QString targetSpeakerId) override;
   QCoro::Task<RegisteredSpeaker> registerSpeaker(QString meetingId, QString name,
                                                            std::optional<QByteArray> sample) override;
-  core::async::Stream<pb::GenerateSummaryEvent> generateSummaryStream(QString meetingId, pb::SummaryStyle style,
-                                                                       std::optional<QString> prompt) override;
+  core::async::Stream<SummaryEvent> generateSummaryStream(QString meetingId, SummaryStyle style,
+                                                           std::optional<QString> prompt) override;
   QCoro::Task<MeetingCapabilities> getCapabilities() override;
   QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
                                                        QString exportDir) override;

@@ -118,10 +118,10 @@ TEST_F(MeetingGatewayTest, TheSummaryStreamsInPiecesAndStoresTheText) {
   QString text;
   bool last = false;
   bool done = false;
-  auto subscription = service.generateSummaryStream(QStringLiteral("m1"), pb::SUMMARY_STYLE_BRIEF, std::nullopt)
-                          .listen([&](const pb::GenerateSummaryEvent& e) {
-                            text += QString::fromStdString(e.text_delta());
-                            last = last || e.is_last();
+  auto subscription = service.generateSummaryStream(QStringLiteral("m1"), SummaryStyle::brief, std::nullopt)
+                          .listen([&](const SummaryEvent& e) {
+                            text += e.textDelta;
+                            last = last || e.isLast;
                           },
                                   {}, [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }));

@@ -108,6 +108,8 @@ MeetingExportResult exportResultOf(const pb::ExportMeetingResponse& r) {
   return result;
 }
 
+SummaryEvent summaryEventOf(const pb::GenerateSummaryEvent& e) { return {errorOf(e), text(e.text_delta()), e.is_last()}; }
+
 pb::SummaryStyle toProto(SummaryStyle style) { return static_cast<pb::SummaryStyle>(style); }
 pb::MeetingExportFormat toProto(MeetingExportFormat format) { return static_cast<pb::MeetingExportFormat>(format); }
 pb::MeetingTranslationEngine toProto(MeetingTranslationEngine engine) {

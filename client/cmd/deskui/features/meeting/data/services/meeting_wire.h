@@ -27,6 +27,7 @@ namespace pb = vantrel::facade::meeting;
 [[nodiscard]] MergedSpeakers mergedSpeakersOf(const pb::MergeSpeakersResponse& response);
 [[nodiscard]] MeetingCapabilities capabilitiesOf(const pb::GetMeetingCapabilitiesResponse& response);
 [[nodiscard]] MeetingExportResult exportResultOf(const pb::ExportMeetingResponse& response);
+[[nodiscard]] SummaryEvent summaryEventOf(const pb::GenerateSummaryEvent& event);
 
 // Any answer reduced to its outcome.
 template <class M>

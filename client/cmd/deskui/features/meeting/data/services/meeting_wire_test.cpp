@@ -115,6 +115,18 @@ TEST(MeetingWire, AnswersKeepTheirErrorCodeAndReadMissingPartsAsEmpty) {
   exported.add_exported_files("/a.md");
   exported.add_exported_files("/b.md");
   EXPECT_EQ(wire::exportResultOf(exported).exportedFiles, (QStringList{QStringLiteral("/a.md"), QStringLiteral("/b.md")}));
+
+  pb::GenerateSummaryEvent piece;
+  piece.set_text_delta("要点");
+  piece.set_is_last(true);
+  const auto read = wire::summaryEventOf(piece);
+  EXPECT_FALSE(read.error);
+  EXPECT_EQ(read.textDelta, QStringLiteral("要点"));
+  EXPECT_TRUE(read.isLast);
+  pb::GenerateSummaryEvent failed;
+  failed.mutable_error()->set_code(common::ERROR_CODE_RESOURCE_EXHAUSTED);
+  ASSERT_TRUE(wire::summaryEventOf(failed).error);
+  EXPECT_EQ(wire::summaryEventOf(failed).error->code, common::ERROR_CODE_RESOURCE_EXHAUSTED);
 }
 
 }  // namespace

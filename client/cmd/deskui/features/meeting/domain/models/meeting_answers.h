@@ -91,4 +91,12 @@ struct MeetingExportResult final {
   QStringList exportedFiles;
 };
 
+// One piece of a summary being generated; an event with an error ends the generation.
+struct SummaryEvent final {
+  std::optional<voice::NodeError> error;
+  // Appended to the text received so far.
+  QString textDelta;
+  bool isLast = false;
+};
+
 }  // namespace features::meeting

@@ -173,7 +173,7 @@ void MeetingSummaryPanel::setupToolbar() {
   for (int i = 0; i < 3; ++i) styleMenu_->addItem(QString(), i + 1);
   styleMenu_->setCurrentIndex(1);
   connect(styleMenu_, &QComboBox::activated, this, [this](int index) {
-    style_ = static_cast<pb::SummaryStyle>(styleMenu_->itemData(index).toInt());
+    style_ = static_cast<SummaryStyle>(styleMenu_->itemData(index).toInt());
   });
   row->addWidget(styleMenu_);
   generate_ = new core::widgets::BusyButton(QString(), toolbar_);
@@ -418,7 +418,7 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
   const QString prompt = prompt_->text().trimmed();
   subscription_.cancel();
   auto gateway = scope->read(meetingGatewayProvider);
-  core::async::Stream<pb::GenerateSummaryEvent> stream;
+  core::async::Stream<SummaryEvent> stream;
   try {
     stream = gateway->generateSummaryStream(*meetingId, style_, prompt.isEmpty() ? std::nullopt : std::optional(prompt));
   } catch (...) {
@@ -431,19 +431,19 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
     co_return;
   }
   subscription_ = stream.listen(
-      [self](const pb::GenerateSummaryEvent& event) {
+      [self](const SummaryEvent& event) {
         if (!self) return;
-        if (event.has_error()) {
-          summaryLog().e(QStringLiteral("纪要生成错误: code=") + core::services::errorCodeName(event.error().code()));
+        if (event.error) {
+          summaryLog().e(QStringLiteral("纪要生成错误: code=") + core::services::errorCodeName(event.error->code));
           self->endGeneration();
           if (auto* fb = summaryFeedback(self)) {
             fb->error(mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
-                          {{QStringLiteral("error"), core::services::safePublicMessage(event.error())}}));
+                          {{QStringLiteral("error"), event.error->publicFailure().safeFallbackMessage()}}));
           }
           return;
         }
-        self->appendText(QString::fromStdString(event.text_delta()));
-        if (event.is_last()) {
+        self->appendText(event.textDelta);
+        if (event.isLast) {
           self->endGeneration();
         } else {
           self->applyState();

@@ -71,7 +71,7 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   // Awaiting the capabilities or the lines before a generation.
   bool preparing_ = false;
   bool editing_ = false;
-  pb::SummaryStyle style_ = pb::SUMMARY_STYLE_DETAILED;
+  SummaryStyle style_ = SummaryStyle::detailed;
   std::optional<QString> syncedMeetingId_;
   bool synced_ = false;
   std::optional<int> seenRequests_;

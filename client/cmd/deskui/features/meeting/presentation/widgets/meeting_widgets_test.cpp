@@ -221,8 +221,8 @@ TEST_F(MeetingWidgetsTest, GenerateNowReachesAPanelThatExistsAlready) {
   container.read(meetingUIProvider.notifier()).requestSummary();
   ASSERT_TRUE(spinUntil([&] { return gateway->summaryRequests.size() == 1U; }));
   EXPECT_TRUE(panel->isGenerating());
-  pb::GenerateSummaryEvent piece;
-  piece.set_text_delta("要点");
+  SummaryEvent piece;
+  piece.textDelta = QStringLiteral("要点");
   gateway->summaryEvents->add(piece);
   gateway->summaryEvents->close();  // no event said it was the last one
   spin();
@@ -260,8 +260,8 @@ TEST_F(MeetingWidgetsTest, TheSummaryShowsTheModelsTextAsItReadsAndStaysSelectab
   const QString pieces[] = {QStringLiteral("# 要点\n"), QStringLiteral("**决定** <b>x</b> "),
                             QStringLiteral("![图](file:///etc/hostname)")};
   for (const auto& piece : pieces) {
-    pb::GenerateSummaryEvent event;
-    event.set_text_delta(piece.toStdString());
+    SummaryEvent event;
+    event.textDelta = piece;
     gateway->summaryEvents->add(event);
   }
   spin();
