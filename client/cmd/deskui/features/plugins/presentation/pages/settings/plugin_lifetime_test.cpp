@@ -18,6 +18,7 @@
 #include "core/connection/grpc_access_events.h"
 #include "core/connection/rpc_stub.h"
 #include "core/feedback/app_feedback.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/chunk/chunk_split_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/language/language_detection_card.h"

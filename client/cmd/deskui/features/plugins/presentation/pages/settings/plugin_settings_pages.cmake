@@ -73,7 +73,7 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
 set(PLUGIN_SETTINGS_ANALYSIS_DIR ${PLUGIN_SETTINGS_PAGES_DIR}/analysis)
 set(PLUGIN_SETTINGS_ANALYSIS_DICT_DIR ${PLUGIN_SETTINGS_ANALYSIS_DIR}/dictionary_management_tab)
 list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
-  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_clients.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_clients.h
+  data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h

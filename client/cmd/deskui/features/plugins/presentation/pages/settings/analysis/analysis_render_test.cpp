@@ -24,6 +24,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis_model_service_client.h"
 #include "features/plugins/data/plugin_grpc_service.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab.h"

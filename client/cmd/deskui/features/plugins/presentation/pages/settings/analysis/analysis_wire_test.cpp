@@ -20,6 +20,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"

@@ -15,6 +15,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_field_rules.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "features/plugins/presentation/plugin_style.h"

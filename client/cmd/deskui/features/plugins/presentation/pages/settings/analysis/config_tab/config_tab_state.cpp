@@ -4,6 +4,7 @@
 #include <grpcpp/support/status.h>
 
 #include "core/services/state_error.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 
 namespace features::plugin_manager::analysis {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 
 namespace features::plugin_manager::analysis {
 

@@ -17,6 +17,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/state/consumer.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis_model_service_client.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"

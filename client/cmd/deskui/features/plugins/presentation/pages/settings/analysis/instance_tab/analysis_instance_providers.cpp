@@ -3,7 +3,9 @@
 #include "core/file/format_utils.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 
 namespace features::plugin_manager::analysis {

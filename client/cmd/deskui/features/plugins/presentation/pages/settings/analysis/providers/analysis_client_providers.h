@@ -11,9 +11,17 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/state/state.h"
 #include "features/plugins/data/analysis_model_service_client.h"
-#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_clients.h"
 
 namespace features::plugin_manager::analysis {
+
+class AnalysisConfigServiceClient;
+class AnalysisInstanceServiceClient;
+class AnalysisMetricsServiceClient;
+class AnalysisTokenizeServiceClient;
+class AnalysisChunkServiceClient;
+class AnalysisLanguageServiceClient;
+class AnalysisDependencyServiceClient;
+class AnalysisDictionaryFacadeServiceClient;
 
 using core::connection::analysisChannelProvider;
 using core::connection::AnalysisChannelNotifier;

@@ -2,6 +2,7 @@
 
 #include "core/services/state_error.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 

@@ -5,14 +5,14 @@
 #include <QString>
 #include <memory>
 
-#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_clients.h"
-
 namespace core::state {
 class Ref;
 class ProviderContainer;
 }  // namespace core::state
 
 namespace features::plugin_manager::analysis {
+
+class AnalysisDictionaryFacadeServiceClient;
 
 // Trimmed; "public" when nothing is left.
 [[nodiscard]] QString normalizedAnalysisSpaceId(const QString& spaceId);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 
 namespace features::plugin_manager::analysis {

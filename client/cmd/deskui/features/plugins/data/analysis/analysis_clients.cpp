@@ -1,4 +1,4 @@
-#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_clients.h"
 
 #include "features/plugins/data/plugin_rpc_stream.h"
 

@@ -15,6 +15,7 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/connection/rpc_stub.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
