@@ -218,11 +218,11 @@ class DialogKeys : public ::testing::Test {
   std::unique_ptr<QWidget> host;
 };
 
-features::notification::pb::ApprovalEvent approvalEvent() {
-  features::notification::pb::ApprovalEvent event;
-  event.set_approval_id("approval-1");
-  event.set_tool_name("shell");
-  event.set_command("rm -rf build");
+features::notification::ApprovalEvent approvalEvent() {
+  features::notification::ApprovalEvent event;
+  event.approvalId = QStringLiteral("approval-1");
+  event.toolName = QStringLiteral("shell");
+  event.command = QStringLiteral("rm -rf build");
   return event;
 }
 
@@ -541,8 +541,8 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
       {"showNotificationDetail", false,
        [](QWidget* p) -> QDialog* {
          return openedBy(p, [p] {
-           notification::pb::Notification n;
-           n.set_title("Build finished");
+           notification::Notification n;
+           n.title = QStringLiteral("Build finished");
            notification::showNotificationDetail(p, n);
          });
        }},
@@ -598,7 +598,7 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        }},
       {"showSupportCaseDialog", false,
        [](QWidget* p) -> QDialog* {
-         return openedBy(p, [p] { auto shown = support::showSupportCaseDialog(p, support::spb::GetSupportCaseResponse{}); });
+         return openedBy(p, [p] { auto shown = support::showSupportCaseDialog(p, support::SupportCaseDetail{}); });
        }},
       {"showTaskGraphDialog", false,
        [](QWidget* p) -> QDialog* { return task_monitor::showTaskGraphDialog(p, QStringLiteral("task-1"), QStringLiteral("s1")); }},

@@ -6,14 +6,17 @@
 #include "core/connection/rpc_status.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "features/notification/data/notification_wire.h"
 
 #include <chrono>
+#include <type_traits>
 #include <typeinfo>
 
 namespace features::notification {
 
 namespace {
 
+namespace pb = wire::pb;
 using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
 
@@ -35,15 +38,17 @@ constexpr ServerStreamMethod<pb::WatchApprovalsRequest, pb::ApprovalEvent> kWatc
     NOTIFICATION_METHOD("WatchApprovals")};
 #undef NOTIFICATION_METHOD
 
-template <class Req, class Resp>
+// Each message reaches the listeners as `map` reads it.
+template <class Req, class Resp, class Map>
 core::async::Subscription openWatch(const core::connection::RpcStub& stub, ServerStreamMethod<Req, Resp> rpc,
-                                    Req request, WatchCallbacks<Resp> callbacks) {
+                                    Req request, Map map,
+                                    WatchCallbacks<std::invoke_result_t<Map, const Resp&>> callbacks) {
   auto onEvent = std::move(callbacks.onEvent);
   auto onError = std::move(callbacks.onError);
   auto onDone = std::move(callbacks.onDone);
   auto stream = stub.serverStream(
       rpc, std::move(request),
-      core::connection::StreamHandlers<Resp>{[onEvent](Resp event) { onEvent(std::move(event)); },
+      core::connection::StreamHandlers<Resp>{[onEvent, map](Resp event) { onEvent(map(event)); },
                                              [onError, onDone](const core::connection::RpcStatus& status) {
                                                if (status.ok()) {
                                                  onDone();
@@ -77,17 +82,17 @@ QString describeWatchFailure(const std::exception_ptr& error) {
 NotificationGrpcService::NotificationGrpcService(core::connection::NodeAgentConnector& connector)
     : BaseGrpcService(QStringLiteral("NotificationGrpcService"), connector),
       logger_(QStringLiteral("NotificationGrpc")) {
-  unread_ = std::make_unique<SharedWatch<pb::UnreadCountEvent>>(
+  unread_ = std::make_unique<SharedWatch<int>>(
       QStringLiteral("WatchUnreadCount"), QStringLiteral("NotificationGrpc"),
-      [this](const QString&, WatchCallbacks<pb::UnreadCountEvent> callbacks) {
-        return openWatch(client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), std::move(callbacks));
+      [this](const QString&, WatchCallbacks<int> callbacks) {
+        return openWatch(client(), kWatchUnreadCount, pb::WatchUnreadCountRequest(), wire::unreadCountOf,
+                         std::move(callbacks));
       });
-  approvals_ = std::make_unique<SharedWatch<pb::ApprovalEvent>>(
+  approvals_ = std::make_unique<SharedWatch<ApprovalEvent>>(
       QStringLiteral("WatchApprovals"), QStringLiteral("NotificationGrpc"),
-      [this](const QString& space, WatchCallbacks<pb::ApprovalEvent> callbacks) {
-        pb::WatchApprovalsRequest request;
-        request.set_space_id(space.toStdString());
-        return openWatch(client(), kWatchApprovals, std::move(request), std::move(callbacks));
+      [this](const QString& space, WatchCallbacks<ApprovalEvent> callbacks) {
+        return openWatch(client(), kWatchApprovals, wire::approvalsRequest(space), wire::approvalEventOf,
+                         std::move(callbacks));
       },
       QString::fromLatin1(kPublicSpaceId));
 }
@@ -112,30 +117,22 @@ QCoro::Task<Resp> NotificationGrpcService::call(UnaryMethod<Req, Resp> rpc, cons
   co_return std::move(result.response);
 }
 
-QCoro::Task<pb::ListNotificationsResponse> NotificationGrpcService::listNotifications(int page, int pageSize,
-                                                                                     pb::NotificationType typeFilter,
-                                                                                     bool unreadOnly) {
-  pb::ListNotificationsRequest request;
-  request.set_page_size(pageSize);
-  request.set_page(page);
-  request.set_unread_only(unreadOnly);
-  request.set_type_filter(typeFilter);
-  co_return co_await call(kListNotifications, "listNotifications", std::move(request));
+QCoro::Task<NotificationPage> NotificationGrpcService::listNotifications(int page, int pageSize,
+                                                                        NotificationType typeFilter,
+                                                                        bool unreadOnly) {
+  const auto response = co_await call(kListNotifications, "listNotifications",
+                                      wire::listRequest(page, pageSize, typeFilter, unreadOnly));
+  co_return wire::pageOf(response);
 }
 
-QCoro::Task<pb::GetNotificationDetailResponse> NotificationGrpcService::getNotificationDetail(QString notificationId) {
-  pb::GetNotificationDetailRequest request;
-  request.set_notification_id(notificationId.toStdString());
-  co_return co_await call(kGetNotificationDetail, "getNotificationDetail", std::move(request));
+QCoro::Task<std::optional<Notification>> NotificationGrpcService::getNotificationDetail(QString notificationId) {
+  const auto response =
+      co_await call(kGetNotificationDetail, "getNotificationDetail", wire::detailRequest(notificationId));
+  co_return wire::detailOf(response);
 }
 
 QCoro::Task<bool> NotificationGrpcService::markAsRead(QStringList notificationIds) {
-  pb::MarkAsReadRequest request;
-  for (const auto& id : notificationIds) {
-    request.add_notification_ids(id.toStdString());
-  }
-  const auto response =
-      co_await call(kMarkAsRead, "markAsRead", std::move(request));
+  const auto response = co_await call(kMarkAsRead, "markAsRead", wire::markAsReadRequest(notificationIds));
   co_return response.success();
 }
 
@@ -145,26 +142,19 @@ QCoro::Task<bool> NotificationGrpcService::markAllAsRead() {
 }
 
 QCoro::Task<bool> NotificationGrpcService::deleteNotifications(QStringList notificationIds) {
-  pb::DeleteNotificationsRequest request;
-  for (const auto& id : notificationIds) {
-    request.add_notification_ids(id.toStdString());
-  }
-  const auto response = co_await call(kDeleteNotifications, "deleteNotifications", std::move(request));
+  const auto response =
+      co_await call(kDeleteNotifications, "deleteNotifications", wire::deleteRequest(notificationIds));
   co_return response.success();
 }
 
 QCoro::Task<bool> NotificationGrpcService::respondToApproval(QString approvalId, bool approved, bool remember,
                                                              QString spaceId) {
-  pb::RespondToApprovalRequest request;
-  request.set_approval_id(approvalId.toStdString());
-  request.set_approved(approved);
-  request.set_remember(remember);
-  request.set_space_id(spaceId.toStdString());
-  const auto response = co_await call(kRespondToApproval, "respondToApproval", std::move(request));
+  const auto response = co_await call(kRespondToApproval, "respondToApproval",
+                                      wire::respondRequest(approvalId, approved, remember, spaceId));
   co_return response.success();
 }
 
-core::async::Stream<pb::UnreadCountEvent> NotificationGrpcService::watchUnreadCount() { return unread_->stream(); }
+core::async::Stream<int> NotificationGrpcService::watchUnreadCount() { return unread_->stream(); }
 
 void NotificationGrpcService::refreshUnreadCountWatch() { unread_->restart(); }
 
@@ -173,7 +163,7 @@ QString NotificationGrpcService::approvalSpaceFor(const QString& spaceId) {
   return trimmed.isEmpty() ? QString::fromLatin1(kPublicSpaceId) : trimmed;
 }
 
-core::async::Stream<pb::ApprovalEvent> NotificationGrpcService::watchApprovals(QString spaceId) {
+core::async::Stream<ApprovalEvent> NotificationGrpcService::watchApprovals(QString spaceId) {
   approvals_->setKey(approvalSpaceFor(spaceId));
   return approvals_->stream();
 }

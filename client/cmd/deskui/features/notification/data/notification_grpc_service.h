@@ -12,6 +12,7 @@
 #include "core/log/log.h"
 
 #include <memory>
+#include <optional>
 
 namespace features::notification {
 
@@ -22,30 +23,30 @@ class NotificationGrpcService final : public core::services::BaseGrpcService, pu
   explicit NotificationGrpcService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static NotificationGrpcService& instance();
 
-  QCoro::Task<pb::ListNotificationsResponse> listNotifications(int page, int pageSize, pb::NotificationType typeFilter,
-                                                               bool unreadOnly) override;
-  QCoro::Task<pb::GetNotificationDetailResponse> getNotificationDetail(QString notificationId) override;
+  QCoro::Task<NotificationPage> listNotifications(int page, int pageSize, NotificationType typeFilter,
+                                                  bool unreadOnly) override;
+  QCoro::Task<std::optional<Notification>> getNotificationDetail(QString notificationId) override;
   QCoro::Task<bool> markAsRead(QStringList notificationIds) override;
   QCoro::Task<bool> markAllAsRead() override;
   QCoro::Task<bool> deleteNotifications(QStringList notificationIds) override;
   QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) override;
 
-  [[nodiscard]] core::async::Stream<pb::UnreadCountEvent> watchUnreadCount() override;
+  [[nodiscard]] core::async::Stream<int> watchUnreadCount() override;
   void refreshUnreadCountWatch() override;
-  [[nodiscard]] core::async::Stream<pb::ApprovalEvent> watchApprovals(QString spaceId) override;
+  [[nodiscard]] core::async::Stream<ApprovalEvent> watchApprovals(QString spaceId) override;
 
   // The space a watchApprovals() call asks for.
   [[nodiscard]] static QString approvalSpaceFor(const QString& spaceId);
-  [[nodiscard]] const SharedWatch<pb::ApprovalEvent>& approvalWatch() const { return *approvals_; }
-  [[nodiscard]] const SharedWatch<pb::UnreadCountEvent>& unreadWatch() const { return *unread_; }
+  [[nodiscard]] const SharedWatch<ApprovalEvent>& approvalWatch() const { return *approvals_; }
+  [[nodiscard]] const SharedWatch<int>& unreadWatch() const { return *unread_; }
 
  private:
   template <class Req, class Resp>
   QCoro::Task<Resp> call(core::connection::UnaryMethod<Req, Resp> method, const char* operation, Req request) const;
 
   core::log::TaggedLogger logger_;
-  std::unique_ptr<SharedWatch<pb::UnreadCountEvent>> unread_;
-  std::unique_ptr<SharedWatch<pb::ApprovalEvent>> approvals_;
+  std::unique_ptr<SharedWatch<int>> unread_;
+  std::unique_ptr<SharedWatch<ApprovalEvent>> approvals_;
 };
 
 }  // namespace features::notification

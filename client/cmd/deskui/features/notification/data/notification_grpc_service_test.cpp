@@ -40,11 +40,11 @@ TEST(NotificationGrpcService, UnaryCallsSendTheirFieldsAndReadTheAnswers) {
   NotificationGrpcService service(*c.connector);
 
   const auto list = core::async::blockingWait(
-      service.listNotifications(3, 20, pb::NOTIFICATION_TYPE_VIOLATION, true));
-  ASSERT_EQ(list.notifications_size(), 1);
-  EXPECT_EQ(list.notifications(0).title(), "Hello");
-  EXPECT_TRUE(list.notifications(0).metadata().contains("review_id"));
-  EXPECT_EQ(list.total_count(), 41);
+      service.listNotifications(3, 20, NotificationType::violation, true));
+  ASSERT_EQ(list.notifications.size(), 1);
+  EXPECT_EQ(list.notifications[0].title, "Hello");
+  EXPECT_TRUE(list.notifications[0].metadata.contains("review_id"));
+  EXPECT_EQ(list.totalCount, 41);
   const auto listBody = lastBody(c, "ListNotifications");
   EXPECT_EQ(listBody.value("page").toInt(), 3);
   EXPECT_EQ(listBody.value("pageSize").toInt(), 20);
@@ -84,11 +84,11 @@ TEST(NotificationGrpcService, TheApprovalsWatchAsksForTheSpaceOrPublic) {
   NotificationGrpcService service(*c.connector);
   QStringList seen;
   auto sub = service.watchApprovals(QStringLiteral("  \t")).listen(
-      [&](const pb::ApprovalEvent& e) { seen << QString::fromStdString(e.approval_id()); });
+      [&](const ApprovalEvent& e) { seen << e.approvalId; });
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 1; }));
   EXPECT_EQ(seen, QStringList{"ap-public"});
   // Another space replaces the call; the same space again restarts nothing.
-  auto again = service.watchApprovals(QStringLiteral(" space-b ")).listen([](const pb::ApprovalEvent&) {});
+  auto again = service.watchApprovals(QStringLiteral(" space-b ")).listen([](const ApprovalEvent&) {});
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen.last(), "ap-b");
   (void)service.watchApprovals(QStringLiteral("space-b"));
@@ -104,7 +104,7 @@ TEST(NotificationGrpcService, AWatchWithoutAChannelKeepsTryingInsteadOfStopping)
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn(empty.path()));
   NotificationGrpcService service(connector);
   int errors = 0;
-  auto sub = service.watchUnreadCount().listen([](const pb::UnreadCountEvent&) {},
+  auto sub = service.watchUnreadCount().listen([](const int&) {},
                                                [&](std::exception_ptr) { ++errors; });
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(service.unreadWatch().reconnectPending());
@@ -124,35 +124,35 @@ TEST(NotificationGrpcService, TheDemoAnswersServeEveryStateOfTheCentre) {
   qunsetenv("FAKE_NODE_AGENT_FLAGS");
   NotificationGrpcService service(*c.connector);
 
-  const auto first = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
-  EXPECT_TRUE(first.has_more());
+  const auto first = core::async::blockingWait(service.listNotifications(1, 20, NotificationType::unspecified, false));
+  EXPECT_TRUE(first.hasMore);
   QSet<int> levels;
   QSet<int> actions;
   int unread = 0;
-  for (const auto& n : first.notifications()) {
-    levels.insert(n.level());
-    actions.insert(n.action());
-    unread += n.is_read() ? 0 : 1;
+  for (const auto& n : first.notifications) {
+    levels.insert(static_cast<int>(n.level));
+    actions.insert(static_cast<int>(n.action));
+    unread += n.isRead ? 0 : 1;
   }
   EXPECT_EQ(levels.size(), 3);
   EXPECT_GE(actions.size(), 5);
   EXPECT_GT(unread, 0);
-  EXPECT_LT(unread, first.notifications_size());
-  const auto second = core::async::blockingWait(service.listNotifications(2, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
-  EXPECT_FALSE(second.has_more());
-  EXPECT_GT(second.notifications_size(), 0);
-  const auto unreadOnly = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, true));
-  for (const auto& n : unreadOnly.notifications()) {
-    EXPECT_FALSE(n.is_read());
+  EXPECT_LT(unread, first.notifications.size());
+  const auto second = core::async::blockingWait(service.listNotifications(2, 20, NotificationType::unspecified, false));
+  EXPECT_FALSE(second.hasMore);
+  EXPECT_GT(second.notifications.size(), 0);
+  const auto unreadOnly = core::async::blockingWait(service.listNotifications(1, 20, NotificationType::unspecified, true));
+  for (const auto& n : unreadOnly.notifications) {
+    EXPECT_FALSE(n.isRead);
   }
 
-  QList<pb::ApprovalEvent> events;
-  auto sub = service.watchApprovals(QString()).listen([&](const pb::ApprovalEvent& e) { events.append(e); });
+  QList<ApprovalEvent> events;
+  auto sub = service.watchApprovals(QString()).listen([&](const ApprovalEvent& e) { events.append(e); });
   ASSERT_TRUE(spinUntil([&] { return events.size() == 2; }, 20000));
-  EXPECT_EQ(events[0].kind(), pb::APPROVAL_KIND_TOOL_CALL);
-  EXPECT_EQ(events[1].kind(), pb::APPROVAL_KIND_TERMINAL_COMMAND);
+  EXPECT_EQ(events[0].kind, ApprovalKind::toolCall);
+  EXPECT_EQ(events[1].kind, ApprovalKind::terminalCommand);
   for (const auto& e : events) {
-    EXPECT_TRUE(hasValidHostMetadata(e)) << e.approval_id();
+    EXPECT_TRUE(hasValidHostMetadata(e)) << e.approvalId.toStdString();
   }
 }
 
@@ -166,14 +166,14 @@ TEST(NotificationGrpcService, TheDemoKeepsTheReadStateAndItsCount) {
   ConnectedFakeNodeAgent c(inner);
   NotificationGrpcService service(*c.connector);
   QList<int> counts;
-  auto sub = service.watchUnreadCount().listen([&](const pb::UnreadCountEvent& e) { counts.append(e.count()); });
+  auto sub = service.watchUnreadCount().listen([&](const int& count) { counts.append(count); });
   ASSERT_TRUE(spinUntil([&] { return !counts.isEmpty(); }));
   const int before = counts.last();
   ASSERT_GT(before, 1);
   const auto unreadIds = [&service] {
     QStringList ids;
-    const auto page = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, true));
-    for (const auto& n : page.notifications()) ids << QString::fromStdString(n.notification_id());
+    const auto page = core::async::blockingWait(service.listNotifications(1, 20, NotificationType::unspecified, true));
+    for (const auto& n : page.notifications) ids << n.notificationId;
     return ids;
   };
   const auto ids = unreadIds();
@@ -183,14 +183,14 @@ TEST(NotificationGrpcService, TheDemoKeepsTheReadStateAndItsCount) {
   EXPECT_FALSE(unreadIds().contains(ids.first()));
   ASSERT_TRUE(spinUntil([&] { return counts.last() == before - 1; }));
   const auto detail = core::async::blockingWait(service.getNotificationDetail(ids.first()));
-  EXPECT_TRUE(detail.found());
-  EXPECT_TRUE(detail.notification().is_read());
+  ASSERT_TRUE(detail.has_value());
+  EXPECT_TRUE(detail->isRead);
 
   EXPECT_TRUE(core::async::blockingWait(service.markAllAsRead()));
   EXPECT_TRUE(unreadIds().isEmpty());
   ASSERT_TRUE(spinUntil([&] { return counts.last() == 0; }));
-  const auto all = core::async::blockingWait(service.listNotifications(1, 20, pb::NOTIFICATION_TYPE_UNSPECIFIED, false));
-  for (const auto& n : all.notifications()) EXPECT_TRUE(n.is_read()) << n.notification_id();
+  const auto all = core::async::blockingWait(service.listNotifications(1, 20, NotificationType::unspecified, false));
+  for (const auto& n : all.notifications) EXPECT_TRUE(n.isRead) << n.notificationId.toStdString();
 }
 
 }  // namespace

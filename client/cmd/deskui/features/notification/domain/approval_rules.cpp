@@ -1,79 +1,73 @@
 #include "features/notification/domain/approval_rules.h"
 
-#include "protocol/common/wire.h"
-
 namespace features::notification {
 
-namespace llm = ::vantrel::facade::llm;
-
-pb::ApprovalRiskLevel effectiveRiskLevel(const pb::ApprovalEvent& event) {
-  const auto level = event.risk_level();
-  return level == pb::APPROVAL_RISK_LEVEL_LOW || level == pb::APPROVAL_RISK_LEVEL_MEDIUM
-             ? level
-             : pb::APPROVAL_RISK_LEVEL_HIGH;
+ApprovalRiskLevel effectiveRiskLevel(const ApprovalEvent& event) {
+  const auto level = event.riskLevel;
+  return level == ApprovalRiskLevel::low || level == ApprovalRiskLevel::medium ? level : ApprovalRiskLevel::high;
 }
 
-QString riskLevelWord(pb::ApprovalRiskLevel level) {
+QString riskLevelWord(ApprovalRiskLevel level) {
   switch (level) {
-    case pb::APPROVAL_RISK_LEVEL_LOW:
+    case ApprovalRiskLevel::low:
       return QStringLiteral("low");
-    case pb::APPROVAL_RISK_LEVEL_MEDIUM:
+    case ApprovalRiskLevel::medium:
       return QStringLiteral("medium");
     default:
       return QStringLiteral("high");
   }
 }
 
-bool hasConsistentParameterSafety(const llm::RunApprovalParameterSafetySummary& s) {
-  if (!s.raw_values_excluded() || !s.secret_values_excluded()) {
+bool hasConsistentParameterSafety(const ParameterSafetySummary& s) {
+  if (!s.rawValuesExcluded || !s.secretValuesExcluded) {
     return false;
   }
-  switch (s.validation_kind()) {
-    case llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_NOT_APPLICABLE:
-      return s.top_level_field_count() == 0 && s.total_value_count() == 0 && s.maximum_depth() == 0;
-    case llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_BOUNDED_STRUCTURE:
-    case llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_HOST_POLICY_ANALYZED:
-      return s.maximum_depth() > 0;
+  switch (s.validationKind) {
+    case ParameterValidationKind::notApplicable:
+      return s.topLevelFieldCount == 0 && s.totalValueCount == 0 && s.maximumDepth == 0;
+    case ParameterValidationKind::boundedStructure:
+    case ParameterValidationKind::hostPolicyAnalyzed:
+      return s.maximumDepth > 0;
     default:
       return false;
   }
 }
 
-bool hasConsistentHistoryEvidence(const llm::RunApprovalHistoryEvidence& h) {
+bool hasConsistentHistoryEvidence(const HistoryEvidence& h) {
   // Summed wide: three uint32 counts must not wrap back to 0.
-  const quint64 total = quint64(h.approved_count()) + h.rejected_count() + h.cancelled_count();
+  const quint64 total = quint64(h.approvedCount) + h.rejectedCount + h.cancelledCount;
   if (total == 0) {
-    return h.latest_decision() == llm::RUN_APPROVAL_HISTORY_DECISION_UNSPECIFIED && !h.has_latest_resolved_at();
+    return h.latestDecision == HistoryDecision::unspecified && !h.latestResolvedAt;
   }
-  return h.latest_decision() != llm::RUN_APPROVAL_HISTORY_DECISION_UNSPECIFIED && h.has_latest_resolved_at();
+  return h.latestDecision != HistoryDecision::unspecified && h.latestResolvedAt.has_value();
 }
 
 namespace {
 
-bool hasValidLifecycleHook(const pb::ApprovalEvent& event) {
-  if (!event.tool_call_id().empty() || !event.tool_name().empty() || !event.has_lifecycle_hook()) {
+bool hasValidLifecycleHook(const ApprovalEvent& event) {
+  if (!event.toolCallId.isEmpty() || !event.toolName.isEmpty() || !event.lifecycleHook) {
     return false;
   }
-  const auto& hook = event.lifecycle_hook();
-  if (hook.invocation_id().empty() || hook.hook_id().empty() || hook.handler_id().empty()) {
+  const auto& hook = *event.lifecycleHook;
+  if (hook.invocationId.isEmpty() || hook.hookId.isEmpty() || hook.handlerId.isEmpty()) {
     return false;
   }
-  if (hook.event_kind() == llm::LIFECYCLE_HOOK_EVENT_KIND_UNSPECIFIED || hook.required_accesses().empty()) {
+  if (hook.eventKind == LifecycleHookEventKind::unspecified || hook.requiredAccesses.isEmpty()) {
     return false;
   }
-  if (!hook.has_review() || !protocol::common::sameEncoding(hook.review(), event.review())) {
+  if (!hook.review || hook.review != event.review) {
     return false;
   }
-  const int count = event.required_accesses_size();
-  if (hook.required_accesses_size() != count || hook.permission_evaluations_size() != count) {
+  const auto count = event.requiredAccesses.size();
+  if (hook.requiredAccesses.size() != count || hook.permissionEvaluations.size() != count) {
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    if (!protocol::common::sameEncoding(event.required_accesses(i), hook.required_accesses(i))) {
+  for (qsizetype i = 0; i < count; ++i) {
+    if (event.requiredAccesses[i] != hook.requiredAccesses[i]) {
       return false;
     }
-    const auto& rule = hook.permission_evaluations(i);
-    if (!rule.has_access() || !protocol::common::sameEncoding(rule.access(), hook.required_accesses(i))) {
+    const auto& rule = hook.permissionEvaluations[i];
+    if (!rule.access || *rule.access != hook.requiredAccesses[i]) {
       return false;
     }
   }
@@ -82,64 +76,62 @@ bool hasValidLifecycleHook(const pb::ApprovalEvent& event) {
 
 }  // namespace
 
-bool hasValidHostMetadata(const pb::ApprovalEvent& event) {
-  if (event.approval_id().empty()) {
+bool hasValidHostMetadata(const ApprovalEvent& event) {
+  if (event.approvalId.isEmpty()) {
     return false;
   }
-  if (event.source() == pb::APPROVAL_CALL_SOURCE_UNSPECIFIED) {
+  if (event.source == ApprovalCallSource::unspecified) {
     return false;
   }
-  if (event.run_id().empty() || event.space_id().empty() || event.project_id().empty()) {
+  if (event.runId.isEmpty() || event.spaceId.isEmpty() || event.projectId.isEmpty()) {
     return false;
   }
-  if (!event.has_review()) {
+  if (!event.review) {
     return false;
   }
-  const auto& review = event.review();
-  if (!review.advisory_only() || !review.host_policy_final() ||
-      review.reviewer_kind() == llm::RUN_APPROVAL_REVIEWER_KIND_UNSPECIFIED ||
-      review.recommendation() == llm::RUN_APPROVAL_REVIEW_RECOMMENDATION_UNSPECIFIED) {
+  const auto& review = *event.review;
+  if (!review.advisoryOnly || !review.hostPolicyFinal || review.reviewerKind == ReviewerKind::unspecified ||
+      review.recommendation == ReviewRecommendation::unspecified) {
     return false;
   }
-  if (!review.has_parameter_safety() || !hasConsistentParameterSafety(review.parameter_safety())) {
+  if (!review.parameterSafety || !hasConsistentParameterSafety(*review.parameterSafety)) {
     return false;
   }
-  if (!review.has_history_evidence()) {
+  if (!review.historyEvidence) {
     return false;
   }
-  const auto& history = review.history_evidence();
-  if (history.identity_scope() != llm::RUN_APPROVAL_HISTORY_IDENTITY_SCOPE_PROJECT_CAPABILITY ||
-      !history.advisory_only() || history.observation_limit() < 1 || history.observation_limit() > 100 ||
-      !hasConsistentHistoryEvidence(history)) {
+  const auto& history = *review.historyEvidence;
+  if (history.identityScope != HistoryIdentityScope::projectCapability || !history.advisoryOnly ||
+      history.observationLimit < 1 || history.observationLimit > 100 || !hasConsistentHistoryEvidence(history)) {
     return false;
   }
-  switch (event.kind()) {
-    case pb::APPROVAL_KIND_TERMINAL_COMMAND:
-      return !event.command().empty() && !event.tool_name().empty() && !event.tool_call_id().empty();
-    case pb::APPROVAL_KIND_TOOL_CALL:
-      return !event.tool_name().empty() && !event.tool_call_id().empty();
-    case pb::APPROVAL_KIND_LIFECYCLE_HOOK:
+  switch (event.kind) {
+    case ApprovalKind::terminalCommand:
+      return !event.command.isEmpty() && !event.toolName.isEmpty() && !event.toolCallId.isEmpty();
+    case ApprovalKind::toolCall:
+      return !event.toolName.isEmpty() && !event.toolCallId.isEmpty();
+    case ApprovalKind::lifecycleHook:
       return hasValidLifecycleHook(event);
     default:
       return false;
   }
 }
 
-bool rememberFor(const pb::ApprovalEvent& event, bool trustPattern, bool approved) {
-  return event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND && trustPattern && approved;
+bool rememberFor(const ApprovalEvent& event, bool trustPattern, bool approved) {
+  return event.kind == ApprovalKind::terminalCommand && trustPattern && approved;
 }
 
-QString riskReasonKey(int reason) {
+QString riskReasonKey(ToolApprovalRiskReason reason) {
   const char* word = nullptr;
   switch (reason) {
-    case llm::TOOL_APPROVAL_RISK_REASON_NOT_WHITELISTED: word = "not_whitelisted"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_RULE_REQUIRES_APPROVAL: word = "rule_requires_approval"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_SHELL_CONTROL_SYNTAX: word = "shell_control_syntax"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_PATH_OUTSIDE_WORKSPACE: word = "path_outside_workspace"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_UNRESTRICTED_INTERPRETER: word = "unrestricted_interpreter"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_EXECUTABLE_WORKSPACE_CONTENT: word = "executable_workspace_content"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_NETWORK_ACCESS: word = "network_access"; break;
-    case llm::TOOL_APPROVAL_RISK_REASON_WORKSPACE_BOUNDARY_UNPROVEN: word = "workspace_boundary_unproven"; break;
+    case ToolApprovalRiskReason::notWhitelisted: word = "not_whitelisted"; break;
+    case ToolApprovalRiskReason::ruleRequiresApproval: word = "rule_requires_approval"; break;
+    case ToolApprovalRiskReason::shellControlSyntax: word = "shell_control_syntax"; break;
+    case ToolApprovalRiskReason::pathOutsideWorkspace: word = "path_outside_workspace"; break;
+    case ToolApprovalRiskReason::unrestrictedInterpreter: word = "unrestricted_interpreter"; break;
+    case ToolApprovalRiskReason::executableWorkspaceContent: word = "executable_workspace_content"; break;
+    case ToolApprovalRiskReason::networkAccess: word = "network_access"; break;
+    case ToolApprovalRiskReason::workspaceBoundaryUnproven: word = "workspace_boundary_unproven"; break;
     default: return {};
   }
   return QStringLiteral("notification.tool_approval.risk_reasons.") + QString::fromLatin1(word);
@@ -158,75 +150,67 @@ QString pick(int value, std::initializer_list<std::pair<int, const char*>> table
 
 }  // namespace
 
-QStringList resourceAccessWords(const llm::AgentResourceAccess& a) {
-  switch (a.resource_case()) {
-    case llm::AgentResourceAccess::kFileSystem:
-      return {pick(a.file_system().operation(), {{1, "read"}, {2, "write"}, {3, "delete"}, {4, "execute"}}),
-              pick(a.file_system().scope(), {{1, "project_workspace"},
-                                             {2, "run_workspace"},
-                                             {3, "configured_root"},
-                                             {4, "temporary_files"},
-                                             {5, "any_files"}})};
-    case llm::AgentResourceAccess::kNetwork:
-      return {pick(a.network().operation(), {{1, "resolve"}, {2, "connect"}, {3, "listen"}}),
-              pick(a.network().scope(), {{1, "configured_endpoint"}, {2, "any_network"}})};
-    case llm::AgentResourceAccess::kIntegration:
-      return {pick(a.integration().kind(), {{1, "mcp"},
-                                            {2, "email"},
-                                            {3, "calendar"},
-                                            {4, "cloud_storage"},
-                                            {5, "messaging"},
-                                            {6, "browser"}}),
-              pick(a.integration().operation(),
+QStringList resourceAccessWords(const AgentResourceAccess& a) {
+  switch (a.resource) {
+    case AgentResourceKind::fileSystem:
+      return {pick(a.operation, {{1, "read"}, {2, "write"}, {3, "delete"}, {4, "execute"}}),
+              pick(a.scope, {{1, "project_workspace"},
+                             {2, "run_workspace"},
+                             {3, "configured_root"},
+                             {4, "temporary_files"},
+                             {5, "any_files"}})};
+    case AgentResourceKind::network:
+      return {pick(a.operation, {{1, "resolve"}, {2, "connect"}, {3, "listen"}}),
+              pick(a.scope, {{1, "configured_endpoint"}, {2, "any_network"}})};
+    case AgentResourceKind::integration:
+      return {pick(a.kind, {{1, "mcp"}, {2, "email"}, {3, "calendar"}, {4, "cloud_storage"}, {5, "messaging"},
+                            {6, "browser"}}),
+              pick(a.operation,
                    {{1, "read"}, {2, "create"}, {3, "update"}, {4, "delete"}, {5, "send"}, {6, "invoke"}})};
-    case llm::AgentResourceAccess::kDevice:
-      return {pick(a.device().kind(), {{1, "microphone"},
-                                       {2, "camera"},
-                                       {3, "location"},
-                                       {4, "clipboard"},
-                                       {5, "notifications"},
-                                       {6, "screen"}}),
-              pick(a.device().operation(), {{1, "read"}, {2, "capture"}, {3, "publish"}})};
-    case llm::AgentResourceAccess::kKnowledge:
+    case AgentResourceKind::device:
+      return {pick(a.kind, {{1, "microphone"}, {2, "camera"}, {3, "location"}, {4, "clipboard"},
+                            {5, "notifications"}, {6, "screen"}}),
+              pick(a.operation, {{1, "read"}, {2, "capture"}, {3, "publish"}})};
+    case AgentResourceKind::knowledge:
       return {QStringLiteral("knowledge"),
-              pick(a.knowledge().operation(), {{1, "search"}, {2, "read"}, {3, "write"}, {4, "delete"}})};
-    case llm::AgentResourceAccess::kMemory:
-      return {QStringLiteral("memory"), pick(a.memory().operation(), {{1, "read"}, {2, "write"}, {3, "delete"}})};
-    case llm::AgentResourceAccess::kPlugin:
-      return {QStringLiteral("plugin"), pick(a.plugin().operation(), {{1, "invoke"}, {2, "manage"}})};
-    case llm::AgentResourceAccess::kCompute:
-      return {QStringLiteral("compute"), pick(a.compute().operation(), {{1, "local_inference"},
-                                                                        {2, "remote_inference"},
-                                                                        {3, "local_compute"},
-                                                                        {4, "remote_compute"}})};
-    case llm::AgentResourceAccess::kCollaboration:
-      return {QStringLiteral("collaboration"), pick(a.collaboration().operation(), {{1, "read_status"},
-                                                                                    {2, "report_progress"},
-                                                                                    {3, "report_result"},
-                                                                                    {4, "send_message"},
-                                                                                    {5, "spawn_child"}})};
-    case llm::AgentResourceAccess::kLocalProcess:
-      return {QStringLiteral("local_process"), pick(a.local_process().operation(), {{1, "execute"}, {2, "signal"}})};
-    case llm::AgentResourceAccess::kTransfer:
-      return {QStringLiteral("transfer"), pick(a.transfer().operation(), {{1, "dht_search"},
-                                                                          {2, "remote_knowledge_search"},
-                                                                          {3, "file_download"},
-                                                                          {4, "p2p_transfer"},
-                                                                          {5, "cloud_speech"}})};
+              pick(a.operation, {{1, "search"}, {2, "read"}, {3, "write"}, {4, "delete"}})};
+    case AgentResourceKind::memory:
+      return {QStringLiteral("memory"), pick(a.operation, {{1, "read"}, {2, "write"}, {3, "delete"}})};
+    case AgentResourceKind::plugin:
+      return {QStringLiteral("plugin"), pick(a.operation, {{1, "invoke"}, {2, "manage"}})};
+    case AgentResourceKind::compute:
+      return {QStringLiteral("compute"), pick(a.operation, {{1, "local_inference"},
+                                                            {2, "remote_inference"},
+                                                            {3, "local_compute"},
+                                                            {4, "remote_compute"}})};
+    case AgentResourceKind::collaboration:
+      return {QStringLiteral("collaboration"), pick(a.operation, {{1, "read_status"},
+                                                                  {2, "report_progress"},
+                                                                  {3, "report_result"},
+                                                                  {4, "send_message"},
+                                                                  {5, "spawn_child"}})};
+    case AgentResourceKind::localProcess:
+      return {QStringLiteral("local_process"), pick(a.operation, {{1, "execute"}, {2, "signal"}})};
+    case AgentResourceKind::transfer:
+      return {QStringLiteral("transfer"), pick(a.operation, {{1, "dht_search"},
+                                                             {2, "remote_knowledge_search"},
+                                                             {3, "file_download"},
+                                                             {4, "p2p_transfer"},
+                                                             {5, "cloud_speech"}})};
     default:
       return {QStringLiteral("unknown")};
   }
 }
 
-QString approvalSourceKey(pb::ApprovalCallSource source) {
+QString approvalSourceKey(ApprovalCallSource source) {
   switch (source) {
-    case pb::APPROVAL_CALL_SOURCE_MODEL:
+    case ApprovalCallSource::model:
       return QStringLiteral("notification.tool_approval.source.model");
-    case pb::APPROVAL_CALL_SOURCE_COORDINATOR:
+    case ApprovalCallSource::coordinator:
       return QStringLiteral("notification.tool_approval.source.coordinator");
-    case pb::APPROVAL_CALL_SOURCE_SUB_AGENT:
+    case ApprovalCallSource::subAgent:
       return QStringLiteral("notification.tool_approval.source.sub_agent");
-    case pb::APPROVAL_CALL_SOURCE_RUNTIME:
+    case ApprovalCallSource::runtime:
       return QStringLiteral("notification.tool_approval.source.runtime");
     default:
       return QStringLiteral("notification.tool_approval.source.unknown");

@@ -9,140 +9,119 @@
 namespace features::notification {
 namespace {
 
-namespace llm = ::vantrel::facade::llm;
 using testing::approvableEvent;
 
 TEST(ApprovalRules, TheUnspecifiedRiskLevelIsHigh) {
-  const std::pair<pb::ApprovalRiskLevel, pb::ApprovalRiskLevel> cases[] = {
-      {pb::APPROVAL_RISK_LEVEL_UNSPECIFIED, pb::APPROVAL_RISK_LEVEL_HIGH},
-      {pb::APPROVAL_RISK_LEVEL_LOW, pb::APPROVAL_RISK_LEVEL_LOW},
-      {pb::APPROVAL_RISK_LEVEL_MEDIUM, pb::APPROVAL_RISK_LEVEL_MEDIUM},
-      {pb::APPROVAL_RISK_LEVEL_HIGH, pb::APPROVAL_RISK_LEVEL_HIGH},
-      {static_cast<pb::ApprovalRiskLevel>(9), pb::APPROVAL_RISK_LEVEL_HIGH},
+  const std::pair<ApprovalRiskLevel, ApprovalRiskLevel> cases[] = {
+      {ApprovalRiskLevel::unspecified, ApprovalRiskLevel::high},
+      {ApprovalRiskLevel::low, ApprovalRiskLevel::low},
+      {ApprovalRiskLevel::medium, ApprovalRiskLevel::medium},
+      {ApprovalRiskLevel::high, ApprovalRiskLevel::high},
+      {static_cast<ApprovalRiskLevel>(9), ApprovalRiskLevel::high},
   };
   for (const auto& [sent, effective] : cases) {
-    pb::ApprovalEvent e;
-    e.set_risk_level(sent);
-    EXPECT_EQ(effectiveRiskLevel(e), effective) << sent;
+    ApprovalEvent e;
+    e.riskLevel = sent;
+    EXPECT_EQ(effectiveRiskLevel(e), effective) << static_cast<int>(sent);
   }
 }
 
 TEST(ApprovalRules, EveryKindOfCompleteMetadataIsApprovable) {
-  for (auto kind : {pb::APPROVAL_KIND_TERMINAL_COMMAND, pb::APPROVAL_KIND_TOOL_CALL, pb::APPROVAL_KIND_LIFECYCLE_HOOK}) {
-    EXPECT_TRUE(hasValidHostMetadata(approvableEvent("a", kind))) << kind;
+  for (auto kind : {ApprovalKind::terminalCommand, ApprovalKind::toolCall, ApprovalKind::lifecycleHook}) {
+    EXPECT_TRUE(hasValidHostMetadata(approvableEvent("a", kind))) << static_cast<int>(kind);
   }
 }
 
 TEST(ApprovalRules, AnyMissingOrInconsistentPieceBlocksApproval) {
-  using Edit = std::function<void(pb::ApprovalEvent&)>;
+  using Edit = std::function<void(ApprovalEvent&)>;
   struct Case {
     const char* name;
-    pb::ApprovalKind kind;
+    ApprovalKind kind;
     Edit edit;
     bool approvable;
   };
+  constexpr auto tool = ApprovalKind::toolCall;
+  constexpr auto terminal = ApprovalKind::terminalCommand;
+  constexpr auto hook = ApprovalKind::lifecycleHook;
+  auto safety = [](ApprovalEvent& e) -> ParameterSafetySummary& { return *e.review->parameterSafety; };
+  auto history = [](ApprovalEvent& e) -> HistoryEvidence& { return *e.review->historyEvidence; };
   const Case cases[] = {
-      {"no approval id", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.clear_approval_id(); }, false},
-      {"unspecified source", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.set_source(pb::APPROVAL_CALL_SOURCE_UNSPECIFIED); }, false},
-      {"no run", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.clear_run_id(); }, false},
-      {"no space", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.clear_space_id(); }, false},
-      {"no project", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.clear_project_id(); }, false},
-      {"no review", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.clear_review(); }, false},
-      {"review not advisory", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.mutable_review()->set_advisory_only(false); },
-       false},
-      {"host policy not final", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->set_host_policy_final(false); }, false},
-      {"unspecified reviewer", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->set_reviewer_kind(llm::RUN_APPROVAL_REVIEWER_KIND_UNSPECIFIED); }, false},
-      {"unspecified recommendation", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) {
-         e.mutable_review()->set_recommendation(llm::RUN_APPROVAL_REVIEW_RECOMMENDATION_UNSPECIFIED);
-       },
-       false},
-      {"raw values included", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_parameter_safety()->set_raw_values_excluded(false); }, false},
-      {"bounded structure of depth 0", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_parameter_safety()->set_maximum_depth(0); }, false},
-      {"not applicable with counts", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) {
-         e.mutable_review()->mutable_parameter_safety()->set_validation_kind(
-             llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_NOT_APPLICABLE);
-       },
-       false},
-      {"not applicable and empty", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) {
-         auto* s = e.mutable_review()->mutable_parameter_safety();
-         s->set_validation_kind(llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_NOT_APPLICABLE);
-         s->set_top_level_field_count(0);
-         s->set_total_value_count(0);
-         s->set_maximum_depth(0);
+      {"no approval id", tool, [](auto& e) { e.approvalId.clear(); }, false},
+      {"unspecified source", tool, [](auto& e) { e.source = ApprovalCallSource::unspecified; }, false},
+      {"a source the client does not know", tool, [](auto& e) { e.source = static_cast<ApprovalCallSource>(9); },
+       true},
+      {"no run", tool, [](auto& e) { e.runId.clear(); }, false},
+      {"no space", tool, [](auto& e) { e.spaceId.clear(); }, false},
+      {"no project", tool, [](auto& e) { e.projectId.clear(); }, false},
+      {"no review", tool, [](auto& e) { e.review.reset(); }, false},
+      {"review not advisory", tool, [](auto& e) { e.review->advisoryOnly = false; }, false},
+      {"host policy not final", tool, [](auto& e) { e.review->hostPolicyFinal = false; }, false},
+      {"unspecified reviewer", tool, [](auto& e) { e.review->reviewerKind = ReviewerKind::unspecified; }, false},
+      {"unspecified recommendation", tool,
+       [](auto& e) { e.review->recommendation = ReviewRecommendation::unspecified; }, false},
+      {"no parameter summary", tool, [](auto& e) { e.review->parameterSafety.reset(); }, false},
+      {"raw values included", tool, [&](auto& e) { safety(e).rawValuesExcluded = false; }, false},
+      {"bounded structure of depth 0", tool, [&](auto& e) { safety(e).maximumDepth = 0; }, false},
+      {"not applicable with counts", tool,
+       [&](auto& e) { safety(e).validationKind = ParameterValidationKind::notApplicable; }, false},
+      {"not applicable and empty", tool,
+       [&](auto& e) {
+         auto& s = safety(e);
+         s.validationKind = ParameterValidationKind::notApplicable;
+         s.topLevelFieldCount = 0;
+         s.totalValueCount = 0;
+         s.maximumDepth = 0;
        },
        true},
-      {"observation limit 0", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_history_evidence()->set_observation_limit(0); }, false},
-      {"observation limit 1", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_history_evidence()->set_observation_limit(1); }, true},
-      {"observation limit 100", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_history_evidence()->set_observation_limit(100); }, true},
-      {"observation limit 101", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_history_evidence()->set_observation_limit(101); }, false},
-      {"history of another scope", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) {
-         e.mutable_review()->mutable_history_evidence()->set_identity_scope(
-             llm::RUN_APPROVAL_HISTORY_IDENTITY_SCOPE_UNSPECIFIED);
-       },
-       false},
-      {"counts without a latest decision", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_history_evidence()->clear_latest_resolved_at(); }, false},
-      {"no history at all, and none claimed", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) {
-         auto* h = e.mutable_review()->mutable_history_evidence();
-         h->set_approved_count(0);
-         h->set_latest_decision(llm::RUN_APPROVAL_HISTORY_DECISION_UNSPECIFIED);
-         h->clear_latest_resolved_at();
+      {"no history evidence", tool, [](auto& e) { e.review->historyEvidence.reset(); }, false},
+      {"observation limit 0", tool, [&](auto& e) { history(e).observationLimit = 0; }, false},
+      {"observation limit 1", tool, [&](auto& e) { history(e).observationLimit = 1; }, true},
+      {"observation limit 100", tool, [&](auto& e) { history(e).observationLimit = 100; }, true},
+      {"observation limit 101", tool, [&](auto& e) { history(e).observationLimit = 101; }, false},
+      {"history of another scope", tool,
+       [&](auto& e) { history(e).identityScope = HistoryIdentityScope::unspecified; }, false},
+      {"counts without a latest decision", tool, [&](auto& e) { history(e).latestResolvedAt.reset(); }, false},
+      {"no history at all, and none claimed", tool,
+       [&](auto& e) {
+         auto& h = history(e);
+         h.approvedCount = 0;
+         h.latestDecision = HistoryDecision::unspecified;
+         h.latestResolvedAt.reset();
        },
        true},
-      {"no history, but a decision claimed", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) { e.mutable_review()->mutable_history_evidence()->set_approved_count(0); }, false},
-      {"counts that wrap to 0 in 32 bits", pb::APPROVAL_KIND_TOOL_CALL,
-       [](auto& e) {
-         auto* h = e.mutable_review()->mutable_history_evidence();
-         h->set_approved_count(0x80000000u);
-         h->set_rejected_count(0x80000000u);
+      {"no history, but a decision claimed", tool, [&](auto& e) { history(e).approvedCount = 0; }, false},
+      {"counts that wrap to 0 in 32 bits", tool,
+       [&](auto& e) {
+         history(e).approvedCount = 0x80000000u;
+         history(e).rejectedCount = 0x80000000u;
        },
        true},
-      {"tool call without a tool", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.clear_tool_name(); }, false},
-      {"terminal command without a call id", pb::APPROVAL_KIND_TERMINAL_COMMAND,
-       [](auto& e) { e.clear_tool_call_id(); }, false},
-      {"terminal command without a command", pb::APPROVAL_KIND_TERMINAL_COMMAND, [](auto& e) { e.clear_command(); },
-       false},
-      {"unspecified kind", pb::APPROVAL_KIND_TOOL_CALL, [](auto& e) { e.set_kind(pb::APPROVAL_KIND_UNSPECIFIED); },
-       false},
-      {"hook with a tool name", pb::APPROVAL_KIND_LIFECYCLE_HOOK, [](auto& e) { e.set_tool_name("x"); }, false},
-      {"hook without its details", pb::APPROVAL_KIND_LIFECYCLE_HOOK, [](auto& e) { e.clear_lifecycle_hook(); }, false},
-      {"hook with an unspecified event", pb::APPROVAL_KIND_LIFECYCLE_HOOK,
-       [](auto& e) { e.mutable_lifecycle_hook()->set_event_kind(llm::LIFECYCLE_HOOK_EVENT_KIND_UNSPECIFIED); }, false},
-      {"hook review differing in one field", pb::APPROVAL_KIND_LIFECYCLE_HOOK,
+      {"tool call without a tool", tool, [](auto& e) { e.toolName.clear(); }, false},
+      {"terminal command without a call id", terminal, [](auto& e) { e.toolCallId.clear(); }, false},
+      {"terminal command without a command", terminal, [](auto& e) { e.command.clear(); }, false},
+      {"unspecified kind", tool, [](auto& e) { e.kind = ApprovalKind::unspecified; }, false},
+      {"hook with a tool name", hook, [](auto& e) { e.toolName = QStringLiteral("x"); }, false},
+      {"hook without its details", hook, [](auto& e) { e.lifecycleHook.reset(); }, false},
+      {"hook with an unspecified event", hook,
+       [](auto& e) { e.lifecycleHook->eventKind = LifecycleHookEventKind::unspecified; }, false},
+      {"hook without its review", hook, [](auto& e) { e.lifecycleHook->review.reset(); }, false},
+      {"hook review differing in one field", hook,
+       [](auto& e) { e.lifecycleHook->review->historyEvidence->rejectedCount = 1; }, false},
+      {"hook review differing in its bytes only", hook,
+       [](auto& e) { e.lifecycleHook->review->encoded = QByteArray("\x08\x01", 2); }, false},
+      {"hook with one access more than the event", hook,
        [](auto& e) {
-         e.mutable_lifecycle_hook()->mutable_review()->mutable_history_evidence()->set_rejected_count(1);
+         auto& h = *e.lifecycleHook;
+         h.requiredAccesses.append(h.requiredAccesses[0]);
+         h.permissionEvaluations.append(h.permissionEvaluations[0]);
        },
        false},
-      {"hook with one access more than the event", pb::APPROVAL_KIND_LIFECYCLE_HOOK,
-       [](auto& e) {
-         auto* hook = e.mutable_lifecycle_hook();
-         *hook->add_required_accesses() = hook->required_accesses(0);
-         *hook->add_permission_evaluations() = hook->permission_evaluations(0);
-       },
+      {"hook access differing from the event's", hook, [](auto& e) { e.lifecycleHook->requiredAccesses[0].scope = 5; },
        false},
-      {"hook access differing from the event's", pb::APPROVAL_KIND_LIFECYCLE_HOOK,
-       [](auto& e) {
-         e.mutable_lifecycle_hook()->mutable_required_accesses(0)->mutable_file_system()->set_scope(
-             llm::AGENT_FILE_SYSTEM_SCOPE_ANY);
-       },
-       false},
-      {"permission rule without its access", pb::APPROVAL_KIND_LIFECYCLE_HOOK,
-       [](auto& e) { e.mutable_lifecycle_hook()->mutable_permission_evaluations(0)->clear_access(); }, false},
+      {"permission rule without its access", hook,
+       [](auto& e) { e.lifecycleHook->permissionEvaluations[0].access.reset(); }, false},
+      {"permission rule for another access", hook,
+       [](auto& e) { e.lifecycleHook->permissionEvaluations[0].access->operation = 1; }, false},
   };
   for (const auto& c : cases) {
     auto e = approvableEvent("a", c.kind);
@@ -152,8 +131,8 @@ TEST(ApprovalRules, AnyMissingOrInconsistentPieceBlocksApproval) {
 }
 
 TEST(ApprovalRules, OnlyAnApprovedTerminalCommandIsRemembered) {
-  const auto terminal = approvableEvent("a", pb::APPROVAL_KIND_TERMINAL_COMMAND);
-  const auto tool = approvableEvent("b", pb::APPROVAL_KIND_TOOL_CALL);
+  const auto terminal = approvableEvent("a", ApprovalKind::terminalCommand);
+  const auto tool = approvableEvent("b", ApprovalKind::toolCall);
   EXPECT_TRUE(rememberFor(terminal, true, true));
   EXPECT_FALSE(rememberFor(terminal, true, false));
   EXPECT_FALSE(rememberFor(terminal, false, true));
@@ -161,22 +140,29 @@ TEST(ApprovalRules, OnlyAnApprovedTerminalCommandIsRemembered) {
 }
 
 TEST(ApprovalRules, AccessWordsAndReasonKeys) {
-  llm::AgentResourceAccess file;
-  file.mutable_file_system()->set_operation(llm::AGENT_FILE_SYSTEM_OPERATION_EXECUTE);
-  file.mutable_file_system()->set_scope(llm::AGENT_FILE_SYSTEM_SCOPE_TEMPORARY);
-  EXPECT_EQ(resourceAccessWords(file), (QStringList{"execute", "temporary_files"}));
-  llm::AgentResourceAccess compute;
-  compute.mutable_compute()->set_operation(llm::AGENT_COMPUTE_OPERATION_REMOTE_GENERAL);
-  EXPECT_EQ(resourceAccessWords(compute), (QStringList{"compute", "remote_compute"}));
-  llm::AgentResourceAccess unknownOp;
-  unknownOp.mutable_network()->set_operation(static_cast<llm::AgentNetworkOperation>(42));
-  EXPECT_EQ(resourceAccessWords(unknownOp), (QStringList{"unknown", "unknown"}));
-  EXPECT_EQ(resourceAccessWords(llm::AgentResourceAccess()), QStringList{"unknown"});
+  auto access = [](AgentResourceKind resource, int operation, int scope = 0, int kind = 0) {
+    AgentResourceAccess a;
+    a.resource = resource;
+    a.operation = operation;
+    a.scope = scope;
+    a.kind = kind;
+    return a;
+  };
+  EXPECT_EQ(resourceAccessWords(access(AgentResourceKind::fileSystem, 4, 4)),
+            (QStringList{"execute", "temporary_files"}));
+  EXPECT_EQ(resourceAccessWords(access(AgentResourceKind::compute, 4)), (QStringList{"compute", "remote_compute"}));
+  // The kind comes first for integrations and devices.
+  EXPECT_EQ(resourceAccessWords(access(AgentResourceKind::integration, 5, 0, 2)), (QStringList{"email", "send"}));
+  EXPECT_EQ(resourceAccessWords(access(AgentResourceKind::network, 42)), (QStringList{"unknown", "unknown"}));
+  EXPECT_EQ(resourceAccessWords(AgentResourceAccess()), QStringList{"unknown"});
 
-  EXPECT_EQ(riskReasonKey(llm::TOOL_APPROVAL_RISK_REASON_NETWORK_ACCESS),
+  EXPECT_EQ(riskReasonKey(ToolApprovalRiskReason::networkAccess),
             "notification.tool_approval.risk_reasons.network_access");
-  EXPECT_TRUE(riskReasonKey(llm::TOOL_APPROVAL_RISK_REASON_UNSPECIFIED).isEmpty());
-  EXPECT_TRUE(riskReasonKey(77).isEmpty());
+  EXPECT_TRUE(riskReasonKey(ToolApprovalRiskReason::unspecified).isEmpty());
+  EXPECT_TRUE(riskReasonKey(static_cast<ToolApprovalRiskReason>(77)).isEmpty());
+
+  EXPECT_EQ(approvalSourceKey(ApprovalCallSource::subAgent), "notification.tool_approval.source.sub_agent");
+  EXPECT_EQ(approvalSourceKey(static_cast<ApprovalCallSource>(9)), "notification.tool_approval.source.unknown");
 }
 
 }  // namespace

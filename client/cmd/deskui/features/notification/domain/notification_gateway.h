@@ -6,40 +6,40 @@
 
 #include "core/async/stream.h"
 #include "core/state/state.h"
+#include "features/notification/domain/approval_models.h"
+#include "features/notification/domain/notification_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-#include "vantrel/facade/notification/notification.pb.h"
+#include <optional>
 
 namespace features::notification {
-
-namespace pb = ::vantrel::facade::notification;
 
 class NotificationGateway {
  public:
   virtual ~NotificationGateway() = default;
 
-  virtual QCoro::Task<pb::ListNotificationsResponse> listNotifications(int page, int pageSize,
-                                                                       pb::NotificationType typeFilter,
-                                                                       bool unreadOnly) = 0;
-  virtual QCoro::Task<pb::GetNotificationDetailResponse> getNotificationDetail(QString notificationId) = 0;
+  virtual QCoro::Task<NotificationPage> listNotifications(int page, int pageSize, NotificationType typeFilter,
+                                                          bool unreadOnly) = 0;
+  // None when the node agent knows no such notice.
+  virtual QCoro::Task<std::optional<Notification>> getNotificationDetail(QString notificationId) = 0;
   virtual QCoro::Task<bool> markAsRead(QStringList notificationIds) = 0;
   virtual QCoro::Task<bool> markAllAsRead() = 0;
   virtual QCoro::Task<bool> deleteNotifications(QStringList notificationIds) = 0;
   virtual QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId) = 0;
 
   // One shared call serves every listener; it runs while somebody listens and is opened again
-  // 5 s after each failure or end. Failures reach the listeners as errors.
-  [[nodiscard]] virtual core::async::Stream<pb::UnreadCountEvent> watchUnreadCount() = 0;
+  // 5 s after each failure or end. Failures reach the listeners as errors. Each event is the
+  // whole current count, never a difference.
+  [[nodiscard]] virtual core::async::Stream<int> watchUnreadCount() = 0;
   // Reopens the unread-count call when somebody listens; otherwise does nothing.
   virtual void refreshUnreadCountWatch() = 0;
   // The pending approvals of one space ("public" for an empty or blank id). Another space
   // replaces the running call; whatever the old call still reports is dropped.
-  [[nodiscard]] virtual core::async::Stream<pb::ApprovalEvent> watchApprovals(QString spaceId) = 0;
+  [[nodiscard]] virtual core::async::Stream<ApprovalEvent> watchApprovals(QString spaceId) = 0;
 };
 
 // The node agent's notification service on the scope's connector (defined by the data layer);

@@ -18,7 +18,7 @@ QCoro::Task<NotificationListState> NotificationListNotifier::build() {
   if (!enabled) {
     co_return NotificationListState{};
   }
-  co_return co_await fetch(1, kNotificationPageSize, pb::NOTIFICATION_TYPE_UNSPECIFIED, false, {});
+  co_return co_await fetch(1, kNotificationPageSize, NotificationType::unspecified, false, {});
 }
 
 NotificationListState NotificationListNotifier::currentOrInitial() const {
@@ -26,21 +26,17 @@ NotificationListState NotificationListNotifier::currentOrInitial() const {
   return value ? *value : NotificationListState{};
 }
 
-QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int pageSize,
-                                                                   pb::NotificationType typeFilter, bool unreadOnly,
-                                                                   QList<pb::Notification> existing) {
+QCoro::Task<NotificationListState> NotificationListNotifier::fetch(int page, int pageSize, NotificationType typeFilter,
+                                                                   bool unreadOnly, QList<Notification> existing) {
   auto gateway = ref().read(notificationGatewayProvider);
   const auto response = co_await gateway->listNotifications(page, pageSize, typeFilter, unreadOnly);
   NotificationListState next;
   next.notifications = std::move(existing);
-  next.notifications.reserve(next.notifications.size() + response.notifications_size());
-  for (const auto& n : response.notifications()) {
-    next.notifications.append(n);
-  }
-  next.page = response.page() != 0 ? response.page() : page;
-  next.pageSize = response.page_size() != 0 ? response.page_size() : pageSize;
-  next.totalCount = response.total_count();
-  next.hasMore = response.has_more();
+  next.notifications.append(response.notifications);
+  next.page = response.page != 0 ? response.page : page;
+  next.pageSize = response.pageSize != 0 ? response.pageSize : pageSize;
+  next.totalCount = response.totalCount;
+  next.hasMore = response.hasMore;
   next.unreadOnly = unreadOnly;
   next.typeFilter = typeFilter;
   next.isLoadingMore = false;
@@ -66,7 +62,7 @@ QCoro::Task<void> NotificationListNotifier::reloadWith(NotificationListState fil
 
 QCoro::Task<void> NotificationListNotifier::refresh() { co_await reloadWith(currentOrInitial(), true); }
 
-QCoro::Task<void> NotificationListNotifier::setTypeFilter(pb::NotificationType type) {
+QCoro::Task<void> NotificationListNotifier::setTypeFilter(NotificationType type) {
   auto current = currentOrInitial();
   if (current.typeFilter == type) {
     co_return;
@@ -128,13 +124,9 @@ QCoro::Task<void> NotificationListNotifier::deleteNotifications(QStringList noti
   }
 }
 
-QCoro::Task<std::optional<pb::Notification>> NotificationListNotifier::getDetail(QString notificationId) {
+QCoro::Task<std::optional<Notification>> NotificationListNotifier::getDetail(QString notificationId) {
   auto gateway = ref().read(notificationGatewayProvider);
-  const auto response = co_await gateway->getNotificationDetail(std::move(notificationId));
-  if (!response.found()) {
-    co_return std::nullopt;
-  }
-  co_return response.notification();
+  co_return co_await gateway->getNotificationDetail(std::move(notificationId));
 }
 
 QCoro::Task<bool> NotificationListNotifier::respondToApproval(QString approvalId, bool approved, bool remember,
@@ -155,9 +147,9 @@ int UnreadCountNotifier::build() {
   }
   auto gateway = ref().read(notificationGatewayProvider);
   auto subscription = std::make_shared<core::async::Subscription>(gateway->watchUnreadCount().listen(
-      [this, alive = token()](const pb::UnreadCountEvent& event) {
+      [this, alive = token()](const int& count) {
         if (alive.isCurrent()) {
-          setState(event.count());
+          setState(count);
         }
       },
       // The count keeps its last value; the watch reconnects by itself.
@@ -168,9 +160,9 @@ int UnreadCountNotifier::build() {
 
 void UnreadCountNotifier::refresh() { ref().read(notificationGatewayProvider)->refreshUnreadCountWatch(); }
 
-core::async::Stream<pb::ApprovalEvent> ApprovalStreamNotifier::build(core::state::Ref& ref) {
+core::async::Stream<ApprovalEvent> ApprovalStreamNotifier::build(core::state::Ref& ref) {
   if (!ref.watch(notificationStreamsEnabledProvider)) {
-    return core::async::Stream<pb::ApprovalEvent>([](core::async::StreamHandlers<pb::ApprovalEvent> h) {
+    return core::async::Stream<ApprovalEvent>([](core::async::StreamHandlers<ApprovalEvent> h) {
       if (h.onDone) {
         core::async::post(std::move(h.onDone));
       }
@@ -181,7 +173,7 @@ core::async::Stream<pb::ApprovalEvent> ApprovalStreamNotifier::build(core::state
   return ref.read(notificationGatewayProvider)->watchApprovals(spaceId);
 }
 
-const core::state::StreamProvider<pb::ApprovalEvent> approvalEventProvider(
+const core::state::StreamProvider<ApprovalEvent> approvalEventProvider(
     [](core::state::Ref& ref) { return ApprovalStreamNotifier::build(ref); }, {.name = "approvalEventProvider"});
 
 }  // namespace features::notification

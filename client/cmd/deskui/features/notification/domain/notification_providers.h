@@ -20,13 +20,13 @@ inline constexpr int kNotificationPageSize = 20;
 
 // The notices loaded so far; an immutable value.
 struct NotificationListState {
-  QList<pb::Notification> notifications;
+  QList<Notification> notifications;
   int page = 1;
   int pageSize = kNotificationPageSize;
   int totalCount = 0;
   bool hasMore = false;
   bool unreadOnly = false;
-  pb::NotificationType typeFilter = pb::NOTIFICATION_TYPE_UNSPECIFIED;
+  NotificationType typeFilter = NotificationType::unspecified;
   bool isLoadingMore = false;
 
   [[nodiscard]] NotificationListState copyWith(bool loadingMore) const {
@@ -45,7 +45,7 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
 
   // Page 1 again with the filters in force; then the badge is re-read.
   QCoro::Task<void> refresh();
-  QCoro::Task<void> setTypeFilter(pb::NotificationType type);
+  QCoro::Task<void> setTypeFilter(NotificationType type);
   QCoro::Task<void> setUnreadOnly(bool unreadOnly);
   // The next page appended; nothing while one loads or when there is none.
   QCoro::Task<void> loadMore();
@@ -57,15 +57,15 @@ class NotificationListNotifier final : public core::state::AsyncNotifier<Notific
   QCoro::Task<void> deleteNotifications(QStringList notificationIds);
 
   // The notice with its detail, or none when the node agent knows no such notice.
-  QCoro::Task<std::optional<pb::Notification>> getDetail(QString notificationId);
+  QCoro::Task<std::optional<Notification>> getDetail(QString notificationId);
   // Whether the node agent accepted the answer; the list is reloaded when it did.
   QCoro::Task<bool> respondToApproval(QString approvalId, bool approved, bool remember, QString spaceId);
 
  private:
   [[nodiscard]] NotificationListState currentOrInitial() const;
   QCoro::Task<void> reloadWith(NotificationListState filters, bool refreshBadge);
-  QCoro::Task<NotificationListState> fetch(int page, int pageSize, pb::NotificationType typeFilter, bool unreadOnly,
-                                           QList<pb::Notification> existing);
+  QCoro::Task<NotificationListState> fetch(int page, int pageSize, NotificationType typeFilter, bool unreadOnly,
+                                           QList<Notification> existing);
 };
 
 class UnreadCountNotifier final : public core::state::Notifier<int> {
@@ -80,9 +80,9 @@ extern const core::state::NotifierProvider<UnreadCountNotifier> unreadCountProvi
 // The stream behind approvalEventProvider: nothing while signed out, else the approvals watch
 // of the active space (rebuilt, and so re-subscribed, when either changes).
 struct ApprovalStreamNotifier {
-  static core::async::Stream<pb::ApprovalEvent> build(core::state::Ref& ref);
+  static core::async::Stream<ApprovalEvent> build(core::state::Ref& ref);
 };
 
-extern const core::state::StreamProvider<pb::ApprovalEvent> approvalEventProvider;
+extern const core::state::StreamProvider<ApprovalEvent> approvalEventProvider;
 
 }  // namespace features::notification

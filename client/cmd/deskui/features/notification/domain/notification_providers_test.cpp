@@ -28,7 +28,7 @@ TEST(NotificationList, SignedOutAsksNothingAndSigningInLoadsTheFirstPage) {
   const auto call = s.gateway->listCalls[0];
   EXPECT_EQ(call.page, 1);
   EXPECT_EQ(call.pageSize, 20);
-  EXPECT_EQ(call.typeFilter, pb::NOTIFICATION_TYPE_UNSPECIFIED);
+  EXPECT_EQ(call.typeFilter, NotificationType::unspecified);
   EXPECT_FALSE(call.unreadOnly);
   EXPECT_EQ(state.notifications.size(), 1);
 }
@@ -46,7 +46,7 @@ TEST(NotificationList, PagesAppendAndAZeroPageKeepsTheOneAskedFor) {
   EXPECT_EQ(s.gateway->listCalls.last().page, 2);
   // Appended as received, a repeated notice included.
   ASSERT_EQ(second.notifications.size(), 4);
-  EXPECT_EQ(second.notifications[2].notification_id(), "b");
+  EXPECT_EQ(second.notifications[2].notificationId, "b");
   EXPECT_EQ(second.page, 2);
   EXPECT_FALSE(second.hasMore);
   EXPECT_EQ(second.totalCount, 5);
@@ -60,13 +60,13 @@ TEST(NotificationList, FiltersReloadPageOneAndTheSameFilterAsksNothing) {
   s.signIn();
   auto listening = s.container.listen(notificationListProvider, [](const auto&) {});
   (void)settled(s);
-  core::async::blockingWait(s.list().setTypeFilter(pb::NOTIFICATION_TYPE_VIOLATION));
-  core::async::blockingWait(s.list().setTypeFilter(pb::NOTIFICATION_TYPE_VIOLATION));
+  core::async::blockingWait(s.list().setTypeFilter(NotificationType::violation));
+  core::async::blockingWait(s.list().setTypeFilter(NotificationType::violation));
   core::async::blockingWait(s.list().setUnreadOnly(true));
   core::async::blockingWait(s.list().setUnreadOnly(true));
   ASSERT_EQ(s.gateway->listCalls.size(), 3);
-  EXPECT_EQ(s.gateway->listCalls[1].typeFilter, pb::NOTIFICATION_TYPE_VIOLATION);
-  EXPECT_EQ(s.gateway->listCalls[2].typeFilter, pb::NOTIFICATION_TYPE_VIOLATION);
+  EXPECT_EQ(s.gateway->listCalls[1].typeFilter, NotificationType::violation);
+  EXPECT_EQ(s.gateway->listCalls[2].typeFilter, NotificationType::violation);
   EXPECT_TRUE(s.gateway->listCalls[2].unreadOnly);
   EXPECT_EQ(s.gateway->listCalls[2].page, 1);
   // Filters do not re-read the badge; a refresh does.
@@ -88,7 +88,7 @@ TEST(NotificationList, AfterAFailureWithoutDataRefreshStartsFromTheInitialFilter
   const auto& last = s.gateway->listCalls.last();
   EXPECT_EQ(last.page, 1);
   EXPECT_EQ(last.pageSize, 20);
-  EXPECT_EQ(last.typeFilter, pb::NOTIFICATION_TYPE_UNSPECIFIED);
+  EXPECT_EQ(last.typeFilter, NotificationType::unspecified);
   EXPECT_FALSE(last.unreadOnly);
   EXPECT_FALSE(s.container.read(notificationListProvider).hasError());
 }
@@ -131,9 +131,7 @@ TEST(UnreadCount, FollowsTheWatchWhileSignedInAndKeepsItsValueOnErrors) {
   s.signIn();
   (void)s.container.read(unreadCountProvider);
   EXPECT_TRUE(s.gateway->unread.hasListeners());
-  pb::UnreadCountEvent e;
-  e.set_count(12);
-  s.gateway->unread.add(e);
+  s.gateway->unread.add(12);
   EXPECT_EQ(s.container.read(unreadCountProvider), 12);
   s.gateway->unread.addError(std::make_exception_ptr(std::runtime_error("x")));
   EXPECT_EQ(s.container.read(unreadCountProvider), 12);
@@ -145,7 +143,7 @@ TEST(UnreadCount, FollowsTheWatchWhileSignedInAndKeepsItsValueOnErrors) {
 TEST(ApprovalEvents, FollowTheSignInAndTheActiveSpace) {
   NotificationScope s;
   int events = 0;
-  auto listening = s.container.listen(approvalEventProvider, [&](const core::state::AsyncValue<pb::ApprovalEvent>& v) {
+  auto listening = s.container.listen(approvalEventProvider, [&](const core::state::AsyncValue<ApprovalEvent>& v) {
     events += v.hasValue() && !v.isLoading() ? 1 : 0;
   });
   core::async::drainEvents();
@@ -158,6 +156,9 @@ TEST(ApprovalEvents, FollowTheSignInAndTheActiveSpace) {
   EXPECT_EQ(s.gateway->approvalSpaces.last(), "space-b");
   s.gateway->approvals.add(testing::approvableEvent("ap-1"));
   EXPECT_EQ(events, 1);
+  // The same request sent again is news again: the bell decides what a repeat means.
+  s.gateway->approvals.add(testing::approvableEvent("ap-1"));
+  EXPECT_EQ(events, 2);
   s.signIn(false);
   (void)s.container.read(approvalEventProvider);
   EXPECT_FALSE(s.gateway->approvals.hasListeners());

@@ -2,42 +2,43 @@
 
 #include <QUrlQuery>
 
+#include <variant>
+
 namespace features::notification {
 
 namespace {
 constexpr char kReviewIdKey[] = "review_id";
 }
 
-bool isClassifierReview(const pb::Notification& n) {
-  if (n.has_payload() && n.payload().has_review()) {
+bool isClassifierReview(const Notification& n) {
+  if (std::holds_alternative<ReviewNotificationPayload>(n.payload)) {
     return true;
   }
-  if (n.action() == pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW) {
+  if (n.action == NotificationAction::openClassifierReview) {
     return true;
   }
-  return n.type() == pb::NOTIFICATION_TYPE_REVIEW && n.metadata().contains(kReviewIdKey);
+  return n.type == NotificationType::review && n.metadata.contains(QLatin1String(kReviewIdKey));
 }
 
-QString reviewIdOf(const pb::Notification& n) {
-  if (n.has_payload() && n.payload().has_review()) {
-    return QString::fromStdString(n.payload().review().review_id());
+QString reviewIdOf(const Notification& n) {
+  if (const auto* review = std::get_if<ReviewNotificationPayload>(&n.payload)) {
+    return review->reviewId;
   }
-  const auto it = n.metadata().find(kReviewIdKey);
-  return it != n.metadata().end() ? QString::fromStdString(it->second) : QString();
+  return n.metadata.value(QLatin1String(kReviewIdKey));
 }
 
-pb::NotificationAction primaryActionOf(const pb::Notification& n) {
+NotificationAction primaryActionOf(const Notification& n) {
   if (isClassifierReview(n)) {
-    return pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW;
+    return NotificationAction::openClassifierReview;
   }
-  if ((n.action() == pb::NOTIFICATION_ACTION_OPEN_URL && !n.url().empty()) ||
-      (n.action() == pb::NOTIFICATION_ACTION_OPEN_ROUTE && !n.route().empty())) {
-    return n.action();
+  if ((n.action == NotificationAction::openUrl && !n.url.isEmpty()) ||
+      (n.action == NotificationAction::openRoute && !n.route.isEmpty())) {
+    return n.action;
   }
-  if (n.action() == pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL) {
-    return n.action();
+  if (n.action == NotificationAction::openServerDetail) {
+    return n.action;
   }
-  return pb::NOTIFICATION_ACTION_NONE;
+  return NotificationAction::none;
 }
 
 QString classifierReviewLocation(const QString& reviewId) {
@@ -72,12 +73,11 @@ bool isClientLocation(const QString& route) {
   return true;
 }
 
-NotificationAge notificationAge(const pb::Notification& n, const QDateTime& now) {
-  if (!n.has_created_at()) {
+NotificationAge notificationAge(const Notification& n, const QDateTime& now) {
+  if (!n.createdAt) {
     return {};
   }
-  const qint64 ms = n.created_at().seconds() * 1000 + n.created_at().nanos() / 1000000;
-  const QDateTime created = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+  const QDateTime created = n.createdAt->toLocalTime();
   const qint64 seconds = created.secsTo(now.toLocalTime());
   if (seconds < 60) {
     return {QStringLiteral("notification.just_now"), 0, {}};
@@ -97,52 +97,40 @@ NotificationAge notificationAge(const pb::Notification& n, const QDateTime& now)
                                                                                                    QLatin1Char('0'))};
 }
 
-QList<std::pair<QString, QString>> notificationDetailRows(const pb::Notification& n) {
+QList<std::pair<QString, QString>> notificationDetailRows(const Notification& n) {
   QList<std::pair<QString, QString>> rows;
   auto add = [&rows](const char* key, const QString& value) {
     if (!value.isEmpty()) {
       rows.append({QString::fromLatin1(key), value});
     }
   };
-  add("notification.detail.source", QString::fromStdString(n.source()));
-  add("notification.detail.notification_id", QString::fromStdString(n.notification_id()));
-  if (n.has_payload()) {
-    const auto& p = n.payload();
-    switch (p.kind_case()) {
-      case pb::NotificationPayload::kReview:
-        add("notification.detail.review_id", QString::fromStdString(p.review().review_id()));
-        break;
-      case pb::NotificationPayload::kViolation:
-        add("notification.detail.violation_id", QString::fromStdString(p.violation().violation_id()));
-        break;
-      case pb::NotificationPayload::kPointsReward:
-        add("notification.detail.points_delta", QString::number(p.points_reward().points()));
-        break;
-      case pb::NotificationPayload::kBenefit:
-        add("notification.detail.benefit", QString::fromStdString(p.benefit().benefit_name()));
-        break;
-      case pb::NotificationPayload::kServer:
-        add("notification.detail.server_notification_id",
-            QString::fromStdString(p.server().server_notification_id()));
-        break;
-      default:
-        break;
-    }
+  add("notification.detail.source", n.source);
+  add("notification.detail.notification_id", n.notificationId);
+  if (const auto* p = std::get_if<ReviewNotificationPayload>(&n.payload)) {
+    add("notification.detail.review_id", p->reviewId);
+  } else if (const auto* p = std::get_if<ViolationNotificationPayload>(&n.payload)) {
+    add("notification.detail.violation_id", p->violationId);
+  } else if (const auto* p = std::get_if<PointsRewardNotificationPayload>(&n.payload)) {
+    add("notification.detail.points_delta", QString::number(p->points));
+  } else if (const auto* p = std::get_if<BenefitNotificationPayload>(&n.payload)) {
+    add("notification.detail.benefit", p->benefitName);
+  } else if (const auto* p = std::get_if<ServerNotificationPayload>(&n.payload)) {
+    add("notification.detail.server_notification_id", p->serverNotificationId);
   }
   return rows;
 }
 
 const QList<NotificationFilter>& notificationFilters() {
   static const QList<NotificationFilter> filters{
-      {"notification.filter.all", pb::NOTIFICATION_TYPE_UNSPECIFIED},
-      {"notification.filter.review", pb::NOTIFICATION_TYPE_REVIEW},
-      {"notification.filter.announcement", pb::NOTIFICATION_TYPE_ANNOUNCEMENT},
-      {"notification.filter.violation", pb::NOTIFICATION_TYPE_VIOLATION},
-      {"notification.filter.points", pb::NOTIFICATION_TYPE_POINTS_REWARD},
-      {"notification.filter.benefit_expiring", pb::NOTIFICATION_TYPE_BENEFIT_EXPIRING},
-      {"notification.filter.benefit_changed", pb::NOTIFICATION_TYPE_BENEFIT_CHANGED},
-      {"notification.filter.cert_expiry", pb::NOTIFICATION_TYPE_CERT_EXPIRY},
-      {"notification.filter.system", pb::NOTIFICATION_TYPE_SYSTEM},
+      {"notification.filter.all", NotificationType::unspecified},
+      {"notification.filter.review", NotificationType::review},
+      {"notification.filter.announcement", NotificationType::announcement},
+      {"notification.filter.violation", NotificationType::violation},
+      {"notification.filter.points", NotificationType::pointsReward},
+      {"notification.filter.benefit_expiring", NotificationType::benefitExpiring},
+      {"notification.filter.benefit_changed", NotificationType::benefitChanged},
+      {"notification.filter.cert_expiry", NotificationType::certExpiry},
+      {"notification.filter.system", NotificationType::system},
   };
   return filters;
 }

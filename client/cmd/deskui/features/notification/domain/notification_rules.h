@@ -3,7 +3,7 @@
 // What a notice offers and how it reads: its primary action, the classifier review it points
 // at, its age, the rows of its detail, and which links may leave the client.
 
-#include "features/notification/domain/notification_gateway.h"
+#include "features/notification/domain/notification_models.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,14 +15,14 @@
 
 namespace features::notification {
 
-[[nodiscard]] bool isClassifierReview(const pb::Notification& n);
+[[nodiscard]] bool isClassifierReview(const Notification& n);
 // The payload's review id, else the metadata's "review_id", else empty.
-[[nodiscard]] QString reviewIdOf(const pb::Notification& n);
+[[nodiscard]] QString reviewIdOf(const Notification& n);
 // The first of: classifier review; open URL with a url / open route with a route; server
 // detail; else none.
-[[nodiscard]] pb::NotificationAction primaryActionOf(const pb::Notification& n);
-[[nodiscard]] inline bool hasPrimaryAction(const pb::Notification& n) {
-  return primaryActionOf(n) != pb::NOTIFICATION_ACTION_NONE;
+[[nodiscard]] NotificationAction primaryActionOf(const Notification& n);
+[[nodiscard]] inline bool hasPrimaryAction(const Notification& n) {
+  return primaryActionOf(n) != NotificationAction::none;
 }
 
 // The client location of the classifier review; the id rides as the "review" query parameter.
@@ -42,15 +42,15 @@ struct NotificationAge {
   int count = 0;
   QString date;
 };
-[[nodiscard]] NotificationAge notificationAge(const pb::Notification& n, const QDateTime& now);
+[[nodiscard]] NotificationAge notificationAge(const Notification& n, const QDateTime& now);
 
 // (label key, value) rows of the detail view, empty values dropped.
-[[nodiscard]] QList<std::pair<QString, QString>> notificationDetailRows(const pb::Notification& n);
+[[nodiscard]] QList<std::pair<QString, QString>> notificationDetailRows(const Notification& n);
 
 // The text key and type of each filter chip, in the order shown.
 struct NotificationFilter {
   const char* key;
-  pb::NotificationType type;
+  NotificationType type;
 };
 [[nodiscard]] const QList<NotificationFilter>& notificationFilters();
 

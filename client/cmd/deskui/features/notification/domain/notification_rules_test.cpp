@@ -2,54 +2,52 @@
 
 #include <gtest/gtest.h>
 
-#include <google/protobuf/util/time_util.h>
-
 namespace features::notification {
 namespace {
 
-pb::Notification with(pb::NotificationType type, pb::NotificationAction action) {
-  pb::Notification n;
-  n.set_notification_id("n1");
-  n.set_type(type);
-  n.set_action(action);
+Notification with(NotificationType type, NotificationAction action) {
+  Notification n;
+  n.notificationId = QStringLiteral("n1");
+  n.type = type;
+  n.action = action;
   return n;
 }
 
 TEST(NotificationRules, PrimaryActionFirstMatchWins) {
   struct Case {
     const char* name;
-    pb::Notification notice;
-    pb::NotificationAction expected;
+    Notification notice;
+    NotificationAction expected;
   };
-  auto url = with(pb::NOTIFICATION_TYPE_LINK, pb::NOTIFICATION_ACTION_OPEN_URL);
-  url.set_url("https://example.com/a");
-  auto route = with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_OPEN_ROUTE);
-  route.set_route("/settings");
-  auto reviewByMetadata = with(pb::NOTIFICATION_TYPE_REVIEW, pb::NOTIFICATION_ACTION_OPEN_URL);
-  reviewByMetadata.set_url("https://example.com");
-  (*reviewByMetadata.mutable_metadata())["review_id"] = "";
-  auto reviewByPayload = with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_NONE);
-  reviewByPayload.mutable_payload()->mutable_review()->set_review_id("r-9");
-  auto metadataWithoutReviewType = with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_NONE);
-  (*metadataWithoutReviewType.mutable_metadata())["review_id"] = "r-1";
+  auto url = with(NotificationType::link, NotificationAction::openUrl);
+  url.url = QStringLiteral("https://example.com/a");
+  auto route = with(NotificationType::system, NotificationAction::openRoute);
+  route.route = QStringLiteral("/settings");
+  auto reviewByMetadata = with(NotificationType::review, NotificationAction::openUrl);
+  reviewByMetadata.url = QStringLiteral("https://example.com");
+  reviewByMetadata.metadata.insert(QStringLiteral("review_id"), QString());
+  auto reviewByPayload = with(NotificationType::system, NotificationAction::none);
+  reviewByPayload.payload = ReviewNotificationPayload{QStringLiteral("r-9")};
+  auto metadataWithoutReviewType = with(NotificationType::system, NotificationAction::none);
+  metadataWithoutReviewType.metadata.insert(QStringLiteral("review_id"), QStringLiteral("r-1"));
   const Case cases[] = {
-      {"open url", url, pb::NOTIFICATION_ACTION_OPEN_URL},
-      {"open url without url", with(pb::NOTIFICATION_TYPE_LINK, pb::NOTIFICATION_ACTION_OPEN_URL),
-       pb::NOTIFICATION_ACTION_NONE},
-      {"open route", route, pb::NOTIFICATION_ACTION_OPEN_ROUTE},
-      {"open route without route", with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_OPEN_ROUTE),
-       pb::NOTIFICATION_ACTION_NONE},
-      {"server detail", with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL),
-       pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL},
-      {"respond approval", with(pb::NOTIFICATION_TYPE_APPROVAL, pb::NOTIFICATION_ACTION_RESPOND_APPROVAL),
-       pb::NOTIFICATION_ACTION_NONE},
-      {"unspecified", with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_UNSPECIFIED),
-       pb::NOTIFICATION_ACTION_NONE},
-      {"review metadata beats the url", reviewByMetadata, pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW},
-      {"review payload", reviewByPayload, pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW},
-      {"review action", with(pb::NOTIFICATION_TYPE_SYSTEM, pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW),
-       pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW},
-      {"review id outside a review", metadataWithoutReviewType, pb::NOTIFICATION_ACTION_NONE},
+      {"open url", url, NotificationAction::openUrl},
+      {"open url without url", with(NotificationType::link, NotificationAction::openUrl),
+       NotificationAction::none},
+      {"open route", route, NotificationAction::openRoute},
+      {"open route without route", with(NotificationType::system, NotificationAction::openRoute),
+       NotificationAction::none},
+      {"server detail", with(NotificationType::system, NotificationAction::openServerDetail),
+       NotificationAction::openServerDetail},
+      {"respond approval", with(NotificationType::approval, NotificationAction::respondApproval),
+       NotificationAction::none},
+      {"unspecified", with(NotificationType::system, NotificationAction::unspecified),
+       NotificationAction::none},
+      {"review metadata beats the url", reviewByMetadata, NotificationAction::openClassifierReview},
+      {"review payload", reviewByPayload, NotificationAction::openClassifierReview},
+      {"review action", with(NotificationType::system, NotificationAction::openClassifierReview),
+       NotificationAction::openClassifierReview},
+      {"review id outside a review", metadataWithoutReviewType, NotificationAction::none},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(primaryActionOf(c.notice), c.expected) << c.name;
@@ -57,14 +55,14 @@ TEST(NotificationRules, PrimaryActionFirstMatchWins) {
 }
 
 TEST(NotificationRules, TheReviewIdReachesTheClassifierLocation) {
-  auto byPayload = with(pb::NOTIFICATION_TYPE_REVIEW, pb::NOTIFICATION_ACTION_NONE);
-  byPayload.mutable_payload()->mutable_review()->set_review_id("r 1/&x");
-  (*byPayload.mutable_metadata())["review_id"] = "ignored";
+  auto byPayload = with(NotificationType::review, NotificationAction::none);
+  byPayload.payload = ReviewNotificationPayload{QStringLiteral("r 1/&x")};
+  byPayload.metadata.insert(QStringLiteral("review_id"), QStringLiteral("ignored"));
   EXPECT_EQ(reviewIdOf(byPayload), "r 1/&x");
   EXPECT_EQ(classifierReviewLocation(reviewIdOf(byPayload)), "/text-analysis/classifier?review=r%201%2F%26x");
 
-  auto emptyId = with(pb::NOTIFICATION_TYPE_REVIEW, pb::NOTIFICATION_ACTION_NONE);
-  (*emptyId.mutable_metadata())["review_id"] = "";
+  auto emptyId = with(NotificationType::review, NotificationAction::none);
+  emptyId.metadata.insert(QStringLiteral("review_id"), QString());
   EXPECT_EQ(classifierReviewLocation(reviewIdOf(emptyId)), "/text-analysis/classifier");
 }
 
@@ -108,9 +106,8 @@ TEST(NotificationRules, OnlyClientLocationsAreFollowed) {
 TEST(NotificationRules, AgeBoundaries) {
   const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
   auto at = [&](qint64 secondsAgo) {
-    pb::Notification n;
-    *n.mutable_created_at() =
-        google::protobuf::util::TimeUtil::SecondsToTimestamp(now.toSecsSinceEpoch() - secondsAgo);
+    Notification n;
+    n.createdAt = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() - secondsAgo, Qt::UTC);
     return notificationAge(n, now);
   };
   struct Case {
@@ -132,40 +129,28 @@ TEST(NotificationRules, AgeBoundaries) {
   const auto week = at(7 * 86400);
   EXPECT_EQ(week.key, "date");
   EXPECT_EQ(week.date, QDateTime(QDate(2026, 3, 3), QTime(12, 0), Qt::UTC).toLocalTime().date().toString("yyyy-MM-dd"));
-  EXPECT_TRUE(notificationAge(pb::Notification(), now).key.isEmpty());
+  EXPECT_TRUE(notificationAge(Notification(), now).key.isEmpty());
 }
 
 TEST(NotificationRules, DetailRowsDropEmptyValuesAndKeepZeroPoints) {
-  pb::Notification n;
-  n.set_notification_id("n1");
-  n.mutable_payload()->mutable_points_reward()->set_points(0);
+  Notification n;
+  n.notificationId = QStringLiteral("n1");
+  n.payload = PointsRewardNotificationPayload{0};
   auto rows = notificationDetailRows(n);
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].first, "notification.detail.notification_id");
   EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("notification.detail.points_delta"), QStringLiteral("0")));
 
-  n.mutable_payload()->mutable_points_reward()->set_points(-15);
+  n.payload = PointsRewardNotificationPayload{-15};
   EXPECT_EQ(notificationDetailRows(n).last().second, "-15");
 
-  pb::Notification benefit;
-  benefit.set_source("billing");
-  benefit.mutable_payload()->mutable_benefit()->set_benefit_name("");
+  Notification benefit;
+  benefit.source = QStringLiteral("billing");
+  benefit.payload = BenefitNotificationPayload{QString()};
   rows = notificationDetailRows(benefit);
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].first, "notification.detail.source");
-  EXPECT_TRUE(notificationDetailRows(pb::Notification()).isEmpty());
-}
-
-TEST(NotificationRules, TheLastPayloadMemberOnTheWireWins) {
-  pb::NotificationPayload review;
-  review.mutable_review()->set_review_id("r");
-  pb::NotificationPayload violation;
-  violation.mutable_violation()->set_violation_id("v");
-  const std::string wire = review.SerializeAsString() + violation.SerializeAsString();
-  pb::NotificationPayload decoded;
-  ASSERT_TRUE(decoded.ParseFromString(wire));
-  EXPECT_EQ(decoded.kind_case(), pb::NotificationPayload::kViolation);
-  EXPECT_FALSE(decoded.has_review());
+  EXPECT_TRUE(notificationDetailRows(Notification()).isEmpty());
 }
 
 }  // namespace

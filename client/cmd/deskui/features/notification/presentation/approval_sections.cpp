@@ -35,11 +35,11 @@ ThemeColor secondaryContainer() {
 
 }  // namespace
 
-ToolApprovalRiskReasons::ToolApprovalRiskReasons(const QList<int>& reasons, ThemeColor color, const QWidget* texts,
-                                                 QWidget* parent)
+ToolApprovalRiskReasons::ToolApprovalRiskReasons(const QList<ToolApprovalRiskReason>& reasons, ThemeColor color,
+                                                 const QWidget* texts, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("tool_approval_risk_reasons"));
-  for (const int reason : reasons) {
+  for (const auto reason : reasons) {
     const QString key = riskReasonKey(reason);
     if (!key.isEmpty()) {
       keys_.append(key);
@@ -63,7 +63,7 @@ ToolApprovalRiskReasons::ToolApprovalRiskReasons(const QList<int>& reasons, Them
   outer->addWidget(box);
 }
 
-QString AgentResourceAccessList::label(const QWidget* context, const ::vantrel::facade::llm::AgentResourceAccess& access) {
+QString AgentResourceAccessList::label(const QWidget* context, const AgentResourceAccess& access) {
   const QString unknown = ntr(context, QStringLiteral("notification.tool_approval.resources.unknown"));
   QStringList words;
   for (const auto& word : resourceAccessWords(access)) {
@@ -73,8 +73,8 @@ QString AgentResourceAccessList::label(const QWidget* context, const ::vantrel::
   return words.join(QStringLiteral(" · "));
 }
 
-AgentResourceAccessList::AgentResourceAccessList(const QList<::vantrel::facade::llm::AgentResourceAccess>& accesses,
-                                                 const QWidget* texts, QWidget* parent)
+AgentResourceAccessList::AgentResourceAccessList(const QList<AgentResourceAccess>& accesses, const QWidget* texts,
+                                                 QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("tool_approval_resources"));
   auto* outer = new QVBoxLayout(this);

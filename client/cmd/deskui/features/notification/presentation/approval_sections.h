@@ -11,15 +11,16 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "vantrel/facade/llm/permissions.pb.h"
-
 namespace features::notification {
+
+struct AgentResourceAccess;
+enum class ToolApprovalRiskReason : int;
 
 class ToolApprovalRiskReasons final : public QWidget {
  public:
-  // Reasons as their protocol numbers; unknown and unspecified ones are dropped, repeats kept.
+  // Unknown and unspecified reasons are dropped, repeats kept.
   // texts: a widget inside the scope whose language the texts follow.
-  ToolApprovalRiskReasons(const QList<int>& reasons, ThemeColor color, const QWidget* texts, QWidget* parent = nullptr);
+  ToolApprovalRiskReasons(const QList<ToolApprovalRiskReason>& reasons, ThemeColor color, const QWidget* texts, QWidget* parent = nullptr);
   [[nodiscard]] bool isEmpty() const { return keys_.isEmpty(); }
   [[nodiscard]] const QStringList& keys() const { return keys_; }
 
@@ -29,10 +30,9 @@ class ToolApprovalRiskReasons final : public QWidget {
 
 class AgentResourceAccessList final : public QWidget {
  public:
-  AgentResourceAccessList(const QList<::vantrel::facade::llm::AgentResourceAccess>& accesses, const QWidget* texts,
-                          QWidget* parent = nullptr);
+  AgentResourceAccessList(const QList<AgentResourceAccess>& accesses, const QWidget* texts, QWidget* parent = nullptr);
   // "read · project_workspace" translated word by word.
-  [[nodiscard]] static QString label(const QWidget* context, const ::vantrel::facade::llm::AgentResourceAccess& access);
+  [[nodiscard]] static QString label(const QWidget* context, const AgentResourceAccess& access);
 };
 
 class ScrollableCodeBox final : public QWidget {

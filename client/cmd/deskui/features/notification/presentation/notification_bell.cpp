@@ -42,7 +42,7 @@ QWidget* NotificationBell::centre() const {
 }
 
 void NotificationBell::attachedToScope() {
-  listen(approvalEventProvider, [this](const core::state::AsyncValue<pb::ApprovalEvent>& next) {
+  listen(approvalEventProvider, [this](const core::state::AsyncValue<ApprovalEvent>& next) {
     // Loading and failures of the watch are not the user's business: it reconnects by itself.
     if (next.isLoading() || next.hasError() || !next.hasValue()) {
       return;
@@ -106,13 +106,13 @@ void NotificationBell::showWaitingApprovals() {
 }
 
 void NotificationBell::reopenApproval(const QString& approvalId) {
-  const auto found = std::find_if(waitingApprovals_.begin(), waitingApprovals_.end(), [&](const pb::ApprovalEvent& e) {
-    return QString::fromStdString(e.approval_id()) == approvalId;
+  const auto found = std::find_if(waitingApprovals_.begin(), waitingApprovals_.end(), [&](const ApprovalEvent& e) {
+    return e.approvalId == approvalId;
   });
   if (found == waitingApprovals_.end()) {
     return;
   }
-  const pb::ApprovalEvent event = *found;
+  const ApprovalEvent event = *found;
   waitingApprovals_.erase(found);
   showWaitingApprovals();
   if (approvalDialogOpen_) {
@@ -122,11 +122,11 @@ void NotificationBell::reopenApproval(const QString& approvalId) {
   showApprovalDialog(event);
 }
 
-void NotificationBell::approvalDialogClosed(const pb::ApprovalEvent& event, bool answered) {
+void NotificationBell::approvalDialogClosed(const ApprovalEvent& event, bool answered) {
   approvalDialogOpen_ = false;
   approvalDialog_ = nullptr;
   // Closed without an answer the run still waits for one: keep it where the user finds it.
-  if (!answered && !event.approval_id().empty()) {
+  if (!answered && !event.approvalId.isEmpty()) {
     waitingApprovals_.append(event);
     showWaitingApprovals();
   }
@@ -136,8 +136,8 @@ void NotificationBell::approvalDialogClosed(const pb::ApprovalEvent& event, bool
   }
 }
 
-void NotificationBell::onApprovalEvent(const pb::ApprovalEvent& event) {
-  const QString id = QString::fromStdString(event.approval_id());
+void NotificationBell::onApprovalEvent(const ApprovalEvent& event) {
+  const QString id = event.approvalId;
   if (id.isEmpty() || seenApprovalIds_.contains(id)) {
     return;
   }
@@ -149,7 +149,7 @@ void NotificationBell::onApprovalEvent(const pb::ApprovalEvent& event) {
   showApprovalDialog(event);
 }
 
-void NotificationBell::showApprovalDialog(const pb::ApprovalEvent& event) {
+void NotificationBell::showApprovalDialog(const ApprovalEvent& event) {
   approvalDialogOpen_ = true;
   auto* dialog = new ToolApprovalDialog(this, event);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

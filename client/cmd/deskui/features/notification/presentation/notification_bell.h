@@ -7,7 +7,7 @@
 // waiting: the badge counts it and the centre lists it with a button that opens it again.
 
 #include "core/state/consumer.h"
-#include "features/notification/domain/notification_gateway.h"
+#include "features/notification/domain/approval_models.h"
 #include "features/notification/presentation/notification_host.h"
 
 #include <QList>
@@ -43,7 +43,7 @@ class NotificationBell final : public core::state::ConsumerWidget {
   // The approval dialog on screen, else null.
   [[nodiscard]] ToolApprovalDialog* approvalDialog() const;
   [[nodiscard]] int pendingApprovalCount() const { return static_cast<int>(pendingApprovals_.size()); }
-  [[nodiscard]] const QList<pb::ApprovalEvent>& waitingApprovals() const { return waitingApprovals_; }
+  [[nodiscard]] const QList<ApprovalEvent>& waitingApprovals() const { return waitingApprovals_; }
   // Opens a waiting approval again (after the dialog on screen, if one is).
   void reopenApproval(const QString& approvalId);
 
@@ -53,9 +53,9 @@ class NotificationBell final : public core::state::ConsumerWidget {
 
  private:
   void openCentre();
-  void onApprovalEvent(const pb::ApprovalEvent& event);
-  void showApprovalDialog(const pb::ApprovalEvent& event);
-  void approvalDialogClosed(const pb::ApprovalEvent& event, bool answered);
+  void onApprovalEvent(const ApprovalEvent& event);
+  void showApprovalDialog(const ApprovalEvent& event);
+  void approvalDialogClosed(const ApprovalEvent& event, bool answered);
   void showWaitingApprovals();
 
   core::widgets::UnreadBadgeButton* button_ = nullptr;
@@ -63,8 +63,8 @@ class NotificationBell final : public core::state::ConsumerWidget {
   QPointer<NotificationDialog> centre_;
   QPointer<ToolApprovalDialog> approvalDialog_;
   QSet<QString> seenApprovalIds_;
-  QList<pb::ApprovalEvent> pendingApprovals_;
-  QList<pb::ApprovalEvent> waitingApprovals_;
+  QList<ApprovalEvent> pendingApprovals_;
+  QList<ApprovalEvent> waitingApprovals_;
   bool approvalDialogOpen_ = false;
 };
 

@@ -50,9 +50,7 @@ class NotificationBellTest : public ::testing::Test {
     core::async::drainEvents();
   }
   void unread(int count) {
-    pb::UnreadCountEvent e;
-    e.set_count(count);
-    scope.gateway->unread.add(e);
+    scope.gateway->unread.add(count);
     core::async::drainEvents();
   }
 
@@ -87,7 +85,7 @@ TEST_F(NotificationBellTest, ApprovalsOpenOneAtATimeInArrivalOrderAndOnlyOnce) {
   auto* container = &scope.container;
   (void)container->read(approvalEventProvider);
   core::async::drainEvents();
-  auto push = [this](const pb::ApprovalEvent& e) {
+  auto push = [this](const ApprovalEvent& e) {
     scope.gateway->approvals.add(e);
     core::async::drainEvents();
   };
@@ -98,7 +96,7 @@ TEST_F(NotificationBellTest, ApprovalsOpenOneAtATimeInArrivalOrderAndOnlyOnce) {
   push(approvableEvent("ap-3"));
   push(approvableEvent("ap-2"));
   ASSERT_NE(bell->approvalDialog(), nullptr);
-  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-1");
+  EXPECT_EQ(bell->approvalDialog()->event().approvalId, "ap-1");
   EXPECT_EQ(bell->pendingApprovalCount(), 2);
   QStringList shown{"ap-1"};
   while (bell->approvalDialog() != nullptr) {
@@ -106,7 +104,7 @@ TEST_F(NotificationBellTest, ApprovalsOpenOneAtATimeInArrivalOrderAndOnlyOnce) {
     core::async::drainEvents();
     core::async::drainEvents();
     if (bell->approvalDialog() != nullptr) {
-      shown << QString::fromStdString(bell->approvalDialog()->event().approval_id());
+      shown << bell->approvalDialog()->event().approvalId;
     }
   }
   EXPECT_EQ(shown, (QStringList{"ap-1", "ap-2", "ap-3"}));
@@ -124,7 +122,7 @@ TEST_F(NotificationBellTest, AnApprovalClosedWithoutAnAnswerWaitsInTheCentre) {
   (void)scope.container.read(approvalEventProvider);
   core::async::drainEvents();
   unread(2);
-  scope.gateway->approvals.add(approvableEvent("ap-esc", pb::APPROVAL_KIND_TERMINAL_COMMAND));
+  scope.gateway->approvals.add(approvableEvent("ap-esc", ApprovalKind::terminalCommand));
   scope.gateway->approvals.add(approvableEvent("ap-next"));
   core::async::drainEvents();
   ASSERT_NE(bell->approvalDialog(), nullptr);
@@ -134,7 +132,7 @@ TEST_F(NotificationBellTest, AnApprovalClosedWithoutAnAnswerWaitsInTheCentre) {
   EXPECT_TRUE(scope.gateway->respondCalls.isEmpty());
   // The queue goes on; the closed one waits and the badge counts it.
   ASSERT_NE(bell->approvalDialog(), nullptr);
-  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-next");
+  EXPECT_EQ(bell->approvalDialog()->event().approvalId, "ap-next");
   ASSERT_EQ(bell->waitingApprovals().size(), 1);
   EXPECT_EQ(bell->button()->unreadCount(), 3);
   EXPECT_TRUE(bell->button()->toolTip().contains("1 approvals waiting")) << bell->button()->toolTip().toStdString();
@@ -152,7 +150,7 @@ TEST_F(NotificationBellTest, AnApprovalClosedWithoutAnAnswerWaitsInTheCentre) {
   review->click();
   core::async::drainEvents();
   ASSERT_NE(bell->approvalDialog(), nullptr);
-  EXPECT_EQ(bell->approvalDialog()->event().approval_id(), "ap-esc");
+  EXPECT_EQ(bell->approvalDialog()->event().approvalId, "ap-esc");
   EXPECT_TRUE(bell->waitingApprovals().isEmpty());
   bell->approvalDialog()->approveButton()->click();
   core::async::drainEvents();
@@ -167,16 +165,16 @@ TEST_F(NotificationBellTest, AnApprovalClosedWithoutAnAnswerWaitsInTheCentre) {
 TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {
   scope.signIn();
   auto link = notice("link");
-  link.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
-  link.set_url("https://example.com/news");
+  link.action = NotificationAction::openUrl;
+  link.url = QStringLiteral("https://example.com/news");
   auto unsafe = notice("unsafe", true);
-  unsafe.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
-  unsafe.set_url("file:///etc/passwd");
+  unsafe.action = NotificationAction::openUrl;
+  unsafe.url = QStringLiteral("file:///etc/passwd");
   auto review = notice("review", true);
-  review.set_type(pb::NOTIFICATION_TYPE_REVIEW);
-  (*review.mutable_metadata())["review_id"] = "r-7";
+  review.type = NotificationType::review;
+  review.metadata.insert(QStringLiteral("review_id"), QStringLiteral("r-7"));
   auto approval = notice("approval", true);
-  approval.set_action(pb::NOTIFICATION_ACTION_RESPOND_APPROVAL);
+  approval.action = NotificationAction::respondApproval;
   const auto listed = page({link, unsafe, review, approval}, false, 4);
   for (int i = 0; i < 4; ++i) {
     scope.gateway->pages.push_back(listed);
@@ -210,11 +208,11 @@ TEST_F(NotificationBellTest, TheCentreReloadsAndATapOpensWhatTheNoticeOffers) {
 // waiting approvals keep their rows the same way.
 TEST_F(NotificationBellTest, AReloadUpdatesTheRowsInPlace) {
   scope.signIn();
-  pb::ListNotificationsResponse listed;
-  for (int i = 0; i < 12; ++i) *listed.add_notifications() = notice(("n" + std::to_string(i)).c_str());
-  listed.set_total_count(12);
+  NotificationPage listed;
+  for (int i = 0; i < 12; ++i) listed.notifications.append(notice(("n" + std::to_string(i)).c_str()));
+  listed.totalCount = 12;
   auto after = listed;
-  after.mutable_notifications(8)->set_is_read(true);
+  after.notifications[8].isRead = true;
   scope.gateway->pages.push_back(listed);
   for (int i = 0; i < 4; ++i) scope.gateway->pages.push_back(after);
   bell->button()->click();
@@ -239,7 +237,7 @@ TEST_F(NotificationBellTest, AReloadUpdatesTheRowsInPlace) {
   const auto now = view->tiles();
   ASSERT_EQ(now.size(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(now[i], kept[i].data()) << i;
-  EXPECT_TRUE(now[8]->notification().is_read());
+  EXPECT_TRUE(now[8]->notification().isRead);
   ASSERT_TRUE(focused);
   EXPECT_TRUE(focused->hasFocus());
   EXPECT_EQ(list->verticalScrollBar()->value(), position);
@@ -254,8 +252,8 @@ TEST_F(NotificationBellTest, AReloadUpdatesTheRowsInPlace) {
 TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneIsFound) {
   scope.signIn();
   auto server = notice("srv", true);
-  server.set_action(pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL);
-  server.set_content("listed text");
+  server.action = NotificationAction::openServerDetail;
+  server.content = QStringLiteral("listed text");
   for (int i = 0; i < 4; ++i) {
     scope.gateway->pages.push_back(page({server}, false, 1));
   }
@@ -275,12 +273,12 @@ TEST_F(NotificationBellTest, AServerNoticeShowsItsFetchedDetailOrItselfWhenNoneI
     }
     return QStringLiteral("<none>");
   };
-  scope.gateway->detail.set_found(true);
-  scope.gateway->detail.mutable_notification()->set_content("full text");
+  scope.gateway->detail = Notification();
+  scope.gateway->detail->content = QStringLiteral("full text");
   view->tiles()[0]->activatePrimary();
   core::async::drainEvents();
   EXPECT_EQ(detailText(), "full text");
-  scope.gateway->detail.set_found(false);
+  scope.gateway->detail.reset();
   view->tiles()[0]->activatePrimary();
   core::async::drainEvents();
   EXPECT_EQ(detailText(), "listed text");
@@ -310,7 +308,7 @@ TEST_F(NotificationBellTest, TheHeaderShowsTheTextButtonFromExactly420Wide) {
 
 TEST(NotificationTile, ButtonsFromExactly440WideAndAMenuBelow) {
   auto n = notice("n1");
-  n.set_action(pb::NOTIFICATION_ACTION_OPEN_URL);
+  n.action = NotificationAction::openUrl;
   NotificationTile tile(n, {});
   tile.show();
   for (const auto& [width, buttons] : {std::pair{440, true}, std::pair{439, false}, std::pair{900, true}}) {

@@ -91,8 +91,8 @@ void fire(QWidget* context, F f) {
   work();
 }
 
-QString tileKey(const pb::Notification& n, QHash<QString, int>& seen) {
-  const QString id = QString::fromStdString(n.notification_id());
+QString tileKey(const Notification& n, QHash<QString, int>& seen) {
+  const QString id = n.notificationId;
   const int repeat = seen[id]++;
   return id + QLatin1Char('#') + QString::number(repeat);
 }
@@ -102,7 +102,7 @@ QString tileKey(const pb::Notification& n, QHash<QString, int>& seen) {
 // A notice's row: the divider above all but the first, then its tile.
 class NotificationRow final : public QWidget {
  public:
-  NotificationRow(const pb::Notification& n, const NotificationHost& host, QWidget* parent) : QWidget(parent) {
+  NotificationRow(const Notification& n, const NotificationHost& host, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -111,10 +111,10 @@ class NotificationRow final : public QWidget {
     tile_ = new NotificationTile(n, host, this);
     column->addWidget(tile_);
   }
-  void show(const pb::Notification& n, bool first) {
+  void show(const Notification& n, bool first) {
     divider_->setVisible(!first);
     // A tile renders all of itself on every set: only a notice that changed is given again.
-    if (n.SerializeAsString() != tile_->notification().SerializeAsString()) tile_->setNotification(n);
+    if (n != tile_->notification()) tile_->setNotification(n);
   }
   [[nodiscard]] NotificationTile* tile() const { return tile_; }
 
@@ -154,15 +154,15 @@ class WaitingApprovalRow final : public QWidget {
     layout->addWidget(review_, 0, Qt::AlignVCenter);
     core::widgets::setAccessibleRole(box_, QAccessible::Grouping);
   }
-  void show(const pb::ApprovalEvent& event) {
-    id_ = QString::fromStdString(event.approval_id());
+  void show(const ApprovalEvent& event) {
+    id_ = event.approvalId;
     QString what;
-    if (event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND) {
-      what = QString::fromStdString(event.command()).section(QLatin1Char('\n'), 0, 0);
-    } else if (event.kind() == pb::APPROVAL_KIND_LIFECYCLE_HOOK) {
+    if (event.kind == ApprovalKind::terminalCommand) {
+      what = event.command.section(QLatin1Char('\n'), 0, 0);
+    } else if (event.kind == ApprovalKind::lifecycleHook) {
       what = t(this, QStringLiteral("notification.lifecycle_hook_approval.hook"));
     } else {
-      what = QString::fromStdString(event.tool_name());
+      what = event.toolName;
     }
     box_->setObjectName(QStringLiteral("notification_waiting_approval_") + core::debug::MCPDebugKeys::slug(id_));
     const QString title = t(this, QStringLiteral("notification.approval_waiting.title"));
@@ -291,7 +291,7 @@ void NotificationCentreView::buildHeader() {
   column_->addWidget(header);
 }
 
-void NotificationCentreView::setWaitingApprovals(const QList<pb::ApprovalEvent>& approvals,
+void NotificationCentreView::setWaitingApprovals(const QList<ApprovalEvent>& approvals,
                                                  std::function<void(const QString& id)> open) {
   waitingApprovals_ = approvals;
   openApproval_ = std::move(open);
@@ -301,13 +301,13 @@ void NotificationCentreView::setWaitingApprovals(const QList<pb::ApprovalEvent>&
 void NotificationCentreView::renderWaitingApprovals() {
   waiting_->setVisible(!waitingApprovals_.isEmpty());
   waitingRows_->sync(
-      waitingApprovals_, [](const pb::ApprovalEvent& e) { return QString::fromStdString(e.approval_id()); },
-      [this](const pb::ApprovalEvent&) {
+      waitingApprovals_, [](const ApprovalEvent& e) { return e.approvalId; },
+      [this](const ApprovalEvent&) {
         return new WaitingApprovalRow(waiting_, [this](const QString& id) {
           if (openApproval_) openApproval_(id);
         });
       },
-      [](WaitingApprovalRow& row, const pb::ApprovalEvent& e) { row.show(e); });
+      [](WaitingApprovalRow& row, const ApprovalEvent& e) { row.show(e); });
 }
 
 void NotificationCentreView::setupFooter() {
@@ -473,9 +473,9 @@ void NotificationCentreView::updateView() {
   QHash<QString, int> seen;
   for (const auto& n : state.notifications) keys << tileKey(n, seen);
   rows_->sync(
-      state.notifications, [&keys, i = 0](const pb::Notification&) mutable { return keys[i++]; },
-      [this](const pb::Notification& n) { return new NotificationRow(n, host_, listContent_); },
-      [first = true](NotificationRow& row, const pb::Notification& n) mutable {
+      state.notifications, [&keys, i = 0](const Notification&) mutable { return keys[i++]; },
+      [this](const Notification& n) { return new NotificationRow(n, host_, listContent_); },
+      [first = true](NotificationRow& row, const Notification& n) mutable {
         row.show(n, first);
         first = false;
       });

@@ -6,7 +6,7 @@
 
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/notification/domain/notification_gateway.h"
+#include "features/notification/domain/approval_models.h"
 #include "features/notification/presentation/notification_host.h"
 
 #include <QHash>
@@ -45,7 +45,7 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   [[nodiscard]] QList<NotificationTile*> tiles() const;
 
   // Approvals that were closed without an answer, each with a button that opens it again.
-  void setWaitingApprovals(const QList<pb::ApprovalEvent>& approvals, std::function<void(const QString& id)> open);
+  void setWaitingApprovals(const QList<ApprovalEvent>& approvals, std::function<void(const QString& id)> open);
 
  protected:
   void updateView() override;
@@ -90,7 +90,7 @@ class NotificationCentreView final : public core::state::ConsumerWidget {
   int unread_ = 0;
   QWidget* waiting_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<WaitingApprovalRow>> waitingRows_;
-  QList<pb::ApprovalEvent> waitingApprovals_;
+  QList<ApprovalEvent> waitingApprovals_;
   std::function<void(const QString& id)> openApproval_;
 };
 

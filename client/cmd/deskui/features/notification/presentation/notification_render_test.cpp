@@ -7,6 +7,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/unread_badge_button.h"
+#include "features/notification/data/notification_wire.h"
 #include "features/notification/presentation/notification_bell.h"
 #include "features/notification/presentation/notification_dialog.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
@@ -30,6 +31,8 @@
 namespace features::notification {
 namespace {
 
+namespace pb = wire::pb;
+
 const QString kService = QStringLiteral("/vantrel.facade.notification.NotificationService/");
 
 QJsonObject demoMethods() {
@@ -47,7 +50,7 @@ M fromJson(const QJsonObject& object) {
 }
 
 // The first page as the demo run shows it: the first notices the demo's live list holds.
-pb::ListNotificationsResponse firstPage(const QJsonObject& methods) {
+NotificationPage firstPage(const QJsonObject& methods) {
   const auto options = methods.value(kService + "ListNotifications").toArray().at(0).toObject().value("options").toObject();
   const auto seed = options.value("seed").toArray();
   const int limit = options.value("pageLimit").toInt(20);
@@ -57,18 +60,18 @@ pb::ListNotificationsResponse firstPage(const QJsonObject& methods) {
     if (i < limit) shown.append(seed.at(i));
     unread += seed.at(i).toObject().value("isRead").toBool() ? 0 : 1;
   }
-  return fromJson<pb::ListNotificationsResponse>(QJsonObject{{"notifications", shown},
-                                                              {"totalCount", static_cast<int>(seed.size())},
-                                                              {"unreadCount", unread},
-                                                              {"page", 1},
-                                                              {"pageSize", limit},
-                                                              {"hasMore", seed.size() > limit}});
+  return wire::pageOf(fromJson<pb::ListNotificationsResponse>(QJsonObject{{"notifications", shown},
+                                                                          {"totalCount", static_cast<int>(seed.size())},
+                                                                          {"unreadCount", unread},
+                                                                          {"page", 1},
+                                                                          {"pageSize", limit},
+                                                                          {"hasMore", seed.size() > limit}}));
 }
 
-QList<pb::ApprovalEvent> approvals(const QJsonObject& methods) {
-  QList<pb::ApprovalEvent> out;
+QList<ApprovalEvent> approvals(const QJsonObject& methods) {
+  QList<ApprovalEvent> out;
   for (const auto& step : methods.value(kService + "WatchApprovals").toArray().at(0).toObject().value("stream").toArray()) {
-    out.append(fromJson<pb::ApprovalEvent>(step.toObject().value("message").toObject()));
+    out.append(wire::approvalEventOf(fromJson<pb::ApprovalEvent>(step.toObject().value("message").toObject())));
   }
   return out;
 }
@@ -95,7 +98,7 @@ void save(QWidget& host, QWidget* dialog, const QString& name, const deskui_test
 TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
   const auto methods = demoMethods();
   const auto listed = firstPage(methods);
-  ASSERT_GT(listed.notifications_size(), 5);
+  ASSERT_GT(listed.notifications.size(), 5);
   const auto events = approvals(methods);
   ASSERT_EQ(events.size(), 2);
   for (const auto& look : deskui_testing::renderLooks()) {
@@ -104,9 +107,6 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
     for (int i = 0; i < 4; ++i) {
       scope.gateway->pages.push_back(listed);
     }
-    pb::UnreadCountEvent count;
-    count.set_count(5);
-
     Panel host(deskui_testing::RenderFill::contentPanel);
     core::theme::ThemeScope::set(&host, look.theme);
     host.resize(1180, 860);
@@ -116,7 +116,7 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
     host.layout()->addWidget(bell);
     host.show();
     spinFor(100);
-    scope.gateway->unread.add(count);
+    scope.gateway->unread.add(5);
     bell->button()->click();
     spinFor(400);
     auto* centre = bell->centre();
@@ -131,8 +131,8 @@ TEST(NotificationRender, TheCentreAndTheApprovalDialogsInEveryLook) {
       });
       dialog->open();
       spinFor(300);
-      const QString kind = event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND ? QStringLiteral("terminal")
-                                                                              : QStringLiteral("tool");
+      const QString kind =
+          event.kind == ApprovalKind::terminalCommand ? QStringLiteral("terminal") : QStringLiteral("tool");
       save(host, dialog, QStringLiteral("approval_") + kind + QLatin1Char('_'), look);
       // The end of the content: the workspace, the trust box and the countdown.
       if (auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("tool_approval_scroll"))) {

@@ -44,37 +44,37 @@ struct ActionLook {
   QString key;
 };
 
-ActionLook lookOf(pb::NotificationAction action) {
+ActionLook lookOf(NotificationAction action) {
   switch (action) {
-    case pb::NOTIFICATION_ACTION_OPEN_URL:
+    case NotificationAction::openUrl:
       return {QStringLiteral("open_in_new"), QStringLiteral("notification.open_link")};
-    case pb::NOTIFICATION_ACTION_OPEN_ROUTE:
+    case NotificationAction::openRoute:
       return {QStringLiteral("arrow_forward"), QStringLiteral("notification.open_route")};
-    case pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW:
+    case NotificationAction::openClassifierReview:
       return {QStringLiteral("rate_review"), QStringLiteral("notification.open_review")};
-    case pb::NOTIFICATION_ACTION_OPEN_SERVER_DETAIL:
+    case NotificationAction::openServerDetail:
       return {QStringLiteral("article"), QStringLiteral("notification.view_detail")};
     default:
       return {QStringLiteral("visibility"), QStringLiteral("notification.view_detail")};
   }
 }
 
-ThemeColor levelColor(pb::NotificationLevel level) {
+ThemeColor levelColor(NotificationLevel level) {
   switch (level) {
-    case pb::NOTIFICATION_LEVEL_ERROR:
+    case NotificationLevel::error:
       return errorColor();
-    case pb::NOTIFICATION_LEVEL_WARNING:
+    case NotificationLevel::warning:
       return warningColor();
     default:
       return primaryColor();
   }
 }
 
-QString levelIcon(pb::NotificationLevel level) {
+QString levelIcon(NotificationLevel level) {
   switch (level) {
-    case pb::NOTIFICATION_LEVEL_ERROR:
+    case NotificationLevel::error:
       return QStringLiteral("error_outline");
-    case pb::NOTIFICATION_LEVEL_WARNING:
+    case NotificationLevel::warning:
       return QStringLiteral("warning_amber");
     default:
       return QStringLiteral("info_outline");
@@ -106,13 +106,13 @@ void paintIcon(QToolButton* b) {
   b->setIcon(core::theme::MaterialIcons::icon(name, color, 18));
 }
 
-QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n, NotificationHost host) {
+QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, Notification n, NotificationHost host) {
   auto* notifier = listNotifier(tile);
   if (notifier == nullptr) {
     co_return;
   }
-  const QString id = QString::fromStdString(n.notification_id());
-  if (!n.is_read()) {
+  const QString id = n.notificationId;
+  if (!n.isRead) {
     try {
       QStringList ids{id};
       co_await notifier->markAsRead(std::move(ids));
@@ -124,13 +124,13 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n
     co_return;
   }
   switch (primaryActionOf(n)) {
-    case pb::NOTIFICATION_ACTION_OPEN_CLASSIFIER_REVIEW:
+    case NotificationAction::openClassifierReview:
       if (host.go) {
         host.go(classifierReviewLocation(reviewIdOf(n)));
       }
       co_return;
-    case pb::NOTIFICATION_ACTION_OPEN_URL: {
-      const auto url = launchableUrl(QString::fromStdString(n.url()));
+    case NotificationAction::openUrl: {
+      const auto url = launchableUrl(n.url);
       const bool opened = url && host.openUrl && host.openUrl(*url);
       if (!opened && tile) {
         if (auto* container = core::state::findScope(tile)) {
@@ -140,8 +140,8 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n
       }
       co_return;
     }
-    case pb::NOTIFICATION_ACTION_OPEN_ROUTE: {
-      const QString route = QString::fromStdString(n.route());
+    case NotificationAction::openRoute: {
+      const QString route = n.route;
       if (host.go && isClientLocation(route)) {
         host.go(route);
       }
@@ -150,7 +150,7 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n
     default:
       break;
   }
-  std::optional<pb::Notification> detail;
+  std::optional<Notification> detail;
   try {
     detail = co_await notifier->getDetail(id);
   } catch (...) {
@@ -163,7 +163,7 @@ QCoro::Task<void> runPrimary(QPointer<NotificationTile> tile, pb::Notification n
 
 }  // namespace
 
-NotificationTile::NotificationTile(pb::Notification notification, NotificationHost host, QWidget* parent)
+NotificationTile::NotificationTile(Notification notification, NotificationHost host, QWidget* parent)
     : QFrame(parent), notification_(std::move(notification)), host_(std::move(host)) {
   setObjectName(QStringLiteral("notification_tile"));
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
@@ -220,7 +220,7 @@ NotificationTile::NotificationTile(pb::Notification notification, NotificationHo
   applyWidth(width());
 }
 
-void NotificationTile::setNotification(const pb::Notification& notification) {
+void NotificationTile::setNotification(const Notification& notification) {
   notification_ = notification;
   render();
 }
@@ -229,15 +229,15 @@ bool NotificationTile::showsButtons() const { return !buttons_->isHidden(); }
 
 void NotificationTile::render() {
   const auto& n = notification_;
-  const ThemeColor color = levelColor(n.level());
+  const ThemeColor color = levelColor(n.level);
   static_cast<TintBox*>(iconCircle_)->setFill(color);
-  icon_->setPixmap(core::theme::MaterialIcons::pixmap(levelIcon(n.level()), 20, color(this), devicePixelRatioF()));
-  title_->setText(QString::fromStdString(n.title()));
+  icon_->setPixmap(core::theme::MaterialIcons::pixmap(levelIcon(n.level), 20, color(this), devicePixelRatioF()));
+  title_->setText(n.title);
   QFont f = core::theme::fontFor(ThemeContextX::theme(this), TextRole::bodyLarge, ThemeContextX::textScale(this));
-  f.setWeight(n.is_read() ? QFont::Medium : QFont::Bold);
+  f.setWeight(n.isRead ? QFont::Medium : QFont::Bold);
   title_->setFont(f);
   // At most two lines of the body.
-  const QString content = QString::fromStdString(n.content());
+  const QString& content = n.content;
   body_->setText(content);
   const auto age = notificationAge(n, core::async::now());
   if (age.key.isEmpty()) {
@@ -250,9 +250,9 @@ void NotificationTile::render() {
   age_->setVisible(!age_->text().isEmpty());
 
   const auto action = primaryActionOf(n);
-  const bool hasAction = action != pb::NOTIFICATION_ACTION_NONE;
+  const bool hasAction = action != NotificationAction::none;
   const auto look = lookOf(action);
-  markReadButton_->setVisible(!n.is_read());
+  markReadButton_->setVisible(!n.isRead);
   markReadButton_->setToolTip(ntr(this, QStringLiteral("notification.mark_read")));
   markReadButton_->setAccessibleName(markReadButton_->toolTip());
   openButton_->setProperty("iconName", look.icon);
@@ -267,7 +267,7 @@ void NotificationTile::render() {
     paintIcon(b);
   }
   setCursor(hasAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  setAccessibleName(QString::fromStdString(n.title()));
+  setAccessibleName(n.title);
   setAccessibleDescription(content);
 }
 
@@ -306,7 +306,7 @@ void NotificationTile::activatePrimary() {
 
 void NotificationTile::markRead() {
   if (auto* notifier = listNotifier(this)) {
-    auto work = [notifier, id = QString::fromStdString(notification_.notification_id())]() -> QCoro::Task<void> {
+    auto work = [notifier, id = notification_.notificationId]() -> QCoro::Task<void> {
       try {
         QStringList ids{id};
         co_await notifier->markAsRead(std::move(ids));
@@ -319,7 +319,7 @@ void NotificationTile::markRead() {
 
 void NotificationTile::remove() {
   if (auto* notifier = listNotifier(this)) {
-    auto work = [notifier, id = QString::fromStdString(notification_.notification_id())]() -> QCoro::Task<void> {
+    auto work = [notifier, id = notification_.notificationId]() -> QCoro::Task<void> {
       try {
         QStringList ids{id};
         co_await notifier->deleteNotifications(std::move(ids));
@@ -334,7 +334,7 @@ void NotificationTile::openMenu() {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("notification_tile_menu"));
   const QColor iconColor = toQColor(ThemeContextX::scheme(this).onSurfaceVariant);
-  if (!notification_.is_read()) {
+  if (!notification_.isRead) {
     auto* markRead = menu.addAction(core::theme::MaterialIcons::icon(QStringLiteral("mark_email_read"), iconColor, 18),
                                     ntr(this, QStringLiteral("notification.mark_read")));
     markRead->setData(QStringLiteral("mark_read"));
@@ -407,12 +407,12 @@ class DetailRow final : public QWidget {
 
 }  // namespace
 
-void showNotificationDetail(QWidget* context, const pb::Notification& n) {
+void showNotificationDetail(QWidget* context, const Notification& n) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  auto* body = textLabel(QString::fromStdString(n.content()), {.role = TextRole::bodyMedium, .wrap = true,
+  auto* body = textLabel(n.content, {.role = TextRole::bodyMedium, .wrap = true,
                                                                 .selectable = true},
                          content);
   body->setObjectName(QStringLiteral("notification_detail_content"));
@@ -438,10 +438,10 @@ void showNotificationDetail(QWidget* context, const pb::Notification& n) {
   close->setProperty("variant", QStringLiteral("filled"));
   close->setAutoDefault(false);
   core::widgets::ResponsiveDialog::Options o;
-  o.title = textLabel(QString::fromStdString(n.title()), {.role = TextRole::titleLarge, .weight = 600, .wrap = true});
+  o.title = textLabel(n.title, {.role = TextRole::titleLarge, .weight = 600, .wrap = true});
   o.content = scroll;
   o.actions = {close};
-  o.semanticLabel = QString::fromStdString(n.title());
+  o.semanticLabel = n.title;
   o.barrierDismissible = true;
   auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(o));
   dialog->setObjectName(QStringLiteral("notification_detail_dialog"));

@@ -4,7 +4,7 @@
 // actions: the primary one (open a link, a page, the classifier review, or the detail), mark read
 // and delete. At least 440 wide it shows buttons, narrower a menu.
 
-#include "features/notification/domain/notification_gateway.h"
+#include "features/notification/domain/notification_models.h"
 #include "features/notification/presentation/notification_host.h"
 
 #include <QFrame>
@@ -24,10 +24,10 @@ class NotificationTile final : public QFrame {
  public:
   static constexpr int kButtonsMinWidth = 440;
 
-  NotificationTile(pb::Notification notification, NotificationHost host, QWidget* parent = nullptr);
+  NotificationTile(Notification notification, NotificationHost host, QWidget* parent = nullptr);
 
-  void setNotification(const pb::Notification& notification);
-  [[nodiscard]] const pb::Notification& notification() const { return notification_; }
+  void setNotification(const Notification& notification);
+  [[nodiscard]] const Notification& notification() const { return notification_; }
   [[nodiscard]] bool showsButtons() const;
 
   // What a tap does; also the open button and the menu's open entry.
@@ -45,7 +45,7 @@ class NotificationTile final : public QFrame {
   void applyWidth(int width);
   void openMenu();
 
-  pb::Notification notification_;
+  Notification notification_;
   NotificationHost host_;
   QLabel* icon_ = nullptr;
   QWidget* iconCircle_ = nullptr;
@@ -60,6 +60,6 @@ class NotificationTile final : public QFrame {
 };
 
 // Shows a notice with its detail rows in a dialog of its own.
-void showNotificationDetail(QWidget* context, const pb::Notification& notification);
+void showNotificationDetail(QWidget* context, const Notification& notification);
 
 }  // namespace features::notification

@@ -28,35 +28,31 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "vantrel/facade/llm/hooks.pb.h"
-
 namespace features::notification {
 
-namespace llm = ::vantrel::facade::llm;
 using core::theme::TextRole;
 
 namespace {
 
-
-ThemeColor riskColor(pb::ApprovalRiskLevel level) {
+ThemeColor riskColor(ApprovalRiskLevel level) {
   switch (level) {
-    case pb::APPROVAL_RISK_LEVEL_LOW:
+    case ApprovalRiskLevel::low:
       return infoColor();
-    case pb::APPROVAL_RISK_LEVEL_MEDIUM:
+    case ApprovalRiskLevel::medium:
       return warningColor();
     default:
       return errorColor();
   }
 }
 
-QString headerIcon(const pb::ApprovalEvent& event, pb::ApprovalRiskLevel level) {
-  if (level == pb::APPROVAL_RISK_LEVEL_HIGH) {
+QString headerIcon(const ApprovalEvent& event, ApprovalRiskLevel level) {
+  if (level == ApprovalRiskLevel::high) {
     return QStringLiteral("warning_amber");
   }
-  switch (event.kind()) {
-    case pb::APPROVAL_KIND_TERMINAL_COMMAND:
+  switch (event.kind) {
+    case ApprovalKind::terminalCommand:
       return QStringLiteral("terminal");
-    case pb::APPROVAL_KIND_LIFECYCLE_HOOK:
+    case ApprovalKind::lifecycleHook:
       return QStringLiteral("webhook");
     default:
       return QStringLiteral("extension");
@@ -68,20 +64,20 @@ QWidget* heading(const QString& title, QWidget* parent) {
 }
 
 // The tinted risk banner: the sign, the level's title and its body.
-QWidget* riskBanner(QWidget* parent, const QWidget* texts, const pb::ApprovalEvent& event, pb::ApprovalRiskLevel level) {
+QWidget* riskBanner(QWidget* parent, const QWidget* texts, const ApprovalEvent& event, ApprovalRiskLevel level) {
   const ThemeColor color = riskColor(level);
   auto* box = new TintBox(color, 0.12, {}, 10, parent);
   box->setObjectName(QStringLiteral("tool_approval_risk_banner"));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(10);
-  row->addWidget(iconLabel(level == pb::APPROVAL_RISK_LEVEL_HIGH ? QStringLiteral("warning_amber")
-                                                                 : QStringLiteral("info_outline"),
+  row->addWidget(iconLabel(level == ApprovalRiskLevel::high ? QStringLiteral("warning_amber")
+                                                          : QStringLiteral("info_outline"),
                            20, color, box),
                  0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(4);
-  const QString prefix = event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND
+  const QString prefix = event.kind == ApprovalKind::terminalCommand
                              ? QStringLiteral("notification.terminal_approval.risk.")
                              : QStringLiteral("notification.tool_approval.risk.");
   const QString word = riskLevelWord(level);
@@ -93,30 +89,30 @@ QWidget* riskBanner(QWidget* parent, const QWidget* texts, const pb::ApprovalEve
   return box;
 }
 
-QString validationLabel(const QWidget* context, int kind) {
+QString validationLabel(const QWidget* context, ParameterValidationKind kind) {
   switch (kind) {
-    case llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_NOT_APPLICABLE:
+    case ParameterValidationKind::notApplicable:
       return ntr(context, QStringLiteral("notification.tool_approval.review.parameter.not_applicable"));
-    case llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_BOUNDED_STRUCTURE:
+    case ParameterValidationKind::boundedStructure:
       return ntr(context, QStringLiteral("notification.tool_approval.review.parameter.bounded_structure"));
-    case llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_HOST_POLICY_ANALYZED:
+    case ParameterValidationKind::hostPolicyAnalyzed:
       return ntr(context, QStringLiteral("notification.tool_approval.review.parameter.host_policy_analyzed"));
     default:
       return ntr(context, QStringLiteral("notification.tool_approval.review.invalid"));
   }
 }
 
-QWidget* reviewBanner(QWidget* parent, const QWidget* texts, const llm::RunApprovalReview& review) {
+QWidget* reviewBanner(QWidget* parent, const QWidget* texts, const ApprovalReview& review) {
   ThemeColor color = primaryColor();
   QString icon = QStringLiteral("fact_check");
   QString headline;
-  switch (review.recommendation()) {
-    case llm::RUN_APPROVAL_REVIEW_RECOMMENDATION_APPROVE:
+  switch (review.recommendation) {
+    case ReviewRecommendation::approve:
       color = successColor();
       icon = QStringLiteral("recommend");
       headline = ntr(texts, QStringLiteral("notification.tool_approval.review.approve"));
       break;
-    case llm::RUN_APPROVAL_REVIEW_RECOMMENDATION_REJECT:
+    case ReviewRecommendation::reject:
       color = errorColor();
       icon = QStringLiteral("block");
       headline = ntr(texts, QStringLiteral("notification.tool_approval.review.reject"));
@@ -125,14 +121,16 @@ QWidget* reviewBanner(QWidget* parent, const QWidget* texts, const llm::RunAppro
       headline = ntr(texts, QStringLiteral("notification.tool_approval.review.manual"));
       break;
   }
-  const auto& history = review.history_evidence();
+  // Absent parts read as empty ones here; the approve button already stays off for them.
+  const auto history = review.historyEvidence.value_or(HistoryEvidence{});
+  const auto safety = review.parameterSafety.value_or(ParameterSafetySummary{});
   const QStringList lines{
       headline,
       ntr(texts, QStringLiteral("notification.tool_approval.review.advisory")),
-      ntr(texts, QStringLiteral("notification.tool_approval.review.parameter_summary"), {{QStringLiteral("validation"), validationLabel(texts, review.parameter_safety().validation_kind())}}),
-      ntr(texts, QStringLiteral("notification.tool_approval.review.history_summary"), {{QStringLiteral("approved"), QString::number(history.approved_count())},
-            {QStringLiteral("rejected"), QString::number(history.rejected_count())},
-            {QStringLiteral("cancelled"), QString::number(history.cancelled_count())}}),
+      ntr(texts, QStringLiteral("notification.tool_approval.review.parameter_summary"), {{QStringLiteral("validation"), validationLabel(texts, safety.validationKind)}}),
+      ntr(texts, QStringLiteral("notification.tool_approval.review.history_summary"), {{QStringLiteral("approved"), QString::number(history.approvedCount)},
+            {QStringLiteral("rejected"), QString::number(history.rejectedCount)},
+            {QStringLiteral("cancelled"), QString::number(history.cancelledCount)}}),
   };
   auto* box = new TintBox(color, 0.10, {}, 10, parent);
   box->setObjectName(QStringLiteral("tool_approval_review"));
@@ -144,7 +142,7 @@ QWidget* reviewBanner(QWidget* parent, const QWidget* texts, const llm::RunAppro
   return box;
 }
 
-QWidget* sourceBadge(QWidget* parent, const QWidget* texts, pb::ApprovalCallSource source) {
+QWidget* sourceBadge(QWidget* parent, const QWidget* texts, ApprovalCallSource source) {
   auto* chip = new TintBox(neutralColor(), 0.14, {}, 8, parent);
   chip->setObjectName(QStringLiteral("tool_approval_source"));
   auto* row = new QHBoxLayout(chip);
@@ -160,12 +158,12 @@ QWidget* sourceBadge(QWidget* parent, const QWidget* texts, pb::ApprovalCallSour
   return chip;
 }
 
-QString hookLines(const llm::RunLifecycleHookApprovalDetails& hook) {
+QString hookLines(const LifecycleHookApprovalDetails& hook) {
   return QStringList{
-      QStringLiteral("Hook: ") + QString::fromStdString(hook.hook_id()),
-      QStringLiteral("Handler: ") + QString::fromStdString(hook.handler_id()),
-      QStringLiteral("Event: ") + QString::fromStdString(llm::LifecycleHookEventKind_Name(hook.event_kind())),
-      QStringLiteral("Invocation: ") + QString::fromStdString(hook.invocation_id()),
+      QStringLiteral("Hook: ") + hook.hookId,
+      QStringLiteral("Handler: ") + hook.handlerId,
+      QStringLiteral("Event: ") + hook.eventName,
+      QStringLiteral("Invocation: ") + hook.invocationId,
   }
       .join(QLatin1Char('\n'));
 }
@@ -180,10 +178,10 @@ struct ToolApprovalDialog::Parts {
   QLabel* error = nullptr;
 };
 
-ToolApprovalDialog::ToolApprovalDialog(QWidget* context, pb::ApprovalEvent event, Responder responder)
+ToolApprovalDialog::ToolApprovalDialog(QWidget* context, ApprovalEvent event, Responder responder)
     : ToolApprovalDialog(context, event, std::move(responder), std::make_shared<Parts>()) {}
 
-ToolApprovalDialog::ToolApprovalDialog(QWidget* context, pb::ApprovalEvent event, Responder responder,
+ToolApprovalDialog::ToolApprovalDialog(QWidget* context, ApprovalEvent event, Responder responder,
                                        std::shared_ptr<Parts> parts)
     : ResponsiveDialog(context, dialogOptions(context, event, *parts)),
       event_(std::move(event)),
@@ -235,13 +233,13 @@ void ToolApprovalDialog::showEvent(QShowEvent* event) {
 QPushButton* ToolApprovalDialog::approveButton() const { return approve_; }
 
 core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidget* context,
-                                                                           const pb::ApprovalEvent& event,
+                                                                           const ApprovalEvent& event,
                                                                            Parts& parts) {
   const auto level = effectiveRiskLevel(event);
   const ThemeColor color = riskColor(level);
-  const bool terminal = event.kind() == pb::APPROVAL_KIND_TERMINAL_COMMAND;
-  const bool hook = event.kind() == pb::APPROVAL_KIND_LIFECYCLE_HOOK;
-  const bool toolCall = event.kind() == pb::APPROVAL_KIND_TOOL_CALL;
+  const bool terminal = event.kind == ApprovalKind::terminalCommand;
+  const bool hook = event.kind == ApprovalKind::lifecycleHook;
+  const bool toolCall = event.kind == ApprovalKind::toolCall;
 
   QString title;
   if (terminal) {
@@ -264,34 +262,31 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   column->setContentsMargins(0, 4, 0, 0);
   column->setSpacing(12);
   column->addWidget(riskBanner(content, context, event, level));
-  if (!event.risk_reasons().empty()) {
-    QList<int> reasons(event.risk_reasons().begin(), event.risk_reasons().end());
-    if (auto* view = new ToolApprovalRiskReasons(reasons, color, context, content); view->isEmpty()) {
+  if (!event.riskReasons.isEmpty()) {
+    if (auto* view = new ToolApprovalRiskReasons(event.riskReasons, color, context, content); view->isEmpty()) {
       delete view;
     } else {
       column->addWidget(view);
     }
   }
-  if (!event.required_accesses().empty()) {
-    column->addWidget(new AgentResourceAccessList(
-        QList<llm::AgentResourceAccess>(event.required_accesses().begin(), event.required_accesses().end()), context,
-        content));
+  if (!event.requiredAccesses.isEmpty()) {
+    column->addWidget(new AgentResourceAccessList(event.requiredAccesses, context, content));
   }
-  if (event.has_review()) {
-    column->addWidget(reviewBanner(content, context, event.review()));
+  if (event.review) {
+    column->addWidget(reviewBanner(content, context, *event.review));
   }
-  column->addWidget(sourceBadge(content, context, event.source()), 0, Qt::AlignLeft);
+  column->addWidget(sourceBadge(content, context, event.source), 0, Qt::AlignLeft);
 
   if (terminal) {
     column->addWidget(heading(ntr(context, QStringLiteral("notification.terminal_approval.command")), content));
-    column->addWidget(new CopyableCodeBox(QString::fromStdString(event.command()),
+    column->addWidget(new CopyableCodeBox(event.command,
                                           QStringLiteral("notification.copy_command"), context, content));
   } else if (hook) {
     column->addWidget(heading(ntr(context, QStringLiteral("notification.lifecycle_hook_approval.hook")), content));
-    if (event.has_lifecycle_hook()) {
+    if (event.lifecycleHook) {
       column->addWidget(textLabel(ntr(context, QStringLiteral("notification.lifecycle_hook_approval.once_only")),
                                   {.role = TextRole::bodySmall, .color = mutedColor(), .wrap = true}, content));
-      column->addWidget(new ScrollableCodeBox(hookLines(event.lifecycle_hook()),
+      column->addWidget(new ScrollableCodeBox(hookLines(*event.lifecycleHook),
                                               {.role = TextRole::bodySmall, .monospace = true}, true, content));
     } else {
       column->addWidget(new ScrollableCodeBox(
@@ -300,21 +295,20 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
     }
   } else {
     column->addWidget(heading(ntr(context, QStringLiteral("notification.tool_approval.tool")), content));
-    const QString tool = event.tool_name().empty() ? ntr(context, QStringLiteral("notification.tool_approval.unknown_tool"))
-                                                   : QString::fromStdString(event.tool_name());
+    const QString tool = event.toolName.isEmpty() ? ntr(context, QStringLiteral("notification.tool_approval.unknown_tool"))
+                                                  : event.toolName;
     column->addWidget(new ScrollableCodeBox(tool, {.weight = 700, .monospace = true}, true, content));
   }
   if (toolCall) {
     column->addWidget(heading(ntr(context, QStringLiteral("notification.tool_approval.arguments")), content));
-    const QString arguments =
-        event.arguments().empty() ? QStringLiteral("{}") : QString::fromStdString(event.arguments());
+    const QString arguments = event.arguments.isEmpty() ? QStringLiteral("{}") : event.arguments;
     column->addWidget(new CopyableCodeBox(arguments, QStringLiteral("notification.copy_arguments"), context, content));
     column->addWidget(textLabel(ntr(context, QStringLiteral("notification.tool_approval.untrusted_hint")),
                                 {.role = TextRole::bodySmall, .color = mutedColor(), .wrap = true}, content));
   }
-  if (!event.workspace().empty()) {
+  if (!event.workspace.isEmpty()) {
     column->addWidget(heading(ntr(context, QStringLiteral("notification.terminal_approval.workspace")), content));
-    column->addWidget(new ScrollableCodeBox(QString::fromStdString(event.workspace()),
+    column->addWidget(new ScrollableCodeBox(event.workspace,
                                             {.role = TextRole::bodySmall, .color = mutedColor(), .monospace = true},
                                             true, content));
   }
@@ -364,7 +358,7 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   core::debug::applyDebugKey(parts.reject, QStringLiteral("tool_approval_reject"));
   parts.approve = new core::widgets::BusyButton(ntr(context, QStringLiteral("notification.approve")));
   parts.approve->setProperty("variant",
-                             level == pb::APPROVAL_RISK_LEVEL_HIGH ? QStringLiteral("danger") : QStringLiteral("filled"));
+                             level == ApprovalRiskLevel::high ? QStringLiteral("danger") : QStringLiteral("filled"));
   parts.approve->setAutoDefault(false);
   parts.approve->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("play_arrow"), QColor(Qt::white), 18));
   core::debug::applyDebugKey(parts.approve, QStringLiteral("tool_approval_approve"));
@@ -400,7 +394,7 @@ void ToolApprovalDialog::respond(bool approved) {
     // One answer at a time: a second press or the countdown never sends a second one meanwhile.
     return;
   }
-  if (event_.approval_id().empty()) {
+  if (event_.approvalId.isEmpty()) {
     countdown_.cancel();
     done(QDialog::Rejected);
     return;
@@ -418,8 +412,8 @@ void ToolApprovalDialog::respond(bool approved) {
 QCoro::Task<void> ToolApprovalDialog::send(bool approved, bool remember) {
   QPointer<ToolApprovalDialog> self(this);
   auto responder = responder_;
-  const QString id = QString::fromStdString(event_.approval_id());
-  const QString space = QString::fromStdString(event_.space_id());
+  const QString id = event_.approvalId;
+  const QString space = event_.spaceId;
   try {
     auto call = [responder, id, approved, remember, space] { return responder(id, approved, remember, space); };
     auto answer = call();

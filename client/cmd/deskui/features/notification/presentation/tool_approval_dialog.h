@@ -13,7 +13,7 @@
 
 #include "core/async/clock.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/notification/domain/notification_gateway.h"
+#include "features/notification/domain/approval_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -43,10 +43,10 @@ class ToolApprovalDialog final : public core::widgets::ResponsiveDialog {
   using Responder = std::function<QCoro::Task<bool>(QString approvalId, bool approved, bool remember, QString spaceId)>;
 
   // Without a responder the answer goes through the notification list of the context's scope.
-  ToolApprovalDialog(QWidget* context, pb::ApprovalEvent event, Responder responder = {});
+  ToolApprovalDialog(QWidget* context, ApprovalEvent event, Responder responder = {});
   ~ToolApprovalDialog() override;
 
-  [[nodiscard]] const pb::ApprovalEvent& event() const { return event_; }
+  [[nodiscard]] const ApprovalEvent& event() const { return event_; }
   [[nodiscard]] int remainingSeconds() const { return remainingSeconds_; }
   [[nodiscard]] bool isSubmitting() const { return submitting_; }
   [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
@@ -61,14 +61,14 @@ class ToolApprovalDialog final : public core::widgets::ResponsiveDialog {
 
  private:
   struct Parts;
-  ToolApprovalDialog(QWidget* context, pb::ApprovalEvent event, Responder responder, std::shared_ptr<Parts> parts);
-  static Options dialogOptions(QWidget* context, const pb::ApprovalEvent& event, Parts& parts);
+  ToolApprovalDialog(QWidget* context, ApprovalEvent event, Responder responder, std::shared_ptr<Parts> parts);
+  static Options dialogOptions(QWidget* context, const ApprovalEvent& event, Parts& parts);
 
   QCoro::Task<void> send(bool approved, bool remember);
   void tick();
   void render();
 
-  pb::ApprovalEvent event_;
+  ApprovalEvent event_;
   Responder responder_;
   bool approvable_ = false;
   int remainingSeconds_ = kCountdownSeconds;

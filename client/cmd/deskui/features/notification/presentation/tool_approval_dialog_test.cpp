@@ -36,7 +36,7 @@ class ToolApprovalDialogTest : public ::testing::Test {
   }
 
   // Each answer waits until the test settles it through `pending`.
-  ToolApprovalDialog* open(const pb::ApprovalEvent& event) {
+  ToolApprovalDialog* open(const ApprovalEvent& event) {
     delete dialog;
     dialog = new ToolApprovalDialog(&host, event,
                                     [this](QString id, bool approved, bool remember, QString space) -> QCoro::Task<bool> {
@@ -65,7 +65,7 @@ class ToolApprovalDialogTest : public ::testing::Test {
 };
 
 TEST_F(ToolApprovalDialogTest, LeftAloneItRejectsOnceAfter120Seconds) {
-  open(approvableEvent("ap-1", pb::APPROVAL_KIND_TERMINAL_COMMAND));
+  open(approvableEvent("ap-1", ApprovalKind::terminalCommand));
   dialog->trustPatternBox()->setChecked(true);
   clock.advance(119s);
   EXPECT_EQ(dialog->remainingSeconds(), 1);
@@ -110,14 +110,14 @@ TEST_F(ToolApprovalDialogTest, OneAnswerAtATimeAndTheCountdownNeverSendsASecond)
 }
 
 TEST_F(ToolApprovalDialogTest, RememberOnlyForAnApprovedTerminalCommand) {
-  open(approvableEvent("ap-1", pb::APPROVAL_KIND_TERMINAL_COMMAND));
+  open(approvableEvent("ap-1", ApprovalKind::terminalCommand));
   dialog->trustPatternBox()->setChecked(true);
   dialog->approveButton()->click();
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls[0].remember);
   settle(true);
 
-  open(approvableEvent("ap-2", pb::APPROVAL_KIND_TOOL_CALL));
+  open(approvableEvent("ap-2", ApprovalKind::toolCall));
   EXPECT_EQ(dialog->trustPatternBox(), nullptr);
   dialog->approveButton()->click();
   ASSERT_EQ(calls.size(), 2);
@@ -126,8 +126,8 @@ TEST_F(ToolApprovalDialogTest, RememberOnlyForAnApprovedTerminalCommand) {
 }
 
 TEST_F(ToolApprovalDialogTest, IncompleteMetadataAllowsOnlyRejection) {
-  auto event = approvableEvent("ap-1", pb::APPROVAL_KIND_LIFECYCLE_HOOK);
-  event.mutable_lifecycle_hook()->mutable_review()->set_host_policy_final(false);
+  auto event = approvableEvent("ap-1", ApprovalKind::lifecycleHook);
+  event.lifecycleHook->review->hostPolicyFinal = false;
   open(event);
   EXPECT_FALSE(dialog->approveButton()->isEnabled());
   EXPECT_TRUE(dialog->rejectButton()->isEnabled());
@@ -140,7 +140,7 @@ TEST_F(ToolApprovalDialogTest, IncompleteMetadataAllowsOnlyRejection) {
 
 // The pop-up arrives over whatever the user is typing: a key pressed at once answers nothing.
 TEST_F(ToolApprovalDialogTest, KeysPressedAtOnceAnswerNothing) {
-  for (const auto kind : {pb::APPROVAL_KIND_TERMINAL_COMMAND, pb::APPROVAL_KIND_TOOL_CALL}) {
+  for (const auto kind : {ApprovalKind::terminalCommand, ApprovalKind::toolCall}) {
     open(approvableEvent("ap-keys", kind));
     dialog->activateWindow();
     core::async::drainEvents();

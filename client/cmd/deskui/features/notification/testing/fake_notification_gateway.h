@@ -21,7 +21,7 @@ namespace features::notification::testing {
 struct ListCall {
   int page = 0;
   int pageSize = 0;
-  pb::NotificationType typeFilter = pb::NOTIFICATION_TYPE_UNSPECIFIED;
+  NotificationType typeFilter = NotificationType::unspecified;
   bool unreadOnly = false;
 };
 
@@ -34,8 +34,8 @@ struct RespondCall {
 
 class FakeNotificationGateway final : public NotificationGateway {
  public:
-  QCoro::Task<pb::ListNotificationsResponse> listNotifications(int page, int pageSize, pb::NotificationType typeFilter,
-                                                               bool unreadOnly) override {
+  QCoro::Task<NotificationPage> listNotifications(int page, int pageSize, NotificationType typeFilter,
+                                                  bool unreadOnly) override {
     listCalls.push_back({page, pageSize, typeFilter, unreadOnly});
     if (failList) {
       throw std::runtime_error("list failed");
@@ -45,9 +45,9 @@ class FakeNotificationGateway final : public NotificationGateway {
       pages.pop_front();
       co_return next;
     }
-    co_return pb::ListNotificationsResponse();
+    co_return NotificationPage();
   }
-  QCoro::Task<pb::GetNotificationDetailResponse> getNotificationDetail(QString id) override {
+  QCoro::Task<std::optional<Notification>> getNotificationDetail(QString id) override {
     detailCalls.append(id);
     co_return detail;
   }
@@ -73,18 +73,18 @@ class FakeNotificationGateway final : public NotificationGateway {
     }
     co_return true;
   }
-  core::async::Stream<pb::UnreadCountEvent> watchUnreadCount() override { return unread.stream(); }
+  core::async::Stream<int> watchUnreadCount() override { return unread.stream(); }
   void refreshUnreadCountWatch() override { ++unreadRefreshes; }
-  core::async::Stream<pb::ApprovalEvent> watchApprovals(QString spaceId) override {
+  core::async::Stream<ApprovalEvent> watchApprovals(QString spaceId) override {
     approvalSpaces.append(spaceId);
     return approvals.stream();
   }
 
-  std::deque<pb::ListNotificationsResponse> pages;
+  std::deque<NotificationPage> pages;
   bool failList = false;
   bool failMutations = false;
   bool mutationSuccess = true;
-  pb::GetNotificationDetailResponse detail;
+  std::optional<Notification> detail;
   std::function<QCoro::Task<bool>()> respondHandler;
 
   QList<ListCall> listCalls;
@@ -96,8 +96,8 @@ class FakeNotificationGateway final : public NotificationGateway {
   int unreadRefreshes = 0;
   QStringList approvalSpaces;
 
-  core::async::BroadcastStream<pb::UnreadCountEvent> unread{core::async::Delivery::Sync};
-  core::async::BroadcastStream<pb::ApprovalEvent> approvals{core::async::Delivery::Sync};
+  core::async::BroadcastStream<int> unread{core::async::Delivery::Sync};
+  core::async::BroadcastStream<ApprovalEvent> approvals{core::async::Delivery::Sync};
 };
 
 }  // namespace features::notification::testing

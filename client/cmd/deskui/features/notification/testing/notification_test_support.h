@@ -11,8 +11,6 @@
 #include "features/notification/domain/notification_providers.h"
 #include "features/notification/testing/fake_notification_gateway.h"
 
-#include <google/protobuf/util/time_util.h>
-
 #include <memory>
 #include <optional>
 
@@ -47,82 +45,82 @@ struct NotificationScope {
   core::state::ProviderContainer container;
 };
 
-inline pb::Notification notice(const char* id, bool read = false) {
-  pb::Notification n;
-  n.set_notification_id(id);
-  n.set_title(std::string("Notice ") + id);
-  n.set_is_read(read);
+inline Notification notice(const char* id, bool read = false) {
+  Notification n;
+  n.notificationId = QString::fromLatin1(id);
+  n.title = QStringLiteral("Notice ") + QString::fromLatin1(id);
+  n.isRead = read;
   return n;
 }
 
-inline pb::ListNotificationsResponse page(std::initializer_list<pb::Notification> items, bool hasMore, int total,
-                                          int pageNumber = 0) {
-  pb::ListNotificationsResponse r;
-  for (const auto& n : items) {
-    *r.add_notifications() = n;
-  }
-  r.set_has_more(hasMore);
-  r.set_total_count(total);
-  r.set_page(pageNumber);
+inline NotificationPage page(std::initializer_list<Notification> items, bool hasMore, int total, int pageNumber = 0) {
+  NotificationPage r;
+  r.notifications = items;
+  r.hasMore = hasMore;
+  r.totalCount = total;
+  r.page = pageNumber;
   return r;
 }
 
 // An approval whose host metadata passes every check, of the given kind.
-inline pb::ApprovalEvent approvableEvent(const char* id, pb::ApprovalKind kind = pb::APPROVAL_KIND_TOOL_CALL) {
-  namespace llm = ::vantrel::facade::llm;
-  pb::ApprovalEvent e;
-  e.set_approval_id(id);
-  e.set_kind(kind);
-  e.set_risk_level(pb::APPROVAL_RISK_LEVEL_MEDIUM);
-  e.set_source(pb::APPROVAL_CALL_SOURCE_MODEL);
-  e.set_run_id("run-1");
-  e.set_project_id("project-1");
-  e.set_space_id("space-a");
-  auto* review = e.mutable_review();
-  review->set_reviewer_kind(llm::RUN_APPROVAL_REVIEWER_KIND_HOST_RULES);
-  review->set_recommendation(llm::RUN_APPROVAL_REVIEW_RECOMMENDATION_REQUIRE_USER_REVIEW);
-  review->set_advisory_only(true);
-  review->set_host_policy_final(true);
-  auto* safety = review->mutable_parameter_safety();
-  safety->set_validation_kind(llm::RUN_APPROVAL_PARAMETER_VALIDATION_KIND_BOUNDED_STRUCTURE);
-  safety->set_top_level_field_count(2);
-  safety->set_total_value_count(3);
-  safety->set_maximum_depth(2);
-  safety->set_raw_values_excluded(true);
-  safety->set_secret_values_excluded(true);
-  auto* history = review->mutable_history_evidence();
-  history->set_identity_scope(llm::RUN_APPROVAL_HISTORY_IDENTITY_SCOPE_PROJECT_CAPABILITY);
-  history->set_advisory_only(true);
-  history->set_observation_limit(50);
-  history->set_approved_count(2);
-  history->set_latest_decision(llm::RUN_APPROVAL_HISTORY_DECISION_APPROVED);
-  *history->mutable_latest_resolved_at() = google::protobuf::util::TimeUtil::SecondsToTimestamp(1700000000);
+inline ApprovalEvent approvableEvent(const char* id, ApprovalKind kind = ApprovalKind::toolCall) {
+  ApprovalEvent e;
+  e.approvalId = QString::fromLatin1(id);
+  e.kind = kind;
+  e.riskLevel = ApprovalRiskLevel::medium;
+  e.source = ApprovalCallSource::model;
+  e.runId = QStringLiteral("run-1");
+  e.projectId = QStringLiteral("project-1");
+  e.spaceId = QStringLiteral("space-a");
+  ApprovalReview review;
+  review.reviewerKind = ReviewerKind::hostRules;
+  review.recommendation = ReviewRecommendation::requireUserReview;
+  review.advisoryOnly = true;
+  review.hostPolicyFinal = true;
+  review.parameterSafety = ParameterSafetySummary{.validationKind = ParameterValidationKind::boundedStructure,
+                                                  .topLevelFieldCount = 2,
+                                                  .totalValueCount = 3,
+                                                  .maximumDepth = 2,
+                                                  .rawValuesExcluded = true,
+                                                  .secretValuesExcluded = true};
+  HistoryEvidence history;
+  history.identityScope = HistoryIdentityScope::projectCapability;
+  history.advisoryOnly = true;
+  history.observationLimit = 50;
+  history.approvedCount = 2;
+  history.latestDecision = HistoryDecision::approved;
+  history.latestResolvedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+  review.historyEvidence = history;
+  e.review = review;
   switch (kind) {
-    case pb::APPROVAL_KIND_TERMINAL_COMMAND:
-      e.set_command("npm test -- --watch=false");
-      e.set_tool_name("shell");
-      e.set_tool_call_id("call-1");
-      e.set_workspace("/home/ann/projects/corvane");
+    case ApprovalKind::terminalCommand:
+      e.command = QStringLiteral("npm test -- --watch=false");
+      e.toolName = QStringLiteral("shell");
+      e.toolCallId = QStringLiteral("call-1");
+      e.workspace = QStringLiteral("/home/ann/projects/corvane");
       break;
-    case pb::APPROVAL_KIND_LIFECYCLE_HOOK: {
-      llm::AgentResourceAccess access;
-      access.mutable_file_system()->set_operation(llm::AGENT_FILE_SYSTEM_OPERATION_WRITE);
-      access.mutable_file_system()->set_scope(llm::AGENT_FILE_SYSTEM_SCOPE_PROJECT_WORKSPACE);
-      *e.add_required_accesses() = access;
-      auto* hook = e.mutable_lifecycle_hook();
-      hook->set_invocation_id("inv-1");
-      hook->set_hook_id("format-on-save");
-      hook->set_handler_id("prettier");
-      hook->set_event_kind(llm::LIFECYCLE_HOOK_EVENT_KIND_TOOL_COMPLETED);
-      *hook->add_required_accesses() = access;
-      *hook->add_permission_evaluations()->mutable_access() = access;
-      *hook->mutable_review() = e.review();
+    case ApprovalKind::lifecycleHook: {
+      AgentResourceAccess access;
+      access.resource = AgentResourceKind::fileSystem;
+      access.operation = 2;  // write
+      access.scope = 1;      // the project workspace
+      e.requiredAccesses = {access};
+      LifecycleHookApprovalDetails hook;
+      hook.invocationId = QStringLiteral("inv-1");
+      hook.hookId = QStringLiteral("format-on-save");
+      hook.handlerId = QStringLiteral("prettier");
+      hook.eventKind = LifecycleHookEventKind::toolCompleted;
+      hook.eventName = QStringLiteral("LIFECYCLE_HOOK_EVENT_KIND_TOOL_COMPLETED");
+      hook.requiredAccesses = {access};
+      hook.permissionEvaluations = {AgentPermissionRule{access}};
+      hook.review = e.review;
+      e.lifecycleHook = hook;
       break;
     }
     default:
-      e.set_tool_name("web_search");
-      e.set_tool_call_id("call-1");
-      e.set_arguments(R"({"query": "weather"})");
+      e.toolName = QStringLiteral("web_search");
+      e.toolCallId = QStringLiteral("call-1");
+      e.arguments = QStringLiteral(R"({"query": "weather"})");
       break;
   }
   return e;
