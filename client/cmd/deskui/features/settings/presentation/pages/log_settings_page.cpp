@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
@@ -333,7 +334,7 @@ QCoro::Task<> LogSettingsPage::clear() {
   core::widgets::setDialogActionRole(confirm, core::widgets::DialogActionRole::destructive);
   core::widgets::ResponsiveDialog::Options options;
   const QString title = settings::tr(table, "settings.logs.clear.confirm.title", "清除全部日志？");
-  options.title = dialogTitle(title);
+  options.title = core::widgets::pageLabel(title, core::theme::TextRole::titleLarge, nullptr, nullptr, true);
   options.content = content;
   options.actions = {cancel, confirm};
   options.semanticLabel = title;

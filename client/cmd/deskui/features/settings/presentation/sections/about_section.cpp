@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/update/updater_commands.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/responsive_dialog.h"
@@ -406,7 +407,7 @@ void showLicencesDialog(QWidget* context) {
   auto* close = dialogButton(settings::tr(context, "common.close", "关闭"), "text", QStringLiteral("settings_licences_close"));
   core::widgets::ResponsiveDialog::Options options;
   const QString title = settings::tr(context, "settings.about.license", "开源许可");
-  options.title = dialogTitle(title);
+  options.title = core::widgets::pageLabel(title, core::theme::TextRole::titleLarge, nullptr, nullptr, true);
   options.content = content;
   options.actions = {close};
   options.scrollable = true;
@@ -454,7 +455,7 @@ core::widgets::ResponsiveDialog* showAboutDialog(QWidget* context, const QString
   auto* close = dialogButton(settings::tr(context, "common.close", "关闭"), "filled", QStringLiteral("about_dialog_close"));
   core::widgets::ResponsiveDialog::Options options;
   options.icon = QStringLiteral("info_outline");
-  options.title = dialogTitle(appName);
+  options.title = core::widgets::pageLabel(appName, core::theme::TextRole::titleLarge, nullptr, nullptr, true);
   options.content = content;
   options.actions = {close};
   options.barrierDismissible = true;

@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
@@ -255,7 +256,8 @@ QCoro::Task<> AccountSettingsSection::confirmLogout() {
   auto* confirm = dialogButton(settings::tr(table, "auth.logout_confirm_btn", "Sign Out"), "danger",
                                QStringLiteral("settings_logout_confirm"));
   core::widgets::ResponsiveDialog::Options options;
-  options.title = dialogTitle(settings::tr(table, "auth.logout.confirm", "确认退出登录？"));
+  options.title = core::widgets::pageLabel(settings::tr(table, "auth.logout.confirm", "确认退出登录？"),
+                                           core::theme::TextRole::titleLarge, nullptr, nullptr, true);
   options.content = content;
   options.actions = {cancel, confirm};
   options.barrierDismissible = true;

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_dialog_parts.h"
@@ -193,7 +194,7 @@ QCoro::Task<> openPluginNotice(QWidget* host, InstalledPluginNoticeBundleView bu
   const QString name = bundle.id.toUpper();
   const QString heading = settings::tr(table, "settings.license.plugin_notices.document_title", "{name} 许可证通知",
                                        {{QStringLiteral("name"), name}});
-  titleColumn->addWidget(dialogTitle(heading));
+  titleColumn->addWidget(core::widgets::pageLabel(heading, core::theme::TextRole::titleLarge, nullptr, nullptr, true));
   auto* path = core::widgets::plainLabel(document.relativePath, titleBox);
   core::theme::setTextRole(path, core::theme::TextRole::bodySmall);
   path->setProperty("tone", QStringLiteral("variant"));

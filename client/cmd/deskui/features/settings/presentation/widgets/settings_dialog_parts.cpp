@@ -2,19 +2,10 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
-#include "core/widgets/plain_text.h"
 
-#include <QLabel>
 #include <QPushButton>
 
 namespace features::settings {
-
-QLabel* dialogTitle(const QString& text) {
-  auto* title = core::widgets::plainLabel(text);
-  title->setWordWrap(true);
-  core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
-  return title;
-}
 
 QPushButton* dialogButton(const QString& text, const char* variant, const QString& key) {
   auto* button = new QPushButton(text);
