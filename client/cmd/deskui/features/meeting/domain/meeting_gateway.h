@@ -6,9 +6,9 @@
 
 #include "core/async/stream.h"
 #include "features/meeting/domain/models/meeting_answers.h"
+#include "features/meeting/domain/models/meeting_postprocess_models.h"
 
 #include "vantrel/facade/meeting/meeting_live.pb.h"
-#include "vantrel/facade/meeting/meeting_postprocess.pb.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -52,10 +52,10 @@ class MeetingGateway {
   virtual QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) = 0;
   virtual core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) = 0;
 
-  virtual QCoro::Task<pb::MeetingPostprocessResponse> startPostprocess(pb::StartMeetingPostprocessRequest r) = 0;
-  virtual QCoro::Task<pb::MeetingPostprocessResponse> getPostprocess(pb::GetMeetingPostprocessRequest r) = 0;
-  virtual QCoro::Task<pb::MeetingPostprocessResponse> controlPostprocess(pb::ControlMeetingPostprocessRequest r) = 0;
-  virtual core::async::Stream<pb::MeetingPostprocessEvent> watchPostprocess(pb::WatchMeetingPostprocessRequest r) = 0;
+  virtual QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) = 0;
+  virtual QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) = 0;
+  virtual QCoro::Task<PostprocessAnswer> controlPostprocess(ControlPostprocessRequest r) = 0;
+  virtual core::async::Stream<PostprocessEvent> watchPostprocess(WatchPostprocessRequest r) = 0;
 };
 
 }  // namespace features::meeting

@@ -194,15 +194,15 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
 
       // Just after a recording: the refinement runs under the minutes.
       select(s, "meeting-weekly");
-      pb::MeetingPostprocessSnapshot refining;
-      refining.set_meeting_id("meeting-weekly");
-      refining.set_state(pb::MEETING_POSTPROCESS_STATE_RUNNING);
-      refining.mutable_progress()->set_stage(pb::MEETING_POSTPROCESS_STAGE_QWEN_ASR);
-      refining.mutable_progress()->set_overall_ratio(0.42F);
-      refining.mutable_progress()->set_completed_chunks(5);
-      refining.mutable_progress()->set_total_chunks(12);
+      MeetingPostprocessSnapshot refining;
+      refining.meetingId = QStringLiteral("meeting-weekly");
+      refining.state = MeetingPostprocessState::running;
+      refining.progress.stage = MeetingPostprocessStage::qwenAsr;
+      refining.progress.overallRatio = 0.42F;
+      refining.progress.completedChunks = 5;
+      refining.progress.totalChunks = 12;
       s.scope->read(meetingPostprocessProvider.notifier())
-          .setState(std::make_shared<const pb::MeetingPostprocessSnapshot>(refining));
+          .setState(std::make_shared<const MeetingPostprocessSnapshot>(refining));
       if (!s.scope->read(meetingUIProvider).showSummary) s.scope->read(meetingUIProvider.notifier()).toggleSummary();
       meetingRenderSpin(700);
       save(s, nullptr, named("meeting_refining"), look);

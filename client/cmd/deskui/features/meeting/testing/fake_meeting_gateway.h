@@ -82,13 +82,14 @@ class FakeMeetingGateway final : public MeetingGateway {
       std::make_shared<core::async::BroadcastStream<pb::MeetingLiveEvent>>(core::async::Delivery::Sync);
   int liveWatchCancels = 0;
 
-  std::deque<pb::MeetingPostprocessResponse> postprocessAnswers;
-  std::vector<pb::StartMeetingPostprocessRequest> postprocessStarts;
-  std::vector<pb::GetMeetingPostprocessRequest> postprocessGets;
-  std::vector<pb::ControlMeetingPostprocessRequest> postprocessControls;
-  std::vector<pb::WatchMeetingPostprocessRequest> postprocessWatches;
-  std::shared_ptr<core::async::BroadcastStream<pb::MeetingPostprocessEvent>> postprocessEvents =
-      std::make_shared<core::async::BroadcastStream<pb::MeetingPostprocessEvent>>(core::async::Delivery::Sync);
+  std::deque<PostprocessAnswer> postprocessAnswers;
+  std::vector<StartPostprocessRequest> postprocessStarts;
+  // The meetings asked for.
+  std::vector<QString> postprocessGets;
+  std::vector<ControlPostprocessRequest> postprocessControls;
+  std::vector<WatchPostprocessRequest> postprocessWatches;
+  std::shared_ptr<core::async::BroadcastStream<PostprocessEvent>> postprocessEvents =
+      std::make_shared<core::async::BroadcastStream<PostprocessEvent>>(core::async::Delivery::Sync);
 
   [[nodiscard]] int count(const QString& method) const {
     return static_cast<int>(std::count(calls.begin(), calls.end(), method));
@@ -208,26 +209,25 @@ class FakeMeetingGateway final : public MeetingGateway {
     });
   }
 
-  QCoro::Task<pb::MeetingPostprocessResponse> startPostprocess(pb::StartMeetingPostprocessRequest r) override {
+  QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) override {
     postprocessStarts.push_back(r);
     co_await enter(QStringLiteral("startPostprocess"));
     co_return take(postprocessAnswers);
   }
-  QCoro::Task<pb::MeetingPostprocessResponse> getPostprocess(pb::GetMeetingPostprocessRequest r) override {
-    postprocessGets.push_back(r);
+  QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) override {
+    postprocessGets.push_back(meetingId);
     co_await enter(QStringLiteral("getPostprocess"));
     co_return take(postprocessAnswers);
   }
-  QCoro::Task<pb::MeetingPostprocessResponse> controlPostprocess(pb::ControlMeetingPostprocessRequest r) override {
+  QCoro::Task<PostprocessAnswer> controlPostprocess(ControlPostprocessRequest r) override {
     postprocessControls.push_back(r);
     co_await enter(QStringLiteral("controlPostprocess"));
     co_return take(postprocessAnswers);
   }
-  core::async::Stream<pb::MeetingPostprocessEvent> watchPostprocess(pb::WatchMeetingPostprocessRequest r) override {
+  core::async::Stream<PostprocessEvent> watchPostprocess(WatchPostprocessRequest r) override {
     calls.push_back(QStringLiteral("watchPostprocess"));
     postprocessWatches.push_back(r);
-    postprocessEvents =
-        std::make_shared<core::async::BroadcastStream<pb::MeetingPostprocessEvent>>(core::async::Delivery::Sync);
+    postprocessEvents = std::make_shared<core::async::BroadcastStream<PostprocessEvent>>(core::async::Delivery::Sync);
     return postprocessEvents->stream();
   }
 

@@ -255,22 +255,22 @@ core::async::Stream<pb::MeetingLiveEvent> MeetingGrpcService::watchLiveSession(p
   return meetingStream(client(), kWatchLive, std::move(r), kMeetingLiveWatchDeadline, &same<pb::MeetingLiveEvent>);
 }
 
-QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::startPostprocess(pb::StartMeetingPostprocessRequest r) {
-  return meetingUnary(client(), kStartPostprocess, std::move(r), kMeetingCallDeadline);
+QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostprocessRequest r) {
+  return meetingUnaryAs(client(), kStartPostprocess, wire::toProto(r), kMeetingCallDeadline, &wire::postprocessAnswerOf);
 }
 
-QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::getPostprocess(pb::GetMeetingPostprocessRequest r) {
-  return meetingUnary(client(), kGetPostprocess, std::move(r), kMeetingCallDeadline);
+QCoro::Task<PostprocessAnswer> MeetingGrpcService::getPostprocess(QString meetingId) {
+  pb::GetMeetingPostprocessRequest request;
+  request.set_meeting_id(meetingStd(meetingId));
+  return meetingUnaryAs(client(), kGetPostprocess, std::move(request), kMeetingCallDeadline, &wire::postprocessAnswerOf);
 }
 
-QCoro::Task<pb::MeetingPostprocessResponse> MeetingGrpcService::controlPostprocess(
-    pb::ControlMeetingPostprocessRequest r) {
-  return meetingUnary(client(), kControlPostprocess, std::move(r), kMeetingCallDeadline);
+QCoro::Task<PostprocessAnswer> MeetingGrpcService::controlPostprocess(ControlPostprocessRequest r) {
+  return meetingUnaryAs(client(), kControlPostprocess, wire::toProto(r), kMeetingCallDeadline, &wire::postprocessAnswerOf);
 }
 
-core::async::Stream<pb::MeetingPostprocessEvent> MeetingGrpcService::watchPostprocess(
-    pb::WatchMeetingPostprocessRequest r) {
-  return meetingStream(client(), kWatchPostprocess, std::move(r), std::nullopt, &same<pb::MeetingPostprocessEvent>);
+core::async::Stream<PostprocessEvent> MeetingGrpcService::watchPostprocess(WatchPostprocessRequest r) {
+  return meetingStream(client(), kWatchPostprocess, wire::toProto(r), std::nullopt, &wire::postprocessEventOf);
 }
 
 }  // namespace features::meeting

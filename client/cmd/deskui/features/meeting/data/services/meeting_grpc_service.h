@@ -53,10 +53,10 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
   QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) override;
   core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) override;
 
-  QCoro::Task<pb::MeetingPostprocessResponse> startPostprocess(pb::StartMeetingPostprocessRequest r) override;
-  QCoro::Task<pb::MeetingPostprocessResponse> getPostprocess(pb::GetMeetingPostprocessRequest r) override;
-  QCoro::Task<pb::MeetingPostprocessResponse> controlPostprocess(pb::ControlMeetingPostprocessRequest r) override;
-  core::async::Stream<pb::MeetingPostprocessEvent> watchPostprocess(pb::WatchMeetingPostprocessRequest r) override;
+  QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) override;
+  QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) override;
+  QCoro::Task<PostprocessAnswer> controlPostprocess(ControlPostprocessRequest r) override;
+  core::async::Stream<PostprocessEvent> watchPostprocess(WatchPostprocessRequest r) override;
 };
 
 }  // namespace features::meeting

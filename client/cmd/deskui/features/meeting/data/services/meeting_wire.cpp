@@ -110,6 +110,56 @@ MeetingExportResult exportResultOf(const pb::ExportMeetingResponse& r) {
 
 SummaryEvent summaryEventOf(const pb::GenerateSummaryEvent& e) { return {errorOf(e), text(e.text_delta()), e.is_last()}; }
 
+MeetingPostprocessSnapshot postprocessSnapshotOf(const pb::MeetingPostprocessSnapshot& s) {
+  MeetingPostprocessSnapshot out;
+  out.operationId = text(s.operation_id());
+  out.meetingId = text(s.meeting_id());
+  out.operationGeneration = text(s.operation_generation());
+  out.revision = s.revision();
+  out.state = meetingPostprocessStateFromValue(s.state());
+  const auto& p = s.progress();
+  out.progress = {meetingPostprocessStageFromValue(p.stage()), p.processed_audio_ms(), p.total_audio_ms(),
+                  p.completed_chunks(), p.total_chunks(), p.overall_ratio()};
+  out.errorCode = text(s.error_code());
+  return out;
+}
+
+PostprocessAnswer postprocessAnswerOf(const pb::MeetingPostprocessResponse& r) {
+  return {errorOf(r), r.has_operation() ? std::optional(postprocessSnapshotOf(r.operation())) : std::nullopt};
+}
+
+PostprocessEvent postprocessEventOf(const pb::MeetingPostprocessEvent& e) {
+  return {e.has_operation() ? std::optional(postprocessSnapshotOf(e.operation())) : std::nullopt, errorOf(e)};
+}
+
+pb::StartMeetingPostprocessRequest toProto(const StartPostprocessRequest& r) {
+  pb::StartMeetingPostprocessRequest out;
+  out.set_request_id(voice::wire::bytes(r.requestId));
+  out.set_meeting_id(voice::wire::bytes(r.meetingId));
+  out.set_enable_llm_correction(r.enableLlmCorrection);
+  out.set_target_language(voice::wire::bytes(r.targetLanguage));
+  out.set_preferred_translation_engine(toProto(r.preferredTranslationEngine));
+  return out;
+}
+
+pb::ControlMeetingPostprocessRequest toProto(const ControlPostprocessRequest& r) {
+  pb::ControlMeetingPostprocessRequest out;
+  out.set_request_id(voice::wire::bytes(r.requestId));
+  out.set_operation_id(voice::wire::bytes(r.operationId));
+  out.set_operation_generation(voice::wire::bytes(r.operationGeneration));
+  out.set_expected_revision(r.expectedRevision);
+  out.set_type(static_cast<pb::MeetingPostprocessControlType>(r.type));
+  return out;
+}
+
+pb::WatchMeetingPostprocessRequest toProto(const WatchPostprocessRequest& r) {
+  pb::WatchMeetingPostprocessRequest out;
+  out.set_operation_id(voice::wire::bytes(r.operationId));
+  out.set_operation_generation(voice::wire::bytes(r.operationGeneration));
+  out.set_after_revision(r.afterRevision);
+  return out;
+}
+
 pb::SummaryStyle toProto(SummaryStyle style) { return static_cast<pb::SummaryStyle>(style); }
 pb::MeetingExportFormat toProto(MeetingExportFormat format) { return static_cast<pb::MeetingExportFormat>(format); }
 pb::MeetingTranslationEngine toProto(MeetingTranslationEngine engine) {

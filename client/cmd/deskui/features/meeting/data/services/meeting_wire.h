@@ -4,8 +4,10 @@
 // read as the zero value; a missing message reads as its empty form.
 
 #include "features/meeting/domain/models/meeting_answers.h"
+#include "features/meeting/domain/models/meeting_postprocess_models.h"
 #include "features/voice/data/speech_wire.h"
 
+#include "vantrel/facade/meeting/meeting_postprocess.pb.h"
 #include "vantrel/facade/meeting/meeting_record.pb.h"
 #include "vantrel/facade/meeting/meeting_summary.pb.h"
 
@@ -34,6 +36,13 @@ template <class M>
 [[nodiscard]] MeetingReply replyOf(const M& message) {
   return {message.has_error() ? std::optional(voice::wire::nodeErrorOf(message.error())) : std::nullopt};
 }
+
+[[nodiscard]] MeetingPostprocessSnapshot postprocessSnapshotOf(const pb::MeetingPostprocessSnapshot& snapshot);
+[[nodiscard]] PostprocessAnswer postprocessAnswerOf(const pb::MeetingPostprocessResponse& response);
+[[nodiscard]] PostprocessEvent postprocessEventOf(const pb::MeetingPostprocessEvent& event);
+[[nodiscard]] pb::StartMeetingPostprocessRequest toProto(const StartPostprocessRequest& request);
+[[nodiscard]] pb::ControlMeetingPostprocessRequest toProto(const ControlPostprocessRequest& request);
+[[nodiscard]] pb::WatchMeetingPostprocessRequest toProto(const WatchPostprocessRequest& request);
 
 [[nodiscard]] pb::SummaryStyle toProto(SummaryStyle style);
 [[nodiscard]] pb::MeetingExportFormat toProto(MeetingExportFormat format);

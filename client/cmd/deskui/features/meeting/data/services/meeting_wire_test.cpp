@@ -129,5 +129,72 @@ TEST(MeetingWire, AnswersKeepTheirErrorCodeAndReadMissingPartsAsEmpty) {
   EXPECT_EQ(wire::summaryEventOf(failed).error->code, common::ERROR_CODE_RESOURCE_EXHAUSTED);
 }
 
+TEST(MeetingWire, PostprocessSnapshotsEventsAndRequests) {
+  struct Case {
+    int number;
+    MeetingPostprocessStage stage;
+    MeetingPostprocessState state;
+  };
+  for (const Case& c : {Case{0, MeetingPostprocessStage::unspecified, MeetingPostprocessState::unspecified},
+                        Case{2, MeetingPostprocessStage::qwenAsr, MeetingPostprocessState::running},
+                        Case{6, MeetingPostprocessStage::persisting, MeetingPostprocessState::failed},
+                        Case{7, MeetingPostprocessStage::unspecified, MeetingPostprocessState::cancelled},
+                        Case{8, MeetingPostprocessStage::unspecified, MeetingPostprocessState::unspecified}}) {
+    pb::MeetingPostprocessSnapshot s;
+    s.set_state(static_cast<pb::MeetingPostprocessState>(c.number));
+    s.mutable_progress()->set_stage(static_cast<pb::MeetingPostprocessStage>(c.number));
+    const auto read = wire::postprocessSnapshotOf(s);
+    EXPECT_EQ(read.state, c.state) << c.number;
+    EXPECT_EQ(read.progress.stage, c.stage) << c.number;
+  }
+
+  pb::MeetingPostprocessResponse answer;
+  auto* op = answer.mutable_operation();
+  op->set_operation_id("op-1");
+  op->set_meeting_id("m1");
+  op->set_operation_generation("g2");
+  op->set_revision(5);
+  op->set_error_code("qwen_asr_failed");
+  op->mutable_progress()->set_completed_chunks(3);
+  op->mutable_progress()->set_total_chunks(8);
+  op->mutable_progress()->set_overall_ratio(0.5F);
+  const auto read = wire::postprocessAnswerOf(answer);
+  EXPECT_FALSE(read.error);
+  ASSERT_TRUE(read.operation);
+  EXPECT_EQ(read.operation->operationGeneration, QStringLiteral("g2"));
+  EXPECT_EQ(read.operation->revision, 5U);
+  EXPECT_EQ(read.operation->errorCode, QStringLiteral("qwen_asr_failed"));
+  EXPECT_EQ(read.operation->progress.completedChunks, 3U);
+  EXPECT_EQ(read.operation->progress.totalChunks, 8U);
+  EXPECT_FLOAT_EQ(read.operation->progress.overallRatio, 0.5F);
+  // A snapshot without progress reads as no progress at all.
+  EXPECT_EQ(wire::postprocessSnapshotOf(pb::MeetingPostprocessSnapshot()).progress, MeetingPostprocessProgress());
+  EXPECT_FALSE(wire::postprocessAnswerOf(pb::MeetingPostprocessResponse()).operation);
+
+  pb::MeetingPostprocessEvent failed;
+  failed.mutable_error()->set_code(common::ERROR_CODE_NOT_FOUND);
+  const auto event = wire::postprocessEventOf(failed);
+  EXPECT_FALSE(event.operation);
+  ASSERT_TRUE(event.error);
+  EXPECT_EQ(event.error->code, common::ERROR_CODE_NOT_FOUND);
+
+  const auto start = wire::toProto(StartPostprocessRequest{QStringLiteral("r1"), QStringLiteral("m1"), true,
+                                                           QStringLiteral("en-US"), MeetingTranslationEngine::deepl});
+  EXPECT_EQ(start.request_id(), "r1");
+  EXPECT_EQ(start.meeting_id(), "m1");
+  EXPECT_TRUE(start.enable_llm_correction());
+  EXPECT_EQ(start.target_language(), "en-US");
+  EXPECT_EQ(start.preferred_translation_engine(), pb::MEETING_TRANSLATION_ENGINE_DEEPL);
+  EXPECT_EQ(start.target_chunk_duration_ms(), 0U);  // left to the node agent
+  const auto control = wire::toProto(ControlPostprocessRequest{QStringLiteral("r2"), QStringLiteral("op-1"),
+                                                               QStringLiteral("g2"), 5, MeetingPostprocessControlType::restart});
+  EXPECT_EQ(control.operation_generation(), "g2");
+  EXPECT_EQ(control.expected_revision(), 5U);
+  EXPECT_EQ(control.type(), pb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART);
+  const auto watch = wire::toProto(WatchPostprocessRequest{QStringLiteral("op-1"), QStringLiteral("g2"), 5});
+  EXPECT_EQ(watch.operation_id(), "op-1");
+  EXPECT_EQ(watch.after_revision(), 5U);
+}
+
 }  // namespace
 }  // namespace features::meeting

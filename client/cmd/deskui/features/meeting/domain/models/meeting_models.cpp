@@ -1,6 +1,7 @@
 #include "features/meeting/domain/models/meeting_models.h"
 
 #include "features/meeting/domain/models/meeting_answers.h"
+#include "features/meeting/domain/models/meeting_postprocess_models.h"
 
 namespace features::meeting {
 
@@ -24,6 +25,12 @@ MeetingStatus meetingStatusFromValue(int value) {
 }
 MeetingTranslationEngine meetingTranslationEngineFromValue(int value) {
   return value >= 0 && value <= 9 ? static_cast<MeetingTranslationEngine>(value) : MeetingTranslationEngine::unspecified;
+}
+MeetingPostprocessStage meetingPostprocessStageFromValue(int value) {
+  return value >= 0 && value <= 6 ? static_cast<MeetingPostprocessStage>(value) : MeetingPostprocessStage::unspecified;
+}
+MeetingPostprocessState meetingPostprocessStateFromValue(int value) {
+  return value >= 0 && value <= 7 ? static_cast<MeetingPostprocessState>(value) : MeetingPostprocessState::unspecified;
 }
 
 QString meetingEnumText(SpeakerProcessingStatus value) {

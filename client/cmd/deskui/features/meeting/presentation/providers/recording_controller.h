@@ -55,7 +55,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   QCoro::Task<void> emergencyStop();
   QCoro::Task<void> refreshInputDevices();
   QCoro::Task<void> loadPostprocess(QString meetingId);
-  QCoro::Task<void> controlPostprocess(pb::MeetingPostprocessControlType type);
+  QCoro::Task<void> controlPostprocess(MeetingPostprocessControlType type);
   QCoro::Task<void> dispose();
 
   // Tests: the transport generation now.
@@ -89,8 +89,8 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
 
   // The post-processing (recording_controller_postprocess.cpp).
   QCoro::Task<void> startPostprocess(QString meetingId);
-  QCoro::Task<void> watchPostprocess(pb::MeetingPostprocessSnapshot snapshot);
-  void acceptPostprocess(const pb::MeetingPostprocessSnapshot& snapshot);
+  QCoro::Task<void> watchPostprocess(MeetingPostprocessSnapshot snapshot);
+  void acceptPostprocess(const MeetingPostprocessSnapshot& snapshot);
   void cancelPostprocessWatch();
 
   QCoro::Task<void> changeRecordingState(bool pause);

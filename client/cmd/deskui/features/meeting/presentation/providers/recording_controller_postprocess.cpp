@@ -21,7 +21,7 @@ const core::log::TaggedLogger& postprocessLog() {
   return log;
 }
 
-std::string postprocessRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+QString postprocessRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 }  // namespace
 
@@ -30,36 +30,34 @@ void RecordingController::cancelPostprocessWatch() {
   postprocessSubscription_.cancel();
 }
 
-void RecordingController::acceptPostprocess(const pb::MeetingPostprocessSnapshot& snapshot) {
+void RecordingController::acceptPostprocess(const MeetingPostprocessSnapshot& snapshot) {
   if (disposed_) {
     return;
   }
   const auto shown = ref_.read(meetingPostprocessProvider);
-  if (shown && shown->operation_generation() == snapshot.operation_generation() &&
-      snapshot.revision() < shown->revision()) {
+  if (shown && shown->operationGeneration == snapshot.operationGeneration && snapshot.revision < shown->revision) {
     return;
   }
-  ref_.read(meetingPostprocessProvider.notifier()).setState(std::make_shared<const pb::MeetingPostprocessSnapshot>(snapshot));
+  ref_.read(meetingPostprocessProvider.notifier()).setState(std::make_shared<const MeetingPostprocessSnapshot>(snapshot));
 }
 
 QCoro::Task<void> RecordingController::startPostprocess(QString meetingId) {
   auto self = shared_from_this();
-  pb::StartMeetingPostprocessRequest request;
-  request.set_request_id(postprocessRequestId());
-  request.set_meeting_id(meetingId.toStdString());
-  request.set_enable_llm_correction(ref_.read(meetingLlmCorrectionProvider));
-  request.set_target_language(ref_.read(bilingualSubtitlesProvider) ? ref_.read(meetingTargetLanguageProvider).toStdString()
-                                                                    : std::string());
-  request.set_preferred_translation_engine(static_cast<pb::MeetingTranslationEngine>(ref_.read(meetingTranslationEngineProvider)));
+  StartPostprocessRequest request;
+  request.requestId = postprocessRequestId();
+  request.meetingId = meetingId;
+  request.enableLlmCorrection = ref_.read(meetingLlmCorrectionProvider);
+  request.targetLanguage = ref_.read(bilingualSubtitlesProvider) ? ref_.read(meetingTargetLanguageProvider) : QString();
+  request.preferredTranslationEngine = ref_.read(meetingTranslationEngineProvider);
   auto service = gateway();
   const auto answer = co_await service->startPostprocess(std::move(request));
-  if (!answer.has_error() && answer.has_operation()) {
-    acceptPostprocess(answer.operation());
-    co_await watchPostprocess(answer.operation());
+  if (!answer.error && answer.operation) {
+    acceptPostprocess(*answer.operation);
+    co_await watchPostprocess(*answer.operation);
     co_return;
   }
-  setError(answer.has_error() ? core::services::publicErrorMessage(answer.error())
-                              : text("meeting.postprocess.start_failed", "无法启动会议文字精修"));
+  setError(answer.error ? answer.error->publicFailure().safeFallbackMessage()
+                        : text("meeting.postprocess.start_failed", "无法启动会议文字精修"));
 }
 
 QCoro::Task<void> RecordingController::loadPostprocess(QString meetingId) {
@@ -67,67 +65,58 @@ QCoro::Task<void> RecordingController::loadPostprocess(QString meetingId) {
   cancelPostprocessWatch();
   const int load = postprocessWatch_;
   if (!disposed_) ref_.read(meetingPostprocessProvider.notifier()).setState(nullptr);
-  pb::GetMeetingPostprocessRequest request;
-  request.set_meeting_id(meetingId.toStdString());
   try {
     auto service = gateway();
-    const auto answer = co_await service->getPostprocess(std::move(request));
+    const auto answer = co_await service->getPostprocess(meetingId);
     // A load for another meeting started meanwhile: this answer is not shown.
     if (load != postprocessWatch_ || disposed_) co_return;
-    if (!answer.has_error() && answer.has_operation()) {
-      acceptPostprocess(answer.operation());
-      co_await watchPostprocess(answer.operation());
+    if (!answer.error && answer.operation) {
+      acceptPostprocess(*answer.operation);
+      co_await watchPostprocess(*answer.operation);
     }
   } catch (...) {
     postprocessLog().w(QStringLiteral("读取会议会后任务失败"), core::log::LogError::of(std::current_exception()));
   }
 }
 
-QCoro::Task<void> RecordingController::watchPostprocess(pb::MeetingPostprocessSnapshot snapshot) {
+QCoro::Task<void> RecordingController::watchPostprocess(MeetingPostprocessSnapshot snapshot) {
   cancelPostprocessWatch();
   if (disposed_) co_return;
-  pb::WatchMeetingPostprocessRequest request;
-  request.set_operation_id(snapshot.operation_id());
-  request.set_operation_generation(snapshot.operation_generation());
-  request.set_after_revision(snapshot.revision());
+  WatchPostprocessRequest request{snapshot.operationId, snapshot.operationGeneration, snapshot.revision};
   std::weak_ptr<RecordingController> weak = shared_from_this();
   auto stream = gateway()->watchPostprocess(std::move(request));
-  postprocessSubscription_ = stream.listen([weak](const pb::MeetingPostprocessEvent& event) {
+  postprocessSubscription_ = stream.listen([weak](const PostprocessEvent& event) {
     auto self = weak.lock();
     if (!self || self->disposed_) return;
-    if (event.has_operation()) {
-      self->acceptPostprocess(event.operation());
-      if (event.operation().state() == pb::MEETING_POSTPROCESS_STATE_COMPLETED) {
+    if (event.operation) {
+      self->acceptPostprocess(*event.operation);
+      if (event.operation->state == MeetingPostprocessState::completed) {
         self->ref_.invalidate(utteranceListProvider);
       }
-    } else if (event.has_error()) {
-      self->setError(core::services::publicErrorMessage(event.error()));
+    } else if (event.error) {
+      self->setError(event.error->publicFailure().safeFallbackMessage());
     }
   });
   co_return;
 }
 
-QCoro::Task<void> RecordingController::controlPostprocess(pb::MeetingPostprocessControlType type) {
+QCoro::Task<void> RecordingController::controlPostprocess(MeetingPostprocessControlType type) {
   auto self = shared_from_this();
   const auto shown = ref_.read(meetingPostprocessProvider);
   if (!shown) {
     co_return;
   }
-  pb::ControlMeetingPostprocessRequest request;
-  request.set_request_id(postprocessRequestId());
-  request.set_operation_id(shown->operation_id());
-  request.set_operation_generation(shown->operation_generation());
-  request.set_expected_revision(shown->revision());
-  request.set_type(type);
+  ControlPostprocessRequest request{postprocessRequestId(), shown->operationId, shown->operationGeneration,
+                                    shown->revision, type};
   std::exception_ptr failure;
   try {
     auto service = gateway();
     const auto answer = co_await service->controlPostprocess(std::move(request));
-    if (answer.has_error()) {
-      throw core::services::commonPublicFailureFromError(answer.error());
+    if (answer.error) {
+      throw answer.error->publicFailure();
     }
-    if (answer.has_operation()) {
-      acceptPostprocess(answer.operation());
+    if (answer.operation) {
+      acceptPostprocess(*answer.operation);
     }
   } catch (...) {
     failure = std::current_exception();

@@ -170,16 +170,16 @@ TEST_F(RecorderTest, ElapsedTimeRunsPausesAndStopStartsTheRefinement) {
   clock.advance(std::chrono::seconds(2));
   EXPECT_EQ(container.read(recordingElapsedProvider), std::chrono::seconds(5));
 
-  pb::MeetingPostprocessResponse started;
-  started.mutable_operation()->set_operation_id("op-1");
-  started.mutable_operation()->set_operation_generation("1");
-  started.mutable_operation()->set_revision(1);
+  PostprocessAnswer started;
+  started.operation = MeetingPostprocessSnapshot{.operationId = QStringLiteral("op-1"),
+                                                 .operationGeneration = QStringLiteral("1"),
+                                                 .revision = 1};
   gateway->postprocessAnswers.push_back(started);
   const int closesBefore = endpoint->closes;
   EXPECT_TRUE(blockingWait(recorder().stopRecording()));
   EXPECT_EQ(controlTypes().last(), QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH"));
   ASSERT_EQ(gateway->postprocessStarts.size(), 1U);
-  EXPECT_EQ(gateway->postprocessStarts[0].target_language(), "");
+  EXPECT_EQ(gateway->postprocessStarts[0].targetLanguage, QString());
   EXPECT_EQ(gateway->postprocessWatches.size(), 1U);
   EXPECT_GT(endpoint->closes, closesBefore);
   EXPECT_EQ(state(), RecordingState::idle);
@@ -339,43 +339,38 @@ TEST_F(RecorderTest, DevicesAndTheirVanishedSelections) {
 }
 
 TEST_F(RecorderTest, PostprocessingShowsTheNewestSnapshotAndReloadsOnCompletion) {
-  pb::MeetingPostprocessResponse found;
-  auto* op = found.mutable_operation();
-  op->set_operation_id("op-1");
-  op->set_operation_generation("1");
-  op->set_revision(5);
-  op->set_state(pb::MEETING_POSTPROCESS_STATE_RUNNING);
-  gateway->postprocessAnswers.push_back(found);
+  const auto operation = [](const char* generation, quint64 rev, MeetingPostprocessState s) {
+    return MeetingPostprocessSnapshot{.operationId = QStringLiteral("op-1"),
+                                      .operationGeneration = QString::fromLatin1(generation),
+                                      .revision = rev,
+                                      .state = s};
+  };
+  gateway->postprocessAnswers.push_back({std::nullopt, operation("1", 5, MeetingPostprocessState::running)});
   blockingWait(recorder().loadPostprocess(QStringLiteral("m1")));
   ASSERT_EQ(gateway->postprocessWatches.size(), 1U);
-  EXPECT_EQ(gateway->postprocessWatches[0].after_revision(), 5U);
-  const auto send = [&](const char* generation, quint64 rev, pb::MeetingPostprocessState s) {
-    pb::MeetingPostprocessEvent e;
-    e.mutable_operation()->set_operation_id("op-1");
-    e.mutable_operation()->set_operation_generation(generation);
-    e.mutable_operation()->set_revision(rev);
-    e.mutable_operation()->set_state(s);
-    gateway->postprocessEvents->add(e);
+  EXPECT_EQ(gateway->postprocessWatches[0].afterRevision, 5U);
+  const auto send = [&](const char* generation, quint64 rev, MeetingPostprocessState s) {
+    gateway->postprocessEvents->add({operation(generation, rev, s), std::nullopt});
   };
-  send("1", 4, pb::MEETING_POSTPROCESS_STATE_PAUSED);
-  EXPECT_EQ(container.read(meetingPostprocessProvider)->revision(), 5U);
-  send("2", 1, pb::MEETING_POSTPROCESS_STATE_RUNNING);  // a new generation always wins
-  EXPECT_EQ(container.read(meetingPostprocessProvider)->operation_generation(), "2");
+  send("1", 4, MeetingPostprocessState::paused);
+  EXPECT_EQ(container.read(meetingPostprocessProvider)->revision, 5U);
+  send("2", 1, MeetingPostprocessState::running);  // a new generation always wins
+  EXPECT_EQ(container.read(meetingPostprocessProvider)->operationGeneration, QStringLiteral("2"));
   container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
   (void)blockingWait(container.read(utteranceListProvider.future()));
   const int loads = gateway->count(QStringLiteral("getUtterances"));
-  send("2", 0, pb::MEETING_POSTPROCESS_STATE_COMPLETED);  // stale, yet it reloads the transcript
+  send("2", 0, MeetingPostprocessState::completed);  // stale, yet it reloads the transcript
   (void)blockingWait(container.read(utteranceListProvider.future()));
   EXPECT_EQ(gateway->count(QStringLiteral("getUtterances")), loads + 1);
 
-  blockingWait(recorder().controlPostprocess(pb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE));
+  blockingWait(recorder().controlPostprocess(MeetingPostprocessControlType::pause));
   ASSERT_EQ(gateway->postprocessControls.size(), 1U);
-  EXPECT_EQ(gateway->postprocessControls[0].operation_generation(), "2");
+  EXPECT_EQ(gateway->postprocessControls[0].operationGeneration, QStringLiteral("2"));
   // Another meeting: the panel empties at once and nothing is sent for the old operation.
   auto gate = gateway->gate(QStringLiteral("getPostprocess"));
   auto load = recorder().loadPostprocess(QStringLiteral("m2"));
   EXPECT_FALSE(container.read(meetingPostprocessProvider));
-  blockingWait(recorder().controlPostprocess(pb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE));
+  blockingWait(recorder().controlPostprocess(MeetingPostprocessControlType::pause));
   EXPECT_EQ(gateway->postprocessControls.size(), 1U);
   gate->complete();
   blockingWait(std::move(load));

@@ -116,7 +116,7 @@ TEST(RecordingEndToEnd, AMeetingIsRecordedTranscribedAndFinished) {
     // The refinement runs to its end and the transcript is read again, refined.
     ASSERT_TRUE(spinUntil([&] {
       const auto op = container.read(meetingPostprocessProvider);
-      return op && op->state() == pb::MEETING_POSTPROCESS_STATE_COMPLETED;
+      return op && op->state == MeetingPostprocessState::completed;
     }, 15000));
     ASSERT_TRUE(spinUntil([&] {
       const auto refined = container.read(utteranceListProvider).valueOrNone();

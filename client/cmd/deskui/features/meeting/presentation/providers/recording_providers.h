@@ -27,7 +27,7 @@ struct InputDevice final {
 
 // A snapshot is published as a fresh shared copy; none is null.
 using LiveSnapshot = std::shared_ptr<const pb::MeetingLiveSessionSnapshot>;
-using PostprocessSnapshot = std::shared_ptr<const pb::MeetingPostprocessSnapshot>;
+using PostprocessSnapshot = std::shared_ptr<const MeetingPostprocessSnapshot>;
 
 extern const core::state::StateProvider<RecordingState> recordingStateProvider;
 extern const core::state::StateProvider<std::chrono::milliseconds> recordingElapsedProvider;

@@ -861,9 +861,9 @@ TEST_F(MeetingPageTest, AMeetingWithItsMinutesAndRefinementFitsTheSmallestWindow
   open(true);
   container->read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
   ASSERT_TRUE(spinUntil([&] { return page->summaryPanel() != nullptr && page->recordingControls() != nullptr; }));
-  pb::MeetingPostprocessSnapshot refining;
-  refining.set_state(pb::MEETING_POSTPROCESS_STATE_RUNNING);
-  container->read(meetingPostprocessProvider.notifier()).setState(std::make_shared<const pb::MeetingPostprocessSnapshot>(refining));
+  MeetingPostprocessSnapshot refining;
+  refining.state = MeetingPostprocessState::running;
+  container->read(meetingPostprocessProvider.notifier()).setState(std::make_shared<const MeetingPostprocessSnapshot>(refining));
   // A 1000 by 660 window leaves the page about 920 by 600.
   host->resize(920, 600);
   spin(30);

@@ -17,19 +17,19 @@ namespace features::meeting {
 
 namespace {
 
-QString stageLabel(const MeetingTable& t, pb::MeetingPostprocessStage stage) {
+QString stageLabel(const MeetingTable& t, MeetingPostprocessStage stage) {
   switch (stage) {
-    case pb::MEETING_POSTPROCESS_STAGE_PREPARING:
+    case MeetingPostprocessStage::preparing:
       return mtr(t, "meeting.postprocess.preparing", "准备音频");
-    case pb::MEETING_POSTPROCESS_STAGE_QWEN_ASR:
+    case MeetingPostprocessStage::qwenAsr:
       return mtr(t, "meeting.postprocess.qwen", "高精度识别");
-    case pb::MEETING_POSTPROCESS_STAGE_ALIGNING:
+    case MeetingPostprocessStage::aligning:
       return mtr(t, "meeting.postprocess.aligning", "对齐时间轴");
-    case pb::MEETING_POSTPROCESS_STAGE_LLM_CORRECTION:
+    case MeetingPostprocessStage::llmCorrection:
       return mtr(t, "meeting.postprocess.llm_correction", "LLM 局部校正");
-    case pb::MEETING_POSTPROCESS_STAGE_RETRANSLATING:
+    case MeetingPostprocessStage::retranslating:
       return mtr(t, "meeting.postprocess.translating", "更新译文");
-    case pb::MEETING_POSTPROCESS_STAGE_PERSISTING:
+    case MeetingPostprocessStage::persisting:
       return mtr(t, "meeting.postprocess.persisting", "保存结果");
     default:
       break;
@@ -37,13 +37,13 @@ QString stageLabel(const MeetingTable& t, pb::MeetingPostprocessStage stage) {
   return mtr(t, "meeting.postprocess.processing", "处理中");
 }
 
-QString statusLabel(const MeetingTable& t, pb::MeetingPostprocessState state) {
+QString statusLabel(const MeetingTable& t, MeetingPostprocessState state) {
   switch (state) {
-    case pb::MEETING_POSTPROCESS_STATE_PAUSED:
+    case MeetingPostprocessState::paused:
       return mtr(t, "meeting.postprocess.paused", "Qwen 精修已暂停");
-    case pb::MEETING_POSTPROCESS_STATE_COMPLETED:
+    case MeetingPostprocessState::completed:
       return mtr(t, "meeting.postprocess.completed", "Qwen 精修完成");
-    case pb::MEETING_POSTPROCESS_STATE_FAILED:
+    case MeetingPostprocessState::failed:
       return mtr(t, "meeting.postprocess.failed", "Qwen 精修失败");
     default:
       break;
@@ -51,11 +51,11 @@ QString statusLabel(const MeetingTable& t, pb::MeetingPostprocessState state) {
   return mtr(t, "meeting.postprocess.running", "Qwen 正在精修会议文字");
 }
 
-QString detailLabel(const MeetingTable& t, const pb::MeetingPostprocessSnapshot& s) {
-  const QString code = QString::fromStdString(s.error_code());
+QString detailLabel(const MeetingTable& t, const MeetingPostprocessSnapshot& s) {
+  const QString code = s.errorCode;
   if (code.isEmpty()) {
-    return stageLabel(t, s.progress().stage()) + QStringLiteral(" · ") + QString::number(s.progress().completed_chunks()) +
-           QLatin1Char('/') + QString::number(s.progress().total_chunks());
+    return stageLabel(t, s.progress.stage) + QStringLiteral(" · ") + QString::number(s.progress.completedChunks) +
+           QLatin1Char('/') + QString::number(s.progress.totalChunks);
   }
   if (code == QLatin1String("qwen_asr_failed")) return mtr(t, "meeting.postprocess.error_qwen", "高精度识别失败，可恢复或重新开始");
   if (code == QLatin1String("llm_correction_failed")) {
@@ -102,7 +102,7 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(QWidget* parent
   core::theme::setVariant(detail_, "tone", "muted");
   column->addWidget(detail_);
   row->addLayout(column, 1);
-  const auto button = [this, row](const char* key, const char* icon, pb::MeetingPostprocessControlType type) {
+  const auto button = [this, row](const char* key, const char* icon, MeetingPostprocessControlType type) {
     auto* b = meetingIconButton(this, QString::fromLatin1(key), QString::fromLatin1(icon));
     b->setFixedSize(40, 40);
     connect(b, &QToolButton::clicked, this, [this, type] {
@@ -111,10 +111,10 @@ MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(QWidget* parent
     row->addWidget(b);
     return b;
   };
-  pause_ = button("meeting_postprocess_pause_button", "pause", pb::MEETING_POSTPROCESS_CONTROL_TYPE_PAUSE);
-  resume_ = button("meeting_postprocess_resume_button", "play_arrow", pb::MEETING_POSTPROCESS_CONTROL_TYPE_RESUME);
-  restart_ = button("meeting_postprocess_restart_button", "restart_alt", pb::MEETING_POSTPROCESS_CONTROL_TYPE_RESTART);
-  cancel_ = button("meeting_postprocess_cancel_button", "close", pb::MEETING_POSTPROCESS_CONTROL_TYPE_CANCEL);
+  pause_ = button("meeting_postprocess_pause_button", "pause", MeetingPostprocessControlType::pause);
+  resume_ = button("meeting_postprocess_resume_button", "play_arrow", MeetingPostprocessControlType::resume);
+  restart_ = button("meeting_postprocess_restart_button", "restart_alt", MeetingPostprocessControlType::restart);
+  cancel_ = button("meeting_postprocess_cancel_button", "close", MeetingPostprocessControlType::cancel);
   hide();
 }
 
@@ -123,18 +123,18 @@ void MeetingPostprocessProgressPanel::updateView() {
   const auto snapshot = watch(meetingPostprocessProvider);
   setVisible(snapshot != nullptr);
   if (!snapshot) return;
-  const int percent = postprocessPercent(snapshot->progress().overall_ratio());
-  const QString stage = stageLabel(table, snapshot->progress().stage());
-  core::widgets::setPlainText(status_, statusLabel(table, snapshot->state()));
+  const int percent = postprocessPercent(snapshot->progress.overallRatio);
+  const QString stage = stageLabel(table, snapshot->progress.stage);
+  core::widgets::setPlainText(status_, statusLabel(table, snapshot->state));
   core::widgets::setPlainText(percent_, QString::number(percent) + QLatin1Char('%'));
   bar_->setValue(percent);
   bar_->setAccessibleName(mtr(table, "meeting.postprocess.progress_a11y", "Qwen ASR {stage} {percent}%",
                               {{QStringLiteral("stage"), stage}, {QStringLiteral("percent"), percent}}));
   core::widgets::setPlainText(detail_, detailLabel(table, *snapshot));
-  const auto state = snapshot->state();
-  const bool running = state == pb::MEETING_POSTPROCESS_STATE_WAITING || state == pb::MEETING_POSTPROCESS_STATE_RUNNING;
-  const bool paused = state == pb::MEETING_POSTPROCESS_STATE_PAUSED;
-  const bool ended = state == pb::MEETING_POSTPROCESS_STATE_FAILED || state == pb::MEETING_POSTPROCESS_STATE_CANCELLED;
+  const auto state = snapshot->state;
+  const bool running = state == MeetingPostprocessState::waiting || state == MeetingPostprocessState::running;
+  const bool paused = state == MeetingPostprocessState::paused;
+  const bool ended = state == MeetingPostprocessState::failed || state == MeetingPostprocessState::cancelled;
   pause_->setVisible(running);
   resume_->setVisible(paused);
   restart_->setVisible(paused || ended);
