@@ -55,8 +55,8 @@ class TaskNodeCard final : public QFrame {
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
     const auto status = node.task.status;
-    head->addWidget(themedIcon(this, statusIconName(status, true), 16,
-                               [status](const QWidget* w) { return statusColor(w, status); }));
+    head->addWidget(core::widgets::pageIcon(
+        statusIconName(status, true), 16, [status](const QWidget* w) { return statusColor(w, status); }, this));
     auto* name = new core::widgets::ElidedText(nameOf(node.task), this);
     name->setMaxLines(1);
     name->setTextRole(core::theme::TextRole::titleSmall);
@@ -144,8 +144,9 @@ TaskGraphDialog::TaskGraphDialog(QString rootTaskId, QString spaceId, QWidget* p
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   auto* header = new QHBoxLayout();
-  header->addWidget(themedIcon(this, QStringLiteral("account_tree"), 22,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }));
+  header->addWidget(core::widgets::pageIcon(
+      QStringLiteral("account_tree"), 22, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
+      this));
   title_ = new QLabel(this);
   core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);
@@ -199,7 +200,7 @@ void TaskGraphDialog::attachedToScope() {
 void TaskGraphDialog::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
   title_->setText(tmText(this, QStringLiteral("task_monitor.graph.title")));
-  setIconButtonTip(close_, core::i18n::tr(this, QStringLiteral("common.close"), QString::fromUtf8("关闭")));
+  core::widgets::setTipAndName(close_, core::i18n::tr(this, QStringLiteral("common.close"), QString::fromUtf8("关闭")));
   core::widgets::setPlainText(space_, tmText(this, QStringLiteral("task_monitor.graph.space"),
                          {{QStringLiteral("space"), graphSpaceName(spaceId_)}}));
   const auto value = watch(taskGraphProvider(TaskGraphQuery{rootTaskId_, spaceId_}));
@@ -258,9 +259,9 @@ void TaskGraphDialog::showGraph(const TaskGraphInfo& graph) {
     column->addStretch(1);
     row->addWidget(layer, 0, Qt::AlignTop);
     if (index + 1 < layers.size()) {
-      auto* chevron = themedIcon(strip, QStringLiteral("chevron_right"), 20, [](const QWidget* w) {
-        return toQColor(ThemeContextX::semantic(w).textSecondary);
-      });
+      auto* chevron = core::widgets::pageIcon(
+          QStringLiteral("chevron_right"), 20,
+          [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); }, strip);
       chevron->setObjectName(QStringLiteral("task_graph_chevron"));
       auto* holder = new QVBoxLayout();
       holder->setContentsMargins(0, 22, 0, 0);

@@ -201,8 +201,10 @@ void TaskMonitorPage::updateView() {
     core::widgets::setPlainText(filterLine_, tmText(this, QStringLiteral("task.knowledge_base_filter"),
                                 {{QStringLiteral("name"), shortKnowledgeBaseName(*filter)}}));
   }
-  setIconButtonTip(clearFilter_, core::i18n::tr(this, QStringLiteral("task.clear_filter"), QStringLiteral("Clear filter")));
-  setIconButtonTip(refresh_, core::i18n::tr(this, QStringLiteral("task.refresh"), QStringLiteral("Refresh")));
+  core::widgets::setTipAndName(
+      clearFilter_, core::i18n::tr(this, QStringLiteral("task.clear_filter"), QStringLiteral("Clear filter")));
+  core::widgets::setTipAndName(refresh_,
+                               core::i18n::tr(this, QStringLiteral("task.refresh"), QStringLiteral("Refresh")));
   tabs_->setTabText(0, core::i18n::tr(this, QStringLiteral("task.active"), QStringLiteral("Active")));
   tabs_->setTabText(1, core::i18n::tr(this, QStringLiteral("task.completed"), QStringLiteral("Completed")));
 }

@@ -1,12 +1,9 @@
 #include "features/task_monitor/presentation/task_monitor_visuals.h"
 
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/plain_text.h"
 
 #include <QEvent>
-#include <QProgressBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -126,15 +123,6 @@ QString categoryIconName(TaskCategory category) {
   }
 }
 
-QLabel* themedIcon(QWidget* parent, const QString& name, int size, std::function<QColor(const QWidget*)> color) {
-  auto* label = new QLabel(parent);
-  label->setFixedSize(size, size);
-  core::theme::onThemeChange(label, [label, name, size, color] {
-    core::theme::MaterialIcons::setOn(label, name, size, color(label));
-  });
-  return label;
-}
-
 QToolButton* iconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
                         std::function<QColor(const QWidget*)> color) {
   auto* button = new QToolButton(parent);
@@ -143,26 +131,8 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, const QStrin
   button->setCursor(Qt::PointingHandCursor);
   button->setMaximumSize(32, 32);
   button->setIconSize(QSize(iconSize, iconSize));
-  core::theme::onThemeChange(button, [button, icon, iconSize, color] {
-    button->setIcon(core::theme::MaterialIcons::icon(icon, color(button), iconSize));
-  });
+  core::widgets::setThemedIcon(button, icon, std::move(color), iconSize);
   return button;
-}
-
-void styleThinBar(QProgressBar* bar) {
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  core::theme::onThemeChange(bar, [bar] {
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                           .arg(toQColor(ThemeContextX::scheme(bar).surfaceContainerHighest).name(QColor::HexArgb),
-                                toQColor(ThemeContextX::scheme(bar).primary).name(QColor::HexArgb)));
-  });
-}
-
-void setIconButtonTip(QToolButton* button, const QString& tip) {
-  core::widgets::setPlainToolTip(button, tip);
-  button->setAccessibleName(tip);
 }
 
 PercentLabel::PercentLabel(QString widest, QWidget* parent) : QLabel(parent), widest_(std::move(widest)) {

@@ -1,15 +1,16 @@
 #pragma once
 
 // What every task monitor screen draws alike: texts without fallback, the status colours and
-// icons, and small icon buttons.
+// icons, and small icon buttons. Icons, tips and progress tracks are core/widgets'.
 
 #include "core/i18n/i18n_providers.h"
+#include "core/widgets/page_parts.h"
+#include "core/widgets/themed_parts.h"
 #include "features/task_monitor/domain/task_enums.h"
 
 #include <QColor>
 #include <QLabel>
 
-class QProgressBar;
 class QToolButton;
 class QWidget;
 
@@ -28,14 +29,10 @@ enum class StatusTone { warning, info, success, error, neutral };
 [[nodiscard]] QString statusLabelKey(MonitorTaskStatus status);
 [[nodiscard]] QString categoryIconName(TaskCategory category);
 
-// A label that draws a Material icon and follows the theme; color picks the tint each time.
-QLabel* themedIcon(QWidget* parent, const QString& name, int size, std::function<QColor(const QWidget*)> color);
-// A flat icon button with its tooltip as accessible name.
+// A flat icon button outside the style sheet's icon variant, at most 32 pixels square; its tip and
+// name are core::widgets::setTipAndName's.
 QToolButton* iconButton(QWidget* parent, const QString& objectName, const QString& icon, int iconSize,
                         std::function<QColor(const QWidget*)> color);
-void setIconButtonTip(QToolButton* button, const QString& tip);
-// A 4-pixel bar on a track that stands out from cards in both modes, filled in the primary colour.
-void styleThinBar(QProgressBar* bar);
 
 // A percentage that changes on every progress event. It keeps one size, that of its widest
 // sample or of a wider text once one comes: a widget of one fixed size repaints on a new text

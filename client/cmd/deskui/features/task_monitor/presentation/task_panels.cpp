@@ -131,9 +131,8 @@ QWidget* centredMessage(QWidget* parent, const QString& icon, QLabel** title, QL
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  column->addWidget(themedIcon(box, icon, 56, [](const QWidget* w) {
-                      return toQColor(ThemeContextX::semantic(w).textMuted);
-                    }),
+  column->addWidget(core::widgets::pageIcon(
+                        icon, 56, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box),
                     0, Qt::AlignHCenter);
   *title = new QLabel(box);
   (*title)->setAlignment(Qt::AlignCenter);
@@ -213,7 +212,7 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   progress->setContentsMargins(32, 0, 4, 0);
   bar_ = new QProgressBar(progressRow_);
   bar_->setRange(0, 1000);
-  styleThinBar(bar_);
+  core::widgets::styleTrackBar(bar_, 4);
   percent_ = new PercentLabel(QStringLiteral("100%"), progressRow_);
   core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
   progress->addWidget(bar_, 1);

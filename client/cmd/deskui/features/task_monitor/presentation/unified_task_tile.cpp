@@ -124,7 +124,7 @@ UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidg
   progress->setSpacing(8);
   bar_ = new QProgressBar(progressRow_);
   bar_->setRange(0, 1000);
-  styleThinBar(bar_);
+  core::widgets::styleTrackBar(bar_, 4);
   progress->addWidget(bar_, 1);
   percent_ = new PercentLabel(progressPercentText(100), progressRow_);
   core::theme::setTextRole(percent_, core::theme::TextRole::labelSmall);
@@ -251,11 +251,11 @@ void UnifiedTaskTile::showActions(const TaskSnapshotInfo& task) {
   if (busy_) {
     return;
   }
-  setIconButtonTip(graph_, tmText(this, QStringLiteral("task_monitor.graph.title")));
-  setIconButtonTip(cancel_, tmText(this, QStringLiteral("task_monitor.cancel")));
-  setIconButtonTip(error_, tmText(this, QStringLiteral("task_monitor.view_error")));
-  setIconButtonTip(retry_, tmText(this, QStringLiteral("task_monitor.retry")));
-  setIconButtonTip(delete_, tmText(this, QStringLiteral("task_monitor.delete")));
+  core::widgets::setTipAndName(graph_, tmText(this, QStringLiteral("task_monitor.graph.title")));
+  core::widgets::setTipAndName(cancel_, tmText(this, QStringLiteral("task_monitor.cancel")));
+  core::widgets::setTipAndName(error_, tmText(this, QStringLiteral("task_monitor.view_error")));
+  core::widgets::setTipAndName(retry_, tmText(this, QStringLiteral("task_monitor.retry")));
+  core::widgets::setTipAndName(delete_, tmText(this, QStringLiteral("task_monitor.delete")));
 }
 
 void UnifiedTaskTile::run(std::function<QCoro::Task<void>(core::state::ProviderContainer&)> operation) {
