@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
@@ -294,7 +295,7 @@ class DirectorySyncWatchTile final : public QFrame {
     core::theme::setVariant(this, "surface", "card");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(ui::icon(QStringLiteral("folder_special"), 20, this, ui::primary));
+    row->addWidget(core::widgets::pageIcon(QStringLiteral("folder_special"), 20, ui::primary, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     path_ = ui::label(watch.directoryPath, TextRole::bodyMedium, this);

@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
@@ -80,11 +81,15 @@ QWidget* fileEntry(const ActiveFileStatus& file, const Texts& texts, QWidget* pa
   if (status == IngestStatus::completed) dotIcon = QStringLiteral("check_circle");
   if (status == IngestStatus::failed || status == IngestStatus::cancelled) dotIcon = QStringLiteral("cancel");
   if (status > IngestStatus::pending && status < IngestStatus::completed) dotIcon = QStringLiteral("sync");
-  row->addWidget(ui::icon(dotIcon, 16, entry, [status](const QWidget* w) {
-                   return status == IngestStatus::pending ? toQColor(ThemeContextX::scheme(w).outlineVariant)
-                          : status > IngestStatus::pending && status < IngestStatus::completed ? ui::primary(w)
-                                                                                              : statusColor(w, status);
-                 }),
+  row->addWidget(core::widgets::pageIcon(
+                     dotIcon, 16,
+                     [status](const QWidget* w) {
+                       return status == IngestStatus::pending ? toQColor(ThemeContextX::scheme(w).outlineVariant)
+                              : status > IngestStatus::pending && status < IngestStatus::completed
+                                  ? ui::primary(w)
+                                  : statusColor(w, status);
+                     },
+                     entry),
                  0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
@@ -263,8 +268,9 @@ void IngestTimelineBanner::showError(const Texts& texts) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(24, 4, 24, 4);
   layout->setSpacing(6);
-  layout->addWidget(ui::icon(QStringLiteral("warning_amber"), 16, row,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }));
+  layout->addWidget(core::widgets::pageIcon(
+      QStringLiteral("warning_amber"), 16,
+      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }, row));
   auto* text = ui::label(ui::tr(texts, "kb.ingest.progress_error", "无法获取处理进度，请检查服务连接"), TextRole::bodySmall, row);
   core::theme::onThemeChange(text, [text] {
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(toQColor(ThemeContextX::statusVisual(text).warningText))));
@@ -290,12 +296,13 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
     header->addWidget(new core::widgets::ProgressRing(18, false, card));
     title = ui::tr(texts, "kb.ingest.processing_title", "文档导入处理中");
   } else if (progress.failedCount < 1) {
-    header->addWidget(ui::icon(QStringLiteral("cancel"), 18, card,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); }));
+    header->addWidget(core::widgets::pageIcon(
+        QStringLiteral("cancel"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); },
+        card));
     title = ui::tr(texts, "kb.ingest.cancelled_title", "文档导入已取消");
   } else {
-    header->addWidget(ui::icon(QStringLiteral("error"), 18, card,
-                               [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }));
+    header->addWidget(core::widgets::pageIcon(
+        QStringLiteral("error"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }, card));
     title = ui::tr(texts, "kb.ingest.failed_title", "文档导入部分失败");
   }
   auto* titleLabel = ui::label(title, TextRole::titleSmall, card);
@@ -323,7 +330,7 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
     const auto color = [tone, neutral](const QWidget* w) {
       return neutral ? toQColor(ThemeContextX::statusVisual(w).neutral) : ui::toneColor(w, tone);
     };
-    l->addWidget(ui::icon(QString::fromLatin1(iconName), 14, b, color));
+    l->addWidget(core::widgets::pageIcon(QString::fromLatin1(iconName), 14, color, b));
     auto* t = ui::label(statusLabel(name, texts) + QLatin1Char(' ') + QString::number(count), TextRole::labelSmall, b);
     core::theme::onThemeChange(t, [t, color] { t->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(color(t)))); });
     l->addWidget(t);

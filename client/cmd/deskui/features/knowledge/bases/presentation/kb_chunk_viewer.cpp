@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -71,7 +72,7 @@ QWidget* centred(const QString& iconName, std::function<QColor(const QWidget*)> 
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  column->addWidget(ui::icon(iconName, 48, box, std::move(color)), 0, Qt::AlignHCenter);
+  column->addWidget(core::widgets::pageIcon(iconName, 48, std::move(color), box), 0, Qt::AlignHCenter);
   column->addSpacing(8);
   bool first = true;
   for (const auto& text : lines) {
@@ -165,7 +166,7 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   header->setContentsMargins(0, 0, 0, 12);
   header->setSpacing(10);
   const QString iconName = fileIconName(file_);
-  header->addWidget(ui::icon(iconName, 20, this, ui::primary), 0, Qt::AlignTop);
+  header->addWidget(core::widgets::pageIcon(iconName, 20, ui::primary, this), 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   auto* title = new core::widgets::ElidedText(

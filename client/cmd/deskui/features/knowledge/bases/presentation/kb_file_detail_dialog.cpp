@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge/bases/presentation/categories/category_label_helper.h"
@@ -52,10 +53,13 @@ QFrame* notice(const QString& name, const QString& iconName, const QString& text
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(8);
   if (!iconName.isEmpty()) {
-    row->addWidget(ui::icon(iconName, 18, box, [warning](const QWidget* w) {
-                     const auto& v = ThemeContextX::statusVisual(w);
-                     return toQColor(warning ? v.warning : v.error);
-                   }),
+    row->addWidget(core::widgets::pageIcon(
+                       iconName, 18,
+                       [warning](const QWidget* w) {
+                         const auto& v = ThemeContextX::statusVisual(w);
+                         return toQColor(warning ? v.warning : v.error);
+                       },
+                       box),
                    0, Qt::AlignTop);
   }
   auto* l = ui::label(text, TextRole::bodySmall, box);
@@ -87,7 +91,7 @@ KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, Q
   title->setContentsMargins(0, 0, 0, 0);
   title->setSpacing(12);
   // A drawn stand-in for the file's emoji, which not every desktop has a font for.
-  title->addWidget(ui::icon(fileIconName(file_), 24, titleRow_, ui::primary));
+  title->addWidget(core::widgets::pageIcon(fileIconName(file_), 24, ui::primary, titleRow_));
   auto* name = new core::widgets::ElidedText(file_.fileName, titleRow_);
   name->setObjectName(QStringLiteral("kb_file_detail_name"));
   name->setMaxLines(1);

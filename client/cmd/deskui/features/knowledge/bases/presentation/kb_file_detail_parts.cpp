@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
 
@@ -202,10 +203,9 @@ namespace {
 
 using ColorOf = std::function<QColor(const QWidget*)>;
 
-// Styles the widget itself (not its children) by object name, again on every theme change.
-void boxStyle(QWidget* w, const QString& name, std::function<QString(const QWidget*)> css) {
-  w->setObjectName(name);
-  core::theme::onThemeChange(w, [w, css] { w->setStyleSheet(QLatin1Char('#') + w->objectName() + QStringLiteral(" { ") + css(w) + QStringLiteral(" }")); });
+// A colour at an alpha out of 255, of a colour that follows the theme.
+ColorOf tint(ColorOf color, int alpha) {
+  return [color = std::move(color), alpha](const QWidget* w) { return ui::withAlpha(color(w), alpha); };
 }
 
 QLabel* colouredLabel(const QString& text, TextRole role, int weight, QWidget* parent, ColorOf color) {
@@ -245,15 +245,12 @@ QColor indexStateColor(const QWidget* w, DerivedIndexSyncState state) {
 QWidget* qualityBadge(const QString& iconName, const QString& text, ColorOf color, QWidget* parent) {
   auto* badge = new QFrame(parent);
   core::widgets::setAccessibleRole(badge, QAccessible::StaticText);
-  boxStyle(badge, QStringLiteral("kb_quality_badge"), [color](const QWidget* w) {
-    return QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px;")
-        .arg(ui::css(ui::withAlpha(color(w), 26)), ui::css(ui::withAlpha(color(w), 61)));
-  });
+  core::widgets::styleBox(badge, QStringLiteral("kb_quality_badge"), tint(color, 26), tint(color, 61), 1, 10);
   badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(badge);
   row->setContentsMargins(8, 3, 8, 3);
   row->setSpacing(4);
-  row->addWidget(ui::icon(iconName, 13, badge, color));
+  row->addWidget(core::widgets::pageIcon(iconName, 13, color, badge));
   row->addWidget(colouredLabel(text, TextRole::labelSmall, 600, badge, color));
   badge->setAccessibleName(text);
   return badge;
@@ -294,7 +291,8 @@ QWidget* identityStatus(const QString& label, bool matches, const Texts& texts, 
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
   const ColorOf color = [matches](const QWidget* c) { return matches ? ui::primary(c) : toQColor(ThemeContextX::scheme(c).error); };
-  l->addWidget(ui::icon(matches ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 18, w, color));
+  l->addWidget(core::widgets::pageIcon(matches ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 18,
+                                       color, w));
   l->addWidget(ui::label(label + QStringLiteral(": "), TextRole::bodySmall, w));
   l->addWidget(colouredLabel(matches ? ui::tr(texts, "kb.index.identity_match", "一致")
                                      : ui::tr(texts, "kb.index.identity_mismatch", "不一致"),
@@ -305,13 +303,11 @@ QWidget* identityStatus(const QString& label, bool matches, const Texts& texts, 
 
 QWidget* diagnosticNotice(const QString& iconName, const QString& text, ColorOf color, QWidget* parent) {
   auto* box = new QFrame(parent);
-  boxStyle(box, QStringLiteral("kb_index_notice"), [color](const QWidget* w) {
-    return QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(ui::withAlpha(color(w), 20)));
-  });
+  core::widgets::styleBox(box, QStringLiteral("kb_index_notice"), tint(color, 20), {}, 0, 8);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(8);
-  row->addWidget(ui::icon(iconName, 20, box, color), 0, Qt::AlignTop);
+  row->addWidget(core::widgets::pageIcon(iconName, 20, color, box), 0, Qt::AlignTop);
   auto* l = ui::label(text, TextRole::bodySmall, box);
   l->setWordWrap(true);
   row->addWidget(l, 1, Qt::AlignTop);
@@ -437,13 +433,7 @@ ProgressRow::ProgressRow(double value, QWidget* parent) : QWidget(parent) {
   auto* bar = new QProgressBar(this);
   bar->setRange(0, 1000);
   bar->setValue(static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 1000)));
-  bar->setTextVisible(false);
-  bar->setFixedHeight(6);
-  core::theme::onThemeChange(bar, [bar] {
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                           .arg(ui::css(toQColor(ThemeContextX::scheme(bar).surfaceContainerHighest)), ui::css(ui::primary(bar))));
-  });
+  core::widgets::styleTrackBar(bar, 6);
   percent_ = ui::label(wholePercent(value), TextRole::labelSmall, this, "muted");
   bar->setAccessibleName(percent_->text());
   row->addWidget(bar, 1);
@@ -506,16 +496,13 @@ QWidget* ocrQualitySummary(const OCRProcessingDetail& d, const Texts& texts, QWi
   const OCRQualityState state = d.qualityState;
   const ColorOf color = [state](const QWidget* w) { return ocrQualityColor(w, state); };
   auto* box = new QFrame(parent);
-  boxStyle(box, QStringLiteral("kb_ocr_quality_summary"), [color](const QWidget* w) {
-    return QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
-        .arg(ui::css(ui::withAlpha(color(w), 20)), ui::css(ui::withAlpha(color(w), 56)));
-  });
+  core::widgets::styleBox(box, QStringLiteral("kb_ocr_quality_summary"), tint(color, 20), tint(color, 56), 1, 8);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(ui::icon(QStringLiteral("fact_check"), 16, box, color));
+  head->addWidget(core::widgets::pageIcon(QStringLiteral("fact_check"), 16, color, box));
   QString heading;
   if (state == OCRQualityState::unassessed) heading = ui::tr(texts, "kb.ocr_quality.unassessed", "尚未评估识别质量");
   if (state == OCRQualityState::passed) heading = ui::tr(texts, "kb.ocr_quality.passed", "识别质量良好");
@@ -545,16 +532,15 @@ QWidget* ocrQualitySummary(const OCRProcessingDetail& d, const Texts& texts, QWi
 
 QWidget* fileIndexDiagnosticSection(const FileIndexDiagnostic& d, const Texts& texts, QWidget* parent) {
   auto* card = new QFrame(parent);
-  boxStyle(card, QStringLiteral("kb_file_index_diagnostic"), [](const QWidget* w) {
-    return QStringLiteral("border: 1px solid %1; border-radius: 12px; background: transparent;")
-        .arg(ui::css(toQColor(ThemeContextX::scheme(w).outlineVariant)));
-  });
+  core::widgets::styleBox(
+      card, QStringLiteral("kb_file_index_diagnostic"), [](const QWidget*) { return QColor(Qt::transparent); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(0);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(ui::icon(QStringLiteral("health_and_safety"), 20, card, ui::primary));
+  head->addWidget(core::widgets::pageIcon(QStringLiteral("health_and_safety"), 20, ui::primary, card));
   auto* title = new QLabel(ui::tr(texts, "kb.file_detail.section.index_health", "索引状态"), card);
   title->setTextFormat(Qt::PlainText);
   setWeightedRole(title, TextRole::titleMedium, 600);

@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge/bases/presentation/categories/category_label_helper.h"
@@ -212,7 +213,7 @@ void KBFileTile::build() {
   auto* chunks = new QHBoxLayout;
   chunks->setSpacing(4);
   chunks->addStretch(1);
-  chunksIcon_ = ui::icon(QStringLiteral("grid_view"), 12, statusBox_, ui::outline);
+  chunksIcon_ = core::widgets::pageIcon(QStringLiteral("grid_view"), 12, ui::outline, statusBox_);
   chunks->addWidget(chunksIcon_);
   chunksText_ = ui::label(QString(), TextRole::labelSmall, statusBox_, "muted");
   chunksText_->setObjectName(QStringLiteral("kb_file_chunks"));

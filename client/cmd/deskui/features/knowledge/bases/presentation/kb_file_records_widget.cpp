@@ -13,6 +13,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -652,8 +653,9 @@ QWidget* KBFileRecordsWidget::buildError() {
   column->setAlignment(Qt::AlignCenter);
   column->setSpacing(0);
   column->addStretch(1);
-  column->addWidget(ui::icon(QStringLiteral("error_outline"), 56, view,
-                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
+  column->addWidget(core::widgets::pageIcon(
+                        QStringLiteral("error_outline"), 56,
+                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, view),
                     0, Qt::AlignHCenter);
   column->addSpacing(12);
   auto* title = ui::label(t(this, "kb.file_pool.load_failed", "文件池加载失败"), TextRole::titleMedium, view);

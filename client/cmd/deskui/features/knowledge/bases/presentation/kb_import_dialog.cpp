@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -362,7 +363,8 @@ void KBImportDialog::setupCapacity() {
   auto* row = new QHBoxLayout(capacityCard_);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(8);
-  row->addWidget(ui::icon(QStringLiteral("info_outline"), 18, capacityCard_, ui::primary), 0, Qt::AlignTop);
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("info_outline"), 18, ui::primary, capacityCard_), 0,
+                 Qt::AlignTop);
   capacityText_ = ui::label(QString(), TextRole::bodySmall, capacityCard_, "secondary");
   capacityText_->setWordWrap(true);
   row->addWidget(capacityText_, 1);

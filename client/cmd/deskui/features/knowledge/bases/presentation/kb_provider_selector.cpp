@@ -3,6 +3,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
@@ -28,7 +29,8 @@ QWidget* kbFramedBox(const QString& icon, QWidget* parent, QVBoxLayout** column)
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);
-  auto* mark = ui::icon(icon, 18, box, [](const QWidget* w) { return ui::onSurface(w); });
+  auto* mark = core::widgets::pageIcon(
+      icon, 18, [](const QWidget* w) { return ui::onSurface(w); }, box);
   row->addWidget(mark, 0, Qt::AlignTop);
   auto* inner = new QVBoxLayout;
   inner->setSpacing(4);

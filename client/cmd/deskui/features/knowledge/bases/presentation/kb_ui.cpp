@@ -23,13 +23,6 @@ QLabel* label(const QString& value, core::theme::TextRole role, QWidget* parent,
   return l;
 }
 
-QLabel* icon(const QString& name, int size, QWidget* parent, std::function<QColor(const QWidget*)> color) {
-  auto* l = new QLabel(parent);
-  l->setFixedSize(size, size);
-  core::theme::onThemeChange(l, [l, name, size, color] { core::theme::MaterialIcons::setOn(l, name, size, color(l)); });
-  return l;
-}
-
 void setButtonIcon(QPushButton* button, const QString& name, std::function<QColor(const QWidget*)> color, int size) {
   core::theme::onThemeChange(button, [button, name, color, size] {
     button->setIcon(core::theme::MaterialIcons::icon(name, color(button), size));

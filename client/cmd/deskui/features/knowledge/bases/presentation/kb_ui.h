@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces the knowledge base screens share: themed labels, icons, pills and the colour of
+// Small pieces the knowledge base screens share: themed labels, button icons, pills and the colour of
 // a chip tone.
 
 #include "core/i18n/i18n_service.h"
@@ -23,8 +23,6 @@ namespace features::knowledge_base::ui {
 
 [[nodiscard]] QLabel* label(const QString& value, core::theme::TextRole role, QWidget* parent,
                             const char* tone = nullptr);
-// An icon whose colour follows the theme.
-[[nodiscard]] QLabel* icon(const QString& name, int size, QWidget* parent, std::function<QColor(const QWidget*)> color);
 // A button icon in a colour that follows the theme.
 void setButtonIcon(QPushButton* button, const QString& name, std::function<QColor(const QWidget*)> color, int size = 18);
 

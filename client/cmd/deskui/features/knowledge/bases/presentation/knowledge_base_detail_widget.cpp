@@ -10,6 +10,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/shimmer_loading.h"
@@ -244,7 +245,7 @@ void KnowledgeBaseDetailWidget::setupInfoRow() {
     auto* l = new QHBoxLayout(labels);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    l->addWidget(ui::icon(QStringLiteral("label"), 16, labels, ui::outline));
+    l->addWidget(core::widgets::pageIcon(QStringLiteral("label"), 16, ui::outline, labels));
     for (const auto& value : kb_.labels) {
       l->addWidget(ui::pill(value, labels, ui::primary, [](const QWidget* w) { return ui::withAlpha(ui::primary(w), 24); }, 8));
     }

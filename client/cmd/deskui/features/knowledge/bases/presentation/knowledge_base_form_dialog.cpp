@@ -11,6 +11,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -516,7 +517,8 @@ core::widgets::ElidedText* sectionTitle(QWidget* parent, QVBoxLayout* column, co
   column->addSpacing(10);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  row->addWidget(ui::icon(icon, 20, parent, [](const QWidget* w) { return ui::primary(w); }));
+  row->addWidget(core::widgets::pageIcon(
+      icon, 20, [](const QWidget* w) { return ui::primary(w); }, parent));
   auto* title = new core::widgets::ElidedText(QString(), parent);
   title->setTextRole(TextRole::titleSmall);
   QFont bold = title->font();
