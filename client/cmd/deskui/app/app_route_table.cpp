@@ -41,7 +41,7 @@
 #include "features/text_analysis/presentation/text_analysis_page_factory.h"
 #include "features/tools/convert/presentation/convert_page.h"
 #include "features/tools/convert/presentation/convert_tool_routes.h"
-#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 #include "features/tools/document/presentation/document_tool_routes.h"
 #include "features/tools/document/presentation/document_tools_page.h"
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"

@@ -23,7 +23,7 @@
 #include "features/support/presentation/support_page.h"
 #include "features/task_monitor/presentation/task_monitor_page.h"
 #include "features/text_analysis/presentation/text_analysis_page.h"
-#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 #include "features/tools/video/presentation/pages/video_tool_router.h"
 
 #include <QApplication>
@@ -114,7 +114,7 @@ TEST(AppRouteGuard, RedirectTable) {
     EXPECT_EQ(redirect(guest, c.location), c.target) << c.location;
   }
   // The feature's name is read in the guest's language.
-  guest.texts = core::i18n::I18nService({{"feature.lanShare.name", "LAN sharing"}}, c::LANGUAGE_EN_US);
+  guest.texts = core::i18n::I18nService({{"feature.lanShare.name", "LAN sharing"}}, core::i18n::LANGUAGE_EN_US);
   EXPECT_EQ(redirect(guest, "/lan-sharing"), to("/auth/required?featureName=LAN+sharing&returnTo=%2Flan-sharing"));
 }
 
@@ -147,7 +147,7 @@ TEST(AppRouteGuard, RequirementDisplayNames) {
   const core::i18n::I18nService english({{"feature.llmChat.name", "AI workbench"},
                                          {"feature.lanShare.name", "LAN sharing"},
                                          {"route_guard.current_feature", "This feature"}},
-                                        vantrel::common::LANGUAGE_EN_US);
+                                        core::i18n::LANGUAGE_EN_US);
   EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(english), "AI workbench");
   EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/llm")->resolvedDisplayName(), QString::fromUtf8("AI 工作台"));
   EXPECT_EQ(AppRoutePermissionGuard::requirementForPath("/lan-sharing")->resolvedDisplayName(english), "LAN sharing");
@@ -608,7 +608,7 @@ TEST(FeaturePlaceholder, FollowsTheTranslationTableOfItsScope) {
           {{"nav.meeting", "Meetings"},
            {"meeting.placeholder.description", "Record meetings."},
            {"placeholder.coming_soon.title", "Coming soon"}},
-          vantrel::common::LANGUAGE_EN_US)))});
+          core::i18n::LANGUAGE_EN_US)))});
   // The placeholder as a page of a later area sets it up.
   QWidget page;
   core::widgets::setUpFeaturePlaceholder(

@@ -1,6 +1,6 @@
 #include "features/tools/convert/presentation/convert_page.h"
 
-#include "features/tools/convert/presentation/pages/full/convert_full_page.h"
+#include "features/tools/convert/presentation/pages/hub/convert_full_page.h"
 
 #include <QVBoxLayout>
 

@@ -6,11 +6,11 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/tool_catalog.h"
 #include "features/tools/convert/presentation/convert_tool_routes.h"
-#include "features/tools/convert/presentation/pages/full/advanced_image_pages.h"
-#include "features/tools/convert/presentation/pages/full/batch_convert_tool_page.h"
-#include "features/tools/convert/presentation/pages/full/convert_full_page.h"
-#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
-#include "features/tools/convert/presentation/pages/full/media_convert_pages.h"
+#include "features/tools/convert/presentation/pages/hub/convert_full_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/advanced_image_pages.h"
+#include "features/tools/convert/presentation/pages/node_agent/batch_convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
 #include "features/tools/convert/testing/convert_page_fixture.h"
 #include "testing/find_control.h"
@@ -123,7 +123,7 @@ TEST_F(ConvertPagesTest, ANewLanguageRetextsAndRebadgesTheSameCardsKeepingFocusA
   texts.read(shownTable.notifier())
       .setState(core::i18n::I18nService({{QStringLiteral("convert_tools.catalog.full_badge"), QStringLiteral("Full")},
                                          {QStringLiteral("convert_tools.catalog.convert_heic.title"), QStringLiteral("HEIC")}},
-                                        vantrel::common::LANGUAGE_EN_US));
+                                        core::i18n::LANGUAGE_EN_US));
   deskui_testing::runEvents(4);
   ASSERT_TRUE(heic && image);
   EXPECT_EQ(heic->title(), "HEIC");

@@ -1,12 +1,12 @@
 #include "features/tools/convert/presentation/convert_tool_routes.h"
 
-#include "features/tools/convert/presentation/pages/full/advanced_image_pages.h"
-#include "features/tools/convert/presentation/pages/full/batch_convert_tool_page.h"
-#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
-#include "features/tools/convert/presentation/pages/full/media_convert_pages.h"
-#include "features/tools/convert/presentation/pages/lite/batch_image_convert_page.h"
-#include "features/tools/convert/presentation/pages/lite/format_detection_page.h"
-#include "features/tools/convert/presentation/pages/lite/image_convert_page.h"
+#include "features/tools/convert/presentation/pages/local/batch_image_convert_page.h"
+#include "features/tools/convert/presentation/pages/local/format_detection_page.h"
+#include "features/tools/convert/presentation/pages/local/image_convert_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/advanced_image_pages.h"
+#include "features/tools/convert/presentation/pages/node_agent/batch_convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 
 #include <QUrl>
 

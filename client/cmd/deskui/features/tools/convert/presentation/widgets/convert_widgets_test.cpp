@@ -1,6 +1,6 @@
 // The shared controls and panels: what they show for the values given and what they report.
 
-#include "features/tools/convert/presentation/pages/full/media_convert_pages.h"
+#include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
 #include "features/tools/convert/presentation/widgets/convert_thumbnails.h"

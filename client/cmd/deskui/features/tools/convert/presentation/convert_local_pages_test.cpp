@@ -3,9 +3,9 @@
 
 #include "core/async/completer.h"
 #include "core/i18n/i18n_providers.h"
-#include "features/tools/convert/presentation/pages/lite/batch_image_convert_page.h"
-#include "features/tools/convert/presentation/pages/lite/format_detection_page.h"
-#include "features/tools/convert/presentation/pages/lite/image_convert_page.h"
+#include "features/tools/convert/presentation/pages/local/batch_image_convert_page.h"
+#include "features/tools/convert/presentation/pages/local/format_detection_page.h"
+#include "features/tools/convert/presentation/pages/local/image_convert_page.h"
 #include "features/tools/convert/testing/convert_page_fixture.h"
 
 #include <QBuffer>
@@ -92,11 +92,11 @@ TEST_F(LitePagesTest, AFileThatCannotBeConvertedSaysWhyInTheReadersLanguage) {
     core::i18n::Language language;
     QString damaged, tooLarge, missing;
   } cases[] = {
-      {vantrel::common::LANGUAGE_ZH_CN, QString::fromUtf8("图片已损坏或不是图片文件：broken.png"),
+      {core::i18n::LANGUAGE_ZH_CN, QString::fromUtf8("图片已损坏或不是图片文件：broken.png"),
        QString::fromUtf8("图片过大（60000×60000），最多支持 300 百万像素：huge.jpg"), QString::fromUtf8("文件不存在：") + gonePath},
-      {vantrel::common::LANGUAGE_ZH_TW, QString::fromUtf8("圖片已損壞或不是圖片檔案：broken.png"),
+      {core::i18n::LANGUAGE_ZH_TW, QString::fromUtf8("圖片已損壞或不是圖片檔案：broken.png"),
        QString::fromUtf8("圖片過大（60000×60000），最多支援 300 百萬像素：huge.jpg"), QString::fromUtf8("檔案不存在：") + gonePath},
-      {vantrel::common::LANGUAGE_EN_US, "The file is damaged or is not a picture: broken.png",
+      {core::i18n::LANGUAGE_EN_US, "The file is damaged or is not a picture: broken.png",
        QString::fromUtf8("The picture is too large (60000×60000); at most 300 megapixels are supported: huge.jpg"),
        "The file does not exist: " + gonePath},
   };

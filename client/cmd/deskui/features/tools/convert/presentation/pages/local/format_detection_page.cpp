@@ -1,4 +1,4 @@
-#include "features/tools/convert/presentation/pages/lite/format_detection_page.h"
+#include "features/tools/convert/presentation/pages/local/format_detection_page.h"
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"

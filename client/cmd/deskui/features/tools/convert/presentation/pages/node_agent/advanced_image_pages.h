@@ -3,7 +3,7 @@
 // The HEIC, SVG and ICO pages: one picture each, converted by the node agent's advanced image
 // service, with app feedback besides the result card.
 
-#include "features/tools/convert/presentation/pages/full/single_convert_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/single_convert_page.h"
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 // The audio, video and video-to-GIF pages: one file each, converted by the node agent.
 
-#include "features/tools/convert/presentation/pages/full/single_convert_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/single_convert_page.h"
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
 
 #include <QPointF>

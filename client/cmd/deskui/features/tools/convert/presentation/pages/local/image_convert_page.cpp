@@ -1,4 +1,4 @@
-#include "features/tools/convert/presentation/pages/lite/image_convert_page.h"
+#include "features/tools/convert/presentation/pages/local/image_convert_page.h"
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"

@@ -1,10 +1,11 @@
-#include "features/tools/convert/presentation/pages/full/convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"

@@ -1,4 +1,4 @@
-#include "features/tools/convert/presentation/pages/full/batch_convert_tool_page.h"
+#include "features/tools/convert/presentation/pages/node_agent/batch_convert_tool_page.h"
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
@@ -6,6 +6,7 @@
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/convert/data/services/media_convert_grpc_service.h"

@@ -1,7 +1,8 @@
-#include "features/tools/convert/presentation/pages/full/advanced_image_pages.h"
+#include "features/tools/convert/presentation/pages/node_agent/advanced_image_pages.h"
 
 #include "core/file/format_utils.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"

@@ -1,6 +1,7 @@
-#include "features/tools/convert/presentation/pages/full/media_convert_pages.h"
+#include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/convert/data/services/media_convert_grpc_service.h"
 #include "features/tools/convert/domain/convert_naming.h"

@@ -1,4 +1,4 @@
-#include "features/tools/convert/presentation/pages/full/convert_full_page.h"
+#include "features/tools/convert/presentation/pages/hub/convert_full_page.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
