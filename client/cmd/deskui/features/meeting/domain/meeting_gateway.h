@@ -6,9 +6,8 @@
 
 #include "core/async/stream.h"
 #include "features/meeting/domain/models/meeting_answers.h"
+#include "features/meeting/domain/models/meeting_live_models.h"
 #include "features/meeting/domain/models/meeting_postprocess_models.h"
-
-#include "vantrel/facade/meeting/meeting_live.pb.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -17,8 +16,6 @@
 #include <optional>
 
 namespace features::meeting {
-
-namespace pb = vantrel::facade::meeting;
 
 class MeetingGateway {
  public:
@@ -44,13 +41,11 @@ class MeetingGateway {
   virtual QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
                                                                QString exportDir) = 0;
 
-  virtual QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) = 0;
-  virtual QCoro::Task<pb::MeetingLiveSessionResponse> setLiveRemoteDescription(
-      pb::SetMeetingLiveRemoteDescriptionRequest r) = 0;
-  virtual QCoro::Task<pb::MeetingLiveSessionResponse> addLiveRemoteCandidate(
-      pb::AddMeetingLiveRemoteIceCandidateRequest r) = 0;
-  virtual QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) = 0;
-  virtual core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) = 0;
+  virtual QCoro::Task<CreatedLiveSession> createLiveSession(CreateLiveSessionRequest r) = 0;
+  virtual QCoro::Task<LiveSessionAnswer> setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) = 0;
+  virtual QCoro::Task<LiveSessionAnswer> addLiveRemoteCandidate(AddLiveRemoteCandidateRequest r) = 0;
+  virtual QCoro::Task<LiveSessionAnswer> controlLiveSession(ControlLiveSessionRequest r) = 0;
+  virtual core::async::Stream<MeetingLiveEvent> watchLiveSession(WatchLiveSessionRequest r) = 0;
 
   virtual QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) = 0;
   virtual QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) = 0;

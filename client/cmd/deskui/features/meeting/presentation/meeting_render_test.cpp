@@ -173,10 +173,10 @@ TEST_F(MeetingRender, EveryScreenInEveryLook) {
       s.scope->read(recordingStateProvider.notifier()).setState(RecordingState::recording);
       s.scope->read(recordingMeetingIdProvider.notifier()).setState(QStringLiteral("meeting-live"));
       s.scope->read(recordingElapsedProvider.notifier()).setState(std::chrono::seconds(205));
-      pb::MeetingLiveSessionSnapshot live;
-      live.set_state(pb::MEETING_LIVE_SESSION_STATE_RECORDING);
-      live.set_interpretation_available(true);
-      s.scope->read(meetingLiveSnapshotProvider.notifier()).setState(std::make_shared<const pb::MeetingLiveSessionSnapshot>(live));
+      MeetingLiveSessionSnapshot live;
+      live.state = MeetingLiveSessionState::recording;
+      live.interpretationAvailable = true;
+      s.scope->read(meetingLiveSnapshotProvider.notifier()).setState(std::make_shared<const MeetingLiveSessionSnapshot>(live));
       auto& store = s.scope->read(utteranceListProvider.notifier());
       store.appendFromEvent((liveLine(1, "主持人", "#1E88E5", "欢迎参加今天的访谈，我们想了解您平时怎么整理会议记录。", 1200)));
       store.appendFromEvent((liveLine(2, "客户", "#43A047", "一般是会后凭记忆写纪要，经常漏掉谁负责什么。", 9000)));

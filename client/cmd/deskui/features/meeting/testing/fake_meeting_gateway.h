@@ -71,15 +71,16 @@ class FakeMeetingGateway final : public MeetingGateway {
   std::shared_ptr<core::async::BroadcastStream<SummaryEvent>> summaryEvents =
       std::make_shared<core::async::BroadcastStream<SummaryEvent>>(core::async::Delivery::Sync);
 
-  std::function<pb::CreateMeetingLiveSessionResponse(const pb::CreateMeetingLiveSessionRequest&)> answerCreate;
-  std::function<pb::MeetingLiveSessionResponse(const QString& method, quint64 expectedRevision)> answerLive;
-  std::vector<pb::CreateMeetingLiveSessionRequest> createRequests;
-  std::vector<pb::SetMeetingLiveRemoteDescriptionRequest> remoteDescriptions;
-  std::vector<pb::AddMeetingLiveRemoteIceCandidateRequest> candidates;
-  std::vector<pb::ControlMeetingLiveSessionRequest> controls;
-  std::vector<pb::WatchMeetingLiveSessionRequest> watches;
-  std::shared_ptr<core::async::BroadcastStream<pb::MeetingLiveEvent>> liveEvents =
-      std::make_shared<core::async::BroadcastStream<pb::MeetingLiveEvent>>(core::async::Delivery::Sync);
+  // Controls answer as "control:" and the type's name ("control:start").
+  std::function<CreatedLiveSession(const CreateLiveSessionRequest&)> answerCreate;
+  std::function<LiveSessionAnswer(const QString& method, quint64 expectedRevision)> answerLive;
+  std::vector<CreateLiveSessionRequest> createRequests;
+  std::vector<SetLiveRemoteDescriptionRequest> remoteDescriptions;
+  std::vector<AddLiveRemoteCandidateRequest> candidates;
+  std::vector<ControlLiveSessionRequest> controls;
+  std::vector<WatchLiveSessionRequest> watches;
+  std::shared_ptr<core::async::BroadcastStream<MeetingLiveEvent>> liveEvents =
+      std::make_shared<core::async::BroadcastStream<MeetingLiveEvent>>(core::async::Delivery::Sync);
   int liveWatchCancels = 0;
 
   std::deque<PostprocessAnswer> postprocessAnswers;
@@ -91,6 +92,25 @@ class FakeMeetingGateway final : public MeetingGateway {
   std::shared_ptr<core::async::BroadcastStream<PostprocessEvent>> postprocessEvents =
       std::make_shared<core::async::BroadcastStream<PostprocessEvent>>(core::async::Delivery::Sync);
 
+  [[nodiscard]] static QString controlName(MeetingLiveControlType type) {
+    switch (type) {
+      case MeetingLiveControlType::start:
+        return QStringLiteral("start");
+      case MeetingLiveControlType::pause:
+        return QStringLiteral("pause");
+      case MeetingLiveControlType::resume:
+        return QStringLiteral("resume");
+      case MeetingLiveControlType::finish:
+        return QStringLiteral("finish");
+      case MeetingLiveControlType::enableInterpretation:
+        return QStringLiteral("enableInterpretation");
+      case MeetingLiveControlType::disableInterpretation:
+        return QStringLiteral("disableInterpretation");
+      case MeetingLiveControlType::unspecified:
+        break;
+    }
+    return QStringLiteral("unspecified");
+  }
   [[nodiscard]] int count(const QString& method) const {
     return static_cast<int>(std::count(calls.begin(), calls.end(), method));
   }
@@ -172,35 +192,34 @@ class FakeMeetingGateway final : public MeetingGateway {
     co_return take(exports);
   }
 
-  QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) override {
+  QCoro::Task<CreatedLiveSession> createLiveSession(CreateLiveSessionRequest r) override {
     createRequests.push_back(r);
     co_await enter(QStringLiteral("createLiveSession"));
     if (answerCreate) co_return answerCreate(r);
-    co_return pb::CreateMeetingLiveSessionResponse();
+    co_return CreatedLiveSession();
   }
-  QCoro::Task<pb::MeetingLiveSessionResponse> setLiveRemoteDescription(pb::SetMeetingLiveRemoteDescriptionRequest r) override {
+  QCoro::Task<LiveSessionAnswer> setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) override {
     remoteDescriptions.push_back(r);
     co_await enter(QStringLiteral("setLiveRemoteDescription"));
-    co_return live(QStringLiteral("setLiveRemoteDescription"), r.expected_revision());
+    co_return live(QStringLiteral("setLiveRemoteDescription"), r.target.expectedRevision);
   }
-  QCoro::Task<pb::MeetingLiveSessionResponse> addLiveRemoteCandidate(pb::AddMeetingLiveRemoteIceCandidateRequest r) override {
+  QCoro::Task<LiveSessionAnswer> addLiveRemoteCandidate(AddLiveRemoteCandidateRequest r) override {
     candidates.push_back(r);
     co_await enter(QStringLiteral("addLiveRemoteCandidate"));
-    co_return live(QStringLiteral("addLiveRemoteCandidate"), r.expected_revision());
+    co_return live(QStringLiteral("addLiveRemoteCandidate"), r.target.expectedRevision);
   }
-  QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) override {
+  QCoro::Task<LiveSessionAnswer> controlLiveSession(ControlLiveSessionRequest r) override {
     controls.push_back(r);
     co_await enter(QStringLiteral("controlLiveSession"));
-    co_return live(QStringLiteral("control:") + QString::fromStdString(pb::MeetingLiveControlType_Name(r.type())),
-                   r.expected_revision());
+    co_return live(QStringLiteral("control:") + controlName(r.type), r.target.expectedRevision);
   }
-  core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) override {
+  core::async::Stream<MeetingLiveEvent> watchLiveSession(WatchLiveSessionRequest r) override {
     calls.push_back(QStringLiteral("watchLiveSession"));
     throwIfAsked(QStringLiteral("watchLiveSession"));
     watches.push_back(r);
-    liveEvents = std::make_shared<core::async::BroadcastStream<pb::MeetingLiveEvent>>(core::async::Delivery::Sync);
+    liveEvents = std::make_shared<core::async::BroadcastStream<MeetingLiveEvent>>(core::async::Delivery::Sync);
     auto source = liveEvents;
-    return core::async::Stream<pb::MeetingLiveEvent>([this, source](core::async::StreamHandlers<pb::MeetingLiveEvent> h) {
+    return core::async::Stream<MeetingLiveEvent>([this, source](core::async::StreamHandlers<MeetingLiveEvent> h) {
       auto inner = std::make_shared<core::async::Subscription>(source->listen(std::move(h)));
       return core::async::Subscription([this, inner] {
         ++liveWatchCancels;
@@ -255,9 +274,9 @@ class FakeMeetingGateway final : public MeetingGateway {
     }
     throwIfAsked(method);
   }
-  pb::MeetingLiveSessionResponse live(const QString& method, quint64 expected) {
+  LiveSessionAnswer live(const QString& method, quint64 expected) {
     if (answerLive) return answerLive(method, expected);
-    return pb::MeetingLiveSessionResponse();
+    return LiveSessionAnswer();
   }
 };
 

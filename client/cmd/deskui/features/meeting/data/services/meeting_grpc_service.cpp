@@ -8,6 +8,8 @@
 
 namespace features::meeting {
 
+namespace pb = vantrel::facade::meeting;
+
 namespace {
 
 namespace mgcn = core::connection;
@@ -81,11 +83,6 @@ QCoro::Task<Out> meetingUnaryAs(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp>
                                 std::chrono::milliseconds deadline, Out (*map)(const Resp&)) {
   const auto response = co_await meetingUnary(std::move(stub), method, std::move(request), deadline);
   co_return map(response);
-}
-
-template <class M>
-M same(const M& message) {
-  return message;
 }
 
 // The call starts when the first listener attaches; cancelling the subscription cancels it.
@@ -231,28 +228,24 @@ QCoro::Task<MeetingExportResult> MeetingGrpcService::exportMeeting(QString meeti
   return meetingUnaryAs(client(), kExportMeeting, std::move(request), kMeetingExportDeadline, &wire::exportResultOf);
 }
 
-QCoro::Task<pb::CreateMeetingLiveSessionResponse> MeetingGrpcService::createLiveSession(
-    pb::CreateMeetingLiveSessionRequest r) {
-  return meetingUnary(client(), kCreateLive, std::move(r), kMeetingLiveCallDeadline);
+QCoro::Task<CreatedLiveSession> MeetingGrpcService::createLiveSession(CreateLiveSessionRequest r) {
+  return meetingUnaryAs(client(), kCreateLive, wire::toProto(r), kMeetingLiveCallDeadline, &wire::createdLiveSessionOf);
 }
 
-QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::setLiveRemoteDescription(
-    pb::SetMeetingLiveRemoteDescriptionRequest r) {
-  return meetingUnary(client(), kSetRemote, std::move(r), kMeetingLiveCallDeadline);
+QCoro::Task<LiveSessionAnswer> MeetingGrpcService::setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) {
+  return meetingUnaryAs(client(), kSetRemote, wire::toProto(r), kMeetingLiveCallDeadline, &wire::liveAnswerOf);
 }
 
-QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::addLiveRemoteCandidate(
-    pb::AddMeetingLiveRemoteIceCandidateRequest r) {
-  return meetingUnary(client(), kAddCandidate, std::move(r), kMeetingLiveCallDeadline);
+QCoro::Task<LiveSessionAnswer> MeetingGrpcService::addLiveRemoteCandidate(AddLiveRemoteCandidateRequest r) {
+  return meetingUnaryAs(client(), kAddCandidate, wire::toProto(r), kMeetingLiveCallDeadline, &wire::liveAnswerOf);
 }
 
-QCoro::Task<pb::MeetingLiveSessionResponse> MeetingGrpcService::controlLiveSession(
-    pb::ControlMeetingLiveSessionRequest r) {
-  return meetingUnary(client(), kControlLive, std::move(r), kMeetingLiveCallDeadline);
+QCoro::Task<LiveSessionAnswer> MeetingGrpcService::controlLiveSession(ControlLiveSessionRequest r) {
+  return meetingUnaryAs(client(), kControlLive, wire::toProto(r), kMeetingLiveCallDeadline, &wire::liveAnswerOf);
 }
 
-core::async::Stream<pb::MeetingLiveEvent> MeetingGrpcService::watchLiveSession(pb::WatchMeetingLiveSessionRequest r) {
-  return meetingStream(client(), kWatchLive, std::move(r), kMeetingLiveWatchDeadline, &same<pb::MeetingLiveEvent>);
+core::async::Stream<MeetingLiveEvent> MeetingGrpcService::watchLiveSession(WatchLiveSessionRequest r) {
+  return meetingStream(client(), kWatchLive, wire::toProto(r), kMeetingLiveWatchDeadline, &wire::liveEventOf);
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostprocessRequest r) {

@@ -46,12 +46,11 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
   QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
                                                        QString exportDir) override;
 
-  QCoro::Task<pb::CreateMeetingLiveSessionResponse> createLiveSession(pb::CreateMeetingLiveSessionRequest r) override;
-  QCoro::Task<pb::MeetingLiveSessionResponse> setLiveRemoteDescription(
-      pb::SetMeetingLiveRemoteDescriptionRequest r) override;
-  QCoro::Task<pb::MeetingLiveSessionResponse> addLiveRemoteCandidate(pb::AddMeetingLiveRemoteIceCandidateRequest r) override;
-  QCoro::Task<pb::MeetingLiveSessionResponse> controlLiveSession(pb::ControlMeetingLiveSessionRequest r) override;
-  core::async::Stream<pb::MeetingLiveEvent> watchLiveSession(pb::WatchMeetingLiveSessionRequest r) override;
+  QCoro::Task<CreatedLiveSession> createLiveSession(CreateLiveSessionRequest r) override;
+  QCoro::Task<LiveSessionAnswer> setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) override;
+  QCoro::Task<LiveSessionAnswer> addLiveRemoteCandidate(AddLiveRemoteCandidateRequest r) override;
+  QCoro::Task<LiveSessionAnswer> controlLiveSession(ControlLiveSessionRequest r) override;
+  core::async::Stream<MeetingLiveEvent> watchLiveSession(WatchLiveSessionRequest r) override;
 
   QCoro::Task<PostprocessAnswer> startPostprocess(StartPostprocessRequest r) override;
   QCoro::Task<PostprocessAnswer> getPostprocess(QString meetingId) override;

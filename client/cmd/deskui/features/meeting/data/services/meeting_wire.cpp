@@ -1,12 +1,45 @@
 #include "features/meeting/data/services/meeting_wire.h"
 
 #include "core/async/clock.h"
+#include "features/voice/data/voice_realtime_wire.h"
 
 namespace features::meeting::wire {
 
 namespace {
 
+using voice::wire::bytes;
 using voice::wire::text;
+namespace sp = vantrel::facade::speech;
+
+voice::VoiceRealtimeSessionDescription descriptionOf(const sp::VoiceRealtimeSessionDescription& d) {
+  const int type = d.type();
+  return {type >= 0 && type <= 4 ? static_cast<voice::VoiceRealtimeSdpType>(type) : voice::VoiceRealtimeSdpType::unspecified,
+          text(d.sdp()), voice::wire::raw(d.sha256()), text(d.negotiation_generation())};
+}
+
+void fill(sp::VoiceRealtimeSessionDescription& out, const voice::VoiceRealtimeSessionDescription& d) {
+  out.set_type(static_cast<sp::VoiceRealtimeSdpType>(d.type));
+  out.set_sdp(bytes(d.sdp));
+  out.set_sha256(voice::wire::raw(d.sha256));
+  out.set_negotiation_generation(bytes(d.negotiationGeneration));
+}
+
+void fill(sp::VoiceRealtimeAudioProcessingResult& out, const voice::VoiceRealtimeEndpointProcessing& p) {
+  out.set_acoustic_echo_cancellation(static_cast<sp::VoiceRealtimeFeatureState>(p.acousticEchoCancellation));
+  out.set_noise_suppression(static_cast<sp::VoiceRealtimeFeatureState>(p.noiseSuppression));
+  out.set_automatic_gain_control(static_cast<sp::VoiceRealtimeFeatureState>(p.automaticGainControl));
+  out.set_discontinuous_transmission(static_cast<sp::VoiceRealtimeFeatureState>(p.discontinuousTransmission));
+  out.set_in_band_fec(static_cast<sp::VoiceRealtimeFeatureState>(p.inBandFec));
+  out.set_duplex_mode(static_cast<sp::VoiceRealtimeDuplexMode>(p.duplexMode));
+}
+
+template <class Request>
+void target(Request& out, const LiveSessionTarget& t) {
+  out.set_request_id(bytes(t.requestId));
+  out.set_session_id(bytes(t.sessionId));
+  out.set_session_generation(bytes(t.sessionGeneration));
+  out.set_expected_revision(t.expectedRevision);
+}
 
 template <class M>
 std::optional<voice::NodeError> errorOf(const M& message) {
@@ -157,6 +190,102 @@ pb::WatchMeetingPostprocessRequest toProto(const WatchPostprocessRequest& r) {
   out.set_operation_id(voice::wire::bytes(r.operationId));
   out.set_operation_generation(voice::wire::bytes(r.operationGeneration));
   out.set_after_revision(r.afterRevision);
+  return out;
+}
+
+MeetingLiveSessionSnapshot liveSnapshotOf(const pb::MeetingLiveSessionSnapshot& s) {
+  MeetingLiveSessionSnapshot out;
+  out.sessionId = text(s.session_id());
+  out.sessionGeneration = text(s.session_generation());
+  out.revision = s.revision();
+  out.meetingId = text(s.meeting_id());
+  out.state = meetingLiveSessionStateFromValue(s.state());
+  out.recordedDurationMs = s.recorded_duration_ms();
+  out.lastEventSequence = s.last_event_sequence();
+  out.interpretationAvailable = s.interpretation_available();
+  out.interpretationEnabled = s.interpretation_enabled();
+  out.interpretationState = meetingInterpretationStateFromValue(s.interpretation_state());
+  return out;
+}
+
+CreatedLiveSession createdLiveSessionOf(const pb::CreateMeetingLiveSessionResponse& r) {
+  return {errorOf(r), r.has_session() ? std::optional(liveSnapshotOf(r.session())) : std::nullopt,
+          r.has_local_offer() ? std::optional(descriptionOf(r.local_offer())) : std::nullopt};
+}
+
+LiveSessionAnswer liveAnswerOf(const pb::MeetingLiveSessionResponse& r) {
+  return {errorOf(r), r.has_session() ? std::optional(liveSnapshotOf(r.session())) : std::nullopt};
+}
+
+MeetingLiveEvent liveEventOf(const pb::MeetingLiveEvent& e) {
+  MeetingLiveEvent out;
+  out.sequence = e.sequence();
+  switch (e.payload_case()) {
+    case pb::MeetingLiveEvent::kSnapshot:
+      out.payload = liveSnapshotOf(e.snapshot());
+      break;
+    case pb::MeetingLiveEvent::kLocalIceCandidate:
+      out.payload = voice::wire::candidateOf(e.local_ice_candidate());
+      break;
+    case pb::MeetingLiveEvent::kSubtitle:
+      out.payload = MeetingSubtitleUpdate{utteranceOf(e.subtitle().utterance()), e.subtitle().source_final()};
+      break;
+    case pb::MeetingLiveEvent::kFailure:
+      out.payload = voice::wire::nodeErrorOf(e.failure());
+      break;
+    case pb::MeetingLiveEvent::PAYLOAD_NOT_SET:
+      break;
+  }
+  return out;
+}
+
+pb::CreateMeetingLiveSessionRequest toProto(const CreateLiveSessionRequest& r) {
+  pb::CreateMeetingLiveSessionRequest out;
+  out.set_request_id(bytes(r.requestId));
+  const auto& c = r.config;
+  auto* config = out.mutable_config();
+  config->set_meeting_id(bytes(c.meetingId));
+  config->set_language_code(bytes(c.languageCode));
+  config->set_enable_interim_results(c.enableInterimResults);
+  config->set_end_of_speech_silence_ms(c.endOfSpeechSilenceMs);
+  *config->mutable_audio_processing() = voice::wire::toProto(c.audioProcessing);
+  auto* translation = config->mutable_translation();
+  translation->set_mode(static_cast<pb::MeetingTranslationMode>(c.translation.mode));
+  translation->set_target_language(bytes(c.translation.targetLanguage));
+  for (const auto engine : c.translation.preferredEngines) {
+    translation->add_preferred_engines(toProto(engine));
+  }
+  config->mutable_interpretation()->set_enabled(c.interpretationEnabled);
+  return out;
+}
+
+pb::SetMeetingLiveRemoteDescriptionRequest toProto(const SetLiveRemoteDescriptionRequest& r) {
+  pb::SetMeetingLiveRemoteDescriptionRequest out;
+  target(out, r.target);
+  fill(*out.mutable_description(), r.description);
+  fill(*out.mutable_audio_processing(), r.audioProcessing);
+  return out;
+}
+
+pb::AddMeetingLiveRemoteIceCandidateRequest toProto(const AddLiveRemoteCandidateRequest& r) {
+  pb::AddMeetingLiveRemoteIceCandidateRequest out;
+  target(out, r.target);
+  *out.mutable_candidate() = voice::wire::toProto(r.candidate);
+  return out;
+}
+
+pb::ControlMeetingLiveSessionRequest toProto(const ControlLiveSessionRequest& r) {
+  pb::ControlMeetingLiveSessionRequest out;
+  target(out, r.target);
+  out.set_type(static_cast<pb::MeetingLiveControlType>(r.type));
+  return out;
+}
+
+pb::WatchMeetingLiveSessionRequest toProto(const WatchLiveSessionRequest& r) {
+  pb::WatchMeetingLiveSessionRequest out;
+  out.set_session_id(bytes(r.sessionId));
+  out.set_session_generation(bytes(r.sessionGeneration));
+  out.set_after_sequence(r.afterSequence);
   return out;
 }
 

@@ -4,9 +4,11 @@
 // read as the zero value; a missing message reads as its empty form.
 
 #include "features/meeting/domain/models/meeting_answers.h"
+#include "features/meeting/domain/models/meeting_live_models.h"
 #include "features/meeting/domain/models/meeting_postprocess_models.h"
 #include "features/voice/data/speech_wire.h"
 
+#include "vantrel/facade/meeting/meeting_live.pb.h"
 #include "vantrel/facade/meeting/meeting_postprocess.pb.h"
 #include "vantrel/facade/meeting/meeting_record.pb.h"
 #include "vantrel/facade/meeting/meeting_summary.pb.h"
@@ -43,6 +45,16 @@ template <class M>
 [[nodiscard]] pb::StartMeetingPostprocessRequest toProto(const StartPostprocessRequest& request);
 [[nodiscard]] pb::ControlMeetingPostprocessRequest toProto(const ControlPostprocessRequest& request);
 [[nodiscard]] pb::WatchMeetingPostprocessRequest toProto(const WatchPostprocessRequest& request);
+
+[[nodiscard]] MeetingLiveSessionSnapshot liveSnapshotOf(const pb::MeetingLiveSessionSnapshot& snapshot);
+[[nodiscard]] CreatedLiveSession createdLiveSessionOf(const pb::CreateMeetingLiveSessionResponse& response);
+[[nodiscard]] LiveSessionAnswer liveAnswerOf(const pb::MeetingLiveSessionResponse& response);
+[[nodiscard]] MeetingLiveEvent liveEventOf(const pb::MeetingLiveEvent& event);
+[[nodiscard]] pb::CreateMeetingLiveSessionRequest toProto(const CreateLiveSessionRequest& request);
+[[nodiscard]] pb::SetMeetingLiveRemoteDescriptionRequest toProto(const SetLiveRemoteDescriptionRequest& request);
+[[nodiscard]] pb::AddMeetingLiveRemoteIceCandidateRequest toProto(const AddLiveRemoteCandidateRequest& request);
+[[nodiscard]] pb::ControlMeetingLiveSessionRequest toProto(const ControlLiveSessionRequest& request);
+[[nodiscard]] pb::WatchMeetingLiveSessionRequest toProto(const WatchLiveSessionRequest& request);
 
 [[nodiscard]] pb::SummaryStyle toProto(SummaryStyle style);
 [[nodiscard]] pb::MeetingExportFormat toProto(MeetingExportFormat format);

@@ -196,5 +196,131 @@ TEST(MeetingWire, PostprocessSnapshotsEventsAndRequests) {
   EXPECT_EQ(watch.after_revision(), 5U);
 }
 
+TEST(MeetingWire, LiveSnapshotsAndEvents) {
+  struct Case {
+    int number;
+    MeetingLiveSessionState state;
+    MeetingInterpretationState interpretation;
+  };
+  for (const Case& c : {Case{0, MeetingLiveSessionState::unspecified, MeetingInterpretationState::unspecified},
+                        Case{2, MeetingLiveSessionState::ready, MeetingInterpretationState::disabled},
+                        Case{4, MeetingLiveSessionState::paused, MeetingInterpretationState::speaking},
+                        Case{6, MeetingLiveSessionState::completed, MeetingInterpretationState::unspecified},
+                        Case{7, MeetingLiveSessionState::failed, MeetingInterpretationState::unspecified},
+                        Case{12, MeetingLiveSessionState::unspecified, MeetingInterpretationState::unspecified}}) {
+    pb::MeetingLiveSessionSnapshot s;
+    s.set_state(static_cast<pb::MeetingLiveSessionState>(c.number));
+    s.set_interpretation_state(static_cast<pb::MeetingInterpretationState>(c.number));
+    const auto read = wire::liveSnapshotOf(s);
+    EXPECT_EQ(read.state, c.state) << c.number;
+    EXPECT_EQ(read.interpretationState, c.interpretation) << c.number;
+  }
+
+  pb::CreateMeetingLiveSessionResponse created;
+  created.mutable_session()->set_session_id("live-1");
+  created.mutable_session()->set_session_generation("g1");
+  created.mutable_session()->set_revision(3);
+  created.mutable_session()->set_interpretation_available(true);
+  created.mutable_local_offer()->set_type(vantrel::facade::speech::VOICE_REALTIME_SDP_TYPE_OFFER);
+  created.mutable_local_offer()->set_sdp("v=0 offer");
+  created.mutable_local_offer()->set_negotiation_generation("n7");
+  const auto session = wire::createdLiveSessionOf(created);
+  ASSERT_TRUE(session.session);
+  EXPECT_EQ(session.session->sessionGeneration, QStringLiteral("g1"));
+  EXPECT_EQ(session.session->revision, 3U);
+  EXPECT_TRUE(session.session->interpretationAvailable);
+  ASSERT_TRUE(session.localOffer);
+  EXPECT_EQ(session.localOffer->type, voice::VoiceRealtimeSdpType::offer);
+  EXPECT_EQ(session.localOffer->sdp, QStringLiteral("v=0 offer"));
+  EXPECT_EQ(session.localOffer->negotiationGeneration, QStringLiteral("n7"));
+  created.clear_local_offer();
+  EXPECT_FALSE(wire::createdLiveSessionOf(created).localOffer);
+  EXPECT_FALSE(wire::liveAnswerOf(pb::MeetingLiveSessionResponse()).session);
+
+  // Each payload, and none.
+  pb::MeetingLiveEvent e;
+  e.set_sequence(4);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(wire::liveEventOf(e).payload));
+  e.mutable_local_ice_candidate()->set_candidate("candidate:1");
+  e.mutable_local_ice_candidate()->set_candidate_revision(2);
+  auto read = wire::liveEventOf(e);
+  EXPECT_EQ(read.sequence, 4U);
+  ASSERT_TRUE(std::holds_alternative<voice::VoiceRealtimeIceCandidate>(read.payload));
+  EXPECT_EQ(std::get<voice::VoiceRealtimeIceCandidate>(read.payload).candidateRevision, 2U);
+  e.mutable_subtitle()->mutable_utterance()->set_utterance_id("u1");
+  e.mutable_subtitle()->set_source_final(false);
+  read = wire::liveEventOf(e);
+  ASSERT_TRUE(std::holds_alternative<MeetingSubtitleUpdate>(read.payload));
+  EXPECT_EQ(std::get<MeetingSubtitleUpdate>(read.payload).utterance.utteranceId, QStringLiteral("u1"));
+  EXPECT_FALSE(std::get<MeetingSubtitleUpdate>(read.payload).sourceFinal);
+  e.mutable_failure()->set_code(common::ERROR_CODE_NOT_FOUND);
+  read = wire::liveEventOf(e);
+  ASSERT_TRUE(std::holds_alternative<voice::NodeError>(read.payload));
+  EXPECT_EQ(std::get<voice::NodeError>(read.payload).code, common::ERROR_CODE_NOT_FOUND);
+  e.mutable_snapshot()->set_state(pb::MEETING_LIVE_SESSION_STATE_READY);
+  read = wire::liveEventOf(e);
+  ASSERT_TRUE(std::holds_alternative<MeetingLiveSessionSnapshot>(read.payload));
+  EXPECT_EQ(std::get<MeetingLiveSessionSnapshot>(read.payload).state, MeetingLiveSessionState::ready);
+}
+
+TEST(MeetingWire, LiveRequestsOut) {
+  CreateLiveSessionRequest create;
+  create.requestId = QStringLiteral("r1");
+  create.config.meetingId = QStringLiteral("m1");
+  create.config.languageCode = QStringLiteral("auto");
+  create.config.enableInterimResults = true;
+  create.config.endOfSpeechSilenceMs = 800;
+  create.config.audioProcessing.noiseSuppression = voice::VoiceRealtimeFeatureRequirement::preferred;
+  create.config.translation = {MeetingTranslationMode::bilingual, QStringLiteral("en-US"),
+                               {MeetingTranslationEngine::google, MeetingTranslationEngine::localPlugin}};
+  const auto wireCreate = wire::toProto(create);
+  const auto& config = wireCreate.config();
+  EXPECT_EQ(wireCreate.request_id(), "r1");
+  EXPECT_EQ(config.meeting_id(), "m1");
+  EXPECT_EQ(config.language_code(), "auto");
+  EXPECT_TRUE(config.enable_interim_results());
+  EXPECT_EQ(config.end_of_speech_silence_ms(), 800U);
+  EXPECT_EQ(config.audio_processing().noise_suppression(),
+            vantrel::facade::speech::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
+  EXPECT_EQ(config.translation().mode(), pb::MEETING_TRANSLATION_MODE_BILINGUAL);
+  EXPECT_EQ(config.translation().target_language(), "en-US");
+  ASSERT_EQ(config.translation().preferred_engines_size(), 2);
+  EXPECT_EQ(config.translation().preferred_engines(0), pb::MEETING_TRANSLATION_ENGINE_GOOGLE);
+  // The interpretation is always said, also when it is off.
+  EXPECT_TRUE(config.has_interpretation());
+  EXPECT_FALSE(config.interpretation().enabled());
+
+  const LiveSessionTarget target{QStringLiteral("r2"), QStringLiteral("live-1"), QStringLiteral("g1"), 5};
+  SetLiveRemoteDescriptionRequest answer{target, {}, {}};
+  answer.description = {voice::VoiceRealtimeSdpType::answer, QStringLiteral("v=0 answer"), QByteArray("\x01\x02", 2),
+                        QStringLiteral("n7")};
+  answer.audioProcessing.acousticEchoCancellation = voice::VoiceRealtimeFeatureState::enabled;
+  answer.audioProcessing.duplexMode = voice::VoiceRealtimeDuplexMode::halfDuplex;
+  const auto wireAnswer = wire::toProto(answer);
+  EXPECT_EQ(wireAnswer.session_generation(), "g1");
+  EXPECT_EQ(wireAnswer.expected_revision(), 5U);
+  EXPECT_EQ(wireAnswer.description().type(), vantrel::facade::speech::VOICE_REALTIME_SDP_TYPE_ANSWER);
+  EXPECT_EQ(wireAnswer.description().sha256(), std::string("\x01\x02", 2));
+  EXPECT_EQ(wireAnswer.description().negotiation_generation(), "n7");
+  EXPECT_EQ(wireAnswer.audio_processing().acoustic_echo_cancellation(),
+            vantrel::facade::speech::VOICE_REALTIME_FEATURE_STATE_ENABLED);
+  EXPECT_EQ(wireAnswer.audio_processing().duplex_mode(), vantrel::facade::speech::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
+
+  AddLiveRemoteCandidateRequest candidate{target, {}};
+  candidate.candidate.candidate = QStringLiteral("candidate:1");
+  candidate.candidate.iceGeneration = QStringLiteral("n7");
+  candidate.candidate.candidateRevision = 3;
+  const auto wireCandidate = wire::toProto(candidate);
+  EXPECT_EQ(wireCandidate.request_id(), "r2");
+  EXPECT_EQ(wireCandidate.candidate().ice_generation(), "n7");
+  EXPECT_EQ(wireCandidate.candidate().candidate_revision(), 3U);
+
+  EXPECT_EQ(wire::toProto(ControlLiveSessionRequest{target, MeetingLiveControlType::disableInterpretation}).type(),
+            pb::MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION);
+  const auto watch = wire::toProto(WatchLiveSessionRequest{QStringLiteral("live-1"), QStringLiteral("g1"), 0});
+  EXPECT_EQ(watch.session_id(), "live-1");
+  EXPECT_EQ(watch.after_sequence(), 0U);
+}
+
 }  // namespace
 }  // namespace features::meeting

@@ -1,6 +1,7 @@
 #include "features/meeting/domain/models/meeting_models.h"
 
 #include "features/meeting/domain/models/meeting_answers.h"
+#include "features/meeting/domain/models/meeting_live_models.h"
 #include "features/meeting/domain/models/meeting_postprocess_models.h"
 
 namespace features::meeting {
@@ -25,6 +26,13 @@ MeetingStatus meetingStatusFromValue(int value) {
 }
 MeetingTranslationEngine meetingTranslationEngineFromValue(int value) {
   return value >= 0 && value <= 9 ? static_cast<MeetingTranslationEngine>(value) : MeetingTranslationEngine::unspecified;
+}
+MeetingLiveSessionState meetingLiveSessionStateFromValue(int value) {
+  return value >= 0 && value <= 7 ? static_cast<MeetingLiveSessionState>(value) : MeetingLiveSessionState::unspecified;
+}
+MeetingInterpretationState meetingInterpretationStateFromValue(int value) {
+  return value >= 0 && value <= 5 ? static_cast<MeetingInterpretationState>(value)
+                                  : MeetingInterpretationState::unspecified;
 }
 MeetingPostprocessStage meetingPostprocessStageFromValue(int value) {
   return value >= 0 && value <= 6 ? static_cast<MeetingPostprocessStage>(value) : MeetingPostprocessStage::unspecified;

@@ -4,7 +4,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/meeting/data/services/meeting_grpc_service.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"

@@ -4,6 +4,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"

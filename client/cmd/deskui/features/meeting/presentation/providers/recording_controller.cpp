@@ -4,12 +4,10 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/presentation/providers/webrtc_processing.h"
 #include "features/voice/domain/tessel_webrtc_audio_endpoint.h"
-#include "vantrel/facade/speech/voice_realtime.pb.h"
 
 #include <QCryptographicHash>
 #include <QUuid>
@@ -19,14 +17,13 @@ namespace features::meeting {
 namespace {
 
 using core::services::StateError;
-namespace rcsp = vantrel::facade::speech;
 
 const core::log::TaggedLogger& recordingLog() {
   static const core::log::TaggedLogger log(QStringLiteral("MeetingRecording"));
   return log;
 }
 
-std::string freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+QString freshRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::vector<MeetingTranslationEngine> translationEngineOrder(MeetingTranslationEngine engine) {
   if (engine == MeetingTranslationEngine::nodeBuiltinFree || engine == MeetingTranslationEngine::localPlugin) {
@@ -108,35 +105,34 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
     const bool headphone = ref_.read(headphoneLiveTranslationProvider);
     language = recordingLanguage(meetingId);
 
-    pb::CreateMeetingLiveSessionRequest create;
-    create.set_request_id(freshRequestId());
-    auto* config = create.mutable_config();
-    config->set_meeting_id(meetingId.toStdString());
-    config->set_language_code(language.toStdString());
-    config->set_enable_interim_results(true);
-    config->set_end_of_speech_silence_ms(800);
-    *config->mutable_audio_processing() = voiceProcessingRequest();
-    auto* translation = config->mutable_translation();
-    translation->set_mode(bilingual ? pb::MEETING_TRANSLATION_MODE_BILINGUAL : pb::MEETING_TRANSLATION_MODE_DISABLED);
-    translation->set_target_language(bilingual ? ref_.read(meetingTargetLanguageProvider).toStdString() : std::string());
-    for (const auto engine : translationEngineOrder(ref_.read(meetingTranslationEngineProvider))) {
-      translation->add_preferred_engines(static_cast<pb::MeetingTranslationEngine>(engine));
-    }
-    config->mutable_interpretation()->set_enabled(headphone);
+    CreateLiveSessionRequest create;
+    create.requestId = freshRequestId();
+    auto& config = create.config;
+    config.meetingId = meetingId;
+    config.languageCode = language;
+    config.enableInterimResults = true;
+    config.endOfSpeechSilenceMs = 800;
+    config.audioProcessing = voiceProcessingRequest();
+    config.translation.mode = bilingual ? MeetingTranslationMode::bilingual : MeetingTranslationMode::disabled;
+    config.translation.targetLanguage = bilingual ? ref_.read(meetingTargetLanguageProvider) : QString();
+    config.translation.preferredEngines = translationEngineOrder(ref_.read(meetingTranslationEngineProvider));
+    config.interpretationEnabled = headphone;
     auto service = gateway();
     const auto created = co_await service->createLiveSession(create);
-    if (created.has_error()) {
-      throw core::services::commonPublicFailureFromError(created.error());
+    if (created.error) {
+      throw created.error->publicFailure();
     }
-    if (!created.has_session() || !created.has_local_offer()) {
+    if (!created.session || !created.localOffer) {
       throw StateError(QStringLiteral("Node 未能创建会议 WebRTC 会话"));  // visible-text-ok: an internal state error, shown as its public message
     }
-    snapshot_ = created.session();
+    const auto& session = *created.session;
+    const auto& offer = *created.localOffer;
+    snapshot_ = session;
     publishLiveSnapshot();
     firstReady_ = std::make_shared<core::async::Completer<void>>();
 
     voice::AudioEndpointOpenRequest open;
-    open.offerSdp = QString::fromStdString(created.local_offer().sdp());
+    open.offerSdp = offer.sdp;
     open.inputDeviceId = ref_.read(selectedInputDeviceIdProvider);
     open.outputDeviceId = ref_.read(selectedOutputDeviceIdProvider);
     std::weak_ptr<RecordingController> weak = self;
@@ -163,25 +159,21 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
     const auto connection = co_await endpoint->open(std::move(open), std::move(callbacks));
     requireTransportGeneration(generation);
 
-    pb::SetMeetingLiveRemoteDescriptionRequest answer;
-    answer.set_request_id(freshRequestId());
-    answer.set_session_id(created.session().session_id());
-    answer.set_session_generation(created.session().session_generation());
-    answer.set_expected_revision(created.session().revision());
-    auto* description = answer.mutable_description();
-    description->set_type(rcsp::VOICE_REALTIME_SDP_TYPE_ANSWER);
-    const QByteArray sdp = connection.answerSdp.toUtf8();
-    description->set_sdp(sdp.toStdString());
-    description->set_sha256(QCryptographicHash::hash(sdp, QCryptographicHash::Sha256).toStdString());
-    description->set_negotiation_generation(created.local_offer().negotiation_generation());
-    *answer.mutable_audio_processing() = meetingProcessingResult(connection.processing);
+    SetLiveRemoteDescriptionRequest answer;
+    answer.target = {freshRequestId(), session.sessionId, session.sessionGeneration, session.revision};
+    answer.description.type = voice::VoiceRealtimeSdpType::answer;
+    answer.description.sdp = connection.answerSdp;
+    answer.description.sha256 =
+        QCryptographicHash::hash(connection.answerSdp.toUtf8(), QCryptographicHash::Sha256);
+    answer.description.negotiationGeneration = offer.negotiationGeneration;
+    answer.audioProcessing = meetingProcessingResult(connection.processing);
     const auto accepted = co_await service->setLiveRemoteDescription(answer);
     acceptResponse(accepted);
     requireTransportGeneration(generation);
     remoteDescriptionApplied_ = true;
-    co_await scheduleLocalCandidateDrain(QString::fromStdString(created.local_offer().negotiation_generation()));
+    co_await scheduleLocalCandidateDrain(offer.negotiationGeneration);
     requireTransportGeneration(generation);
-    startWatch(created.session());
+    startWatch(session);
 
     auto ready = connection.ready();
     co_await core::async::withTimeout(std::move(ready), std::chrono::duration_cast<core::async::Duration>(kRecordingReadyLimit));
@@ -192,7 +184,7 @@ QCoro::Task<std::optional<QString>> RecordingController::startRecording(QString 
     co_await core::async::withTimeout(firstReady->future(),
                                       std::chrono::duration_cast<core::async::Duration>(kRecordingReadyLimit));
     requireTransportGeneration(generation);
-    const auto started = co_await control(pb::MEETING_LIVE_CONTROL_TYPE_START);
+    const auto started = co_await control(MeetingLiveControlType::start);
     acceptResponse(started);
     requireTransportGeneration(generation);
 
@@ -232,7 +224,7 @@ QCoro::Task<void> RecordingController::changeRecordingState(bool pause) {
   std::exception_ptr failure;
   try {
     const auto answer =
-        co_await control(pause ? pb::MEETING_LIVE_CONTROL_TYPE_PAUSE : pb::MEETING_LIVE_CONTROL_TYPE_RESUME);
+        co_await control(pause ? MeetingLiveControlType::pause : MeetingLiveControlType::resume);
     acceptResponse(answer);
     if (pause) {
       elapsedTimer_.cancel();
@@ -266,15 +258,14 @@ QCoro::Task<void> RecordingController::resumeRecording() { co_await changeRecord
 
 QCoro::Task<void> RecordingController::toggleInterpretation() {
   auto self = shared_from_this();
-  if (busy_ || !snapshot_ || !snapshot_->interpretation_available()) {
+  if (busy_ || !snapshot_ || !snapshot_->interpretationAvailable) {
     co_return;
   }
   busy_ = true;
   std::exception_ptr failure;
   try {
-    const auto answer = co_await control(snapshot_->interpretation_enabled()
-                                             ? pb::MEETING_LIVE_CONTROL_TYPE_DISABLE_INTERPRETATION
-                                             : pb::MEETING_LIVE_CONTROL_TYPE_ENABLE_INTERPRETATION);
+    const auto answer = co_await control(snapshot_->interpretationEnabled ? MeetingLiveControlType::disableInterpretation
+                                                                          : MeetingLiveControlType::enableInterpretation);
     acceptResponse(answer);
   } catch (...) {
     failure = std::current_exception();
@@ -303,7 +294,7 @@ QCoro::Task<bool> RecordingController::stopRecording(bool startPostprocessAfter)
   try {
     if (snapshot_) {
       // Bounded: a node agent that does not answer never keeps the microphone open.
-      auto finish = control(pb::MEETING_LIVE_CONTROL_TYPE_FINISH);
+      auto finish = control(MeetingLiveControlType::finish);
       const auto answer = co_await core::async::withTimeout(
           std::move(finish), std::chrono::duration_cast<core::async::Duration>(kRecordingFinishLimit));
       acceptResponse(answer);

@@ -66,13 +66,13 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   QCoro::Task<void> resetTransport(bool disposeEndpoint = false);
   QCoro::Task<void> performReset();
   QCoro::Task<void> disposeEndpointIfRequested();
-  QCoro::Task<pb::MeetingLiveSessionResponse> control(pb::MeetingLiveControlType type);
-  const pb::MeetingLiveSessionSnapshot& requireSnapshot() const;
-  void acceptResponse(const pb::MeetingLiveSessionResponse& response);
+  QCoro::Task<LiveSessionAnswer> control(MeetingLiveControlType type);
+  const MeetingLiveSessionSnapshot& requireSnapshot() const;
+  void acceptResponse(const LiveSessionAnswer& response);
   void publishLiveSnapshot();
-  void startWatch(const pb::MeetingLiveSessionSnapshot& snapshot);
-  void acceptEvent(const pb::MeetingLiveEvent& event);
-  void acceptRemoteCandidate(const vantrel::facade::speech::VoiceRealtimeIceCandidate& candidate);
+  void startWatch(const MeetingLiveSessionSnapshot& snapshot);
+  void acceptEvent(const MeetingLiveEvent& event);
+  void acceptRemoteCandidate(const voice::VoiceRealtimeIceCandidate& candidate);
   QCoro::Task<void> pumpRemoteCandidates(int epoch);
   void queueLocalCandidate(const voice::AudioEndpointIceCandidate& candidate);
   QCoro::Task<void> scheduleLocalCandidateDrain(QString negotiationGeneration);
@@ -81,7 +81,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   void handleTransportFailure(const QString& text, std::optional<int> generation = std::nullopt);
   QCoro::Task<void> failTransport(std::exception_ptr error, bool keepShownText = false);
   void onUnexpectedWatchEnd();
-  QCoro::Task<void> settleAuthoritativeTerminal(pb::MeetingLiveSessionState state);
+  QCoro::Task<void> settleAuthoritativeTerminal(MeetingLiveSessionState state);
   void setVisibleError(const std::exception_ptr& error);
   void setIdle();
   void startElapsedTimer();
@@ -104,7 +104,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   core::async::Subscription watchSubscription_;
   core::async::Subscription postprocessSubscription_;
   core::async::Timer elapsedTimer_;
-  std::optional<pb::MeetingLiveSessionSnapshot> snapshot_;
+  std::optional<MeetingLiveSessionSnapshot> snapshot_;
   std::shared_ptr<core::async::Completer<void>> firstReady_;
   std::deque<voice::AudioEndpointIceCandidate> remoteCandidates_;
   bool remotePumping_ = false;

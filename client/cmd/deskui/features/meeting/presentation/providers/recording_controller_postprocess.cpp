@@ -7,7 +7,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 
 #include <QUuid>

@@ -4,6 +4,7 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 #include "features/meeting/testing/fake_meeting_gateway.h"
 #include "features/voice/domain/voice_test_fakes.h"
@@ -19,33 +20,28 @@ using core::async::blockingWait;
 using core::async::drainEvents;
 using voice::testing::FakeAudioEndpoint;
 using testing::FakeMeetingGateway;
-namespace rtsp = vantrel::facade::speech;
 
 // The node agent's side of one session: every answer moves the revision on.
 class RecorderTest : public ::testing::Test {
  public:
   RecorderTest() {
-    gateway->answerCreate = [this](const pb::CreateMeetingLiveSessionRequest&) {
-      pb::CreateMeetingLiveSessionResponse r;
-      *r.mutable_session() = snapshot(pb::MEETING_LIVE_SESSION_STATE_NEGOTIATING);
-      r.mutable_local_offer()->set_type(rtsp::VOICE_REALTIME_SDP_TYPE_OFFER);
-      r.mutable_local_offer()->set_sdp("v=0 offer");
-      r.mutable_local_offer()->set_negotiation_generation("negotiation-7");
+    gateway->answerCreate = [this](const CreateLiveSessionRequest&) {
+      CreatedLiveSession r;
+      r.session = snapshot(MeetingLiveSessionState::negotiating);
+      r.localOffer = voice::VoiceRealtimeSessionDescription{voice::VoiceRealtimeSdpType::offer, QStringLiteral("v=0 offer"),
+                                                            {}, QStringLiteral("negotiation-7")};
       return r;
     };
     gateway->answerLive = [this](const QString& method, quint64) {
-      pb::MeetingLiveSessionResponse r;
-      auto state = pb::MEETING_LIVE_SESSION_STATE_NEGOTIATING;
-      if (method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_START") ||
-          method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_RESUME")) {
-        state = pb::MEETING_LIVE_SESSION_STATE_RECORDING;
-      } else if (method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_PAUSE")) {
-        state = pb::MEETING_LIVE_SESSION_STATE_PAUSED;
-      } else if (method == QLatin1String("control:MEETING_LIVE_CONTROL_TYPE_FINISH")) {
-        state = pb::MEETING_LIVE_SESSION_STATE_COMPLETED;
+      auto state = MeetingLiveSessionState::negotiating;
+      if (method == QLatin1String("control:start") || method == QLatin1String("control:resume")) {
+        state = MeetingLiveSessionState::recording;
+      } else if (method == QLatin1String("control:pause")) {
+        state = MeetingLiveSessionState::paused;
+      } else if (method == QLatin1String("control:finish")) {
+        state = MeetingLiveSessionState::completed;
       }
-      *r.mutable_session() = snapshot(state);
-      return r;
+      return LiveSessionAnswer{std::nullopt, snapshot(state)};
     };
     MeetingListPage list;
     list.meetings.append(MeetingInfo{.id = QStringLiteral("m1"), .createdAt = core::async::now()});
@@ -53,33 +49,34 @@ class RecorderTest : public ::testing::Test {
     (void)blockingWait(container.read(meetingListProvider.future()));
   }
 
-  pb::MeetingLiveSessionSnapshot snapshot(pb::MeetingLiveSessionState state) {
-    pb::MeetingLiveSessionSnapshot s;
-    s.set_session_id("live-1");
-    s.set_session_generation("g1");
-    s.set_meeting_id("m1");
-    s.set_revision(++revision);
-    s.set_state(state);
-    s.set_interpretation_available(true);
+  MeetingLiveSessionSnapshot snapshot(MeetingLiveSessionState state) {
+    MeetingLiveSessionSnapshot s;
+    s.sessionId = QStringLiteral("live-1");
+    s.sessionGeneration = QStringLiteral("g1");
+    s.meetingId = QStringLiteral("m1");
+    s.revision = ++revision;
+    s.state = state;
+    s.interpretationAvailable = true;
     return s;
   }
-  void event(pb::MeetingLiveEvent e) {
-    e.set_sequence(++sequence);
+  void event(MeetingLiveEvent::Payload payload) {
+    MeetingLiveEvent e;
+    e.payload = std::move(payload);
+    e.sequence = ++sequence;
     gateway->liveEvents->add(e);
     drainEvents();
   }
-  void snapshotEvent(pb::MeetingLiveSessionState state, std::optional<quint64> revisionOverride = std::nullopt) {
-    pb::MeetingLiveEvent e;
-    *e.mutable_snapshot() = snapshot(state);
-    if (revisionOverride) e.mutable_snapshot()->set_revision(*revisionOverride);
-    event(e);
+  void snapshotEvent(MeetingLiveSessionState state, std::optional<quint64> revisionOverride = std::nullopt) {
+    auto s = snapshot(state);
+    if (revisionOverride) s.revision = *revisionOverride;
+    event(s);
   }
   RecordingController& recorder() { return *container.read(recordingControllerProvider); }
   RecordingState state() { return container.read(recordingStateProvider); }
   std::optional<QString> error() { return container.read(recordingLastErrorProvider); }
   QStringList controlTypes() {
     QStringList out;
-    for (const auto& c : gateway->controls) out << QString::fromStdString(pb::MeetingLiveControlType_Name(c.type()));
+    for (const auto& c : gateway->controls) out << FakeMeetingGateway::controlName(c.type);
     return out;
   }
 
@@ -91,7 +88,7 @@ class RecorderTest : public ::testing::Test {
     ASSERT_TRUE(endpoint->ready) << "the endpoint was not opened";
     endpoint->becomeReady();
     drainEvents();
-    snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_READY);
+    snapshotEvent(MeetingLiveSessionState::ready);
     EXPECT_EQ(blockingWait(std::move(start)), std::nullopt) << error().value_or(QString()).toStdString();
     ASSERT_EQ(state(), RecordingState::recording);
   }
@@ -128,33 +125,34 @@ TEST_F(RecorderTest, AStartAnswersTheOfferTricklesInOrderAndStartsOnReady) {
   drainEvents();
   ASSERT_EQ(gateway->candidates.size(), 3U);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(gateway->candidates[i].candidate().candidate_revision(), i + 1);
-    EXPECT_EQ(gateway->candidates[i].candidate().ice_generation(), "negotiation-7");
+    EXPECT_EQ(gateway->candidates[i].candidate.candidateRevision, i + 1);
+    EXPECT_EQ(gateway->candidates[i].candidate.iceGeneration, QStringLiteral("negotiation-7"));
     // Each carries the revision the previous answer returned.
-    if (i > 0) EXPECT_GT(gateway->candidates[i].expected_revision(), gateway->candidates[i - 1].expected_revision());
+    if (i > 0) {
+      EXPECT_GT(gateway->candidates[i].target.expectedRevision, gateway->candidates[i - 1].target.expectedRevision);
+    }
   }
-  EXPECT_TRUE(gateway->candidates[2].candidate().end_of_candidates());
+  EXPECT_TRUE(gateway->candidates[2].candidate.endOfCandidates);
 
   const auto& answer = gateway->remoteDescriptions.at(0);
-  EXPECT_EQ(answer.description().type(), rtsp::VOICE_REALTIME_SDP_TYPE_ANSWER);
-  EXPECT_EQ(answer.description().sha256(),
-            QCryptographicHash::hash(QByteArray::fromStdString(answer.description().sdp()), QCryptographicHash::Sha256)
-                .toStdString());
-  EXPECT_EQ(answer.description().negotiation_generation(), "negotiation-7");
-  EXPECT_EQ(answer.audio_processing().duplex_mode(), rtsp::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
-  const auto& config = gateway->createRequests.at(0).config();
-  EXPECT_EQ(config.language_code(), "auto");
-  EXPECT_EQ(config.end_of_speech_silence_ms(), 800U);
-  EXPECT_TRUE(config.enable_interim_results());
-  EXPECT_EQ(config.translation().mode(), pb::MEETING_TRANSLATION_MODE_DISABLED);
-  ASSERT_EQ(config.translation().preferred_engines_size(), 1);
+  EXPECT_EQ(answer.description.type, voice::VoiceRealtimeSdpType::answer);
+  EXPECT_EQ(answer.description.sha256,
+            QCryptographicHash::hash(answer.description.sdp.toUtf8(), QCryptographicHash::Sha256));
+  EXPECT_EQ(answer.description.negotiationGeneration, QStringLiteral("negotiation-7"));
+  EXPECT_EQ(answer.audioProcessing.duplexMode, voice::VoiceRealtimeDuplexMode::halfDuplex);
+  const auto& config = gateway->createRequests.at(0).config;
+  EXPECT_EQ(config.languageCode, QStringLiteral("auto"));
+  EXPECT_EQ(config.endOfSpeechSilenceMs, 800U);
+  EXPECT_TRUE(config.enableInterimResults);
+  EXPECT_EQ(config.translation.mode, MeetingTranslationMode::disabled);
+  ASSERT_EQ(config.translation.preferredEngines.size(), 1U);
 
   endpoint->becomeReady();
   drainEvents();
   EXPECT_TRUE(controlTypes().isEmpty());  // START waits for the node's READY
-  snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_READY);
+  snapshotEvent(MeetingLiveSessionState::ready);
   EXPECT_EQ(blockingWait(std::move(start)), std::nullopt);
-  EXPECT_EQ(controlTypes(), QStringList{"MEETING_LIVE_CONTROL_TYPE_START"});
+  EXPECT_EQ(controlTypes(), QStringList{"start"});
   EXPECT_EQ(state(), RecordingState::recording);
   EXPECT_EQ(container.read(recordingMeetingIdProvider), QStringLiteral("m1"));
 }
@@ -177,7 +175,7 @@ TEST_F(RecorderTest, ElapsedTimeRunsPausesAndStopStartsTheRefinement) {
   gateway->postprocessAnswers.push_back(started);
   const int closesBefore = endpoint->closes;
   EXPECT_TRUE(blockingWait(recorder().stopRecording()));
-  EXPECT_EQ(controlTypes().last(), QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH"));
+  EXPECT_EQ(controlTypes().last(), QStringLiteral("finish"));
   ASSERT_EQ(gateway->postprocessStarts.size(), 1U);
   EXPECT_EQ(gateway->postprocessStarts[0].targetLanguage, QString());
   EXPECT_EQ(gateway->postprocessWatches.size(), 1U);
@@ -209,26 +207,24 @@ TEST_F(RecorderTest, TeardownInEveryStateReleasesTheMicrophone) {
       {"event skipped",
        [](RecorderTest& t) {
          ++t.sequence;
-         t.snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_RECORDING);
+         t.snapshotEvent(MeetingLiveSessionState::recording);
        },
        QStringLiteral("会议事件顺序无效，录制已安全停止"), true},
       {"candidate out of order",
        [](RecorderTest& t) {
-         pb::MeetingLiveEvent e;
-         e.mutable_local_ice_candidate()->set_candidate("candidate:9");
-         e.mutable_local_ice_candidate()->set_candidate_revision(2);
-         t.event(e);
+         voice::VoiceRealtimeIceCandidate candidate;
+         candidate.candidate = QStringLiteral("candidate:9");
+         candidate.candidateRevision = 2;
+         t.event(candidate);
        },
        QStringLiteral("远端音频协商顺序无效，录制已安全停止"), true},
       {"failure event",
        [](RecorderTest& t) {
-         pb::MeetingLiveEvent e;
-         e.mutable_failure()->set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
-         t.event(e);
+         t.event(voice::nodeError(vantrel::client::common::ERROR_CODE_NOT_FOUND));
        },
        std::nullopt /* its public message */, true},
-      {"node failed", [](RecorderTest& t) { t.snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_FAILED); }, internal, false},
-      {"node completed", [](RecorderTest& t) { t.snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_COMPLETED); },
+      {"node failed", [](RecorderTest& t) { t.snapshotEvent(MeetingLiveSessionState::failed); }, internal, false},
+      {"node completed", [](RecorderTest& t) { t.snapshotEvent(MeetingLiveSessionState::completed); },
        std::nullopt, false},
       {"pause refused",
        [](RecorderTest& t) {
@@ -242,7 +238,7 @@ TEST_F(RecorderTest, TeardownInEveryStateReleasesTheMicrophone) {
     SCOPED_TRACE(c.name);
     startToRecording();
     const int closes = endpoint->closes;
-    const auto finishesBefore = controlTypes().count(QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH"));
+    const auto finishesBefore = controlTypes().count(QStringLiteral("finish"));
     c.fail(*this);
     drainEvents();
     EXPECT_EQ(state(), RecordingState::idle);
@@ -255,7 +251,7 @@ TEST_F(RecorderTest, TeardownInEveryStateReleasesTheMicrophone) {
       EXPECT_FALSE(error());
     }
     // The pause that failed was itself the control that reached nobody; FINISH is tried after it.
-    EXPECT_EQ(controlTypes().count(QStringLiteral("MEETING_LIVE_CONTROL_TYPE_FINISH")) > finishesBefore, c.finishSent);
+    EXPECT_EQ(controlTypes().count(QStringLiteral("finish")) > finishesBefore, c.finishSent);
     // A late callback of the torn-down session changes nothing.
     auto callbacks = endpoint->callbacks;
     if (callbacks.onTopologyChanged) callbacks.onTopologyChanged();
@@ -294,7 +290,7 @@ TEST_F(RecorderTest, StartsThatCannotGoOnFailAndReset) {
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->startsWith(QStringLiteral("启动录制失败：")));
   EXPECT_EQ(error(), failed);
-  EXPECT_EQ(controlTypes(), QStringList{"MEETING_LIVE_CONTROL_TYPE_FINISH"});
+  EXPECT_EQ(controlTypes(), QStringList{"finish"});
   EXPECT_EQ(state(), RecordingState::idle);
 
   // Bilingual subtitles need a known source language.
@@ -316,11 +312,11 @@ TEST_F(RecorderTest, StartsThatCannotGoOnFailAndReset) {
 
 TEST_F(RecorderTest, StaleAnswersAndSnapshotsDoNotReplaceTheHeldOne) {
   startToRecording();
-  const auto held = container.read(meetingLiveSnapshotProvider)->revision();
-  snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_RECORDING, held - 1);
-  EXPECT_EQ(container.read(meetingLiveSnapshotProvider)->revision(), held);
+  const auto held = container.read(meetingLiveSnapshotProvider)->revision;
+  snapshotEvent(MeetingLiveSessionState::recording, held - 1);
+  EXPECT_EQ(container.read(meetingLiveSnapshotProvider)->revision, held);
   // A stale COMPLETED still ends the recording.
-  snapshotEvent(pb::MEETING_LIVE_SESSION_STATE_COMPLETED, 1);
+  snapshotEvent(MeetingLiveSessionState::completed, 1);
   EXPECT_EQ(state(), RecordingState::idle);
   EXPECT_FALSE(error());
 }

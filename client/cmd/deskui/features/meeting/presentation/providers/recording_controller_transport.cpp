@@ -6,9 +6,7 @@
 #include "core/async/combinators.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
-#include "features/meeting/data/services/meeting_wire.h"
 #include "features/meeting/domain/models/meeting_models.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
 
@@ -25,10 +23,10 @@ const core::log::TaggedLogger& transportLog() {
   return log;
 }
 
-std::string transportRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+QString transportRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-bool isTerminal(pb::MeetingLiveSessionState state) {
-  return state == pb::MEETING_LIVE_SESSION_STATE_COMPLETED || state == pb::MEETING_LIVE_SESSION_STATE_FAILED;
+bool isTerminal(MeetingLiveSessionState state) {
+  return state == MeetingLiveSessionState::completed || state == MeetingLiveSessionState::failed;
 }
 
 }  // namespace
@@ -62,10 +60,10 @@ QCoro::Task<void> RecordingController::resetTransport(bool disposeEndpoint) {
 QCoro::Task<void> RecordingController::performReset() {
   watchClosed_ = true;
   watchSubscription_.cancel();
-  if (snapshot_ && !isTerminal(snapshot_->state())) {
+  if (snapshot_ && !isTerminal(snapshot_->state)) {
     try {
       // Bounded, so that the microphone is released even when the node agent does not answer.
-      auto finish = control(pb::MEETING_LIVE_CONTROL_TYPE_FINISH);
+      auto finish = control(MeetingLiveControlType::finish);
       (void)co_await core::async::withTimeout(std::move(finish),
                                               std::chrono::duration_cast<core::async::Duration>(kRecordingFinishLimit));
     } catch (...) {
@@ -105,55 +103,48 @@ QCoro::Task<void> RecordingController::disposeEndpointIfRequested() {
   co_await endpoint->dispose();
 }
 
-const pb::MeetingLiveSessionSnapshot& RecordingController::requireSnapshot() const {
+const MeetingLiveSessionSnapshot& RecordingController::requireSnapshot() const {
   if (!snapshot_) {
     throw StateError(QStringLiteral("会议 WebRTC 会话尚未创建"));  // visible-text-ok: an internal state error, shown as its public message
   }
   return *snapshot_;
 }
 
-QCoro::Task<pb::MeetingLiveSessionResponse> RecordingController::control(pb::MeetingLiveControlType type) {
+QCoro::Task<LiveSessionAnswer> RecordingController::control(MeetingLiveControlType type) {
   const auto& held = requireSnapshot();
-  pb::ControlMeetingLiveSessionRequest request;
-  request.set_request_id(transportRequestId());
-  request.set_session_id(held.session_id());
-  request.set_session_generation(held.session_generation());
-  request.set_expected_revision(held.revision());
-  request.set_type(type);
+  ControlLiveSessionRequest request{{transportRequestId(), held.sessionId, held.sessionGeneration, held.revision}, type};
   auto service = gateway();
   co_return co_await service->controlLiveSession(std::move(request));
 }
 
-void RecordingController::acceptResponse(const pb::MeetingLiveSessionResponse& response) {
-  if (response.has_error()) {
-    throw core::services::commonPublicFailureFromError(response.error());
+void RecordingController::acceptResponse(const LiveSessionAnswer& response) {
+  if (response.error) {
+    throw response.error->publicFailure();
   }
-  if (!response.has_session()) {
+  if (!response.session) {
     throw StateError(QStringLiteral("会议会话响应无效"));  // visible-text-ok: an internal state error, shown as its public message
   }
-  if (snapshot_ && response.session().revision() < snapshot_->revision()) {
+  if (snapshot_ && response.session->revision < snapshot_->revision) {
     return;
   }
-  snapshot_ = response.session();
+  snapshot_ = response.session;
   publishLiveSnapshot();
 }
 
 void RecordingController::publishLiveSnapshot() {
   if (!disposed_ && snapshot_) {
     ref_.read(meetingLiveSnapshotProvider.notifier())
-        .setState(std::make_shared<const pb::MeetingLiveSessionSnapshot>(*snapshot_));
+        .setState(std::make_shared<const MeetingLiveSessionSnapshot>(*snapshot_));
   }
 }
 
-void RecordingController::startWatch(const pb::MeetingLiveSessionSnapshot& snapshot) {
+void RecordingController::startWatch(const MeetingLiveSessionSnapshot& snapshot) {
   watchClosed_ = false;
-  pb::WatchMeetingLiveSessionRequest request;
-  request.set_session_id(snapshot.session_id());
-  request.set_session_generation(snapshot.session_generation());
+  WatchLiveSessionRequest request{snapshot.sessionId, snapshot.sessionGeneration, 0};
   auto stream = gateway()->watchLiveSession(std::move(request));
   std::weak_ptr<RecordingController> weak = shared_from_this();
   watchSubscription_ = stream.listen(
-      [weak](const pb::MeetingLiveEvent& event) {
+      [weak](const MeetingLiveEvent& event) {
         if (auto self = weak.lock()) self->acceptEvent(event);
       },
       [weak](std::exception_ptr error) {
@@ -165,52 +156,41 @@ void RecordingController::startWatch(const pb::MeetingLiveSessionSnapshot& snaps
       });
 }
 
-void RecordingController::acceptEvent(const pb::MeetingLiveEvent& event) {
-  if (event.sequence() != lastEventSequence_ + 1) {
+void RecordingController::acceptEvent(const MeetingLiveEvent& event) {
+  if (event.sequence != lastEventSequence_ + 1) {
     handleTransportFailure(text("meeting.recording.sequence_invalid", "会议事件顺序无效，录制已安全停止"));
     return;
   }
-  lastEventSequence_ = event.sequence();
-  switch (event.payload_case()) {
-    case pb::MeetingLiveEvent::kSnapshot: {
-      const auto& incoming = event.snapshot();
-      if (!snapshot_ || incoming.revision() >= snapshot_->revision()) {
-        snapshot_ = incoming;
-        publishLiveSnapshot();
-      }
-      if (isTerminal(incoming.state())) {
-        settleAuthoritativeTerminal(incoming.state());
-      } else if (incoming.state() == pb::MEETING_LIVE_SESSION_STATE_READY && firstReady_ &&
-                 !firstReady_->isCompleted()) {
-        firstReady_->complete();
-      }
-      break;
+  lastEventSequence_ = event.sequence;
+  if (const auto* incoming = std::get_if<MeetingLiveSessionSnapshot>(&event.payload)) {
+    if (!snapshot_ || incoming->revision >= snapshot_->revision) {
+      snapshot_ = *incoming;
+      publishLiveSnapshot();
     }
-    case pb::MeetingLiveEvent::kLocalIceCandidate:
-      acceptRemoteCandidate(event.local_ice_candidate());
-      break;
-    case pb::MeetingLiveEvent::kSubtitle: {
-      auto item = wire::utteranceOf(event.subtitle().utterance());
-      item.isPartial = !event.subtitle().source_final();
-      ref_.read(utteranceListProvider.notifier()).appendFromEvent(std::move(item));
-      break;
+    if (isTerminal(incoming->state)) {
+      settleAuthoritativeTerminal(incoming->state);
+    } else if (incoming->state == MeetingLiveSessionState::ready && firstReady_ && !firstReady_->isCompleted()) {
+      firstReady_->complete();
     }
-    case pb::MeetingLiveEvent::kFailure:
-      failTransport(std::make_exception_ptr(core::services::commonPublicFailureFromError(event.failure())));
-      break;
-    case pb::MeetingLiveEvent::PAYLOAD_NOT_SET:
-      break;
+  } else if (const auto* candidate = std::get_if<voice::VoiceRealtimeIceCandidate>(&event.payload)) {
+    acceptRemoteCandidate(*candidate);
+  } else if (const auto* subtitle = std::get_if<MeetingSubtitleUpdate>(&event.payload)) {
+    auto item = subtitle->utterance;
+    item.isPartial = !subtitle->sourceFinal;
+    ref_.read(utteranceListProvider.notifier()).appendFromEvent(std::move(item));
+  } else if (const auto* failure = std::get_if<voice::NodeError>(&event.payload)) {
+    failTransport(std::make_exception_ptr(failure->publicFailure()));
   }
 }
 
-void RecordingController::acceptRemoteCandidate(const vantrel::facade::speech::VoiceRealtimeIceCandidate& candidate) {
+void RecordingController::acceptRemoteCandidate(const voice::VoiceRealtimeIceCandidate& candidate) {
   ++remoteCandidateRevision_;
-  if (candidate.candidate_revision() != remoteCandidateRevision_) {
+  if (candidate.candidateRevision != remoteCandidateRevision_) {
     handleTransportFailure(text("meeting.recording.remote_order_invalid", "远端音频协商顺序无效，录制已安全停止"));
     return;
   }
-  remoteCandidates_.push_back({QString::fromStdString(candidate.candidate()), QString::fromStdString(candidate.sdp_mid()),
-                               static_cast<int>(candidate.sdp_mline_index()), candidate.end_of_candidates()});
+  remoteCandidates_.push_back({candidate.candidate, candidate.sdpMid, static_cast<int>(candidate.sdpMlineIndex),
+                               candidate.endOfCandidates});
   if (!remotePumping_) {
     pumpRemoteCandidates(candidateEpoch_);
   }
@@ -282,18 +262,14 @@ QCoro::Task<void> RecordingController::flushLocalCandidates(QString negotiationG
     const auto candidate = pendingLocalCandidates_.front();
     pendingLocalCandidates_.pop_front();
     const auto& held = requireSnapshot();
-    pb::AddMeetingLiveRemoteIceCandidateRequest request;
-    request.set_request_id(transportRequestId());
-    request.set_session_id(held.session_id());
-    request.set_session_generation(held.session_generation());
-    request.set_expected_revision(held.revision());
-    auto* wire = request.mutable_candidate();
-    wire->set_candidate(candidate.candidate.toStdString());
-    wire->set_sdp_mid(candidate.sdpMid.toStdString());
-    wire->set_sdp_mline_index(static_cast<quint32>(candidate.sdpMLineIndex));
-    wire->set_end_of_candidates(candidate.endOfCandidates);
-    wire->set_ice_generation(negotiationGeneration.toStdString());
-    wire->set_candidate_revision(++localCandidateRevision_);
+    AddLiveRemoteCandidateRequest request;
+    request.target = {transportRequestId(), held.sessionId, held.sessionGeneration, held.revision};
+    request.candidate.candidate = candidate.candidate;
+    request.candidate.sdpMid = candidate.sdpMid;
+    request.candidate.sdpMlineIndex = static_cast<quint32>(candidate.sdpMLineIndex);
+    request.candidate.endOfCandidates = candidate.endOfCandidates;
+    request.candidate.iceGeneration = negotiationGeneration;
+    request.candidate.candidateRevision = ++localCandidateRevision_;
     auto service = gateway();
     const auto answer = co_await service->addLiveRemoteCandidate(std::move(request));
     if (epoch != candidateEpoch_) {
@@ -340,7 +316,7 @@ void RecordingController::onUnexpectedWatchEnd() {
   handleTransportFailure(text("meeting.recording.stream_lost", "录制状态连接已中断，本机麦克风已关闭"));
 }
 
-QCoro::Task<void> RecordingController::settleAuthoritativeTerminal(pb::MeetingLiveSessionState state) {
+QCoro::Task<void> RecordingController::settleAuthoritativeTerminal(MeetingLiveSessionState state) {
   if (terminating_) {
     co_return;
   }
@@ -348,7 +324,7 @@ QCoro::Task<void> RecordingController::settleAuthoritativeTerminal(pb::MeetingLi
   watchClosed_ = true;
   terminating_ = true;
   ++transportGeneration_;
-  if (state == pb::MEETING_LIVE_SESSION_STATE_FAILED) {
+  if (state == MeetingLiveSessionState::failed) {
     setVisibleError(std::make_exception_ptr(StateError(QStringLiteral("会议录制会话已失败，本机麦克风已关闭"))));  // visible-text-ok: an internal state error, shown as its public message
   }
   elapsedTimer_.cancel();

@@ -26,7 +26,7 @@ struct InputDevice final {
 };
 
 // A snapshot is published as a fresh shared copy; none is null.
-using LiveSnapshot = std::shared_ptr<const pb::MeetingLiveSessionSnapshot>;
+using LiveSnapshot = std::shared_ptr<const MeetingLiveSessionSnapshot>;
 using PostprocessSnapshot = std::shared_ptr<const MeetingPostprocessSnapshot>;
 
 extern const core::state::StateProvider<RecordingState> recordingStateProvider;

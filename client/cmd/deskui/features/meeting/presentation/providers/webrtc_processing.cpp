@@ -1,45 +1,37 @@
 #include "features/meeting/presentation/providers/webrtc_processing.h"
-#include "vantrel/facade/speech/voice_realtime.pb.h"
 
 namespace features::meeting {
 
 namespace {
 
-namespace wpsp = vantrel::facade::speech;
-
-wpsp::VoiceRealtimeFeatureState wireFeatureState(voice::AudioEndpointFeatureState state) {
+voice::VoiceRealtimeFeatureState featureState(voice::AudioEndpointFeatureState state) {
   switch (state) {
     case voice::AudioEndpointFeatureState::enabled:
-      return wpsp::VOICE_REALTIME_FEATURE_STATE_ENABLED;
+      return voice::VoiceRealtimeFeatureState::enabled;
     case voice::AudioEndpointFeatureState::disabled:
-      return wpsp::VOICE_REALTIME_FEATURE_STATE_DISABLED;
+      return voice::VoiceRealtimeFeatureState::disabled;
     case voice::AudioEndpointFeatureState::unavailable:
       break;
   }
-  return wpsp::VOICE_REALTIME_FEATURE_STATE_UNAVAILABLE;
+  return voice::VoiceRealtimeFeatureState::unavailable;
 }
 
 }  // namespace
 
-wpsp::VoiceRealtimeAudioProcessingResult meetingProcessingResult(const voice::AudioEndpointProcessingEvidence& e) {
-  wpsp::VoiceRealtimeAudioProcessingResult result;
-  result.set_acoustic_echo_cancellation(wireFeatureState(e.echoCancellation));
-  result.set_noise_suppression(wireFeatureState(e.noiseSuppression));
-  result.set_automatic_gain_control(wireFeatureState(e.autoGainControl));
-  result.set_discontinuous_transmission(wireFeatureState(e.discontinuousTransmission));
-  result.set_in_band_fec(wireFeatureState(e.inBandFec));
-  result.set_duplex_mode(wpsp::VOICE_REALTIME_DUPLEX_MODE_HALF_DUPLEX);
+voice::VoiceRealtimeEndpointProcessing meetingProcessingResult(const voice::AudioEndpointProcessingEvidence& e) {
+  voice::VoiceRealtimeEndpointProcessing result;
+  result.acousticEchoCancellation = featureState(e.echoCancellation);
+  result.noiseSuppression = featureState(e.noiseSuppression);
+  result.automaticGainControl = featureState(e.autoGainControl);
+  result.discontinuousTransmission = featureState(e.discontinuousTransmission);
+  result.inBandFec = featureState(e.inBandFec);
+  result.duplexMode = voice::VoiceRealtimeDuplexMode::halfDuplex;
   return result;
 }
 
-wpsp::VoiceRealtimeAudioProcessingRequest voiceProcessingRequest() {
-  wpsp::VoiceRealtimeAudioProcessingRequest request;
-  request.set_acoustic_echo_cancellation(wpsp::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-  request.set_noise_suppression(wpsp::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-  request.set_automatic_gain_control(wpsp::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-  request.set_discontinuous_transmission(wpsp::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-  request.set_in_band_fec(wpsp::VOICE_REALTIME_FEATURE_REQUIREMENT_PREFERRED);
-  return request;
+voice::VoiceRealtimeAudioProcessingRequest voiceProcessingRequest() {
+  constexpr auto preferred = voice::VoiceRealtimeFeatureRequirement::preferred;
+  return {preferred, preferred, preferred, preferred, preferred};
 }
 
 }  // namespace features::meeting

@@ -4,7 +4,6 @@
 #include "core/feedback/app_feedback.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/plain_text.h"

@@ -8,6 +8,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"

@@ -214,11 +214,11 @@ void RecordingControls::updateView() {
   pause_->setVisible(thisRecording && state == RecordingState::recording);
   resume_->setVisible(thisRecording && state == RecordingState::paused);
   stop_->setVisible(thisRecording);
-  const bool available = live && live->interpretation_available();
-  const bool on = live && live->interpretation_enabled();
+  const bool available = live && live->interpretationAvailable;
+  const bool on = live && live->interpretationEnabled;
   interpretation_->setEnabled(available);
   setMeetingToolIcon(interpretation_, on ? QStringLiteral("volume_up") : QStringLiteral("volume_off"),
-                     live && live->interpretation_state() == pb::MEETING_INTERPRETATION_STATE_SPEAKING ? MeetingTone::success
+                     live && live->interpretationState == MeetingInterpretationState::speaking ? MeetingTone::success
                                                                                                       : MeetingTone::primary);
   const QString interpretationTip =
       !available ? mtr(table, "meeting.interpretation.unavailable", "请先开启双语字幕并安装语音模型")

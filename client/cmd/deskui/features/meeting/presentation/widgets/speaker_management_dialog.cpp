@@ -7,7 +7,6 @@
 #include "core/file/local_failure.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
