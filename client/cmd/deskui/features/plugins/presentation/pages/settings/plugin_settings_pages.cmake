@@ -77,8 +77,6 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h
-  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_rule_patterns.cpp
-  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_rule_patterns.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.h

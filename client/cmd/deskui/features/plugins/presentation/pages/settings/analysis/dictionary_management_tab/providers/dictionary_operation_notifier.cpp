@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_rule_wire.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -450,7 +451,7 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId
 
 QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
     QString assetId, int assetType, QString displayName, QString fileName, QString language,
-    vantrel::client::plugins::analysis::AnalysisExtractionRulePattern pattern) {
+    AnalysisExtractionRulePattern pattern) {
   auto alive = token();
   std::exception_ptr failure;
   try {
@@ -464,7 +465,7 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
     request.set_format(opsync::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
     request.set_enabled(true);
     request.set_file_name(fileName.toStdString());
-    *request.mutable_payload()->mutable_extraction_rule_pattern() = pattern;
+    *request.mutable_payload()->mutable_extraction_rule_pattern() = analysisRulePatternToPb(pattern);
     analysisResponseChecked(co_await client->upsertAnalysisAsset(std::move(request), operationDeadline(kEntryOperation)));
   } catch (...) {
     failure = std::current_exception();

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "core/state/state.h"
+#include "features/plugins/domain/analysis_rule_patterns.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
-#include "vantrel/client/plugins/analysis/analysis_extraction_rule.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -56,7 +56,7 @@ class DictionaryOperationNotifier final : public core::state::Notifier<Dictionar
   QCoro::Task<> saveAnalysisTextAsset(QString assetId, int assetType, QString content, QString displayName,
                                       QString fileName, QString language);
   QCoro::Task<> saveAnalysisRuleAsset(QString assetId, int assetType, QString displayName, QString fileName,
-                                      QString language, vantrel::client::plugins::analysis::AnalysisExtractionRulePattern pattern);
+                                      QString language, AnalysisExtractionRulePattern pattern);
   QCoro::Task<> deleteAnalysisTextAsset(QString assetId, int assetType, QString displayName, QString language);
   // Import and export.
   QCoro::Task<> importDictionary(QString filePath, QString language, DictionaryType dictType = DictionaryType::user,

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_rule_wire.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 
 namespace features::plugin_manager::analysis {
@@ -182,67 +183,12 @@ const core::state::Family<core::state::FutureProvider<QString>, AssetContentKey>
     },
     {.name = "analysisTextAssetContentProvider"});
 
-const core::state::Family<core::state::FutureProvider<querypb::FacadeAnalysisAssetContentPayload>, AssetContentKey>
+const core::state::Family<core::state::FutureProvider<AnalysisAssetPayload>, AssetContentKey>
     analysisAssetPayloadProvider(
-        [](core::state::Ref& ref, const AssetContentKey& key) -> QCoro::Task<querypb::FacadeAnalysisAssetContentPayload> {
-          const auto response = co_await assetContent(ref, key);
-          if (response.has_payload()) {
-            co_return response.payload();
-          }
-          querypb::FacadeAnalysisAssetContentPayload payload;
-          payload.set_text(response.content());
-          co_return payload;
+        [](core::state::Ref& ref, const AssetContentKey& key) -> QCoro::Task<AnalysisAssetPayload> {
+          co_return analysisAssetPayloadFromResponse(co_await assetContent(ref, key));
         },
         {.name = "analysisAssetPayloadProvider"});
-
-std::optional<RuleFormOptionGroup> fromFacadeRuleFormOptionGroup(int group) {
-  switch (group) {
-    case querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_ENTITY_TYPE:
-      return RuleFormOptionGroup::entityType;
-    case querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_RELATION_PREDICATE:
-      return RuleFormOptionGroup::relationPredicate;
-    case querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_DEPENDENCY_ROLE:
-      return RuleFormOptionGroup::dependencyRole;
-    case querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_TOKEN_POS:
-      return RuleFormOptionGroup::tokenPos;
-    case querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS:
-      return RuleFormOptionGroup::windowTokens;
-    default:
-      return std::nullopt;
-  }
-}
-
-querypb::AnalysisRuleFormOptionGroup toFacadeRuleFormOptionGroup(RuleFormOptionGroup group) {
-  switch (group) {
-    case RuleFormOptionGroup::entityType:
-      return querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_ENTITY_TYPE;
-    case RuleFormOptionGroup::relationPredicate:
-      return querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_RELATION_PREDICATE;
-    case RuleFormOptionGroup::dependencyRole:
-      return querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_DEPENDENCY_ROLE;
-    case RuleFormOptionGroup::tokenPos:
-      return querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_TOKEN_POS;
-    case RuleFormOptionGroup::windowTokens:
-      return querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_WINDOW_TOKENS;
-  }
-  return querypb::ANALYSIS_RULE_FORM_OPTION_GROUP_UNSPECIFIED;
-}
-
-AnalysisRuleFormOptions analysisRuleFormOptionsFromPb(const querypb::ListAnalysisRuleFormOptionsResponse& response) {
-  AnalysisRuleFormOptions options;
-  for (const auto& set : response.option_sets()) {
-    const auto group = fromFacadeRuleFormOptionGroup(set.group());
-    if (!group) {
-      continue;
-    }
-    QList<RuleFormOption> list;
-    for (const auto& option : set.options()) {
-      list.append({QString::fromStdString(option.value()), QString::fromStdString(option.label())});
-    }
-    options.groups[*group] = list;
-  }
-  return options;
-}
 
 namespace {
 

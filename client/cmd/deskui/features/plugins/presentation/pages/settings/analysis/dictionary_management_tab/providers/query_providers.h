@@ -9,10 +9,10 @@
 #include <QStringList>
 
 #include "core/state/state.h"
+#include "features/plugins/domain/analysis_rule_patterns.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/rule_form/analysis_rule_form.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
-#include "vantrel/facade/analysis/analysis_dictionary.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -98,17 +98,9 @@ extern const core::state::Family<SynonymGroupList, LanguageSpaceKey> synonymGrou
 extern const core::state::Family<TextAssetList, AssetTypeLanguageKey> analysisTextAssetsProvider;
 extern const core::state::Family<TextAssetList, AssetTypeLanguageSpaceKey> analysisTextAssetsBySpaceProvider;
 extern const core::state::Family<core::state::FutureProvider<QString>, AssetContentKey> analysisTextAssetContentProvider;
-extern const core::state::Family<core::state::FutureProvider<vantrel::facade::analysis::FacadeAnalysisAssetContentPayload>,
-                                 AssetContentKey>
+extern const core::state::Family<core::state::FutureProvider<AnalysisAssetPayload>, AssetContentKey>
     analysisAssetPayloadProvider;
 // Of the user-interface language and the active space.
 extern const core::state::FutureProvider<AnalysisRuleFormOptions> analysisRuleFormOptionsProvider;
-
-// Options sets filed by group: unknown and unspecified groups dropped, a later set of a group wins.
-[[nodiscard]] AnalysisRuleFormOptions analysisRuleFormOptionsFromPb(
-    const vantrel::facade::analysis::ListAnalysisRuleFormOptionsResponse& response);
-[[nodiscard]] std::optional<RuleFormOptionGroup> fromFacadeRuleFormOptionGroup(int group);
-[[nodiscard]] vantrel::facade::analysis::AnalysisRuleFormOptionGroup toFacadeRuleFormOptionGroup(
-    RuleFormOptionGroup group);
 
 }  // namespace features::plugin_manager::analysis

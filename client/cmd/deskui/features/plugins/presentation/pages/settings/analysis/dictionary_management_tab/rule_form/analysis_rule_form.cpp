@@ -2,46 +2,34 @@
 
 #include <QRegularExpression>
 
-#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_rule_patterns.h"
+#include "features/plugins/domain/analysis_rule_patterns.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace formpb = ::vantrel::client::plugins::analysis;
-
-QString formText(const std::string& text) { return QString::fromStdString(text); }
-
-std::optional<QString> dependencyNodeDep(const formpb::DependencyMatchPattern* match, const char* id) {
+std::optional<QString> dependencyNodeDep(const DependencyMatchPattern* match, const char* id) {
   if (match == nullptr) {
     return std::nullopt;
   }
-  for (const auto& node : match->nodes()) {
-    if (node.id() == id && !node.dep().empty()) {
-      return formText(node.dep());
+  for (const auto& node : match->nodes) {
+    if (node.id == QLatin1String(id) && !node.dep.isEmpty()) {
+      return node.dep;
     }
   }
   return std::nullopt;
 }
 
-std::optional<QString> dependencyNodePos(const formpb::DependencyMatchPattern* match) {
+std::optional<QString> dependencyNodePos(const DependencyMatchPattern* match) {
   if (match == nullptr) {
     return std::nullopt;
   }
-  for (const auto& node : match->nodes()) {
-    if (node.id() == "verb" && !node.pos().empty()) {
-      return formText(node.pos());
+  for (const auto& node : match->nodes) {
+    if (node.id == QLatin1String("verb") && !node.pos.isEmpty()) {
+      return node.pos;
     }
   }
   return std::nullopt;
-}
-
-QString joinedLines(const google::protobuf::RepeatedPtrField<std::string>& items) {
-  QStringList lines;
-  for (const auto& item : items) {
-    lines.append(formText(item));
-  }
-  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -101,39 +89,39 @@ QString ruleFormDropdownValue(const QString& value, const QList<RuleFormOption>&
 }
 
 RuleFormValues ruleFormFromPattern(AnalysisRuleAssetKind kind,
-                                   const std::optional<formpb::AnalysisExtractionRulePattern>& pattern,
+                                   const std::optional<AnalysisExtractionRulePattern>& pattern,
                                    const AnalysisRuleFormOptions& options) {
-  const formpb::EntityPhrasePattern* phrase =
-      pattern && pattern->entity_phrases_size() > 0 ? &pattern->entity_phrases(0) : nullptr;
-  const formpb::RelationWindowPattern* window =
-      pattern && pattern->relation_windows_size() > 0 ? &pattern->relation_windows(0) : nullptr;
-  const formpb::DependencyMatchPattern* match =
-      pattern && pattern->dependency_matches_size() > 0 ? &pattern->dependency_matches(0) : nullptr;
+  const EntityPhrasePattern* phrase =
+      pattern && !pattern->entityPhrases.isEmpty() ? &pattern->entityPhrases.front() : nullptr;
+  const RelationWindowPattern* window =
+      pattern && !pattern->relationWindows.isEmpty() ? &pattern->relationWindows.front() : nullptr;
+  const DependencyMatchPattern* match =
+      pattern && !pattern->dependencyMatches.isEmpty() ? &pattern->dependencyMatches.front() : nullptr;
   const bool dependency = kind == AnalysisRuleAssetKind::dependencyMatch;
   const auto fallback = [&](RuleFormOptionGroup group, const char* preferred) {
     return ruleFormDefaultOptionValue(options, group, QString::fromLatin1(preferred));
   };
 
   RuleFormValues values;
-  values.entityLabel = phrase != nullptr ? formText(phrase->label()) : fallback(RuleFormOptionGroup::entityType, "PRODUCT");
-  values.phrases = phrase != nullptr ? joinedLines(phrase->phrases()) : QString();
-  values.normalizedName = phrase != nullptr ? formText(phrase->normalized()) : QString();
+  values.entityLabel = phrase != nullptr ? phrase->label : fallback(RuleFormOptionGroup::entityType, "PRODUCT");
+  values.phrases = phrase != nullptr ? phrase->phrases.join(QLatin1Char('\n')) : QString();
+  values.normalizedName = phrase != nullptr ? phrase->normalized : QString();
   if (window != nullptr) {
-    values.predicate = formText(window->predicate());
-    values.subjectType = formText(window->subject_type());
-    values.objectType = formText(window->object_type());
+    values.predicate = window->predicate;
+    values.subjectType = window->subjectType;
+    values.objectType = window->objectType;
   } else if (match != nullptr) {
-    values.predicate = formText(match->predicate());
-    values.subjectType = formText(match->subject_type());
-    values.objectType = formText(match->object_type());
+    values.predicate = match->predicate;
+    values.subjectType = match->subjectType;
+    values.objectType = match->objectType;
   } else {
     values.predicate = fallback(RuleFormOptionGroup::relationPredicate,
                                 kind == AnalysisRuleAssetKind::relationWindow ? "works_for" : "created");
     values.subjectType = fallback(RuleFormOptionGroup::entityType, dependency ? "ORG" : "PERSON");
     values.objectType = fallback(RuleFormOptionGroup::entityType, dependency ? "PRODUCT" : "ORG");
   }
-  values.triggers = window != nullptr ? joinedLines(window->triggers()) : QString();
-  values.windowTokens = window != nullptr ? QString::number(window->window_tokens())
+  values.triggers = window != nullptr ? window->triggers.join(QLatin1Char('\n')) : QString();
+  values.windowTokens = window != nullptr ? QString::number(window->windowTokens)
                                           : fallback(RuleFormOptionGroup::windowTokens, "8");
   values.subjectDependency =
       dependencyNodeDep(match, "subject").value_or(fallback(RuleFormOptionGroup::dependencyRole, "nsubj"));
@@ -143,28 +131,28 @@ RuleFormValues ruleFormFromPattern(AnalysisRuleAssetKind kind,
   return values;
 }
 
-formpb::AnalysisExtractionRulePattern ruleFormToPattern(AnalysisRuleAssetKind kind, const RuleFormValues& values) {
+AnalysisExtractionRulePattern ruleFormToPattern(AnalysisRuleAssetKind kind, const RuleFormValues& values) {
   auto pattern = newRulePattern();
   switch (kind) {
     case AnalysisRuleAssetKind::entityPhrase:
-      *pattern.add_entity_phrases() = entityPhrasePattern(values.entityLabel.trimmed(), values.normalizedName.trimmed(),
-                                                          ruleFormSplitLines(values.phrases));
+      pattern.entityPhrases.append(entityPhrasePattern(values.entityLabel.trimmed(), values.normalizedName.trimmed(),
+                                                      ruleFormSplitLines(values.phrases)));
       break;
     case AnalysisRuleAssetKind::relationWindow: {
       bool ok = false;
       const int window = values.windowTokens.trimmed().toInt(&ok);
-      *pattern.add_relation_windows() =
-          relationWindowPattern(values.predicate.trimmed(), values.subjectType.trimmed(), values.objectType.trimmed(),
-                                ruleFormSplitLines(values.triggers), ok ? window : 8);
+      pattern.relationWindows.append(relationWindowPattern(values.predicate.trimmed(), values.subjectType.trimmed(),
+                                                          values.objectType.trimmed(),
+                                                          ruleFormSplitLines(values.triggers), ok ? window : 8));
       break;
     }
     case AnalysisRuleAssetKind::dependencyMatch:
-      *pattern.add_dependency_matches() = dependencyMatchPattern(
+      pattern.dependencyMatches.append(dependencyMatchPattern(
           values.predicate.trimmed(), values.subjectType.trimmed(), values.objectType.trimmed(),
           {dependencyMatchNode(QStringLiteral("verb"), values.verbPos.trimmed()),
            dependencyMatchNode(QStringLiteral("subject"), std::nullopt, values.subjectDependency.trimmed()),
            dependencyMatchNode(QStringLiteral("object"), std::nullopt, values.objectDependency.trimmed())},
-          {dependencyMatchEdge(QStringLiteral("subject")), dependencyMatchEdge(QStringLiteral("object"))});
+          {dependencyMatchEdge(QStringLiteral("subject")), dependencyMatchEdge(QStringLiteral("object"))}));
       break;
   }
   return pattern;

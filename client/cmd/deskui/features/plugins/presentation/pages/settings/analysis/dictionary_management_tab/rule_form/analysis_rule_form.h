@@ -7,34 +7,17 @@
 
 #include <QList>
 #include <QString>
-#include <map>
+#include <QStringList>
 #include <optional>
 
-#include "vantrel/client/plugins/analysis/analysis_extraction_rule.pb.h"
+#include "features/plugins/domain/analysis_rule_form_options.h"
+#include "features/plugins/domain/analysis_rule_patterns.h"
 
 namespace features::plugin_manager::analysis {
 
 enum class AnalysisRuleAssetKind { entityPhrase, relationWindow, dependencyMatch };
 // "entityPhrase", "relationWindow", "dependencyMatch": also part of automation keys.
 [[nodiscard]] QString analysisRuleAssetKindName(AnalysisRuleAssetKind kind);
-
-enum class RuleFormOptionGroup { entityType, relationPredicate, dependencyRole, tokenPos, windowTokens };
-
-struct RuleFormOption final {
-  QString value;
-  QString label;
-  bool operator==(const RuleFormOption&) const = default;
-};
-
-struct AnalysisRuleFormOptions final {
-  std::map<RuleFormOptionGroup, QList<RuleFormOption>> groups;
-  // The group's options in the order received; empty when the group is missing.
-  [[nodiscard]] QList<RuleFormOption> optionsFor(RuleFormOptionGroup group) const {
-    const auto it = groups.find(group);
-    return it == groups.end() ? QList<RuleFormOption>() : it->second;
-  }
-  bool operator==(const AnalysisRuleFormOptions&) const = default;
-};
 
 // The eleven values of the form, as the user edits them.
 struct RuleFormValues final {
@@ -65,10 +48,9 @@ struct RuleFormValues final {
 // The value a select shows (and so writes back): the option equal to the trimmed value, else the first.
 [[nodiscard]] QString ruleFormDropdownValue(const QString& value, const QList<RuleFormOption>& options);
 
-[[nodiscard]] RuleFormValues ruleFormFromPattern(
-    AnalysisRuleAssetKind kind, const std::optional<vantrel::client::plugins::analysis::AnalysisExtractionRulePattern>& pattern,
-    const AnalysisRuleFormOptions& options);
-[[nodiscard]] vantrel::client::plugins::analysis::AnalysisExtractionRulePattern ruleFormToPattern(
-    AnalysisRuleAssetKind kind, const RuleFormValues& values);
+[[nodiscard]] RuleFormValues ruleFormFromPattern(AnalysisRuleAssetKind kind,
+                                                 const std::optional<AnalysisExtractionRulePattern>& pattern,
+                                                 const AnalysisRuleFormOptions& options);
+[[nodiscard]] AnalysisExtractionRulePattern ruleFormToPattern(AnalysisRuleAssetKind kind, const RuleFormValues& values);
 
 }  // namespace features::plugin_manager::analysis

@@ -1,15 +1,11 @@
-// The rule form's mapping from and to extraction rule patterns, as tables, and the bytes of the
-// patterns the client builds.
+// The rule form's mapping from and to extraction rule patterns, as tables.
 
 #include <gtest/gtest.h>
 
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/rule_form/analysis_rule_form.h"
-#include "features/plugins/presentation/pages/settings/analysis/providers/analysis_rule_patterns.h"
 
 namespace features::plugin_manager::analysis {
 namespace {
-
-namespace rulepb = ::vantrel::client::plugins::analysis;
 
 AnalysisRuleFormOptions someOptions() {
   AnalysisRuleFormOptions options;
@@ -47,14 +43,14 @@ TEST(AnalysisRuleForm, DefaultsComeFromTheOptionsOrThePreferredValues) {
 
 TEST(AnalysisRuleForm, AStoredPatternFillsTheFormFromItsFirstEntries) {
   auto pattern = newRulePattern();
-  *pattern.add_relation_windows() =
-      relationWindowPattern("founded", "PERSON", "ORG", {QStringLiteral("创办"), QStringLiteral("founded")}, 5);
-  *pattern.add_relation_windows() = relationWindowPattern("second", "X", "Y", {}, 9);
-  *pattern.add_dependency_matches() = dependencyMatchPattern(
+  pattern.relationWindows.append(
+      relationWindowPattern("founded", "PERSON", "ORG", {QStringLiteral("创办"), QStringLiteral("founded")}, 5));
+  pattern.relationWindows.append(relationWindowPattern("second", "X", "Y", {}, 9));
+  pattern.dependencyMatches.append(dependencyMatchPattern(
       "made", "ORG", "PRODUCT",
       {dependencyMatchNode("verb", QStringLiteral("AUX")), dependencyMatchNode("subject", std::nullopt, QStringLiteral("csubj")),
        dependencyMatchNode("object", std::nullopt, QString())},
-      {});
+      {}));
   const auto values = ruleFormFromPattern(AnalysisRuleAssetKind::relationWindow, pattern, someOptions());
   EXPECT_EQ(values.predicate, QStringLiteral("founded"));
   EXPECT_EQ(values.triggers, QStringLiteral("创办\nfounded"));
@@ -65,44 +61,44 @@ TEST(AnalysisRuleForm, AStoredPatternFillsTheFormFromItsFirstEntries) {
   EXPECT_EQ(values.verbPos, QStringLiteral("AUX"));
   // Saving writes the first window only, as edited.
   const auto saved = ruleFormToPattern(AnalysisRuleAssetKind::relationWindow, values);
-  ASSERT_EQ(saved.relation_windows_size(), 1);
-  EXPECT_EQ(saved.relation_windows(0).predicate(), "founded");
-  EXPECT_EQ(saved.dependency_matches_size(), 0);
+  ASSERT_EQ(saved.relationWindows.size(), 1);
+  EXPECT_EQ(saved.relationWindows[0].predicate, QStringLiteral("founded"));
+  EXPECT_TRUE(saved.dependencyMatches.isEmpty());
 }
 
 TEST(AnalysisRuleForm, TheFormBecomesOneEntryOfItsKindWithTrimmedTexts) {
   RuleFormValues values{" PRODUCT ", "ChatGPT\n GPT-4, GPT-5 \n\n Claude，Sonnet", " 大模型 ", " created ", " ORG ",
                         " PRODUCT ", "发布\n推出", "x12", " nsubj ", " obj ", " VERB "};
   const auto entity = ruleFormToPattern(AnalysisRuleAssetKind::entityPhrase, values);
-  EXPECT_EQ(entity.schema_version(), kAnalysisRulePatternSchema);
-  ASSERT_EQ(entity.entity_phrases_size(), 1);
-  EXPECT_EQ(entity.entity_phrases(0).label(), "PRODUCT");
-  EXPECT_EQ(entity.entity_phrases(0).normalized(), "大模型");
-  ASSERT_EQ(entity.entity_phrases(0).phrases_size(), 5);
-  EXPECT_EQ(entity.entity_phrases(0).phrases(4), "Sonnet");
-  EXPECT_FALSE(entity.entity_phrases(0).case_sensitive());
-  EXPECT_TRUE(entity.entity_phrases(0).rule_id().empty());
+  EXPECT_EQ(entity.schemaVersion, QString::fromLatin1(kAnalysisRulePatternSchema));
+  ASSERT_EQ(entity.entityPhrases.size(), 1);
+  EXPECT_EQ(entity.entityPhrases[0].label, QStringLiteral("PRODUCT"));
+  EXPECT_EQ(entity.entityPhrases[0].normalized, QStringLiteral("大模型"));
+  ASSERT_EQ(entity.entityPhrases[0].phrases.size(), 5);
+  EXPECT_EQ(entity.entityPhrases[0].phrases[4], QStringLiteral("Sonnet"));
+  EXPECT_FALSE(entity.entityPhrases[0].caseSensitive);
+  EXPECT_TRUE(entity.entityPhrases[0].ruleId.isEmpty());
 
   const auto window = ruleFormToPattern(AnalysisRuleAssetKind::relationWindow, values);
-  ASSERT_EQ(window.relation_windows_size(), 1);
+  ASSERT_EQ(window.relationWindows.size(), 1);
   // A window size that is not an integer is saved as 8.
-  EXPECT_EQ(window.relation_windows(0).window_tokens(), 8);
-  EXPECT_EQ(window.relation_windows(0).triggers_size(), 2);
-  EXPECT_EQ(window.entity_phrases_size(), 0);
+  EXPECT_EQ(window.relationWindows[0].windowTokens, 8);
+  EXPECT_EQ(window.relationWindows[0].triggers.size(), 2);
+  EXPECT_TRUE(window.entityPhrases.isEmpty());
 
   const auto dependency = ruleFormToPattern(AnalysisRuleAssetKind::dependencyMatch, values);
-  ASSERT_EQ(dependency.dependency_matches_size(), 1);
-  const auto& match = dependency.dependency_matches(0);
-  ASSERT_EQ(match.nodes_size(), 3);
-  EXPECT_EQ(match.nodes(0).id(), "verb");
-  EXPECT_EQ(match.nodes(0).pos(), "VERB");
-  EXPECT_EQ(match.nodes(1).dep(), "nsubj");
-  EXPECT_EQ(match.nodes(2).dep(), "obj");
-  ASSERT_EQ(match.edges_size(), 2);
-  EXPECT_EQ(match.edges(1).child(), "object");
-  EXPECT_EQ(match.subject_node(), "subject");
-  EXPECT_EQ(match.predicate_node(), "verb");
-  EXPECT_EQ(match.object_node(), "object");
+  ASSERT_EQ(dependency.dependencyMatches.size(), 1);
+  const auto& match = dependency.dependencyMatches[0];
+  ASSERT_EQ(match.nodes.size(), 3);
+  EXPECT_EQ(match.nodes[0].id, QStringLiteral("verb"));
+  EXPECT_EQ(match.nodes[0].pos, QStringLiteral("VERB"));
+  EXPECT_EQ(match.nodes[1].dep, QStringLiteral("nsubj"));
+  EXPECT_EQ(match.nodes[2].dep, QStringLiteral("obj"));
+  ASSERT_EQ(match.edges.size(), 2);
+  EXPECT_EQ(match.edges[1].child, QStringLiteral("object"));
+  EXPECT_EQ(match.subjectNode, QStringLiteral("subject"));
+  EXPECT_EQ(match.predicateNode, QStringLiteral("verb"));
+  EXPECT_EQ(match.objectNode, QStringLiteral("object"));
 }
 
 TEST(AnalysisRuleForm, ASelectWithoutOptionsHoldsItsOwnValueOrTheEmptyMark) {
@@ -116,12 +112,6 @@ TEST(AnalysisRuleForm, ASelectWithoutOptionsHoldsItsOwnValueOrTheEmptyMark) {
   const auto predicates = someOptions().optionsFor(RuleFormOptionGroup::relationPredicate);
   EXPECT_EQ(ruleFormDropdownValue(QStringLiteral("acquired"), predicates), QStringLiteral("created"));
   EXPECT_EQ(ruleFormDropdownValue(QStringLiteral(" works_for "), predicates), QStringLiteral("works_for"));
-}
-
-TEST(AnalysisRulePatterns, ConstructorsSetOnlyTheFieldsTheyName) {
-  EXPECT_EQ(newRulePattern().SerializeAsString(), std::string("\x0a\x23") + kAnalysisRulePatternSchema);
-  EXPECT_EQ(dependencyMatchNode("subject").SerializeAsString(), std::string("\x0a\x07subject"));
-  EXPECT_EQ(dependencyMatchEdge("object").SerializeAsString(), std::string("\x0a\x04verb\x12\x06object\x1a\x01>"));
 }
 
 }  // namespace

@@ -338,7 +338,7 @@ QCoro::Task<> AnalysisAssetsView::loadAndEdit(AnalysisTextAsset asset) {
       if (!self) {
         co_return;
       }
-      showRuleDialog(asset, payload.extraction_rule_pattern(), options);
+      showRuleDialog(asset, payload.extractionRulePattern, options);
     } else {
       const QString content = co_await scope->read(analysisTextAssetContentProvider(key).future());
       if (!self) {
@@ -390,7 +390,7 @@ void AnalysisAssetsView::showTextDialog(const std::optional<AnalysisTextAsset>& 
 
 void AnalysisAssetsView::showRuleDialog(
     const std::optional<AnalysisTextAsset>& asset,
-    const std::optional<vantrel::client::plugins::analysis::AnalysisExtractionRulePattern>& pattern,
+    const std::optional<AnalysisExtractionRulePattern>& pattern,
     const AnalysisRuleFormOptions& options) {
   const auto kind = spec_.ruleKind.value_or(AnalysisRuleAssetKind::entityPhrase);
   const bool compact = assetWindowCompact(this);

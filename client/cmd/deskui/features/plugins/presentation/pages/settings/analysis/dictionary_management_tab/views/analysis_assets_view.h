@@ -68,7 +68,7 @@ class AnalysisAssetsView final : public core::state::ConsumerWidget {
   // The editor on an asset (none: a new one) with its loaded text or rule pattern.
   void showTextDialog(const std::optional<AnalysisTextAsset>& asset, const QString& content);
   void showRuleDialog(const std::optional<AnalysisTextAsset>& asset,
-                      const std::optional<vantrel::client::plugins::analysis::AnalysisExtractionRulePattern>& pattern,
+                      const std::optional<AnalysisExtractionRulePattern>& pattern,
                       const AnalysisRuleFormOptions& options);
   void editAsset(const AnalysisTextAsset& asset);
   void confirmDelete(const AnalysisTextAsset& asset);
