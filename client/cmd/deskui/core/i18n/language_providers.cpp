@@ -31,7 +31,7 @@ QCoro::Task<Language> LanguageBootstrap::resolveInitialLanguage(LanguageStores s
   co_await cache(chosen, stores);
   if (!remote && stores.settings != nullptr) {
     // Offered in the background; nobody waits for the outcome.
-    LanguageNotifier::syncToNodeAgent(*stores.settings, chosen);
+    static_cast<void>(LanguageNotifier::syncToNodeAgent(*stores.settings, chosen));
   }
   co_return chosen;
 }

@@ -274,7 +274,7 @@ int ChatMessageBubble::contentWidthFor(int rowWidth) const {
   if (!isUser()) return answerMaxWidth(inner, rowWidth);
   const int maxBox = userBubbleMaxWidth(inner, rowWidth);
   const int maxText = std::max(1, maxBox - 2 * kUserPaddingH);
-  text_->heightForWidth(maxText);
+  static_cast<void>(text_->heightForWidth(maxText));
   int want = text_->isVisible() ? text_->idealWidth() : 0;
   if (below_->layout()->count() > 0) want = std::max(want, below_->sizeHint().width());
   return std::clamp(want + 1, 40, maxText);
