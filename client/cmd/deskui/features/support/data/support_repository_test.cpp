@@ -5,7 +5,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
-#include "features/support/testing/fake_support_repository.h"
+#include "features/support/data/support_wire.h"
 
 #include <QJsonObject>
 
@@ -32,27 +32,30 @@ TEST(GrpcSupportRepository, RequestsCarryWhatTheFormsGaveAndNothingMore) {
       "/vantrel.facade.support.SupportService/AcknowledgeSupportCase": [{"response": {"success": true}}])"));
   GrpcSupportRepository repository(*c.connector);
 
-  const auto page = core::async::blockingWait(repository.listCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, "tok"));
-  EXPECT_EQ(page.support_cases_size(), 1);
+  const auto page = core::async::blockingWait(repository.listCases(SupportCaseDeliveryRole::target, "tok"));
+  ASSERT_EQ(page.cases.size(), 1);
+  EXPECT_TRUE(page.cases[0].acknowledged);
+  EXPECT_EQ(page.nextPageToken, "n");
   const auto list = onlyRequest(c, "ListSupportCases");
   // The kinds are never filtered.
   EXPECT_EQ(list, (QJsonObject{{"pageSize", 100}, {"pageToken", "tok"}, {"deliveryRole", "SUPPORT_CASE_DELIVERY_ROLE_TARGET"}}));
 
-  const auto feedback = core::async::blockingWait(repository.submitFeedback(
-      "op-1", spb::APP_FEEDBACK_CATEGORY_BUG, "s", "c", "", true, std::nullopt));
-  EXPECT_EQ(feedback.case_id(), "f1");
+  const auto feedback = core::async::blockingWait(
+      repository.submitFeedback("op-1", AppFeedbackCategory::bug, "s", "c", "", true, std::nullopt));
+  EXPECT_EQ(feedback.caseId, "f1");
   // Without an operation id there is no reference at all, not an empty one.
   EXPECT_FALSE(onlyRequest(c, "SubmitAppFeedback").contains("diagnosticOperation"));
 
-  core::async::blockingWait(repository.acknowledge("c1", spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, 7));
+  core::async::blockingWait(repository.acknowledge("c1", SupportCaseDeliveryRole::reporter, 7));
   EXPECT_EQ(onlyRequest(c, "AcknowledgeSupportCase").value("statusRevision").toString(), "7");
 
   vantrel::facade::lan_share::LANDeliveryReceipt receipt;
   receipt.mutable_payload()->set_delivery_id("d1");
   receipt.set_signature("sig");
   receipt.set_signature_algorithm("ecdsa-p256");
-  (void)core::async::blockingWait(repository.submitFileReport("op-2", "t1", "p1", spb::FILE_REPORT_REASON_FRAUD, "x"));
-  (void)core::async::blockingWait(repository.submitLANFileReport("op-3", receipt, spb::FILE_REPORT_REASON_OTHER, "y"));
+  (void)core::async::blockingWait(repository.submitFileReport("op-2", "t1", "p1", FileReportReason::fraud, "x"));
+  (void)core::async::blockingWait(
+      repository.submitLANFileReport("op-3", wire::lanReceiptOf(receipt), FileReportReason::other, "y"));
   const auto reports = c.agent.requests(kService + "SubmitFileReport");
   ASSERT_EQ(reports.size(), 2u);
   const auto p2p = reports[0].value("body").toObject();
@@ -84,11 +87,11 @@ TEST(GrpcSupportRepository, AnAnswerWithoutItsResultOrWithAnErrorFails) {
   };
   internalFailure([&] {
     (void)core::async::blockingWait(
-        repository.submitFeedback("op", spb::APP_FEEDBACK_CATEGORY_BUG, "s", "c", "", false, std::nullopt));
+        repository.submitFeedback("op", AppFeedbackCategory::bug, "s", "c", "", false, std::nullopt));
   });
-  internalFailure([&] { core::async::blockingWait(repository.acknowledge("c1", spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, 1)); });
+  internalFailure([&] { core::async::blockingWait(repository.acknowledge("c1", SupportCaseDeliveryRole::reporter, 1)); });
   // A set error fails the call even though the case was found.
-  EXPECT_THROW((void)core::async::blockingWait(repository.getCase("c1", spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER)),
+  EXPECT_THROW((void)core::async::blockingWait(repository.getCase("c1", SupportCaseDeliveryRole::reporter)),
                core::services::CommonPublicFailure);
 }
 
@@ -96,47 +99,10 @@ TEST(GrpcSupportRepository, WithoutAChannelTheStateErrorPassesThrough) {
   core::connection::NodeAgentConnector connector(core::connection::nodeAgentFilesIn("/nonexistent"));
   GrpcSupportRepository repository(connector);
   try {
-    (void)core::async::blockingWait(repository.listCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, ""));
+    (void)core::async::blockingWait(repository.listCases(SupportCaseDeliveryRole::reporter, ""));
     FAIL() << "no failure";
   } catch (const core::services::StateError& e) {
     EXPECT_EQ(e.message(), QString::fromUtf8(core::connection::kNodeAgentNotInitialized));
-  }
-}
-
-TEST(ListAllSupportCases, StopsAtTheLastPageABlankTokenOrARepeatedOne) {
-  const auto page = [](const char* id, const char* next, bool more) {
-    spb::ListSupportCasesResponse p;
-    p.add_support_cases()->set_case_id(id);
-    p.set_next_page_token(next);
-    p.set_has_more(more);
-    return p;
-  };
-  struct Case {
-    const char* name;
-    QHash<QString, spb::ListSupportCasesResponse> pages;
-    QStringList ids;
-    int calls;
-  };
-  const auto R = spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER;
-  for (const auto& c : {
-           Case{"no more pages", {{"", page("a", "t1", true)}, {"t1", page("b", "t2", false)}}, {"a", "b"}, 2},
-           Case{"more promised behind a blank token", {{"", page("a", "  ", true)}}, {"a"}, 1},
-           Case{"a token given twice keeps both pages",
-                {{"", page("a", " t1 ", true)}, {"t1", page("b", "t1", true)}}, {"a", "b"}, 2},
-       }) {
-    auto fake = std::make_shared<testing::FakeSupportRepository>();
-    fake->pages[R] = c.pages;
-    const auto cases = core::async::blockingWait(listAllSupportCases(fake, R));
-    QStringList ids;
-    for (const auto& supportCase : cases) {
-      ids.append(QString::fromStdString(supportCase.case_id()));
-    }
-    EXPECT_EQ(ids, c.ids) << c.name;
-    EXPECT_EQ(fake->listCalls.size(), c.calls) << c.name;
-    // Tokens are sent trimmed.
-    for (const auto& call : fake->listCalls) {
-      EXPECT_EQ(call.second, call.second.trimmed()) << c.name;
-    }
   }
 }
 

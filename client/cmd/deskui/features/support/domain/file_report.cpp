@@ -1,7 +1,6 @@
 #include "features/support/domain/file_report.h"
 
 #include "core/utils/text_rules.h"
-#include "vantrel/facade/lan_share/share.pb.h"
 
 #include <QSet>
 
@@ -19,9 +18,7 @@ QStringList reportablePeerIds(const QStringList& providerPeerIds) {
   return out;
 }
 
-bool receiptReportable(const vantrel::facade::lan_share::LANDeliveryReceipt& receipt) {
-  return receipt.has_payload() && !core::utils::isBlank(QString::fromStdString(receipt.payload().delivery_id()));
-}
+bool receiptReportable(const LanDeliveryReceipt& receipt) { return !core::utils::isBlank(receipt.deliveryId); }
 
 QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPeerIds, QString transferId,
                                        FileReportDialogOpener opener) {

@@ -4,6 +4,7 @@
 // features reach it through this opener (a scope may replace it, tests do).
 
 #include "core/state/state.h"
+#include "features/support/domain/support_case.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -12,10 +13,6 @@
 #include <functional>
 
 class QWidget;
-
-namespace vantrel::facade::lan_share {
-class LANDeliveryReceipt;
-}
 
 namespace features::support {
 
@@ -29,8 +26,8 @@ extern const core::state::Provider<FileReportDialogOpener> fileReportDialogOpene
 // Trimmed, without empty ids and repeats, in first-seen order.
 [[nodiscard]] QStringList reportablePeerIds(const QStringList& providerPeerIds);
 
-// A LAN receipt may back a report only with a payload whose delivery id is not blank.
-[[nodiscard]] bool receiptReportable(const vantrel::facade::lan_share::LANDeliveryReceipt& receipt);
+// A LAN receipt may back a report only with a delivery id that is not blank.
+[[nodiscard]] bool receiptReportable(const LanDeliveryReceipt& receipt);
 
 // False without a dialog when the transfer id is blank, no peer id remains or no dialog is wired;
 // else the dialog's answer (false when it closes without one).

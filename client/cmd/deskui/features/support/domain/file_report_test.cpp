@@ -1,7 +1,6 @@
 #include "features/support/domain/file_report.h"
 
 #include "core/async/wait.h"
-#include "vantrel/facade/lan_share/share.pb.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +24,11 @@ TEST(FileReport, OpensOnlyForATransferWithPeers) {
 }
 
 TEST(FileReport, ALanReceiptNeedsADeliveryId) {
-  vantrel::facade::lan_share::LANDeliveryReceipt receipt;
+  LanDeliveryReceipt receipt;
   EXPECT_FALSE(receiptReportable(receipt));
-  receipt.mutable_payload()->set_delivery_id("\u3000 ");
+  receipt.deliveryId = QString::fromUtf8("\u3000 ");
   EXPECT_FALSE(receiptReportable(receipt));
-  receipt.mutable_payload()->set_delivery_id("d1");
+  receipt.deliveryId = QStringLiteral("d1");
   EXPECT_TRUE(receiptReportable(receipt));
 }
 

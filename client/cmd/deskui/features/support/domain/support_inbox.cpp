@@ -2,7 +2,7 @@
 
 #include "core/async/combinators.h"
 #include "features/account/auth/domain/auth_providers.h"
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_repository.h"
 
 #include <algorithm>
 
@@ -10,13 +10,13 @@ namespace features::support {
 
 namespace {
 
-int unacknowledged(const QList<spb::SupportCase>& cases) {
-  return static_cast<int>(std::count_if(cases.begin(), cases.end(), [](const auto& c) { return !c.acknowledged(); }));
+int unacknowledged(const QList<SupportCase>& cases) {
+  return static_cast<int>(std::count_if(cases.begin(), cases.end(), [](const auto& c) { return !c.acknowledged; }));
 }
 
 }  // namespace
 
-void SupportInboxNotifier::updateFromCases(const QList<spb::SupportCase>& reporter, const QList<spb::SupportCase>& target) {
+void SupportInboxNotifier::updateFromCases(const QList<SupportCase>& reporter, const QList<SupportCase>& target) {
   setState(SupportInboxState::of(unacknowledged(reporter), unacknowledged(target), state().loading));
 }
 
@@ -30,8 +30,8 @@ QCoro::Task<> SupportInboxNotifier::refresh() {
   try {
     auto repository = ref().read(supportRepositoryProvider);
     // Both listings start before either is awaited, so the counts change together.
-    auto mine = listAllSupportCases(repository, spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
-    auto received = listAllSupportCases(repository, spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    auto mine = listAllSupportCases(repository, SupportCaseDeliveryRole::reporter);
+    auto received = listAllSupportCases(repository, SupportCaseDeliveryRole::target);
     const auto reporter = co_await std::move(mine);
     const auto target = co_await std::move(received);
     if (alive.isAlive()) {

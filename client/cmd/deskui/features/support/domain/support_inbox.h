@@ -5,12 +5,9 @@
 // timer of its own.
 
 #include "core/state/state.h"
+#include "features/support/domain/support_case.h"
 
 #include <QCoroTask>
-
-namespace vantrel::facade::support {
-class SupportCase;
-}
 
 namespace features::support {
 
@@ -38,8 +35,7 @@ class SupportInboxNotifier final : public core::state::Notifier<SupportInboxStat
   // keeps the counts. A sign-out meanwhile leaves them at zero.
   QCoro::Task<> refresh();
   // Counts the unacknowledged cases of each list, so the badge follows what the page shows.
-  void updateFromCases(const QList<vantrel::facade::support::SupportCase>& reporter,
-                       const QList<vantrel::facade::support::SupportCase>& target);
+  void updateFromCases(const QList<SupportCase>& reporter, const QList<SupportCase>& target);
   void clear() { setState({}); }
 
  private:

@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "features/support/domain/completed_download_sources.h"
 #include "features/support/presentation/file_report_dialog.h"
 #include "features/support/presentation/support_labels.h"
 #include "features/support/presentation/support_list.h"
@@ -17,8 +18,6 @@
 
 namespace features::support {
 
-namespace ls = vantrel::facade::lan_share;
-
 namespace {
 
 template <class... F>
@@ -28,55 +27,50 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
-
 }  // namespace
 
 QString CompletedDownloadEntry::id() const {
-  return std::visit(Overloaded{[](const ls::P2PFileCompletedDownload& d) { return text(d.transfer_id()); },
-                               [](const ls::LANDeliveryReceipt& r) { return text(r.payload().delivery_id()); }},
+  return std::visit(Overloaded{[](const P2PCompletedDownload& d) { return d.transferId; },
+                               [](const LanDeliveryReceipt& r) { return r.deliveryId; }},
                     *source_);
 }
 
 QString CompletedDownloadEntry::fileName() const {
-  return std::visit(Overloaded{[](const ls::P2PFileCompletedDownload& d) { return text(d.file_name()); },
-                               [](const ls::LANDeliveryReceipt& r) { return text(r.payload().file_name()); }},
+  return std::visit(Overloaded{[](const P2PCompletedDownload& d) { return d.fileName; },
+                               [](const LanDeliveryReceipt& r) { return r.fileName; }},
                     *source_);
 }
 
 qint64 CompletedDownloadEntry::sizeBytes() const {
-  return std::visit(Overloaded{[](const ls::P2PFileCompletedDownload& d) -> qint64 { return d.size_bytes(); },
-                               [](const ls::LANDeliveryReceipt& r) -> qint64 { return r.payload().file_size_bytes(); }},
+  return std::visit(Overloaded{[](const P2PCompletedDownload& d) { return d.sizeBytes; },
+                               [](const LanDeliveryReceipt& r) { return r.fileSizeBytes; }},
                     *source_);
 }
 
 int CompletedDownloadEntry::providerCount() const {
-  return std::visit(Overloaded{[](const ls::P2PFileCompletedDownload& d) { return d.reportable_provider_peer_ids_size(); },
-                               [](const ls::LANDeliveryReceipt&) { return 1; }},
-                    *source_);
+  return std::visit(
+      Overloaded{[](const P2PCompletedDownload& d) { return static_cast<int>(d.reportableProviderPeerIds.size()); },
+                 [](const LanDeliveryReceipt&) { return 1; }},
+      *source_);
 }
 
 qint64 CompletedDownloadEntry::completedAt() const {
-  return std::visit(
-      Overloaded{[](const ls::P2PFileCompletedDownload& d) -> qint64 { return d.completed_at_unix_ms(); },
-                 [](const ls::LANDeliveryReceipt& r) -> qint64 { return r.payload().completed_at_unix_ms(); }},
-      *source_);
+  return std::visit(Overloaded{[](const P2PCompletedDownload& d) { return d.completedAtUnixMs; },
+                               [](const LanDeliveryReceipt& r) { return r.completedAtUnixMs; }},
+                    *source_);
 }
 
 QCoro::Task<bool> CompletedDownloadEntry::report(QWidget* context, std::shared_ptr<SupportRepository> repository) const {
   auto source = source_;
-  if (const auto* download = std::get_if<ls::P2PFileCompletedDownload>(source.get())) {
-    QStringList peers;
-    for (const auto& peer : download->reportable_provider_peer_ids()) {
-      peers.append(text(peer));
-    }
-    co_return co_await showFileReportDialog(context, peers, text(download->transfer_id()), repository);
+  if (const auto* download = std::get_if<P2PCompletedDownload>(source.get())) {
+    co_return co_await showFileReportDialog(context, download->reportableProviderPeerIds, download->transferId,
+                                            repository);
   }
-  co_return co_await showLANFileReportDialog(context, std::get<ls::LANDeliveryReceipt>(*source), repository);
+  co_return co_await showLANFileReportDialog(context, std::get<LanDeliveryReceipt>(*source), repository);
 }
 
-QList<CompletedDownloadEntry> completedDownloadEntries(const QList<ls::P2PFileCompletedDownload>& p2p,
-                                                       const QList<ls::LANDeliveryReceipt>& lan) {
+QList<CompletedDownloadEntry> completedDownloadEntries(const QList<P2PCompletedDownload>& p2p,
+                                                       const QList<LanDeliveryReceipt>& lan) {
   QList<CompletedDownloadEntry> entries;
   entries.reserve(p2p.size() + lan.size());
   for (const auto& download : p2p) {

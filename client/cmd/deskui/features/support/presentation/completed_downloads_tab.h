@@ -4,8 +4,7 @@
 // the LAN, newest first, each with a report action.
 
 #include "core/state/consumer.h"
-#include "features/support/data/completed_download_sources.h"
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_repository.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,11 +19,10 @@ namespace features::support {
 
 class SupportListView;
 
-// One received file; wraps its message without copying what the report forwards.
+// One received file; shared without copying what the report forwards.
 class CompletedDownloadEntry final {
  public:
-  using Source = std::variant<vantrel::facade::lan_share::P2PFileCompletedDownload,
-                              vantrel::facade::lan_share::LANDeliveryReceipt>;
+  using Source = std::variant<P2PCompletedDownload, LanDeliveryReceipt>;
   explicit CompletedDownloadEntry(Source source) : source_(std::make_shared<const Source>(std::move(source))) {}
 
   [[nodiscard]] QString id() const;
@@ -32,7 +30,7 @@ class CompletedDownloadEntry final {
   [[nodiscard]] qint64 sizeBytes() const;
   [[nodiscard]] int providerCount() const;
   [[nodiscard]] qint64 completedAt() const;
-  [[nodiscard]] bool isLan() const { return std::holds_alternative<vantrel::facade::lan_share::LANDeliveryReceipt>(*source_); }
+  [[nodiscard]] bool isLan() const { return std::holds_alternative<LanDeliveryReceipt>(*source_); }
   // Opens the report dialog for the file; false without one (nothing reportable) or when no
   // report was filed.
   QCoro::Task<bool> report(QWidget* context, std::shared_ptr<SupportRepository> repository) const;
@@ -42,9 +40,8 @@ class CompletedDownloadEntry final {
 };
 
 // The peer-to-peer entries then the LAN ones, sorted newest first.
-[[nodiscard]] QList<CompletedDownloadEntry> completedDownloadEntries(
-    const QList<vantrel::facade::lan_share::P2PFileCompletedDownload>& p2p,
-    const QList<vantrel::facade::lan_share::LANDeliveryReceipt>& lan);
+[[nodiscard]] QList<CompletedDownloadEntry> completedDownloadEntries(const QList<P2PCompletedDownload>& p2p,
+                                                                     const QList<LanDeliveryReceipt>& lan);
 
 class CompletedDownloadsTab final : public core::state::ConsumerWidget {
   Q_OBJECT

@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
+#include "features/support/domain/completed_download_sources.h"
 #include "features/support/presentation/file_report_dialog.h"
 #include "features/support/presentation/support_list.h"
 #include "features/support/testing/fake_support_repository.h"
@@ -14,32 +15,17 @@
 namespace features::support {
 namespace {
 
-namespace ls = vantrel::facade::lan_share;
-
-ls::P2PFileCompletedDownload download(const char* id, qint64 at, QStringList peers, qint64 size = 2048) {
-  ls::P2PFileCompletedDownload d;
-  d.set_transfer_id(id);
-  d.set_file_name(std::string(id) + ".bin");
-  d.set_size_bytes(size);
-  d.set_completed_at_unix_ms(at);
-  for (const auto& p : peers) {
-    d.add_reportable_provider_peer_ids(p.toStdString());
-  }
-  return d;
+P2PCompletedDownload download(const char* id, qint64 at, QStringList peers, qint64 size = 2048) {
+  return {QString::fromLatin1(id), QString::fromLatin1(id) + ".bin", size, at, peers};
 }
 
-ls::LANDeliveryReceipt delivery(const char* id, qint64 at) {
-  ls::LANDeliveryReceipt r;
-  r.mutable_payload()->set_delivery_id(id);
-  r.mutable_payload()->set_file_name(std::string(id) + ".pdf");
-  r.mutable_payload()->set_file_size_bytes(1024);
-  r.mutable_payload()->set_completed_at_unix_ms(at);
-  return r;
+LanDeliveryReceipt delivery(const char* id, qint64 at) {
+  return {QString::fromLatin1(id), QString::fromLatin1(id) + ".pdf", 1024, at, QByteArray(id)};
 }
 
 struct Sources {
-  QList<ls::P2PFileCompletedDownload> p2p;
-  QList<ls::LANDeliveryReceipt> lan;
+  QList<P2PCompletedDownload> p2p;
+  QList<LanDeliveryReceipt> lan;
   bool lanFails = false;
 };
 
@@ -61,11 +47,11 @@ class CompletedDownloadsTabTest : public ::testing::Test {
   std::shared_ptr<Sources> sources_ = std::make_shared<Sources>();
   std::shared_ptr<testing::FakeSupportRepository> fake_ = std::make_shared<testing::FakeSupportRepository>();
   core::state::ProviderContainer container_{{completedDownloadSourcesProvider.overrideWithValue(CompletedDownloadSources{
-      [s = sources_]() -> QCoro::Task<QList<ls::P2PFileCompletedDownload>> {
+      [s = sources_]() -> QCoro::Task<QList<P2PCompletedDownload>> {
         auto copy = s->p2p;
         co_return copy;
       },
-      [s = sources_]() -> QCoro::Task<QList<ls::LANDeliveryReceipt>> {
+      [s = sources_]() -> QCoro::Task<QList<LanDeliveryReceipt>> {
         if (s->lanFails) {
           throw std::runtime_error("lan down");
         }

@@ -24,10 +24,10 @@ namespace features::support {
 
 namespace {
 
-constexpr spb::FileReportReason kReasons[] = {
-    spb::FILE_REPORT_REASON_MALWARE, spb::FILE_REPORT_REASON_ILLEGAL_CONTENT, spb::FILE_REPORT_REASON_COPYRIGHT,
-    spb::FILE_REPORT_REASON_PRIVACY, spb::FILE_REPORT_REASON_FRAUD,           spb::FILE_REPORT_REASON_MISLEADING,
-    spb::FILE_REPORT_REASON_OTHER,
+constexpr FileReportReason kReasons[] = {
+    FileReportReason::malware, FileReportReason::illegalContent, FileReportReason::copyright,
+    FileReportReason::privacy, FileReportReason::fraud,          FileReportReason::misleading,
+    FileReportReason::other,
 };
 
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
@@ -43,7 +43,7 @@ std::shared_ptr<SupportRepository> repositoryFor(QWidget* context, std::shared_p
   if (auto* scope = core::state::findScope(context)) {
     return scope->read(supportRepositoryProvider);
   }
-  return std::shared_ptr<SupportRepository>(&GrpcSupportRepository::instance(), [](SupportRepository*) {});
+  return processSupportRepository();
 }
 
 QCoro::Task<bool> runDialog(FileReportDialog* dialog) {
@@ -78,13 +78,13 @@ FileReportDialog::Parts FileReportDialog::makeParts(QWidget* context) {
 }
 
 FileReportDialog::FileReportDialog(QWidget* context, QString transferId, QStringList providerPeerIds,
-                                   std::optional<vantrel::facade::lan_share::LANDeliveryReceipt> receipt,
+                                   std::optional<LanDeliveryReceipt> receipt,
                                    std::shared_ptr<SupportRepository> repository)
     : FileReportDialog(context, std::move(transferId), std::move(providerPeerIds), std::move(receipt),
                        std::move(repository), makeParts(context)) {}
 
 FileReportDialog::FileReportDialog(QWidget* context, QString transferId, QStringList providerPeerIds,
-                                   std::optional<vantrel::facade::lan_share::LANDeliveryReceipt> receipt,
+                                   std::optional<LanDeliveryReceipt> receipt,
                                    std::shared_ptr<SupportRepository> repository, Parts parts)
     : ResponsiveDialog(context, parts.options),
       transferId_(std::move(transferId)),
@@ -159,7 +159,7 @@ QCoro::Task<> FileReportDialog::submit() {
   setSubmitting(true);
   QPointer<FileReportDialog> self(this);
   const QString operationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const auto reason = static_cast<spb::FileReportReason>(reason_->currentData().toInt());
+  const auto reason = static_cast<FileReportReason>(reason_->currentData().toInt());
   auto repository = repository_;
   std::exception_ptr failure;
   try {
@@ -199,7 +199,7 @@ QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPee
   co_return co_await runDialog(dialog);
 }
 
-QCoro::Task<bool> showLANFileReportDialog(QWidget* context, vantrel::facade::lan_share::LANDeliveryReceipt receipt,
+QCoro::Task<bool> showLANFileReportDialog(QWidget* context, LanDeliveryReceipt receipt,
                                           std::shared_ptr<SupportRepository> repository) {
   if (!receiptReportable(receipt)) {
     co_return false;

@@ -5,7 +5,7 @@
 // provider is fixed by its signed receipt).
 
 #include "core/widgets/responsive_dialog.h"
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_repository.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -32,7 +32,7 @@ class FileReportDialog final : public core::widgets::ResponsiveDialog {
 
   // A P2P report has a transfer id and providers and no receipt; a LAN report the reverse.
   FileReportDialog(QWidget* context, QString transferId, QStringList providerPeerIds,
-                   std::optional<vantrel::facade::lan_share::LANDeliveryReceipt> receipt,
+                   std::optional<LanDeliveryReceipt> receipt,
                    std::shared_ptr<SupportRepository> repository);
 
   [[nodiscard]] QComboBox* providerField() const { return provider_; }
@@ -51,14 +51,14 @@ class FileReportDialog final : public core::widgets::ResponsiveDialog {
   };
   static Parts makeParts(QWidget* context);
   FileReportDialog(QWidget* context, QString transferId, QStringList providerPeerIds,
-                   std::optional<vantrel::facade::lan_share::LANDeliveryReceipt> receipt,
+                   std::optional<LanDeliveryReceipt> receipt,
                    std::shared_ptr<SupportRepository> repository, Parts parts);
 
   QCoro::Task<> submit();
   void setSubmitting(bool submitting);
 
   QString transferId_;
-  std::optional<vantrel::facade::lan_share::LANDeliveryReceipt> receipt_;
+  std::optional<LanDeliveryReceipt> receipt_;
   std::shared_ptr<SupportRepository> repository_;
   QComboBox* provider_ = nullptr;
   QComboBox* reason_ = nullptr;
@@ -73,8 +73,8 @@ class FileReportDialog final : public core::widgets::ResponsiveDialog {
 // filed. Without a repository the one of the context's scope is used.
 QCoro::Task<bool> showFileReportDialog(QWidget* context, QStringList providerPeerIds, QString transferId,
                                        std::shared_ptr<SupportRepository> repository);
-// False without a dialog when the receipt has no payload or a blank delivery id.
-QCoro::Task<bool> showLANFileReportDialog(QWidget* context, vantrel::facade::lan_share::LANDeliveryReceipt receipt,
+// False without a dialog when the receipt has a blank delivery id.
+QCoro::Task<bool> showLANFileReportDialog(QWidget* context, LanDeliveryReceipt receipt,
                                           std::shared_ptr<SupportRepository> repository);
 
 }  // namespace features::support

@@ -18,7 +18,6 @@ namespace features::support {
 namespace {
 
 using testing::FakeSupportRepository;
-namespace ls = vantrel::facade::lan_share;
 
 class FileReportDialogTest : public ::testing::Test {
  protected:
@@ -39,12 +38,12 @@ class FileReportDialogTest : public ::testing::Test {
 };
 
 TEST_F(FileReportDialogTest, NothingToReportOpensNoDialog) {
-  ls::LANDeliveryReceipt noPayload;
-  ls::LANDeliveryReceipt blankId;
-  blankId.mutable_payload()->set_delivery_id("  ");
+  LanDeliveryReceipt noId;
+  LanDeliveryReceipt blankId;
+  blankId.deliveryId = "  ";
   EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(&window_, {"p1"}, "   ", fake_)));
   EXPECT_FALSE(core::async::blockingWait(showFileReportDialog(&window_, {" ", ""}, "t1", fake_)));
-  EXPECT_FALSE(core::async::blockingWait(showLANFileReportDialog(&window_, noPayload, fake_)));
+  EXPECT_FALSE(core::async::blockingWait(showLANFileReportDialog(&window_, noId, fake_)));
   EXPECT_FALSE(core::async::blockingWait(showLANFileReportDialog(&window_, blankId, fake_)));
   EXPECT_EQ(dialog(), nullptr);
 }
@@ -58,7 +57,7 @@ TEST_F(FileReportDialogTest, APeerReportNamesTheChosenProviderAndIsSentOnce) {
   EXPECT_EQ(d->providerField()->itemText(0), "p1");
   EXPECT_EQ(d->providerField()->currentText(), "p1");
   EXPECT_EQ(d->reasonField()->count(), 7);
-  EXPECT_EQ(d->reasonField()->currentData().toInt(), spb::FILE_REPORT_REASON_MALWARE);
+  EXPECT_EQ(d->reasonField()->currentData().toInt(), static_cast<int>(FileReportReason::malware));
 
   // Blank details send nothing and keep the dialog.
   d->detailsField()->setPlainText("   \n ");
@@ -81,7 +80,7 @@ TEST_F(FileReportDialogTest, APeerReportNamesTheChosenProviderAndIsSentOnce) {
   const auto& call = fake_->reportCalls[0];
   EXPECT_EQ(call.transferId, "t1");
   EXPECT_EQ(call.providerPeerId, "p2");
-  EXPECT_EQ(call.reason, spb::FILE_REPORT_REASON_FRAUD);
+  EXPECT_EQ(call.reason, FileReportReason::fraud);
   EXPECT_EQ(call.details, "asks for my password");
   EXPECT_FALSE(call.receipt.has_value());
   EXPECT_EQ(QUuid::fromString(call.clientOperationId).version(), QUuid::Random);
@@ -90,10 +89,9 @@ TEST_F(FileReportDialogTest, APeerReportNamesTheChosenProviderAndIsSentOnce) {
 }
 
 TEST_F(FileReportDialogTest, ALanReportSendsTheReceiptUnchangedAndAFailureKeepsTheDialogOpen) {
-  ls::LANDeliveryReceipt receipt;
-  receipt.mutable_payload()->set_delivery_id("d1");
-  receipt.set_provider_certificate_der("der");
-  receipt.set_signature("sig");
+  LanDeliveryReceipt receipt;
+  receipt.deliveryId = "d1";
+  receipt.encoded = QByteArray("the agent's signed receipt");
   fake_->submitFailure = std::make_exception_ptr(std::runtime_error("down"));
   auto shown = showLANFileReportDialog(&window_, receipt, fake_);
   auto* d = dialog();
@@ -104,7 +102,7 @@ TEST_F(FileReportDialogTest, ALanReportSendsTheReceiptUnchangedAndAFailureKeepsT
   core::async::drainEvents();
   ASSERT_EQ(fake_->reportCalls.size(), 1);
   ASSERT_TRUE(fake_->reportCalls[0].receipt.has_value());
-  EXPECT_EQ(fake_->reportCalls[0].receipt->SerializeAsString(), receipt.SerializeAsString());
+  EXPECT_EQ(fake_->reportCalls[0].receipt->encoded, receipt.encoded);
   // The failure is shown and the user may try again or cancel.
   ASSERT_TRUE(feedback());
   EXPECT_EQ(feedback()->severity, core::feedback::AppFeedbackSeverity::error);

@@ -42,32 +42,31 @@ QWidget* supportIdentityRow(QWidget* parent, const QString& label, const QString
   return row;
 }
 
-QCoro::Task<> showSupportCaseDialog(QWidget* context, const spb::GetSupportCaseResponse& response) {
-  const auto& c = response.support_case();
+QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& detail) {
+  const auto& c = detail.supportCase;
   auto* content = new QWidget();
   content->setMaximumWidth(560);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(paragraph(content, supportStatusLabel(context, c.status()), core::theme::TextRole::labelLarge));
+  column->addWidget(paragraph(content, supportStatusLabel(context, c.status), core::theme::TextRole::labelLarge));
   column->addSpacing(12);
-  column->addWidget(
-      paragraph(content, QString::fromStdString(response.content()), core::theme::TextRole::bodyMedium));
-  if (c.has_diagnostic_operation()) {
+  column->addWidget(paragraph(content, detail.content, core::theme::TextRole::bodyMedium));
+  if (c.diagnosticOperation) {
     section(column, content, supportText(context, "support.detail.diagnostic_operation"));
     column->addWidget(supportIdentityRow(content, supportText(context, "support.submit.operation_kind"),
-                                         supportDiagnosticOperationLabel(context, c.diagnostic_operation().kind())));
+                                         supportDiagnosticOperationLabel(context, c.diagnosticOperation->kind)));
     column->addWidget(supportIdentityRow(content, supportText(context, "support.submit.operation_id"),
-                                         QString::fromStdString(c.diagnostic_operation().operation_id())));
+                                         c.diagnosticOperation->operationId));
   }
-  if (c.kind() == spb::SUPPORT_CASE_KIND_FILE_REPORT && c.has_file_report_target()) {
+  if (c.kind == SupportCaseKind::fileReport && c.fileReportTarget) {
     section(column, content, supportText(context, "support.detail.target_identity"));
     column->addWidget(supportIdentityRow(content, supportText(context, "support.detail.target_user"),
-                                         QString::fromStdString(c.file_report_target().target_user_id())));
+                                         c.fileReportTarget->targetUserId));
     column->addWidget(supportIdentityRow(content, supportText(context, "support.detail.target_node"),
-                                         QString::fromStdString(c.file_report_target().target_node_id())));
+                                         c.fileReportTarget->targetNodeId));
   }
-  const QString resolution = QString::fromStdString(response.resolution());
+  const QString& resolution = detail.resolution;
   if (!core::utils::isBlank(resolution)) {
     section(column, content, supportText(context, "support.detail.resolution"));
     column->addWidget(paragraph(content, resolution, core::theme::TextRole::bodyMedium));
@@ -79,7 +78,7 @@ QCoro::Task<> showSupportCaseDialog(QWidget* context, const spb::GetSupportCaseR
   close->setProperty("variant", QStringLiteral("text"));
   close->setAutoDefault(false);
   core::widgets::ResponsiveDialog::Options o;
-  const QString subject = QString::fromStdString(c.subject());
+  const QString subject = c.subject;
   auto* title = paragraph(nullptr, subject, core::theme::TextRole::titleLarge);
   o.title = title;
   o.content = content;

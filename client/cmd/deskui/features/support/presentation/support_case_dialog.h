@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_case.h"
 
 #include <QCoro/QCoroTask>
 
@@ -12,6 +12,6 @@ namespace features::support {
 [[nodiscard]] QWidget* supportIdentityRow(QWidget* parent, const QString& label, const QString& value);
 
 // Shows the case as the node agent answered it and waits until the dialog is closed.
-QCoro::Task<> showSupportCaseDialog(QWidget* context, const spb::GetSupportCaseResponse& response);
+QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& detail);
 
 }  // namespace features::support

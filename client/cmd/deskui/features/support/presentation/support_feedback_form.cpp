@@ -22,15 +22,14 @@ namespace features::support {
 
 namespace {
 
-constexpr spb::AppFeedbackCategory kCategories[] = {
-    spb::APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION, spb::APP_FEEDBACK_CATEGORY_BUG,
-    spb::APP_FEEDBACK_CATEGORY_PERFORMANCE,        spb::APP_FEEDBACK_CATEGORY_ACCESSIBILITY,
-    spb::APP_FEEDBACK_CATEGORY_OTHER,
+constexpr AppFeedbackCategory kCategories[] = {
+    AppFeedbackCategory::productSuggestion, AppFeedbackCategory::bug,           AppFeedbackCategory::performance,
+    AppFeedbackCategory::accessibility,     AppFeedbackCategory::other,
 };
-constexpr spb::DiagnosticOperationKind kOperationKinds[] = {
-    spb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED,
-    spb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT,
-    spb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK,
+constexpr DiagnosticOperationKind kOperationKinds[] = {
+    DiagnosticOperationKind::unspecified,
+    DiagnosticOperationKind::knowledgeImport,
+    DiagnosticOperationKind::modelTask,
 };
 
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
@@ -92,7 +91,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   column->addWidget(caption(body, categoryLabel, category_));
   column->addWidget(category_);
   connect(category_, &QComboBox::currentIndexChanged, this,
-          [this] { draft_->category = static_cast<spb::AppFeedbackCategory>(category_->currentData().toInt()); });
+          [this] { draft_->category = static_cast<AppFeedbackCategory>(category_->currentData().toInt()); });
 
   subject_ = field(body, QStringLiteral("support_feedback_subject"), supportText(texts, "support.submit.subject"),
                    kSubjectMaxLength);
@@ -135,7 +134,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   operationColumn->addWidget(operationId_);
   column->addWidget(operation_);
   connect(operationKind_, &QComboBox::currentIndexChanged, this, [this] {
-    draft_->operationKind = static_cast<spb::DiagnosticOperationKind>(operationKind_->currentData().toInt());
+    draft_->operationKind = static_cast<DiagnosticOperationKind>(operationKind_->currentData().toInt());
   });
   connect(operationId_->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& t) { draft_->operationId = t; });
   connect(diagnostics_, &QCheckBox::toggled, this, [this](bool on) {
@@ -143,9 +142,9 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
     if (!on) {
       // What was chosen for the operation goes with the consent.
       draft_->operationId.clear();
-      draft_->operationKind = spb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
+      draft_->operationKind = DiagnosticOperationKind::unspecified;
       operationId_->clear();
-      selectData(operationKind_, spb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED);
+      selectData(operationKind_, static_cast<int>(DiagnosticOperationKind::unspecified));
     }
     operation_->setVisible(on);
   });
@@ -171,7 +170,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
 }
 
 void SupportFeedbackForm::showDraft() {
-  selectData(category_, draft_->category);
+  selectData(category_, static_cast<int>(draft_->category));
   const QSignalBlocker a(subject_->lineEdit());
   const QSignalBlocker b(content_);
   const QSignalBlocker c(email_->lineEdit());
@@ -181,7 +180,7 @@ void SupportFeedbackForm::showDraft() {
   content_->setPlainText(draft_->content);
   email_->setText(draft_->email);
   diagnostics_->setChecked(draft_->diagnosticsAuthorized);
-  selectData(operationKind_, draft_->operationKind);
+  selectData(operationKind_, static_cast<int>(draft_->operationKind));
   operationId_->setText(draft_->operationId);
   operation_->setVisible(draft_->diagnosticsAuthorized);
 }

@@ -3,7 +3,7 @@
 // The Submit tab of the support page: the form that files an application feedback case. What
 // the user typed lives in the page's draft, so it survives switching tabs.
 
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_case.h"
 
 #include <QWidget>
 
@@ -23,12 +23,12 @@ namespace features::support {
 class LimitedTextEdit;
 
 struct FeedbackDraft final {
-  spb::AppFeedbackCategory category = spb::APP_FEEDBACK_CATEGORY_BUG;
+  AppFeedbackCategory category = AppFeedbackCategory::bug;
   QString subject;
   QString content;
   QString email;
   bool diagnosticsAuthorized = false;
-  spb::DiagnosticOperationKind operationKind = spb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED;
+  DiagnosticOperationKind operationKind = DiagnosticOperationKind::unspecified;
   QString operationId;
 };
 

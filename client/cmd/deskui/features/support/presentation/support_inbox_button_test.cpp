@@ -18,16 +18,17 @@ namespace {
 using features::support::SupportInboxButton;
 using features::support::supportInboxProvider;
 using features::support::testing::FakeSupportRepository;
-namespace spb = vantrel::facade::support;
+using features::support::SupportCase;
+using features::support::SupportCaseDeliveryRole;
 
 inline const core::state::StateProvider<bool> signedIn([](core::state::Ref&) { return true; });
 
-QList<spb::SupportCase> cases(int unread, int read) {
-  QList<spb::SupportCase> out;
+QList<SupportCase> cases(int unread, int read) {
+  QList<SupportCase> out;
   for (int i = 0; i < unread + read; ++i) {
-    spb::SupportCase c;
-    c.set_case_id("c" + std::to_string(i));
-    c.set_acknowledged(i >= unread);
+    SupportCase c;
+    c.caseId = QStringLiteral("c%1").arg(i);
+    c.acknowledged = i >= unread;
     out.append(c);
   }
   return out;
@@ -65,8 +66,8 @@ class SupportInboxTest : public ::testing::Test {
 };
 
 TEST_F(SupportInboxTest, CountsUnacknowledgedCasesOfBothRolesAndCapsTheBadge) {
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases(60, 5));
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(39, 1));
+  fake_->setCases(SupportCaseDeliveryRole::reporter, cases(60, 5));
+  fake_->setCases(SupportCaseDeliveryRole::target, cases(39, 1));
   auto* button = mount();
   EXPECT_EQ(inbox(), features::support::SupportInboxState::of(60, 39, false));
   EXPECT_EQ(button->button()->unreadCount(), 99);
@@ -76,14 +77,14 @@ TEST_F(SupportInboxTest, CountsUnacknowledgedCasesOfBothRolesAndCapsTheBadge) {
             features::support::supportText(button, "support.inbox.open_unread", {{"count", "99"}}));
   EXPECT_NE(button->button()->accessibleName(), features::support::supportText(button, "support.inbox.open"));
 
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(40, 0));
+  fake_->setCases(SupportCaseDeliveryRole::target, cases(40, 0));
   clock_.advance(std::chrono::seconds(30));
   core::async::drainEvents();
   EXPECT_EQ(button->button()->unreadCount(), 100);
   EXPECT_EQ(core::widgets::unreadBadgeText(100), "99+");
 
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {});
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, {});
+  fake_->setCases(SupportCaseDeliveryRole::reporter, {});
+  fake_->setCases(SupportCaseDeliveryRole::target, {});
   clock_.advance(std::chrono::seconds(30));
   core::async::drainEvents();
   EXPECT_EQ(button->button()->unreadCount(), 0);
@@ -116,7 +117,7 @@ TEST_F(SupportInboxTest, RefreshesAfterTheFirstFrameEveryIntervalOnSignInAndAfte
 }
 
 TEST_F(SupportInboxTest, AFailedOrOverlappingRefreshKeepsTheCountsAndASignOutMeanwhileClearsThem) {
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases(2, 0));
+  fake_->setCases(SupportCaseDeliveryRole::reporter, cases(2, 0));
   auto& notifier = container_.read(supportInboxProvider.notifier());
   core::async::blockingWait(notifier.refresh());
   EXPECT_EQ(inbox().total(), 2);
@@ -129,10 +130,10 @@ TEST_F(SupportInboxTest, AFailedOrOverlappingRefreshKeepsTheCountsAndASignOutMea
   // The second listing waits; a sign-out while it does ends with nothing counted, and a refresh
   // started meanwhile is dropped.
   auto gate = std::make_shared<core::async::Completer<void>>();
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET, cases(3, 0));
+  fake_->setCases(SupportCaseDeliveryRole::target, cases(3, 0));
   struct Gated final : FakeSupportRepository {
     std::shared_ptr<core::async::Completer<void>> gate;
-    QCoro::Task<spb::ListSupportCasesResponse> listCases(spb::SupportCaseDeliveryRole role, QString token) override {
+    QCoro::Task<features::support::SupportCasePage> listCases(SupportCaseDeliveryRole role, QString token) override {
       co_await gate->future();
       co_return pages.value(role).value(token);
     }

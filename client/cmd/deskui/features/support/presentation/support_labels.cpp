@@ -16,64 +16,64 @@ QString supportText(const std::optional<core::i18n::I18nService>& table, const c
   return core::i18n::tr(table, QString::fromLatin1(key), std::nullopt, args);
 }
 
-QString supportStatusLabel(const QWidget* context, int status) {
+QString supportStatusLabel(const QWidget* context, SupportCaseStatus status) {
   switch (status) {
-    case spb::SUPPORT_CASE_STATUS_SUBMITTED:
+    case SupportCaseStatus::submitted:
       return supportText(context, "support.status.submitted");
-    case spb::SUPPORT_CASE_STATUS_TRIAGED:
+    case SupportCaseStatus::triaged:
       return supportText(context, "support.status.triaged");
-    case spb::SUPPORT_CASE_STATUS_INVESTIGATING:
+    case SupportCaseStatus::investigating:
       return supportText(context, "support.status.investigating");
-    case spb::SUPPORT_CASE_STATUS_ACTION_TAKEN:
+    case SupportCaseStatus::actionTaken:
       return supportText(context, "support.status.action_taken");
-    case spb::SUPPORT_CASE_STATUS_DISMISSED:
+    case SupportCaseStatus::dismissed:
       return supportText(context, "support.status.dismissed");
-    case spb::SUPPORT_CASE_STATUS_CLOSED:
+    case SupportCaseStatus::closed:
       return supportText(context, "support.status.closed");
     default:
       return supportText(context, "support.status.unknown");
   }
 }
 
-QString supportCategoryLabel(const QWidget* context, int category) {
+QString supportCategoryLabel(const QWidget* context, AppFeedbackCategory category) {
   switch (category) {
-    case spb::APP_FEEDBACK_CATEGORY_PRODUCT_SUGGESTION:
+    case AppFeedbackCategory::productSuggestion:
       return supportText(context, "support.category.suggestion");
-    case spb::APP_FEEDBACK_CATEGORY_BUG:
+    case AppFeedbackCategory::bug:
       return supportText(context, "support.category.bug");
-    case spb::APP_FEEDBACK_CATEGORY_PERFORMANCE:
+    case AppFeedbackCategory::performance:
       return supportText(context, "support.category.performance");
-    case spb::APP_FEEDBACK_CATEGORY_ACCESSIBILITY:
+    case AppFeedbackCategory::accessibility:
       return supportText(context, "support.category.accessibility");
     default:
       return supportText(context, "support.category.other");
   }
 }
 
-QString supportDiagnosticOperationLabel(const QWidget* context, int kind) {
+QString supportDiagnosticOperationLabel(const QWidget* context, DiagnosticOperationKind kind) {
   switch (kind) {
-    case spb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT:
+    case DiagnosticOperationKind::knowledgeImport:
       return supportText(context, "support.submit.operation_kb_import");
-    case spb::DIAGNOSTIC_OPERATION_KIND_MODEL_TASK:
+    case DiagnosticOperationKind::modelTask:
       return supportText(context, "support.submit.operation_model_task");
     default:
       return supportText(context, "support.submit.operation_none");
   }
 }
 
-QString fileReportReasonLabel(const QWidget* context, int reason) {
+QString fileReportReasonLabel(const QWidget* context, FileReportReason reason) {
   switch (reason) {
-    case spb::FILE_REPORT_REASON_MALWARE:
+    case FileReportReason::malware:
       return supportText(context, "support.report.reason.malware");
-    case spb::FILE_REPORT_REASON_ILLEGAL_CONTENT:
+    case FileReportReason::illegalContent:
       return supportText(context, "support.report.reason.illegal");
-    case spb::FILE_REPORT_REASON_COPYRIGHT:
+    case FileReportReason::copyright:
       return supportText(context, "support.report.reason.copyright");
-    case spb::FILE_REPORT_REASON_PRIVACY:
+    case FileReportReason::privacy:
       return supportText(context, "support.report.reason.privacy");
-    case spb::FILE_REPORT_REASON_FRAUD:
+    case FileReportReason::fraud:
       return supportText(context, "support.report.reason.fraud");
-    case spb::FILE_REPORT_REASON_MISLEADING:
+    case FileReportReason::misleading:
       return supportText(context, "support.report.reason.misleading");
     default:
       return supportText(context, "support.report.reason.other");

@@ -4,7 +4,7 @@
 // built-in wording.
 
 #include "core/i18n/i18n_service.h"
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_case.h"
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -15,10 +15,11 @@ class QWidget;
 
 namespace features::support {
 
-[[nodiscard]] QString supportStatusLabel(const QWidget* context, int status);
-[[nodiscard]] QString supportCategoryLabel(const QWidget* context, int category);
-[[nodiscard]] QString supportDiagnosticOperationLabel(const QWidget* context, int kind);
-[[nodiscard]] QString fileReportReasonLabel(const QWidget* context, int reason);
+// A number the client does not know reads as unknown, other or none.
+[[nodiscard]] QString supportStatusLabel(const QWidget* context, SupportCaseStatus status);
+[[nodiscard]] QString supportCategoryLabel(const QWidget* context, AppFeedbackCategory category);
+[[nodiscard]] QString supportDiagnosticOperationLabel(const QWidget* context, DiagnosticOperationKind kind);
+[[nodiscard]] QString fileReportReasonLabel(const QWidget* context, FileReportReason reason);
 // The text of a support key looked up without fallback.
 [[nodiscard]] QString supportText(const QWidget* context, const char* key, const core::i18n::I18nArgs& args = {});
 [[nodiscard]] QString supportText(const std::optional<core::i18n::I18nService>& table, const char* key,

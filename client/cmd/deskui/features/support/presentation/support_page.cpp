@@ -229,17 +229,17 @@ void SupportPage::showCaseList() {
     return;
   }
   QStringList keys;
-  for (const auto& c : cases) keys << QString::fromStdString(c.case_id());
+  for (const auto& c : cases) keys << c.caseId;
   caseList_->syncRows(
       keys, [](qsizetype) { return new SupportListRow(QString(), QString(), QString(), nullptr, [] {}); },
       [this, &cases](SupportListRow& row, qsizetype i) {
         const auto& c = cases[i];
         const QString subtitle =
-            supportStatusLabel(this, c.status()) + QStringLiteral(" \u00B7 ") + QString::fromStdString(c.content_preview());
-        row.setContent(c.acknowledged() ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
-                       QString::fromStdString(c.subject()), subtitle);
+            supportStatusLabel(this, c.status) + QStringLiteral(" \u00B7 ") + c.contentPreview;
+        row.setContent(c.acknowledged ? QStringLiteral("mark_email_read") : QStringLiteral("mark_email_unread"),
+                       c.subject, subtitle);
         row.setOnTap([this, c] { openCase(c); });
-        row.setObjectName(core::debug::MCPDebugKeys::supportCase(QString::fromStdString(c.case_id())));
+        row.setObjectName(core::debug::MCPDebugKeys::supportCase(c.caseId));
       });
 }
 
@@ -259,8 +259,8 @@ QCoro::Task<> SupportPage::loadCases(bool silent) {
   }
   scheduleUpdate();
   try {
-    auto mineTask = listAllSupportCases(repo, spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER);
-    auto receivedTask = listAllSupportCases(repo, spb::SUPPORT_CASE_DELIVERY_ROLE_TARGET);
+    auto mineTask = listAllSupportCases(repo, SupportCaseDeliveryRole::reporter);
+    auto receivedTask = listAllSupportCases(repo, SupportCaseDeliveryRole::target);
     auto mine = co_await std::move(mineTask);
     auto received = co_await std::move(receivedTask);
     if (!self) {
@@ -292,7 +292,7 @@ QCoro::Task<> SupportPage::submit() {
     co_return;
   }
   if (!operationId.isEmpty() &&
-      (!draft_.diagnosticsAuthorized || draft_.operationKind == spb::DIAGNOSTIC_OPERATION_KIND_UNSPECIFIED)) {
+      (!draft_.diagnosticsAuthorized || draft_.operationKind == DiagnosticOperationKind::unspecified)) {
     co_return;
   }
   auto repo = repository();
@@ -302,11 +302,9 @@ QCoro::Task<> SupportPage::submit() {
   QPointer<SupportPage> self(this);
   submitting_ = true;
   scheduleUpdate();
-  std::optional<spb::DiagnosticOperationReference> reference;
+  std::optional<DiagnosticOperationReference> reference;
   if (!operationId.isEmpty()) {
-    reference.emplace();
-    reference->set_kind(draft_.operationKind);
-    reference->set_operation_id(operationId.toStdString());
+    reference = DiagnosticOperationReference{draft_.operationKind, operationId};
   }
   try {
     (void)co_await repo->submitFeedback(QUuid::createUuid().toString(QUuid::WithoutBraces), draft_.category, subject,
@@ -340,25 +338,24 @@ void SupportPage::postError(std::exception_ptr failure) {
   }
 }
 
-QCoro::Task<> SupportPage::openCase(spb::SupportCase supportCase) {
+QCoro::Task<> SupportPage::openCase(SupportCase supportCase) {
   auto repo = repository();
   if (!repo) {
     co_return;
   }
   QPointer<SupportPage> self(this);
   try {
-    const auto response =
-        co_await repo->getCase(QString::fromStdString(supportCase.case_id()), supportCase.delivery_role());
-    if (!self || !response.found()) {
+    const auto detail = co_await repo->getCase(supportCase.caseId, supportCase.deliveryRole);
+    if (!self || !detail.found) {
       co_return;
     }
-    co_await showSupportCaseDialog(this, response);
+    co_await showSupportCaseDialog(this, detail);
     if (!self) {
       co_return;
     }
-    const auto& shown = response.support_case();
-    if (!shown.acknowledged()) {
-      co_await repo->acknowledge(QString::fromStdString(shown.case_id()), shown.delivery_role(), shown.status_revision());
+    const auto& shown = detail.supportCase;
+    if (!shown.acknowledged) {
+      co_await repo->acknowledge(shown.caseId, shown.deliveryRole, shown.statusRevision);
       if (!self) {
         co_return;
       }

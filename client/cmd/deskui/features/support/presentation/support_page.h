@@ -6,7 +6,7 @@
 
 #include "core/async/clock.h"
 #include "core/state/consumer.h"
-#include "features/support/data/support_repository.h"
+#include "features/support/domain/support_repository.h"
 #include "features/support/presentation/support_feedback_form.h"
 #include "features/support/presentation/support_list.h"
 
@@ -41,14 +41,14 @@ class SupportPage final : public core::state::ConsumerWidget {
   [[nodiscard]] SupportFeedbackForm* feedbackForm() const;
   // The case list on show, null on the other tabs or while no list is shown.
   [[nodiscard]] SupportListView* caseList() const { return caseList_; }
-  [[nodiscard]] const QList<spb::SupportCase>& mine() const { return mine_; }
-  [[nodiscard]] const QList<spb::SupportCase>& received() const { return received_; }
+  [[nodiscard]] const QList<SupportCase>& mine() const { return mine_; }
+  [[nodiscard]] const QList<SupportCase>& received() const { return received_; }
   [[nodiscard]] const QString& error() const { return error_; }
   [[nodiscard]] bool loading() const { return loading_; }
 
   QCoro::Task<> loadCases(bool silent = false);
   QCoro::Task<> submit();
-  QCoro::Task<> openCase(spb::SupportCase supportCase);
+  QCoro::Task<> openCase(SupportCase supportCase);
 
  protected:
   void attachedToScope() override;
@@ -71,8 +71,8 @@ class SupportPage final : public core::state::ConsumerWidget {
   bool submitting_ = false;
   bool loading_ = false;
   QString error_;
-  QList<spb::SupportCase> mine_;
-  QList<spb::SupportCase> received_;
+  QList<SupportCase> mine_;
+  QList<SupportCase> received_;
   core::async::Timer timer_;
 
   QLabel* title_ = nullptr;

@@ -11,7 +11,7 @@
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/support/data/completed_download_sources.h"
+#include "features/support/domain/completed_download_sources.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/file_report_dialog.h"
 #include "features/support/presentation/support_labels.h"
@@ -38,18 +38,17 @@ namespace features::support {
 namespace {
 
 using testing::FakeSupportRepository;
-namespace ls = vantrel::facade::lan_share;
 
-spb::SupportCase supportCase(const char* id, const char* subject, spb::SupportCaseStatus status, bool acknowledged,
-                             spb::SupportCaseDeliveryRole role = spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER) {
-  spb::SupportCase c;
-  c.set_case_id(id);
-  c.set_subject(subject);
-  c.set_status(status);
-  c.set_acknowledged(acknowledged);
-  c.set_delivery_role(role);
-  c.set_status_revision(4);
-  c.set_content_preview("preview");
+SupportCase supportCase(const char* id, const char* subject, SupportCaseStatus status, bool acknowledged,
+                        SupportCaseDeliveryRole role = SupportCaseDeliveryRole::reporter) {
+  SupportCase c;
+  c.caseId = QString::fromUtf8(id);
+  c.subject = QString::fromUtf8(subject);
+  c.status = status;
+  c.acknowledged = acknowledged;
+  c.deliveryRole = role;
+  c.statusRevision = 4;
+  c.contentPreview = QStringLiteral("preview");
   return c;
 }
 
@@ -105,23 +104,12 @@ class SupportPageTest : public ::testing::Test {
       supportRepositoryProvider.overrideWithValue(std::shared_ptr<SupportRepository>(fake_)),
       core::i18n::effectiveI18nProvider.overrideWith([](core::state::Ref& ref) { return ref.watch(pageTable); }),
       completedDownloadSourcesProvider.overrideWithValue(CompletedDownloadSources{
-          []() -> QCoro::Task<QList<ls::P2PFileCompletedDownload>> {
-            ls::P2PFileCompletedDownload d;
-            d.set_transfer_id("p2p-tr-5521");
-            d.set_file_name("installer.dmg");
-            d.set_size_bytes(187695104);
-            d.set_completed_at_unix_ms(1765789200000);
-            d.add_reportable_provider_peer_ids("peer-7c1e");
-            d.add_reportable_provider_peer_ids("peer-a902");
-            co_return QList<ls::P2PFileCompletedDownload>{d};
+          []() -> QCoro::Task<QList<P2PCompletedDownload>> {
+            co_return QList<P2PCompletedDownload>{
+                {"p2p-tr-5521", "installer.dmg", 187695104, 1765789200000, {"peer-7c1e", "peer-a902"}}};
           },
-          []() -> QCoro::Task<QList<ls::LANDeliveryReceipt>> {
-            ls::LANDeliveryReceipt r;
-            r.mutable_payload()->set_delivery_id("dlv-01");
-            r.mutable_payload()->set_file_name("spec-v2.pdf");
-            r.mutable_payload()->set_file_size_bytes(455210);
-            r.mutable_payload()->set_completed_at_unix_ms(1765792800000);
-            co_return QList<ls::LANDeliveryReceipt>{r};
+          []() -> QCoro::Task<QList<LanDeliveryReceipt>> {
+            co_return QList<LanDeliveryReceipt>{{"dlv-01", "spec-v2.pdf", 455210, 1765792800000, QByteArray()}};
           }}),
   }};
   QWidget window_;
@@ -160,7 +148,7 @@ TEST_F(SupportPageTest, FeedbackIsSentOnlyWhenTheFormHoldsTogether) {
   ASSERT_EQ(fake_->feedbackCalls.size(), 1);
   EXPECT_TRUE(fake_->feedbackCalls[0].diagnosticsAuthorized);
   EXPECT_FALSE(fake_->feedbackCalls[0].diagnosticOperation.has_value());
-  EXPECT_EQ(fake_->feedbackCalls[0].category, spb::APP_FEEDBACK_CATEGORY_BUG);
+  EXPECT_EQ(fake_->feedbackCalls[0].category, AppFeedbackCategory::bug);
 }
 
 // The form is built before the page is in its window: once the page has its texts, the form
@@ -215,15 +203,15 @@ TEST_F(SupportPageTest, UncheckingConsentDropsTheOperationAndASuccessShowsTheNew
   form()->operationIdField()->lineEdit()->setText("task-9");
   form()->diagnosticsField()->click();
   EXPECT_TRUE(form()->operationIdField()->text().isEmpty());
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER,
-                  {supportCase("case-new", "Slow start", spb::SUPPORT_CASE_STATUS_SUBMITTED, false)});
+  fake_->setCases(SupportCaseDeliveryRole::reporter,
+                  {supportCase("case-new", "Slow start", SupportCaseStatus::submitted, false)});
   submit();
   ASSERT_EQ(fake_->feedbackCalls.size(), 1);
   const auto& call = fake_->feedbackCalls[0];
   EXPECT_EQ(call.subject, "Slow start");
   EXPECT_EQ(call.content, "Takes 30 s");
   EXPECT_EQ(call.contactEmail, "me@example.com");
-  EXPECT_EQ(call.category, spb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
+  EXPECT_EQ(call.category, AppFeedbackCategory::performance);
   EXPECT_FALSE(call.diagnosticsAuthorized);
   EXPECT_FALSE(call.diagnosticOperation.has_value());
   EXPECT_EQ(page_->tabs()->currentIndex(), SupportPage::mineTab);
@@ -234,13 +222,13 @@ TEST_F(SupportPageTest, UncheckingConsentDropsTheOperationAndASuccessShowsTheNew
   // Back on the form: emptied, the category kept.
   selectTab(SupportPage::submitTab);
   EXPECT_TRUE(form()->subjectField()->text().isEmpty());
-  EXPECT_EQ(form()->categoryField()->currentData().toInt(), spb::APP_FEEDBACK_CATEGORY_PERFORMANCE);
+  EXPECT_EQ(form()->categoryField()->currentData().toInt(), static_cast<int>(AppFeedbackCategory::performance));
 }
 
 TEST_F(SupportPageTest, AFailedLoadShowsOnlyWhereNothingIsListedAndTheTimerReloadsSilently) {
   mount();
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER,
-                  {supportCase("c1", "One", spb::SUPPORT_CASE_STATUS_TRIAGED, true)});
+  fake_->setCases(SupportCaseDeliveryRole::reporter,
+                  {supportCase("c1", "One", SupportCaseStatus::triaged, true)});
   selectTab(SupportPage::mineTab);
   ASSERT_EQ(page_->mine().size(), 1);
   const auto calls = fake_->listCalls.size();
@@ -262,15 +250,11 @@ TEST_F(SupportPageTest, AFailedLoadShowsOnlyWhereNothingIsListedAndTheTimerReloa
 
 TEST_F(SupportPageTest, ACaseIsAcknowledgedAfterItsDialogClosesAndOnlyWhenItWasUnread) {
   mount();
-  auto unread = supportCase("c-unread", "Unread", spb::SUPPORT_CASE_STATUS_ACTION_TAKEN, false);
-  auto read = supportCase("c-read", "Read", spb::SUPPORT_CASE_STATUS_CLOSED, true);
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {unread, read});
+  auto unread = supportCase("c-unread", "Unread", SupportCaseStatus::actionTaken, false);
+  auto read = supportCase("c-read", "Read", SupportCaseStatus::closed, true);
+  fake_->setCases(SupportCaseDeliveryRole::reporter, {unread, read});
   for (const auto& c : {unread, read}) {
-    spb::GetSupportCaseResponse response;
-    response.set_found(true);
-    *response.mutable_support_case() = c;
-    response.set_content("full text");
-    fake_->cases[QString::fromStdString(c.case_id())] = response;
+    fake_->cases[c.caseId] = SupportCaseDetail{true, c, QStringLiteral("full text"), QString()};
   }
   selectTab(SupportPage::mineTab);
   const auto loads = fake_->listCalls.size();
@@ -303,11 +287,11 @@ TEST_F(SupportPageTest, ACaseIsAcknowledgedAfterItsDialogClosesAndOnlyWhenItWasU
 TEST_F(SupportPageTest, AReloadUpdatesTheRowsInPlace) {
   window_.resize(1100, 420);
   mount();
-  QList<spb::SupportCase> cases;
+  QList<SupportCase> cases;
   QList<std::string> ids;
   for (int i = 0; i < 24; ++i) ids.push_back("c" + std::to_string(i));
-  for (const auto& id : ids) cases.append(supportCase(id.c_str(), id.c_str(), spb::SUPPORT_CASE_STATUS_SUBMITTED, false));
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases);
+  for (const auto& id : ids) cases.append(supportCase(id.c_str(), id.c_str(), SupportCaseStatus::submitted, false));
+  fake_->setCases(SupportCaseDeliveryRole::reporter, cases);
   selectTab(SupportPage::mineTab);
   ASSERT_NE(page_->caseList(), nullptr);
   QPointer<SupportListView> list = page_->caseList();
@@ -320,10 +304,10 @@ TEST_F(SupportPageTest, AReloadUpdatesTheRowsInPlace) {
   const int position = list->verticalScrollBar()->value();
   ASSERT_GT(position, 0);
 
-  cases[20].set_status(spb::SUPPORT_CASE_STATUS_CLOSED);
-  cases[20].set_acknowledged(true);
+  cases[20].status = SupportCaseStatus::closed;
+  cases[20].acknowledged = true;
   cases.removeAt(3);
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, cases);
+  fake_->setCases(SupportCaseDeliveryRole::reporter, cases);
   page_->refreshButton()->click();
   settle();
   ASSERT_EQ(page_->caseList(), list.data());
@@ -332,7 +316,7 @@ TEST_F(SupportPageTest, AReloadUpdatesTheRowsInPlace) {
   ASSERT_EQ(after.size(), 23);
   EXPECT_EQ(after[19], focused.data());
   EXPECT_EQ(after[0], before[0]);
-  EXPECT_EQ(focused->subtitle().section(QStringLiteral(" \u00B7 "), 0, 0), supportStatusLabel(page_, spb::SUPPORT_CASE_STATUS_CLOSED));
+  EXPECT_EQ(focused->subtitle().section(QStringLiteral(" \u00B7 "), 0, 0), supportStatusLabel(page_, SupportCaseStatus::closed));
   EXPECT_TRUE(focused->hasFocus());
   EXPECT_EQ(list->verticalScrollBar()->value(), position);
   // The row opens the case it now shows.
@@ -344,10 +328,10 @@ TEST_F(SupportPageTest, AReloadUpdatesTheRowsInPlace) {
 
 TEST(SupportLabels, StatusesTheClientDoesNotKnowReadUnknown) {
   QWidget context;
-  EXPECT_EQ(supportStatusLabel(&context, spb::SUPPORT_CASE_STATUS_UNSPECIFIED), "support.status.unknown");
-  EXPECT_EQ(supportStatusLabel(&context, 42), "support.status.unknown");
-  EXPECT_EQ(supportStatusLabel(&context, spb::SUPPORT_CASE_STATUS_ACTION_TAKEN), "support.status.action_taken");
-  EXPECT_EQ(supportCategoryLabel(&context, spb::APP_FEEDBACK_CATEGORY_UNSPECIFIED), "support.category.other");
+  EXPECT_EQ(supportStatusLabel(&context, SupportCaseStatus::unspecified), "support.status.unknown");
+  EXPECT_EQ(supportStatusLabel(&context, static_cast<SupportCaseStatus>(42)), "support.status.unknown");
+  EXPECT_EQ(supportStatusLabel(&context, SupportCaseStatus::actionTaken), "support.status.action_taken");
+  EXPECT_EQ(supportCategoryLabel(&context, AppFeedbackCategory::unspecified), "support.category.other");
 }
 
 TEST(SupportListRow, TextsFromOthersAreNeverReadAsMarkup) {
@@ -396,21 +380,17 @@ class SupportRenderTest : public SupportPageTest, public ::testing::WithParamInt
 };
 
 TEST_P(SupportRenderTest, TabsAndDialogs) {
-  auto filed = supportCase("case-1042", "知识库导入在 80% 处停住", spb::SUPPORT_CASE_STATUS_INVESTIGATING, false);
-  filed.set_content_preview("导入 2,300 个 PDF 时进度停在 80%，日志里没有报错。");
-  filed.mutable_diagnostic_operation()->set_kind(spb::DIAGNOSTIC_OPERATION_KIND_KNOWLEDGE_IMPORT);
-  filed.mutable_diagnostic_operation()->set_operation_id("kb-import-7f3a21");
-  auto closed = supportCase("case-1017", "希望支持批量导出会议纪要", spb::SUPPORT_CASE_STATUS_CLOSED, true);
-  auto report = supportCase("case-0998", "举报：安装包.dmg", spb::SUPPORT_CASE_STATUS_ACTION_TAKEN, true);
-  report.set_kind(spb::SUPPORT_CASE_KIND_FILE_REPORT);
-  report.mutable_file_report_target()->set_target_user_id("user-4410");
-  fake_->setCases(spb::SUPPORT_CASE_DELIVERY_ROLE_REPORTER, {filed, closed, report});
-  spb::GetSupportCaseResponse detail;
-  detail.set_found(true);
-  *detail.mutable_support_case() = filed;
-  detail.set_content("我在导入一个有 2,300 个 PDF 的文件夹时，进度停在 80% 已经两个小时了。");
-  detail.set_resolution("我们已经定位到一个损坏的 PDF 导致解析卡住，修复会在下个版本提供。");
-  fake_->cases["case-1042"] = detail;
+  auto filed = supportCase("case-1042", "知识库导入在 80% 处停住", SupportCaseStatus::investigating, false);
+  filed.contentPreview = QString::fromUtf8("导入 2,300 个 PDF 时进度停在 80%，日志里没有报错。");
+  filed.diagnosticOperation = DiagnosticOperationReference{DiagnosticOperationKind::knowledgeImport, "kb-import-7f3a21"};
+  auto closed = supportCase("case-1017", "希望支持批量导出会议纪要", SupportCaseStatus::closed, true);
+  auto report = supportCase("case-0998", "举报：安装包.dmg", SupportCaseStatus::actionTaken, true);
+  report.kind = SupportCaseKind::fileReport;
+  report.fileReportTarget = FileReportTarget{"user-4410", QString()};
+  fake_->setCases(SupportCaseDeliveryRole::reporter, {filed, closed, report});
+  fake_->cases["case-1042"] = SupportCaseDetail{
+      true, filed, QString::fromUtf8("我在导入一个有 2,300 个 PDF 的文件夹时，进度停在 80% 已经两个小时了。"),
+      QString::fromUtf8("我们已经定位到一个损坏的 PDF 导致解析卡住，修复会在下个版本提供。")};
 
   mount();
   fill("启动很慢", "冷启动需要 30 秒。");

@@ -4,8 +4,7 @@
 // and the LAN deliveries, each listed in full by its own service.
 
 #include "core/state/state.h"
-#include "vantrel/facade/lan_share/p2p_download.pb.h"
-#include "vantrel/facade/lan_share/share.pb.h"
+#include "features/support/domain/support_case.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -15,13 +14,11 @@
 namespace features::support {
 
 struct CompletedDownloadSources final {
-  std::function<QCoro::Task<QList<vantrel::facade::lan_share::P2PFileCompletedDownload>>()> p2p;
-  std::function<QCoro::Task<QList<vantrel::facade::lan_share::LANDeliveryReceipt>>()> lan;
+  std::function<QCoro::Task<QList<P2PCompletedDownload>>()> p2p;
+  std::function<QCoro::Task<QList<LanDeliveryReceipt>>()> lan;
 };
 
-// The process-wide peer-to-peer download and LAN transfer services.
-[[nodiscard]] CompletedDownloadSources serviceCompletedDownloadSources();
-
+// The process-wide peer-to-peer download and LAN transfer services unless a scope overrides them.
 extern const core::state::Provider<CompletedDownloadSources> completedDownloadSourcesProvider;
 
 }  // namespace features::support

@@ -1,0 +1,47 @@
+#include "features/support/domain/support_repository.h"
+
+#include "core/async/wait.h"
+#include "features/support/testing/fake_support_repository.h"
+
+#include <gtest/gtest.h>
+
+namespace features::support {
+namespace {
+
+TEST(ListAllSupportCases, StopsAtTheLastPageABlankTokenOrARepeatedOne) {
+  const auto page = [](const char* id, const char* next, bool more) {
+    SupportCase c;
+    c.caseId = QString::fromLatin1(id);
+    return SupportCasePage{{c}, QString::fromLatin1(next), more};
+  };
+  struct Case {
+    const char* name;
+    QHash<QString, SupportCasePage> pages;
+    QStringList ids;
+    int calls;
+  };
+  const auto R = SupportCaseDeliveryRole::reporter;
+  for (const auto& c : {
+           Case{"no more pages", {{"", page("a", "t1", true)}, {"t1", page("b", "t2", false)}}, {"a", "b"}, 2},
+           Case{"more promised behind a blank token", {{"", page("a", "  ", true)}}, {"a"}, 1},
+           Case{"a token given twice keeps both pages",
+                {{"", page("a", " t1 ", true)}, {"t1", page("b", "t1", true)}}, {"a", "b"}, 2},
+       }) {
+    auto fake = std::make_shared<testing::FakeSupportRepository>();
+    fake->pages[R] = c.pages;
+    const auto cases = core::async::blockingWait(listAllSupportCases(fake, R));
+    QStringList ids;
+    for (const auto& supportCase : cases) {
+      ids.append(supportCase.caseId);
+    }
+    EXPECT_EQ(ids, c.ids) << c.name;
+    EXPECT_EQ(fake->listCalls.size(), c.calls) << c.name;
+    // Tokens are sent trimmed.
+    for (const auto& call : fake->listCalls) {
+      EXPECT_EQ(call.second, call.second.trimmed()) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace features::support
