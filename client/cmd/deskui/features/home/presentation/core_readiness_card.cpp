@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::home {
 
@@ -99,7 +103,7 @@ CoreReadinessCard::CoreReadinessCard(CoreReadinessSnapshot snapshot, std::functi
   setObjectName(QStringLiteral("home_core_readiness"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  column->setSpacing(16);
+  column->setSpacing(Spacing::xl);
   setupHeader();
   setupItems();
   setupProvider();
@@ -114,11 +118,11 @@ CoreReadinessCard::CoreReadinessCard(CoreReadinessSnapshot snapshot, std::functi
 
 void CoreReadinessCard::setupHeader() {
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   icon_ = new QLabel(this);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("home_core_readiness_title"));
   summary_ = new QLabel(this);
@@ -163,8 +167,8 @@ void CoreReadinessCard::setupProvider() {
   providerRow_ = new QWidget(this);
   providerRow_->setObjectName(QStringLiteral("home_core_readiness_provider"));
   auto* row = new QHBoxLayout(providerRow_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   providerHelp_ = new QLabel(providerRow_);
   providerHelp_->setWordWrap(true);
   providerHelp_->setProperty("tone", QStringLiteral("secondary"));

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -13,6 +14,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+
+using core::theme::Spacing;
 
 namespace features::home {
 
@@ -80,10 +83,10 @@ FirstTaskStepCard::FirstTaskStepCard(const FirstTaskStep& step, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 14);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::lgPlus);
+  column->setSpacing(Spacing::md);
   auto* top = new QHBoxLayout;
-  top->setSpacing(10);
+  top->setSpacing(Spacing::mdPlus);
   badge_ = new StepBadge(step.number, this);
   top->addWidget(badge_);
   icon_ = new QLabel(this);
@@ -104,7 +107,7 @@ FirstTaskStepCard::FirstTaskStepCard(const FirstTaskStep& step, QWidget* parent)
   column->addWidget(description_);
   column->addStretch(1);
   auto* bottom = new QHBoxLayout;
-  bottom->setSpacing(4);
+  bottom->setSpacing(Spacing::xs);
   bottom->addStretch(1);
   action_ = new QLabel(this);
   bottom->addWidget(action_);
@@ -201,7 +204,7 @@ FirstTaskPathCard::FirstTaskPathCard(FirstTaskActions actions, first_task::First
   setObjectName(QStringLiteral("home_core_task_path"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  column->setSpacing(8);
+  column->setSpacing(Spacing::md);
   setupHeader();
   setupSteps(std::move(actions));
   core::theme::onThemeChange(this, [this] {
@@ -218,7 +221,7 @@ FirstTaskPathCard::FirstTaskPathCard(FirstTaskActions actions, first_task::First
 
 void FirstTaskPathCard::setupHeader() {
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("home_core_task_path_title"));
   title_->setWordWrap(true);
@@ -228,8 +231,8 @@ void FirstTaskPathCard::setupHeader() {
   chip_->setAttribute(Qt::WA_StyledBackground);
   core::widgets::setAccessibleRole(chip_, QAccessible::StaticText);
   auto* chipRow = new QHBoxLayout(chip_);
-  chipRow->setContentsMargins(10, 4, 12, 4);
-  chipRow->setSpacing(6);
+  chipRow->setContentsMargins(Spacing::mdPlus, Spacing::xs, Spacing::lg, Spacing::xs);
+  chipRow->setSpacing(Spacing::sm);
   chipIconLabel_ = new QLabel(chip_);
   chipRow->addWidget(chipIconLabel_);
   chipText_ = new QLabel(chip_);

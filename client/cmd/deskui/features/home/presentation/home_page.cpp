@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/router/router.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/plain_text.h"
@@ -26,6 +27,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::home {
 
@@ -54,7 +58,7 @@ class WelcomeHeader final : public QWidget {
     tile_->setAlignment(Qt::AlignCenter);
     row->addWidget(tile_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    texts->setSpacing(Spacing::sm);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("home_welcome_title"));
     title_->setWordWrap(true);
@@ -130,8 +134,8 @@ class ToolsHeader final : public QWidget {
   ToolsHeader(std::function<void(const QString&)> onChanged, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("home_tools_header"));
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(16);
+    layout_->setContentsMargins(Insets::none);
+    layout_->setSpacing(Spacing::xl);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("home_tools_title"));
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -214,7 +218,7 @@ class FeatureGrid final : public QWidget {
       : QWidget(parent), navigate_(std::move(navigate)) {
     setObjectName(QStringLiteral("home_feature_grid"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     cardsHost_ = new QWidget(this);
     layout_ = new TileGridLayout([](int width) { return homeFeatureGridGeometry(width).columns; },
                                  static_cast<int>(kHomeGridSpacing), static_cast<int>(kHomeGridSpacing), cardsHost_);
@@ -308,7 +312,7 @@ class FeatureGrid final : public QWidget {
 HomePage::HomePage(HomeNavigate navigate, QWidget* parent) : ConsumerWidget(parent), navigate_(std::move(navigate)) {
   setObjectName(QStringLiteral("home_page"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("home_scroll"));
   scroll_->setWidgetResizable(true);
@@ -322,7 +326,7 @@ HomePage::HomePage(HomeNavigate navigate, QWidget* parent) : ConsumerWidget(pare
   content_->setAutoFillBackground(false);
   content_->setAttribute(Qt::WA_TranslucentBackground);
   column_ = new QVBoxLayout(content_);
-  column_->setSpacing(24);
+  column_->setSpacing(Spacing::xxl);
   scroll_->setWidget(content_);
   outer->addWidget(scroll_);
   // The layout follows the viewport's width, which settles after the page's own resize.

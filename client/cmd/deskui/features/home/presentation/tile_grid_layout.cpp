@@ -1,14 +1,18 @@
 #include "features/home/presentation/tile_grid_layout.h"
 
+#include "core/theme/spacing.h"
+
 #include <QWidget>
 
 #include <algorithm>
+
+using core::theme::Insets;
 
 namespace features::home {
 
 TileGridLayout::TileGridLayout(Columns columns, int hSpacing, int vSpacing, QWidget* parent)
     : QLayout(parent), columns_(std::move(columns)), hSpacing_(hSpacing), vSpacing_(vSpacing) {
-  setContentsMargins(0, 0, 0, 0);
+  setContentsMargins(Insets::none);
 }
 
 TileGridLayout::~TileGridLayout() { qDeleteAll(items_); }
