@@ -3,6 +3,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
@@ -22,6 +23,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::task_monitor {
 
@@ -50,10 +54,10 @@ class TaskNodeCard final : public QFrame {
     setObjectName(QStringLiteral("task_graph_node_") + node.task.id);
     setFixedWidth(kColumnWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 8, 10, 8);
+    column->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
     column->setSpacing(3);
     auto* head = new QHBoxLayout();
-    head->setSpacing(6);
+    head->setSpacing(Spacing::sm);
     const auto status = node.task.status;
     head->addWidget(core::widgets::pageIcon(
         statusIconName(status, true), 16, [status](const QWidget* w) { return statusColor(w, status); }, this));
@@ -104,8 +108,8 @@ QWidget* edgeSection(QWidget* parent, const QString& title, const QString& empty
                      const QString& objectName) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   column->addWidget(secondaryLabel(title, box));
   if (edges.isEmpty()) {
     column->addWidget(secondaryLabel(emptyText, box));
@@ -141,8 +145,8 @@ TaskGraphDialog::TaskGraphDialog(QString rootTaskId, QString spaceId, QWidget* p
     : ConsumerWidget(parent), rootTaskId_(std::move(rootTaskId)), spaceId_(std::move(spaceId)) {
   setObjectName(QStringLiteral("task_graph_dialog"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* header = new QHBoxLayout();
   header->addWidget(core::widgets::pageIcon(
       QStringLiteral("account_tree"), 22, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
@@ -183,7 +187,7 @@ TaskGraphDialog::TaskGraphDialog(QString rootTaskId, QString spaceId, QWidget* p
   body_->addWidget(error_);
   graphHolder_ = new QWidget();
   graphColumn_ = new QVBoxLayout(graphHolder_);
-  graphColumn_->setContentsMargins(0, 4, 0, 0);
+  graphColumn_->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
   body_->addWidget(graphHolder_);
   column->addWidget(body_, 1);
 }
@@ -240,16 +244,16 @@ void TaskGraphDialog::showGraph(const TaskGraphInfo& graph) {
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* strip = new QWidget();
   auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   int index = 0;
   for (auto it = layers.cbegin(); it != layers.cend(); ++it, ++index) {
     auto* layer = new QWidget(strip);
     layer->setObjectName(QStringLiteral("task_graph_layer_") + QString::number(it.key()));
     layer->setFixedWidth(kColumnWidth);
     auto* column = new QVBoxLayout(layer);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::md);
     column->addWidget(secondaryLabel(
         tmText(this, QStringLiteral("task_monitor.graph.layer"), {{QStringLiteral("layer"), QString::number(it.key())}}),
         layer));
@@ -287,8 +291,8 @@ void TaskGraphDialog::showGraph(const TaskGraphInfo& graph) {
   edges->setObjectName(QStringLiteral("task_graph_edges"));
   edges->setFixedHeight(128);
   auto* edgeRow = new QHBoxLayout(edges);
-  edgeRow->setContentsMargins(0, 0, 0, 0);
-  edgeRow->setSpacing(12);
+  edgeRow->setContentsMargins(Insets::none);
+  edgeRow->setSpacing(Spacing::lg);
   edgeRow->addWidget(edgeSection(edges, tmText(this, QStringLiteral("task_monitor.graph.execution_edges")),
                                  tmText(this, QStringLiteral("task_monitor.graph.no_dependency_edges")),
                                  QStringLiteral("alt_route"), dependency, names, QStringLiteral("task_graph_dependency_edges")),

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/lazy_tab_view.h"
@@ -20,6 +21,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::task_monitor {
 
@@ -50,7 +54,7 @@ CategoryFilterBar::CategoryFilterBar(TaskCountScope initialScope, QWidget* paren
     : ConsumerWidget(parent), scope_(initialScope) {
   setObjectName(QStringLiteral("task_monitor_category_bar"));
   flow_ = new core::widgets::WrapLayout(this, 8, 8);
-  flow_->setContentsMargins(16, 8, 16, 8);
+  flow_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   for (const auto category : chipCategories()) {
     auto* chip = new QToolButton(this);
     chip->setObjectName(QStringLiteral("task_category_") + chipSlug(category));
@@ -128,13 +132,13 @@ TaskMonitorPage::TaskMonitorPage(std::optional<QString> knowledgeBaseId, int ini
       selectedTabIndex_(initialTabIndex_) {
   setObjectName(QStringLiteral("task_monitor_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(24, 18, 16, 4);
   auto* titles = new QVBoxLayout();
-  titles->setSpacing(2);
+  titles->setSpacing(Spacing::xxs);
   title_ = new QLabel(bar);
   core::theme::setTextRole(title_, core::theme::TextRole::headlineSmall);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);

@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_snack_bar.h"
@@ -29,6 +30,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::task_monitor {
 
@@ -81,13 +85,13 @@ class TaskSection final : public QWidget {
   TaskSection(const QString& name, std::function<QColor(const QWidget*)> colour, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Spacing::none);
     auto* header = new QWidget(this);
     header->setObjectName(name + QStringLiteral("_header"));
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(4, 12, 4, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::xs, Spacing::lg, Spacing::xs, Spacing::xs);
+    row->setSpacing(Spacing::md);
     auto* bar = new QWidget(header);
     bar->setFixedSize(4, 16);
     title_ = core::widgets::plainLabel(QString(), header);
@@ -162,8 +166,8 @@ QScrollArea* scrollOf(QWidget* content) {
 
 TaskTileList::TaskTileList(QWidget* parent)
     : QWidget(parent), layout_(new QVBoxLayout(this)), rows_(layout_) {
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
+  layout_->setContentsMargins(Insets::none);
+  layout_->setSpacing(Spacing::none);
 }
 
 void TaskTileList::setTaskIds(const QStringList& ids) {
@@ -174,8 +178,8 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   setObjectName(QStringLiteral("task_group_") + core::debug::MCPDebugKeys::slug(key));
   setProperty("surface", QStringLiteral("card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 8, 8);
-  column->setSpacing(6);
+  column->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::md, Spacing::md);
+  column->setSpacing(Spacing::sm);
   header_ = new QWidget(this);
   header_->setObjectName(objectName() + QStringLiteral("_header"));
   header_->setCursor(Qt::PointingHandCursor);
@@ -183,13 +187,13 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   core::widgets::setAccessiblePress(header_, [this] { setExpanded(!expanded_); });
   header_->installEventFilter(this);
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::mdPlus);
   icon_ = new QLabel(header_);
   icon_->setFixedSize(22, 22);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = new QLabel(header_);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
   summary_ = new QLabel(header_);
@@ -209,7 +213,7 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   column->addWidget(header_);
   progressRow_ = new QWidget(this);
   auto* progress = new QHBoxLayout(progressRow_);
-  progress->setContentsMargins(32, 0, 4, 0);
+  progress->setContentsMargins(Spacing::xxxl, Spacing::none, Spacing::xs, Spacing::none);
   bar_ = new QProgressBar(progressRow_);
   bar_->setRange(0, 1000);
   core::widgets::styleTrackBar(bar_, 4);
@@ -364,18 +368,18 @@ ActiveTasksView activeTasksView(const QWidget* context, TaskCategory selected, c
 ActiveTasksPanel::ActiveTasksPanel(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("task_monitor_active_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   body_ = new QStackedWidget(this);
   body_->addWidget(centredMessage(body_, QStringLiteral("check_circle_outline"), &emptyTitle_, &emptyHint_));
   emptyTitle_->setObjectName(QStringLiteral("task_monitor_no_active_tasks"));
   list_ = new QWidget();
   listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(16, 8, 16, 16);
-  listLayout_->setSpacing(10);
+  listLayout_->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl, Spacing::xl);
+  listLayout_->setSpacing(Spacing::mdPlus);
   auto* sections = new QWidget(list_);
   auto* sectionsLayout = new QVBoxLayout(sections);
-  sectionsLayout->setContentsMargins(0, 0, 0, 0);
-  sectionsLayout->setSpacing(10);
+  sectionsLayout->setContentsMargins(Insets::none);
+  sectionsLayout->setSpacing(Spacing::mdPlus);
   column_ = std::make_unique<core::widgets::KeyedRows>(sectionsLayout);
   listLayout_->addWidget(sections);
   listLayout_->addStretch(1);
@@ -443,14 +447,14 @@ void ActiveTasksPanel::updateView() {
 CompletedTasksPanel::CompletedTasksPanel(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("task_monitor_completed_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   body_ = new QStackedWidget(this);
   body_->addWidget(centredMessage(body_, QStringLiteral("history"), &emptyText_, nullptr));
   emptyText_->setObjectName(QStringLiteral("task_monitor_no_history"));
   auto* list = new QWidget();
   auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(16, 8, 16, 16);
-  listColumn->setSpacing(6);
+  listColumn->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl, Spacing::xl);
+  listColumn->setSpacing(Spacing::sm);
   auto* header = new QHBoxLayout();
   count_ = new QLabel(list);
   count_->setObjectName(QStringLiteral("task_monitor_history_count"));

@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -25,6 +26,9 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::task_monitor {
 
@@ -108,20 +112,20 @@ UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidg
   setObjectName(QStringLiteral("task_tile_") + core::debug::MCPDebugKeys::slug(taskId_));
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 4, 4);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::md, Spacing::xs, Spacing::xs, Spacing::xs);
+  row->setSpacing(Spacing::mdPlus);
   icon_ = new TaskStatusIcon(20, this);
   row->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = new core::widgets::ElidedText(QString(), this);
   title_->setTextRole(core::theme::TextRole::bodyMedium);
   title_->setMaxLines(1);
   texts->addWidget(title_);
   progressRow_ = new QWidget(this);
   auto* progress = new QHBoxLayout(progressRow_);
-  progress->setContentsMargins(0, 0, 0, 0);
-  progress->setSpacing(8);
+  progress->setContentsMargins(Insets::none);
+  progress->setSpacing(Spacing::md);
   bar_ = new QProgressBar(progressRow_);
   bar_->setRange(0, 1000);
   core::widgets::styleTrackBar(bar_, 4);
@@ -137,8 +141,8 @@ UnifiedTaskTile::UnifiedTaskTile(QString taskId, QWidget* parent) : ConsumerWidg
   row->addLayout(texts, 1);
   actions_ = new QWidget(this);
   actionsRow_ = new QHBoxLayout(actions_);
-  actionsRow_->setContentsMargins(0, 0, 0, 0);
-  actionsRow_->setSpacing(0);
+  actionsRow_->setContentsMargins(Insets::none);
+  actionsRow_->setSpacing(Spacing::none);
   row->addWidget(actions_, 0, Qt::AlignVCenter);
   buildActions();
   hide();
@@ -233,7 +237,7 @@ void UnifiedTaskTile::buildActions() {
   busyBox_ = new QWidget(actions_);
   busyBox_->setFixedSize(32, 32);
   auto* centre = new QHBoxLayout(busyBox_);
-  centre->setContentsMargins(8, 8, 8, 8);
+  centre->setContentsMargins(Insets::all(Spacing::md));
   centre->addWidget(new core::widgets::ProgressRing(16, false, busyBox_));
   busyBox_->hide();
   actionsRow_->addWidget(busyBox_);
