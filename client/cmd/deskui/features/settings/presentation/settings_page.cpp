@@ -2,6 +2,7 @@
 
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
+#include "core/theme/spacing.h"
 
 #include "features/settings/presentation/sections/about_section.h"
 #include "features/settings/presentation/sections/account_section.h"
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+
 namespace features::settings {
 
 namespace {
@@ -27,7 +30,7 @@ class SettingsListPage final : public SettingsPageFrame {
   explicit SettingsListPage(std::function<void(const QString&)> push) : SettingsPageFrame(960) {
     setObjectName(QStringLiteral("settings_list_page"));
     scrollArea()->setObjectName(QStringLiteral("settings_page_list"));
-    body()->setContentsMargins(0, 0, 0, 0);
+    body()->setContentsMargins(Insets::none);
     body()->addWidget(new AccountSettingsSection(bodyWidget()));
     body()->addSpacing(kSectionGap);
     body()->addWidget(new StorageSettingsSection(bodyWidget()));
@@ -70,7 +73,7 @@ class SettingsListPage final : public SettingsPageFrame {
 SettingsPage::SettingsPage(std::function<void(const QString&)> push, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_page"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   navigator_ = new SettingsNavigator(new SettingsListPage(std::move(push)), this);
   layout->addWidget(navigator_);
 }

@@ -4,6 +4,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -23,6 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::settings {
 
 QString lanPasswordRefusal(const QWidget* context, const QString& password, const QString& confirmation) {
@@ -38,13 +42,13 @@ QString lanPasswordRefusal(const QWidget* context, const QString& password, cons
 QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bool hasExistingPassword) {
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* info = core::widgets::plainLabel(
       settings::tr(context, "settings.lan.password_desc", "局域网内所有设备需要使用相同的全局 LAN 密码，才能互相发现并共享资源。"), form);
   info->setObjectName(QStringLiteral("lan_password_info"));
   info->setWordWrap(true);
-  info->setContentsMargins(10, 8, 10, 8);
+  info->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   styleNetworkBox(info, NetworkTone::primary, 8);
   column->addWidget(info);
   auto* password = new core::widgets::AppTextField(form);
@@ -78,7 +82,7 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   auto* passwordRow = new QHBoxLayout;
   passwordRow->addWidget(password, 1);
   passwordRow->addWidget(visibility, 0, Qt::AlignBottom);
-  passwordRow->setSpacing(4);
+  passwordRow->setSpacing(Spacing::xs);
   column->addLayout(passwordRow);
   column->addWidget(problem);
   column->addWidget(confirmation);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/network/network_visuals.h"
@@ -12,6 +13,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -59,19 +63,19 @@ LanSecurityNoticeCard::LanSecurityNoticeCard(const QString& notice, bool hasPass
     : QWidget(parent) {
   setObjectName(QStringLiteral("lan_security_notice"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(16, 8, 16, 8);
+  outer->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   card_ = new QFrame(this);
   card_->setObjectName(QStringLiteral("lan_security_notice_card"));
   card_->setAttribute(Qt::WA_StyledBackground);
   outer->addWidget(card_);
   auto* row = new QHBoxLayout(card_);
-  row->setContentsMargins(14, 12, 14, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  row->setSpacing(Spacing::lg);
   icon_ = new QLabel(card_);
   icon_->setFixedSize(24, 24);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
-  column->setSpacing(4);
+  column->setSpacing(Spacing::xs);
   title_ = core::widgets::plainLabel(QString(), card_);
   title_->setObjectName(QStringLiteral("lan_security_notice_title"));
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);

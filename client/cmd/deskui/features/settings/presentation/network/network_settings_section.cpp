@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
@@ -36,6 +37,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -90,10 +94,10 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
     : QWidget(parent) {
   setObjectName(QStringLiteral("lan_capabilities_card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  column->setSpacing(Spacing::md);
   auto* heading = new QHBoxLayout;
-  heading->setSpacing(8);
+  heading->setSpacing(Spacing::md);
   heading->addWidget(networkIcon(this, QStringLiteral("hub"), 18, networkColor(NetworkTone::primary)));
   title_ = core::widgets::plainLabel(QString(), this);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
@@ -104,12 +108,12 @@ LanCapabilitiesCard::LanCapabilitiesCard(bool fileSharing, bool compute, bool kn
     auto* holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("lan_capability_line_") + QString::fromLatin1(line.icon));
     auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::mdPlus);
     row->addWidget(networkIcon(holder, QString::fromLatin1(line.icon), 18, networkColor(NetworkTone::secondary)), 0,
                    Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    texts->setSpacing(Spacing::none);
     labels_[i] = core::widgets::plainLabel(QString(), holder);
     core::theme::setTextRole(labels_[i], core::theme::TextRole::bodyMedium);
     details_[i] = core::widgets::plainLabel(QString(), holder);
@@ -142,7 +146,7 @@ void LanCapabilitiesCard::setFlags(bool fileSharing, bool compute, bool knowledg
 NetworkSettingsSection::NetworkSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("settings_network_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   section_ = new SettingsSection(QStringLiteral("wifi"), this);
   layout->addWidget(section_);
   setupRows();
@@ -153,7 +157,7 @@ void NetworkSettingsSection::setupRows() {
   stateRow_ = new QWidget(card);
   stateRow_->setObjectName(QStringLiteral("settings_network_state"));
   auto* stateLayout = new QHBoxLayout(stateRow_);
-  stateLayout->setContentsMargins(16, 12, 16, 12);
+  stateLayout->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   stateText_ = core::widgets::plainLabel(QString(), stateRow_);
   stateText_->setWordWrap(true);
   stateLayout->addWidget(stateText_, 1);
@@ -167,8 +171,8 @@ void NetworkSettingsSection::setupRows() {
 
   rows_ = new QWidget(card);
   auto* rows = new QVBoxLayout(rows_);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::none);
   section_->addRow(rows_);
 
   QPointer<NetworkSettingsSection> self(this);
@@ -576,13 +580,13 @@ QCoro::Task<void> NetworkSettingsSection::editDisplayName() {
 QCoro::Task<std::optional<int>> NetworkSettingsSection::showPortDialog(QWidget* context, int currentPort) {
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* warning = new QFrame(form);
   warning->setObjectName(QStringLiteral("lan_port_warning"));
   auto* warningRow = new QHBoxLayout(warning);
-  warningRow->setContentsMargins(12, 10, 12, 10);
-  warningRow->setSpacing(8);
+  warningRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  warningRow->setSpacing(Spacing::md);
   warningRow->addWidget(networkIcon(warning, QStringLiteral("info"), 18, networkColor(NetworkTone::warning)), 0,
                         Qt::AlignTop);
   auto* warningText = new QLabel(settings::tr(context, "settings.network.set_port.warning",
@@ -670,8 +674,8 @@ QCoro::Task<std::optional<QString>> NetworkSettingsSection::showDisplayNameDialo
                                                                                    const QString& currentName) {
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* line = new QLabel(settings::tr(context, "settings.network.set_name.desc", "此名称将显示在局域网内其他设备的节点列表中。"), form);
   line->setWordWrap(true);
   core::theme::setTextRole(line, core::theme::TextRole::bodyMedium);

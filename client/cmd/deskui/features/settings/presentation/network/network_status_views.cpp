@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -89,12 +93,12 @@ class RelayTipView final : public QWidget {
  public:
   explicit RelayTipView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Spacing::md);
     icon_ = networkIcon(this, QStringLiteral("router"), 18, networkColor(NetworkTone::warning));
     layout->addWidget(icon_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     title_ = core::widgets::plainLabel({}, this);
     core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
     text_ = core::widgets::plainLabel({}, this);
@@ -174,8 +178,8 @@ class RelayDetailRow final : public QWidget {
  public:
   explicit RelayDetailRow(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Spacing::md);
     name_ = core::widgets::plainLabel({}, this);
     // 90 wide, or as wide as the longest label of the tile (alignRelayDetailLabels).
     name_->setObjectName(QStringLiteral("settings_relay_detail_label"));
@@ -207,12 +211,12 @@ class NetworkStatusRow final : public QWidget {
  public:
   explicit NetworkStatusRow(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Spacing::lg);
     icon_ = networkIcon(this, QStringLiteral("cancel"), 22, networkColor(NetworkTone::neutral));
     layout->addWidget(icon_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     title_ = core::widgets::plainLabel({}, this);
     core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
     subtitle_ = core::widgets::plainLabel({}, this);
@@ -241,8 +245,8 @@ RelayStatusTile::RelayStatusTile(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("settings_relay_status_tile"));
   layout_ = new QVBoxLayout(this);
   // In line with the section's rows: their icons sit in a wider leading slot.
-  layout_->setContentsMargins(24, 10, 16, 10);
-  layout_->setSpacing(8);
+  layout_->setContentsMargins(Spacing::xxl, Spacing::mdPlus, Spacing::xl, Spacing::mdPlus);
+  layout_->setSpacing(Spacing::md);
   setupHeader();
   setupDetails();
   setupGuidance();
@@ -254,12 +258,12 @@ RelayStatusTile::~RelayStatusTile() = default;
 void RelayStatusTile::setupHeader() {
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(14);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lgPlus);
   icon_ = networkIcon(header, QStringLiteral("cell_tower"), 22, networkColor(NetworkTone::neutral));
   row->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = core::widgets::plainLabel({}, header);
   core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
   subtitle_ = core::widgets::plainLabel({}, header);
@@ -302,7 +306,7 @@ void RelayStatusTile::setupDetails() {
   details_ = new QWidget(this);
   auto* column = new QVBoxLayout(details_);
   column->setContentsMargins(34, 0, 0, 0);
-  column->setSpacing(4);
+  column->setSpacing(Spacing::xs);
   for (int i = 0; i < kDetailRows; ++i) {
     detailRows_[i] = new RelayDetailRow(details_);
     column->addWidget(detailRows_[i]);
@@ -317,18 +321,18 @@ void RelayStatusTile::setupGuidance() {
   guidance_->setObjectName(QStringLiteral("settings_relay_guidance"));
   styleNetworkBox(guidance_, NetworkTone::warning, 8);
   auto* cardColumn = new QVBoxLayout(guidance_);
-  cardColumn->setContentsMargins(12, 10, 12, 10);
-  cardColumn->setSpacing(8);
+  cardColumn->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  cardColumn->setSpacing(Spacing::md);
   auto* heading = new QHBoxLayout;
-  heading->setSpacing(8);
+  heading->setSpacing(Spacing::md);
   heading->addWidget(networkIcon(guidance_, QStringLiteral("lightbulb"), 18, networkColor(NetworkTone::warning)));
   guidanceTitle_ = core::widgets::plainLabel({}, guidance_);
   core::theme::setTextRole(guidanceTitle_, core::theme::TextRole::titleSmall);
   heading->addWidget(guidanceTitle_, 1);
   cardColumn->addLayout(heading);
   auto* tips = new QVBoxLayout;
-  tips->setContentsMargins(0, 0, 0, 0);
-  tips->setSpacing(8);
+  tips->setContentsMargins(Insets::none);
+  tips->setSpacing(Spacing::md);
   cardColumn->addLayout(tips);
   tips_ = std::make_unique<core::widgets::KeyedRowList<RelayTipView>>(tips);
   layout_->addWidget(guidance_);
@@ -436,8 +440,8 @@ class NetworkStatusDialogBody final : public QWidget {
  public:
   explicit NetworkStatusDialogBody(QWidget* parent) : QWidget(parent) {
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(10);
+    column_->setContentsMargins(Insets::none);
+    column_->setSpacing(Spacing::mdPlus);
     loadingText_ = core::widgets::plainLabel({}, this);
     loadingText_->setAlignment(Qt::AlignCenter);
     loadingText_->setMinimumHeight(120);

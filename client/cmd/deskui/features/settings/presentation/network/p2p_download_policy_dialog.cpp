@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -116,8 +120,8 @@ QComboBox* policyCombo(QWidget* parent, const QString& key, const QString& name,
 // A part of the form in a column of its own, spaced as the form itself.
 QVBoxLayout* policyColumn(QWidget* part) {
   auto* column = new QVBoxLayout(part);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   return column;
 }
 
@@ -143,8 +147,8 @@ class AutoRuleCard final : public QFrame {
   AutoRuleCard(QWidget* owner, Edit edit, std::function<void()> remove) : QFrame(owner) {
     styleNetworkBox(this, NetworkTone::neutral, 8);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    column->setSpacing(Spacing::md);
     provider_ = new core::widgets::AppTextField(this);
     provider_->setLabel(settings::tr(owner, "settings.network.download_approval.provider", "可信来源设备标识"));
     connect(provider_, &core::widgets::AppTextField::textEdited, this,
@@ -218,10 +222,10 @@ class RegionRuleCard final : public QFrame {
   RegionRuleCard(QWidget* owner, Edit edit, std::function<void()> remove) : QFrame(owner) {
     styleNetworkBox(this, NetworkTone::neutral, 8);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    column->setSpacing(Spacing::md);
     auto* codes = new QHBoxLayout;
-    codes->setSpacing(8);
+    codes->setSpacing(Spacing::md);
     const auto codeField = [this, owner, edit](const char* labelKey, const char* fallback,
                                                QString JurisdictionRuleDraft::*field) {
       auto* code = new core::widgets::AppTextField(this);
@@ -318,7 +322,7 @@ class P2PDownloadPolicyBody final : public QWidget {
     setNetworkLabelTone(warning, NetworkTone::error);
     autoColumn->addWidget(warning);
     autoRows_ = new QVBoxLayout;
-    autoRows_->setSpacing(12);
+    autoRows_->setSpacing(Spacing::lg);
     autoColumn->addLayout(autoRows_);
     addSource_ = policyButton(autoPart_, QStringLiteral("p2p_download_policy_add_source"),
                               settings::tr(this, "settings.network.download_approval.add_source", "添加可信来源规则"),
@@ -346,7 +350,7 @@ class P2PDownloadPolicyBody final : public QWidget {
                                             "规则只表达你的组织策略，不代表法律结论。未匹配的跨地区组合会要求人工确认。"),
                                core::theme::TextRole::bodySmall, "secondary"));
     regionRows_ = new QVBoxLayout;
-    regionRows_->setSpacing(12);
+    regionRows_->setSpacing(Spacing::lg);
     form->addLayout(regionRows_);
     addRegion_ = policyButton(form_, QStringLiteral("p2p_download_policy_add_region"),
                               settings::tr(this, "settings.network.download_approval.add_region_rule", "添加地区组合"),

@@ -1,15 +1,19 @@
 #include "features/settings/presentation/pages/developer_settings_page.h"
 
+#include "core/theme/spacing.h"
+
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
 #include <QVBoxLayout>
 
+using core::theme::Spacing;
+
 namespace features::settings {
 
 DeveloperSettingsPage::DeveloperSettingsPage(QWidget* parent) : SettingsPageFrame(0, parent) {
   setObjectName(QStringLiteral("developer_settings_page"));
-  body()->setContentsMargins(0, 8, 0, 24);
+  body()->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::xxl);
   section_ = new SettingsSection(QStringLiteral("tune"), bodyWidget());
   const char* const icons[] = {"analytics", "feedback", "schedule", "warning_amber"};
   for (int i = 0; i < 4; ++i) {

@@ -6,6 +6,7 @@
 #include "core/log/sanitizer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/page_parts.h"
@@ -29,6 +30,9 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -90,7 +94,7 @@ LogSettingsPage::LogSettingsPage(core::log::AppLogService* service, QWidget* par
   });
   connect(refresh_, &QToolButton::clicked, this, [this] { refresh(); });
   addBarAction(refresh_);
-  body()->setContentsMargins(0, 4, 0, 32);
+  body()->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xxxl);
   setupStates();
 }
 
@@ -105,8 +109,8 @@ void LogSettingsPage::setupStates() {
 
   auto* failed = new QWidget(states_);
   auto* failedLayout = new QVBoxLayout(failed);
-  failedLayout->setContentsMargins(24, 24, 24, 24);
-  failedLayout->setSpacing(12);
+  failedLayout->setContentsMargins(Insets::all(Spacing::xxl));
+  failedLayout->setSpacing(Spacing::lg);
   failedLayout->addStretch(1);
   auto* errorIcon = new QLabel(failed);
   core::theme::onThemeChange(errorIcon, [errorIcon] {
@@ -129,8 +133,8 @@ void LogSettingsPage::setupStates() {
 
   auto* content = new QWidget(states_);
   cards_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
-  cards_->setContentsMargins(0, 0, 0, 0);
-  cards_->setSpacing(16);
+  cards_->setContentsMargins(Insets::none);
+  cards_->setSpacing(Spacing::xl);
   cards_->addWidget(setupConfigCard(content), 4, Qt::AlignTop);
   cards_->addWidget(setupPreviewCard(content), 6, Qt::AlignTop);
   states_->addWidget(content);
@@ -152,8 +156,8 @@ QComboBox* LogSettingsPage::addDropdown(QBoxLayout* column, QWidget* parent, con
 QWidget* LogSettingsPage::setupConfigCard(QWidget* parent) {
   auto* frame = card(parent, QStringLiteral("log_settings_config_card"));
   auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::none);
   storageTitle_ = new QLabel(frame);
   core::theme::setTextRole(storageTitle_, core::theme::TextRole::titleMedium);
   column->addWidget(storageTitle_);
@@ -165,7 +169,7 @@ QWidget* LogSettingsPage::setupConfigCard(QWidget* parent) {
   column->addSpacing(16);
   enabled_ = new SettingsSwitchRow(frame);
   core::debug::applyDebugKey(enabled_, QStringLiteral("log_settings_enabled"));
-  enabled_->layout()->setContentsMargins(0, 4, 0, 4);
+  enabled_->layout()->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
   enabled_->parts().setIcon(QString());
   column->addWidget(enabled_);
   column->addSpacing(12);
@@ -223,8 +227,8 @@ QWidget* LogSettingsPage::setupConfigCard(QWidget* parent) {
 QWidget* LogSettingsPage::setupPreviewCard(QWidget* parent) {
   auto* frame = card(parent, QStringLiteral("log_settings_preview_card"));
   auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::none);
   previewTitle_ = new QLabel(frame);
   core::theme::setTextRole(previewTitle_, core::theme::TextRole::titleMedium);
   column->addWidget(previewTitle_);

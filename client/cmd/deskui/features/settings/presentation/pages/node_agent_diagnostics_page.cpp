@@ -5,6 +5,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/sections/ai_model_section.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -56,11 +60,11 @@ class DiagnosticGuidanceBlock final : public QWidget {
  public:
   DiagnosticGuidanceBlock(QWidget* parent, const QString& icon) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+    row->setSpacing(Spacing::lg);
     row->addWidget(iconLabel(this, icon, 20, variantOf), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     heading_ = core::widgets::plainLabel({}, this);
     core::theme::setTextRole(heading_, core::theme::TextRole::labelLarge);
     core::theme::onThemeChange(heading_, [this] {
@@ -91,8 +95,8 @@ class DiagnosticValueRow final : public QWidget {
  public:
   DiagnosticValueRow(QWidget* parent, const QString& valueKey) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+    layout->setSpacing(Spacing::md);
     name_ = core::widgets::plainLabel({}, this);
     name_->setWordWrap(true);
     name_->setProperty("tone", QStringLiteral("variant"));
@@ -147,10 +151,10 @@ class DiagnosticSnapshotCard final : public QFrame {
     setObjectName(QStringLiteral("diagnostics_status_card"));
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::all(Spacing::xl));
+    column->setSpacing(Spacing::none);
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::md);
     statusIcon_ = new QLabel(this);
     core::theme::onThemeChange(statusIcon_, [this] { applyStatusIcon(); });
     header->addWidget(statusIcon_);
@@ -168,7 +172,7 @@ class DiagnosticSnapshotCard final : public QFrame {
     column->addWidget(makeDivider(this));
     column->addSpacing(8);
     auto* codeLine = new QHBoxLayout;
-    codeLine->setSpacing(8);
+    codeLine->setSpacing(Spacing::md);
     code_ = new DiagnosticValueRow(this, QStringLiteral("diagnostics_code"));
     codeLine->addWidget(code_, 1);
     copy_ = new QToolButton(this);
@@ -286,16 +290,16 @@ class DiagnosticActionHub final : public QFrame {
     setObjectName(QStringLiteral("diagnostics_action_hub"));
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 16, 8, 8);
-    column->setSpacing(0);
+    column->setContentsMargins(Spacing::md, Spacing::xl, Spacing::md, Spacing::md);
+    column->setSpacing(Spacing::none);
     title_ = new QLabel(this);
     core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
-    title_->setContentsMargins(8, 0, 8, 0);
+    title_->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));
     column->addWidget(title_);
     text_ = new QLabel(this);
     text_->setWordWrap(true);
     text_->setProperty("tone", QStringLiteral("variant"));
-    text_->setContentsMargins(8, 4, 8, 8);
+    text_->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::md);
     column->addWidget(text_);
     const auto tile = [&](const char* area, const char* icon, std::function<void()> tap) {
       auto* t = new SettingsActionTile(QString::fromLatin1(icon), TileTone::primary, false, this);
@@ -366,14 +370,14 @@ DiagnosticBundleCard::DiagnosticBundleCard(BundleSaveDialog saveDialog, QWidget*
     : ConsumerWidget(parent), saveDialog_(std::move(saveDialog)) {
   setObjectName(QStringLiteral("diagnostics_bundle_card"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* card = cardFrame(this, QStringLiteral("diagnostics_bundle_frame"));
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   header->addWidget(iconLabel(card, QStringLiteral("folder_zip"), 20, primaryOf));
   title_ = new QLabel(card);
   core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);
@@ -385,11 +389,11 @@ DiagnosticBundleCard::DiagnosticBundleCard(BundleSaveDialog saveDialog, QWidget*
   column->addWidget(description_);
   knowledge_ = new SettingsSwitchRow(card);
   knowledge_->setObjectName(QStringLiteral("diagnostics_bundle_knowledge"));
-  knowledge_->layout()->setContentsMargins(0, 8, 0, 8);
+  knowledge_->layout()->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
   column->addWidget(knowledge_);
   tasks_ = new SettingsSwitchRow(card);
   tasks_->setObjectName(QStringLiteral("diagnostics_bundle_tasks"));
-  tasks_->layout()->setContentsMargins(0, 8, 0, 8);
+  tasks_->layout()->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
   column->addWidget(tasks_);
   auto* actions = new QHBoxLayout;
   export_ = new QPushButton(card);
@@ -397,7 +401,7 @@ DiagnosticBundleCard::DiagnosticBundleCard(BundleSaveDialog saveDialog, QWidget*
   core::theme::setVariant(export_, "variant", "filled");
   export_->setCursor(Qt::PointingHandCursor);
   auto* buttonRow = new QHBoxLayout(export_);
-  buttonRow->setContentsMargins(12, 0, 0, 0);
+  buttonRow->setContentsMargins(Spacing::lg, Spacing::none, Spacing::none, Spacing::none);
   spinner_ = new BusySpinner(16, 2, export_);
   spinner_->setColourOnPrimary(true);
   spinner_->hide();
@@ -489,14 +493,14 @@ QCoro::Task<> DiagnosticBundleCard::exportBundle() {
 NodeAgentDiagnosticsPage::NodeAgentDiagnosticsPage(BundleSaveDialog saveDialog, QWidget* parent)
     : SettingsPageFrame(1040, parent) {
   setObjectName(QStringLiteral("node_agent_diagnostics_page"));
-  body()->setSpacing(16);
-  body()->setContentsMargins(0, 4, 0, 32);
+  body()->setSpacing(Spacing::xl);
+  body()->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xxxl);
   description_ = core::widgets::plainLabel({}, bodyWidget());
   description_->setWordWrap(true);
   core::theme::setTextRole(description_, core::theme::TextRole::bodyLarge);
   body()->addWidget(description_);
   checkArea_ = new QVBoxLayout;
-  checkArea_->setSpacing(16);
+  checkArea_->setSpacing(Spacing::xl);
   body()->addLayout(checkArea_);
   auto* buttonRow = new QHBoxLayout;
   runCheck_ = new QPushButton(bodyWidget());
@@ -546,8 +550,8 @@ void NodeAgentDiagnosticsPage::updatePage() {
   if (!hasData && !hasError && loading_ == nullptr) {
     auto* card = cardFrame(bodyWidget(), QStringLiteral("diagnostics_loading_card"));
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::all(Spacing::xl));
+    row->setSpacing(Spacing::lg);
     row->addWidget(new BusySpinner(20, 2, card));
     loadingText_ = new QLabel(card);
     row->addWidget(loadingText_, 1);

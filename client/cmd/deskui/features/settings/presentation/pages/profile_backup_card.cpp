@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -101,17 +105,17 @@ ProfileBackupCard::ProfileBackupCard(BackupFolderPicker picker, QWidget* parent)
     : ConsumerWidget(parent), picker_(std::move(picker)) {
   setObjectName(QStringLiteral("profile_backup_card_host"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("profile_backup_card"));
   core::theme::setVariant(card, "surface", "card");
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::none);
 
   auto* header = new QHBoxLayout;
-  header->setSpacing(12);
+  header->setSpacing(Spacing::lg);
   auto* icon = new QLabel(card);
   core::theme::onThemeChange(icon, [icon] {
     core::theme::MaterialIcons::setOn(icon, QStringLiteral("settings_backup_restore"), 28,
@@ -119,7 +123,7 @@ ProfileBackupCard::ProfileBackupCard(BackupFolderPicker picker, QWidget* parent)
   });
   header->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   title_ = new QLabel(card);
   core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
   texts->addWidget(title_);
@@ -139,7 +143,7 @@ ProfileBackupCard::ProfileBackupCard(BackupFolderPicker picker, QWidget* parent)
 
   auto* buttons = new QWidget(card);
   auto* wrap = new core::widgets::WrapLayout(buttons, 12, 12);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   create_ = cardButton(buttons, "filled", QStringLiteral("profile_backup_create"), QStringLiteral("backup"), true);
   inspect_ = cardButton(buttons, "outlined", QStringLiteral("profile_backup_inspect"), QStringLiteral("checklist"), false);
   restore_ = cardButton(buttons, "tonal", QStringLiteral("profile_backup_restore"), QStringLiteral("restore"), false);
@@ -155,8 +159,8 @@ ProfileBackupCard::ProfileBackupCard(BackupFolderPicker picker, QWidget* parent)
   progressRow_->setObjectName(QStringLiteral("profile_backup_progress"));
   core::widgets::setAccessibleRole(progressRow_, QAccessible::StatusBar);
   auto* progress = new QHBoxLayout(progressRow_);
-  progress->setContentsMargins(0, 16, 0, 0);
-  progress->setSpacing(12);
+  progress->setContentsMargins(Spacing::none, Spacing::xl, Spacing::none, Spacing::none);
+  progress->setSpacing(Spacing::lg);
   progress->addWidget(new BusySpinner(18, 2, progressRow_));
   progressText_ = new QLabel(progressRow_);
   progressText_->setWordWrap(true);
@@ -171,8 +175,8 @@ ProfileBackupCard::ProfileBackupCard(BackupFolderPicker picker, QWidget* parent)
                                 .arg(core::theme::cssColor(ThemeContextX::scheme(summary_).surfaceContainerHighest)));
   });
   auto* summaryColumn = new QVBoxLayout(summary_);
-  summaryColumn->setContentsMargins(12, 12, 12, 12);
-  summaryColumn->setSpacing(8);
+  summaryColumn->setContentsMargins(Insets::all(Spacing::lg));
+  summaryColumn->setSpacing(Spacing::md);
   summaryTitle_ = new QLabel(summary_);
   core::theme::setTextRole(summaryTitle_, core::theme::TextRole::titleSmall);
   summaryColumn->addWidget(summaryTitle_);
@@ -191,7 +195,7 @@ ProfileBackupCard::ProfileBackupCard(BackupFolderPicker picker, QWidget* parent)
   summaryColumn->addWidget(summaryCredentials_);
   auto* summaryHolder = new QWidget(card);
   auto* holderLayout = new QVBoxLayout(summaryHolder);
-  holderLayout->setContentsMargins(0, 16, 0, 0);
+  holderLayout->setContentsMargins(Spacing::none, Spacing::xl, Spacing::none, Spacing::none);
   holderLayout->addWidget(summary_);
   summary_->setParent(summaryHolder);
   summaryHolder->hide();

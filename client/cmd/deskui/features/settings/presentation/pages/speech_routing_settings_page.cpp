@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/plugin_grpc_service.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -56,8 +60,8 @@ QFrame* cardFrame(QWidget* parent, QVBoxLayout** column) {
   auto* frame = new QFrame(parent);
   core::theme::setVariant(frame, "surface", "card");
   auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(16, 14, 16, 14);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  layout->setSpacing(Spacing::md);
   *column = layout;
   return frame;
 }
@@ -321,8 +325,8 @@ void SpeechRoutingSettingsPage::buildContent() {
   cards_.clear();
   content_ = new QWidget(bodyWidget());
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   body()->addWidget(content_);
   if (busy_ && !policy_ && !errorText_) {
     auto* spinner = new BusySpinner(28, 2.5, content_);
@@ -511,7 +515,7 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
 
   column->addWidget(caption(card, settings::tr(table, "settings.speech.fallback_order", "自动回退顺序")));
   auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
+  chips->setSpacing(Spacing::sm);
   // One chip per backend the order can hold; those past its length stay hidden.
   for (int i = 0; i < 4; ++i) {
     auto* chip = new QLabel(card);

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/domain/developer_settings.h"
@@ -19,6 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -49,8 +53,8 @@ QLabel* wrapped(QWidget* parent, core::theme::TextRole role, const char* tone = 
 QWidget* withDividers(QWidget* parent, const QList<QWidget*>& items) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   for (int i = 0; i < items.size(); ++i) {
     if (i > 0) {
       column->addWidget(makeDivider(holder));
@@ -83,8 +87,8 @@ VersionScopeAndDataPage::VersionScopeAndDataPage(core::config::AppFlavor flavor,
     : SettingsPageFrame(1040, parent), flavor_(flavor), appDataDir_(std::move(appDataDir)),
       nodeAgentDir_(std::move(nodeAgentDir)) {
   setObjectName(QStringLiteral("version_scope_page"));
-  body()->setSpacing(16);
-  body()->setContentsMargins(0, 4, 0, 32);
+  body()->setSpacing(Spacing::xl);
+  body()->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xxxl);
   setupVariantCard();
   setupCapabilityCards();
   setupProcessingCard();
@@ -107,10 +111,10 @@ QWidget* VersionScopeAndDataPage::scopeCard(const char* key, const QString& icon
   card->setObjectName(QString::fromLatin1(key));
   core::theme::setVariant(card, "surface", "card");
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xlPlus));
+  column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout;
-  header->setSpacing(10);
+  header->setSpacing(Spacing::mdPlus);
   header->addWidget(icon(card, iconName, 22));
   header->addWidget(bound(wrapped(card, core::theme::TextRole::titleMedium), titleKey, titleFallback), 1);
   column->addLayout(header);
@@ -121,8 +125,8 @@ QWidget* VersionScopeAndDataPage::scopeCard(const char* key, const QString& icon
 QWidget* VersionScopeAndDataPage::scopeLine(QWidget* parent, const QString& iconName, const char* key, const char* fallback) {
   auto* line = new QWidget(parent);
   auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   row->addWidget(icon(line, iconName, 16), 0, Qt::AlignTop);
   row->addWidget(bound(wrapped(line, core::theme::TextRole::bodyMedium), key, fallback), 1);
   return line;
@@ -132,8 +136,8 @@ QWidget* VersionScopeAndDataPage::noticePanel(QWidget* parent, const char* key, 
   auto* panel = new QFrame(parent);
   panel->setObjectName(QStringLiteral("version_scope_notice"));
   auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   auto* warning = new QLabel(panel);
   auto* text = bound(wrapped(panel, core::theme::TextRole::bodyMedium), key, fallback);
   core::theme::onThemeChange(panel, [panel, warning, text] {
@@ -154,13 +158,13 @@ QWidget* VersionScopeAndDataPage::stateTile(QWidget* parent, const char* key, co
   auto* tile = new QWidget(parent);
   tile->setObjectName(QString::fromLatin1(key));
   auto* row = new QBoxLayout(QBoxLayout::LeftToRight, tile);
-  row->setContentsMargins(0, 4, 0, 4);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  row->setSpacing(Spacing::lg);
   auto* main = new QHBoxLayout;
-  main->setSpacing(12);
+  main->setSpacing(Spacing::lg);
   main->addWidget(icon(tile, iconName, 22), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   texts->addWidget(bound(wrapped(tile, core::theme::TextRole::titleSmall), titleKey, titleFallback));
   tile->setProperty("texts", QVariant::fromValue(static_cast<void*>(texts)));
   main->addLayout(texts, 1);
@@ -184,8 +188,8 @@ QWidget* VersionScopeAndDataPage::pathTile(QWidget* parent, const char* key, con
   auto* tile = new QWidget(parent);
   tile->setObjectName(QString::fromLatin1(key));
   auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(0, 4, 0, 4);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  column->setSpacing(Spacing::xs);
   auto* title = bound(wrapped(tile, core::theme::TextRole::titleSmall), titleKey, titleFallback);
   column->addWidget(title);
   column->addWidget(bound(wrapped(tile, core::theme::TextRole::bodySmall, "variant"), descKey, descFallback));
@@ -222,8 +226,8 @@ void VersionScopeAndDataPage::setupVariantCard() {
 void VersionScopeAndDataPage::setupCapabilityCards() {
   auto* pair = new QWidget(bodyWidget());
   pair_ = new QBoxLayout(QBoxLayout::LeftToRight, pair);
-  pair_->setContentsMargins(0, 0, 0, 0);
-  pair_->setSpacing(16);
+  pair_->setContentsMargins(Insets::none);
+  pair_->setSpacing(Spacing::xl);
   QBoxLayout* coreContent = nullptr;
   auto* coreCard =
       scopeCard("version_scope_core_card", QStringLiteral("home_work"), "settings.scope.core.title", "核心能力", &coreContent);
@@ -311,7 +315,7 @@ void VersionScopeAndDataPage::setupExperimentalCard() {
                          "实验功能", &content);
   master_ = new SettingsSwitchRow(card);
   core::debug::applyDebugKey(master_, QStringLiteral("version_scope_experimental_switch"));
-  master_->layout()->setContentsMargins(0, 4, 0, 4);
+  master_->layout()->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
   auto* dht = stateTile(card, "version_scope_dht_notice", QStringLiteral("public"), "settings.scope.experimental.dht.title",
                         "共享网络", "settings.scope.experimental.dht.control", "由空间策略控制");
   static_cast<QVBoxLayout*>(dht->property("texts").value<void*>())

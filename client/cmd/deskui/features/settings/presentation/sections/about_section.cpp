@@ -4,6 +4,7 @@
 #include "core/file/app_dir.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/update/updater_commands.h"
 #include "core/widgets/app_dialog.h"
@@ -28,6 +29,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -67,8 +71,8 @@ constexpr Licence kLicences[] = {
 AboutSettingsSection::AboutSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("settings_about_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(16);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::xl);
   section_ = new SettingsSection(QStringLiteral("info"), this);
   layout->addWidget(section_);
   setupRows();
@@ -182,8 +186,8 @@ void AboutSettingsSection::updateView() {
   if (unread > 0) {
     auto* trailing = new QWidget;
     auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::lg);
     auto* badge = new QLabel(QString::number(unread), trailing);
     badge->setObjectName(QStringLiteral("settings_support_badge"));
     badge->setAlignment(Qt::AlignCenter);
@@ -383,8 +387,8 @@ void showLicencesDialog(QWidget* context) {
   const QString appName = core::i18n::tr(context, QStringLiteral("app.title"), QStringLiteral("Corvane"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* intro = new QLabel(settings::tr(context, "settings.about.license.intro", "{app} 使用了以下开源软件，感谢它们的作者。",
                                         {{QStringLiteral("app"), appName}}),
                            content);
@@ -394,7 +398,7 @@ void showLicencesDialog(QWidget* context) {
   for (const auto& licence : kLicences) {
     auto* row = new QWidget(content);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    line->setContentsMargins(Insets::none);
     // visible-text-ok: library names and licence identifiers are the same in every language
     auto* name = core::widgets::plainLabel(QString::fromLatin1(licence.library), row);
     // visible-text-ok: library names and licence identifiers are the same in every language
@@ -428,8 +432,8 @@ core::widgets::ResponsiveDialog* showAboutDialog(QWidget* context, const QString
   const QString appName = core::i18n::tr(context, QStringLiteral("app.title"), QStringLiteral("Corvane"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* slogan = new QLabel(core::i18n::tr(context, QStringLiteral("app.slogan"), QString::fromUtf8("端侧智能体运行与编排平台")),
                             content);
   slogan->setObjectName(QStringLiteral("about_dialog_slogan"));

@@ -4,6 +4,7 @@
 #include "core/services/profile_identity_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/page_parts.h"
@@ -23,6 +24,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -51,7 +55,7 @@ QString accountAvatarLetter(const QString& name) {
 AccountSettingsSection::AccountSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("settings_account_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   section_ = new SettingsSection(QStringLiteral("account_circle"), this);
   layout->addWidget(section_);
   rows_.emplace(section_->rows());
@@ -62,8 +66,8 @@ void AccountSettingsSection::setupHeader() {
   header_ = new QWidget(section_->card());
   header_->setObjectName(QStringLiteral("settings_account_header"));
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(16);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  row->setSpacing(Spacing::xl);
   avatar_ = new QLabel(header_);
   avatar_->setObjectName(QStringLiteral("settings_account_avatar"));
   avatar_->setFixedSize(48, 48);
@@ -82,9 +86,9 @@ void AccountSettingsSection::setupHeader() {
   });
   row->addWidget(avatar_);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* nameLine = new QHBoxLayout;
-  nameLine->setSpacing(8);
+  nameLine->setSpacing(Spacing::md);
   name_ = new QLabel(header_);
   name_->setObjectName(QStringLiteral("settings_account_name"));
   core::theme::setTextRole(name_, core::theme::TextRole::titleMedium);
@@ -236,8 +240,8 @@ QCoro::Task<> AccountSettingsSection::confirmLogout() {
   const auto table = container->read(core::i18n::effectiveI18nProvider);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* message = new QLabel(settings::tr(table, "auth.logout.message", "退出后需要重新登录才能使用账户和空间功能。"), content);
   message->setWordWrap(true);
   column->addWidget(message);

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/router/router.h"
+#include "core/theme/spacing.h"
 #include "features/settings/domain/developer_settings.h"
 #include "features/settings/presentation/pages/developer_settings_page.h"
 #include "features/settings/presentation/settings_navigation.h"
@@ -9,6 +10,8 @@
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::settings {
 
@@ -26,7 +29,7 @@ FeatureListTile::FeatureListTile(std::optional<core::config::FeatureInfo> featur
                                  std::function<void()> onTap, const QString& key, QWidget* parent)
     : QWidget(parent), feature_(std::move(feature)) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   if (!feature_) {
     setFixedSize(0, 0);
     hide();
@@ -63,7 +66,7 @@ void openSettingsDestination(QWidget* context, SettingsDestinationRequest reques
 AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("settings_ai_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   section_ = new SettingsSection(QStringLiteral("smart_toy"), this);
   layout->addWidget(section_);
   persona_ = addEntry(QStringLiteral("badge"), QStringLiteral("settings_persona_entry"),
@@ -181,7 +184,7 @@ PluginSettingsSection::PluginSettingsSection(std::function<void(const QString&)>
     : ConsumerWidget(parent), push_(std::move(push)) {
   setObjectName(QStringLiteral("settings_plugin_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   section_ = new SettingsSection(QStringLiteral("extension"), this);
   layout->addWidget(section_);
   plugins_ = new SettingsActionTile(QStringLiteral("grid_view"), TileTone::primary, false, section_->card());

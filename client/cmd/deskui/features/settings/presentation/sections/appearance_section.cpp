@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/language_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_prefs.h"
 #include "core/widgets/ai_core_widget.h"
@@ -19,6 +20,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -38,8 +42,8 @@ AiCoreThemePreview::AiCoreThemePreview(const QString& label, QWidget* parent) : 
   setObjectName(QStringLiteral("settings_ai_core_preview"));
   core::widgets::setAccessibleRole(this, QAccessible::Graphic);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  row->setSpacing(Spacing::lg);
   emblem_ = new core::widgets::AiCoreWidget(core::widgets::AiCoreState::idle, 0, 44, QString(), this);
   row->addWidget(emblem_);
   row->addStretch(1);
@@ -68,7 +72,7 @@ void AiCoreThemePreview::paintEvent(QPaintEvent*) {
 AppearanceSettingsSection::AppearanceSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("settings_appearance_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   section_ = new SettingsSection(QStringLiteral("palette"), this);
   layout->addWidget(section_);
   QWidget* card = section_->card();
@@ -83,7 +87,7 @@ AppearanceSettingsSection::AppearanceSettingsSection(QWidget* parent) : Consumer
   section_->addRow(family_);
   auto* previewHolder = new QWidget(card);
   auto* previewLayout = new QVBoxLayout(previewHolder);
-  previewLayout->setContentsMargins(16, 0, 16, 12);
+  previewLayout->setContentsMargins(Spacing::xl, Spacing::none, Spacing::xl, Spacing::lg);
   preview_ = new AiCoreThemePreview(QString(), previewHolder);
   previewLayout->addWidget(preview_);
   section_->addRow(previewHolder);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::settings {
 
 namespace {
@@ -32,15 +36,15 @@ using core::theme::toQColor;
 PluginNoticesCard::PluginNoticesCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("plugin_notices_card"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* card = new QFrame(this);
   core::theme::setVariant(card, "surface", "card");
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::none);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   auto* icon = new QLabel(card);
   core::theme::onThemeChange(icon, [icon] {
     core::theme::MaterialIcons::setOn(icon, QStringLiteral("description"), 20, toQColor(ThemeContextX::scheme(icon).primary));
@@ -68,7 +72,7 @@ PluginNoticesCard::PluginNoticesCard(QWidget* parent) : ConsumerWidget(parent) {
   state_->hide();
   column->addWidget(state_);
   list_ = new QVBoxLayout;
-  list_->setSpacing(0);
+  list_->setSpacing(Spacing::none);
   column->addLayout(list_);
   rows_ = std::make_unique<core::widgets::KeyedRowList<PluginNoticeRow>>(list_);
 }
@@ -86,12 +90,12 @@ class PluginNoticeRow final : public QWidget {
  public:
   explicit PluginNoticeRow(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     divider_ = makeDivider(this);
     column->addWidget(divider_);
     tile_ = new SettingsTile(QStringLiteral("verified_user"), TileTone::primary, false, this);
-    tile_->layout()->setContentsMargins(0, 8, 0, 8);
+    tile_->layout()->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
     column->addWidget(tile_);
     open_ = new QPushButton(tile_);
     core::theme::setVariant(open_, "variant", "text");
@@ -189,8 +193,8 @@ QCoro::Task<> openPluginNotice(QWidget* host, InstalledPluginNoticeBundleView bu
   }
   auto* titleBox = new QWidget;
   auto* titleColumn = new QVBoxLayout(titleBox);
-  titleColumn->setContentsMargins(0, 0, 0, 0);
-  titleColumn->setSpacing(4);
+  titleColumn->setContentsMargins(Insets::none);
+  titleColumn->setSpacing(Spacing::xs);
   const QString name = bundle.id.toUpper();
   const QString heading = settings::tr(table, "settings.license.plugin_notices.document_title", "{name} 许可证通知",
                                        {{QStringLiteral("name"), name}});

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/settings/presentation/settings_text.h"
@@ -12,6 +13,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::settings {
 
@@ -42,7 +45,7 @@ QString formatSettingsBytes(std::int64_t bytes) {
 StorageSettingsSection::StorageSettingsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("settings_storage_section"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   section_ = new SettingsSection(QStringLiteral("storage"), this);
   layout->addWidget(section_);
   rows_.emplace(section_->rows());

@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -161,17 +165,17 @@ OsTrustStatusTile::OsTrustStatusTile(OsTrustExportServices services, QWidget* pa
 
 void OsTrustStatusTile::setupRow() {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   row_ = new TrustRow(this);
   row_->setObjectName(QStringLiteral("settings_os_trust_row"));
   outer->addWidget(row_);
   auto* layout = new QHBoxLayout(row_);
-  layout->setContentsMargins(12, 10, 12, 10);
-  layout->setSpacing(14);
+  layout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  layout->setSpacing(Spacing::lgPlus);
   icon_ = transparent(new QLabel(row_));
   layout->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = transparent(new QLabel(row_));
   core::theme::setTextRole(title_, core::theme::TextRole::bodyLarge);
   subtitle_ = transparent(new QLabel(row_));
@@ -285,9 +289,9 @@ void OsTrustStatusTile::openDetails() {
 
   auto* body = new QWidget();
   auto* grid = new QGridLayout(body);
-  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setContentsMargins(Insets::none);
   grid->setHorizontalSpacing(18);
-  grid->setVerticalSpacing(10);
+  grid->setVerticalSpacing(Spacing::mdPlus);
   grid->setColumnStretch(1, 1);
   int line = 0;
   const auto addRow = [&](const QString& label, const QString& value, bool mono = false) {
@@ -366,8 +370,8 @@ void OsTrustStatusTile::openDetails() {
 
   auto* titleRow = new QWidget();
   auto* titleLayout = new QHBoxLayout(titleRow);
-  titleLayout->setContentsMargins(0, 0, 0, 0);
-  titleLayout->setSpacing(10);
+  titleLayout->setContentsMargins(Insets::none);
+  titleLayout->setSpacing(Spacing::mdPlus);
   auto* shield = new QLabel(titleRow);
   core::theme::MaterialIcons::setOn(shield, QStringLiteral("shield"), 24,
                                     roleColour(this, osTrustStatusLook(info.kind).colorRole));

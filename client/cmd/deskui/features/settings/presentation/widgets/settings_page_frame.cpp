@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 
@@ -15,6 +16,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -28,13 +32,13 @@ using core::theme::toQColor;
 SettingsPageFrame::SettingsPageFrame(int maxContentWidth, QWidget* parent)
     : ConsumerWidget(parent), maxContentWidth_(maxContentWidth) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::none);
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("settings_page_bar"));
   bar_ = new QHBoxLayout(bar);
-  bar_->setContentsMargins(16, 12, 16, 8);
-  bar_->setSpacing(8);
+  bar_->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::md);
+  bar_->setSpacing(Spacing::md);
   back_ = new QToolButton(bar);
   back_->setObjectName(QStringLiteral("settings_page_back"));
   core::theme::setVariant(back_, "variant", "icon");
@@ -62,7 +66,7 @@ SettingsPageFrame::SettingsPageFrame(int maxContentWidth, QWidget* parent)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport_ = new QWidget;
   auto* centre = new QHBoxLayout(viewport_);
-  centre->setContentsMargins(0, 0, 0, 0);
+  centre->setContentsMargins(Insets::none);
   content_ = new QWidget(viewport_);
   if (maxContentWidth_ > 0) {
     content_->setMaximumWidth(maxContentWidth_);
@@ -71,8 +75,8 @@ SettingsPageFrame::SettingsPageFrame(int maxContentWidth, QWidget* parent)
   centre->addWidget(content_, 1);
   centre->addStretch(0);
   body_ = new QVBoxLayout(content_);
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(0);
+  body_->setContentsMargins(Insets::none);
+  body_->setSpacing(Spacing::none);
   scroll_->setWidget(viewport_);
   outer->addWidget(scroll_, 1);
 }

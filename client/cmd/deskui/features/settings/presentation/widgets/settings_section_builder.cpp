@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
@@ -16,6 +17,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::settings {
 
 namespace {
@@ -27,11 +31,11 @@ using core::theme::toQColor;
 
 SettingsSection::SettingsSection(const QString& icon, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(4, 0, 0, 0);
-  header->setSpacing(8);
+  header->setContentsMargins(Spacing::xs, Spacing::none, Spacing::none, Spacing::none);
+  header->setSpacing(Spacing::md);
   icon_ = new QLabel(this);
   core::theme::onThemeChange(icon_, [this, icon] {
     core::theme::MaterialIcons::setOn(icon_, icon, 20, toQColor(ThemeContextX::scheme(icon_).primary));
@@ -52,8 +56,8 @@ SettingsSection::SettingsSection(const QString& icon, QWidget* parent) : QWidget
   card_->setObjectName(QStringLiteral("settings_section_card"));
   core::theme::setVariant(card_, "surface", "card");
   rows_ = new QVBoxLayout(card_);
-  rows_->setContentsMargins(0, 6, 0, 6);
-  rows_->setSpacing(0);
+  rows_->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+  rows_->setSpacing(Spacing::none);
   column->addWidget(card_);
 }
 
@@ -149,8 +153,8 @@ void SettingsDropdownRow::setOnChanged(std::function<void(int)> onChanged) { onC
 SettingsTextRow::SettingsTextRow(QWidget* parent) : SettingsTile(QStringLiteral("tune"), TileTone::primary, false, parent) {
   auto* trailing = new QWidget(this);
   auto* row = new QHBoxLayout(trailing);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   value_ = new QLabel(trailing);
   value_->setObjectName(QStringLiteral("settings_text_value"));
   value_->setProperty("tone", QStringLiteral("muted"));

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 
@@ -12,6 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -52,18 +56,18 @@ QColor withAlpha(QColor colour, double alpha) {
 TileParts::TileParts(QWidget* row, const QString& icon, TileTone tone, bool iconBadge)
     : row_(row), icon_(icon), tone_(tone), iconBadge_(iconBadge) {
   layout_ = new QHBoxLayout(row);
-  layout_->setContentsMargins(16, 10, 16, 10);
-  layout_->setSpacing(16);
+  layout_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::mdPlus));
+  layout_->setSpacing(Spacing::xl);
   leading_ = new QLabel(row);
   leading_->setAlignment(Qt::AlignCenter);
   leading_->setVisible(!icon.isEmpty());
   layout_->addWidget(leading_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
-  texts->setContentsMargins(0, 0, 0, 0);
-  texts->setSpacing(2);
+  texts->setContentsMargins(Insets::none);
+  texts->setSpacing(Spacing::xxs);
   titleLine_ = new QHBoxLayout;
-  titleLine_->setContentsMargins(0, 0, 0, 0);
-  titleLine_->setSpacing(8);
+  titleLine_->setContentsMargins(Insets::none);
+  titleLine_->setSpacing(Spacing::md);
   title_ = new QLabel(row);
   title_->setObjectName(QStringLiteral("settings_tile_title"));
   title_->setWordWrap(true);

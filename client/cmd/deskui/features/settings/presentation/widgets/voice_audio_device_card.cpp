@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/presentation/settings_text.h"
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -59,8 +63,8 @@ VoiceAudioDeviceCard::VoiceAudioDeviceCard(QWidget* parent) : ConsumerWidget(par
   core::theme::setVariant(this, "surface", "card");
   setAttribute(Qt::WA_StyledBackground);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::md);
   title_ = new QLabel(this);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
   core::widgets::setAccessibleRole(title_, QAccessible::Heading);

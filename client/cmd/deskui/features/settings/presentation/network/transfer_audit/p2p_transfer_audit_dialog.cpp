@@ -3,6 +3,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/dialog_support.h"
@@ -28,6 +29,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -162,8 +166,8 @@ class P2PTransferAuditBody final : public QWidget {
       : QWidget(parent), gateway_(gateway), list_(std::move(spaceId), std::move(gateway)) {
     setObjectName(QStringLiteral("p2p_transfer_audit_body"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     auto* description = core::widgets::plainLabel(
         settings::tr(this, "settings.network.transfer_audit.description",
                      "记录保存在当前设备。传输事实不可修改；你可以维护本机备注、标签、归档状态，并按保留规则提出删除请求。"),
@@ -177,8 +181,8 @@ class P2PTransferAuditBody final : public QWidget {
     column->addSpacing(8);
     content_ = new QWidget(this);
     contentLayout_ = new QVBoxLayout(content_);
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    contentLayout_->setSpacing(0);
+    contentLayout_->setContentsMargins(Insets::none);
+    contentLayout_->setSpacing(Spacing::none);
     setupContent();
     column->addWidget(content_, 1);
     list_.onChanged = [this] { render(); };
@@ -190,7 +194,7 @@ class P2PTransferAuditBody final : public QWidget {
  private:
   QHBoxLayout* filters() {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Spacing::md);
     auto* role = new QComboBox(this);
     role->setObjectName(QStringLiteral("p2p_transfer_audit_role_filter"));
     role->addItem(settings::tr(this, "settings.network.transfer_audit.role_all", "全部角色"));
@@ -256,7 +260,7 @@ class P2PTransferAuditBody final : public QWidget {
     inlineError_ = core::widgets::plainLabel({}, content_);
     inlineError_->setObjectName(QStringLiteral("p2p_transfer_audit_inline_error"));
     inlineError_->setWordWrap(true);
-    inlineError_->setContentsMargins(10, 8, 10, 8);
+    inlineError_->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
     styleNetworkBox(inlineError_, NetworkTone::error, 8);
     setNetworkLabelTone(inlineError_, NetworkTone::error);
     contentLayout_->addWidget(inlineError_);

@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -27,6 +28,9 @@
 #include <QScrollArea>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::settings {
 
@@ -104,8 +108,8 @@ QPushButton* editorButton(const char* key, const QString& text, const char* vari
 QCoro::Task<std::optional<QString>> askCounterNoticeStatement(QWidget* context) {
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* label = core::widgets::plainLabel(
       settings::tr(context, "settings.network.transfer_audit.counter_notice_statement", "请说明分享权利依据及需要复核的原因"), form);
   label->setWordWrap(true);
@@ -170,8 +174,8 @@ class P2PTransferAuditEditorBody final : public QWidget {
     archived_ = record_.metadata().archived();
     if (record_.has_content_governance_directive()) directive_ = record_.content_governance_directive();
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(8);
+    column_->setContentsMargins(Insets::none);
+    column_->setSpacing(Spacing::md);
     note_ = new core::widgets::AppTextField(this);
     note_->setKey(QStringLiteral("p2p_transfer_audit_note"));
     note_->setLabel(settings::tr(this, "settings.network.transfer_audit.note", "本机备注"));
@@ -342,8 +346,8 @@ class P2PTransferAuditEditorBody final : public QWidget {
     Fact fact;
     fact.row = new QWidget(this);
     auto* layout = new QHBoxLayout(fact.row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Spacing::md);
     fact.name = core::widgets::plainLabel({}, fact.row);
     fact.name->setFixedWidth(112);
     fact.name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -389,7 +393,7 @@ class P2PTransferAuditEditorBody final : public QWidget {
     errorLabel_ = core::widgets::plainLabel({}, this);
     errorLabel_->setObjectName(QStringLiteral("p2p_transfer_audit_editor_error"));
     errorLabel_->setWordWrap(true);
-    errorLabel_->setContentsMargins(10, 8, 10, 8);
+    errorLabel_->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
     styleNetworkBox(errorLabel_, NetworkTone::error, 8);
     setNetworkLabelTone(errorLabel_, NetworkTone::error);
     column_->addWidget(errorLabel_);
@@ -412,7 +416,7 @@ class P2PTransferAuditEditorBody final : public QWidget {
     notice_ = core::widgets::plainLabel({}, this);
     notice_->setObjectName(QStringLiteral("p2p_transfer_audit_deletion_notice"));
     notice_->setWordWrap(true);
-    notice_->setContentsMargins(10, 8, 10, 8);
+    notice_->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
     styleNetworkBox(notice_, NetworkTone::warning, 8);
     column_->addWidget(notice_);
   }
