@@ -4,6 +4,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
@@ -18,15 +19,18 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::translation {
 
 TranslationPage::TranslationPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(20, 12, 20, 4);
+  header->setContentsMargins(Spacing::xlPlus, Spacing::lg, Spacing::xlPlus, Spacing::xs);
   title_ = core::widgets::plainLabel(QString(), this);
   title_->setObjectName(QStringLiteral("translation_page_title"));
   core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
@@ -45,12 +49,12 @@ TranslationPage::TranslationPage(QWidget* parent) : ConsumerWidget(parent) {
   // The bars sit between the tab strip and the content.
   modeBar_ = new QWidget(this);
   auto* modeRow = new QHBoxLayout(modeBar_);
-  modeRow->setContentsMargins(16, 6, 16, 0);
+  modeRow->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::xl, Spacing::none);
   mode_ = new TranslationModeSelector(modeBar_);
   modeRow->addWidget(mode_);
   langBar_ = new QWidget(this);
   auto* langRow = new QVBoxLayout(langBar_);
-  langRow->setContentsMargins(16, 6, 16, 6);
+  langRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::sm));
   languages_ = new LanguagePairSelector(langBar_);
   langRow->addWidget(languages_);
   column->addWidget(tabs_->tabBar());

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
@@ -19,21 +20,24 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::translation {
 
 TranslationTabArrangement::TranslationTabArrangement(QWidget* tab, QVBoxLayout* outer, const QString& compactKey) {
   wide = new QWidget(tab);
   row = new QHBoxLayout(wide);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(16);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  row->setSpacing(Spacing::xl);
   auto* scroll = new QScrollArea(tab);
   scroll->setObjectName(compactKey);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* holder = new QWidget(scroll);
   column = new QVBoxLayout(holder);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  column->setSpacing(Spacing::lg);
   column->addStretch(1);
   scroll->setWidget(holder);
   narrow = scroll;
@@ -127,7 +131,7 @@ QLabel* translationErrorBand(QWidget* parent, const QString& key) {
   auto* band = core::widgets::plainLabel(QString(), parent);
   band->setObjectName(key);
   band->setWordWrap(true);
-  band->setContentsMargins(12, 8, 12, 8);
+  band->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   band->setAttribute(Qt::WA_StyledBackground);
   core::theme::setTextRole(band, core::theme::TextRole::bodySmall);
   core::theme::onThemeChange(band, [band] {

@@ -3,6 +3,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -18,6 +19,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::translation {
 
@@ -63,8 +67,8 @@ void fillLanguageCombo(QComboBox* combo, QStringList& codes, const QList<Languag
 TranslationModeSelector::TranslationModeSelector(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_mode_selector"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   row->addStretch(1);
   plugin_ = translationSegment(this, "translation_mode_plugin", QStringLiteral("speed"));
   llm_ = translationSegment(this, "translation_mode_llm", QStringLiteral("psychology"));
@@ -156,8 +160,8 @@ void TranslationModeSelector::updateView() {
 LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_language_pair"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   source_ = new QComboBox(this);
   source_->setObjectName(QStringLiteral("translation_source_language"));
   target_ = new QComboBox(this);
@@ -176,11 +180,11 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   core::widgets::setComboBoxTitle(source_, sourceLabel->text());
   core::widgets::setComboBoxTitle(target_, targetLabel->text());
   auto* sourceRow = new QHBoxLayout;
-  sourceRow->setSpacing(8);
+  sourceRow->setSpacing(Spacing::md);
   sourceRow->addWidget(sourceLabel);
   sourceRow->addWidget(source_, 1);
   auto* targetRow = new QHBoxLayout;
-  targetRow->setSpacing(8);
+  targetRow->setSpacing(Spacing::md);
   targetRow->addWidget(targetLabel);
   targetRow->addWidget(target_, 1);
   row->addLayout(sourceRow, 1);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::translation {
 
@@ -54,7 +58,7 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   });
   QWidget* card = this;
   auto* cardColumn = new QVBoxLayout(card);
-  cardColumn->setContentsMargins(12, 8, 12, 8);
+  cardColumn->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   auto* row = new QHBoxLayout;
   icon_ = new QLabel(card);
   icon_->setFixedSize(24, 24);
@@ -64,13 +68,13 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   });
   row->addWidget(icon_);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   name_ = new core::widgets::ElidedText(QString(), card);
   name_->setObjectName(QStringLiteral("translation_file_name"));
   name_->setMaxLines(1);
   texts->addWidget(name_);
   auto* statusRow = new QHBoxLayout;
-  statusRow->setSpacing(6);
+  statusRow->setSpacing(Spacing::sm);
   ring_ = new core::widgets::ProgressRing(12, false, card);
   ring_->hide();
   statusRow->addWidget(ring_);
@@ -148,7 +152,7 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   content_->setObjectName(QStringLiteral("translation_file_content"));
   content_->setWordWrap(true);
   content_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  content_->setContentsMargins(10, 8, 10, 8);
+  content_->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   core::theme::setTextRole(content_, core::theme::TextRole::bodySmall);
   content_->setAttribute(Qt::WA_StyledBackground);

@@ -4,6 +4,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -39,6 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::translation {
 
 namespace {
@@ -53,7 +57,7 @@ core::feedback::AppFeedbackNotifier* fileTabFeedback(const QWidget* context) {
 QDialog* showTranslationFileSavedDialog(QWidget* context, const QString& path) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* shown = core::widgets::plainLabel(path, content);
   shown->setObjectName(QStringLiteral("translation_file_saved_path"));
   shown->setWordWrap(true);
@@ -95,8 +99,8 @@ class TranslationDropZone final : public QFrame {
     setAcceptDrops(true);
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
+    column->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xxxl));
+    column->setSpacing(Spacing::mdPlus);
     column->addStretch(1);
     iconLabel_ = translationIcon(this, icon, 40);
     column->addWidget(iconLabel_, 0, Qt::AlignHCenter);
@@ -204,11 +208,11 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
   explicit FileOutputConfigPanel(QWidget* parent) : ConsumerWidget(parent) {
     setObjectName(QStringLiteral("translation_output_config"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 0, 16, 8);
+    outer->setContentsMargins(Spacing::xl, Spacing::none, Spacing::xl, Spacing::md);
     auto* card = translationCard(this, QStringLiteral("translation_output_config_card"));
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 14, 10);
+    column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::mdPlus));
     title_ = core::widgets::plainLabel(QString(), this);
     core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
     column->addWidget(title_);
@@ -321,11 +325,11 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
 FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_file_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* toolbar = new QHBoxLayout;
-  toolbar->setContentsMargins(16, 8, 16, 8);
-  toolbar->setSpacing(8);
+  toolbar->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  toolbar->setSpacing(Spacing::md);
   toolbar->addStretch(1);
   outputToggle_ = translationIconButton(this, QStringLiteral("translation_output_config_toggle"), QStringLiteral("tune"),
                                     ttr(this, "translation.output_config", "输出配置"));
@@ -348,7 +352,7 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   });
   auto* dropHolder = new QWidget(this);
   auto* dropLayout = new QVBoxLayout(dropHolder);
-  dropLayout->setContentsMargins(24, 24, 24, 24);
+  dropLayout->setContentsMargins(Insets::all(Spacing::xxl));
   dropLayout->addWidget(drop_);
   column->addWidget(dropHolder, 1);
   drop_->setProperty("holder", QVariant::fromValue(static_cast<QObject*>(dropHolder)));
@@ -360,8 +364,8 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   // The cards hang from the top: a card growing repaints what moved, not the whole list in sight.
   holder->setAttribute(Qt::WA_StaticContents);
   auto* cardsColumn = new QVBoxLayout(holder);
-  cardsColumn->setContentsMargins(16, 8, 16, 8);
-  cardsColumn->setSpacing(8);
+  cardsColumn->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  cardsColumn->setSpacing(Spacing::md);
   cards_ = std::make_unique<core::widgets::KeyedRowList<FileTranslationCard>>(cardsColumn);
   cardsColumn->addStretch(1);
   scroll->setWidget(holder);
@@ -592,18 +596,18 @@ class SubtitleCueDelegate final : public QStyledItemDelegate {
 SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_subtitle_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* toolbar = new QHBoxLayout;
-  toolbar->setContentsMargins(16, 8, 16, 8);
-  toolbar->setSpacing(8);
+  toolbar->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  toolbar->setSpacing(Spacing::md);
   toolbar->addStretch(1);
   auto* fileBlock = new QWidget(this);
   fileBlock->setObjectName(QStringLiteral("translation_subtitle_file_block"));
   fileBlock->setMaximumWidth(280);
   auto* fileRow = new QHBoxLayout(fileBlock);
-  fileRow->setContentsMargins(0, 0, 0, 0);
-  fileRow->setSpacing(6);
+  fileRow->setContentsMargins(Insets::none);
+  fileRow->setSpacing(Spacing::sm);
   fileRow->addWidget(translationIcon(fileBlock, QStringLiteral("subtitles"), 18));
   fileName_ = core::widgets::plainLabel(QString(), fileBlock);
   fileName_->setObjectName(QStringLiteral("translation_subtitle_file"));
@@ -638,7 +642,7 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   });
   auto* dropHolder = new QWidget(this);
   auto* dropLayout = new QVBoxLayout(dropHolder);
-  dropLayout->setContentsMargins(24, 24, 24, 24);
+  dropLayout->setContentsMargins(Insets::all(Spacing::xxl));
   dropLayout->addWidget(drop_);
   column->addWidget(dropHolder, 1);
   drop_->setProperty("holder", QVariant::fromValue(static_cast<QObject*>(dropHolder)));

@@ -1,6 +1,7 @@
 #include "features/translation/presentation/pages/tabs/text_translation_rows.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/elided_text.h"
@@ -15,6 +16,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::translation {
 
@@ -43,7 +47,7 @@ TextResultCard::TextResultCard(std::function<void(const QString&)> copy, QWidget
                            core::theme::toQColor(scheme.outlineVariant).name()));
   });
   auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(10, 8, 10, 8);
+  line->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   number_ = core::widgets::plainLabel(QString(), this);
   core::theme::setVariant(number_, "tone", "primary");
   body_ = core::widgets::plainLabel(QString(), this);
@@ -73,23 +77,23 @@ void TextResultCard::present(int index, const QString& text, const TranslationTa
 TranslationHistoryTile::TranslationHistoryTile(std::function<void(const QString&)> copy, QWidget* parent)
     : QWidget(parent), copy_(std::move(copy)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   rule_ = core::widgets::hairline(this, QStringLiteral("translation_rule"));
   column->addWidget(rule_);
   tile_ = new QWidget(this);
   column->addWidget(tile_);
   auto* tileRow = new QHBoxLayout(tile_);
-  tileRow->setContentsMargins(4, 6, 4, 6);
+  tileRow->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::sm));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   source_ = new core::widgets::ElidedText(QString(), tile_);
   source_->setMaxLines(1);
   translated_ = new core::widgets::ElidedText(QString(), tile_);
   translated_->setMaxLines(1);
   translated_->setColorOf([](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary); });
   auto* meta = new QHBoxLayout;
-  meta->setSpacing(4);
+  meta->setSpacing(Spacing::xs);
   sourceLanguage_ = translationChip(tile_, QString());
   meta->addWidget(sourceLanguage_);
   auto* arrow = core::widgets::plainLabel(QStringLiteral("→"), tile_);
@@ -136,7 +140,7 @@ QString historyRecordKey(const TranslationRecord& record) {
 
 DetectedLanguageLine::DetectedLanguageLine(QWidget* parent) : QWidget(parent) {
   auto* lineRow = new QHBoxLayout(this);
-  lineRow->setContentsMargins(0, 0, 0, 0);
+  lineRow->setContentsMargins(Insets::none);
   number_ = core::widgets::plainLabel(QString(), this);
   number_->setFixedWidth(28);
   name_ = core::widgets::plainLabel(QString(), this);

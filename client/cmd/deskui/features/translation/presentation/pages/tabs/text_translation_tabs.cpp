@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
@@ -27,6 +28,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::translation {
 
 
@@ -36,8 +40,8 @@ class TextInputCard final : public QFrame {
   TextInputCard(QWidget* parent, int index) : QFrame(parent), index_(index) {
     setObjectName(QStringLiteral("translation_text_card_%1").arg(index));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(6);
+    column->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
+    column->setSpacing(Spacing::sm);
     auto* header = new QHBoxLayout;
     badge_ = core::widgets::plainLabel(QString::number(index + 1), this);
     core::theme::setTextRole(badge_, core::theme::TextRole::labelMedium);
@@ -60,7 +64,7 @@ class TextInputCard final : public QFrame {
     column->addWidget(edit_);
     resultBox_ = new QWidget(this);
     auto* resultRow = new QHBoxLayout(resultBox_);
-    resultRow->setContentsMargins(8, 6, 8, 6);
+    resultRow->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
     result_ = core::widgets::plainLabel(QString(), resultBox_);
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -111,12 +115,12 @@ class TextInputCard final : public QFrame {
 TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_text_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
 
   inputPanel_ = new QWidget(this);
   inputPanel_->setObjectName(QStringLiteral("translation_text_inputs"));
   auto* inputColumn = new QVBoxLayout(inputPanel_);
-  inputColumn->setContentsMargins(0, 0, 0, 0);
+  inputColumn->setContentsMargins(Insets::none);
   auto* inputHead = new QHBoxLayout;
   inputHeader_ = core::widgets::plainLabel(QString(), inputPanel_);
   core::theme::setTextRole(inputHeader_, core::theme::TextRole::titleSmall);
@@ -132,8 +136,8 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   scroll->setFrameShape(QFrame::NoFrame);
   auto* cardsHolder = new QWidget(scroll);
   cards_ = new QVBoxLayout(cardsHolder);
-  cards_->setContentsMargins(0, 0, 0, 0);
-  cards_->setSpacing(8);
+  cards_->setContentsMargins(Insets::none);
+  cards_->setSpacing(Spacing::md);
   cards_->addStretch(1);
   scroll->setWidget(cardsHolder);
   inputColumn->addWidget(scroll, 1);
@@ -148,7 +152,7 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   resultPanel_ = new QWidget(this);
   resultPanel_->setObjectName(QStringLiteral("translation_text_results"));
   auto* resultColumn = new QVBoxLayout(resultPanel_);
-  resultColumn->setContentsMargins(0, 0, 0, 0);
+  resultColumn->setContentsMargins(Insets::none);
   auto* resultHead = new QHBoxLayout;
   resultHeader_ = core::widgets::plainLabel(QString(), resultPanel_);
   core::theme::setTextRole(resultHeader_, core::theme::TextRole::titleSmall);
@@ -167,8 +171,8 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   resultScroll->setFrameShape(QFrame::NoFrame);
   auto* resultHolder = new QWidget(resultScroll);
   auto* results = new QVBoxLayout(resultHolder);
-  results->setContentsMargins(0, 0, 0, 0);
-  results->setSpacing(8);
+  results->setContentsMargins(Insets::none);
+  results->setSpacing(Spacing::md);
   resultsBusy_ = core::widgets::plainLabel(QString(), resultHolder);
   resultsBusy_->setAlignment(Qt::AlignCenter);
   results->addWidget(resultsBusy_, 1);
@@ -178,8 +182,8 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   results->addWidget(resultsEmpty_, 1);
   resultList_ = new QWidget(resultHolder);
   auto* resultColumnList = new QVBoxLayout(resultList_);
-  resultColumnList->setContentsMargins(0, 0, 0, 0);
-  resultColumnList->setSpacing(8);
+  resultColumnList->setContentsMargins(Insets::none);
+  resultColumnList->setSpacing(Spacing::md);
   results_ = std::make_unique<core::widgets::KeyedRowList<TextResultCard>>(resultColumnList);
   resultColumnList->addStretch(1);
   results->addWidget(resultList_, 1);
@@ -188,10 +192,10 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
 
   historyPanel_ = translationCard(this, QStringLiteral("translation_history_panel"));
   auto* historyColumn = new QVBoxLayout(historyPanel_);
-  historyColumn->setContentsMargins(10, 8, 10, 8);
+  historyColumn->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   historyHead_ = new QWidget(historyPanel_);
   auto* historyHead = new QHBoxLayout(historyHead_);
-  historyHead->setContentsMargins(0, 0, 0, 0);
+  historyHead->setContentsMargins(Insets::none);
   auto* historyIcon = new QLabel(historyHead_);
   historyIcon->setFixedSize(18, 18);
   core::theme::onThemeChange(historyIcon, [historyIcon] {
@@ -220,8 +224,8 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   historyScroll->setFrameShape(QFrame::NoFrame);
   auto* historyHolder = new QWidget(historyScroll);
   auto* historyRows = new QVBoxLayout(historyHolder);
-  historyRows->setContentsMargins(0, 0, 0, 0);
-  historyRows->setSpacing(0);
+  historyRows->setContentsMargins(Insets::none);
+  historyRows->setSpacing(Spacing::none);
   history_ = std::make_unique<core::widgets::KeyedRowList<TranslationHistoryTile>>(historyRows);
   historyRows->addStretch(1);
   historyScroll->setWidget(historyHolder);
@@ -229,7 +233,7 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
 
   arrangement_.emplace(this, outer, QStringLiteral("translation_text_compact"));
   wideRight_ = new QVBoxLayout;
-  wideRight_->setSpacing(12);
+  wideRight_->setSpacing(Spacing::lg);
   arrangement_->row->addLayout(wideRight_, 5);
   arrange(false);
 }
@@ -341,11 +345,11 @@ void TextTranslationTab::updateView() {
 LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_detect_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   inputPanel_ = new QWidget(this);
   inputPanel_->setObjectName(QStringLiteral("translation_detect_input_panel"));
   auto* column = new QVBoxLayout(inputPanel_);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* head = new QHBoxLayout;
   auto* title = core::widgets::plainLabel(QString(), inputPanel_);
   title->setObjectName(QStringLiteral("translation_detect_title"));
@@ -455,14 +459,14 @@ void LanguageDetectTab::updateView() {
 
 void LanguageDetectTab::setupResults() {
   auto* column = new QVBoxLayout(resultPanel_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   busy_ = core::widgets::plainLabel(QString(), resultPanel_);
   busy_->setAlignment(Qt::AlignCenter);
   column->addWidget(busy_, 1);
   empty_ = new QWidget(resultPanel_);
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setContentsMargins(Insets::none);
   emptyColumn->addStretch(1);
   emptyTitle_ = core::widgets::plainLabel(QString(), empty_);
   emptyTitle_->setAlignment(Qt::AlignCenter);
@@ -475,11 +479,11 @@ void LanguageDetectTab::setupResults() {
   column->addWidget(empty_, 1);
   found_ = new QWidget(resultPanel_);
   auto* foundColumn = new QVBoxLayout(found_);
-  foundColumn->setContentsMargins(0, 0, 0, 0);
-  foundColumn->setSpacing(6);
+  foundColumn->setContentsMargins(Insets::none);
+  foundColumn->setSpacing(Spacing::sm);
   auto* card = translationCard(found_, QStringLiteral("translation_detect_top"));
   auto* cardRow = new QHBoxLayout(card);
-  cardRow->setContentsMargins(14, 12, 14, 12);
+  cardRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   auto* left = new QVBoxLayout;
   likely_ = core::widgets::plainLabel(QString(), card);
   core::theme::setVariant(likely_, "tone", "secondary");
@@ -507,8 +511,8 @@ void LanguageDetectTab::setupResults() {
   candidates_ = core::widgets::plainLabel(QString(), found_);
   foundColumn->addWidget(candidates_);
   auto* lines = new QVBoxLayout;
-  lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(6);
+  lines->setContentsMargins(Insets::none);
+  lines->setSpacing(Spacing::sm);
   foundColumn->addLayout(lines);
   lines_ = std::make_unique<core::widgets::KeyedRowList<DetectedLanguageLine>>(lines);
   foundColumn->addStretch(1);
