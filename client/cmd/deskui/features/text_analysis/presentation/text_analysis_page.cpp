@@ -6,6 +6,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/lazy_tab_view.h"
@@ -13,6 +14,9 @@
 #include "core/widgets/plain_text.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 #include "features/text_analysis/presentation/widgets/lan_asset_sync_tab.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::text_analysis {
 
@@ -40,18 +44,18 @@ TextAnalysisPage::TextAnalysisPage(const TextAnalysisParts& parts, TextAnalysisI
     : QWidget(parent), initialTab_(initialTab), reviewId_(std::move(reviewId)) {
   setObjectName(QStringLiteral("text_analysis_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new QWidget(this);
   auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(20, 16, 20, 8);
-  headerRow->setSpacing(10);
+  headerRow->setContentsMargins(Spacing::xlPlus, Spacing::xl, Spacing::xlPlus, Spacing::md);
+  headerRow->setSpacing(Spacing::mdPlus);
   auto* badge = new core::widgets::PageCard(
       header, false, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); });
   badge->setFixedSize(32, 32);
   auto* badgeLayout = new QVBoxLayout(badge);
-  badgeLayout->setContentsMargins(0, 0, 0, 0);
+  badgeLayout->setContentsMargins(Insets::none);
   badgeLayout->addWidget(core::widgets::pageIcon(QStringLiteral("psychology"), 20,
                                                  [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
                                                  badge),
@@ -68,7 +72,7 @@ TextAnalysisPage::TextAnalysisPage(const TextAnalysisParts& parts, TextAnalysisI
   tabs_->addTab(QString(), [resources = parts.resourcesTab]() -> QWidget* {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 12, 20, 12);
+    layout->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::lg));
     if (resources) {
       layout->addWidget(resources(page));
     } else {

@@ -19,6 +19,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -27,6 +28,9 @@
 #include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::text_analysis {
 
@@ -55,8 +59,8 @@ QWidget* syncHintView(const QString& icon, const QString& title, const QString& 
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("text_analysis_asset_sync_hint"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(16, 24, 16, 24);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::xxl));
+  column->setSpacing(Spacing::md);
   column->addWidget(pageIcon(icon, 44, syncHint, box), 0, Qt::AlignHCenter);
   auto* heading = pageLabel(title, TextRole::titleSmall, box);
   heading->setAlignment(Qt::AlignCenter);
@@ -118,7 +122,7 @@ QWidget* syncMetaChip(const QString& icon, const QString& text, QWidget* parent)
                                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHigh); });
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(8, 3, 10, 3);
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   row->addWidget(pageIcon(icon, 14, syncHint, chip));
   auto* label = pageLabel(text, TextRole::labelSmall, chip);
   row->addWidget(label);
@@ -159,13 +163,13 @@ QWidget* syncSelector(QWidget* context, const char* titleKey, const char* title,
   auto* box = new PageCard(nullptr, false, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainer); },
                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainer); });
   auto* wrap = new core::widgets::WrapLayout(box, 16, 8);
-  wrap->setContentsMargins(12, 10, 12, 10);
+  wrap->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   auto* text = new QWidget(box);
   text->setMinimumWidth(180);
   text->setMaximumWidth(340);
   auto* textColumn = new QVBoxLayout(text);
-  textColumn->setContentsMargins(0, 0, 0, 0);
-  textColumn->setSpacing(2);
+  textColumn->setContentsMargins(Insets::none);
+  textColumn->setSpacing(Spacing::xxs);
   textColumn->addWidget(pageLabel(syncText(context, titleKey, title), TextRole::labelLarge, text));
   auto* description = pageLabel(syncText(context, segments[selected].descriptionKey, segments[selected].description),
                                 TextRole::bodySmall, text, nullptr, true);
@@ -174,8 +178,8 @@ QWidget* syncSelector(QWidget* context, const char* titleKey, const char* title,
   wrap->addWidget(text);
   auto* segmentsBox = new QWidget(box);
   auto* row = new QHBoxLayout(segmentsBox);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   auto* group = new QButtonGroup(segmentsBox);
   for (int i = 0; i < count; ++i) {
     auto* button = pageButton(syncText(context, segments[i].labelKey, segments[i].label), i == selected ? "tonal" : "outlined",
@@ -203,7 +207,7 @@ QWidget* syncSelector(QWidget* context, const char* titleKey, const char* title,
 LanAssetSyncDetailPanel::LanAssetSyncDetailPanel(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("text_analysis_asset_sync_detail"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
 }
 
 void LanAssetSyncDetailPanel::setInputs(std::optional<LanPeerInfo> peer, QString spaceId, QString language) {
@@ -255,8 +259,8 @@ void LanAssetSyncDetailPanel::updateView() {
     if (key != shownKey_) {
       auto* frame = new PageCard;
       auto* column = new QVBoxLayout(frame);
-      column->setContentsMargins(16, 14, 16, 16);
-      column->setSpacing(14);
+      column->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::xl);
+      column->setSpacing(Spacing::lgPlus);
       column->addWidget(buildHeader(*peer_));
       if (diffKind == 2) {
         auto* wait = new QProgressBar(frame);
@@ -293,23 +297,23 @@ QWidget* LanAssetSyncDetailPanel::buildHeader(const LanPeerInfo& peer) {
   const int eligible = static_cast<int>(read(analysisAssetSyncPeersProvider).size());
   auto* header = new QWidget;
   auto* column = new QVBoxLayout(header);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* top = new QWidget(header);
   auto* wrap = new core::widgets::WrapLayout(top, 12, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   auto* identity = new QWidget(top);
   identity->setMinimumWidth(260);
   identity->setMaximumWidth(520);
   auto* identityColumn = new QVBoxLayout(identity);
-  identityColumn->setContentsMargins(0, 0, 0, 0);
-  identityColumn->setSpacing(6);
+  identityColumn->setContentsMargins(Insets::none);
+  identityColumn->setSpacing(Spacing::sm);
   auto* name = pageLabel(peer.effectiveName(), TextRole::titleMedium, identity);
   name->setObjectName(QStringLiteral("text_analysis_asset_sync_peer_name"));
   identityColumn->addWidget(name);
   auto* metas = new QWidget(identity);
   auto* metaWrap = new core::widgets::WrapLayout(metas, 6, 6);
-  metaWrap->setContentsMargins(0, 0, 0, 0);
+  metaWrap->setContentsMargins(Insets::none);
   metaWrap->addWidget(syncMetaChip(QStringLiteral("workspaces"), spaceId_, metas));
   metaWrap->addWidget(syncMetaChip(QStringLiteral("language"), language_, metas));
   metaWrap->addWidget(syncMetaChip(QStringLiteral("route"), peer.address, metas));
@@ -317,8 +321,8 @@ QWidget* LanAssetSyncDetailPanel::buildHeader(const LanPeerInfo& peer) {
   wrap->addWidget(identity);
   auto* actions = new QWidget(top);
   auto* actionRow = new QHBoxLayout(actions);
-  actionRow->setContentsMargins(0, 0, 0, 0);
-  actionRow->setSpacing(8);
+  actionRow->setContentsMargins(Insets::none);
+  actionRow->setSpacing(Spacing::md);
   auto* compare = pageIconButton(QStringLiteral("compare_arrows"), syncText(this, "text_analysis.asset_sync.recompare", "重新对比"), actions);
   compare->setObjectName(QStringLiteral("text_analysis_asset_sync_recompare"));
   compare->setEnabled(!busy);
@@ -380,8 +384,8 @@ QWidget* LanAssetSyncDetailPanel::buildHeader(const LanPeerInfo& peer) {
                                   });
     progress->setObjectName(QStringLiteral("text_analysis_asset_sync_progress"));
     auto* progressColumn = new QVBoxLayout(progress);
-    progressColumn->setContentsMargins(12, 10, 12, 12);
-    progressColumn->setSpacing(8);
+    progressColumn->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::lg);
+    progressColumn->setSpacing(Spacing::md);
     auto* first = new QHBoxLayout;
     first->addWidget(pageIcon(failed ? QStringLiteral("error") : QStringLiteral("sync"), 18,
                               [failed](const QWidget* w) {
@@ -411,7 +415,7 @@ QWidget* LanAssetSyncDetailPanel::buildHeader(const LanPeerInfo& peer) {
     progressColumn->addWidget(bar);
     auto* chips = new QWidget(progress);
     auto* chipWrap = new core::widgets::WrapLayout(chips, 6, 6);
-    chipWrap->setContentsMargins(0, 0, 0, 0);
+    chipWrap->setContentsMargins(Insets::none);
     const auto& event = operation.lastEvent;
     chipWrap->addWidget(syncMetaChip(QStringLiteral("lan"),
                                      event && !event->peerId().isEmpty() ? event->peerId()
@@ -441,8 +445,8 @@ QWidget* LanAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView& diff, c
   const auto scope = read(selectedAnalysisAssetSyncScopeProvider);
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lgPlus);
   const QString policyIcon = QString::fromLatin1(kPolicySegments[static_cast<int>(operation.policy)].icon);
   struct Section {
     const QList<AnalysisAssetManifestView>* assets;
@@ -468,8 +472,8 @@ QWidget* LanAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView& diff, c
     }
     auto* part = new QWidget(box);
     auto* partColumn = new QVBoxLayout(part);
-    partColumn->setContentsMargins(0, 0, 0, 0);
-    partColumn->setSpacing(6);
+    partColumn->setContentsMargins(Insets::none);
+    partColumn->setSpacing(Spacing::sm);
     partColumn->addWidget(pageLabel(syncText(this, section.titleKey, section.title), TextRole::titleSmall, part));
     auto* description = pageLabel(syncText(this, section.descriptionKey, section.description), TextRole::bodySmall, part,
                                   nullptr, true);
@@ -478,16 +482,16 @@ QWidget* LanAssetSyncDetailPanel::buildDiff(const AnalysisAssetDiffView& diff, c
     for (const auto& asset : *section.assets) {
       auto* tile = new PageCard(part, false, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainer); });
       auto* row = new QBoxLayout(QBoxLayout::LeftToRight, tile);
-      row->setContentsMargins(12, 10, 8, 10);
-      row->setSpacing(10);
+      row->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
+      row->setSpacing(Spacing::mdPlus);
       row->addWidget(pageIcon(QStringLiteral("description"), 20, syncPrimary, tile), 0, Qt::AlignTop);
       auto* text = new QVBoxLayout;
-      text->setSpacing(4);
+      text->setSpacing(Spacing::xs);
       auto* title = pageLabel(syncAssetName(this, asset), TextRole::labelLarge, tile);
       text->addWidget(title);
       auto* chips = new QWidget(tile);
       auto* chipWrap = new core::widgets::WrapLayout(chips, 6, 6);
-      chipWrap->setContentsMargins(0, 0, 0, 0);
+      chipWrap->setContentsMargins(Insets::none);
       chipWrap->addWidget(syncMetaChip(QStringLiteral("language"), asset.language(), chips));
       chipWrap->addWidget(syncMetaChip(QStringLiteral("format_list_numbered"),
                                        QString::number(asset.entryCount()) + syncText(this, "text_analysis.asset_sync.entries", " 条"),
@@ -519,7 +523,7 @@ LanAnalysisAssetSyncTab::LanAnalysisAssetSyncTab(LanAssetSyncParts parts, QWidge
     : ConsumerWidget(parent), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("text_analysis_asset_sync_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 12, 16, 12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   // Both live on across rebuilds of the body; unplaced they wait hidden under the tab.
   detail_ = new LanAssetSyncDetailPanel(this);
   detail_->hide();
@@ -580,8 +584,8 @@ QWidget* LanAnalysisAssetSyncTab::buildPeerColumn(const QList<LanPeerInfo>& elig
   auto* box = new PageCard;
   box->setObjectName(QStringLiteral("text_analysis_asset_sync_peers"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout;
   header->addWidget(pageLabel(syncText(this, "text_analysis.asset_sync.peers_title", "可同步节点"), TextRole::titleSmall, box), 1);
   auto* refresh = pageIconButton(QStringLiteral("refresh"), syncText(this, "text_analysis.asset_sync.refresh", "刷新"), box);
@@ -648,11 +652,11 @@ QWidget* LanAnalysisAssetSyncTab::buildPeerColumn(const QList<LanPeerInfo>& elig
     tile->setObjectName(core::debug::MCPDebugKeys::textAnalysisAssetSyncPeer(peer.peerId));
     tile->setAccessibleName(peer.displayNameWithAddress());
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(10, 8, 12, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(Spacing::mdPlus, Spacing::md, Spacing::lg, Spacing::md);
+    row->setSpacing(Spacing::mdPlus);
     row->addWidget(pageIcon(QStringLiteral("lan"), 20, selected ? core::widgets::PageColor(syncPrimary) : core::widgets::PageColor(syncHint), tile));
     auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(Spacing::xxs);
     auto* name = pageLabel(peer.displayNameWithAddress(), TextRole::labelLarge, tile);
     if (selected) {
       QFont f = name->font();
@@ -776,8 +780,8 @@ void LanAnalysisAssetSyncTab::updateView() {
       if (sideBySide_) {
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
+        layout->setContentsMargins(Insets::none);
+        layout->setSpacing(Spacing::xl);
         auto* peersScroll = new QScrollArea(row);
         peersScroll->setFrameShape(QFrame::NoFrame);
         peersScroll->setWidgetResizable(true);
@@ -790,7 +794,7 @@ void LanAnalysisAssetSyncTab::updateView() {
         detailScroll->setWidgetResizable(true);
         auto* holder = new QWidget;
         auto* holderColumn = new QVBoxLayout(holder);
-        holderColumn->setContentsMargins(0, 0, 0, 0);
+        holderColumn->setContentsMargins(Insets::none);
         holderColumn->addWidget(detail_);
         detail_->show();
         holderColumn->addStretch(1);
@@ -803,8 +807,8 @@ void LanAnalysisAssetSyncTab::updateView() {
         scroll->setWidgetResizable(true);
         auto* holder = new QWidget;
         auto* holderColumn = new QVBoxLayout(holder);
-        holderColumn->setContentsMargins(0, 0, 0, 0);
-        holderColumn->setSpacing(16);
+        holderColumn->setContentsMargins(Insets::none);
+        holderColumn->setSpacing(Spacing::xl);
         holderColumn->addWidget(column);
         holderColumn->addWidget(detail_);
         detail_->show();
