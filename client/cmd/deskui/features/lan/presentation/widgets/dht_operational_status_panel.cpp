@@ -1,6 +1,7 @@
 #include "features/lan/presentation/widgets/dht_operational_status_panel.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
@@ -17,6 +18,9 @@
 
 #include <functional>
 #include <optional>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -35,7 +39,7 @@ class DhtLine final : public QWidget {
   DhtLine(QWidget* parent, bool error) : QWidget(parent), error_(error) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, error ? 0 : 1, 0, error ? 0 : 1);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::md);
     value_ = core::widgets::plainLabel({}, this);
     value_->setWordWrap(true);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -203,16 +207,16 @@ class DhtSpaceTile final : public QFrame {
         [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.3); },
         [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 6, 10, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::mdPlus, Spacing::md);
+    column->setSpacing(Spacing::xs);
     header_ = new QToolButton(this);
     header_->setAutoRaise(true);
     header_->setCheckable(true);
     header_->setCursor(Qt::PointingHandCursor);
     header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(0, 2, 0, 2);
-    headerRow->setSpacing(8);
+    headerRow->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+    headerRow->setSpacing(Spacing::md);
     health_ = lanIcon(header_, QStringLiteral("verified"), 18, [this](const QWidget* w) {
       const auto& s = ThemeContextX::statusVisual(w);
       return toQColor(healthy_ ? s.success : s.error);
@@ -238,11 +242,11 @@ class DhtSpaceTile final : public QFrame {
 
     details_ = new QWidget(this);
     auto* detailColumn = new QVBoxLayout(details_);
-    detailColumn->setContentsMargins(0, 0, 0, 0);
-    detailColumn->setSpacing(4);
+    detailColumn->setContentsMargins(Insets::none);
+    detailColumn->setSpacing(Spacing::xs);
     auto* badges = new QWidget(details_);
     auto* flow = new core::widgets::WrapLayout(badges, 8, 4);
-    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setContentsMargins(Insets::none);
     for (const auto& spec : kDhtCapabilities) {
       (void)spec;
       auto* badge = new LanBadge(QString(), dhtNeutral, 160, badges);
@@ -376,8 +380,8 @@ QString dhtQueryQuality(const QWidget* c, const DHTSpaceOperationalStatus& s) {
 
 DHTOperationalStatusPanel::DHTOperationalStatusPanel(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("dht_operational_status_panel"));
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(6);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::sm);
   hide();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -82,13 +86,13 @@ LanSetupPrompt::LanSetupPrompt(bool hasPassword, bool lanEnabled, bool capabilit
       [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).secondaryContainer), 0.45); },
       [](const QWidget* w) { return lanAlpha(promptSecondary(w), 0.25); }, 1, 12);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::sm);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   head->addWidget(lanIcon(card, state->icon, 20, promptSecondary), 0, Qt::AlignVCenter);
   auto* title = core::widgets::plainLabel(state->title, card);
   title->setObjectName(QStringLiteral("lan_setup_prompt_title"));

@@ -1,4 +1,5 @@
 #include "features/lan/presentation/widgets/lan_visuals.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -22,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -282,8 +285,8 @@ LanPageBar::LanPageBar(QWidget* parent)
       title_(core::widgets::plainLabel({}, this)),
       row_(new QHBoxLayout(this)),
       actions_(new QHBoxLayout) {
-  row_->setContentsMargins(16, 12, 12, 8);
-  row_->setSpacing(6);
+  row_->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::lg, Spacing::md);
+  row_->setSpacing(Spacing::sm);
   leading_->hide();
   connect(leading_, &QToolButton::clicked, this, [this] {
     if (onLeading_) onLeading_();
@@ -294,7 +297,7 @@ LanPageBar::LanPageBar(QWidget* parent)
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   title_->setMinimumWidth(40);
   row_->addWidget(title_, 1);
-  actions_->setSpacing(2);
+  actions_->setSpacing(Spacing::xxs);
   row_->addLayout(actions_);
 }
 

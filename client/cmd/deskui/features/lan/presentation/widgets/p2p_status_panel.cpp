@@ -1,4 +1,5 @@
 #include "features/lan/presentation/widgets/p2p_status_panel.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/feedback/app_feedback.h"
@@ -19,6 +20,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -44,8 +48,8 @@ class P2PMetricItem final : public QWidget {
     core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     setMaximumWidth(180);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xs);
     row->addWidget(lanIcon(this, icon, 14, p2pNeutral));
     name_ = new core::widgets::ElidedText(QString(), this);
     name_->setMaxLines(1);
@@ -92,14 +96,14 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
       [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).outlineVariant), 0.5); }, 1, 12);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(card_);
   auto* column = new QVBoxLayout(card_);
-  column->setContentsMargins(14, 10, 14, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::lgPlus, Spacing::lg);
+  column->setSpacing(Spacing::md);
 
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   header->addWidget(lanIcon(card_, QStringLiteral("hub"), 18,
                             [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }));
   title_->setObjectName(QStringLiteral("p2p_status_panel_title"));
@@ -108,7 +112,7 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   header->addWidget(badge_);
   column->addLayout(header);
   auto* metricsFlow = new core::widgets::WrapLayout(metrics_, 16, 8);
-  metricsFlow->setContentsMargins(0, 0, 0, 0);
+  metricsFlow->setContentsMargins(Insets::none);
   peers_ = new P2PMetricItem(metrics_, QStringLiteral("people"));
   routing_ = new P2PMetricItem(metrics_, QStringLiteral("router"));
   relay_ = new P2PMetricItem(metrics_, QStringLiteral("bluetooth_connected"), [this](const QWidget* w) {
@@ -126,9 +130,9 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   advancedToggle_->setCursor(Qt::PointingHandCursor);
   advancedToggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* toggleRow = new QHBoxLayout(advancedToggle_);
-  toggleRow->setContentsMargins(0, 2, 0, 2);
+  toggleRow->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
   auto* toggleTexts = new QVBoxLayout;
-  toggleTexts->setSpacing(0);
+  toggleTexts->setSpacing(Spacing::none);
   auto* toggleTitle = new QLabel(advancedToggle_);
   core::theme::setTextRole(toggleTitle, core::theme::TextRole::labelLarge);
   auto* toggleSubtitle = new core::widgets::ElidedText(QString(), advancedToggle_);
@@ -146,8 +150,8 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   connect(advancedToggle_, &QToolButton::clicked, this, [this] { setAdvancedOpen(!advancedOpen_); });
   column->addWidget(advancedToggle_);
   auto* advancedColumn = new QVBoxLayout(advancedBody_);
-  advancedColumn->setContentsMargins(0, 0, 0, 0);
-  advancedColumn->setSpacing(6);
+  advancedColumn->setContentsMargins(Insets::none);
+  advancedColumn->setSpacing(Spacing::sm);
   QFont mono = peerIdLine_->font();
   mono.setFamily(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
@@ -161,7 +165,7 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   advancedBody_->hide();
   column->addWidget(advancedBody_);
   auto* policy = new QVBoxLayout;
-  policy->setSpacing(4);
+  policy->setSpacing(Spacing::xs);
   policyBox_ = new QFrame(card_);
   policyBox_->setObjectName(QStringLiteral("p2p_space_policy_box"));
   core::widgets::styleBox(
@@ -169,11 +173,11 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
       [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).primaryContainer), 0.18); },
       [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* flow = new core::widgets::WrapLayout(policyBox_, 12, 6);
-  flow->setContentsMargins(10, 6, 10, 6);
+  flow->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
   auto* space = new QWidget(policyBox_);
   auto* spaceRow = new QHBoxLayout(space);
-  spaceRow->setContentsMargins(0, 0, 0, 0);
-  spaceRow->setSpacing(4);
+  spaceRow->setContentsMargins(Insets::none);
+  spaceRow->setSpacing(Spacing::xs);
   spaceRow->addWidget(lanIcon(space, QStringLiteral("workspaces"), 16, p2pNeutral));
   policySpace_ = new core::widgets::ElidedText(QString(), space);
   policySpace_->setMaxLines(1);
@@ -190,8 +194,8 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
     auto* item = new QWidget(policyBox_);
     item->setMaximumWidth(160);
     auto* row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xs);
     auto* label = new core::widgets::ElidedText(QString(), item);
     label->setMaxLines(1);
     label->setTextRole(core::theme::TextRole::bodySmall);

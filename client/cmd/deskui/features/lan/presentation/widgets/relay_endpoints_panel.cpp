@@ -6,6 +6,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -27,6 +28,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::lan_sharing {
 
 namespace {
@@ -47,11 +51,11 @@ class RelayEndpointTile final : public QWidget {
   explicit RelayEndpointTile(P2PRelayEndpointsPanel* panel) : QWidget(panel) {
     info_ = new QWidget(this);
     auto* infoColumn = new QVBoxLayout(info_);
-    infoColumn->setContentsMargins(0, 0, 0, 0);
-    infoColumn->setSpacing(2);
+    infoColumn->setContentsMargins(Insets::none);
+    infoColumn->setSpacing(Spacing::xxs);
     auto* chips = new QWidget(info_);
     auto* flow = new core::widgets::WrapLayout(chips, 6, 2);
-    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setContentsMargins(Insets::none);
     source_ = new LanBadge(QString(), relayPrimary, 140, chips);
     flow->addWidget(source_);
     state_ = new QLabel(chips);
@@ -113,7 +117,7 @@ class RelayEndpointTile final : public QWidget {
     delete layout();
     if (compact) {
       auto* column = new QVBoxLayout(this);
-      column->setContentsMargins(0, 4, 0, 4);
+      column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
       column->addWidget(info_);
       auto* actions = new QHBoxLayout;
       actions->addStretch(1);
@@ -122,8 +126,8 @@ class RelayEndpointTile final : public QWidget {
       column->addLayout(actions);
     } else {
       auto* row = new QHBoxLayout(this);
-      row->setContentsMargins(0, 4, 0, 4);
-      row->setSpacing(8);
+      row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+      row->setSpacing(Spacing::md);
       row->addWidget(toggle_, 0, Qt::AlignTop);
       row->addWidget(info_, 1);
       row->addWidget(remove_, 0, Qt::AlignTop);
@@ -150,13 +154,13 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
       [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).surfaceContainerHighest), 0.28); },
       [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(frame);
   auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(10, 6, 6, 8);
-  column->setSpacing(4);
+  column->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::sm, Spacing::md);
+  column->setSpacing(Spacing::xs);
   auto* header = new QHBoxLayout;
-  header->setSpacing(6);
+  header->setSpacing(Spacing::sm);
   header->addWidget(lanIcon(frame, QStringLiteral("cable"), 16, relayNeutral));
   auto* title = new QLabel(frame);
   title->setObjectName(QStringLiteral("p2p_relay_panel_title"));
@@ -166,7 +170,7 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
                                               relayPrimary);
   header->addWidget(add);
   column->addLayout(header);
-  list_->setSpacing(4);
+  list_->setSpacing(Spacing::xs);
   column->addLayout(list_);
   const auto message = [frame](bool error) {
     auto* label = new core::widgets::ElidedText(QString(), frame);
@@ -188,8 +192,8 @@ P2PRelayEndpointsPanel::P2PRelayEndpointsPanel(QWidget* parent)
   list_->addWidget(empty_);
   list_->addWidget(failed_);
   list_->addWidget(busy_);
-  rows_->setContentsMargins(0, 0, 0, 0);
-  rows_->setSpacing(4);
+  rows_->setContentsMargins(Insets::none);
+  rows_->setSpacing(Spacing::xs);
   rowsBox_->hide();
   list_->addWidget(rowsBox_);
   connect(add, &QToolButton::clicked, this, [this] { showAddRelayDialog(); });
@@ -246,8 +250,8 @@ QCoro::Task<void> P2PRelayEndpointsPanel::showAddRelayDialog() {
   core::theme::setVariant(error, "tone", "error");
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   column->addWidget(caption);
   column->addWidget(field);
   column->addWidget(error);

@@ -1,4 +1,5 @@
 #include "features/lan/presentation/widgets/space_capability_policy_panel.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/feedback/app_feedback.h"
@@ -21,6 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -74,18 +78,18 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
       [](const QWidget* w) { return lanAlpha(toQColor(ThemeContextX::scheme(w).outlineVariant), 0.5); }, 1, 12);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(frame);
   auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(14, 10, 14, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::lgPlus, Spacing::lg);
+  column->setSpacing(Spacing::md);
 
   content_ = new QWidget(frame);
   auto* contentColumn = new QVBoxLayout(content_);
-  contentColumn->setContentsMargins(0, 0, 0, 0);
-  contentColumn->setSpacing(8);
+  contentColumn->setContentsMargins(Insets::none);
+  contentColumn->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   header->addWidget(lanIcon(content_, QStringLiteral("tune"), 18,
                             [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }));
   auto* title = new QLabel(content_);
@@ -105,7 +109,7 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
   description_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
   contentColumn->addWidget(description_);
   grid_ = new QGridLayout;
-  grid_->setSpacing(8);
+  grid_->setSpacing(Spacing::md);
   contentColumn->addLayout(grid_);
   for (const auto& spec : kCapabilitySwitches) {
     auto* box = new QFrame(content_);
@@ -125,8 +129,8 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
         },
         1, 10);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 4, 6, 4);
-    row->setSpacing(6);
+    row->setContentsMargins(Spacing::mdPlus, Spacing::xs, Spacing::sm, Spacing::xs);
+    row->setSpacing(Spacing::sm);
     auto* icon = lanIcon(box, QString::fromLatin1(spec.icon), 16, [isOn](const QWidget* w) {
       const auto& s = ThemeContextX::scheme(w);
       return toQColor(isOn() ? s.primary : s.onSurfaceVariant);
@@ -151,7 +155,7 @@ SpaceCapabilityPolicyPanel::SpaceCapabilityPolicyPanel(QWidget* parent) : Consum
 
   error_ = new QWidget(frame);
   auto* errorRow = new QHBoxLayout(error_);
-  errorRow->setContentsMargins(0, 0, 0, 0);
+  errorRow->setContentsMargins(Insets::none);
   errorRow->addWidget(lanIcon(error_, QStringLiteral("error_outline"), 18,
                               [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
                       0, Qt::AlignTop);

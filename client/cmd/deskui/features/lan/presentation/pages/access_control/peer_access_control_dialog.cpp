@@ -5,6 +5,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -135,8 +139,8 @@ QCoro::Task<std::optional<bool>> showPeerAccessControlDialog(QWidget* context, Q
   state->record = record;
   auto* form = new QWidget;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   if (!label.isEmpty()) {
     auto* name = new core::widgets::ElidedText(label, form);
     name->setMaxLines(2);
@@ -161,7 +165,7 @@ QCoro::Task<std::optional<bool>> showPeerAccessControlDialog(QWidget* context, Q
 
   auto* modeRow = new QWidget(form);
   auto* modeLayout = new QHBoxLayout(modeRow);
-  modeLayout->setContentsMargins(0, 0, 0, 0);
+  modeLayout->setContentsMargins(Insets::none);
   modeLayout->setSpacing(1);
   state->modes = new QButtonGroup(modeRow);
   state->modes->setExclusive(true);

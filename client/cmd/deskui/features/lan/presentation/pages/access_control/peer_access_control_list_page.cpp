@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
@@ -32,6 +33,9 @@
 
 #include <optional>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::lan_sharing {
 
 namespace {
@@ -49,7 +53,7 @@ class AclMessage final : public QWidget {
   AclMessage(QWidget* parent, const QString& icon, LanColorOf iconColor, QWidget* action) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 48, 24, 48);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::mdPlus);
     column->addStretch(1);
     column->addWidget(lanIcon(this, icon, 64, std::move(iconColor)), 0, Qt::AlignHCenter);
     for (int i = 0; i < 2; ++i) {
@@ -90,8 +94,8 @@ PeerAccessControlListPage::PeerAccessControlListPage(QWidget* parent)
     : ConsumerWidget(parent), bar_(new LanPageBar(this)), scroll_(new QScrollArea(this)) {
   setObjectName(QStringLiteral("lan_access_control_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* add = core::widgets::themedIconButton(bar_, QStringLiteral("access-control-add"), QStringLiteral("add"), 22,
                                               aclOnSurfaceVariant);
   auto* refresh = core::widgets::themedIconButton(bar_, QStringLiteral("access-control-refresh"),
@@ -298,15 +302,15 @@ class AccessRuleSection final : public QWidget {
     deny_ = mode == PeerAccessMode::deny;
     setObjectName(deny_ ? QStringLiteral("lan_access_blacklist") : QStringLiteral("lan_access_whitelist"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::md);
     const bool deny = deny_;
     const LanColorOf accent = [deny](const QWidget* w) {
       const auto& s = ThemeContextX::statusVisual(w);
       return toQColor(deny ? s.error : s.success);
     };
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Spacing::md);
     header->addWidget(lanIcon(this, deny ? QStringLiteral("block") : QStringLiteral("verified_user"), 20, accent));
     title_ = new QLabel(this);
     core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
@@ -345,7 +349,7 @@ void PeerAccessControlListPage::buildBody() {
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("lan_access_control_body"));
   column_ = new QVBoxLayout(content_);
-  column_->setSpacing(0);
+  column_->setSpacing(Spacing::none);
   auto* add = core::widgets::themedPushButton(content_, QStringLiteral("access-control-empty-add"), QString(),
                                               QStringLiteral("add"), "filled");
   connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
@@ -364,8 +368,8 @@ void PeerAccessControlListPage::buildBody() {
   });
   auto* skeleton = new QWidget;
   auto* rows = new QVBoxLayout(skeleton);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(10);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::mdPlus);
   for (int i = 0; i < 5; ++i) rows->addWidget(new core::widgets::ShimmerCardTile(80, skeleton));
   loading_ = new core::widgets::ShimmerLoading(skeleton, content_);
   deny_ = new AccessRuleSection(this, PeerAccessMode::deny);

@@ -1,4 +1,5 @@
 #include "features/lan/presentation/pages/compute_audit/lan_compute_audit_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -35,6 +36,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -150,8 +154,8 @@ class AuditDetailRow final : public QWidget {
     delete layout();
     if (narrow_) {
       auto* column = new QVBoxLayout(this);
-      column->setContentsMargins(0, 4, 0, 4);
-      column->setSpacing(2);
+      column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+      column->setSpacing(Spacing::xxs);
       column->addWidget(name_);
       auto* valueRow = new QHBoxLayout;
       valueRow->addWidget(text_, 1);
@@ -160,8 +164,8 @@ class AuditDetailRow final : public QWidget {
       text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     } else {
       auto* row = new QHBoxLayout(this);
-      row->setContentsMargins(0, 4, 0, 4);
-      row->setSpacing(12);
+      row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+      row->setSpacing(Spacing::lg);
       row->addWidget(name_, 2);
       row->addWidget(text_, 3);
       if (copy_) row->addWidget(copy_);
@@ -184,8 +188,8 @@ QWidget* detailSection(QWidget* parent, const QString& title, const QList<QWidge
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::xs);
   auto* heading = core::widgets::plainLabel(title, card);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   column->addWidget(heading);
@@ -219,12 +223,12 @@ class AuditRecordTile final : public QFrame {
     setCursor(Qt::PointingHandCursor);
     core::theme::onThemeChange(this, [this] { paintFrame(); });
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    row->setSpacing(Spacing::lg);
     avatar_ = outcomeAvatar(this, &succeeded_);
     row->addWidget(avatar_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     title_ = new core::widgets::ElidedText(QString(), this);
     title_->setMaxLines(1);
     title_->setTextRole(core::theme::TextRole::titleSmall);
@@ -329,10 +333,10 @@ LanComputeAuditDetail::LanComputeAuditDetail(LanComputeReceiptAuditRecord record
   setObjectName(QStringLiteral("lan_compute_audit_detail"));
   const auto& r = record_;
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::none);
   auto* header = new QHBoxLayout;
-  header->setSpacing(12);
+  header->setSpacing(Spacing::lg);
   header->addWidget(outcomeAvatar(this, &record_.succeeded));
   auto* headerTexts = new QVBoxLayout;
   auto* outcome = core::widgets::plainLabel(r.succeeded ? lanTr(this, "lan.compute_audit.execution_succeeded", "执行成功")
@@ -437,8 +441,8 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
       detail_(auditScroll(data_)) {
   setObjectName(QStringLiteral("lan_compute_audit_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   bar_->addAction(refresh_);
   connect(refresh_, &QToolButton::clicked, this, [this] { refresh(); });
   column->addWidget(bar_);
@@ -472,13 +476,13 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
   body_->addWidget(error_);
 
   auto* dataColumn = new QVBoxLayout;
-  dataColumn->setContentsMargins(0, 0, 0, 0);
-  dataColumn->setSpacing(0);
+  dataColumn->setContentsMargins(Insets::none);
+  dataColumn->setSpacing(Spacing::none);
   buildFilters();
   dataColumn->addWidget(filters_);
   dataColumn->addWidget(list_, 1);
-  dataRow_->setContentsMargins(0, 0, 0, 0);
-  dataRow_->setSpacing(12);
+  dataRow_->setContentsMargins(Insets::none);
+  dataRow_->setSpacing(Spacing::lg);
   dataRow_->addLayout(dataColumn, 1);
   dataRow_->addWidget(detail_);
   detail_->hide();
@@ -504,8 +508,8 @@ LanComputeAuditPage::LanComputeAuditPage(QWidget* parent)
 LanComputeAuditPage::~LanComputeAuditPage() = default;
 
 void LanComputeAuditPage::buildFilters() {
-  filtersLayout_->setContentsMargins(24, 12, 24, 8);
-  filtersLayout_->setSpacing(12);
+  filtersLayout_->setContentsMargins(Spacing::xxl, Spacing::lg, Spacing::xxl, Spacing::md);
+  filtersLayout_->setSpacing(Spacing::lg);
   search_->setObjectName(QStringLiteral("lan_compute_audit_search"));
   auto* lead = new QAction(search_);
   search_->addAction(lead, QLineEdit::LeadingPosition);
@@ -526,7 +530,7 @@ void LanComputeAuditPage::buildFilters() {
   filtersLayout_->addWidget(search_, 1);
   auto* segments = new QWidget(filters_);
   auto* row = new QHBoxLayout(segments);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   row->setSpacing(1);
   const char* names[] = {"lan_compute_audit_filter_all", "lan_compute_audit_filter_success", "lan_compute_audit_filter_failed"};
   for (int i = 0; i < 3; ++i) {
@@ -567,12 +571,12 @@ void LanComputeAuditPage::resizeEvent(QResizeEvent* event) {
 void LanComputeAuditPage::buildList() {
   auto* content = new QWidget(list_);
   listColumn_ = new QVBoxLayout(content);
-  listColumn_->setSpacing(8);
+  listColumn_->setSpacing(Spacing::md);
 
   empty_ = new QWidget(content);
   empty_->setObjectName(QStringLiteral("lan_compute_audit_empty"));
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(24, 24, 24, 24);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxl));
   emptyColumn->addStretch(1);
   emptyIcon_ = lanIcon(empty_, QStringLiteral("receipt_long"), 48,
                        [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
@@ -585,8 +589,8 @@ void LanComputeAuditPage::buildList() {
   listColumn_->addWidget(empty_, 1);
 
   auto* tiles = new QVBoxLayout;
-  tiles->setContentsMargins(0, 0, 0, 0);
-  tiles->setSpacing(8);
+  tiles->setContentsMargins(Insets::none);
+  tiles->setSpacing(Spacing::md);
   listColumn_->addLayout(tiles);
   tiles_ = std::make_unique<core::widgets::KeyedRowList<AuditRecordTile>>(tiles);
 
@@ -637,7 +641,7 @@ void LanComputeAuditPage::showFooter(const LanComputeAuditState& state) {
 void LanComputeAuditPage::buildDetailPane() {
   auto* holder = new QWidget(detail_);
   auto* holderColumn = new QVBoxLayout(holder);
-  holderColumn->setContentsMargins(0, 12, 24, 24);
+  holderColumn->setContentsMargins(Spacing::none, Spacing::lg, Spacing::xxl, Spacing::xxl);
   auto* pane = new QFrame(holder);
   pane->setObjectName(QStringLiteral("lan_compute_audit_detail_pane"));
   core::widgets::styleBox(
@@ -645,7 +649,7 @@ void LanComputeAuditPage::buildDetailPane() {
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   paneColumn_ = new QVBoxLayout(pane);
-  paneColumn_->setContentsMargins(0, 0, 0, 0);
+  paneColumn_->setContentsMargins(Insets::none);
   holderColumn->addWidget(pane);
   detail_->setWidget(holder);
 }
@@ -744,13 +748,13 @@ LanComputeAuditDetailPage::LanComputeAuditDetailPage(QString executionId, QWidge
     : ConsumerWidget(parent), executionId_(std::move(executionId)), bar_(new LanPageBar(this)), body_(auditScroll(this)) {
   setObjectName(QStringLiteral("lan_compute_audit_detail_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(bar_);
   column->addWidget(body_, 1);
   auto* holder = new QWidget(this);
   holderRow_ = new QHBoxLayout(holder);
-  holderRow_->setContentsMargins(0, 0, 0, 0);
+  holderRow_->setContentsMargins(Insets::none);
   body_->setWidget(holder);
   core::i18n::followTexts(bar_, [this](const auto&) { bar_->setTitle(lanTr(this, "lan.compute_audit.detail_title", "执行审计详情")); });
 }

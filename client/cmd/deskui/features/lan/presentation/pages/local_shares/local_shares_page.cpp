@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -33,6 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::lan_sharing {
 
 namespace {
@@ -56,11 +60,11 @@ QPushButton* shareTypeEntry(QWidget* parent, const QString& name, const QString&
   entry->setAccessibleDescription(subtitle);
   entry->setMinimumHeight(64);
   auto* row = new QHBoxLayout(entry);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(14);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  row->setSpacing(Spacing::lgPlus);
   row->addWidget(lanIcon(entry, icon, 28, std::move(color)));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* t = new core::widgets::ElidedText(title, entry);
   t->setMaxLines(1);
   t->setTextRole(core::theme::TextRole::bodyLarge);
@@ -99,8 +103,8 @@ LocalSharesPage::LocalSharesPage(QWidget* parent)
     : ConsumerWidget(parent), bar_(new LanPageBar(this)), body_(new QScrollArea(this)), add_(new QPushButton(this)) {
   setObjectName(QStringLiteral("lan_local_shares_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* refresh = core::widgets::themedIconButton(
       bar_, QStringLiteral("lan_local_shares_refresh"), QStringLiteral("refresh"), 22,
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
@@ -177,7 +181,7 @@ class LocalShareTile final : public QFrame {
     });
     row_->addWidget(icon_);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     name_ = new core::widgets::ElidedText(QString(), this);
     name_->setTextRole(core::theme::TextRole::titleSmall);
     path_ = new core::widgets::ElidedText(QString(), this);
@@ -227,12 +231,12 @@ class LocalShareTile final : public QFrame {
 void LocalSharesPage::buildBody() {
   auto* content = new QWidget;
   column_ = new QVBoxLayout(content);
-  column_->setSpacing(12);
+  column_->setSpacing(Spacing::lg);
   // The empty list: an icon, a title and a hint between stretches.
   empty_ = new QWidget(content);
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
-  emptyColumn->setSpacing(12);
+  emptyColumn->setContentsMargins(Insets::none);
+  emptyColumn->setSpacing(Spacing::lg);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(lanIcon(empty_, QStringLiteral("folder_off"), 64,
                                  [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }),
@@ -253,8 +257,8 @@ void LocalSharesPage::buildBody() {
   // The failed read: an icon and the failure between stretches.
   failed_ = new QWidget(content);
   auto* failedColumn = new QVBoxLayout(failed_);
-  failedColumn->setContentsMargins(0, 0, 0, 0);
-  failedColumn->setSpacing(12);
+  failedColumn->setContentsMargins(Insets::none);
+  failedColumn->setSpacing(Spacing::lg);
   failedColumn->addStretch(1);
   failedColumn->addWidget(lanIcon(failed_, QStringLiteral("error_outline"), 48,
                                   [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }),
@@ -271,14 +275,14 @@ void LocalSharesPage::buildBody() {
   failedColumn->addStretch(2);
   auto* rows = new QWidget;
   auto* list = new QVBoxLayout(rows);
-  list->setContentsMargins(0, 0, 0, 0);
-  list->setSpacing(10);
+  list->setContentsMargins(Insets::none);
+  list->setSpacing(Spacing::mdPlus);
   for (int i = 0; i < 6; ++i) list->addWidget(new core::widgets::ShimmerCardTile(72, rows));
   loading_ = new core::widgets::ShimmerLoading(rows, content);
   grid_ = new QGridLayout;
-  grid_->setSpacing(12);
+  grid_->setSpacing(Spacing::lg);
   list_ = new QVBoxLayout;
-  list_->setSpacing(12);
+  list_->setSpacing(Spacing::lg);
   column_->addWidget(empty_, 1);
   column_->addWidget(failed_, 1);
   column_->addWidget(loading_);
@@ -377,8 +381,8 @@ void LocalSharesPage::updateView() {
 void LocalSharesPage::showAddOptions() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   auto* folder = shareTypeEntry(content, QStringLiteral("lan_share_type_folder"), QStringLiteral("folder"), sharesTertiary,
                                 lanTr(this, "lan.share_folder", "共享文件夹"),
                                 lanTr(this, "lan.share_folder_desc", "选择一个目录共享给局域网"));

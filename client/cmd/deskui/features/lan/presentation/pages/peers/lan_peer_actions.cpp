@@ -4,6 +4,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -27,6 +28,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::lan_sharing {
 
 namespace {
@@ -39,9 +43,9 @@ QColor peerSecondaryText(const QWidget* w) { return toQColor(ThemeContextX::sema
 QWidget* infoRow(QWidget* parent, const QString& label, const QString& value, bool compact) {
   auto* row = new QWidget(parent);
   auto* grid = new QGridLayout(row);
-  grid->setContentsMargins(0, 4, 0, 4);
-  grid->setHorizontalSpacing(12);
-  grid->setVerticalSpacing(2);
+  grid->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  grid->setHorizontalSpacing(Spacing::lg);
+  grid->setVerticalSpacing(Spacing::xxs);
   auto* name = new core::widgets::ElidedText(label, row);
   name->setMaxLines(compact ? 4 : 2);
   name->setTextRole(core::theme::TextRole::bodySmall);
@@ -65,13 +69,13 @@ QWidget* infoRow(QWidget* parent, const QString& label, const QString& value, bo
 QWidget* knowledgeBaseTile(QWidget* parent, const LanKBInfo& kb) {
   auto* tile = new QWidget(parent);
   auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(lanIcon(tile, QStringLiteral("menu_book"), 20,
                          [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); }),
                  0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
-  column->setSpacing(2);
+  column->setSpacing(Spacing::xxs);
   auto* name = new core::widgets::ElidedText(kb.name, tile);
   name->setMaxLines(1);
   name->setTextRole(core::theme::TextRole::bodyMedium);
@@ -85,7 +89,7 @@ QWidget* knowledgeBaseTile(QWidget* parent, const LanKBInfo& kb) {
   }
   if (!kb.labels.isEmpty()) {
     auto* chips = new QHBoxLayout;
-    chips->setSpacing(4);
+    chips->setSpacing(Spacing::xs);
     for (const auto& label : kb.labels.mid(0, 5)) {
       chips->addWidget(new LanBadge(label, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); },
                                     120, tile));
@@ -210,8 +214,8 @@ QCoro::Task<void> LanPeerActions::showAccessControlDialog(QWidget* context, LanP
 QCoro::Task<std::optional<QString>> LanPeerActions::askNickname(QWidget* context, const LanPeerInfo& peer) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   const QString original =
       peer.displayName.isEmpty() ? lanTr(context, "lan.unknown", "未知") : peer.displayName;
   auto* originalLine = core::widgets::plainLabel(
@@ -300,8 +304,8 @@ void LanPeerActions::showPeerInfoDialog(QWidget* context, const LanPeerInfo& pee
   scroll->setWidgetResizable(true);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(infoRow(body, lanTr(context, "lan.status", "状态"),
                             peer.online ? lanTr(context, "lan.online", "在线") : lanTr(context, "lan.offline", "离线"),
                             compact));
@@ -342,8 +346,8 @@ void LanPeerActions::showPeerInfoDialog(QWidget* context, const LanPeerInfo& pee
 
   auto* title = new QWidget;
   auto* titleRow = new QHBoxLayout(title);
-  titleRow->setContentsMargins(0, 0, 0, 0);
-  titleRow->setSpacing(8);
+  titleRow->setContentsMargins(Insets::none);
+  titleRow->setSpacing(Spacing::md);
   const bool online = peer.online;
   titleRow->addWidget(lanIcon(title, QStringLiteral("computer"), 22, [online](const QWidget* w) {
     const auto& s = ThemeContextX::statusVisual(w);

@@ -1,4 +1,5 @@
 #include "features/lan/presentation/pages/peers/lan_peers_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/async/clock.h"
@@ -41,6 +42,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -105,13 +109,13 @@ class CapabilityMetricCard final : public QFrame {
     setMinimumHeight(72);
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 12, 8);
+    column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
     column->setSpacing(1);
     const LanColorOf tone = [this](const QWidget* w) {
       return active_ ? metricAccent(w, view_, enabled_) : toQColor(ThemeContextX::semantic(w).textSecondary);
     };
     auto* top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(Spacing::sm);
     icon_ = lanIcon(this, icon, 16, tone);
     top->addWidget(icon_);
     label_ = new core::widgets::ElidedText(QString(), this);
@@ -201,15 +205,15 @@ class PeerSearchResultCard final : public QPushButton {
         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+    row->setSpacing(Spacing::lg);
     avatar_ = new QLabel(this);
     avatar_->setFixedSize(36, 36);
     avatar_->setAlignment(Qt::AlignCenter);
     core::theme::onThemeChange(avatar_, [this] { paintAvatar(); });
     row->addWidget(avatar_);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     auto* nameLine = new QHBoxLayout;
     name_ = new core::widgets::ElidedText(QString(), this);
     name_->setMaxLines(1);
@@ -322,18 +326,18 @@ LanPeersPage::LanPeersPage(QWidget* parent)
       directory_(new PeerDirectoryList) {
   setObjectName(QStringLiteral("lan_peers_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   buildBar();
   column->addWidget(bar_);
 
   auto* headerColumn = new QVBoxLayout(headerContent_);
-  headerColumn->setContentsMargins(24, 4, 24, 8);
-  headerColumn->setSpacing(12);
-  statusSlot_->setSpacing(8);
+  headerColumn->setContentsMargins(Spacing::xxl, Spacing::xs, Spacing::xxl, Spacing::md);
+  headerColumn->setSpacing(Spacing::lg);
+  statusSlot_->setSpacing(Spacing::md);
   headerColumn->addLayout(statusSlot_);
   buildStatusBar();
-  overviewFlow_->setContentsMargins(0, 0, 0, 0);
+  overviewFlow_->setContentsMargins(Insets::none);
   QPointer<LanPeersPage> self(this);
   for (const auto& spec : kMetricSpecs) {
     const auto view = spec.view;
@@ -350,7 +354,7 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   headerColumn->addWidget(compute_);
   // The holder follows the view; the panel inside hides itself while it has nothing to show.
   auto* p2pColumn = new QVBoxLayout(p2pHolder_);
-  p2pColumn->setContentsMargins(0, 0, 0, 0);
+  p2pColumn->setContentsMargins(Insets::none);
   p2p_->setParent(p2pHolder_);
   p2pColumn->addWidget(p2p_);
   headerColumn->addWidget(p2pHolder_);
@@ -369,7 +373,7 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   results_->viewport()->setAutoFillBackground(false);
   auto* directoryHolder = new QWidget;
   auto* directoryColumn = new QVBoxLayout(directoryHolder);
-  directoryColumn->setContentsMargins(24, 4, 24, 12);
+  directoryColumn->setContentsMargins(Spacing::xxl, Spacing::xs, Spacing::xxl, Spacing::lg);
   directoryColumn->addWidget(directory_);
   bodyStack_->addWidget(directoryHolder);
   bodyStack_->addWidget(results_);
@@ -413,10 +417,10 @@ void LanPeersPage::buildSearchBar() {
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
       [](const QWidget*) { return QColor(Qt::transparent); }, 0, 12);
   auto* column = new QVBoxLayout(searchBar_);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::md);
   auto* modes = new QHBoxLayout;
-  modes->setSpacing(8);
+  modes->setSpacing(Spacing::md);
   auto* modeLabel = new QLabel(searchBar_);
   core::theme::setTextRole(modeLabel, core::theme::TextRole::labelMedium);
   modes->addWidget(modeLabel);
@@ -570,8 +574,8 @@ void LanPeersPage::buildStatusBar() {
       },
       [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* row = new QHBoxLayout(status_);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  row->setSpacing(Spacing::mdPlus);
   statusBusy_ = thinBusyBar(status_);
   row->addWidget(statusBusy_, 1);
   statusErrorIcon_ = lanIcon(status_, QStringLiteral("error_outline"), 20,
@@ -626,12 +630,12 @@ void LanPeersPage::buildStatusBar() {
 void LanPeersPage::buildResults() {
   auto* content = new QWidget;
   resultsColumn_ = new QVBoxLayout(content);
-  resultsColumn_->setContentsMargins(24, 4, 24, 12);
-  resultsColumn_->setSpacing(8);
+  resultsColumn_->setContentsMargins(Spacing::xxl, Spacing::xs, Spacing::xxl, Spacing::lg);
+  resultsColumn_->setSpacing(Spacing::md);
   // The empty state's place comes first, the cards after it, then the stretch.
   resultsEmpty_ = new QWidget(content);
   auto* emptyColumn = new QVBoxLayout(resultsEmpty_);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->setContentsMargins(Insets::none);
   resultsEmpty_->hide();
   resultsColumn_->addWidget(resultsEmpty_, 1);
   resultCards_.emplace(resultsColumn_);

@@ -1,4 +1,5 @@
 #include "features/lan/presentation/pages/peers/peer_directory_list.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/access/access_block.h"
@@ -40,6 +41,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -138,8 +142,8 @@ class SummaryChip final : public QWidget {
     setMaximumWidth(240);
     core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xs);
     if (dot) {
       auto* d = new QLabel(this);
       d->setFixedSize(8, 8);
@@ -172,8 +176,8 @@ class DirectoryMessage final : public QWidget {
   DirectoryMessage(const QString& icon, bool error, QPushButton* action, QWidget* parent) : QWidget(parent), action_(action) {
     setObjectName(error ? QStringLiteral("lan_peer_list_error") : QStringLiteral("lan_peer_list_message"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xl));
+    column->setSpacing(Spacing::md);
     column->addStretch(1);
     column->addWidget(lanIcon(this, icon, 48,
                               [error](const QWidget* w) {
@@ -213,8 +217,8 @@ class PeerDirectoryRow final : public QWidget {
   PeerDirectoryRow(PeerDirectoryList* list, QWidget* parent) : QWidget(parent), list_(list) {
     setObjectName(QStringLiteral("lan_peer_row"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     divider_ = new QFrame(this);
     divider_->setFrameShape(QFrame::HLine);
     core::theme::setVariant(divider_, "surface", "divider");
@@ -222,14 +226,14 @@ class PeerDirectoryRow final : public QWidget {
     tile_ = new PeerDirectoryTile([this] { tap(); }, this);
     column->addWidget(tile_);
     auto* row = new QHBoxLayout(tile_);
-    row->setContentsMargins(12, 8, 8, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::lg);
     avatar_ = statusAvatar(tile_, &online_);
     row->addWidget(avatar_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto* nameLine = new QHBoxLayout;
-    nameLine->setSpacing(6);
+    nameLine->setSpacing(Spacing::sm);
     name_ = new core::widgets::ElidedText(QString(), tile_);
     name_->setObjectName(QStringLiteral("lan_peer_tile_name"));
     name_->setMaxLines(1);
@@ -255,8 +259,8 @@ class PeerDirectoryRow final : public QWidget {
 
     actions_ = new QWidget(tile_);
     auto* actionRow = new QHBoxLayout(actions_);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(0);
+    actionRow->setContentsMargins(Insets::none);
+    actionRow->setSpacing(Spacing::none);
     actionRow->addStretch(1);
     browse_ = core::widgets::themedIconButton(actions_, QStringLiteral("lan_peer_browse"),
                                               QStringLiteral("folder_open"), 18, dirVariant);
@@ -395,8 +399,8 @@ PeerDirectoryList::PeerDirectoryList(QWidget* parent)
       summaryFlow_(new core::widgets::WrapLayout(summary_, 8, 6)) {
   setObjectName(QStringLiteral("lan_peer_directory"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   buildFilterBar();
   column->addWidget(filterBar_);
   for (auto* area : {body_, states_}) {
@@ -408,11 +412,11 @@ PeerDirectoryList::PeerDirectoryList(QWidget* parent)
   buildList();
   auto* stateHost = new QWidget;
   stateColumn_ = new QVBoxLayout(stateHost);
-  stateColumn_->setContentsMargins(0, 0, 0, 0);
-  stateColumn_->setSpacing(0);
+  stateColumn_->setContentsMargins(Insets::none);
+  stateColumn_->setSpacing(Spacing::none);
   states_->setWidget(stateHost);
   states_->hide();
-  summaryFlow_->setContentsMargins(4, 0, 4, 4);
+  summaryFlow_->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::xs);
   summaryTotal_ = new SummaryChip(summary_, QStringLiteral("device_hub"), dirVariant, false);
   summaryOnline_ = new SummaryChip(
       summary_, QString(), [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); }, true);
@@ -429,8 +433,8 @@ PeerDirectoryList::~PeerDirectoryList() = default;
 void PeerDirectoryList::buildList() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   panel_ = new QFrame(content);
   panel_->setObjectName(QStringLiteral("lan_peer_directory_panel"));
   core::widgets::styleBox(
@@ -438,8 +442,8 @@ void PeerDirectoryList::buildList() {
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLowest); },
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* rows = new QVBoxLayout(panel_);
-  rows->setContentsMargins(0, 2, 0, 2);
-  rows->setSpacing(0);
+  rows->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+  rows->setSpacing(Spacing::none);
   rows_ = std::make_unique<core::widgets::KeyedRowList<PeerDirectoryRow>>(rows);
   column->addWidget(panel_);
 
@@ -457,7 +461,7 @@ void PeerDirectoryList::buildList() {
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).errorContainer); },
       [](const QWidget*) { return QColor(Qt::transparent); }, 0, 10);
   auto* row = new QHBoxLayout(loadMoreError_);
-  row->setContentsMargins(12, 6, 6, 6);
+  row->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::sm, Spacing::sm);
   loadMoreErrorText_ = core::widgets::plainLabel({}, loadMoreError_);
   loadMoreErrorText_->setWordWrap(true);
   auto* text = loadMoreErrorText_;
@@ -480,11 +484,11 @@ void PeerDirectoryList::buildList() {
 }
 
 void PeerDirectoryList::buildFilterBar() {
-  filterLayout_->setContentsMargins(0, 0, 0, 0);
-  filterLayout_->setSpacing(8);
+  filterLayout_->setContentsMargins(Insets::none);
+  filterLayout_->setSpacing(Spacing::md);
   auto* titleRow = new QHBoxLayout(filterTitle_);
-  titleRow->setContentsMargins(0, 0, 0, 0);
-  titleRow->setSpacing(6);
+  titleRow->setContentsMargins(Insets::none);
+  titleRow->setSpacing(Spacing::sm);
   titleRow->addWidget(lanIcon(filterTitle_, QStringLiteral("device_hub"), 18, dirVariant));
   auto* text = new QLabel(filterTitle_);
   text->setObjectName(QStringLiteral("lan_peer_filter_title"));
@@ -600,17 +604,17 @@ QWidget* PeerDirectoryList::loadingSkeleton(bool pages) {
   if (!kept) {
     auto* skeleton = new QWidget;
     auto* column = new QVBoxLayout(skeleton);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     if (pages) {
       for (int i = 0; i < 4; ++i) column->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, skeleton));
       column->addStretch(1);
     } else {
-      column->setSpacing(8);
+      column->setSpacing(Spacing::md);
       skeletonBox_ = new core::widgets::ShimmerBox(std::nullopt, 120, 12, skeleton);
       column->addWidget(skeletonBox_, 1);
       skeletonRow_ = new QWidget(skeleton);
       auto* row = new QHBoxLayout(skeletonRow_);
-      row->setContentsMargins(0, 0, 0, 0);
+      row->setContentsMargins(Insets::none);
       row->addWidget(new core::widgets::ShimmerBox(std::nullopt, 48, 12, skeletonRow_));
       row->addWidget(new core::widgets::ShimmerBox(std::nullopt, 48, 12, skeletonRow_));
       column->addWidget(skeletonRow_);

@@ -10,6 +10,7 @@
 #include "core/services/state_error.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
@@ -36,6 +37,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -428,8 +432,8 @@ RemoteBrowserPage::RemoteBrowserPage(QString peerId, QString peerName, QWidget* 
       body_(new QStackedWidget(this)) {
   setObjectName(QStringLiteral("lan_remote_browser_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   bar_->addAction(refresh_);
   bar_->addAction(selectAll_);
   bar_->addAction(downloadSelected_);
@@ -532,8 +536,8 @@ void RemoteBrowserPage::updateBar(const core::state::AsyncValue<RemoteDirectoryR
 void RemoteBrowserPage::buildCrumbs() {
   auto* strip = new QWidget;
   crumbRow_ = new QHBoxLayout(strip);
-  crumbRow_->setContentsMargins(12, 0, 12, 0);
-  crumbRow_->setSpacing(2);
+  crumbRow_->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::none));
+  crumbRow_->setSpacing(Spacing::xxs);
   crumbUnits_.emplace(crumbRow_);
   crumbRow_->addStretch(1);
   crumbs_->setWidget(strip);
@@ -556,8 +560,8 @@ void RemoteBrowserPage::updateBreadcrumbs() {
   const bool changed = crumbUnits_->setKeys(keys, [this, self, &items, maxWidth](qsizetype index) -> QWidget* {
     auto* unit = new QWidget;
     auto* row = new QHBoxLayout(unit);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xxs);
     // Buttons, chevrons and the current place's text share one middle line.
     if (index == 0) {
       row->addWidget(crumbChip(unit, lanTr(this, "lan.root_directory", "根目录"), false, maxWidth,
@@ -609,7 +613,7 @@ void RemoteBrowserPage::buildBody() {
 
   auto* rows = new QWidget;
   auto* column = new QVBoxLayout(rows);
-  column->setContentsMargins(16, 8, 16, 8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   for (int i = 0; i < 10; ++i) column->addWidget(new core::widgets::ShimmerListTile(28, 180, 120, rows));
   column->addStretch(1);
   loading_ = new core::widgets::ShimmerLoading(rows);
@@ -622,7 +626,7 @@ void RemoteBrowserPage::buildBody() {
   auto* box = new QWidget;
   auto* boxColumn = new QVBoxLayout(box);
   boxColumn->setContentsMargins(24, 48, 24, 48);
-  boxColumn->setSpacing(12);
+  boxColumn->setSpacing(Spacing::lg);
   boxColumn->addStretch(1);
   emptyIcon_ = lanIcon(box, QStringLiteral("folder_open"), 64, [](const QWidget* w) { return mutedText(w); });
   errorIcon_ = lanIcon(box, QStringLiteral("error_outline"), 48,

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/lan/domain/config/lan_share_config.h"
@@ -23,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -57,8 +61,8 @@ class TopologySkeleton final : public QWidget {
     setObjectName(QStringLiteral("lan_topology_skeleton"));
     local_ = new QWidget(this);
     auto* column = new QVBoxLayout(local_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     column->addWidget(new core::widgets::ShimmerBox(64, 64, 32, local_), 0, Qt::AlignHCenter);
     column->addSpacing(8);
     column->addWidget(new core::widgets::ShimmerBox(144, 16, 4, local_), 0, Qt::AlignHCenter);
@@ -67,11 +71,11 @@ class TopologySkeleton final : public QWidget {
     for (int i = 0; i < 5; ++i) {
       auto* node = new QWidget(this);
       auto* row = new QHBoxLayout(node);
-      row->setContentsMargins(0, 10, 0, 10);
-      row->setSpacing(8);
+      row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::mdPlus));
+      row->setSpacing(Spacing::md);
       row->addWidget(new core::widgets::ShimmerBox(48, 48, 24, node));
       auto* bars = new QVBoxLayout;
-      bars->setSpacing(4);
+      bars->setSpacing(Spacing::xs);
       bars->addWidget(new core::widgets::ShimmerBox(96, 14, 4, node));
       bars->addWidget(new core::widgets::ShimmerBox(68, 10, 4, node));
       row->addLayout(bars);
@@ -79,8 +83,8 @@ class TopologySkeleton final : public QWidget {
     }
     zoom_ = new QWidget(this);
     auto* zoomRow = new QHBoxLayout(zoom_);
-    zoomRow->setContentsMargins(0, 0, 0, 0);
-    zoomRow->setSpacing(4);
+    zoomRow->setContentsMargins(Insets::none);
+    zoomRow->setSpacing(Spacing::xs);
     for (int i = 0; i < 3; ++i) zoomRow->addWidget(new core::widgets::ShimmerBox(44, 44, 8, zoom_));
   }
 
@@ -124,8 +128,8 @@ LanTopologyPage::LanTopologyPage(LanTopologyGraph::PeerTap onPeerTap, LanTopolog
       zoom_(new QFrame(graphHolder_)) {
   setObjectName(QStringLiteral("lan_topology_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   summary_->setObjectName(QStringLiteral("lan_topology_summary"));
   summary_->setMaximumWidth(120);
   core::theme::setTextRole(summary_, core::theme::TextRole::labelMedium);
@@ -159,7 +163,7 @@ LanTopologyPage::LanTopologyPage(LanTopologyGraph::PeerTap onPeerTap, LanTopolog
 
   graph_->setCallbacks(std::move(onPeerTap), std::move(onPeerMenu));
   auto* holderLayout = new QVBoxLayout(graphHolder_);
-  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->setContentsMargins(Insets::none);
   holderLayout->addWidget(graph_);
   graphHolder_->installEventFilter(this);
   zoom_->setObjectName(QStringLiteral("lan_topology_zoom_card"));
@@ -168,8 +172,8 @@ LanTopologyPage::LanTopologyPage(LanTopologyGraph::PeerTap onPeerTap, LanTopolog
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHigh); },
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* zoomLayout = new QBoxLayout(QBoxLayout::LeftToRight, zoom_);
-  zoomLayout->setContentsMargins(4, 4, 4, 4);
-  zoomLayout->setSpacing(2);
+  zoomLayout->setContentsMargins(Insets::all(Spacing::xs));
+  zoomLayout->setSpacing(Spacing::xxs);
   zoomOut_ = core::widgets::themedIconButton(zoom_, QStringLiteral("lan_topology_zoom_out"), QStringLiteral("remove"),
                                              22, topologyVariant);
   zoomReset_ = core::widgets::themedIconButton(zoom_, QStringLiteral("lan_topology_zoom_reset"),

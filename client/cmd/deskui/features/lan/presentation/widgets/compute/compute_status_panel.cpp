@@ -1,4 +1,5 @@
 #include "features/lan/presentation/widgets/compute/compute_status_panel.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -34,6 +35,9 @@
 #include <algorithm>
 #include <cmath>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::lan_sharing {
 
 namespace {
@@ -58,7 +62,7 @@ class ComputeMetricStrip final : public QWidget {
     setObjectName(QStringLiteral("lan_compute_metric"));
     core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(3);
     auto* row = new QHBoxLayout;
     name_ = new core::widgets::ElidedText(QString(), this);
@@ -130,8 +134,8 @@ class ComputeNodeTile final : public QWidget {
   ComputeNodeTile(QWidget* parent, bool local) : QWidget(parent) {
     setObjectName(local ? QStringLiteral("lan_compute_local_node") : QStringLiteral("lan_compute_node"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(10);
+    row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+    row->setSpacing(Spacing::mdPlus);
     auto* square = new QLabel(this);
     square->setFixedSize(36, 36);
     square->setAlignment(Qt::AlignCenter);
@@ -145,13 +149,13 @@ class ComputeNodeTile final : public QWidget {
     });
     row->addWidget(square, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->setSpacing(6);
+    column->setSpacing(Spacing::sm);
     name_ = new core::widgets::ElidedText(QString(), this);
     name_->setMaxLines(1);
     name_->setTextRole(core::theme::TextRole::labelLarge);
     auto* badges = new QWidget(this);
     auto* flow = new core::widgets::WrapLayout(badges, 6, 4);
-    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setContentsMargins(Insets::none);
     localBadge_ = nodeBadge(badges, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); });
     schedulable_ = nodeBadge(badges, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).success); });
     plugins_ = nodeBadge(badges, [](const QWidget* w) {
@@ -333,12 +337,12 @@ ComputeStatusPanel::ComputeStatusPanel(QWidget* parent)
       card_(new QFrame) {
   setObjectName(QStringLiteral("lan_compute_status_panel"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(stack_);
   placeholder_->setMinimumHeight(72);
   auto* placeholderRow = new QHBoxLayout(placeholder_);
-  placeholderRow->setContentsMargins(16, 12, 16, 12);
-  placeholderRow->setSpacing(10);
+  placeholderRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  placeholderRow->setSpacing(Spacing::mdPlus);
   placeholderRow->addStretch(1);
   placeholderIcon_->setFixedSize(20, 20);
   placeholderRow->addWidget(placeholderIcon_);
@@ -357,18 +361,18 @@ void ComputeStatusPanel::buildCard() {
       [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).surfaceBase); },
       [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 1, 12);
   auto* column = new QVBoxLayout(card_);
-  column->setContentsMargins(14, 10, 14, 10);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::mdPlus));
+  column->setSpacing(Spacing::sm);
   headerRow_ = new QHBoxLayout;
-  headerRow_->setSpacing(10);
+  headerRow_->setSpacing(Spacing::mdPlus);
   dot_ = new PulsingDot(card_);
   headerRow_->addWidget(dot_);
   headerText_ = new QWidget(card_);
   headerText_->setObjectName(QStringLiteral("lan_compute_header_text"));
   core::widgets::setAccessibleRole(headerText_, QAccessible::StaticText);
   auto* texts = new QVBoxLayout(headerText_);
-  texts->setContentsMargins(0, 0, 0, 0);
-  texts->setSpacing(0);
+  texts->setContentsMargins(Insets::none);
+  texts->setSpacing(Spacing::none);
   title_ = new QLabel(headerText_);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
   statusText_ = new QLabel(headerText_);
@@ -380,8 +384,8 @@ void ComputeStatusPanel::buildCard() {
 
   searchBox_ = new QWidget(card_);
   auto* searchRow = new QHBoxLayout(searchBox_);
-  searchRow->setContentsMargins(0, 0, 0, 0);
-  searchRow->setSpacing(6);
+  searchRow->setContentsMargins(Insets::none);
+  searchRow->setSpacing(Spacing::sm);
   search_ = new QLineEdit(searchBox_);
   search_->setObjectName(QStringLiteral("lan_compute_node_search"));
   search_->setFixedHeight(34);
@@ -439,10 +443,10 @@ void ComputeStatusPanel::buildCard() {
   scroll_->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget;
   auto* listColumn = new QVBoxLayout(list);
-  listColumn->setContentsMargins(0, 0, 4, 0);
-  listColumn->setSpacing(2);
+  listColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::xs, Spacing::none);
+  listColumn->setSpacing(Spacing::xxs);
   nodes_ = new QVBoxLayout;
-  nodes_->setSpacing(2);
+  nodes_->setSpacing(Spacing::xxs);
   localTile_ = new ComputeNodeTile(list, true);
   localTile_->hide();
   nodes_->addWidget(localTile_);
@@ -450,7 +454,7 @@ void ComputeStatusPanel::buildCard() {
     auto* row = new QWidget(list);
     row->setObjectName(name);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
     layout->addWidget(lanIcon(row, icon, 18, computeMuted));
     auto* label = core::widgets::plainLabel(QString(), row);
     core::theme::setVariant(label, "tone", "muted");

@@ -1,4 +1,5 @@
 #include "features/lan/presentation/widgets/compute/model_pool_summary.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/layout/app_layout_constraints.h"
@@ -15,6 +16,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::lan_sharing {
 
@@ -33,8 +37,8 @@ class PoolExplanationLine final : public QWidget {
   PoolExplanationLine(QWidget* parent, const QString& name) : QWidget(parent) {
     setObjectName(name);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::sm);
     icon_ = lanIcon(this, QStringLiteral("info"), 14, [this](const QWidget* w) { return color_ ? color_(w) : poolMuted(w); });
     row->addWidget(icon_);
     label_ = new core::widgets::ElidedText(QString(), this);
@@ -131,11 +135,11 @@ QString scheduleSummaryText(const QWidget* c, const ComputeScheduleExplanation& 
 ModelPoolSummary::ModelPoolSummary(QWidget* parent)
     : QWidget(parent), column_(new QVBoxLayout(this)), flow_(new core::widgets::WrapLayout(nullptr, 6, 6)) {
   setObjectName(QStringLiteral("lan_model_pool_summary"));
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(6);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::sm);
   auto* badges = new QWidget(this);
   badges->setLayout(flow_);
-  flow_->setContentsMargins(0, 0, 0, 0);
+  flow_->setContentsMargins(Insets::none);
   more_ = new LanBadge(QString(), poolMuted, 56, badges);
   flow_->addWidget(more_);
   more_->hide();
