@@ -4,6 +4,7 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
@@ -31,14 +32,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QString title, QWidget* parent)
     : ConsumerWidget(parent), projectId_(std::move(projectId)), chapterId_(std::move(chapterId)), title_(std::move(title)) {
   setObjectName(QStringLiteral("voice_chapter_editor_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   buildBar();
 
   filterRow_ = new QWidget(this);
@@ -49,8 +53,8 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   filterScroll->setFixedHeight(48);
   filterLayout_ = new QHBoxLayout(filterRow_);
-  filterLayout_->setContentsMargins(16, 6, 16, 6);
-  filterLayout_->setSpacing(6);
+  filterLayout_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::sm));
+  filterLayout_->setSpacing(Spacing::sm);
   filterChips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(filterLayout_);
   filterLayout_->addStretch(1);
   filterScroll->setWidget(filterRow_);
@@ -62,7 +66,7 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
 
   quickSlot_ = new QWidget(this);
   new QVBoxLayout(quickSlot_);
-  quickSlot_->layout()->setContentsMargins(12, 6, 12, 6);
+  quickSlot_->layout()->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::sm));
   quickSlot_->hide();
   column->addWidget(quickSlot_);
 
@@ -70,8 +74,8 @@ ChapterEditorPage::ChapterEditorPage(QString projectId, QString chapterId, QStri
   selectionBar_->setObjectName(QStringLiteral("voice_selection_bar"));
   styleVpCard(selectionBar_, VpTone::surfaceHighest, std::nullopt, 0, 0);
   auto* selRow = new QHBoxLayout(selectionBar_);
-  selRow->setContentsMargins(16, 8, 12, 8);
-  selRow->setSpacing(8);
+  selRow->setContentsMargins(Spacing::xl, Spacing::md, Spacing::lg, Spacing::md);
+  selRow->setSpacing(Spacing::md);
   selectedText_ = vpText(selectionBar_, QString(), core::theme::TextRole::labelLarge);
   selRow->addWidget(selectedText_);
   selRow->addStretch(1);
@@ -116,8 +120,8 @@ void ChapterEditorPage::buildBar() {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("voice_chapter_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(12, 10, 12, 4);
-  row->setSpacing(4);
+  row->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::xs);
+  row->setSpacing(Spacing::xs);
   back_ = vpIconButton(bar, QStringLiteral("voice_chapter_back"), QStringLiteral("arrow_back"), QString());
   followVpTip(back_, "common.back", "返回");
   connect(back_, &QToolButton::clicked, this, [this] { vpPop(this); });
@@ -240,8 +244,8 @@ void ChapterEditorPage::buildStats() {
   stats_ = new QWidget(this);
   stats_->setObjectName(QStringLiteral("voice_line_stats"));
   auto* row = new QHBoxLayout(stats_);
-  row->setContentsMargins(16, 2, 16, 6);
-  row->setSpacing(14);
+  row->setContentsMargins(Spacing::xl, Spacing::xxs, Spacing::xl, Spacing::sm);
+  row->setSpacing(Spacing::lgPlus);
   selectAll_ = new QCheckBox(stats_);
   selectAll_->setObjectName(QStringLiteral("voice_select_all"));
   connect(selectAll_, &QCheckBox::clicked, this, [this] { toggleSelectAll(); });
@@ -268,16 +272,16 @@ void ChapterEditorPage::buildBody() {
   auto* content = new QWidget(body_);
   content_ = new QVBoxLayout(content);
   content_->setContentsMargins(16, 4, 16, 96);
-  content_->setSpacing(8);
+  content_->setSpacing(Spacing::md);
   state_ = new QWidget(content);
   stateLayout_ = new QVBoxLayout(state_);
-  stateLayout_->setContentsMargins(0, 0, 0, 0);
-  stateLayout_->setSpacing(8);
+  stateLayout_->setContentsMargins(Insets::none);
+  stateLayout_->setSpacing(Spacing::md);
   state_->hide();
   content_->addWidget(state_, 1);
   rowsLayout_ = new QVBoxLayout;
-  rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->setSpacing(8);
+  rowsLayout_->setContentsMargins(Insets::none);
+  rowsLayout_->setSpacing(Spacing::md);
   content_->addLayout(rowsLayout_);
   tailStretch_ = content_->count();
   content_->addStretch(1);

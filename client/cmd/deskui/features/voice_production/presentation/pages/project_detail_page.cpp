@@ -4,6 +4,7 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/account/identity/domain/profile_space_controller.h"
@@ -20,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 ProjectDetailPage::ProjectDetailPage(QString projectId, QWidget* parent)
@@ -31,12 +35,12 @@ ProjectDetailPage::ProjectDetailPage(QString projectId, QWidget* parent)
       tabs_(new core::widgets::LazyTabView(this)) {
   setObjectName(QStringLiteral("voice_project_detail_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(12, 10, 12, 4);
-  row->setSpacing(8);
+  row->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::xs);
+  row->setSpacing(Spacing::md);
   back_ = vpIconButton(bar, QStringLiteral("voice_project_back"), QStringLiteral("arrow_back"), QString());
   connect(back_, &QToolButton::clicked, this, [this] { vpPop(this); });
   row->addWidget(back_);

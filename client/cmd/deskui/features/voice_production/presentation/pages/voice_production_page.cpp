@@ -5,6 +5,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
@@ -25,6 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 namespace {
@@ -36,7 +40,7 @@ QCoro::Task<void> loadProjectList(core::state::ProviderContainer* scope) {
 QWidget* pageCentered(QWidget* content, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   row->addStretch(1);
   content->setMaximumWidth(1040);
   row->addWidget(content, 100);
@@ -50,14 +54,14 @@ VoiceProductionPage::VoiceProductionPage(QWidget* parent)
     : ConsumerWidget(parent), body_(new QScrollArea(this)), newProject_(nullptr) {
   setObjectName(QStringLiteral("voice_production_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
 
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("voice_production_header"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(24, 16, 16, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::xxl, Spacing::xl, Spacing::xl, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(vpIcon(header, QStringLiteral("auto_stories"), 28, VpTone::primary));
   auto* title = vpText(header, QString(), core::theme::TextRole::titleLarge);
   title->setObjectName(QStringLiteral("voice_production_title"));
@@ -117,20 +121,20 @@ void VoiceProductionPage::buildBody() {
   content->setObjectName(QStringLiteral("voice_production_content"));
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 8, 24, 96);
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
 
   blocked_ = new QWidget(content);
   blockedColumn_ = new QVBoxLayout(blocked_);
-  blockedColumn_->setContentsMargins(0, 0, 0, 0);
+  blockedColumn_->setContentsMargins(Insets::none);
   column->addWidget(blocked_, 1);
 
   loading_ = new QWidget(content);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->setContentsMargins(Insets::none);
   auto* rows = new QWidget(loading_);
   auto* rowsColumn = new QVBoxLayout(rows);
-  rowsColumn->setContentsMargins(0, 0, 0, 0);
-  rowsColumn->setSpacing(12);
+  rowsColumn->setContentsMargins(Insets::none);
+  rowsColumn->setSpacing(Spacing::lg);
   for (int i = 0; i < 4; ++i) rowsColumn->addWidget(new core::widgets::ShimmerCardTile(96, rows));
   loadingColumn->addWidget(pageCentered(new core::widgets::ShimmerLoading(rows), loading_));
   loadingColumn->addStretch(1);
@@ -138,8 +142,8 @@ void VoiceProductionPage::buildBody() {
 
   error_ = new QWidget(content);
   auto* errorColumn = new QVBoxLayout(error_);
-  errorColumn->setContentsMargins(0, 0, 0, 0);
-  errorColumn->setSpacing(12);
+  errorColumn->setContentsMargins(Insets::none);
+  errorColumn->setSpacing(Spacing::lg);
   errorColumn->addStretch(1);
   errorColumn->addWidget(vpIcon(error_, QStringLiteral("error_outline"), 48, VpTone::error), 0, Qt::AlignHCenter);
   errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
@@ -156,8 +160,8 @@ void VoiceProductionPage::buildBody() {
 
   empty_ = new QWidget(content);
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
-  emptyColumn->setSpacing(12);
+  emptyColumn->setContentsMargins(Insets::none);
+  emptyColumn->setSpacing(Spacing::lg);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(vpIcon(empty_, QStringLiteral("menu_book"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
   emptyText_ = vpText(empty_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
@@ -172,11 +176,11 @@ void VoiceProductionPage::buildBody() {
 
   list_ = new QWidget(content);
   auto* listColumn = new QVBoxLayout(list_);
-  listColumn->setContentsMargins(0, 0, 0, 0);
+  listColumn->setContentsMargins(Insets::none);
   auto* cards = new QWidget(list_);
   auto* cardColumn = new QVBoxLayout(cards);
-  cardColumn->setContentsMargins(0, 0, 0, 0);
-  cardColumn->setSpacing(12);
+  cardColumn->setContentsMargins(Insets::none);
+  cardColumn->setSpacing(Spacing::lg);
   cards_ = std::make_unique<core::widgets::KeyedRowList<ProjectCard>>(cardColumn);
   listColumn->addWidget(pageCentered(cards, list_));
   listColumn->addStretch(1);

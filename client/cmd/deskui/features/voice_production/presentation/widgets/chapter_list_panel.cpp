@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/chapter_list_panel.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_safety.h"
@@ -25,6 +26,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -56,18 +60,18 @@ class ChapterTile final : public QFrame {
     });
     core::widgets::markAccessibleContent(this);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    row->setSpacing(Spacing::lg);
     badge_ = vpPill(this, QString(), VpTone::onPrimary, VpTone::neutral, 16);
     badge_->setFixedSize(32, 32);
     badge_->setAlignment(Qt::AlignCenter);
     row->addWidget(badge_);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     title_ = vpText(this, QString(), core::theme::TextRole::titleSmall);
     texts->addWidget(title_);
     auto* facts = new QHBoxLayout;
-    facts->setSpacing(12);
+    facts->setSpacing(Spacing::lg);
     chars_ = vpTight(vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted));
     lines_ = vpTight(vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted));
     synthesized_ = vpTight(vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::primary));
@@ -148,8 +152,8 @@ class ChapterRow final : public QWidget {
  public:
   ChapterRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     divider_ = core::widgets::hairline(this, QStringLiteral("vp_divider"));
     divider_->setObjectName(QStringLiteral("voice_chapter_divider"));
     column->addWidget(divider_);
@@ -180,7 +184,7 @@ ChapterListPanel::ChapterListPanel(QString projectId, std::function<void(const V
     : ConsumerWidget(parent), projectId_(std::move(projectId)), onOpen_(std::move(onOpen)), body_(new QScrollArea(this)) {
   setObjectName(QStringLiteral("voice_chapter_list_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   body_->setFrameShape(QFrame::NoFrame);
   body_->setWidgetResizable(true);
   body_->viewport()->setAutoFillBackground(false);
@@ -194,8 +198,8 @@ void ChapterListPanel::buildBody() {
   QPointer<ChapterListPanel> self(this);
   auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(16, 12, 16, 16);
-  column->setSpacing(0);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::none);
   const auto addButton = [this, self](QWidget* parent, const char* variant) {
     auto* add = core::widgets::themedPushButton(parent, QStringLiteral("voice_chapter_add"), QString(),
                                                 QStringLiteral("add"), variant);
@@ -208,7 +212,7 @@ void ChapterListPanel::buildBody() {
 
   loading_ = new QWidget(content);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->setContentsMargins(Insets::none);
   loadingColumn->addStretch(1);
   loadingColumn->addWidget(new core::widgets::ProgressRing(28, false, loading_), 0, Qt::AlignHCenter);
   loadingColumn->addStretch(1);
@@ -216,8 +220,8 @@ void ChapterListPanel::buildBody() {
 
   error_ = new QWidget(content);
   auto* errorColumn = new QVBoxLayout(error_);
-  errorColumn->setContentsMargins(0, 0, 0, 0);
-  errorColumn->setSpacing(0);
+  errorColumn->setContentsMargins(Insets::none);
+  errorColumn->setSpacing(Spacing::none);
   errorColumn->addStretch(1);
   errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
   errorText_->setAlignment(Qt::AlignHCenter);
@@ -235,8 +239,8 @@ void ChapterListPanel::buildBody() {
 
   empty_ = new QWidget(content);
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
-  emptyColumn->setSpacing(0);
+  emptyColumn->setContentsMargins(Insets::none);
+  emptyColumn->setSpacing(Spacing::none);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(vpIcon(empty_, QStringLiteral("article"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
   emptyText_ = vpText(empty_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
@@ -248,7 +252,7 @@ void ChapterListPanel::buildBody() {
   emptyColumn->addWidget(emptyHint_);
   emptyAdd_ = new QWidget(empty_);
   auto* emptyAddColumn = new QVBoxLayout(emptyAdd_);
-  emptyAddColumn->setContentsMargins(0, 12, 0, 0);
+  emptyAddColumn->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
   emptyAddColumn->addWidget(addButton(emptyAdd_, "filled"), 0, Qt::AlignHCenter);
   emptyColumn->addWidget(emptyAdd_);
   emptyColumn->addStretch(2);
@@ -256,15 +260,15 @@ void ChapterListPanel::buildBody() {
 
   list_ = new QWidget(content);
   auto* listColumn = new QVBoxLayout(list_);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->setSpacing(0);
+  listColumn->setContentsMargins(Insets::none);
+  listColumn->setSpacing(Spacing::none);
   auto* rows = new QVBoxLayout;
-  rows->setSpacing(0);
+  rows->setSpacing(Spacing::none);
   listColumn->addLayout(rows);
   rows_ = std::make_unique<core::widgets::KeyedRowList<ChapterRow>>(rows);
   listAdd_ = new QWidget(list_);
   auto* listAddColumn = new QVBoxLayout(listAdd_);
-  listAddColumn->setContentsMargins(0, 12, 0, 0);
+  listAddColumn->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
   auto* add = addButton(listAdd_, "outlined");
   add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   listAddColumn->addWidget(add);

@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/line_tts_panel.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
@@ -16,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -35,8 +39,8 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
   setObjectName(QStringLiteral("voice_line_tts_panel"));
   styleVpCard(this, VpTone::surfaceLow, VpTone::outlineVariant, 1, 10);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 12, 10);
-  column->setSpacing(6);
+  column->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::mdPlus);
+  column->setSpacing(Spacing::sm);
   auto* head = new QHBoxLayout;
   head->addWidget(vpIcon(this, QStringLiteral("record_voice_over"), 18, VpTone::primary));
   head->addWidget(vpText(this, vpTr(parent, "novel.line_tts_config", "行级 TTS 配置"), core::theme::TextRole::titleSmall), 1);
@@ -47,7 +51,7 @@ LineTtsPanel::LineTtsPanel(QString voiceId, QString languageCode, double speed, 
   column->addLayout(head);
   selectors_ = new QWidget(this);
   new QHBoxLayout(selectors_);
-  selectors_->layout()->setContentsMargins(0, 0, 0, 0);
+  selectors_->layout()->setContentsMargins(Insets::none);
   column->addWidget(selectors_);
   buildSelectors();
   const struct {
@@ -181,8 +185,8 @@ void LineTtsPanel::buildSelectors() {
   // Voice: the display name of the chosen voice, and the picker.
   auto* voice = new QWidget(selectors_);
   auto* voiceColumn = new QVBoxLayout(voice);
-  voiceColumn->setContentsMargins(0, 0, 0, 0);
-  voiceColumn->setSpacing(2);
+  voiceColumn->setContentsMargins(Insets::none);
+  voiceColumn->setSpacing(Spacing::xxs);
   voiceTitle_ = vpText(voice, QString(), core::theme::TextRole::labelSmall, VpTone::textMuted);
   voiceColumn->addWidget(voiceTitle_);
   auto* voiceLine = new QHBoxLayout;
@@ -211,8 +215,8 @@ void LineTtsPanel::buildSelectors() {
   // Language: Auto or one of the offered languages.
   auto* language = new QWidget(selectors_);
   auto* languageColumn = new QVBoxLayout(language);
-  languageColumn->setContentsMargins(0, 0, 0, 0);
-  languageColumn->setSpacing(2);
+  languageColumn->setContentsMargins(Insets::none);
+  languageColumn->setSpacing(Spacing::xxs);
   languageTitle_ = vpText(language, QString(), core::theme::TextRole::labelSmall, VpTone::textMuted);
   languageColumn->addWidget(languageTitle_);
   language_ = new QComboBox(language);

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -45,8 +49,8 @@ CardChipTones cardChipTones(ProjectStatus status) {
 QWidget* cardInfoItem(QWidget* parent, const QString& icon) {
   auto* item = new QWidget(parent);
   auto* row = new QHBoxLayout(item);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xs);
   row->addWidget(vpIcon(item, icon, 16, VpTone::neutral));
   auto* text = vpTight(vpText(item, QString(), core::theme::TextRole::bodySmall, VpTone::neutral));
   text->setObjectName(QStringLiteral("voice_project_info_text"));
@@ -75,11 +79,11 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
   core::widgets::markAccessibleContent(this);
   styleVpCard(this, VpTone::surfaceLow);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 12, 8, 14);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::md, Spacing::lgPlus);
+  column->setSpacing(Spacing::md);
 
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   name_ = vpText(this, QString(), core::theme::TextRole::titleMedium);
   head->addWidget(name_, 1);
   status_ = vpPill(this, QString(), VpTone::textMuted, VpTone::surfaceHighest, 12);
@@ -92,8 +96,8 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
 
   info_ = new QWidget(this);
   auto* info = new QHBoxLayout(info_);
-  info->setContentsMargins(0, 0, 0, 0);
-  info->setSpacing(16);
+  info->setContentsMargins(Insets::none);
+  info->setSpacing(Spacing::xl);
   source_ = cardInfoItem(info_, QStringLiteral("description"));
   size_ = cardInfoItem(info_, QStringLiteral("storage"));
   chapters_ = cardInfoItem(info_, QStringLiteral("library_books"));
@@ -109,8 +113,8 @@ ProjectCard::ProjectCard(VoiceProductionProject project, std::function<void()> o
 
   error_ = new QWidget(this);
   auto* row = new QHBoxLayout(error_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   row->addWidget(vpIcon(error_, QStringLiteral("error_outline"), 16, VpTone::error));
   errorText_ = vpText(error_, QString(), core::theme::TextRole::bodySmall, VpTone::error);
   row->addWidget(errorText_, 1);

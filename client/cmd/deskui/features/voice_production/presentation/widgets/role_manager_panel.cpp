@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
@@ -22,6 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 namespace {
@@ -29,8 +33,8 @@ namespace {
 QWidget* roleFigure(QWidget* parent, const QString& name) {
   auto* figure = new QWidget(parent);
   auto* row = new QHBoxLayout(figure);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xs);
   auto* number = vpTight(vpText(figure, QString(), core::theme::TextRole::titleMedium, VpTone::onSurface));
   number->setObjectName(name);
   row->addWidget(number, 0, Qt::AlignVCenter);
@@ -54,7 +58,7 @@ QWidget* roleChip(QWidget* parent, const QString& icon) {
   styleVpCard(chip, VpTone::surfaceHighest, std::nullopt, 0, 8);
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(8, 3, 10, 3);
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   row->addWidget(vpIcon(chip, icon, 14, VpTone::textSecondary));
   row->addWidget(vpTight(vpText(chip, QString(), core::theme::TextRole::labelMedium, VpTone::textSecondary)));
   return chip;
@@ -76,17 +80,17 @@ class RoleCard final : public QFrame {
     setObjectName(QStringLiteral("voice_role_card"));
     styleVpCard(this, VpTone::surfaceLow);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 10, 10);
-    column->setSpacing(8);
+    column->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::mdPlus, Spacing::mdPlus);
+    column->setSpacing(Spacing::md);
     auto* head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(Spacing::mdPlus);
     avatar_ = vpPill(this, QString(), VpTone::onPrimaryContainer, VpTone::primaryContainer, 18);
     avatar_->setFixedSize(36, 36);
     core::widgets::markAccessibleContent(avatar_);
     avatar_->setAlignment(Qt::AlignCenter);
     head->addWidget(avatar_);
     auto* names = new QVBoxLayout;
-    names->setSpacing(0);
+    names->setSpacing(Spacing::none);
     name_ = vpText(this, QString(), core::theme::TextRole::titleSmall);
     names->addWidget(name_);
     lines_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
@@ -107,14 +111,14 @@ class RoleCard final : public QFrame {
     column->addWidget(divider_);
     chips_ = new QWidget(this);
     auto* wrap = new core::widgets::WrapLayout(chips_, 8, 6);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     description_ = roleChip(chips_, QStringLiteral("person"));
     accent_ = roleChip(chips_, QStringLiteral("record_voice_over"));
     instruct_ = roleChip(chips_, QStringLiteral("tune"));
     for (auto* chip : {description_, accent_, instruct_}) wrap->addWidget(chip);
     column->addWidget(chips_);
     auto* voice = new QHBoxLayout;
-    voice->setSpacing(6);
+    voice->setSpacing(Spacing::sm);
     mic_ = vpIcon(this, QStringLiteral("mic"), 16, VpTone::textMuted);
     voice->addWidget(mic_, 0, Qt::AlignVCenter);
     voice_ = vpText(this, QString(), core::theme::TextRole::bodySmall, VpTone::textMuted);
@@ -174,7 +178,7 @@ RoleManagerPanel::RoleManagerPanel(QString projectId, QWidget* parent)
     : ConsumerWidget(parent), projectId_(std::move(projectId)), body_(new QScrollArea(this)), add_(nullptr) {
   setObjectName(QStringLiteral("voice_role_manager_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   body_->setFrameShape(QFrame::NoFrame);
   body_->setWidgetResizable(true);
   body_->viewport()->setAutoFillBackground(false);
@@ -217,15 +221,15 @@ void RoleManagerPanel::buildBody() {
   auto* content = new QWidget(body_);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 12, 16, 88);
-  column->setSpacing(8);
+  column->setSpacing(Spacing::md);
 
   loading_ = new QWidget(content);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->setContentsMargins(Insets::none);
   auto* rows = new QWidget(loading_);
   auto* shimmerRows = new QVBoxLayout(rows);
-  shimmerRows->setContentsMargins(0, 0, 0, 0);
-  shimmerRows->setSpacing(12);
+  shimmerRows->setContentsMargins(Insets::none);
+  shimmerRows->setSpacing(Spacing::lg);
   for (int i = 0; i < 3; ++i) shimmerRows->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, rows));
   loadingColumn->addWidget(new core::widgets::ShimmerLoading(rows, loading_));
   loadingColumn->addStretch(1);
@@ -233,8 +237,8 @@ void RoleManagerPanel::buildBody() {
 
   error_ = new QWidget(content);
   auto* errorColumn = new QVBoxLayout(error_);
-  errorColumn->setContentsMargins(0, 0, 0, 0);
-  errorColumn->setSpacing(8);
+  errorColumn->setContentsMargins(Insets::none);
+  errorColumn->setSpacing(Spacing::md);
   errorColumn->addStretch(1);
   errorText_ = vpText(error_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
   errorText_->setObjectName(QStringLiteral("voice_roles_error"));
@@ -252,15 +256,15 @@ void RoleManagerPanel::buildBody() {
 
   loaded_ = new QWidget(content);
   auto* loadedColumn = new QVBoxLayout(loaded_);
-  loadedColumn->setContentsMargins(0, 0, 0, 0);
-  loadedColumn->setSpacing(8);
+  loadedColumn->setContentsMargins(Insets::none);
+  loadedColumn->setSpacing(Spacing::md);
   auto* bar = new QHBoxLayout;
-  bar->setSpacing(20);
+  bar->setSpacing(Spacing::xlPlus);
   stats_ = new QWidget(loaded_);
   stats_->setObjectName(QStringLiteral("voice_role_stats"));
   auto* statsRow = new QHBoxLayout(stats_);
-  statsRow->setContentsMargins(0, 0, 0, 0);
-  statsRow->setSpacing(20);
+  statsRow->setContentsMargins(Insets::none);
+  statsRow->setSpacing(Spacing::xlPlus);
   for (const char* name : {"voice_role_count", "voice_role_lines", "voice_role_voiced"}) {
     statsRow->addWidget(roleFigure(stats_, QString::fromLatin1(name)));
   }
@@ -277,8 +281,8 @@ void RoleManagerPanel::buildBody() {
 
   empty_ = new QWidget(loaded_);
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setContentsMargins(0, 0, 0, 0);
-  emptyColumn->setSpacing(8);
+  emptyColumn->setContentsMargins(Insets::none);
+  emptyColumn->setSpacing(Spacing::md);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(vpIcon(empty_, QStringLiteral("groups"), 64, VpTone::textMuted), 0, Qt::AlignHCenter);
   emptyText_ = vpText(empty_, QString(), core::theme::TextRole::titleMedium, VpTone::textSecondary);
@@ -291,7 +295,7 @@ void RoleManagerPanel::buildBody() {
   loadedColumn->addWidget(empty_, 1);
 
   auto* cards = new QVBoxLayout;
-  cards->setSpacing(8);
+  cards->setSpacing(Spacing::md);
   loadedColumn->addLayout(cards);
   cards_ = std::make_unique<core::widgets::KeyedRowList<RoleCard>>(cards);
   cardsEnd_ = new QWidget(loaded_);

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -28,6 +29,9 @@
 
 #include <cmath>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 QString roleSliderText(double value) { return value == 0 ? QStringLiteral("Default") : QString::number(value, 'f', 2); }
@@ -36,8 +40,8 @@ namespace {
 QWidget* profileContent(QWidget* parent) {
   auto* content = new QWidget(parent);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   return content;
 }
 
@@ -97,8 +101,8 @@ RoleProfileSheet::RoleProfileSheet(QWidget* parent, QString projectId, RoleInfo 
   voiceBox->setObjectName(QStringLiteral("voice_role_profile_voice_box"));
   styleVpCard(voiceBox, VpTone::surfaceLow, VpTone::outlineVariant, 1, 8);
   auto* voiceColumn = new QVBoxLayout(voiceBox);
-  voiceColumn->setContentsMargins(10, 6, 10, 6);
-  voiceColumn->setSpacing(0);
+  voiceColumn->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
+  voiceColumn->setSpacing(Spacing::none);
   voiceColumn->addWidget(vpText(voiceBox, vpTr(parent, "novel.bind_voice", "绑定音色"), core::theme::TextRole::labelSmall,
                                 VpTone::textMuted));
   voiceText_ = vpText(voiceBox, QString(), core::theme::TextRole::bodyMedium);
@@ -162,7 +166,7 @@ void RoleProfileSheet::buildSlider(Slider& s, QWidget* parent, const QString& la
   s.min = min;
   s.max = max;
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   auto* name = vpText(parent, label, core::theme::TextRole::bodyMedium);
   name->setFixedWidth(56);
   row->addWidget(name);
@@ -259,8 +263,8 @@ class VoicePickerRow final : public VpTapRow {
       : VpTapRow(parent, QStringLiteral("voice_picker_voice"), QString(), std::move(onTap)) {
     core::widgets::markAccessibleContent(this);
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(8, 6, 8, 6);
-    line->setSpacing(10);
+    line->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
+    line->setSpacing(Spacing::mdPlus);
     avatar_ = vpPill(this, QString(), VpTone::textMuted, VpTone::surfaceHighest, 16);
     avatar_->setFixedSize(32, 32);
     core::widgets::markAccessibleContent(avatar_);
@@ -275,7 +279,7 @@ class VoicePickerRow final : public VpTapRow {
     core::widgets::markAccessibleContent(description_);
     texts->addWidget(description_);
     languages_ = new QHBoxLayout;
-    languages_->setSpacing(4);
+    languages_->setSpacing(Spacing::xs);
     languages_->addStretch(1);
     texts->addLayout(languages_);
     codes_ = std::make_unique<core::widgets::KeyedRows>(languages_, 0);
@@ -329,16 +333,16 @@ VoicePickerBody::VoicePickerBody(QString currentVoiceId, std::function<void(QStr
     : ConsumerWidget(parent), current_(std::move(currentVoiceId)), onPick_(std::move(onPick)) {
   setObjectName(QStringLiteral("voice_picker_body"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   setMinimumHeight(240);
   setMaximumHeight(560);
 
   loading_ = new QWidget(this);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->setContentsMargins(Insets::none);
   auto* rows = new QWidget(loading_);
   auto* list = new QVBoxLayout(rows);
-  list->setContentsMargins(0, 0, 0, 0);
+  list->setContentsMargins(Insets::none);
   for (int i = 0; i < 3; ++i) list->addWidget(new core::widgets::ShimmerListTile(40, 140, 220, rows));
   loadingColumn->addWidget(new core::widgets::ShimmerLoading(rows, loading_));
   loadingColumn->addStretch(1);
@@ -346,7 +350,7 @@ VoicePickerBody::VoicePickerBody(QString currentVoiceId, std::function<void(QStr
 
   unavailableHolder_ = new QWidget(this);
   auto* unavailableColumn = new QVBoxLayout(unavailableHolder_);
-  unavailableColumn->setContentsMargins(0, 0, 0, 0);
+  unavailableColumn->setContentsMargins(Insets::none);
   unavailable_ = vpText(unavailableHolder_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
   unavailable_->setObjectName(QStringLiteral("voice_picker_unavailable"));
   unavailable_->setAlignment(Qt::AlignHCenter);
@@ -360,19 +364,19 @@ VoicePickerBody::VoicePickerBody(QString currentVoiceId, std::function<void(QStr
   scroll_->setWidgetResizable(true);
   auto* voices = new QWidget(scroll_);
   auto* sections = new QVBoxLayout(voices);
-  sections->setContentsMargins(0, 0, 0, 0);
-  sections->setSpacing(2);
+  sections->setContentsMargins(Insets::none);
+  sections->setSpacing(Spacing::xxs);
   for (int i = 0; i < 3; ++i) {
     auto& section = sections_[i];
     section.head = new QWidget(voices);
     auto* head = new QHBoxLayout(section.head);
-    head->setContentsMargins(4, 8, 4, 2);
+    head->setContentsMargins(Spacing::xs, Spacing::md, Spacing::xs, Spacing::xxs);
     head->addWidget(vpIcon(section.head, QString::fromLatin1(kVoiceSections[i].icon), 16, VpTone::textMuted));
     section.title = vpText(section.head, QString(), core::theme::TextRole::labelLarge, VpTone::textMuted);
     head->addWidget(section.title, 1);
     sections->addWidget(section.head);
     auto* voiceRows = new QVBoxLayout;
-    voiceRows->setSpacing(2);
+    voiceRows->setSpacing(Spacing::xxs);
     sections->addLayout(voiceRows);
     section.rows = std::make_unique<core::widgets::KeyedRowList<VoicePickerRow>>(voiceRows);
   }

@@ -5,6 +5,7 @@
 #include "core/file/file_utils_service.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -37,6 +38,9 @@
 
 #include <cmath>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 namespace {
@@ -47,10 +51,10 @@ QWidget* synthesisCard(QWidget* parent, const QString& icon, const QString& titl
   card->setObjectName(QStringLiteral("voice_synthesis_card"));
   styleVpCard(card, VpTone::surfaceLow);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 12, 12, 14);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::lg, Spacing::lgPlus);
+  column->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   head->addWidget(vpIcon(card, icon, 20, VpTone::primary));
   auto* heading = vpText(card, title, core::theme::TextRole::titleSmall);
   head->addWidget(heading, 1);
@@ -64,8 +68,8 @@ QWidget* synthesisCard(QWidget* parent, const QString& icon, const QString& titl
 QWidget* synthesisMetric(QWidget* parent, const QString& name, const QString& label) {
   auto* metric = new QWidget(parent);
   auto* column = new QVBoxLayout(metric);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* number = vpText(metric, QStringLiteral("0"), core::theme::TextRole::headlineSmall, VpTone::primary);
   number->setObjectName(name);
   number->setAlignment(Qt::AlignHCenter);
@@ -91,7 +95,7 @@ core::widgets::BusyButton* synthesisBusyButton(QWidget* parent, const char* name
 SynthesisStatusCard::SynthesisStatusCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("voice_synthesis_status_holder"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   QVBoxLayout* body = nullptr;
   auto* card = synthesisCard(this, QStringLiteral("insights"), vpTr(parent, "novel.synthesis_status", "项目进度"), &body);
   card->setObjectName(QStringLiteral("voice_synthesis_status"));
@@ -130,7 +134,7 @@ void SynthesisStatusCard::showProject(const VoiceProductionProject& project) {
 SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWidget(parent), projectId_(std::move(projectId)) {
   setObjectName(QStringLiteral("voice_synthesis_panel"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -138,8 +142,8 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
   outer->addWidget(scroll);
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(16, 12, 16, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xxl);
+  column->setSpacing(Spacing::lg);
   scroll->setWidget(page);
 
   placeholder_ = new QWidget(page);
@@ -151,8 +155,8 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
 
   loaded_ = new QWidget(page);
   auto* body = new QVBoxLayout(loaded_);
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(12);
+  body->setContentsMargins(Insets::none);
+  body->setSpacing(Spacing::lg);
   body->addWidget(vpText(loaded_, vpTr(this, "novel.synthesis_control", "合成控制"), core::theme::TextRole::titleLarge));
   status_ = new SynthesisStatusCard(loaded_);
   body->addWidget(status_);
@@ -185,7 +189,7 @@ SynthesisPanel::SynthesisPanel(QString projectId, QWidget* parent) : ConsumerWid
   outputBody->addWidget(outputText_);
   editRow_ = new QWidget(outputCard_);
   auto* editLine = new QHBoxLayout(editRow_);
-  editLine->setContentsMargins(0, 0, 0, 0);
+  editLine->setContentsMargins(Insets::none);
   outputField_ = new core::widgets::AppTextField(editRow_);
   outputField_->setKey(QStringLiteral("voice_output_dir_field"));
   outputField_->setCaptionVisible(false);
@@ -226,7 +230,7 @@ void SynthesisPanel::buildActions(QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("voice_synthesis_actions"));
   auto* wrap = new core::widgets::WrapLayout(row, 10, 10);
-  wrap->setContentsMargins(0, 4, 0, 0);
+  wrap->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
   synthesize_ = synthesisBusyButton(row, "voice_start_synthesis", vpTr(this, "novel.start_synthesis", "开始合成"), "filled");
   annotate_ = synthesisBusyButton(row, "voice_llm_annotate", vpTr(this, "novel.llm_annotate", "LLM 标注"), "tonal");
   export_ = synthesisBusyButton(row, "voice_export", vpTr(this, "common.export", "导出"), "outlined");
@@ -443,7 +447,7 @@ LanguageSelectorCard::LanguageSelectorCard(QString projectId, QWidget* parent)
     : ConsumerWidget(parent), projectId_(std::move(projectId)) {
   setObjectName(QStringLiteral("voice_language_card"));
   new QVBoxLayout(this);
-  layout()->setContentsMargins(0, 0, 0, 0);
+  layout()->setContentsMargins(Insets::none);
   QVBoxLayout* body = nullptr;
   QHBoxLayout* head = nullptr;
   auto* card = synthesisCard(this, QStringLiteral("translate"), vpTr(this, "novel.output_language", "输出语言"), &body, &head, &title_);
@@ -465,7 +469,7 @@ LanguageSelectorCard::LanguageSelectorCard(QString projectId, QWidget* parent)
   body->addWidget(busy_);
   chips_ = new QWidget(card);
   auto* wrap = new core::widgets::WrapLayout(chips_, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   chipRows_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(wrap);
   body->addWidget(chips_);
   layout()->addWidget(card);
@@ -553,10 +557,10 @@ class TtsModelOption final : public QWidget {
  public:
   explicit TtsModelOption(QWidget* parent) : QWidget(parent) {
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setContentsMargins(Insets::none);
+    line->setSpacing(Spacing::md);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    texts->setSpacing(Spacing::none);
     auto* title = new QHBoxLayout;
     radio = new QRadioButton(this);
     radio->setObjectName(QStringLiteral("voice_model_option"));
@@ -606,7 +610,7 @@ class TtsModelOption final : public QWidget {
 TtsModelSelectorCard::TtsModelSelectorCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("voice_model_card"));
   new QVBoxLayout(this);
-  layout()->setContentsMargins(0, 0, 0, 0);
+  layout()->setContentsMargins(Insets::none);
   QVBoxLayout* body = nullptr;
   QHBoxLayout* head = nullptr;
   auto* card = synthesisCard(this, QStringLiteral("memory"), vpTr(this, "novel.tts_synthesis_model", "TTS 合成模型"), &body, &head,
@@ -630,7 +634,7 @@ TtsModelSelectorCard::TtsModelSelectorCard(QWidget* parent) : ConsumerWidget(par
   // Hidden, not emptied, while the list is read again: the same rows come back.
   optionsBox_ = new QWidget(card);
   auto* options = new QVBoxLayout(optionsBox_);
-  options->setContentsMargins(0, 0, 0, 0);
+  options->setContentsMargins(Insets::none);
   options->setSpacing(body->spacing());
   options_ = std::make_unique<core::widgets::KeyedRowList<TtsModelOption>>(options);
   body->addWidget(optionsBox_);
@@ -702,8 +706,8 @@ namespace {
 QWidget* annotateContent(QWidget* parent) {
   auto* content = new QWidget(parent);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   return content;
 }
 int annotateNumber(const QString& text, int fallback) {

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/bookmark_service.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
@@ -24,6 +25,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::voice_production {
 
 namespace {
@@ -39,8 +43,8 @@ core::widgets::AppTextField* createField(QWidget* parent, const char* key, const
 QWidget* fieldWithButton(QWidget* parent, QWidget* field, QToolButton* button) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(4);
+  line->setContentsMargins(Insets::none);
+  line->setSpacing(Spacing::xs);
   line->addWidget(field, 1);
   line->addWidget(button, 0, Qt::AlignBottom);
   return row;
@@ -66,16 +70,16 @@ QCoro::Task<void> runProjectCreation(core::state::ProviderContainer* scope, Crea
 CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("voice_create_project_form"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lgPlus);
   name = createField(this, "voice_create_project_name", vpTr(parent, "novel.project_name", "项目名称"),
                      vpTr(parent, "novel.project_name_hint", "留空则自动使用文件名"));
   column->addWidget(name);
 
   auto* modes = new QWidget(this);
   auto* modeRow = new QHBoxLayout(modes);
-  modeRow->setContentsMargins(0, 0, 0, 0);
-  modeRow->setSpacing(0);
+  modeRow->setContentsMargins(Insets::none);
+  modeRow->setSpacing(Spacing::none);
   importMode = core::widgets::themedPushButton(modes, QStringLiteral("voice_create_mode_import"),
                                                vpTr(parent, "novel.import_file", "导入文件"),
                                                QStringLiteral("upload_file"), "chip");
@@ -99,7 +103,7 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   manualHint_->setObjectName(QStringLiteral("voice_create_manual_hint"));
   styleVpCard(manualHint_, VpTone::surfaceHighest, std::nullopt, 0, 10);
   auto* hintRow = new QHBoxLayout(manualHint_);
-  hintRow->setContentsMargins(12, 10, 12, 10);
+  hintRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   hintRow->addWidget(vpIcon(manualHint_, QStringLiteral("info"), 18, VpTone::primary), 0, Qt::AlignTop);
   hintRow->addWidget(vpText(manualHint_,
                             vpTr(parent, "novel.manual_mode_hint", "手动模式将创建一个包含空白第一章的项目，可直接在编辑器中添加台词。"),
@@ -109,8 +113,8 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
 
   importPart_ = new QWidget(this);
   auto* importColumn = new QVBoxLayout(importPart_);
-  importColumn->setContentsMargins(0, 0, 0, 0);
-  importColumn->setSpacing(8);
+  importColumn->setContentsMargins(Insets::none);
+  importColumn->setSpacing(Spacing::md);
   file = createField(importPart_, "voice_create_project_file", vpTr(parent, "novel.file_path_label", "小说文件路径"),
                      vpTr(parent, "novel.file_path_hint", "选择 .txt / .epub / .pdf / .docx"));
   auto* pick = vpIconButton(importPart_, QStringLiteral("voice_create_pick_file"), QStringLiteral("folder_open"),
@@ -123,8 +127,8 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   for (const auto splitter : kAllSplitterModes) {
     auto* row = new QWidget(importPart_);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setContentsMargins(Insets::none);
+    line->setSpacing(Spacing::md);
     const QString key = QStringLiteral("novel.splitter_mode.") + splitterModeName(splitter);
     auto* radio = new QRadioButton(vpTrKey(parent, key, splitterModeLabel(splitter)), row);
     radio->setObjectName(QStringLiteral("voice_create_splitter_") + splitterModeName(splitter));
@@ -133,7 +137,7 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
     splitterGroup_->addButton(radio, static_cast<int>(splitter));
     splitters.append(radio);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    texts->setSpacing(Spacing::none);
     texts->addWidget(radio);
     auto* desc = vpText(row, description, core::theme::TextRole::bodySmall, VpTone::textMuted, 2);
     desc->setContentsMargins(26, 0, 0, 0);
@@ -145,7 +149,7 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
   connect(splitterGroup_, &QButtonGroup::idClicked, this, [this](int id) { setMode(static_cast<SplitterMode>(id)); });
   auto* providerHolder = new QWidget(importPart_);
   auto* providerSlot = new QVBoxLayout(providerHolder);
-  providerSlot->setContentsMargins(0, 0, 0, 0);
+  providerSlot->setContentsMargins(Insets::none);
   // Every state's controls are made once and shown by the list's state, so a reload keeps the
   // chosen entry and the focus on the drop-down.
   providerBusy_ = new QProgressBar(providerHolder);

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -45,8 +49,8 @@ constexpr ImportModeRow kImportModes[] = {
 QWidget* importContent(QWidget* parent) {
   auto* content = new QWidget(parent);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   return content;
 }
 
@@ -96,7 +100,7 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
   column->addWidget(vpText(content, vpTr(parent, "novel.import_mode", "导入方式"), core::theme::TextRole::labelLarge,
                            VpTone::textSecondary));
   auto* modeRow = new QHBoxLayout;
-  modeRow->setSpacing(0);
+  modeRow->setSpacing(Spacing::none);
   for (const auto& m : kImportModes) {
     auto* button =
         core::widgets::themedPushButton(content, QStringLiteral("voice_import_mode_") + QLatin1String(m.mode),
@@ -115,7 +119,7 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
   fileChip_->setObjectName(QStringLiteral("voice_import_file_chip"));
   styleVpCard(fileChip_, VpTone::surfaceHighest, std::nullopt, 0, 8);
   auto* chipRow = new QHBoxLayout(fileChip_);
-  chipRow->setContentsMargins(8, 2, 2, 2);
+  chipRow->setContentsMargins(Spacing::md, Spacing::xxs, Spacing::xxs, Spacing::xxs);
   chipRow->addWidget(vpIcon(fileChip_, QStringLiteral("description"), 16, VpTone::textSecondary));
   chipRow->addWidget(vpText(fileChip_, QString(), core::theme::TextRole::labelMedium, VpTone::textSecondary), 1);
   auto* removeFile = vpIconButton(fileChip_, QStringLiteral("voice_import_file_remove"), QStringLiteral("close"),
@@ -152,7 +156,7 @@ ImportChapterTextDialog::ImportChapterTextDialog(QWidget* parent, QString projec
 
   roleRow_ = new QWidget(content);
   auto* roleColumn = new QVBoxLayout(roleRow_);
-  roleColumn->setContentsMargins(0, 0, 0, 0);
+  roleColumn->setContentsMargins(Insets::none);
   defaultRole = new core::widgets::AppTextField(roleRow_);
   defaultRole->setKey(QStringLiteral("voice_import_default_role"));
   defaultRole->setLabel(vpTr(parent, "novel.default_role", "默认角色"));

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -26,6 +27,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -69,8 +73,8 @@ namespace {
 QWidget* addRoleContent(QWidget* parent) {
   auto* content = new QWidget(parent);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   return content;
 }
 }  // namespace
@@ -179,8 +183,8 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
   Body(QWidget* context, int selectedCount) : ConsumerWidget(nullptr) {
     setObjectName(QStringLiteral("voice_auto_detect_body"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::lg);
     column->addWidget(vpText(this,
                              selectedCount < 0
                                  ? vpTr(context, "novel.ai_detect_all_lines", "将对当前章节所有未分配角色的台词进行 AI 识别")
@@ -189,7 +193,7 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
                              core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0));
     auto* providerHolder = new QWidget(this);
     auto* providers = new QVBoxLayout(providerHolder);
-    providers->setContentsMargins(0, 0, 0, 0);
+    providers->setContentsMargins(Insets::none);
     // Every state's controls are made once and shown by the list's state, so a reload keeps the
     // chosen entry and the focus on the drop-down.
     busy_ = new QProgressBar(providerHolder);
@@ -204,7 +208,7 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
     warning_->setObjectName(QStringLiteral("voice_auto_detect_no_provider"));
     styleVpCard(warning_, VpTone::errorContainer, std::nullopt, 0, 10);
     auto* row = new QHBoxLayout(warning_);
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
     row->addWidget(vpIcon(warning_, QStringLiteral("warning"), 18, VpTone::error));
     row->addWidget(vpText(warning_, vpTr(context, "novel.no_provider_configured", "未配置 LLM Provider，请先在 AI 设置中添加"),
                           core::theme::TextRole::bodySmall, VpTone::error, 0),
@@ -231,7 +235,7 @@ class AutoDetectRolesDialog::Body final : public core::state::ConsumerWidget {
                              core::theme::TextRole::bodySmall, VpTone::textMuted, 2));
     running = new QWidget(this);
     auto* runRow = new QHBoxLayout(running);
-    runRow->setContentsMargins(0, 0, 0, 0);
+    runRow->setContentsMargins(Insets::none);
     runRow->addStretch(1);
     runRow->addWidget(new core::widgets::ProgressRing(28, false, running));
     runRow->addWidget(vpText(running, vpTr(context, "novel.ai_analyzing", "AI 正在分析台词..."),
@@ -400,18 +404,18 @@ ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::fu
   setObjectName(QStringLiteral("voice_import_roles_dialog"));
   content_->setFixedHeight(420);
   auto* layout = new QVBoxLayout(content_);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   // Each state's parts are made once and shown by the state, so ticking a role keeps the focus on
   // its box and the list where it was scrolled.
   busy_ = new QWidget(content_);
   auto* busyColumn = new QVBoxLayout(busy_);
-  busyColumn->setContentsMargins(0, 0, 0, 0);
+  busyColumn->setContentsMargins(Insets::none);
   busyColumn->addStretch(1);
   busyColumn->addWidget(new core::widgets::ProgressRing(28, false, busy_), 0, Qt::AlignHCenter);
   busyColumn->addStretch(1);
   message_ = new QWidget(content_);
   auto* messageColumn = new QVBoxLayout(message_);
-  messageColumn->setContentsMargins(0, 0, 0, 0);
+  messageColumn->setContentsMargins(Insets::none);
   messageColumn->addStretch(1);
   messageText_ = vpText(message_, QString(), core::theme::TextRole::bodyMedium, VpTone::textSecondary, 0);
   messageText_->setAlignment(Qt::AlignHCenter);
@@ -421,7 +425,7 @@ ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::fu
   layout->addWidget(projectsTitle_);
   rolesHead_ = new QWidget(content_);
   auto* head = new QHBoxLayout(rolesHead_);
-  head->setContentsMargins(0, 0, 0, 0);
+  head->setContentsMargins(Insets::none);
   rolesTitle_ = vpText(rolesHead_, QString(), core::theme::TextRole::titleSmall);
   head->addWidget(rolesTitle_, 1);
   all_ = new QCheckBox(vpTr(parent, "novel.select_all_key", "全选"), rolesHead_);
@@ -436,13 +440,13 @@ ImportRolesDialog::ImportRolesDialog(QWidget* parent, QString projectId, std::fu
   scroll_->setWidgetResizable(true);
   auto* list = new QWidget(scroll_);
   auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(4);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::xs);
   auto* projectColumn = new QVBoxLayout;
-  projectColumn->setSpacing(4);
+  projectColumn->setSpacing(Spacing::xs);
   rows->addLayout(projectColumn);
   auto* roleColumn = new QVBoxLayout;
-  roleColumn->setSpacing(4);
+  roleColumn->setSpacing(Spacing::xs);
   rows->addLayout(roleColumn);
   rows->addStretch(1);
   projectRows_ = std::make_unique<core::widgets::KeyedRows>(projectColumn);
@@ -615,9 +619,9 @@ void ImportRolesDialog::refresh() {
     });
     core::widgets::markAccessibleContent(row);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 6, 8, 6);
+    line->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    texts->setSpacing(Spacing::none);
     auto* name = vpText(row, QString(), core::theme::TextRole::bodyLarge);
     name->setObjectName(QStringLiteral("voice_import_roles_project_name"));
     texts->addWidget(name);
@@ -652,7 +656,7 @@ void ImportRolesDialog::refresh() {
   roleRows_->setKeys(roleNames, [&](qsizetype i) -> QWidget* {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(4, 4, 4, 4);
+    line->setContentsMargins(Insets::all(Spacing::xs));
     auto* box = new QCheckBox(roles[i].role, row);
     box->setObjectName(QStringLiteral("voice_import_roles_role"));
     const QString name = roles[i].role;
@@ -700,8 +704,8 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
                                                       std::function<void(QString)> onAssign) {
   auto* content = new QWidget(context);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto selected = std::make_shared<std::optional<QString>>();
   QList<QPushButton*> chips;
   auto* field = roleField(content, "voice_assign_role_field", vpTr(context, "novel.or_input_new_role", "或输入新角色名"),
@@ -711,7 +715,7 @@ core::widgets::ResponsiveDialog* showAssignRoleDialog(QWidget* context, QStringL
                              core::theme::TextRole::labelLarge, VpTone::textSecondary));
     auto* chipBox = new QWidget(content);
     auto* wrap = new core::widgets::WrapLayout(chipBox, 8, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     for (const auto& name : roleNames) {
       auto* chip = core::widgets::themedPushButton(chipBox, QStringLiteral("voice_assign_role_chip"),
                                                    vpRoleLabel(context, name), {}, "chip");

@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/editor/line_editor_tile.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -59,12 +62,12 @@ LineEditorTile::LineEditorTile(DialogueLine line, QString projectId, QStringList
       column_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("voice_line_editor"));
   styleVpCard(this, VpTone::surfaceLow);
-  column_->setContentsMargins(12, 8, 8, 10);
-  column_->setSpacing(6);
+  column_->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::mdPlus);
+  column_->setSpacing(Spacing::sm);
   initFrom(line_);
   QPointer<LineEditorTile> self(this);
   head_ = new QHBoxLayout;
-  head_->setSpacing(8);
+  head_->setSpacing(Spacing::md);
   sequence_ = vpText(this, QString(), core::theme::TextRole::labelMedium, VpTone::textMuted);
   sequence_->setFixedWidth(28);
   head_->addWidget(sequence_, 0, Qt::AlignVCenter);
@@ -154,8 +157,8 @@ void LineEditorTile::ensureForm() {
   QPointer<LineEditorTile> self(this);
   form_ = new QWidget(this);
   auto* form = new QVBoxLayout(form_);
-  form->setContentsMargins(0, 4, 0, 0);
-  form->setSpacing(8);
+  form->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  form->setSpacing(Spacing::md);
   auto* top = new QHBoxLayout;
   role = new RoleAutocomplete(projectId_, vpTr(this, "novel.add_role_prefix", "新增: "), form_);
   role->setPlaceholderText(vpTr(this, "novel.role", "角色"));

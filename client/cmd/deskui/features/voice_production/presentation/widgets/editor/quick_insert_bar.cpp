@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/editor/quick_insert_bar.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/role_autocomplete.h"
@@ -13,6 +14,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
+
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -27,8 +30,8 @@ QuickInsertBar::QuickInsertBar(QString projectId, QString chapterId, QList<Dialo
   setObjectName(QStringLiteral("voice_quick_insert_bar"));
   styleVpCard(this, VpTone::surfaceHighest, VpTone::outlineVariant, 1, 12);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(10, 8, 6, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Spacing::mdPlus, Spacing::md, Spacing::sm, Spacing::md);
+  row->setSpacing(Spacing::md);
   role = new RoleAutocomplete(projectId_, vpTr(parent, "novel.add_new_role_prefix", "新增角色: "), this);
   role->setPlaceholderText(vpTr(parent, "novel.role", "角色"));
   role->setAccessibleName(vpTr(parent, "novel.role", "角色"));

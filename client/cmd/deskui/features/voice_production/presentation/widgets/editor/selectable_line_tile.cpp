@@ -1,6 +1,7 @@
 #include "features/voice_production/presentation/widgets/editor/selectable_line_tile.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::voice_production {
 
@@ -77,8 +81,8 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
   setAttribute(Qt::WA_StyledBackground);
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::all(Spacing::md));
+  row->setSpacing(Spacing::md);
   check_->setObjectName(QStringLiteral("voice_line_select"));
   check_->setChecked(selected_);
   connect(check_, &QCheckBox::clicked, this, [this](bool on) {
@@ -89,9 +93,9 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
   sequence_->setFixedWidth(28);
   row->addWidget(sequence_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   head->setAlignment(Qt::AlignVCenter);
   roleChip_ = lineRoleChip(this, line_.role);
   head->addWidget(roleChip_);
@@ -109,7 +113,7 @@ SelectableLineTile::SelectableLineTile(DialogueLine line, bool selected, std::fu
   texts->addWidget(text_);
   row->addLayout(texts, 1);
   auto* side = new QHBoxLayout;
-  side->setSpacing(0);
+  side->setSpacing(Spacing::none);
   status_ = lineStatusIconWidget(this, line_.status);
   side->addWidget(status_, 0, Qt::AlignVCenter);
   row->addLayout(side);
