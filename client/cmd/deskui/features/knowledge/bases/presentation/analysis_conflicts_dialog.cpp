@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -69,7 +73,7 @@ AnalysisResultConflictsDialog::AnalysisResultConflictsDialog(KnowledgeBase knowl
     : ConsumerWidget(parent), kb_(std::move(knowledgeBase)) {
   setObjectName(QStringLiteral("kb_analysis_conflicts"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setContentsMargins(Insets::none);
 }
 
 void AnalysisResultConflictsDialog::show(QWidget* content) {
@@ -101,8 +105,8 @@ void AnalysisResultConflictsDialog::updateView() {
     }
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::lg);
     column->addWidget(ui::label(t(this, "kb.conflicts.total", "共 {count} 个冲突 key",
                                   {{QStringLiteral("count"), QVariant(QString::number(page.totalCount))}}),
                                 TextRole::labelLarge, body));
@@ -111,8 +115,8 @@ void AnalysisResultConflictsDialog::updateView() {
     scroll->setWidgetResizable(true);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 8, 0);
-    rows->setSpacing(12);
+    rows->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
+    rows->setSpacing(Spacing::lg);
     for (const auto& summary : page.conflicts) {
       auto* tile = new QFrame(list);
       tile->setObjectName(QStringLiteral("kb_analysis_conflict_tile"));
@@ -122,11 +126,11 @@ void AnalysisResultConflictsDialog::updateView() {
                                 .arg(ui::css(toQColor(ThemeContextX::scheme(tile).outlineVariant))));
       });
       auto* tileColumn = new QVBoxLayout(tile);
-      tileColumn->setContentsMargins(12, 10, 12, 12);
-      tileColumn->setSpacing(8);
+      tileColumn->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::lg);
+      tileColumn->setSpacing(Spacing::md);
       auto* head = new QHBoxLayout;
       auto* titles = new QVBoxLayout;
-      titles->setSpacing(2);
+      titles->setSpacing(Spacing::xxs);
       titles->addWidget(ui::label(shortHash(summary.contentHash), TextRole::titleSmall, tile));
       titles->addWidget(ui::label(t(this, "kb.conflicts.sha_count", "{count} 个 sha · {schema}",
                                     {{QStringLiteral("count"), QVariant(QString::number(summary.distinctShaCount))},
@@ -143,13 +147,13 @@ void AnalysisResultConflictsDialog::updateView() {
                                  .arg(ui::css(toQColor(ThemeContextX::scheme(row).surfaceContainerHighest))));
         });
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 12, 12, 12);
-        line->setSpacing(8);
+        line->setContentsMargins(Insets::all(Spacing::lg));
+        line->setSpacing(Spacing::md);
         auto* info = new QVBoxLayout;
-        info->setSpacing(4);
+        info->setSpacing(Spacing::xs);
         auto* chips = new QWidget(row);
         auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-        wrap->setContentsMargins(0, 0, 0, 0);
+        wrap->setContentsMargins(Insets::none);
         for (const auto& text : {candidate.sourceChannel, candidate.status,
                                  QStringLiteral("confidence ") + QString::number(candidate.confidence, 'f', 2)}) {  // visible-text-ok: metric name
           wrap->addWidget(ui::pill(text, chips, ui::onSurface,
@@ -252,7 +256,7 @@ QCoro::Task<void> showAnalysisResultConflictsDialog(QWidget* context, KnowledgeB
   form->setFixedSize(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)), 560);
   auto* titleRow = new QWidget;
   auto* row = new QHBoxLayout(titleRow);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   row->addWidget(core::widgets::dialogTitleRow(QStringLiteral("merge_type"), title), 1);
   auto* refresh = iconButton(QStringLiteral("kb-analysis-conflicts-refresh"), "refresh",
                              core::i18n::tr(context, QStringLiteral("common.refresh"), QString::fromUtf8("刷新")), titleRow);

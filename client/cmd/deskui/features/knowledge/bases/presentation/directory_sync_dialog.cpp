@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -24,6 +25,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -134,15 +138,15 @@ DirectorySyncDialog::DirectorySyncDialog(QString knowledgeBaseId, std::shared_pt
       gateway_(std::move(gateway)) {
   setObjectName(QStringLiteral("kb_directory_sync_dialog"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* description = ui::label(t(parent, "kb.directory_sync.description",
                                   "选择一个文件夹，其中新增、修改和删除的文件会持续同步到这个知识库。"),
                                 TextRole::bodyMedium, this, "secondary");
   description->setWordWrap(true);
   column->addWidget(description);
   watches_ = new QVBoxLayout;
-  watches_->setSpacing(8);
+  watches_->setSpacing(Spacing::md);
   column->addLayout(watches_);
   watchRows_ = std::make_unique<core::widgets::KeyedRowList<DirectorySyncWatchTile>>(watches_);
 
@@ -294,10 +298,10 @@ class DirectorySyncWatchTile final : public QFrame {
     setObjectName(QStringLiteral("kb-directory-watch-") + watch.watchId);
     core::theme::setVariant(this, "surface", "card");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
+    row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
     row->addWidget(core::widgets::pageIcon(QStringLiteral("folder_special"), 20, ui::primary, this));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     path_ = ui::label(watch.directoryPath, TextRole::bodyMedium, this);
     texts->addWidget(path_);
     status_ = ui::label(QString(), TextRole::bodySmall, this, "muted");

@@ -6,6 +6,7 @@
 #include "core/router/router.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -74,8 +78,8 @@ QWidget* fileEntry(const ActiveFileStatus& file, const Texts& texts, QWidget* pa
   auto* entry = new QWidget(parent);
   entry->setObjectName(QStringLiteral("kb_ingest_file_") + file.fileRecordId);
   auto* row = new QHBoxLayout(entry);
-  row->setContentsMargins(0, 2, 0, 8);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::none, Spacing::xxs, Spacing::none, Spacing::md);
+  row->setSpacing(Spacing::lg);
   const IngestStatus status = file.status;
   QString dotIcon = QStringLiteral("radio_button_unchecked");
   if (status == IngestStatus::completed) dotIcon = QStringLiteral("check_circle");
@@ -92,11 +96,11 @@ QWidget* fileEntry(const ActiveFileStatus& file, const Texts& texts, QWidget* pa
                      entry),
                  0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
-  column->setSpacing(2);
+  column->setSpacing(Spacing::xxs);
   auto* name = ui::label(file.fileName, TextRole::bodySmall, entry);
   column->addWidget(name);
   auto* chips = new QHBoxLayout;
-  chips->setSpacing(8);
+  chips->setSpacing(Spacing::md);
   chips->addWidget(ui::pill(statusLabel(ingestStatusName(status), texts), entry,
                             [status](const QWidget* w) { return statusColor(w, status); },
                             [status](const QWidget* w) { return ui::withAlpha(statusColor(w, status), 25); }, 4));
@@ -204,7 +208,7 @@ IngestTimelineBanner::IngestTimelineBanner(QString knowledgeBaseId, QWidget* par
     : ConsumerWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)) {
   setObjectName(QStringLiteral("kb_ingest_banner"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setContentsMargins(Insets::none);
 }
 
 void IngestTimelineBanner::clear() {
@@ -249,8 +253,8 @@ void IngestTimelineBanner::showSubmitting(int sent, const Texts& texts) {
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("kb_ingest_submitting"));
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(24, 8, 24, 4);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Spacing::xxl, Spacing::md, Spacing::xxl, Spacing::xs);
+  layout->setSpacing(Spacing::md);
   layout->addWidget(new core::widgets::ProgressRing(16, false, row));
   submitting_ = ui::label(ui::tr(texts, "kb.ingest.submitting", "正在提交文件路径：已发送 {count} 个",
                                  {{QStringLiteral("count"), QVariant(QString::number(sent))}}),
@@ -266,8 +270,8 @@ void IngestTimelineBanner::showError(const Texts& texts) {
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("kb_ingest_progress_error"));
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(24, 4, 24, 4);
-  layout->setSpacing(6);
+  layout->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xs));
+  layout->setSpacing(Spacing::sm);
   layout->addWidget(core::widgets::pageIcon(
       QStringLiteral("warning_amber"), 16,
       [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }, row));
@@ -286,11 +290,11 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
   card->setObjectName(QStringLiteral("kb_ingest_card"));
   core::theme::setVariant(card, "surface", "card");
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  column->setSpacing(Spacing::mdPlus);
 
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   QString title;
   if (progress.isActive()) {
     header->addWidget(new core::widgets::ProgressRing(18, false, card));
@@ -321,11 +325,11 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
   column->addWidget(bar(progress.progressPercent / 100.0, 6, card, ui::primary));
 
   auto* counts = new QHBoxLayout;
-  counts->setSpacing(16);
+  counts->setSpacing(Spacing::xl);
   const auto badge = [&](const char* iconName, const QString& name, int count, ChipTone tone, bool neutral) {
     auto* b = new QWidget(card);
     auto* l = new QHBoxLayout(b);
-    l->setContentsMargins(0, 0, 0, 0);
+    l->setContentsMargins(Insets::none);
     l->setSpacing(3);
     const auto color = [tone, neutral](const QWidget* w) {
       return neutral ? toQColor(ThemeContextX::statusVisual(w).neutral) : ui::toneColor(w, tone);
@@ -395,7 +399,7 @@ void IngestTimelineBanner::showCard(const IngestBatchProgress& progress, const T
   }
   auto* wrap = new QWidget(this);
   auto* margins = new QVBoxLayout(wrap);
-  margins->setContentsMargins(24, 12, 24, 4);
+  margins->setContentsMargins(Spacing::xxl, Spacing::lg, Spacing::xxl, Spacing::xs);
   margins->addWidget(card);
   content_ = wrap;
   root_->addWidget(wrap);

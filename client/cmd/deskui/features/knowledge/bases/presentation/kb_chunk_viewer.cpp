@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -32,6 +33,9 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -159,16 +163,16 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   setObjectName(QStringLiteral("kb_chunk_viewer"));
   const Texts texts = textsAt(parent);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
 
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(0, 0, 0, 12);
-  header->setSpacing(10);
+  header->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::lg);
+  header->setSpacing(Spacing::mdPlus);
   const QString iconName = fileIconName(file_);
   header->addWidget(core::widgets::pageIcon(iconName, 20, ui::primary, this), 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
+  titles->setSpacing(Spacing::xxs);
   auto* title = new core::widgets::ElidedText(
       ui::tr(texts, "kb.chunks.title", "{name} - 分块结果", {{QStringLiteral("name"), QVariant(file_.fileName)}}), this);
   title->setObjectName(QStringLiteral("kb_chunk_viewer_title"));
@@ -227,8 +231,8 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   scroll_->setWidgetResizable(true);
   auto* body = new QWidget;
   cardsColumn_ = new QVBoxLayout(body);
-  cardsColumn_->setContentsMargins(0, 0, 8, 0);
-  cardsColumn_->setSpacing(8);
+  cardsColumn_->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
+  cardsColumn_->setSpacing(Spacing::md);
   moreRow_ = new QWidget(body);
   auto* moreLayout = new QHBoxLayout(moreRow_);
   auto* moreRing = new core::widgets::ProgressRing(18, false, moreRow_);
@@ -354,10 +358,10 @@ void KBChunkViewer::appendCards() {
                                                  ui::css(toQColor(s.outlineVariant))));
     });
     auto* l = new QVBoxLayout(card);
-    l->setContentsMargins(12, 10, 12, 12);
-    l->setSpacing(8);
+    l->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::lg);
+    l->setSpacing(Spacing::md);
     auto* head = new QHBoxLayout;
-    head->setSpacing(8);
+    head->setSpacing(Spacing::md);
     head->addWidget(ui::pill(QStringLiteral("# ") + QString::number(chunk.chunkIndex + 1), card, ui::primary,
                              [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); }, 6));
     const FileProcessingStatus state = chunk.embeddingStatus;

@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/presentation/kb_evidence_section.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -14,6 +15,9 @@
 #include <QToolButton>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -59,7 +63,7 @@ QWidget* sourceChips(const AnalysisEvidenceSource& source, const Texts& texts, Q
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("kb_evidence_source_chips"));
   auto* wrap = new core::widgets::WrapLayout(box, 4, 4);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const auto& text : chips) {
     auto* chip = ui::label(text, TextRole::labelSmall, box);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -83,8 +87,8 @@ QWidget* feedbackButtons(Kind kind, const QString& id, const KGEvidenceCallbacks
                          QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   const bool busy = callbacks.isFeedbackSubmitting && callbacks.isFeedbackSubmitting(kind, id);
   const QString suffix = feedbackKindName(kind) + QLatin1Char('-') + id;
   auto* confirm = iconButton(QStringLiteral("kg-quality-feedback-confirm-") + suffix, QStringLiteral("thumb_up_off_alt"),
@@ -113,8 +117,8 @@ QWidget* evidenceContainer(const QString& name, QWidget* texts, QWidget* buttons
                              .arg(frame->objectName(), ui::css(toQColor(ThemeContextX::semantic(frame).divider))));
   });
   auto* row = new QHBoxLayout(frame);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::all(Spacing::md));
+  row->setSpacing(Spacing::md);
   texts->setParent(frame);
   buttons->setParent(frame);
   row->addWidget(texts, 1);
@@ -127,8 +131,8 @@ QWidget* tile(const QString& name, const QString& main, const QString& meta, con
               const KGEvidenceCallbacks& callbacks, const Texts& texts, QWidget* parent) {
   auto* column = new QWidget;
   auto* l = new QVBoxLayout(column);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
+  l->setContentsMargins(Insets::none);
+  l->setSpacing(Spacing::none);
   l->addWidget(line(main, TextRole::bodyMedium, 1, column));
   l->addSpacing(2);
   l->addWidget(line(meta, TextRole::bodySmall, 1, column, outlineColor));
@@ -142,8 +146,8 @@ QWidget* tile(const QString& name, const QString& main, const QString& meta, con
   }
   auto* buttons = new QWidget;
   auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   auto* open = iconButton(chunkButtonName, QStringLiteral("segment"), ui::tr(texts, "kb.knowledge_graph.open_chunk", "查看来源分块"), buttons);
   const auto openChunk = callbacks.onOpenChunk;
   QObject::connect(open, &QToolButton::clicked, buttons, [openChunk, chunkIndex] {
@@ -227,8 +231,8 @@ QWidget* kgEvidenceSection(const QList<KGEntityEvidence>& entities, const QList<
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("kb-file-kg-evidence-section"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* heading = new QLabel(ui::tr(texts, "kb.knowledge_graph.title", "知识网络证据"), box);
   heading->setTextFormat(Qt::PlainText);
   detail_ui::setWeightedRole(heading, TextRole::titleSmall, 700);

@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -23,6 +24,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -50,8 +54,8 @@ QFrame* notice(const QString& name, const QString& iconName, const QString& text
                                 ui::css(toQColor(warning ? v.warningText : v.errorText))));
   });
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::md);
   if (!iconName.isEmpty()) {
     row->addWidget(core::widgets::pageIcon(
                        iconName, 18,
@@ -88,8 +92,8 @@ KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, Q
   titleRow_ = new QWidget(this);
   titleRow_->setObjectName(QStringLiteral("kb_file_detail_title"));
   auto* title = new QHBoxLayout(titleRow_);
-  title->setContentsMargins(0, 0, 0, 0);
-  title->setSpacing(12);
+  title->setContentsMargins(Insets::none);
+  title->setSpacing(Spacing::lg);
   // A drawn stand-in for the file's emoji, which not every desktop has a font for.
   title->addWidget(core::widgets::pageIcon(fileIconName(file_), 24, ui::primary, titleRow_));
   auto* name = new core::widgets::ElidedText(file_.fileName, titleRow_);
@@ -105,14 +109,14 @@ KBFileDetailDialog::KBFileDetailDialog(std::shared_ptr<KBFileGateway> gateway, Q
   title->addWidget(titleRing_);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("kb_file_detail_scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* inner = new QWidget;
   body_ = new QVBoxLayout(inner);
-  body_->setContentsMargins(0, 0, 8, 0);
+  body_->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
   body_->addStretch(1);
   scroll->setWidget(inner);
   column->addWidget(scroll);
@@ -289,8 +293,8 @@ void KBFileDetailDialog::refresh() {
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("kb_file_detail_content"));
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xlPlus);
   body_->insertWidget(0, content_);
   const KBFile& f = shownFile();
   QVBoxLayout* rows = nullptr;

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -249,7 +253,7 @@ QWidget* qualityBadge(const QString& iconName, const QString& text, ColorOf colo
   badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(badge);
   row->setContentsMargins(8, 3, 8, 3);
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   row->addWidget(core::widgets::pageIcon(iconName, 13, color, badge));
   row->addWidget(colouredLabel(text, TextRole::labelSmall, 600, badge, color));
   badge->setAccessibleName(text);
@@ -272,8 +276,8 @@ QWidget* indexStateRow(const QString& label, DerivedIndexSyncState state, int in
                        QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* l = new QHBoxLayout(row);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(12);
+  l->setContentsMargins(Insets::none);
+  l->setSpacing(Spacing::lg);
   l->addWidget(ui::label(label, TextRole::bodyMedium, row), 1);
   l->addWidget(ui::label(ui::tr(texts, "kb.index.indexed_count", "已索引 {indexed}/{expected}",
                                 {{QStringLiteral("indexed"), n(indexed)}, {QStringLiteral("expected"), n(expected)}}),
@@ -288,8 +292,8 @@ QWidget* indexStateRow(const QString& label, DerivedIndexSyncState state, int in
 QWidget* identityStatus(const QString& label, bool matches, const Texts& texts, QWidget* parent) {
   auto* w = new QWidget(parent);
   auto* l = new QHBoxLayout(w);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(4);
+  l->setContentsMargins(Insets::none);
+  l->setSpacing(Spacing::xs);
   const ColorOf color = [matches](const QWidget* c) { return matches ? ui::primary(c) : toQColor(ThemeContextX::scheme(c).error); };
   l->addWidget(core::widgets::pageIcon(matches ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 18,
                                        color, w));
@@ -305,8 +309,8 @@ QWidget* diagnosticNotice(const QString& iconName, const QString& text, ColorOf 
   auto* box = new QFrame(parent);
   core::widgets::styleBox(box, QStringLiteral("kb_index_notice"), tint(color, 20), {}, 0, 8);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 12, 12, 12);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::all(Spacing::lg));
+  row->setSpacing(Spacing::md);
   row->addWidget(core::widgets::pageIcon(iconName, 20, color, box), 0, Qt::AlignTop);
   auto* l = ui::label(text, TextRole::bodySmall, box);
   l->setWordWrap(true);
@@ -317,8 +321,8 @@ QWidget* diagnosticNotice(const QString& iconName, const QString& text, ColorOf 
 QWidget* diagnosticDetailRow(const QString& label, const QString& value, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* l = new QHBoxLayout(row);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
+  l->setContentsMargins(Insets::none);
+  l->setSpacing(Spacing::none);
   auto* name = ui::label(label, TextRole::bodySmall, row, "muted");
   name->setFixedWidth(112);
   name->setWordWrap(true);
@@ -353,9 +357,9 @@ QColor statusColor(const QWidget* context, FileProcessingStatus status) {
 
 DetailRow::DetailRow(const QString& label, QWidget* parent) : QWidget(parent) {
   grid_ = new QGridLayout(this);
-  grid_->setContentsMargins(0, 0, 0, 0);
-  grid_->setHorizontalSpacing(0);
-  grid_->setVerticalSpacing(2);
+  grid_->setContentsMargins(Insets::none);
+  grid_->setHorizontalSpacing(Spacing::none);
+  grid_->setVerticalSpacing(Spacing::xxs);
   label_ = ui::label(label, TextRole::bodySmall, this, "muted");
 }
 
@@ -424,8 +428,8 @@ void StatusRow::arrange(QGridLayout* grid, bool wide) {
 
 ProgressRow::ProgressRow(double value, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 2, 0, 2);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+  row->setSpacing(Spacing::md);
   indent_ = new QWidget(this);
   indent_->setFixedWidth(kLabelColumn - 8);
   indent_->hide();
@@ -453,14 +457,14 @@ void ProgressRow::resizeEvent(QResizeEvent* event) {
 QWidget* section(const QString& title, QWidget* parent, QVBoxLayout** rows) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* heading = new QLabel(title, box);
   heading->setTextFormat(Qt::PlainText);
   setWeightedRole(heading, TextRole::titleSmall, 700);
   column->addWidget(heading);
   *rows = new QVBoxLayout;
-  (*rows)->setSpacing(6);
+  (*rows)->setSpacing(Spacing::sm);
   column->addLayout(*rows);
   return box;
 }
@@ -469,7 +473,7 @@ QWidget* fileQualityBadges(const FileQualityDiagnostic& d, const Texts& texts, Q
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("kb_file_quality_badges"));
   auto* wrap = new core::widgets::WrapLayout(box, 8, 4);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   if (!d.hasIssue()) return box;
   const auto warning = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); };
   if (d.duplicateGroupSize > 1) {
@@ -498,10 +502,10 @@ QWidget* ocrQualitySummary(const OCRProcessingDetail& d, const Texts& texts, QWi
   auto* box = new QFrame(parent);
   core::widgets::styleBox(box, QStringLiteral("kb_ocr_quality_summary"), tint(color, 20), tint(color, 56), 1, 8);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   head->addWidget(core::widgets::pageIcon(QStringLiteral("fact_check"), 16, color, box));
   QString heading;
   if (state == OCRQualityState::unassessed) heading = ui::tr(texts, "kb.ocr_quality.unassessed", "尚未评估识别质量");
@@ -520,7 +524,7 @@ QWidget* ocrQualitySummary(const OCRProcessingDetail& d, const Texts& texts, QWi
   }
   auto* metrics = new QWidget(box);
   auto* wrap = new core::widgets::WrapLayout(metrics, 16, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   wrap->addWidget(qualityMetric(ui::tr(texts, "kb.ocr_quality.assessed_pages", "已评估页数"), QString::number(d.assessedPageCount), metrics));
   wrap->addWidget(qualityMetric(ui::tr(texts, "kb.ocr_quality.low_pages", "低置信度页"), QString::number(d.lowConfidencePageCount), metrics));
   wrap->addWidget(qualityMetric(ui::tr(texts, "kb.ocr_quality.average", "平均置信度"), formatPercent(d.averageConfidence), metrics));
@@ -536,10 +540,10 @@ QWidget* fileIndexDiagnosticSection(const FileIndexDiagnostic& d, const Texts& t
       card, QStringLiteral("kb_file_index_diagnostic"), [](const QWidget*) { return QColor(Qt::transparent); },
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 12);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::none);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   head->addWidget(core::widgets::pageIcon(QStringLiteral("health_and_safety"), 20, ui::primary, card));
   auto* title = new QLabel(ui::tr(texts, "kb.file_detail.section.index_health", "索引状态"), card);
   title->setTextFormat(Qt::PlainText);
@@ -577,7 +581,7 @@ QWidget* fileIndexDiagnosticSection(const FileIndexDiagnostic& d, const Texts& t
     auto* identities = new QWidget(card);
     identities->setObjectName(QStringLiteral("kb_index_identities"));
     auto* wrap = new core::widgets::WrapLayout(identities, 16, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     if (chunkKnown) {
       wrap->addWidget(identityStatus(ui::tr(texts, "kb.index.chunk_identity", "分块配置"), d.chunkIdentityMatches, texts, identities));
     }

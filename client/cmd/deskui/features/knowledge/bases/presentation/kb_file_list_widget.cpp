@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -29,6 +30,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -70,8 +74,8 @@ QWidget* fileQualityBadges(const FileQualityDiagnostic& d, const Texts& texts, Q
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("kb_file_quality_badges"));
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::sm);
   const auto warning = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); };
   const auto error = [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); };
   const auto badge = [&](const QString& text, std::function<QColor(const QWidget*)> color) {
@@ -137,10 +141,10 @@ void KBFileTile::setState(const KBFile& file, const std::optional<ActiveFileStat
 
 void KBFileTile::build() {
   auto* outer = qobject_cast<QVBoxLayout*>(layout());
-  outer->setContentsMargins(14, 12, 14, 12);
-  outer->setSpacing(12);
+  outer->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  outer->setSpacing(Spacing::lg);
   row_ = new QHBoxLayout;
-  row_->setSpacing(12);
+  row_->setSpacing(Spacing::lg);
   outer->addLayout(row_);
   check_ = new QCheckBox(this);
   connect(check_, &QCheckBox::clicked, this, [this] { emit tapped(); });
@@ -152,7 +156,7 @@ void KBFileTile::build() {
   row_->addWidget(box_, 0, Qt::AlignTop);
 
   info_ = new QVBoxLayout;
-  info_->setSpacing(4);
+  info_->setSpacing(Spacing::xs);
   name_ = new core::widgets::ElidedText(QString(), this);
   name_->setObjectName(QStringLiteral("kb_file_name"));
   name_->setMaxLines(1);
@@ -161,7 +165,7 @@ void KBFileTile::build() {
   name_->setMinimumWidth(60);
   info_->addWidget(name_);
   auto* meta = new QHBoxLayout;
-  meta->setSpacing(12);
+  meta->setSpacing(Spacing::lg);
   size_ = ui::label(QString(), TextRole::bodySmall, this, "muted");
   size_->setObjectName(QStringLiteral("kb_file_size"));
   meta->addWidget(size_);
@@ -181,13 +185,13 @@ void KBFileTile::build() {
   statusBox_ = new QWidget(this);
   statusBox_->setObjectName(QStringLiteral("kb_file_status_block"));
   auto* status = new QVBoxLayout(statusBox_);
-  status->setContentsMargins(0, 0, 0, 0);
-  status->setSpacing(0);
+  status->setContentsMargins(Insets::none);
+  status->setSpacing(Spacing::none);
   auto* badge = new QWidget(statusBox_);
   badge->setObjectName(QStringLiteral("kb_file_status"));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(8, 3, 10, 3);
-  badgeRow->setSpacing(4);
+  badgeRow->setSpacing(Spacing::xs);
   statusIcon_ = new QLabel(badge);
   statusIcon_->setFixedSize(14, 14);
   badgeRow->addWidget(statusIcon_);
@@ -211,7 +215,7 @@ void KBFileTile::build() {
   barGap_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
   status->addSpacerItem(barGap_);
   auto* chunks = new QHBoxLayout;
-  chunks->setSpacing(4);
+  chunks->setSpacing(Spacing::xs);
   chunks->addStretch(1);
   chunksIcon_ = core::widgets::pageIcon(QStringLiteral("grid_view"), 12, ui::outline, statusBox_);
   chunks->addWidget(chunksIcon_);
@@ -367,8 +371,8 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
     : QWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("kb_file_list"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
 
   // The selection bar: tinted, a line under it; its buttons share the first line on wide
   // widths and take a second one, scrolling sideways, on compact ones.
@@ -380,10 +384,10 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
                            .arg(ui::css(toQColor(s.primaryContainer)), ui::css(toQColor(ThemeContextX::semantic(bar).divider))));
   });
   toolbarLines_ = new QVBoxLayout(toolbar_);
-  toolbarLines_->setContentsMargins(24, 8, 24, 8);
-  toolbarLines_->setSpacing(6);
+  toolbarLines_->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::md));
+  toolbarLines_->setSpacing(Spacing::sm);
   firstLine_ = new QHBoxLayout;
-  firstLine_->setSpacing(8);
+  firstLine_->setSpacing(Spacing::md);
   selectAll_ = new QCheckBox(toolbar_);
   selectAll_->setObjectName(QStringLiteral("kb_file_select_all"));
   connect(selectAll_, &QCheckBox::clicked, this, [this] { toggleSelectAll(); });
@@ -396,8 +400,8 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   buttons_ = new QWidget;
   buttons_->setObjectName(QStringLiteral("kb_file_selection_buttons"));
   auto* buttonRow = new QHBoxLayout(buttons_);
-  buttonRow->setContentsMargins(0, 0, 0, 0);
-  buttonRow->setSpacing(8);
+  buttonRow->setContentsMargins(Insets::none);
+  buttonRow->setSpacing(Spacing::md);
   remove_ = new QPushButton(buttons_);
   remove_->setObjectName(QStringLiteral("kb_file_remove_selected"));
   ui::styleTonalDanger(remove_, true);
@@ -424,7 +428,7 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   // The scroll area keeps one holder; the buttons move between it and the first line.
   auto* holder = new QWidget;
   buttonsHolder_ = new QHBoxLayout(holder);
-  buttonsHolder_->setContentsMargins(0, 0, 0, 0);
+  buttonsHolder_->setContentsMargins(Insets::none);
   buttonsScroll_->setWidget(holder);
   toolbar_->hide();
   column->addWidget(toolbar_);
@@ -437,8 +441,8 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
   rows_ = new QVBoxLayout(body);
-  rows_->setContentsMargins(24, 8, 24, 16);
-  rows_->setSpacing(8);
+  rows_->setContentsMargins(Spacing::xxl, Spacing::md, Spacing::xxl, Spacing::xl);
+  rows_->setSpacing(Spacing::md);
   footer_ = ui::label(QString(), TextRole::bodySmall, body, "muted");
   footer_->setAlignment(Qt::AlignCenter);
   rows_->addWidget(footer_);

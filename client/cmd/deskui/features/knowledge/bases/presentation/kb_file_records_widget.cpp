@@ -8,6 +8,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -40,6 +41,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -100,13 +104,13 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(12, 10, 12, 10);
-  outer->setSpacing(8);
+  outer->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  outer->setSpacing(Spacing::md);
   row_ = new QHBoxLayout;
-  row_->setSpacing(12);
+  row_->setSpacing(Spacing::lg);
   outer->addLayout(row_);
   second_ = new QHBoxLayout;
-  second_->setSpacing(8);
+  second_->setSpacing(Spacing::md);
   outer->addLayout(second_);
 
   check_ = new QCheckBox(this);
@@ -125,7 +129,7 @@ KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenc
   });
   row_->addWidget(icon);
   auto* info = new QVBoxLayout;
-  info->setSpacing(4);
+  info->setSpacing(Spacing::xs);
   auto* name = new core::widgets::ElidedText(record.fileName, this);
   name->setObjectName(QStringLiteral("kb_file_record_name"));
   name->setMaxLines(1);
@@ -260,13 +264,13 @@ void KBFileRecordTile::keyPressEvent(QKeyEvent* event) {
 KBFileRecordsWidget::KBFileRecordsWidget(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("kb_file_records"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
-  root_->setSpacing(0);
+  root_->setContentsMargins(Insets::none);
+  root_->setSpacing(Spacing::none);
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("kb_file_records_content"));
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   buildToolbar();
   column->addWidget(toolbar_);
   auto* divider = new QFrame(content_);
@@ -278,7 +282,7 @@ KBFileRecordsWidget::KBFileRecordsWidget(QWidget* parent) : ConsumerWidget(paren
   column->addWidget(divider);
   body_ = new QWidget(content_);
   bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setContentsMargins(Insets::none);
   column->addWidget(body_, 1);
   content_->hide();
   root_->addWidget(content_, 1);
@@ -295,8 +299,8 @@ void KBFileRecordsWidget::buildToolbar() {
   toolbar_ = new QWidget(content_);
   toolbar_->setObjectName(QStringLiteral("kb_file_records_toolbar"));
   toolbarLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, toolbar_);
-  toolbarLayout_->setContentsMargins(0, 0, 0, 0);
-  toolbarLayout_->setSpacing(8);
+  toolbarLayout_->setContentsMargins(Insets::none);
+  toolbarLayout_->setSpacing(Spacing::md);
 
   search_ = new QLineEdit(toolbar_);
   search_->setObjectName(QStringLiteral("kb_file_records_search"));
@@ -328,8 +332,8 @@ void KBFileRecordsWidget::buildToolbar() {
   filters_ = new QWidget;
   filters_->setObjectName(QStringLiteral("kb_file_records_filter"));
   auto* filterRow = new QHBoxLayout(filters_);
-  filterRow->setContentsMargins(0, 0, 0, 0);
-  filterRow->setSpacing(0);
+  filterRow->setContentsMargins(Insets::none);
+  filterRow->setSpacing(Spacing::none);
   auto* group = new QButtonGroup(filters_);
   group->setExclusive(true);
   static const char* const names[] = {"kb_file_records_filter_all", "kb_file_records_filter_referenced",
@@ -357,8 +361,8 @@ void KBFileRecordsWidget::buildToolbar() {
   controls_ = new QWidget;
   controls_->setObjectName(QStringLiteral("kb_file_records_controls"));
   auto* controlRow = new QHBoxLayout(controls_);
-  controlRow->setContentsMargins(0, 0, 0, 0);
-  controlRow->setSpacing(8);
+  controlRow->setContentsMargins(Insets::none);
+  controlRow->setSpacing(Spacing::md);
   all_ = new QCheckBox(controls_);
   all_->setObjectName(QStringLiteral("kb_file_records_select_all"));
   connect(all_, &QCheckBox::clicked, this, [this] { toggleSelectAllVisible(); });
@@ -616,8 +620,8 @@ void KBFileRecordsWidget::showBody() {
     if (kind == QLatin1String("loading")) {
       auto* rows = new QWidget;
       auto* column = new QVBoxLayout(rows);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(8);
+      column->setContentsMargins(Insets::none);
+      column->setSpacing(Spacing::md);
       for (int i = 0; i < 8; ++i) column->addWidget(new core::widgets::ShimmerBox(std::nullopt, 72, 8));
       column->addStretch(1);
       state_ = new core::widgets::ShimmerLoading(rows);
@@ -651,7 +655,7 @@ QWidget* KBFileRecordsWidget::buildError() {
   view->setObjectName(QStringLiteral("kb_file_records_error"));
   auto* column = new QVBoxLayout(view);
   column->setAlignment(Qt::AlignCenter);
-  column->setSpacing(0);
+  column->setSpacing(Spacing::none);
   column->addStretch(1);
   column->addWidget(core::widgets::pageIcon(
                         QStringLiteral("error_outline"), 56,
@@ -715,8 +719,8 @@ void KBFileRecordsWidget::rebuildList() {
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget(list_);
   rows_ = new QVBoxLayout(body);
-  rows_->setContentsMargins(0, 10, 8, 12);
-  rows_->setSpacing(8);
+  rows_->setContentsMargins(Spacing::none, Spacing::mdPlus, Spacing::md, Spacing::lg);
+  rows_->setSpacing(Spacing::md);
   for (const auto& r : records_) {
     const QString text = r.knowledgeBaseCount > 0 ? t(this, "kb.file_records.reference_count", "{count} 个知识库引用",
                                                       {{QStringLiteral("count"), n(r.knowledgeBaseCount)}})

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -40,6 +41,9 @@
 #include <QUuid>
 
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -95,8 +99,8 @@ QCoro::Task<bool> showImportDataProcessingConsentDialog(QWidget* context, QList<
   const Texts texts = textsOf(context);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* message = ui::label(ui::tr(texts, "kb.import.remote_consent.message",
                                    "以下处理会把本次导入文件的正文或页面内容发送到所列位置。授权仅绑定本次导入，不代表以后自动同意，也不因积分或 Provider 配置而默认同意。"),
                             TextRole::bodyMedium, content, "secondary");
@@ -105,7 +109,7 @@ QCoro::Task<bool> showImportDataProcessingConsentDialog(QWidget* context, QList<
   column->addSpacing(4);
   for (const auto& target : targets) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Spacing::md);
     const QString provider = target.providerName.isEmpty() ? target.providerId : target.providerName;
     auto* text = ui::label(purposeText(target.purpose, texts) + QStringLiteral(" · ") + provider, TextRole::bodyMedium, content);
     text->setWordWrap(true);
@@ -177,15 +181,15 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QFrame(parent) {
   setFocusPolicy(Qt::TabFocus);
   core::widgets::setAccessiblePress(this, [this] { press(); });
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::md);
   column->addStretch(1);
 
   // Both faces are made once: a drag or a scan only switches between them.
   scanningPart_ = new QWidget(this);
   auto* scanning = new QVBoxLayout(scanningPart_);
-  scanning->setContentsMargins(0, 0, 0, 0);
-  scanning->setSpacing(8);
+  scanning->setContentsMargins(Insets::none);
+  scanning->setSpacing(Spacing::md);
   scanning->addWidget(new core::widgets::ProgressRing(28, false, scanningPart_), 0, Qt::AlignHCenter);
   scanning->addSpacing(8);
   scanningText_ = ui::label(QString(), TextRole::bodyMedium, scanningPart_);
@@ -194,8 +198,8 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QFrame(parent) {
 
   idlePart_ = new QWidget(this);
   auto* idle = new QVBoxLayout(idlePart_);
-  idle->setContentsMargins(0, 0, 0, 0);
-  idle->setSpacing(8);
+  idle->setContentsMargins(Insets::none);
+  idle->setSpacing(Spacing::md);
   icon_ = new QLabel(idlePart_);
   icon_->setFixedSize(44, 44);
   idle->addWidget(icon_, 0, Qt::AlignHCenter);
@@ -204,7 +208,7 @@ ImportDropZone::ImportDropZone(QWidget* parent) : QFrame(parent) {
   formats_ = ui::label(QString(), TextRole::bodySmall, idlePart_, "muted");
   idle->addWidget(formats_, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(12);
+  buttons->setSpacing(Spacing::lg);
   buttons->addStretch(1);
   pickFiles_ = new QPushButton(idlePart_);
   pickFiles_->setObjectName(QStringLiteral("kb_import_pick_files"));
@@ -309,8 +313,8 @@ KBImportDialog::KBImportDialog(QString knowledgeBaseId, QString knowledgeBaseNam
     : ConsumerWidget(parent), knowledgeBaseId_(std::move(knowledgeBaseId)), knowledgeBaseName_(std::move(knowledgeBaseName)) {
   setObjectName(QStringLiteral("kb_import_dialog"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(12);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::lg);
   setupCapacity();
   zone_ = new ImportDropZone(this);
   connect(zone_, &ImportDropZone::pickFiles, this, [this] {
@@ -345,7 +349,7 @@ void KBImportDialog::setupCapacity() {
   // The three states of the limits are made once; a new value only sets the summary.
   capacity_ = new QWidget(this);
   auto* slot = new QVBoxLayout(capacity_);
-  slot->setContentsMargins(0, 0, 0, 0);
+  slot->setContentsMargins(Insets::none);
   capacityLoading_ = new QProgressBar(capacity_);
   capacityLoading_->setObjectName(QStringLiteral("kb-import-capacity-loading"));
   capacityLoading_->setRange(0, 0);
@@ -361,8 +365,8 @@ void KBImportDialog::setupCapacity() {
   capacityCard_->setObjectName(QStringLiteral("kb-import-capacity-limits"));
   core::theme::setVariant(capacityCard_, "surface", "card");
   auto* row = new QHBoxLayout(capacityCard_);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::md);
   row->addWidget(core::widgets::pageIcon(QStringLiteral("info_outline"), 18, ui::primary, capacityCard_), 0,
                  Qt::AlignTop);
   capacityText_ = ui::label(QString(), TextRole::bodySmall, capacityCard_, "secondary");
@@ -376,10 +380,10 @@ void KBImportDialog::setupCapacity() {
 void KBImportDialog::setupList() {
   listBox_ = new QWidget(this);
   auto* box = new QVBoxLayout(listBox_);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->setSpacing(8);
+  box->setContentsMargins(Insets::none);
+  box->setSpacing(Spacing::md);
   auto* toolbar = new QHBoxLayout;
-  toolbar->setSpacing(8);
+  toolbar->setSpacing(Spacing::md);
   all_ = new QCheckBox(listBox_);
   all_->setObjectName(QStringLiteral("kb_import_select_all"));
   all_->setTristate(true);

@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/presentation/kb_provider_selector.h"
 
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/page_parts.h"
@@ -15,6 +16,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::knowledge_base {
 
 using core::theme::TextRole;
@@ -27,13 +31,13 @@ QWidget* kbFramedBox(const QString& icon, QWidget* parent, QVBoxLayout** column)
                            .arg(ui::css(ui::outline(box)), ui::css(ui::withAlpha(ui::onSurface(box), 8))));
   });
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   auto* mark = core::widgets::pageIcon(
       icon, 18, [](const QWidget* w) { return ui::onSurface(w); }, box);
   row->addWidget(mark, 0, Qt::AlignTop);
   auto* inner = new QVBoxLayout;
-  inner->setSpacing(4);
+  inner->setSpacing(Spacing::xs);
   row->addLayout(inner, 1);
   *column = inner;
   return box;
@@ -42,11 +46,11 @@ QWidget* kbFramedBox(const QString& icon, QWidget* parent, QVBoxLayout** column)
 KBProviderSelector::KBProviderSelector(const QString& name, QWidget* parent) : QWidget(parent) {
   setObjectName(name);
   stack_ = new QStackedLayout(this);
-  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setContentsMargins(Insets::none);
 
   loading_ = new QWidget(this);
   auto* ring = new QHBoxLayout(loading_);
-  ring->setContentsMargins(0, 6, 0, 6);
+  ring->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
   ring->addStretch(1);
   ring->addWidget(new core::widgets::ProgressRing(18, false, loading_));
   ring->addStretch(1);
@@ -67,8 +71,8 @@ KBProviderSelector::KBProviderSelector(const QString& name, QWidget* parent) : Q
 
   choice_ = new QWidget(this);
   auto* column = new QVBoxLayout(choice_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   label_ = ui::label(QString(), TextRole::labelLarge, choice_);
   column->addWidget(label_);
   field_ = new QComboBox(choice_);

@@ -6,6 +6,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/keep_place.h"
@@ -31,6 +32,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -58,7 +62,7 @@ class HealthChipView final : public QWidget {
     setAttribute(Qt::WA_StyledBackground, true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 3, 10, 3);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::sm);
     name_ = ui::label(QString(), TextRole::labelSmall, this);
     value_ = ui::label(QString(), TextRole::labelMedium, this);
     QFont bold = value_->font();
@@ -106,7 +110,7 @@ class HealthChipView final : public QWidget {
 KnowledgeBaseHealthChips::KnowledgeBaseHealthChips(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("kb_health_chips"));
   auto* wrap = new core::widgets::WrapLayout(this, 6, 6);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   rows_ = std::make_unique<core::widgets::KeyedRowList<HealthChipView>>(wrap);
 }
 
@@ -126,8 +130,8 @@ KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(KnowledgeBase knowledgeBase
     : ConsumerWidget(parent), kb_(std::move(knowledgeBase)) {
   setObjectName(QStringLiteral("knowledge_base_detail"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
-  root_->setSpacing(0);
+  root_->setContentsMargins(Insets::none);
+  root_->setSpacing(Spacing::none);
   header_ = new QWidget(this);
   root_->addWidget(header_);
   setupHeader();
@@ -137,15 +141,15 @@ KnowledgeBaseDetailWidget::KnowledgeBaseDetailWidget(KnowledgeBase knowledgeBase
   root_->addWidget(new IngestTimelineBanner(kb_.id, this));
   auto* area = new QWidget(this);
   area_ = new QVBoxLayout(area);
-  area_->setContentsMargins(0, 0, 0, 0);
+  area_->setContentsMargins(Insets::none);
   root_->addWidget(area, 1);
 }
 
 void KnowledgeBaseDetailWidget::setupHeader() {
   // The shown base is fixed for the widget's life: the header is built once, its texts follow the language.
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(12, 14, 24, 14);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::lg, Spacing::lgPlus, Spacing::xxl, Spacing::lgPlus);
+  row->setSpacing(Spacing::lg);
 
   back_ = new QToolButton(header_);
   back_->setObjectName(QStringLiteral("kb_detail_back"));
@@ -171,9 +175,9 @@ void KnowledgeBaseDetailWidget::setupHeader() {
   row->addWidget(tile, 0, Qt::AlignTop);
 
   auto* column = new QVBoxLayout;
-  column->setSpacing(4);
+  column->setSpacing(Spacing::xs);
   auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(8);
+  nameRow->setSpacing(Spacing::md);
   auto* name = ui::label(kb_.name, TextRole::titleLarge, header_);
   name->setObjectName(QStringLiteral("kb_detail_name"));
   nameRow->addWidget(name);
@@ -200,7 +204,7 @@ void KnowledgeBaseDetailWidget::setupHeader() {
     auto* labels = new QWidget(header_);
     labels->setObjectName(QStringLiteral("kb_detail_header_labels"));
     auto* wrap = new core::widgets::WrapLayout(labels, 6, 4);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     for (const auto& value : kb_.labels) {
       wrap->addWidget(ui::pill(value, labels, ui::primary, [](const QWidget* w) { return ui::withAlpha(ui::primary(w), 24); }, 6));
     }
@@ -238,13 +242,13 @@ void KnowledgeBaseDetailWidget::setupInfoRow() {
   // The information row: labels, health and the refresh of the listing.
   auto* info = new QWidget(this);
   auto* infoRow = new QHBoxLayout(info);
-  infoRow->setContentsMargins(24, 10, 16, 10);
-  infoRow->setSpacing(12);
+  infoRow->setContentsMargins(Spacing::xxl, Spacing::mdPlus, Spacing::xl, Spacing::mdPlus);
+  infoRow->setSpacing(Spacing::lg);
   if (!kb_.labels.isEmpty()) {
     auto* labels = new QWidget(info);
     auto* l = new QHBoxLayout(labels);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
+    l->setContentsMargins(Insets::none);
+    l->setSpacing(Spacing::sm);
     l->addWidget(core::widgets::pageIcon(QStringLiteral("label"), 16, ui::outline, labels));
     for (const auto& value : kb_.labels) {
       l->addWidget(ui::pill(value, labels, ui::primary, [](const QWidget* w) { return ui::withAlpha(ui::primary(w), 24); }, 8));
@@ -253,7 +257,7 @@ void KnowledgeBaseDetailWidget::setupInfoRow() {
   }
   auto* healthSlot = new QWidget(info);
   auto* slot = new QHBoxLayout(healthSlot);
-  slot->setContentsMargins(0, 0, 0, 0);
+  slot->setContentsMargins(Insets::none);
   healthRing_ = new core::widgets::ProgressRing(14, false, healthSlot);
   healthRing_->hide();
   slot->addWidget(healthRing_);
@@ -323,8 +327,8 @@ void KnowledgeBaseDetailWidget::updateView() {
     if (areaState_ != QLatin1String("loading")) {
       auto* rows = new QWidget;
       auto* column = new QVBoxLayout(rows);
-      column->setContentsMargins(24, 12, 24, 12);
-      column->setSpacing(8);
+      column->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::lg));
+      column->setSpacing(Spacing::md);
       for (int i = 0; i < 6; ++i) column->addWidget(new core::widgets::ShimmerCardTile(64));
       column->addStretch(1);
       auto* view = new core::widgets::ShimmerLoading(rows);
@@ -377,8 +381,8 @@ void KnowledgeBaseDetailWidget::updateView() {
     if (areaState_ != QLatin1String("empty")) {
       auto* actions = new QWidget;
       auto* column = new QVBoxLayout(actions);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(8);
+      column->setContentsMargins(Insets::none);
+      column->setSpacing(Spacing::md);
       auto* choose = new QPushButton;
       choose->setObjectName(QStringLiteral("knowledge_import_empty"));
       core::theme::setVariant(choose, "variant", "filled");

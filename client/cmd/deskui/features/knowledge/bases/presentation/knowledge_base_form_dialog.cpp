@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -37,6 +38,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -100,8 +104,8 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("knowledge_sharing_declaration"));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* intro = ui::label(ui::tr(texts, "knowledge.network_sharing_declaration.introduction",
                                  "开启后，其他用户可能发现你的知识能力并请求高亮片段或原文件。请逐项确认。"),
                           TextRole::bodyMedium, content, "secondary");
@@ -174,8 +178,8 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
     : QWidget(parent), config_(config), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("knowledge_base_chunk_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(4, 12, 4, 4);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xs, Spacing::lg, Spacing::xs, Spacing::xs);
+  column->setSpacing(Spacing::mdPlus);
   const auto caption = [&](TextRole role, const char* tone) {
     auto* l = ui::label(QString(), role, this, tone);
     l->setWordWrap(true);
@@ -186,7 +190,7 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
   caption(TextRole::titleSmall, nullptr);
   caption(TextRole::bodySmall, "primary")->setObjectName(QStringLiteral("knowledge_base_chunk_recommended_defaults"));
   auto* segments = new QHBoxLayout;
-  segments->setSpacing(4);
+  segments->setSpacing(Spacing::xs);
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
   const ChunkSplitMode order[] = {ChunkSplitMode::paragraph, ChunkSplitMode::sentence, ChunkSplitMode::fixedSize};
@@ -214,10 +218,10 @@ KnowledgeBaseChunkConfigTab::KnowledgeBaseChunkConfigTab(ChunkConfig config, std
 
   fields_ = new QBoxLayout(QBoxLayout::TopToBottom);
   auto* fields = fields_;
-  fields->setSpacing(16);
+  fields->setSpacing(Spacing::xl);
   const auto field = [&](QLineEdit*& edit, QLabel*& error, const char* name, const char* errorName, int value) {
     auto* box = new QVBoxLayout;
-    box->setSpacing(4);
+    box->setSpacing(Spacing::xs);
     auto* l = ui::label(QString(), TextRole::labelLarge, this);
     captions_.append(l);
     box->addWidget(l);
@@ -320,7 +324,7 @@ KnowledgeBaseFormDialog::KnowledgeBaseFormDialog(std::optional<KnowledgeBase> kn
     costPolicy_ = analysis.costPolicy;
   }
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("knowledge_base_form_tabs"));
   tabs_->setDocumentMode(true);
@@ -381,7 +385,7 @@ QLabel* addCaption(QWidget* parent, QVBoxLayout* column, Captions& captions, con
 // A row of checkable buttons of which at most one is on.
 QList<QPushButton*> segmentRow(QWidget* parent, QVBoxLayout* column, const QString& name, int count) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   auto* group = new QButtonGroup(parent);
   group->setExclusive(true);
   QList<QPushButton*> buttons;
@@ -442,8 +446,8 @@ QString analysisModeDisplayName(AnalysisEngineMode mode) {
 
 void KnowledgeBaseFormDialog::buildBasic(QWidget* tab) {
   auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(4, 12, 12, 8);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::xs, Spacing::lg, Spacing::lg, Spacing::md);
+  column->setSpacing(Spacing::md);
   addCaption(tab, column, captions_, "knowledge.base_name", "知识库名称");
   name_ = new QLineEdit(edited_ ? edited_->name : QString(), tab);
   name_->setObjectName(QStringLiteral("knowledge_base_form_name"));
@@ -516,7 +520,7 @@ namespace {
 core::widgets::ElidedText* sectionTitle(QWidget* parent, QVBoxLayout* column, const QString& icon) {
   column->addSpacing(10);
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   row->addWidget(core::widgets::pageIcon(
       icon, 20, [](const QWidget* w) { return ui::primary(w); }, parent));
   auto* title = new core::widgets::ElidedText(QString(), parent);
@@ -549,8 +553,8 @@ void KnowledgeBaseFormDialog::buildAnalysis(QWidget* tab, QVBoxLayout* column) {
   } else {
     analysisOpen_ = new QWidget(tab);
     auto* open = new QVBoxLayout(analysisOpen_);
-    open->setContentsMargins(0, 0, 0, 0);
-    open->setSpacing(8);
+    open->setContentsMargins(Insets::none);
+    open->setSpacing(Spacing::md);
     analysisModes_ = segmentRow(analysisOpen_, open, QStringLiteral("knowledge_base_form_analysis_mode"), 3);
     for (int i = 0; i < 3; ++i) {
       connect(analysisModes_[i], &QPushButton::clicked, this,
@@ -558,8 +562,8 @@ void KnowledgeBaseFormDialog::buildAnalysis(QWidget* tab, QVBoxLayout* column) {
     }
     aiBlock_ = new QWidget(analysisOpen_);
     auto* ai = new QVBoxLayout(aiBlock_);
-    ai->setContentsMargins(0, 0, 0, 0);
-    ai->setSpacing(6);
+    ai->setContentsMargins(Insets::none);
+    ai->setSpacing(Spacing::sm);
     analysisSelector_ = new KBProviderSelector(QStringLiteral("knowledge_base_form_analysis_provider"), aiBlock_);
     connect(analysisSelector_, &KBProviderSelector::chosen, this,
             [this](const features::agent::ProviderDetail& p) { chooseAnalysisProvider(p); });
@@ -633,8 +637,8 @@ void KnowledgeBaseFormDialog::buildOcr(QWidget* tab, QVBoxLayout* column) {
              "secondary");
   ocrChoices_ = new QWidget(tab);
   auto* choices = new QVBoxLayout(ocrChoices_);
-  choices->setContentsMargins(0, 0, 0, 0);
-  choices->setSpacing(8);
+  choices->setContentsMargins(Insets::none);
+  choices->setSpacing(Spacing::md);
   ocrTypes_ = segmentRow(ocrChoices_, choices, QStringLiteral("knowledge_base_form_ocr_type"), 2);
   connect(ocrTypes_[0], &QPushButton::clicked, this, [this] { chooseOcr(true, OCRType::local); });
   connect(ocrTypes_[1], &QPushButton::clicked, this, [this] { chooseOcr(true, OCRType::vlm); });

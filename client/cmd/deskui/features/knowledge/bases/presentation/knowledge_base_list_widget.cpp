@@ -8,6 +8,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -28,6 +29,9 @@
 #include <QScrollArea>
 #include <QPointer>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -80,8 +84,8 @@ KnowledgeBaseCard::KnowledgeBaseCard(const KnowledgeBase& kb, std::optional<core
   setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(176);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 12, 14);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::lg, Spacing::lgPlus);
+  column->setSpacing(Spacing::mdPlus);
   setupHeader(column, kb, std::move(onDelete), std::move(onEdit));
   auto* description = label(kb.description.isEmpty() ? text(texts_, "kb.no_description", "暂无描述") : kb.description,
                             TextRole::bodyMedium, this, kb.description.isEmpty() ? "muted" : "secondary");
@@ -100,14 +104,14 @@ QString KnowledgeBaseCard::moreLabelsText(qsizetype labelCount) {
 void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb, std::function<void()> onDelete,
                                     std::function<void()> onEdit) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row->addWidget(kb.hasIndex ? icon(QStringLiteral("folder"), 32, this, primary)
                              : icon(QStringLiteral("folder_outlined"), 32, this, outline),
                  0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(8);
+  nameRow->setSpacing(Spacing::md);
   auto* name = label(kb.name, TextRole::titleMedium, this);
   QFont bold = name->font();
   bold.setBold(true);
@@ -118,7 +122,7 @@ void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb
   texts->addLayout(nameRow);
   if (kb.hasIndex) {
     auto* built = new QHBoxLayout;
-    built->setSpacing(4);
+    built->setSpacing(Spacing::xs);
     built->addWidget(icon(QStringLiteral("check_circle"), 14, this, success));
     auto* builtText = label(text(texts_, "kb.index_built", "索引已构建"), TextRole::labelSmall, this);
     core::theme::onThemeChange(builtText, [builtText] {
@@ -153,7 +157,7 @@ void KnowledgeBaseCard::setupHeader(QVBoxLayout* column, const KnowledgeBase& kb
 void KnowledgeBaseCard::setupLabels(QVBoxLayout* column, const KnowledgeBase& kb) {
   if (kb.labels.isEmpty()) return;
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   for (const auto& value : kb.labels.mid(0, 3)) row->addWidget(chip(value, this));
   if (const QString more = moreLabelsText(kb.labels.size()); !more.isEmpty()) row->addWidget(chip(more, this));
   row->addStretch(1);
@@ -162,7 +166,7 @@ void KnowledgeBaseCard::setupLabels(QVBoxLayout* column, const KnowledgeBase& kb
 
 void KnowledgeBaseCard::setupStatistics(QVBoxLayout* column, const KnowledgeBase& kb) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   const auto stat = [&](const QString& iconName, const QString& value) {
     row->addWidget(icon(iconName, 16, this, outline));
     row->addWidget(label(value, TextRole::bodySmall, this, "secondary"));
@@ -189,7 +193,7 @@ void KnowledgeBaseCard::setupStatistics(QVBoxLayout* column, const KnowledgeBase
 KnowledgeBaseListWidget::KnowledgeBaseListWidget(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("knowledge_base_list"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setContentsMargins(Insets::none);
 }
 
 void KnowledgeBaseListWidget::show(QWidget* content) {
@@ -226,7 +230,7 @@ void KnowledgeBaseListWidget::updateView() {
 QWidget* KnowledgeBaseListWidget::buildSkeleton() {
   auto* area = new QWidget;
   auto* grid = new QGridLayout(area);
-  grid->setSpacing(16);
+  grid->setSpacing(Spacing::xl);
   const int columns = core::layout::AppLayoutConstraints::gridCrossAxisCount(std::max(width(), 320));
   for (int i = 0; i < 6; ++i) grid->addWidget(new core::widgets::ShimmerGridCard, i / columns, i % columns);
   grid->setRowStretch(grid->rowCount(), 1);
@@ -289,8 +293,8 @@ QWidget* KnowledgeBaseListWidget::buildGrid(const QList<KnowledgeBase>& bases) {
   scroll->setWidgetResizable(true);
   auto* body = new QWidget;
   grid_ = new QGridLayout(body);
-  grid_->setContentsMargins(0, 4, 0, 16);
-  grid_->setSpacing(16);
+  grid_->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xl);
+  grid_->setSpacing(Spacing::xl);
   for (const auto& kb : bases) {
     auto* card = new KnowledgeBaseCard(kb, texts_, [this, kb] { confirmDelete(kb); }, [this, kb] { openEdit(kb); }, body);
     connect(card, &KnowledgeBaseCard::tapped, this, [this, kb] {

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/feature_guide_card.h"
 #include "features/knowledge/bases/presentation/kb_file_records_widget.h"
@@ -22,6 +23,9 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::knowledge_base {
 
 namespace {
@@ -39,11 +43,11 @@ QString text(const std::optional<core::i18n::I18nService>& texts, const char* ke
 KnowledgeIndexPage::KnowledgeIndexPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("knowledge_index_page"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setContentsMargins(Insets::none);
   main_ = new QWidget(this);
   auto* column = new QVBoxLayout(main_);
-  column->setContentsMargins(24, 20, 24, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::none);
+  column->setSpacing(Spacing::xl);
   setupHeader(column);
   setupGuide(column);
   views_ = new QStackedWidget(main_);
@@ -131,9 +135,9 @@ void KnowledgeIndexPage::updateView() {
 
 void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
   header_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  header_->setSpacing(12);
+  header_->setSpacing(Spacing::lg);
   auto* row = new QHBoxLayout;
-  row->setSpacing(14);
+  row->setSpacing(Spacing::lgPlus);
   auto* tile = new QLabel(this);
   tile->setFixedSize(48, 48);
   tile->setAlignment(Qt::AlignCenter);
@@ -146,7 +150,7 @@ void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
   row->addWidget(tile, 0, Qt::AlignTop);
 
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   auto* title = new QLabel(this);
   core::theme::setTextRole(title, TextRole::headlineSmall);
   texts->addWidget(title);
@@ -159,8 +163,8 @@ void KnowledgeIndexPage::setupHeader(QVBoxLayout* column) {
 
   headerActions_ = new QWidget(this);
   auto* actions = new QHBoxLayout(headerActions_);
-  actions->setContentsMargins(0, 0, 0, 0);
-  actions->setSpacing(8);
+  actions->setContentsMargins(Insets::none);
+  actions->setSpacing(Spacing::md);
   auto* segments = new QButtonGroup(this);
   segments->setExclusive(true);
   const auto segment = [&](const char* key, const char* iconName, View view) {
@@ -213,7 +217,7 @@ void KnowledgeIndexPage::resizeEvent(QResizeEvent* event) {
 
 void KnowledgeIndexPage::setupGuide(QVBoxLayout* column) {
   auto* slot = new QVBoxLayout;
-  slot->setContentsMargins(0, 0, 0, 0);
+  slot->setContentsMargins(Insets::none);
   column->addLayout(slot);
   // The card takes its texts when it is made: a new language makes a new card.
   core::i18n::followTexts(this, [this, slot](const std::optional<core::i18n::I18nService>& t) {

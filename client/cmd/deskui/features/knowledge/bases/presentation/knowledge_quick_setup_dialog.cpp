@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -17,6 +18,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::knowledge_base {
 
@@ -63,20 +67,20 @@ QString knowledgeComponentLabels(const QWidget* context, const QStringList& plug
 KnowledgeQuickSetupDialog::KnowledgeQuickSetupDialog(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("knowledge_quick_setup"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* intro = ui::label(quickSetupText(parent, "kb.quick_setup.description",
                             "知识库需要三个本地插件：文本嵌入、文本分析和图片文字识别。一键准备会安装缺少的插件并启动已安装的插件。"),
                           TextRole::bodyMedium, this, "secondary");
   intro->setWordWrap(true);
   column->addWidget(intro);
   auto* rows = new QVBoxLayout;
-  rows->setSpacing(8);
+  rows->setSpacing(Spacing::md);
   for (const auto capability : kKnowledgeEngineCapabilities) {
     auto* row = new QWidget(this);
     auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
+    l->setContentsMargins(Insets::none);
+    l->setSpacing(Spacing::md);
     Step step;
     step.capability = capability;
     step.icon = new QLabel(row);

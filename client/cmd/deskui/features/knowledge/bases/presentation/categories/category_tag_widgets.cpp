@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/presentation/categories/category_tag_widgets.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -9,6 +10,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+
+using core::theme::Insets;
 
 namespace features::knowledge_base {
 namespace {
@@ -83,7 +86,7 @@ QWidget* CategoryTagWidgets::buildMediumTagList(const QWidget* context, const QS
                                                 const std::optional<core::i18n::I18nService>& texts) {
   auto* list = new QWidget;
   auto* wrap = new core::widgets::WrapLayout(list, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const QString& id : ids) {
     wrap->addWidget(buildMediumTag(context, id, texts));
   }
@@ -95,7 +98,7 @@ QWidget* CategoryTagWidgets::buildSmallTagList(const QWidget* context, const QSt
   const SmallTagListPlan plan = CategoryLabelHelper::smallTagList(ids);
   auto* list = new QWidget;
   auto* wrap = new core::widgets::WrapLayout(list, 4, 4);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const QString& id : plan.shown) {
     wrap->addWidget(buildSmallTag(context, id, texts));
   }
