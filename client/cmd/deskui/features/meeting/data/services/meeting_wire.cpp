@@ -43,7 +43,7 @@ void target(Request& out, const LiveSessionTarget& t) {
 
 template <class M>
 std::optional<voice::NodeError> errorOf(const M& message) {
-  return message.has_error() ? std::optional(voice::wire::nodeErrorOf(message.error())) : std::nullopt;
+  return replyOf(message).error;
 }
 
 }  // namespace
