@@ -130,6 +130,7 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
 list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_wire_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_views_test.cpp

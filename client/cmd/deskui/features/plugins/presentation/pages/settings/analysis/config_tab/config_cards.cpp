@@ -9,6 +9,7 @@
 
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/plugin_style.h"
+#include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -111,11 +112,11 @@ void buildTokenize(Column* column, QWidget* parent, const ConfigCardInputs& in) 
 void buildChunking(Column* column, QWidget* parent, const ConfigCardInputs& in) {
   const auto& k = in.working().chunking();
   const FieldTexts modeTexts{"plugin_manager.analysis.config.chunk_mode", "切分策略", "plugin_manager.analysis.config.chunk_mode_desc", "选择文本切分的策略"};
-  auto* mode = new ConfigChunkModeField(fieldLabel(parent, modeTexts), k.mode(), fieldDescription(parent, modeTexts),
-                                        parent);
+  auto* mode = new ConfigChunkModeField(fieldLabel(parent, modeTexts), static_cast<int>(k.mode()),
+                                        fieldDescription(parent, modeTexts), parent);
   mode->combo()->setObjectName(QStringLiteral("analysis_config_chunk_mode"));
-  QObject::connect(mode, &ConfigChunkModeField::valueChanged, parent, [update = in.update](cardpb::ChunkMode v) {
-    update([v](cardpb::RuntimeConfig& c) { c.mutable_chunking()->set_mode(v); });
+  QObject::connect(mode, &ConfigChunkModeField::valueChanged, parent, [update = in.update](AnalysisChunkMode v) {
+    update([v](cardpb::RuntimeConfig& c) { c.mutable_chunking()->set_mode(static_cast<cardpb::ChunkMode>(v)); });
   });
   column->addWidget(mode);
   addInt(column, parent, in, {"plugin_manager.analysis.config.chunk_size", "目标 chunk 大小", "plugin_manager.analysis.config.chunk_size_desc", "在固定大小切分模式下生效"}, k.chunk_size(),

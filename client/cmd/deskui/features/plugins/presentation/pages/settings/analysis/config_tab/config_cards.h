@@ -14,6 +14,10 @@ class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
+namespace vantrel::client::plugins::analysis {
+class RuntimeConfig;
+}  // namespace vantrel::client::plugins::analysis
+
 namespace features::plugin_manager::analysis {
 
 using ConfigMutation = std::function<void(vantrel::client::plugins::analysis::RuntimeConfig&)>;

@@ -20,8 +20,6 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace cfgpb = ::vantrel::client::plugins::analysis;
-
 QString configFieldText(const QWidget* context, const char* key, const char* fallback) {
   return pmText(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
@@ -117,31 +115,32 @@ ConfigBoolField::ConfigBoolField(const QString& label, bool value, const QString
   connect(row_, &PluginSwitchRow::toggled, this, &ConfigBoolField::valueChanged);
 }
 
-ConfigChunkModeField::ConfigChunkModeField(const QString& label, cfgpb::ChunkMode value, const QString& description,
+ConfigChunkModeField::ConfigChunkModeField(const QString& label, int value, const QString& description,
                                            QWidget* parent)
     : ConfigFieldFrame(label, description, parent, true) {
   combo_ = new QComboBox(this);
   combo_->setAccessibleName(label);
-  const std::array<std::pair<cfgpb::ChunkMode, std::pair<const char*, const char*>>, 4> modes{{
-      {cfgpb::CHUNK_MODE_UNSPECIFIED, {"plugin_manager.analysis.config.chunk_mode_unspecified", "未指定（默认按句子）"}},
-      {cfgpb::CHUNK_MODE_SENTENCE, {"plugin_manager.analysis.config.chunk_mode_sentence", "按句子切分"}},
-      {cfgpb::CHUNK_MODE_PARAGRAPH, {"plugin_manager.analysis.config.chunk_mode_paragraph", "按段落切分"}},
-      {cfgpb::CHUNK_MODE_FIXED_SIZE, {"plugin_manager.analysis.config.chunk_mode_fixed_size", "按固定大小切分"}},
+  const std::array<std::pair<AnalysisChunkMode, std::pair<const char*, const char*>>, 4> modes{{
+      {AnalysisChunkMode::unspecified, {"plugin_manager.analysis.config.chunk_mode_unspecified", "未指定（默认按句子）"}},
+      {AnalysisChunkMode::sentence, {"plugin_manager.analysis.config.chunk_mode_sentence", "按句子切分"}},
+      {AnalysisChunkMode::paragraph, {"plugin_manager.analysis.config.chunk_mode_paragraph", "按段落切分"}},
+      {AnalysisChunkMode::fixedSize, {"plugin_manager.analysis.config.chunk_mode_fixed_size", "按固定大小切分"}},
   }};
   for (const auto& [mode, text] : modes) {
     combo_->addItem(configFieldText(this, text.first, text.second), static_cast<int>(mode));
   }
-  int index = combo_->findData(static_cast<int>(value));
+  int index = combo_->findData(value);
   if (index < 0) {
     // A value the client does not know shows under its enum name.
-    combo_->addItem(QString::number(static_cast<int>(value)), static_cast<int>(value));
+    combo_->addItem(QString::number(value), value);
     index = combo_->count() - 1;
   }
   combo_->setCurrentIndex(index);
   connect(combo_, &QComboBox::activated, this, [this](int i) {
     const int number = combo_->itemData(i).toInt();
-    if (cfgpb::ChunkMode_IsValid(number)) {
-      emit valueChanged(static_cast<cfgpb::ChunkMode>(number));
+    if (number >= static_cast<int>(AnalysisChunkMode::unspecified) &&
+        number <= static_cast<int>(AnalysisChunkMode::fixedSize)) {
+      emit valueChanged(static_cast<AnalysisChunkMode>(number));
     }
   });
   setControl(combo_);

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "core/state/consumer.h"
-#include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 
 class QLabel;
 class QToolButton;
@@ -22,6 +21,9 @@ class PluginSwitchRow;
 }  // namespace features::plugin_manager
 
 namespace features::plugin_manager::analysis {
+
+// The chunking strategies the client offers, under their protocol numbers.
+enum class AnalysisChunkMode { unspecified = 0, sentence = 1, paragraph = 2, fixedSize = 3 };
 
 // The label above, the control, the description under it.
 class ConfigFieldFrame : public QWidget {
@@ -87,12 +89,12 @@ class ConfigChunkModeField final : public ConfigFieldFrame {
   Q_OBJECT
 
  public:
-  ConfigChunkModeField(const QString& label, vantrel::client::plugins::analysis::ChunkMode value,
-                       const QString& description, QWidget* parent = nullptr);
+  // The value is the stored number, which may be one the client does not know.
+  ConfigChunkModeField(const QString& label, int value, const QString& description, QWidget* parent = nullptr);
   [[nodiscard]] QComboBox* combo() const { return combo_; }
 
  signals:
-  void valueChanged(vantrel::client::plugins::analysis::ChunkMode value);
+  void valueChanged(features::plugin_manager::analysis::AnalysisChunkMode value);
 
  private:
   QComboBox* combo_ = nullptr;
