@@ -140,7 +140,8 @@ QCoro::Task<MeetingReply> MeetingGrpcService::deleteMeeting(QString meetingId) {
   pb::DeleteMeetingRequest request;
   request.set_meeting_id(meetingStd(meetingId));
   request.set_delete_recording(false);
-  return meetingUnaryAs(client(), kDeleteMeeting, std::move(request), kMeetingCallDeadline, &wire::replyOf<pb::DeleteMeetingResponse>);
+  return meetingUnaryAs(client(), kDeleteMeeting, std::move(request), kMeetingCallDeadline,
+                        &wire::replyOf<pb::DeleteMeetingResponse>);
 }
 
 QCoro::Task<UtterancePage> MeetingGrpcService::getUtterances(QString meetingId,
@@ -159,7 +160,8 @@ QCoro::Task<MeetingReply> MeetingGrpcService::updateUtterance(QString meetingId,
   request.set_meeting_id(meetingStd(meetingId));
   request.set_utterance_id(meetingStd(utteranceId));
   request.set_text(meetingStd(text));
-  return meetingUnaryAs(client(), kUpdateUtterance, std::move(request), kMeetingCallDeadline, &wire::replyOf<pb::UpdateUtteranceResponse>);
+  return meetingUnaryAs(client(), kUpdateUtterance, std::move(request), kMeetingCallDeadline,
+                        &wire::replyOf<pb::UpdateUtteranceResponse>);
 }
 
 QCoro::Task<SpeakerList> MeetingGrpcService::listSpeakers(QString meetingId) {
@@ -174,7 +176,8 @@ QCoro::Task<MeetingReply> MeetingGrpcService::updateSpeaker(QString meetingId, Q
   request.set_meeting_id(meetingStd(meetingId));
   request.set_speaker_id(meetingStd(speakerId));
   request.set_display_name(meetingStd(displayName));
-  return meetingUnaryAs(client(), kUpdateSpeaker, std::move(request), kMeetingCallDeadline, &wire::replyOf<pb::UpdateSpeakerResponse>);
+  return meetingUnaryAs(client(), kUpdateSpeaker, std::move(request), kMeetingCallDeadline,
+                        &wire::replyOf<pb::UpdateSpeakerResponse>);
 }
 
 QCoro::Task<MergedSpeakers> MeetingGrpcService::mergeSpeakers(QString meetingId, QString sourceSpeakerId,
@@ -196,7 +199,8 @@ QCoro::Task<RegisteredSpeaker> MeetingGrpcService::registerSpeaker(QString meeti
     registration->set_audio_sample(sample->constData(), static_cast<std::size_t>(sample->size()));
   }
   registration->set_sample_rate_hz(16000);
-  return meetingUnaryAs(client(), kRegisterSpeaker, std::move(request), kMeetingRegisterDeadline, &wire::registeredSpeakerOf);
+  return meetingUnaryAs(client(), kRegisterSpeaker, std::move(request), kMeetingRegisterDeadline,
+                        &wire::registeredSpeakerOf);
 }
 
 core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QString meetingId, SummaryStyle style,
@@ -212,7 +216,8 @@ core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QStr
 }
 
 QCoro::Task<MeetingCapabilities> MeetingGrpcService::getCapabilities() {
-  return meetingUnaryAs(client(), kCapabilities, pb::GetMeetingCapabilitiesRequest(), kMeetingCallDeadline, &wire::capabilitiesOf);
+  return meetingUnaryAs(client(), kCapabilities, pb::GetMeetingCapabilitiesRequest(), kMeetingCallDeadline,
+                        &wire::capabilitiesOf);
 }
 
 QCoro::Task<MeetingExportResult> MeetingGrpcService::exportMeeting(QString meetingId,
@@ -249,17 +254,20 @@ core::async::Stream<MeetingLiveEvent> MeetingGrpcService::watchLiveSession(Watch
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostprocessRequest r) {
-  return meetingUnaryAs(client(), kStartPostprocess, wire::toProto(r), kMeetingCallDeadline, &wire::postprocessAnswerOf);
+  return meetingUnaryAs(client(), kStartPostprocess, wire::toProto(r), kMeetingCallDeadline,
+                        &wire::postprocessAnswerOf);
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::getPostprocess(QString meetingId) {
   pb::GetMeetingPostprocessRequest request;
   request.set_meeting_id(meetingStd(meetingId));
-  return meetingUnaryAs(client(), kGetPostprocess, std::move(request), kMeetingCallDeadline, &wire::postprocessAnswerOf);
+  return meetingUnaryAs(client(), kGetPostprocess, std::move(request), kMeetingCallDeadline,
+                        &wire::postprocessAnswerOf);
 }
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::controlPostprocess(ControlPostprocessRequest r) {
-  return meetingUnaryAs(client(), kControlPostprocess, wire::toProto(r), kMeetingCallDeadline, &wire::postprocessAnswerOf);
+  return meetingUnaryAs(client(), kControlPostprocess, wire::toProto(r), kMeetingCallDeadline,
+                        &wire::postprocessAnswerOf);
 }
 
 core::async::Stream<PostprocessEvent> MeetingGrpcService::watchPostprocess(WatchPostprocessRequest r) {

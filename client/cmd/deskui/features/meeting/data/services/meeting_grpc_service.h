@@ -31,20 +31,18 @@ class MeetingGrpcService final : public core::services::BaseGrpcService, public 
   QCoro::Task<CreatedMeeting> createMeeting(QString title, QString description) override;
   QCoro::Task<MeetingReply> deleteMeeting(QString meetingId) override;
   QCoro::Task<UtterancePage> getUtterances(QString meetingId, std::optional<QString> pageToken) override;
-  QCoro::Task<MeetingReply> updateUtterance(QString meetingId, QString utteranceId,
-                                                           QString text) override;
+  QCoro::Task<MeetingReply> updateUtterance(QString meetingId, QString utteranceId, QString text) override;
   QCoro::Task<SpeakerList> listSpeakers(QString meetingId) override;
-  QCoro::Task<MeetingReply> updateSpeaker(QString meetingId, QString speakerId,
-                                                       QString displayName) override;
+  QCoro::Task<MeetingReply> updateSpeaker(QString meetingId, QString speakerId, QString displayName) override;
   QCoro::Task<MergedSpeakers> mergeSpeakers(QString meetingId, QString sourceSpeakerId,
-                                                       QString targetSpeakerId) override;
+                                            QString targetSpeakerId) override;
   QCoro::Task<RegisteredSpeaker> registerSpeaker(QString meetingId, QString name,
-                                                           std::optional<QByteArray> sample) override;
+                                                 std::optional<QByteArray> sample) override;
   core::async::Stream<SummaryEvent> generateSummaryStream(QString meetingId, SummaryStyle style,
-                                                           std::optional<QString> prompt) override;
+                                                          std::optional<QString> prompt) override;
   QCoro::Task<MeetingCapabilities> getCapabilities() override;
   QCoro::Task<MeetingExportResult> exportMeeting(QString meetingId, MeetingExportFormat format,
-                                                       QString exportDir) override;
+                                                 QString exportDir) override;
 
   QCoro::Task<CreatedLiveSession> createLiveSession(CreateLiveSessionRequest r) override;
   QCoro::Task<LiveSessionAnswer> setLiveRemoteDescription(SetLiveRemoteDescriptionRequest r) override;
