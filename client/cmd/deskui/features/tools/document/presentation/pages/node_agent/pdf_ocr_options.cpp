@@ -26,8 +26,6 @@ namespace features::document_tools {
 
 namespace {
 
-namespace ocrmodepb = vantrel::facade::document;
-
 class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
  public:
   PdfOcrOptionsPanel(QWidget* parent, std::shared_ptr<PDFOCRToolConfig> config)
@@ -42,7 +40,7 @@ class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
     modeGroup_ = segments(column, {{QStringLiteral("pdf_ocr_mode_plugin"), QStringLiteral("extension")},
                                    {QStringLiteral("pdf_ocr_mode_vlm"), QStringLiteral("auto_awesome")}});
     connect(modeGroup_, &QButtonGroup::idClicked, this, [this](int id) {
-      config_->mode = id == 1 ? ocrmodepb::PDF_OCR_MODE_VLM : ocrmodepb::PDF_OCR_MODE_PLUGIN;
+      config_->mode = id == 1 ? PDFOCRReader::vlm : PDFOCRReader::plugin;
       scheduleUpdate();
     });
     column->addSpacing(12);
@@ -89,7 +87,7 @@ class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
     setSegment(modeGroup_, 1, QStringLiteral("VLM"));
     setSegment(outputGroup_, 0, t("document_tools.full.single_file", "单文件"));
     setSegment(outputGroup_, 1, t("document_tools.full.by_page", "按页"));
-    const bool vlmMode = config_->mode == ocrmodepb::PDF_OCR_MODE_VLM;
+    const bool vlmMode = config_->mode == PDFOCRReader::vlm;
     modeGroup_->button(vlmMode ? 1 : 0)->setChecked(true);
     outputGroup_->button(config_->outputMode == PDFOCROutputMode::pages ? 1 : 0)->setChecked(true);
     vlmBox_->setVisible(vlmMode);

@@ -20,6 +20,9 @@ namespace {
 
 namespace ocrpb = vantrel::facade::document;
 
+static_assert(static_cast<int>(PDFOCRReader::plugin) == ocrpb::PDF_OCR_MODE_PLUGIN &&
+              static_cast<int>(PDFOCRReader::vlm) == ocrpb::PDF_OCR_MODE_VLM);
+
 // How the reading ended; the stream's own status only when it finished by itself.
 struct PdfOcrReadEnd {
   bool pageGone = false;
@@ -44,7 +47,7 @@ QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentAdvancedGrpcS
                                             QString proposedOutputPath, std::function<void(double)> progress) {
   QPointer<QWidget> guard(page);
   auto reading = std::make_shared<PdfOcrReading>();
-  const QString providerId = config.mode == ocrpb::PDF_OCR_MODE_VLM ? config.vlmProviderId : QString();
+  const QString providerId = config.mode == PDFOCRReader::vlm ? config.vlmProviderId : QString();
   core::connection::StreamHandlers<ocrpb::PDFOCREvent> handlers{
       .onMessage =
           [reading, progress](ocrpb::PDFOCREvent event) {
@@ -54,7 +57,7 @@ QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentAdvancedGrpcS
       .onFinished = [reading](const core::connection::RpcStatus& status) {
         finishPdfOcrLater(reading, {.status = status.status});
       }};
-  auto stream = gateway.streamPdfOCR(inputPath, config.mode, spaceId, providerId, std::move(handlers));
+  auto stream = gateway.streamPdfOCR(inputPath, static_cast<ocrpb::PDFOCRMode>(config.mode), spaceId, providerId, std::move(handlers));
   const auto gone = QObject::connect(page, &QObject::destroyed, QCoreApplication::instance(),
                                      [reading] { reading->end.complete({.pageGone = true}); });
   const PdfOcrReadEnd end = co_await reading->end.wait();

@@ -4,7 +4,6 @@
 // error event), the page texts collected, then one text file or a folder of page files written.
 
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
-#include "vantrel/facade/document/pdf_advanced.pb.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -17,11 +16,14 @@ namespace features::document_tools {
 
 class DocumentAdvancedGrpcService;
 
+// Who reads the pages, by the wire's numbers.
+enum class PDFOCRReader : int { plugin = 1, vlm = 2 };
+
 enum class PDFOCROutputMode { singleFile, pages };
 
 // The options of one opened recognition page; they start from these values every time.
 struct PDFOCRToolConfig final {
-  vantrel::facade::document::PDFOCRMode mode = vantrel::facade::document::PDF_OCR_MODE_PLUGIN;
+  PDFOCRReader mode = PDFOCRReader::plugin;
   PDFOCROutputMode outputMode = PDFOCROutputMode::singleFile;
   QString vlmProviderId;
 };

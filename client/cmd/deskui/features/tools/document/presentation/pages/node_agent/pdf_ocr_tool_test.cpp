@@ -82,7 +82,7 @@ TEST_F(PdfOcrToolTest, PagesOutOfOrderGiveOneTextInArrivalOrderOrOneFileEachByNu
   EXPECT_EQ(again.outputPath, dir.filePath("scan_output_1.txt"));
   EXPECT_EQ(readOcrOutput(single.outputPath), "A\n\nB\n");
 
-  const auto folder = run("scan.pdf", {.mode = vantrel::facade::document::PDF_OCR_MODE_VLM,
+  const auto folder = run("scan.pdf", {.mode = PDFOCRReader::vlm,
                                        .outputMode = PDFOCROutputMode::pages,
                                        .vlmProviderId = "prov-1"});
   ASSERT_TRUE(folder.success);

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
+#include "core/services/system_info_grpc_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -370,7 +371,7 @@ QCoro::Task<> PdfSpaceSignatureVerifyPage::verify() {
     auto answer = co_await gateway_.verifyPDFSignature(*file_, spaceId);
     if (!alive) co_return;
     if (answer.has_error()) errorText_ = core::services::safePublicMessage(answer.error());
-    response_ = std::move(answer);
+    response_ = std::make_unique<vantrel::facade::document::VerifyPDFSignatureResponse>(std::move(answer));
   } catch (...) {
     if (!alive) co_return;
     errorText_ = failureText(std::current_exception());
@@ -404,7 +405,7 @@ void PdfSpaceSignatureVerifyPage::render() {
     errorPanel_->show(QStringLiteral("error"), toQColor(status.error),
                       t("document_tools.space_signature.verify_failed", QStringLiteral("验签失败")), *errorText_);
   }
-  verdictPanel_->setVisible(response_.has_value());
+  verdictPanel_->setVisible(response_ != nullptr);
   if (response_) {
     const bool valid = verdictValid();
     const QString message =

@@ -4,9 +4,8 @@
 // the signatures of a PDF against the space's CA. The certificates live in the node agent; the
 // client names the space and the paths.
 
-#include "core/services/system_info_grpc_service.h"
+#include "core/services/system_info_models.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
-#include "vantrel/facade/document/pdf_advanced.pb.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -23,6 +22,10 @@ namespace core::widgets {
 template <class Row>
 class KeyedRowList;
 }  // namespace core::widgets
+
+namespace vantrel::facade::document {
+class VerifyPDFSignatureResponse;
+}
 
 namespace features::document_tools {
 
@@ -79,9 +82,8 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   QCoro::Task<> verify();
 
   [[nodiscard]] bool isVerifying() const { return verifying_; }
-  [[nodiscard]] const std::optional<vantrel::facade::document::VerifyPDFSignatureResponse>& response() const {
-    return response_;
-  }
+  // The last answer; none before one or after a new file.
+  [[nodiscard]] const vantrel::facade::document::VerifyPDFSignatureResponse* response() const { return response_.get(); }
   [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
   // The verdict shown: valid only when the answer succeeded and says so.
   [[nodiscard]] bool verdictValid() const;
@@ -94,7 +96,7 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   std::shared_ptr<DocumentSpace> space_;
   std::optional<QString> file_;
   bool verifying_ = false;
-  std::optional<vantrel::facade::document::VerifyPDFSignatureResponse> response_;
+  std::unique_ptr<vantrel::facade::document::VerifyPDFSignatureResponse> response_;
   std::optional<QString> errorText_;
 
   QVBoxLayout* column_ = nullptr;

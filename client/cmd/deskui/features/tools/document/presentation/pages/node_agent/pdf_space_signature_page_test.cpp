@@ -116,7 +116,7 @@ TEST_F(SpaceSignatureTest, TheVerdictIsValidOnlyForASuccessfulValidAnswer) {
   EXPECT_FALSE(page.verdictValid());
   ASSERT_TRUE(page.errorText().has_value());
   EXPECT_FALSE(page.errorText()->contains("raw"));
-  EXPECT_TRUE(page.response().has_value());  // shown beside the failure
+  EXPECT_NE(page.response(), nullptr);  // shown beside the failure
 
   core::async::blockingWait(page.verify());
   EXPECT_FALSE(page.verdictValid());
@@ -134,7 +134,7 @@ TEST_F(SpaceSignatureTest, TheVerdictIsValidOnlyForASuccessfulValidAnswer) {
   EXPECT_TRUE(tile && tile->isVisibleTo(&page));
 
   page.setFile(writtenPdf(dir, QStringLiteral("other.pdf")));  // a new file clears the result
-  EXPECT_FALSE(page.response().has_value());
+  EXPECT_EQ(page.response(), nullptr);
 }
 
 TEST_F(SpaceSignatureTest, BothPagesFollowTheActiveSpaceAndARunTakesTheSpaceOfItsStart) {

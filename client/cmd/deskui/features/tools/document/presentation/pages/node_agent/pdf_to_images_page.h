@@ -5,7 +5,6 @@
 // agent wrote are listed afterwards.
 
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
-#include "vantrel/facade/document/pdf_advanced.pb.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,6 +26,10 @@ namespace core::widgets {
 template <class Item>
 class KeyedListModel;
 }  // namespace core::widgets
+
+namespace vantrel::facade::document {
+class PageRange;
+}
 
 namespace features::document_tools {
 

@@ -37,6 +37,13 @@ namespace {
 
 namespace markpb = vantrel::facade::document;
 
+static_assert(static_cast<int>(WatermarkPlace::center) == markpb::WATERMARK_POSITION_CENTER &&
+              static_cast<int>(WatermarkPlace::topLeft) == markpb::WATERMARK_POSITION_TOP_LEFT &&
+              static_cast<int>(WatermarkPlace::topRight) == markpb::WATERMARK_POSITION_TOP_RIGHT &&
+              static_cast<int>(WatermarkPlace::bottomLeft) == markpb::WATERMARK_POSITION_BOTTOM_LEFT &&
+              static_cast<int>(WatermarkPlace::bottomRight) == markpb::WATERMARK_POSITION_BOTTOM_RIGHT &&
+              static_cast<int>(WatermarkPlace::tile) == markpb::WATERMARK_POSITION_TILE);
+
 QLabel* watermarkHeading(QWidget* parent) {
   auto* label = dtLabel(parent, core::theme::TextRole::titleSmall);
   label->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -122,23 +129,23 @@ PdfWatermarkPage::PdfWatermarkPage(DocumentAdvancedGrpcService& gateway, QWidget
   positionRow->setSpacing(0);
   positions_ = new QButtonGroup(this);
   positions_->setExclusive(true);
-  const std::pair<markpb::WatermarkPosition, const char*> segments[] = {
-      {markpb::WATERMARK_POSITION_CENTER, "filter_center_focus"},
-      {markpb::WATERMARK_POSITION_TOP_RIGHT, "north_east"},
-      {markpb::WATERMARK_POSITION_BOTTOM_RIGHT, "south_east"}};
+  const std::pair<WatermarkPlace, const char*> segments[] = {
+      {WatermarkPlace::center, "filter_center_focus"},
+      {WatermarkPlace::topRight, "north_east"},
+      {WatermarkPlace::bottomRight, "south_east"}};
   for (const auto& [value, icon] : segments) {
     auto* segment = new QPushButton(optionsPanel_);
-    segment->setObjectName(QStringLiteral("pdf_watermark_position_") + QString::number(value));
+    segment->setObjectName(QStringLiteral("pdf_watermark_position_") + QString::number(static_cast<int>(value)));
     segment->setCheckable(true);
     segment->setMinimumHeight(40);
     core::theme::setVariant(segment, "variant", "chip");
     core::widgets::setAccessibleRole(segment, QAccessible::RadioButton);
     setThemedIcon(segment, QString::fromLatin1(icon), IconTone::primary, 20);
-    positions_->addButton(segment, value);
+    positions_->addButton(segment, static_cast<int>(value));
     positionRow->addWidget(segment, 1);
   }
   connect(positions_, &QButtonGroup::idClicked, this,
-          [this](int id) { setPosition(static_cast<markpb::WatermarkPosition>(id)); });
+          [this](int id) { setPosition(static_cast<WatermarkPlace>(id)); });
   o->addLayout(positionRow);
   const auto sliderRow = [this, o](const QString& name, int min, int max, auto onChange) {
     auto* row = new QHBoxLayout();
@@ -198,7 +205,7 @@ void PdfWatermarkPage::setWatermarkText(const QString& text) {
   if (textField_->text() != text) textField_->setText(text);
 }
 
-void PdfWatermarkPage::setPosition(markpb::WatermarkPosition position) {
+void PdfWatermarkPage::setPosition(WatermarkPlace position) {
   position_ = position;
   scheduleUpdate();
 }
@@ -226,7 +233,7 @@ markpb::WatermarkConfig PdfWatermarkPage::watermarkConfig() const {
   config.set_font_color("#808080");
   config.set_opacity(static_cast<float>(opacity_));
   config.set_rotation(static_cast<float>(rotation_));
-  config.set_position(position_);
+  config.set_position(static_cast<markpb::WatermarkPosition>(position_));
   return config;
 }
 
@@ -328,12 +335,12 @@ void PdfWatermarkPage::render() {
   textLabel_->setText(t("document_tools.watermark_text_label", QStringLiteral("水印文字")));
   textField_->setPlaceholderText(t("document_tools.input_watermark_text", QStringLiteral("输入水印文字")));
   textField_->setAccessibleName(textLabel_->text());
-  const std::pair<markpb::WatermarkPosition, QString> tips[] = {
-      {markpb::WATERMARK_POSITION_CENTER, t("document_tools.center", QStringLiteral("居中"))},
-      {markpb::WATERMARK_POSITION_TOP_RIGHT, t("document_tools.top_right", QStringLiteral("右上"))},
-      {markpb::WATERMARK_POSITION_BOTTOM_RIGHT, t("document_tools.bottom_right", QStringLiteral("右下"))}};
+  const std::pair<WatermarkPlace, QString> tips[] = {
+      {WatermarkPlace::center, t("document_tools.center", QStringLiteral("居中"))},
+      {WatermarkPlace::topRight, t("document_tools.top_right", QStringLiteral("右上"))},
+      {WatermarkPlace::bottomRight, t("document_tools.bottom_right", QStringLiteral("右下"))}};
   for (const auto& [value, tip] : tips) {
-    auto* b = positions_->button(value);
+    auto* b = positions_->button(static_cast<int>(value));
     b->setToolTip(tip.toHtmlEscaped());
     b->setAccessibleName(tip);
     b->setChecked(value == position_);

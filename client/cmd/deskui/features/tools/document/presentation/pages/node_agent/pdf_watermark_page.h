@@ -4,7 +4,6 @@
 // in a chosen folder: text, one of three positions, font size, opacity and rotation.
 
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
-#include "vantrel/facade/document/pdf_advanced.pb.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -19,7 +18,14 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 
+namespace vantrel::facade::document {
+class WatermarkConfig;
+}
+
 namespace features::document_tools {
+
+// Where the watermark stands, by the wire's numbers.
+enum class WatermarkPlace : int { center = 1, topLeft = 2, topRight = 3, bottomLeft = 4, bottomRight = 5, tile = 6 };
 
 class DocumentAdvancedGrpcService;
 class DocumentDropZone;
@@ -37,7 +43,7 @@ class PdfWatermarkPage final : public DocumentToolPage {
   void setInput(const QString& path);
   void setOutputFolder(const QString& folder);
   void setWatermarkText(const QString& text);
-  void setPosition(vantrel::facade::document::WatermarkPosition position);
+  void setPosition(WatermarkPlace position);
   void setFontSize(int size);
   void setOpacity(double opacity);
   void setRotation(double degrees);
@@ -61,7 +67,7 @@ class PdfWatermarkPage final : public DocumentToolPage {
   std::optional<QString> outputFolder_;
   std::optional<QString> runFolder_;
   QString text_ = QStringLiteral("CONFIDENTIAL");
-  vantrel::facade::document::WatermarkPosition position_ = vantrel::facade::document::WATERMARK_POSITION_CENTER;
+  WatermarkPlace position_ = WatermarkPlace::center;
   double opacity_ = 0.3;
   double rotation_ = 0;
   int fontSize_ = 36;

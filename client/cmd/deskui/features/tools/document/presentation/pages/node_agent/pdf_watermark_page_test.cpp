@@ -42,7 +42,7 @@ TEST_F(PdfWatermarkRunTest, SendsTheTextWatermarkToAFreeNameAndOpensOnlyInsideTh
   page.setWatermarkText("  内部资料 ");
   page.setFontSize(48);
   page.setRotation(-45);
-  page.setPosition(vantrel::facade::document::WATERMARK_POSITION_BOTTOM_RIGHT);
+  page.setPosition(WatermarkPlace::bottomRight);
   core::async::blockingWait(page.process());
   const QJsonObject body = agent.requests(method).back().value("body").toObject();
   EXPECT_EQ(body.value("inputFile"), input);
