@@ -45,6 +45,8 @@
 #include "features/plugins/presentation/pages/settings/tts/instance_tab/tts_instance_tab.h"
 #include "features/plugins/testing/held_call_server.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager {
 namespace {

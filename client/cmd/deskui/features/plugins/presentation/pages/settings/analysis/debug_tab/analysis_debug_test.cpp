@@ -26,6 +26,10 @@
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/spacy/spacy_extraction_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager::analysis {
 namespace {

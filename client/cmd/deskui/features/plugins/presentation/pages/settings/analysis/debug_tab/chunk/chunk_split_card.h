@@ -8,6 +8,7 @@
 
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 
 class QComboBox;
 class QLabel;

@@ -5,6 +5,9 @@
 #include <google/protobuf/reflection.h>
 
 #include "core/i18n/i18n_providers.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

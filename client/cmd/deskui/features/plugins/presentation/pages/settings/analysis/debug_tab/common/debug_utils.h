@@ -13,13 +13,15 @@
 #include "core/i18n/i18n_service.h"
 
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
-#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace google::protobuf {
 class Message;
 }
+namespace vantrel::client::plugins::analysis {
+class TokenizeResponse;
+class ChunkSplitResponse;
+class DetectLanguageResponse;
+}  // namespace vantrel::client::plugins::analysis
 
 namespace features::plugin_manager::analysis {
 

@@ -17,6 +17,7 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 
 namespace features::plugin_manager::analysis {
 

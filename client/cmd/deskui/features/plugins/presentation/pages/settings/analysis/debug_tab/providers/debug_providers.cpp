@@ -5,6 +5,10 @@
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
+#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager::analysis {
 

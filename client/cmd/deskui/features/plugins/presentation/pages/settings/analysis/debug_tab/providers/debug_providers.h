@@ -13,10 +13,20 @@
 #include <optional>
 
 #include "core/state/state.h"
-#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
+
+namespace vantrel::client::plugins::analysis {
+enum AnalysisFeature : int;
+enum ChunkSplitMode : int;
+class TokenizeRequest;
+class TokenizeResponse;
+class ChunkSplitRequest;
+class ChunkSplitResponse;
+class DetectLanguageResponse;
+class ExtractRelationsRequest;
+class ExtractRelationsResponse;
+class ParseDependenciesRequest;
+class ParseDependenciesResponse;
+}  // namespace vantrel::client::plugins::analysis
 
 namespace features::plugin_manager::analysis {
 

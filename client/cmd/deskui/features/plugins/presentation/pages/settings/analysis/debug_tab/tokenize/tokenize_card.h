@@ -11,6 +11,7 @@
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
+#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 class QCheckBox;
 class QComboBox;
