@@ -81,7 +81,3 @@ deskui_test(deskui_features_agent_settings_mcp_pages_test
 deskui_test(deskui_features_agent_settings_mcp_install_plan_test
   SOURCES presentation/mcp/mcp_install_plan_test.cpp
   LIBS deskui_features_agent_settings_mcp_pages)
-
-# Each shares a file-local name with a neighbour, so a unity build compiles it on its own.
-set_source_files_properties(presentation/mcp/mcp_market_page.cpp presentation/mcp/mcp_install_plan_dialog.cpp
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
