@@ -7,7 +7,9 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
 #include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 

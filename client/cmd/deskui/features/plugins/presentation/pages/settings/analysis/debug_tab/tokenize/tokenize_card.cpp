@@ -16,6 +16,7 @@
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
