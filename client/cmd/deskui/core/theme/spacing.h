@@ -1,7 +1,7 @@
 #pragma once
 
 // The spacing scale and the control sizes of the client's views, in device-independent pixels.
-// Layout gaps, container insets and the usual icon and control edges come from here, so that a
+// Layout gaps, container insets and the usual icon edges come from here, so that a
 // change of scale is one edit; a value off the scale stays a literal where it is used.
 
 #include <QMargins>
@@ -41,13 +41,6 @@ struct IconSize final {
   static constexpr int lg = 20;
   static constexpr int xl = 22;
   static constexpr int xxl = 24;
-};
-
-// Edges of square controls (icon buttons, avatars, leading tiles).
-struct ControlSize final {
-  static constexpr int compact = 32;
-  static constexpr int regular = 36;
-  static constexpr int large = 40;
 };
 
 }  // namespace core::theme
