@@ -6,6 +6,8 @@
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
+#include "vantrel/client/common/worker_type.pb.h"
+#include "vantrel/client/plugins/management/status.pb.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +17,18 @@ namespace core::connection {
 
 namespace pm = vantrel::client::plugins::management;
 using vantrel::client::common::WorkerType;
+
+// The worker numbers the wire-free header names.
+static_assert(plugin_worker::kUnspecified == vantrel::client::common::WORKER_TYPE_UNSPECIFIED);
+static_assert(plugin_worker::kAnalysis == vantrel::client::common::WORKER_TYPE_ANALYSIS);
+static_assert(plugin_worker::kAsr == vantrel::client::common::WORKER_TYPE_ASR);
+static_assert(plugin_worker::kTts == vantrel::client::common::WORKER_TYPE_TTS);
+static_assert(plugin_worker::kTextEmbedding == vantrel::client::common::WORKER_TYPE_TEXT_EMBEDDING);
+static_assert(plugin_worker::kImageEmbedding == vantrel::client::common::WORKER_TYPE_IMAGE_EMBEDDING);
+static_assert(plugin_worker::kTranslation == vantrel::client::common::WORKER_TYPE_TRANSLATION);
+static_assert(plugin_worker::kDiarization == vantrel::client::common::WORKER_TYPE_DIARIZATION);
+static_assert(plugin_worker::kRerank == vantrel::client::common::WORKER_TYPE_RERANK);
+static_assert(plugin_worker::kImageOcr == vantrel::client::common::WORKER_TYPE_IMAGE_OCR);
 
 namespace {
 

@@ -12,8 +12,7 @@
 #include "core/connection/rpc_stub.h"
 #include "core/state/state.h"
 
-#include "vantrel/client/common/worker_type.pb.h"
-#include "vantrel/client/plugins/management/status.pb.h"
+#include "core/connection/plugin_worker_type.h"
 
 #include <QCoro/QCoroTask>
 
@@ -27,13 +26,19 @@ namespace grpc {
 class ChannelInterface;
 }
 
+namespace vantrel::client::plugins::management {
+enum WorkerStatus : int;
+class ListInstalledPluginsResponse;
+class PluginStatusEvent;
+}  // namespace vantrel::client::plugins::management
+
 namespace core::connection {
 
 inline constexpr char kLocalPluginWorkerTypeHeader[] = "x-vantrel-local-plugin-worker-type";
 
 // One metadata entry, the worker-type header, and no deadline: the default options of a plugin's
 // service client; each call's own options are merged over them.
-[[nodiscard]] CallOptions localPluginCallOptions(vantrel::client::common::WorkerType workerType);
+[[nodiscard]] CallOptions localPluginCallOptions(PluginWorkerType workerType);
 
 // A call's own options over a client's defaults, as a keyed merge: the call's deadline and context
 // when it has them; metadata keys of the call replace the same keys of the defaults.
@@ -47,9 +52,9 @@ using PluginChannel = std::shared_ptr<grpc::ChannelInterface>;
 // connector rebuilt its channel, where one fixed to a channel would keep calling the old endpoint.
 class LocalPluginClient final {
  public:
-  LocalPluginClient(ChannelProvider& channels, vantrel::client::common::WorkerType workerType);
+  LocalPluginClient(ChannelProvider& channels, PluginWorkerType workerType);
   // Fixed to one channel; calls in flight keep it alive.
-  LocalPluginClient(PluginChannel channel, vantrel::client::common::WorkerType workerType);
+  LocalPluginClient(PluginChannel channel, PluginWorkerType workerType);
 
   template <class Req, class Resp>
   [[nodiscard]] QCoro::Task<RpcResult<Resp>> unary(UnaryMethod<Req, Resp> method, Req request,
@@ -75,11 +80,11 @@ class LocalPluginClient final {
     return stub_.bidiStream(method, std::move(handlers), mergeCallOptions(defaults_, options));
   }
 
-  [[nodiscard]] vantrel::client::common::WorkerType workerType() const { return workerType_; }
+  [[nodiscard]] PluginWorkerType workerType() const { return workerType_; }
   [[nodiscard]] const CallOptions& defaultOptions() const { return defaults_; }
 
  private:
-  vantrel::client::common::WorkerType workerType_;
+  PluginWorkerType workerType_;
   std::unique_ptr<FixedChannelProvider> fixed_;
   RpcStub stub_;
   CallOptions defaults_;
@@ -89,16 +94,16 @@ class LocalPluginClient final {
 // is none (the page shows the plugin as unavailable and calls nothing), else a client whose calls
 // follow `channels`, by default the connector's.
 [[nodiscard]] std::shared_ptr<const LocalPluginClient> localPluginClientFor(
-    const PluginChannel& channel, vantrel::client::common::WorkerType workerType);
+    const PluginChannel& channel, PluginWorkerType workerType);
 [[nodiscard]] std::shared_ptr<const LocalPluginClient> localPluginClientFor(
-    const PluginChannel& channel, vantrel::client::common::WorkerType workerType, ChannelProvider& channels);
+    const PluginChannel& channel, PluginWorkerType workerType, ChannelProvider& channels);
 
 enum class PluginClientStatus { connected, connecting, disconnected, error };
 
 [[nodiscard]] PluginClientStatus pluginClientStatusOf(vantrel::client::plugins::management::WorkerStatus status);
 
 // Every worker type in declaration order, unspecified and the client's own included.
-[[nodiscard]] std::vector<vantrel::client::common::WorkerType> allWorkerTypes();
+[[nodiscard]] std::vector<PluginWorkerType> allWorkerTypes();
 
 // Where the manager learns worker run states: a snapshot and a live watch.
 class PluginStatusSource {
@@ -107,7 +112,7 @@ class PluginStatusSource {
   virtual QCoro::Task<vantrel::client::plugins::management::ListInstalledPluginsResponse> listInstalledPlugins() = 0;
   // May throw when the call cannot be opened at all.
   virtual async::Stream<vantrel::client::plugins::management::PluginStatusEvent> watchPluginStatus(
-      std::vector<vantrel::client::common::WorkerType> workerTypes) = 0;
+      std::vector<PluginWorkerType> workerTypes) = 0;
 };
 
 class PluginChannelManager final {
@@ -131,24 +136,24 @@ class PluginChannelManager final {
 
   // The current channel while the type's worker runs, else null. Throws services::StateError when
   // the worker runs but the connector has no channel.
-  [[nodiscard]] PluginChannel channelFor(vantrel::client::common::WorkerType workerType) const;
+  [[nodiscard]] PluginChannel channelFor(PluginWorkerType workerType) const;
   // Changes only, never the current value: read channelFor first, then listen.
-  [[nodiscard]] async::Stream<PluginChannel> channelStream(vantrel::client::common::WorkerType workerType);
+  [[nodiscard]] async::Stream<PluginChannel> channelStream(PluginWorkerType workerType);
 
-  [[nodiscard]] std::optional<PluginClientStatus> statusOf(vantrel::client::common::WorkerType workerType) const;
+  [[nodiscard]] std::optional<PluginClientStatus> statusOf(PluginWorkerType workerType) const;
 
  private:
   QCoro::Task<> refreshSnapshot();
   void startStatusStream();
   void scheduleReconnect();
-  void setWorkerStatus(vantrel::client::common::WorkerType workerType,
+  void setWorkerStatus(PluginWorkerType workerType,
                        vantrel::client::plugins::management::WorkerStatus status);
   [[nodiscard]] PluginChannel requireChannel() const;
 
   PluginStatusSource& source_;
   std::function<PluginChannel()> currentChannel_;
-  std::map<vantrel::client::common::WorkerType, PluginClientStatus> statuses_;
-  std::map<vantrel::client::common::WorkerType, std::unique_ptr<async::BroadcastStream<PluginChannel>>> publishers_;
+  std::map<PluginWorkerType, PluginClientStatus> statuses_;
+  std::map<PluginWorkerType, std::unique_ptr<async::BroadcastStream<PluginChannel>>> publishers_;
   async::Subscription watch_;
   async::Timer retry_;
   // Bumped by suspend so that a retry already running its snapshot does not reopen the watch.
@@ -165,53 +170,53 @@ extern const core::state::Provider<PluginChannelManager*> pluginChannelManagerPr
 class PluginChannelNotifier : public core::state::Notifier<PluginChannel> {
  public:
   PluginChannel build() override;
-  [[nodiscard]] vantrel::client::common::WorkerType workerType() const { return workerType_; }
+  [[nodiscard]] PluginWorkerType workerType() const { return workerType_; }
 
  protected:
-  explicit PluginChannelNotifier(vantrel::client::common::WorkerType workerType, bool logsChanges = false)
+  explicit PluginChannelNotifier(PluginWorkerType workerType, bool logsChanges = false)
       : workerType_(workerType), logsChanges_(logsChanges) {}
 
  private:
-  vantrel::client::common::WorkerType workerType_;
+  PluginWorkerType workerType_;
   bool logsChanges_;
 };
 
 // Also logs its start, every update and a failed stream.
 class AnalysisChannelNotifier final : public PluginChannelNotifier {
  public:
-  AnalysisChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_ANALYSIS, true) {}
+  AnalysisChannelNotifier() : PluginChannelNotifier(plugin_worker::kAnalysis, true) {}
 };
 class ASRChannelNotifier final : public PluginChannelNotifier {
  public:
-  ASRChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_ASR) {}
+  ASRChannelNotifier() : PluginChannelNotifier(plugin_worker::kAsr) {}
 };
 class TTSChannelNotifier final : public PluginChannelNotifier {
  public:
-  TTSChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_TTS) {}
+  TTSChannelNotifier() : PluginChannelNotifier(plugin_worker::kTts) {}
 };
 class TextEmbeddingChannelNotifier final : public PluginChannelNotifier {
  public:
-  TextEmbeddingChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_TEXT_EMBEDDING) {}
+  TextEmbeddingChannelNotifier() : PluginChannelNotifier(plugin_worker::kTextEmbedding) {}
 };
 class ImageEmbeddingChannelNotifier final : public PluginChannelNotifier {
  public:
-  ImageEmbeddingChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_IMAGE_EMBEDDING) {}
+  ImageEmbeddingChannelNotifier() : PluginChannelNotifier(plugin_worker::kImageEmbedding) {}
 };
 class TranslationChannelNotifier final : public PluginChannelNotifier {
  public:
-  TranslationChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_TRANSLATION) {}
+  TranslationChannelNotifier() : PluginChannelNotifier(plugin_worker::kTranslation) {}
 };
 class DiarizationChannelNotifier final : public PluginChannelNotifier {
  public:
-  DiarizationChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_DIARIZATION) {}
+  DiarizationChannelNotifier() : PluginChannelNotifier(plugin_worker::kDiarization) {}
 };
 class RerankChannelNotifier final : public PluginChannelNotifier {
  public:
-  RerankChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_RERANK) {}
+  RerankChannelNotifier() : PluginChannelNotifier(plugin_worker::kRerank) {}
 };
 class ImageChannelNotifier final : public PluginChannelNotifier {
  public:
-  ImageChannelNotifier() : PluginChannelNotifier(vantrel::client::common::WORKER_TYPE_IMAGE_OCR) {}
+  ImageChannelNotifier() : PluginChannelNotifier(plugin_worker::kImageOcr) {}
 };
 
 extern const core::state::NotifierProvider<AnalysisChannelNotifier> analysisChannelProvider;

@@ -3,6 +3,8 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/services/state_error.h"
+#include "vantrel/client/common/worker_type.pb.h"
+#include "vantrel/client/plugins/management/status.pb.h"
 
 #include <grpcpp/create_channel.h>
 #include <functional>

@@ -36,11 +36,11 @@ std::shared_ptr<const Client> analysisClient(core::state::Ref& ref) {
   auto* connector = ref.watch(core::connection::nodeAgentConnectorProvider);
   std::shared_ptr<const core::connection::LocalPluginClient> plugin;
   try {
-    plugin = core::connection::localPluginClientFor(channel, vantrel::client::common::WORKER_TYPE_ANALYSIS,
+    plugin = core::connection::localPluginClientFor(channel, core::connection::plugin_worker::kAnalysis,
                                                     connector->channel());
   } catch (const core::services::StateError&) {
     plugin = std::make_shared<const core::connection::LocalPluginClient>(
-        channel, vantrel::client::common::WORKER_TYPE_ANALYSIS);
+        channel, core::connection::plugin_worker::kAnalysis);
   }
   return std::make_shared<const Client>(std::move(plugin));
 }

@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const ASRServiceClient>> asrClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<ASRServiceClient>(ref, core::connection::asrChannelProvider, vantrel::client::common::WORKER_TYPE_ASR);
+      return pluginServiceClient<ASRServiceClient>(ref, core::connection::asrChannelProvider, core::connection::plugin_worker::kAsr);
     },
     {.name = "asrClientProvider"});
 

@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const DiarizationServiceClient>> diarizationClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<DiarizationServiceClient>(ref, core::connection::diarizationChannelProvider, vantrel::client::common::WORKER_TYPE_DIARIZATION);
+      return pluginServiceClient<DiarizationServiceClient>(ref, core::connection::diarizationChannelProvider, core::connection::plugin_worker::kDiarization);
     },
     {.name = "diarizationClientProvider"});
 

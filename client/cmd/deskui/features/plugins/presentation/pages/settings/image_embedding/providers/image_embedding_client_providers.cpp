@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const ImageEmbeddingServiceClient>> imageEmbeddingClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<ImageEmbeddingServiceClient>(ref, core::connection::imageEmbeddingChannelProvider, vantrel::client::common::WORKER_TYPE_IMAGE_EMBEDDING);
+      return pluginServiceClient<ImageEmbeddingServiceClient>(ref, core::connection::imageEmbeddingChannelProvider, core::connection::plugin_worker::kImageEmbedding);
     },
     {.name = "imageEmbeddingClientProvider"});
 

@@ -21,11 +21,11 @@ std::shared_ptr<const Client> imageClient(core::state::Ref& ref) {
   auto* connector = ref.watch(core::connection::nodeAgentConnectorProvider);
   std::shared_ptr<const core::connection::LocalPluginClient> plugin;
   try {
-    plugin = core::connection::localPluginClientFor(channel, vantrel::client::common::WORKER_TYPE_IMAGE_OCR,
+    plugin = core::connection::localPluginClientFor(channel, core::connection::plugin_worker::kImageOcr,
                                                     connector->channel());
   } catch (const core::services::StateError&) {
     plugin = std::make_shared<const core::connection::LocalPluginClient>(
-        channel, vantrel::client::common::WORKER_TYPE_IMAGE_OCR);
+        channel, core::connection::plugin_worker::kImageOcr);
   }
   return std::make_shared<const Client>(std::move(plugin));
 }

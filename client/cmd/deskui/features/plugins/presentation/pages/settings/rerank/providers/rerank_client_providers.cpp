@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const RerankServiceClient>> rerankClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<RerankServiceClient>(ref, core::connection::rerankChannelProvider, vantrel::client::common::WORKER_TYPE_RERANK);
+      return pluginServiceClient<RerankServiceClient>(ref, core::connection::rerankChannelProvider, core::connection::plugin_worker::kRerank);
     },
     {.name = "rerankClientProvider"});
 

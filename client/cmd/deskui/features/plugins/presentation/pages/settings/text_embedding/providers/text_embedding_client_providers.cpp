@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const TextEmbeddingServiceClient>> textEmbeddingClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<TextEmbeddingServiceClient>(ref, core::connection::textEmbeddingChannelProvider, vantrel::client::common::WORKER_TYPE_TEXT_EMBEDDING);
+      return pluginServiceClient<TextEmbeddingServiceClient>(ref, core::connection::textEmbeddingChannelProvider, core::connection::plugin_worker::kTextEmbedding);
     },
     {.name = "textEmbeddingClientProvider"});
 

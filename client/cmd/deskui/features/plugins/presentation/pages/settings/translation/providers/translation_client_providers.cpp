@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const TranslationServiceClient>> translationClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<TranslationServiceClient>(ref, core::connection::translationChannelProvider, vantrel::client::common::WORKER_TYPE_TRANSLATION);
+      return pluginServiceClient<TranslationServiceClient>(ref, core::connection::translationChannelProvider, core::connection::plugin_worker::kTranslation);
     },
     {.name = "translationClientProvider"});
 

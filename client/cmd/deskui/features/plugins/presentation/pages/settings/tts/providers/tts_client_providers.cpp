@@ -6,7 +6,7 @@ namespace features::plugin_manager {
 
 const core::state::Provider<std::shared_ptr<const TTSServiceClient>> ttsClientProvider(
     [](core::state::Ref& ref) {
-      return pluginServiceClient<TTSServiceClient>(ref, core::connection::ttsChannelProvider, vantrel::client::common::WORKER_TYPE_TTS);
+      return pluginServiceClient<TTSServiceClient>(ref, core::connection::ttsChannelProvider, core::connection::plugin_worker::kTts);
     },
     {.name = "ttsClientProvider"});
 

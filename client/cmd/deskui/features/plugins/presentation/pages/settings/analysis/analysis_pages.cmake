@@ -1,0 +1,70 @@
+# The text analysis page: its channel's stubs, the Config and Instance tabs, the dictionaries.
+set(PLUGIN_SETTINGS_ANALYSIS_DIR ${PLUGIN_SETTINGS_PAGES_DIR}/analysis)
+set(PLUGIN_SETTINGS_ANALYSIS_DICT_DIR ${PLUGIN_SETTINGS_ANALYSIS_DIR}/dictionary_management_tab)
+list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+  data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/query_providers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/query_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_models.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_models.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_operation_notifier.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/dictionary_operation_notifier.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_parsing.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_parsing.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_import_export.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/import_template.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/import_template.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/rule_form_fields_view.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/rule_form_fields_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/dictionary_view_kit.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/dictionary_view_kit.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/import_template_view.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/import_template_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/custom_dictionary_view.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/custom_dictionary_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/stopwords_view.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/stopwords_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/synonyms_view.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/synonyms_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/analysis_assets_view.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/views/analysis_assets_view.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_management_tab.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_management_tab.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_operation_feedback.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_operation_feedback.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab_state.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab_state.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_cards.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_cards.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_tab.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/analysis_instance_providers.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/analysis_instance_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/instance_management_tab.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/instance_tab/instance_management_tab.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/debug_tab_page.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/debug_tab_page.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/providers/debug_providers.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/providers/debug_providers.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_utils.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_utils.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_widgets.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/common/debug_widgets.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/tokenize/tokenize_card.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/tokenize/tokenize_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/tokenize/tokenize_result_views.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/chunk/chunk_split_card.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/chunk/chunk_split_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/language/language_detection_card.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/language/language_detection_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/spacy/spacy_extraction_card.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/spacy/spacy_extraction_card.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_plugin_settings_page.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_plugin_settings_page.h
+)
+list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/analysis_wire_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_field_rules_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/config_tab/config_fields_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_wire_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/dictionary_views_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_fuzz_test.cpp
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/analysis_debug_test.cpp
+)
+list(APPEND PLUGINS_DATA_SOURCES data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h)
+list(APPEND PLUGINS_DATA_TEST_SOURCES data/analysis/analysis_rule_wire_test.cpp)

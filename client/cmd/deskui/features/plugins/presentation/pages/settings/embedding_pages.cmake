@@ -1,0 +1,35 @@
+# The embedding, rerank and translation plugins' pages: their service clients, providers and what
+# their tabs compute on the client.
+list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+  data/embedding_plugins/image_embedding_client.h
+  data/embedding_plugins/text_embedding_client.h
+  data/embedding_plugins/rerank_client.h
+  data/embedding_plugins/translation_client.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/image_embedding/image_embedding_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/image_embedding/image_embedding_tabs.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/text_embedding/text_embedding_tabs.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/text_embedding/text_embedding_tabs.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_models.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_models.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/debug_tab/rerank_debug_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/config_tab/rerank_config_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/rerank/config_tab/rerank_config_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_models.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_models.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/debug_tab/translation_debug_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/config_tab/translation_config_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/config_tab/translation_config_tab.h
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/instance_tab/translation_instance_tab.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/translation/instance_tab/translation_instance_tab.h
+)
+foreach(plugin image_embedding text_embedding rerank translation)
+  list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+    ${PLUGIN_SETTINGS_PAGES_DIR}/${plugin}/providers/${plugin}_client_providers.cpp
+    ${PLUGIN_SETTINGS_PAGES_DIR}/${plugin}/providers/${plugin}_client_providers.h)
+endforeach()
