@@ -3,6 +3,8 @@
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
+#include "vantrel/client/common/worker_type.pb.h"
+#include "vantrel/client/plugins/management/status.pb.h"
 
 #include "corvane/testing/probe.pb.h"
 

@@ -6,6 +6,8 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/log/app_log_service.h"
 #include "features/plugins/data/plugin_grpc_service.h"
+#include "vantrel/client/common/worker_type.pb.h"
+#include "vantrel/client/plugins/management/status.pb.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -23,6 +23,8 @@
 #include "features/plugins/data/grpc_plugin_manager_gateway.h"
 #include "features/plugins/data/grpc_plugin_model_client.h"
 #include "features/plugins/testing/fake_plugin_gateways.h"
+#include "vantrel/client/common/worker_type.pb.h"
+#include "vantrel/client/plugins/management/status.pb.h"
 
 namespace features::plugin_manager::testing {
 
