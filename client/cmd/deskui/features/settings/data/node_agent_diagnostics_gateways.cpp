@@ -1,6 +1,7 @@
+#include "features/settings/data/node_agent_diagnostics_gateways.h"
+
 #include "core/connection/node_agent_connector.h"
 #include "core/services/system_info_grpc_service.h"
-#include "features/settings/domain/node_agent_diagnostics.h"
 #include "vantrel/client/common/error.pb.h"
 
 namespace features::settings {

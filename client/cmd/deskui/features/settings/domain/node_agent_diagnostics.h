@@ -4,7 +4,7 @@
 // that produce it and the diagnostic bundle, and the rules that turn them into text.
 
 #include "core/connection/node_agent_diagnostic_snapshot.h"
-#include "core/services/system_info_grpc_service.h"
+#include "core/services/system_info_models.h"
 #include "core/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -13,10 +13,6 @@
 
 #include <chrono>
 #include <memory>
-
-namespace core::connection {
-class NodeAgentConnector;
-}
 
 namespace features::settings {
 
@@ -38,13 +34,9 @@ class NodeAgentDiagnosticBundleGateway {
 };
 
 // The connector's health check and, for a healthy node agent with a channel, its runtime facts
-// from the system information (a failing call leaves the health-only snapshot). Both services
-// must outlive the gateway; without arguments, the process-wide ones.
-[[nodiscard]] std::shared_ptr<NodeAgentDiagnosticsGateway> makeConnectorNodeAgentDiagnosticsGateway(
-    core::connection::NodeAgentConnector& connector, core::services::SystemInfoGrpcService& systemInfo);
+// from the system information (a failing call leaves the health-only snapshot), on the
+// process-wide services; data/node_agent_diagnostics_gateways.h takes others.
 [[nodiscard]] std::shared_ptr<NodeAgentDiagnosticsGateway> makeConnectorNodeAgentDiagnosticsGateway();
-[[nodiscard]] std::shared_ptr<NodeAgentDiagnosticBundleGateway> makeGrpcNodeAgentDiagnosticBundleGateway(
-    core::services::SystemInfoGrpcService& systemInfo);
 [[nodiscard]] std::shared_ptr<NodeAgentDiagnosticBundleGateway> makeGrpcNodeAgentDiagnosticBundleGateway();
 
 extern const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticsGateway>> nodeAgentDiagnosticsGatewayProvider;

@@ -6,6 +6,7 @@
 #include "features/settings/domain/node_agent_diagnostics.h"
 #include "features/settings/domain/plugin_notices.h"
 #include "features/storage_setup/domain/profile_storage_providers.h"
+#include "vantrel/client/common/error.pb.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@
 #include "features/settings/domain/plugin_notices.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
 #include "testing/render_gallery.h"
+#include "vantrel/client/common/error.pb.h"
 
 #include <gtest/gtest.h>
 

@@ -45,7 +45,7 @@ TEST(P2PDownloadPolicyDraftTest, SaveChecksInTheDialogsOrderAndSaysWhy) {
   };
   for (const auto& c : cases) {
     P2PDownloadPolicyDraft draft;
-    draft.mode = p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY;
+    draft.mode = P2PDownloadApprovalMode::autoApproveByPolicy;
     draft.autoRules = QList<AutoRuleDraft>(c.rules.begin(), c.rules.end());
     for (const auto& [s, d] : c.regions) draft.regionRules.append({QString::fromUtf8(s), QString::fromUtf8(d)});
     const auto outcome = p2pDownloadPolicySave(draft, 7, QStringLiteral("space-1"));
@@ -54,16 +54,14 @@ TEST(P2PDownloadPolicyDraftTest, SaveChecksInTheDialogsOrderAndSaysWhy) {
       const auto& save = std::get<P2PDownloadPolicySave>(outcome);
       EXPECT_EQ(save.expectedRevision, 7);
       ASSERT_EQ(save.autoApprovalRules.size(), 1);
-      const auto& rule = save.autoApprovalRules.first();
-      EXPECT_EQ(rule.provider_peer_ids(0), "peer");
-      EXPECT_EQ(rule.allowed_destination_roots(0), "/in");
-      EXPECT_EQ(rule.space_ids(0), "space-1");
-      EXPECT_EQ(rule.maximum_size_bytes(), 16 * kPolicyBytesPerMb);
-      EXPECT_TRUE(rule.lan_only());
-      ASSERT_EQ(save.jurisdictionRules.size(), 1);
-      EXPECT_EQ(save.jurisdictionRules.first().source_country_code(), "CN");
-      EXPECT_EQ(save.jurisdictionRules.first().destination_country_code(), "US");
-      EXPECT_EQ(save.jurisdictionRules.first().decision(), p2p_policy_pb::CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL);
+      EXPECT_EQ(save.autoApprovalRules.first(), (P2PAutoApprovalRule{.ruleId = c.rules.front().ruleId,
+                                                                     .spaceIds = {QStringLiteral("space-1")},
+                                                                     .providerPeerIds = {QStringLiteral("peer")},
+                                                                     .maximumSizeBytes = 16 * kPolicyBytesPerMb,
+                                                                     .allowedDestinationRoots = {QStringLiteral("/in")},
+                                                                     .lanOnly = true}));
+      EXPECT_EQ(save.jurisdictionRules, (QList<P2PJurisdictionRule>{{QStringLiteral("CN"), QStringLiteral("US"),
+                                                                     P2PCrossBorderDecision::requireManualApproval}}));
     } else {
       ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << c.name;
       EXPECT_EQ(std::get<QString>(outcome), c.expected) << c.name;
@@ -75,7 +73,7 @@ TEST(P2PDownloadPolicyDraftTest, SaveChecksInTheDialogsOrderAndSaysWhy) {
 
 TEST(P2PDownloadPolicyDraftTest, OtherModesKeepTheDraftsButSendNoTrustedRules) {
   P2PDownloadPolicyDraft draft;
-  draft.mode = p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_ASK_EVERY_TIME;
+  draft.mode = P2PDownloadApprovalMode::askEveryTime;
   draft.autoRules = {autoDraft("", "0", "")};  // would be refused in automatic mode
   const auto outcome = p2pDownloadPolicySave(draft, 1, QStringLiteral("s"));
   ASSERT_TRUE(std::holds_alternative<P2PDownloadPolicySave>(outcome));
@@ -84,22 +82,16 @@ TEST(P2PDownloadPolicyDraftTest, OtherModesKeepTheDraftsButSendNoTrustedRules) {
 }
 
 TEST(P2PDownloadPolicyDraftTest, LoadedRulesShowTheirFirstPeerAndWholeMegabytes) {
-  p2p_policy_pb::P2PFileDownloadApprovalPolicy policy;
-  policy.set_mode(p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY);
+  P2PDownloadPolicy policy;
+  policy.mode = P2PDownloadApprovalMode::autoApproveByPolicy;
   for (qint64 bytes : {qint64(1572864), qint64(524288), qint64(0)}) {
-    auto* rule = policy.add_auto_approval_rules();
-    rule->set_rule_id("r");
-    rule->add_provider_peer_ids("first");
-    rule->add_provider_peer_ids("second");
-    rule->add_allowed_destination_roots("/a");
-    rule->add_allowed_destination_roots("/b");
-    rule->set_maximum_size_bytes(bytes);
+    policy.autoApprovalRules.append({.ruleId = QStringLiteral("r"),
+                                     .providerPeerIds = {QStringLiteral("first"), QStringLiteral("second")},
+                                     .maximumSizeBytes = bytes,
+                                     .allowedDestinationRoots = {QStringLiteral("/a"), QStringLiteral("/b")}});
   }
-  policy.mutable_compliance_policy()->set_allow_manual_review_when_location_unknown(true);
-  auto* region = policy.mutable_compliance_policy()->add_jurisdiction_rules();
-  region->set_source_country_code("CN");
-  region->set_destination_country_code("DE");
-  region->set_decision(p2p_policy_pb::CROSS_BORDER_DECISION_DENY);
+  policy.allowManualReviewWhenLocationUnknown = true;
+  policy.jurisdictionRules.append({QStringLiteral("CN"), QStringLiteral("DE"), P2PCrossBorderDecision::deny});
   const auto draft = P2PDownloadPolicyDraft::fromPolicy(policy);
   ASSERT_EQ(draft.autoRules.size(), 3);
   EXPECT_EQ(draft.autoRules.at(0).maximumSizeMb, QStringLiteral("2"));
@@ -109,7 +101,7 @@ TEST(P2PDownloadPolicyDraftTest, LoadedRulesShowTheirFirstPeerAndWholeMegabytes)
   EXPECT_EQ(draft.autoRules.at(0).destinationRoot, QStringLiteral("/a"));
   EXPECT_TRUE(draft.allowManualReviewWhenLocationUnknown);
   ASSERT_EQ(draft.regionRules.size(), 1);
-  EXPECT_EQ(draft.regionRules.first().decision, p2p_policy_pb::CROSS_BORDER_DECISION_DENY);
+  EXPECT_EQ(draft.regionRules.first().decision, P2PCrossBorderDecision::deny);
 
   const auto fresh = AutoRuleDraft::empty();
   EXPECT_EQ(fresh.maximumSizeMb, QStringLiteral("100"));

@@ -3,7 +3,7 @@
 // The editable form of a space's download approval policy: trusted-source rules and region-pair
 // rules as the policy dialog edits them, and the check that turns them into what is saved.
 
-#include "vantrel/facade/lan_share/p2p_approval.pb.h"
+#include "features/settings/domain/network/p2p_download_policy.h"
 
 #include <QList>
 #include <QString>
@@ -12,8 +12,6 @@
 #include <variant>
 
 namespace features::settings {
-
-namespace p2p_policy_pb = ::vantrel::facade::lan_share;
 
 inline constexpr qint64 kPolicyBytesPerMb = 1048576;
 
@@ -25,7 +23,7 @@ struct AutoRuleDraft final {
   bool lanOnly = true;
 
   // The first peer and folder only; the size in whole MB, halves away from zero.
-  [[nodiscard]] static AutoRuleDraft fromProto(const p2p_policy_pb::P2PFileDownloadAutoApprovalRule& rule);
+  [[nodiscard]] static AutoRuleDraft fromRule(const P2PAutoApprovalRule& rule);
   // A fresh UUID v4, 100 MB, LAN only.
   [[nodiscard]] static AutoRuleDraft empty();
   bool operator==(const AutoRuleDraft&) const = default;
@@ -34,29 +32,19 @@ struct AutoRuleDraft final {
 struct JurisdictionRuleDraft final {
   QString sourceCountryCode;
   QString destinationCountryCode;
-  p2p_policy_pb::CrossBorderDecision decision = p2p_policy_pb::CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL;
+  P2PCrossBorderDecision decision = P2PCrossBorderDecision::requireManualApproval;
 
-  [[nodiscard]] static JurisdictionRuleDraft fromProto(const p2p_policy_pb::TransferJurisdictionRule& rule);
+  [[nodiscard]] static JurisdictionRuleDraft fromRule(const P2PJurisdictionRule& rule);
   bool operator==(const JurisdictionRuleDraft&) const = default;
 };
 
 struct P2PDownloadPolicyDraft final {
-  p2p_policy_pb::P2PFileDownloadApprovalMode mode = p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_ASK_EVERY_TIME;
+  P2PDownloadApprovalMode mode = P2PDownloadApprovalMode::askEveryTime;
   bool allowManualReviewWhenLocationUnknown = true;
   QList<AutoRuleDraft> autoRules;
   QList<JurisdictionRuleDraft> regionRules;
 
-  [[nodiscard]] static P2PDownloadPolicyDraft fromPolicy(const p2p_policy_pb::P2PFileDownloadApprovalPolicy& policy);
-};
-
-// What a valid draft saves: the arguments of the policy update.
-struct P2PDownloadPolicySave final {
-  bool allowManualReviewWhenLocationUnknown = false;
-  QList<p2p_policy_pb::P2PFileDownloadAutoApprovalRule> autoApprovalRules;
-  qint64 expectedRevision = 0;
-  QList<p2p_policy_pb::TransferJurisdictionRule> jurisdictionRules;
-  p2p_policy_pb::P2PFileDownloadApprovalMode mode = p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_UNSPECIFIED;
-  QString spaceId;
+  [[nodiscard]] static P2PDownloadPolicyDraft fromPolicy(const P2PDownloadPolicy& policy);
 };
 
 // The save, or the message that stops it before any call (shown to the user as it is). The

@@ -526,11 +526,8 @@ TEST(RelayStatusTile, ExpandingAndRefreshingUpdateInPlace) {
 
 class AutoApprovalPolicy final : public P2PDownloadPolicyGateway {
  public:
-  QCoro::Task<p2p_policy_pb::P2PFileDownloadApprovalPolicy> load(QString) override {
-    p2p_policy_pb::P2PFileDownloadApprovalPolicy policy;
-    policy.set_revision(3);
-    policy.set_mode(p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY);
-    co_return policy;
+  QCoro::Task<P2PDownloadPolicy> load(QString) override {
+    co_return P2PDownloadPolicy{.revision = 3, .mode = P2PDownloadApprovalMode::autoApproveByPolicy};
   }
   QCoro::Task<void> save(P2PDownloadPolicySave) override { co_return; }
 };

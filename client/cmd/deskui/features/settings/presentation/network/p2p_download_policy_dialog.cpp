@@ -12,7 +12,6 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/agent/data/services/runtime/p2p_file_download_service.h"
 #include "features/settings/presentation/network/network_pickers.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
@@ -34,37 +33,27 @@ using core::theme::Spacing;
 
 namespace features::settings {
 
-QCoro::Task<p2p_policy_pb::P2PFileDownloadApprovalPolicy> GrpcP2PDownloadPolicyGateway::load(QString spaceId) {
-  co_return co_await agent::P2PFileDownloadService::instance().getApprovalPolicy(spaceId);
-}
-
-QCoro::Task<void> GrpcP2PDownloadPolicyGateway::save(P2PDownloadPolicySave save) {
-  (void)co_await agent::P2PFileDownloadService::instance().updateApprovalPolicy(
-      save.allowManualReviewWhenLocationUnknown, save.autoApprovalRules, save.expectedRevision, save.jurisdictionRules,
-      save.mode, save.spaceId);
-}
-
 namespace {
 
-using Mode = p2p_policy_pb::P2PFileDownloadApprovalMode;
-using Decision = p2p_policy_pb::CrossBorderDecision;
+using Mode = P2PDownloadApprovalMode;
+using Decision = P2PCrossBorderDecision;
 
 constexpr Mode kPolicyModes[] = {
-    p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_ASK_EVERY_TIME, p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_ALWAYS_ALLOW,
-    p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY, p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_DENY};
-constexpr Decision kRegionDecisions[] = {p2p_policy_pb::CROSS_BORDER_DECISION_ALLOW,
-                                         p2p_policy_pb::CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL,
-                                         p2p_policy_pb::CROSS_BORDER_DECISION_DENY};
+    Mode::askEveryTime, Mode::alwaysAllow,
+    Mode::autoApproveByPolicy, Mode::deny};
+constexpr Decision kRegionDecisions[] = {Decision::allow,
+                                         Decision::requireManualApproval,
+                                         Decision::deny};
 
 QString approvalModeLabel(const QWidget* w, Mode mode) {
   switch (mode) {
-    case p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_ASK_EVERY_TIME:
+    case Mode::askEveryTime:
       return settings::tr(w, "settings.network.download_approval.ask_every_time", "每次询问（推荐）");
-    case p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY:
+    case Mode::autoApproveByPolicy:
       return settings::tr(w, "settings.network.download_approval.auto", "按规则自动批准");
-    case p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_DENY:
+    case Mode::deny:
       return settings::tr(w, "settings.network.download_approval.deny", "始终拒绝");
-    case p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_ALWAYS_ALLOW:
+    case Mode::alwaysAllow:
       return settings::tr(w, "settings.network.download_approval.always_allow", "完全允许（不再逐次询问）");
     default:
       return settings::tr(w, "common.unknown", "未知");
@@ -73,11 +62,11 @@ QString approvalModeLabel(const QWidget* w, Mode mode) {
 
 QString regionDecisionLabel(const QWidget* w, Decision decision) {
   switch (decision) {
-    case p2p_policy_pb::CROSS_BORDER_DECISION_ALLOW:
+    case Decision::allow:
       return settings::tr(w, "settings.network.download_approval.region_allow", "策略允许");
-    case p2p_policy_pb::CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL:
+    case Decision::requireManualApproval:
       return settings::tr(w, "settings.network.download_approval.region_manual", "要求人工确认");
-    case p2p_policy_pb::CROSS_BORDER_DECISION_DENY:
+    case Decision::deny:
       return settings::tr(w, "settings.network.download_approval.region_deny", "策略拒绝");
     default:
       return settings::tr(w, "common.unknown", "未知");
@@ -245,7 +234,7 @@ class RegionRuleCard final : public QFrame {
     column->addLayout(codes);
     const QString decisionName = settings::tr(owner, "settings.network.download_approval.region_decision", "处理方式");
     decision_ = policyCombo<Decision>(this, QString(), decisionName, kRegionDecisions,
-                                      p2p_policy_pb::CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL,
+                                      Decision::requireManualApproval,
                                       [owner](Decision d) { return regionDecisionLabel(owner, d); });
     connect(decision_, &QComboBox::activated, this, [edit](int chosen) {
       if (chosen >= 0 && chosen < 3) edit([&](JurisdictionRuleDraft& rule) { rule.decision = kRegionDecisions[chosen]; });
@@ -379,7 +368,7 @@ class P2PDownloadPolicyBody final : public QWidget {
   QCoro::Task<void> load() {
     QPointer<P2PDownloadPolicyBody> self(this);
     if (!policy_) updateView();
-    std::optional<p2p_policy_pb::P2PFileDownloadApprovalPolicy> policy;
+    std::optional<P2PDownloadPolicy> policy;
     QString failure;
     try {
       policy = co_await gateway_->load(spaceId_);
@@ -408,7 +397,7 @@ class P2PDownloadPolicyBody final : public QWidget {
     failure_.reset();
     updateView();
     // The drafts as they are now: edits made while the call runs do not reach the saved policy.
-    const auto checked = p2pDownloadPolicySave(draft_, policy_->revision(), spaceId_);
+    const auto checked = p2pDownloadPolicySave(draft_, policy_->revision, spaceId_);
     QString failure;
     bool saved = false;
     if (const auto* message = std::get_if<QString>(&checked)) {
@@ -446,7 +435,7 @@ class P2PDownloadPolicyBody final : public QWidget {
     const int mode = indexOfValue(kPolicyModes, draft_.mode);
     if (mode_->currentIndex() != mode) mode_->setCurrentIndex(mode);
     mode_->setEnabled(!saving_);
-    autoPart_->setVisible(draft_.mode == p2p_policy_pb::P2P_FILE_DOWNLOAD_APPROVAL_MODE_AUTO_APPROVE_BY_POLICY);
+    autoPart_->setVisible(draft_.mode == Mode::autoApproveByPolicy);
     autoCards_->sync(
         autoKeys_, [](quint64 key) { return QString::number(key); },
         [this](quint64 key) {
@@ -501,7 +490,7 @@ class P2PDownloadPolicyBody final : public QWidget {
 
   QString spaceId_;
   std::shared_ptr<P2PDownloadPolicyGateway> gateway_;
-  std::optional<p2p_policy_pb::P2PFileDownloadApprovalPolicy> policy_;
+  std::optional<P2PDownloadPolicy> policy_;
   std::optional<QString> failure_;
   bool saving_ = false;
   P2PDownloadPolicyDraft draft_;
@@ -531,8 +520,7 @@ class P2PDownloadPolicyBody final : public QWidget {
 
 QCoro::Task<void> showP2PDownloadPolicyDialog(QWidget* context, QString spaceId) {
   auto* scope = core::state::findScope(context);
-  auto gateway = scope != nullptr ? scope->read(p2pDownloadPolicyGatewayProvider)
-                                  : std::make_shared<GrpcP2PDownloadPolicyGateway>();
+  auto gateway = scope != nullptr ? scope->read(p2pDownloadPolicyGatewayProvider) : grpcP2PDownloadPolicyGateway();
   auto* body = new P2PDownloadPolicyBody(std::move(spaceId), std::move(gateway), context);
   auto* cancel = policyButton(nullptr, QStringLiteral("p2p_download_policy_cancel"), settings::tr(context, "common.cancel", "取消"),
                               "text");
@@ -564,15 +552,5 @@ QCoro::Task<void> showP2PDownloadPolicyDialog(QWidget* context, QString spaceId)
   (void)body->load();
   (void)co_await core::widgets::dialogFinished(dialog);
 }
-
-}  // namespace features::settings
-
-namespace features::settings {
-
-const core::state::Provider<std::shared_ptr<P2PDownloadPolicyGateway>> p2pDownloadPolicyGatewayProvider(
-    [](core::state::Ref&) -> std::shared_ptr<P2PDownloadPolicyGateway> {
-      return std::make_shared<GrpcP2PDownloadPolicyGateway>();
-    },
-    {.name = "p2pDownloadPolicyGatewayProvider"});
 
 }  // namespace features::settings

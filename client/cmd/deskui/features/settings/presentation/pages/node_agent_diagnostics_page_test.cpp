@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "vantrel/client/common/error.pb.h"
 
 #include <QApplication>
 #include <QFile>
