@@ -12,12 +12,6 @@ using core::connection::UnaryMethod;
 
 #define CORVANE_ANALYSIS_PLUGIN_PATH(service, method) "/vantrel.client.plugins.analysis." service "/" method
 
-constexpr UnaryMethod<analysis_pb::GetRuntimeConfigRequest, analysis_pb::GetRuntimeConfigResponse>
-    kAnalysisGetRuntimeConfig{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisConfigService", "GetRuntimeConfig")};
-constexpr UnaryMethod<analysis_pb::UpdateRuntimeConfigRequest, analysis_pb::UpdateRuntimeConfigResponse>
-    kAnalysisUpdateRuntimeConfig{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisConfigService", "UpdateRuntimeConfig")};
-constexpr UnaryMethod<analysis_pb::ResetRuntimeConfigRequest, analysis_pb::ResetRuntimeConfigResponse>
-    kAnalysisResetRuntimeConfig{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisConfigService", "ResetRuntimeConfig")};
 constexpr UnaryMethod<analysis_pb::GetInstanceStatusRequest, analysis_pb::GetInstanceStatusResponse>
     kAnalysisGetInstanceStatus{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "GetInstanceStatus")};
 constexpr UnaryMethod<analysis_pb::PreloadInstanceRequest, analysis_pb::PreloadInstanceResponse>
@@ -61,24 +55,6 @@ QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod
 
 }  // namespace
 
-core::connection::CallOptions analysisDeadline(std::chrono::milliseconds limit) {
-  core::connection::CallOptions options;
-  options.timeout = limit;
-  return options;
-}
-
-QCoro::Task<analysis_pb::GetRuntimeConfigResponse> AnalysisConfigServiceClient::getRuntimeConfig(
-    analysis_pb::GetRuntimeConfigRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisGetRuntimeConfig, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::UpdateRuntimeConfigResponse> AnalysisConfigServiceClient::updateRuntimeConfig(
-    analysis_pb::UpdateRuntimeConfigRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisUpdateRuntimeConfig, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::ResetRuntimeConfigResponse> AnalysisConfigServiceClient::resetRuntimeConfig(
-    analysis_pb::ResetRuntimeConfigRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisResetRuntimeConfig, std::move(request), std::move(options));
-}
 
 QCoro::Task<analysis_pb::GetInstanceStatusResponse> AnalysisInstanceServiceClient::getInstanceStatus(
     analysis_pb::GetInstanceStatusRequest request, core::connection::CallOptions options) const {

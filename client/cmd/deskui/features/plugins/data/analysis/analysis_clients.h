@@ -1,11 +1,12 @@
 #pragma once
 
-// The client stubs of the text analysis plugin's services and of the node agent's analysis
-// dictionary facade. A plugin stub sits on a LocalPluginClient of the analysis worker type, so
-// every call carries the worker-type header "20" merged with the caller's own options; the facade
-// stub sits on the connector's channel with the app's interceptors and no header. No stub sets a
-// deadline: each caller passes its own. A call that ends with a status other than OK throws a
-// GrpcStatusError; a response is handed back as it came (analysisResponseChecked judges it).
+// The client stubs of the text analysis plugin's services still handing wire messages to the pages,
+// and of the node agent's analysis dictionary facade. A plugin stub sits on a LocalPluginClient of
+// the analysis worker type, so every call carries the worker-type header "20" merged with the
+// caller's own options; the facade stub sits on the connector's channel with the app's
+// interceptors and no header. No stub sets a deadline: each caller passes its own. A call that
+// ends with a status other than OK throws a GrpcStatusError; a response is handed back as it came
+// (analysisResponseChecked judges it).
 
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -15,9 +16,9 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/connection/rpc_stub.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/analysis/analysis_plugin_stub.h"
+#include "features/plugins/data/analysis/analysis_response_check.h"
 #include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_instance.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_language.pb.h"
@@ -29,52 +30,6 @@ namespace features::plugin_manager::analysis {
 
 namespace analysis_pb = ::vantrel::client::plugins::analysis;
 namespace analysis_facade_pb = ::vantrel::facade::analysis;
-
-// A response of the analysis protocols fails when its error carries a code above
-// ERROR_CODE_SUCCESS; the failure is the common public failure of that error.
-template <core::services::HasCommonError Response>
-const Response& analysisResponseChecked(const Response& response) {
-  if (core::services::hasFailure(response)) {
-    throw core::services::commonPublicFailureFromError(response.error());
-  }
-  return response;
-}
-
-// Call options whose only setting is the deadline.
-[[nodiscard]] core::connection::CallOptions analysisDeadline(std::chrono::milliseconds limit);
-
-// What every plugin stub holds: the analysis worker's client, shared by the calls in flight.
-class AnalysisPluginStub {
- public:
-  explicit AnalysisPluginStub(std::shared_ptr<const core::connection::LocalPluginClient> client)
-      : client_(std::move(client)) {}
-  [[nodiscard]] const core::connection::LocalPluginClient& plugin() const { return *client_; }
-
- protected:
-  template <class Req, class Resp>
-  [[nodiscard]] QCoro::Task<Resp> unaryCall(core::connection::UnaryMethod<Req, Resp> method, Req request,
-                                            core::connection::CallOptions options) const {
-    auto client = client_;
-    auto result = co_await client->unary(method, std::move(request), std::move(options));
-    if (!result.ok()) {
-      throw core::services::GrpcStatusError(result.status);
-    }
-    co_return std::move(result.response);
-  }
-
-  std::shared_ptr<const core::connection::LocalPluginClient> client_;
-};
-
-class AnalysisConfigServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::GetRuntimeConfigResponse> getRuntimeConfig(
-      analysis_pb::GetRuntimeConfigRequest request, core::connection::CallOptions options = {}) const;
-  [[nodiscard]] QCoro::Task<analysis_pb::UpdateRuntimeConfigResponse> updateRuntimeConfig(
-      analysis_pb::UpdateRuntimeConfigRequest request, core::connection::CallOptions options = {}) const;
-  [[nodiscard]] QCoro::Task<analysis_pb::ResetRuntimeConfigResponse> resetRuntimeConfig(
-      analysis_pb::ResetRuntimeConfigRequest request, core::connection::CallOptions options = {}) const;
-};
 
 class AnalysisInstanceServiceClient final : public AnalysisPluginStub {
  public:

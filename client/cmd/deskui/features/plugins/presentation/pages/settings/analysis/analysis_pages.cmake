@@ -2,7 +2,6 @@
 set(PLUGIN_SETTINGS_ANALYSIS_DIR ${PLUGIN_SETTINGS_PAGES_DIR}/analysis)
 set(PLUGIN_SETTINGS_ANALYSIS_DICT_DIR ${PLUGIN_SETTINGS_ANALYSIS_DIR}/dictionary_management_tab)
 list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
-  data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.h
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h
@@ -66,5 +65,14 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_fuzz_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/analysis_debug_test.cpp
 )
-list(APPEND PLUGINS_DATA_SOURCES data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h)
-list(APPEND PLUGINS_DATA_TEST_SOURCES data/analysis/analysis_rule_wire_test.cpp)
+list(APPEND PLUGINS_DOMAIN_SOURCES domain/analysis/analysis_runtime_config.h)
+list(APPEND PLUGINS_DATA_SOURCES
+  data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h
+  data/analysis/analysis_plugin_stub.cpp data/analysis/analysis_plugin_stub.h
+  data/analysis/analysis_response_check.h
+  data/analysis/analysis_config_wire.cpp data/analysis/analysis_config_wire.h
+  data/analysis/analysis_config_client.cpp data/analysis/analysis_config_client.h
+  data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h)
+list(APPEND PLUGINS_DATA_TEST_SOURCES
+  data/analysis/analysis_rule_wire_test.cpp
+  data/analysis/analysis_config_wire_test.cpp)

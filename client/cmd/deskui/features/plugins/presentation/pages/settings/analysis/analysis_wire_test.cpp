@@ -21,6 +21,7 @@
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_config_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -106,7 +107,7 @@ TEST_F(AnalysisWire, PluginStubsFollowTheWorkerAndNameItOnEveryCallTheFacadeDoes
   ASSERT_NE(config, nullptr);
 
   const auto own = analysisDeadline(std::chrono::seconds(7));
-  core::async::blockingWait(config->getRuntimeConfig({}, own));
+  core::async::blockingWait(config->getRuntimeConfig(own));
   core::async::blockingWait(container().read(analysisInstanceClientProvider)->getInstanceStatus({}, own));
   core::async::blockingWait(container().read(analysisMetricsClientProvider)->getMetrics({}, own));
   core::async::blockingWait(container().read(analysisTokenizeClientProvider)->tokenize({}, own));
@@ -157,12 +158,12 @@ TEST_F(AnalysisWire, TheWholeWorkingCopyIsSavedAndTheSavedConfigurationReplacesI
   ASSERT_TRUE(state->working().has_value());
   EXPECT_FALSE(state->hasUnsavedChanges());
   EXPECT_EQ(state->lastUpdateTime(), 1714979289);
-  EXPECT_DOUBLE_EQ(state->working()->lang_detect().confidence_threshold(), 0.8);
+  EXPECT_DOUBLE_EQ(state->working()->langDetect->confidenceThreshold, 0.8);
 
   // An edit changes the working copy only, and counts even when the value stays the same.
-  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_general()->set_idle_timeout_minutes(45); });
+  state->updateConfig([](AnalysisRuntimeConfig& c) { analysisConfigSection(c.general).idleTimeoutMinutes = 45; });
   EXPECT_TRUE(state->hasUnsavedChanges());
-  EXPECT_EQ(state->loaded()->general().idle_timeout_minutes(), 30);
+  EXPECT_EQ(state->loaded()->general->idleTimeoutMinutes, 30);
   core::async::blockingWait(state->save());
   const auto updates = agent.requests(pluginPath("AnalysisConfigService/UpdateRuntimeConfig"));
   ASSERT_EQ(updates.size(), 1U);
@@ -175,18 +176,18 @@ TEST_F(AnalysisWire, TheWholeWorkingCopyIsSavedAndTheSavedConfigurationReplacesI
   EXPECT_TRUE(sent.value("sync").toObject().value("enableAnalysisAssetSync").toBool());
   EXPECT_FALSE(state->hasUnsavedChanges());
   EXPECT_FALSE(state->isSaving());
-  EXPECT_FALSE(state->working()->general().auto_detect());
+  EXPECT_FALSE(state->working()->general->autoDetect);
   EXPECT_EQ(state->lastUpdateTime(), 1714979289);
   ASSERT_EQ(outcomes.size(), 1U);
   EXPECT_EQ(outcomes[0].first, ConfigTabState::Outcome::saved);
 
   // Discard restores the loaded configuration.
-  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_spacy()->set_max_instances(0); });
+  state->updateConfig([](AnalysisRuntimeConfig& c) { analysisConfigSection(c.spacy).maxInstances = 0; });
   const int generation = state->workingGeneration();
   state->discard();
   EXPECT_FALSE(state->hasUnsavedChanges());
   EXPECT_GT(state->workingGeneration(), generation);
-  EXPECT_EQ(state->working()->SerializeAsString(), state->loaded()->SerializeAsString());
+  EXPECT_EQ(state->working(), state->loaded());
 }
 
 TEST_F(AnalysisWire, AFailedSaveKeepsTheEditsAndSaysWhy) {
@@ -201,7 +202,7 @@ TEST_F(AnalysisWire, AFailedSaveKeepsTheEditsAndSaysWhy) {
   scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
   auto state = configState();
   core::async::blockingWait(state->load());
-  state->updateConfig([](analysis_pb::RuntimeConfig& cfg) { cfg.mutable_tokenize()->set_min_token_length(3); });
+  state->updateConfig([](AnalysisRuntimeConfig& cfg) { analysisConfigSection(cfg.tokenize).minTokenLength = 3; });
   struct Case {
     const char* name;
     ConfigTabState::Outcome outcome;
@@ -217,7 +218,7 @@ TEST_F(AnalysisWire, AFailedSaveKeepsTheEditsAndSaysWhy) {
     EXPECT_TRUE(outcomes[0].second.contains(QString::fromLatin1(c.textHas))) << c.name;
     EXPECT_FALSE(outcomes[0].second.contains(QStringLiteral("oops"))) << c.name;
     EXPECT_TRUE(state->hasUnsavedChanges()) << c.name;
-    EXPECT_EQ(state->working()->tokenize().min_token_length(), 3) << c.name;
+    EXPECT_EQ(state->working()->tokenize->minTokenLength, 3) << c.name;
     EXPECT_FALSE(state->isSaving()) << c.name;
   }
 }
@@ -229,14 +230,14 @@ TEST_F(AnalysisWire, EditsMadeWhileASaveIsInFlightAreKept) {
   scope->setRunning(common::WORKER_TYPE_ANALYSIS, true);
   auto state = configState();
   core::async::blockingWait(state->load());
-  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_spacy()->set_max_instances(2); });
+  state->updateConfig([](AnalysisRuntimeConfig& c) { analysisConfigSection(c.spacy).maxInstances = 2; });
   auto saving = state->save();
   EXPECT_TRUE(state->isSaving());
-  state->updateConfig([](analysis_pb::RuntimeConfig& c) { c.mutable_spacy()->set_max_memory_mb(900); });
+  state->updateConfig([](AnalysisRuntimeConfig& c) { analysisConfigSection(c.spacy).maxMemoryMb = 900; });
   core::async::blockingWait(saving);
   EXPECT_FALSE(state->isSaving());
   EXPECT_TRUE(state->hasUnsavedChanges());
-  EXPECT_EQ(state->working()->spacy().max_memory_mb(), 900);
+  EXPECT_EQ(state->working()->spacy->maxMemoryMb, 900);
   // A second save while one runs sends nothing more.
   EXPECT_EQ(agent.requests(pluginPath("AnalysisConfigService/UpdateRuntimeConfig")).size(), 1U);
 }

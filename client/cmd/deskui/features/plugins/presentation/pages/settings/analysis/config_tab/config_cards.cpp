@@ -11,13 +11,11 @@
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
-#include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace cardpb = ::vantrel::client::plugins::analysis;
 using Column = QVBoxLayout;
 
 QString cardText(const QWidget* context, const char* key, const char* fallback) {
@@ -43,7 +41,7 @@ void addInt(Column* column, QWidget* parent, const ConfigCardInputs& in, const F
   auto* field = new ConfigIntField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
   field->edit()->setObjectName(QString::fromLatin1(objectName));
   QObject::connect(field, &ConfigIntField::valueChanged, parent,
-                   [update = in.update, set](qint32 v) { update([set, v](cardpb::RuntimeConfig& c) { set(c, v); }); });
+                   [update = in.update, set](qint32 v) { update([set, v](AnalysisRuntimeConfig& c) { set(c, v); }); });
   column->addWidget(field);
 }
 
@@ -53,161 +51,161 @@ void addBool(Column* column, QWidget* parent, const ConfigCardInputs& in, const 
   auto* field = new ConfigBoolField(fieldLabel(parent, t), value, fieldDescription(parent, t), parent);
   field->row()->toggle()->setObjectName(QString::fromLatin1(objectName));
   QObject::connect(field, &ConfigBoolField::valueChanged, parent,
-                   [update = in.update, set](bool v) { update([set, v](cardpb::RuntimeConfig& c) { set(c, v); }); });
+                   [update = in.update, set](bool v) { update([set, v](AnalysisRuntimeConfig& c) { set(c, v); }); });
   column->addWidget(field);
 }
 
 template <class Setter>
 void addDirectory(Column* column, QWidget* parent, const ConfigCardInputs& in, const FieldTexts& t,
-                  const std::string& value, const char* objectName, Setter set) {
-  auto* field = new ConfigDirectoryField(fieldLabel(parent, t), QString::fromStdString(value),
+                  const QString& value, const char* objectName, Setter set) {
+  auto* field = new ConfigDirectoryField(fieldLabel(parent, t), value,
                                          fieldDescription(parent, t), in.picker, parent);
   field->edit()->setObjectName(QString::fromLatin1(objectName));
   QObject::connect(field, &ConfigDirectoryField::valueChanged, parent, [update = in.update, set](const QString& v) {
-    update([set, s = v.toStdString()](cardpb::RuntimeConfig& c) { set(c, s); });
+    update([set, s = v](AnalysisRuntimeConfig& c) { set(c, s); });
   });
   column->addWidget(field);
 }
 
 template <class Setter>
 void addLanguage(Column* column, QWidget* parent, const ConfigCardInputs& in, const FieldTexts& t,
-                 const std::string& value, bool autoOffered, const char* objectName, Setter set) {
-  auto* field = new ConfigLanguageDropdownField(fieldLabel(parent, t), QString::fromStdString(value),
+                 const QString& value, bool autoOffered, const char* objectName, Setter set) {
+  auto* field = new ConfigLanguageDropdownField(fieldLabel(parent, t), value,
                                                 fieldDescription(parent, t), autoOffered, parent);
   field->setObjectName(QString::fromLatin1(objectName));
   QObject::connect(field, &ConfigLanguageDropdownField::valueChanged, parent,
                    [update = in.update, set](const QString& v) {
-                     update([set, s = v.toStdString()](cardpb::RuntimeConfig& c) { set(c, s); });
+                     update([set, s = v](AnalysisRuntimeConfig& c) { set(c, s); });
                    });
   column->addWidget(field);
 }
 
 void buildGeneral(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& g = in.working().general();
-  addLanguage(column, parent, in, {"plugin_manager.analysis.config.default_language", "默认语言", "plugin_manager.analysis.config.default_language_desc", "\"auto\" 表示自动检测"}, g.default_language(), true,
+  const auto g = in.working().general.value_or(AnalysisGeneralConfig{});
+  addLanguage(column, parent, in, {"plugin_manager.analysis.config.default_language", "默认语言", "plugin_manager.analysis.config.default_language_desc", "\"auto\" 表示自动检测"}, g.defaultLanguage, true,
               "analysis_config_default_language",
-              [](cardpb::RuntimeConfig& c, const std::string& v) { c.mutable_general()->set_default_language(v); });
-  addBool(column, parent, in, {"plugin_manager.analysis.config.auto_detect", "启用自动语言检测", "plugin_manager.analysis.config.auto_detect_desc", "开启后优先尝试检测文本语言"}, g.auto_detect(),
+              [](AnalysisRuntimeConfig& c, const QString& v) { analysisConfigSection(c.general).defaultLanguage = v; });
+  addBool(column, parent, in, {"plugin_manager.analysis.config.auto_detect", "启用自动语言检测", "plugin_manager.analysis.config.auto_detect_desc", "开启后优先尝试检测文本语言"}, g.autoDetect,
           "analysis_config_auto_detect",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_general()->set_auto_detect(v); });
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.general).autoDetect = v; });
   addInt(column, parent, in, {"plugin_manager.analysis.config.idle_timeout_minutes", "模型空闲卸载时间（分钟）", "plugin_manager.analysis.config.idle_timeout_minutes_desc", "0 或负数表示禁用空闲卸载"},
-         g.idle_timeout_minutes(), "analysis_config_idle_timeout_minutes",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_general()->set_idle_timeout_minutes(v); });
+         g.idleTimeoutMinutes, "analysis_config_idle_timeout_minutes",
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.general).idleTimeoutMinutes = v; });
 }
 
 void buildTokenize(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& t = in.working().tokenize();
-  addBool(column, parent, in, {"plugin_manager.analysis.config.include_pos", "返回词性标注 (POS)", "plugin_manager.analysis.config.include_pos_desc", "输出中是否附带词性信息"}, t.include_pos(),
+  const auto t = in.working().tokenize.value_or(AnalysisTokenizeConfig{});
+  addBool(column, parent, in, {"plugin_manager.analysis.config.include_pos", "返回词性标注 (POS)", "plugin_manager.analysis.config.include_pos_desc", "输出中是否附带词性信息"}, t.includePos,
           "analysis_config_include_pos",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_tokenize()->set_include_pos(v); });
-  addBool(column, parent, in, {"plugin_manager.analysis.config.include_stopwords", "保留停用词", "plugin_manager.analysis.config.include_stopwords_desc", "输出中是否包含停用词"}, t.include_stopwords(),
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.tokenize).includePos = v; });
+  addBool(column, parent, in, {"plugin_manager.analysis.config.include_stopwords", "保留停用词", "plugin_manager.analysis.config.include_stopwords_desc", "输出中是否包含停用词"}, t.includeStopwords,
           "analysis_config_include_stopwords",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_tokenize()->set_include_stopwords(v); });
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.tokenize).includeStopwords = v; });
   addInt(column, parent, in, {"plugin_manager.analysis.config.min_token_length", "最小 token 长度", "plugin_manager.analysis.config.min_token_length_desc", "小于该长度的 token 将被过滤"},
-         t.min_token_length(), "analysis_config_min_token_length",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_tokenize()->set_min_token_length(v); });
+         t.minTokenLength, "analysis_config_min_token_length",
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.tokenize).minTokenLength = v; });
   addInt(column, parent, in, {"plugin_manager.analysis.config.max_token_length", "最大 token 长度", "plugin_manager.analysis.config.max_token_length_desc", "大于该长度的 token 将被截断或过滤"},
-         t.max_token_length(), "analysis_config_max_token_length",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_tokenize()->set_max_token_length(v); });
+         t.maxTokenLength, "analysis_config_max_token_length",
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.tokenize).maxTokenLength = v; });
 }
 
 void buildChunking(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& k = in.working().chunking();
+  const auto k = in.working().chunking.value_or(AnalysisChunkingConfig{});
   const FieldTexts modeTexts{"plugin_manager.analysis.config.chunk_mode", "切分策略", "plugin_manager.analysis.config.chunk_mode_desc", "选择文本切分的策略"};
-  auto* mode = new ConfigChunkModeField(fieldLabel(parent, modeTexts), static_cast<int>(k.mode()),
+  auto* mode = new ConfigChunkModeField(fieldLabel(parent, modeTexts), static_cast<int>(k.mode),
                                         fieldDescription(parent, modeTexts), parent);
   mode->combo()->setObjectName(QStringLiteral("analysis_config_chunk_mode"));
   QObject::connect(mode, &ConfigChunkModeField::valueChanged, parent, [update = in.update](AnalysisChunkMode v) {
-    update([v](cardpb::RuntimeConfig& c) { c.mutable_chunking()->set_mode(static_cast<cardpb::ChunkMode>(v)); });
+    update([v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.chunking).mode = v; });
   });
   column->addWidget(mode);
-  addInt(column, parent, in, {"plugin_manager.analysis.config.chunk_size", "目标 chunk 大小", "plugin_manager.analysis.config.chunk_size_desc", "在固定大小切分模式下生效"}, k.chunk_size(),
+  addInt(column, parent, in, {"plugin_manager.analysis.config.chunk_size", "目标 chunk 大小", "plugin_manager.analysis.config.chunk_size_desc", "在固定大小切分模式下生效"}, k.chunkSize,
          "analysis_config_chunk_size",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_chunking()->set_chunk_size(v); });
-  addInt(column, parent, in, {"plugin_manager.analysis.config.overlap_size", "重叠大小", "plugin_manager.analysis.config.overlap_size_desc", "相邻 chunk 的重叠字符数"}, k.overlap_size(),
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.chunking).chunkSize = v; });
+  addInt(column, parent, in, {"plugin_manager.analysis.config.overlap_size", "重叠大小", "plugin_manager.analysis.config.overlap_size_desc", "相邻 chunk 的重叠字符数"}, k.overlapSize,
          "analysis_config_overlap_size",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_chunking()->set_overlap_size(v); });
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.chunking).overlapSize = v; });
 }
 
 void buildLangDetect(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& l = in.working().lang_detect();
+  const auto l = in.working().langDetect.value_or(AnalysisLangDetectConfig{});
   const FieldTexts modelTexts{"plugin_manager.analysis.config.detect_model", "检测模型", "plugin_manager.analysis.config.detect_model_desc", "选择用于语言检测的 FastText 模型"};
-  auto* model = new ConfigFastTextModelDropdownField(fieldLabel(parent, modelTexts), QString::fromStdString(l.model()),
+  auto* model = new ConfigFastTextModelDropdownField(fieldLabel(parent, modelTexts), l.model,
                                                      fieldDescription(parent, modelTexts), parent);
   model->setObjectName(QStringLiteral("analysis_config_detect_model"));
   QObject::connect(model, &ConfigFastTextModelDropdownField::valueChanged, parent,
                    [update = in.update](const QString& v) {
-                     update([s = v.toStdString()](cardpb::RuntimeConfig& c) { c.mutable_lang_detect()->set_model(s); });
+                     update([s = v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.langDetect).model = s; });
                    });
   column->addWidget(model);
   const FieldTexts thresholdTexts{"plugin_manager.analysis.config.confidence_threshold", "置信度阈值", "plugin_manager.analysis.config.confidence_threshold_desc", "0~1，低于阈值则使用回退语言"};
-  auto* threshold = new ConfigDoubleField(fieldLabel(parent, thresholdTexts), l.confidence_threshold(),
+  auto* threshold = new ConfigDoubleField(fieldLabel(parent, thresholdTexts), l.confidenceThreshold,
                                           fieldDescription(parent, thresholdTexts), parent);
   threshold->edit()->setObjectName(QStringLiteral("analysis_config_confidence_threshold"));
   QObject::connect(threshold, &ConfigDoubleField::valueChanged, parent, [update = in.update](double v) {
-    update([v](cardpb::RuntimeConfig& c) { c.mutable_lang_detect()->set_confidence_threshold(v); });
+    update([v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.langDetect).confidenceThreshold = v; });
   });
   column->addWidget(threshold);
-  addInt(column, parent, in, {"plugin_manager.analysis.config.min_text_length", "最小文本长度", "plugin_manager.analysis.config.min_text_length_desc", "小于该长度的文本跳过检测"}, l.min_text_length(),
+  addInt(column, parent, in, {"plugin_manager.analysis.config.min_text_length", "最小文本长度", "plugin_manager.analysis.config.min_text_length_desc", "小于该长度的文本跳过检测"}, l.minTextLength,
          "analysis_config_min_text_length",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_lang_detect()->set_min_text_length(v); });
-  addLanguage(column, parent, in, {"plugin_manager.analysis.config.fallback_language", "回退语言", "plugin_manager.analysis.config.fallback_language_desc", "检测失败时使用的语言"}, l.fallback_language(),
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.langDetect).minTextLength = v; });
+  addLanguage(column, parent, in, {"plugin_manager.analysis.config.fallback_language", "回退语言", "plugin_manager.analysis.config.fallback_language_desc", "检测失败时使用的语言"}, l.fallbackLanguage,
               false, "analysis_config_fallback_language",
-              [](cardpb::RuntimeConfig& c, const std::string& v) { c.mutable_lang_detect()->set_fallback_language(v); });
+              [](AnalysisRuntimeConfig& c, const QString& v) { analysisConfigSection(c.langDetect).fallbackLanguage = v; });
 }
 
 void buildModelSelection(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& m = in.working().models();
+  const auto m = in.working().models.value_or(AnalysisModelSelectionConfig{});
   addBool(column, parent, in, {"plugin_manager.analysis.config.preload_models", "启动时预加载模型", "plugin_manager.analysis.config.preload_models_desc", "减少首次请求延迟，但启动更慢"},
-          m.preload_models(), "analysis_config_preload_models",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_models()->set_preload_models(v); });
-  addDirectory(column, parent, in, {"plugin_manager.analysis.config.models_dir", "模型存储目录", "plugin_manager.analysis.config.models_dir_desc", "为空使用默认目录"}, m.models_dir(),
+          m.preloadModels, "analysis_config_preload_models",
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.models).preloadModels = v; });
+  addDirectory(column, parent, in, {"plugin_manager.analysis.config.models_dir", "模型存储目录", "plugin_manager.analysis.config.models_dir_desc", "为空使用默认目录"}, m.modelsDir,
                "analysis_config_models_dir",
-               [](cardpb::RuntimeConfig& c, const std::string& v) { c.mutable_models()->set_models_dir(v); });
+               [](AnalysisRuntimeConfig& c, const QString& v) { analysisConfigSection(c.models).modelsDir = v; });
 }
 
 void buildModelDownload(Column* column, QWidget* parent, const ConfigCardInputs& in) {
   const FieldTexts t{"plugin_manager.analysis.config.model_mirror", "下载镜像", "plugin_manager.analysis.config.model_mirror_desc", "选择模型下载镜像源"};
   auto* mirror = new ConfigMirrorDropdownField(
-      fieldLabel(parent, t), QString::fromStdString(in.working().model_download().model_mirror()),
+      fieldLabel(parent, t), in.working().modelDownload.value_or(AnalysisModelDownloadConfig{}).modelMirror,
       fieldDescription(parent, t), parent);
   mirror->combo()->setObjectName(QStringLiteral("analysis_config_model_mirror"));
   QObject::connect(mirror, &ConfigMirrorDropdownField::valueChanged, parent, [update = in.update](const QString& v) {
-    update([s = v.toStdString()](cardpb::RuntimeConfig& c) { c.mutable_model_download()->set_model_mirror(s); });
+    update([s = v](AnalysisRuntimeConfig& c) { analysisConfigSection(c.modelDownload).modelMirror = s; });
   });
   column->addWidget(mirror);
 }
 
 void buildDictionary(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& d = in.working().dictionary();
-  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_custom_dictionary", "启用自定义词典", nullptr, nullptr}, d.enable_custom_dictionary(),
+  const auto d = in.working().dictionary.value_or(AnalysisDictionaryConfig{});
+  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_custom_dictionary", "启用自定义词典", nullptr, nullptr}, d.enableCustomDictionary,
           "analysis_config_enable_custom_dictionary",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_dictionary()->set_enable_custom_dictionary(v); });
-  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_custom_stopwords", "启用自定义停用词", nullptr, nullptr}, d.enable_custom_stopwords(),
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.dictionary).enableCustomDictionary = v; });
+  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_custom_stopwords", "启用自定义停用词", nullptr, nullptr}, d.enableCustomStopwords,
           "analysis_config_enable_custom_stopwords",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_dictionary()->set_enable_custom_stopwords(v); });
-  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_synonyms", "启用同义词词典", nullptr, nullptr}, d.enable_synonyms(),
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.dictionary).enableCustomStopwords = v; });
+  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_synonyms", "启用同义词词典", nullptr, nullptr}, d.enableSynonyms,
           "analysis_config_enable_synonyms",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_dictionary()->set_enable_synonyms(v); });
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.dictionary).enableSynonyms = v; });
   addDirectory(column, parent, in, {"plugin_manager.analysis.config.dictionary_cache_dir", "词典缓存目录", "plugin_manager.analysis.config.dictionary_cache_dir_desc", "为空使用默认缓存目录"},
-               d.dictionary_cache_dir(), "analysis_config_dictionary_cache_dir",
-               [](cardpb::RuntimeConfig& c, const std::string& v) { c.mutable_dictionary()->set_dictionary_cache_dir(v); });
+               d.dictionaryCacheDir, "analysis_config_dictionary_cache_dir",
+               [](AnalysisRuntimeConfig& c, const QString& v) { analysisConfigSection(c.dictionary).dictionaryCacheDir = v; });
 }
 
 void buildSpacy(Column* column, QWidget* parent, const ConfigCardInputs& in) {
-  const auto& s = in.working().spacy();
-  addInt(column, parent, in, {"plugin_manager.analysis.config.max_instances", "最大并发实例数", "plugin_manager.analysis.config.max_instances_desc", "建议最小值为 1"}, s.max_instances(),
+  const auto s = in.working().spacy.value_or(AnalysisSpacyRuntimeConfig{});
+  addInt(column, parent, in, {"plugin_manager.analysis.config.max_instances", "最大并发实例数", "plugin_manager.analysis.config.max_instances_desc", "建议最小值为 1"}, s.maxInstances,
          "analysis_config_max_instances",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_spacy()->set_max_instances(v); });
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.spacy).maxInstances = v; });
   addInt(column, parent, in, {"plugin_manager.analysis.config.idle_timeout_seconds", "空闲卸载时间（秒）", "plugin_manager.analysis.config.idle_timeout_seconds_desc", "0 或负数由服务端决定默认行为"},
-         s.idle_timeout_seconds(), "analysis_config_idle_timeout_seconds",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_spacy()->set_idle_timeout_seconds(v); });
-  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_memory_limit", "启用内存限制", nullptr, nullptr}, s.enable_memory_limit(),
+         s.idleTimeoutSeconds, "analysis_config_idle_timeout_seconds",
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.spacy).idleTimeoutSeconds = v; });
+  addBool(column, parent, in, {"plugin_manager.analysis.config.enable_memory_limit", "启用内存限制", nullptr, nullptr}, s.enableMemoryLimit,
           "analysis_config_enable_memory_limit",
-          [](cardpb::RuntimeConfig& c, bool v) { c.mutable_spacy()->set_enable_memory_limit(v); });
-  addInt(column, parent, in, {"plugin_manager.analysis.config.max_memory_mb", "单实例内存上限（MB）", "plugin_manager.analysis.config.max_memory_mb_desc", "仅当启用内存限制时生效"}, s.max_memory_mb(),
+          [](AnalysisRuntimeConfig& c, bool v) { analysisConfigSection(c.spacy).enableMemoryLimit = v; });
+  addInt(column, parent, in, {"plugin_manager.analysis.config.max_memory_mb", "单实例内存上限（MB）", "plugin_manager.analysis.config.max_memory_mb_desc", "仅当启用内存限制时生效"}, s.maxMemoryMb,
          "analysis_config_max_memory_mb",
-         [](cardpb::RuntimeConfig& c, qint32 v) { c.mutable_spacy()->set_max_memory_mb(v); });
+         [](AnalysisRuntimeConfig& c, qint32 v) { analysisConfigSection(c.spacy).maxMemoryMb = v; });
 }
 
 struct CardTexts final {

@@ -8,21 +8,18 @@
 #include <functional>
 #include <vector>
 
+#include "features/plugins/domain/analysis/analysis_runtime_config.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_fields.h"
 
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
-namespace vantrel::client::plugins::analysis {
-class RuntimeConfig;
-}  // namespace vantrel::client::plugins::analysis
-
 namespace features::plugin_manager::analysis {
 
-using ConfigMutation = std::function<void(vantrel::client::plugins::analysis::RuntimeConfig&)>;
+using ConfigMutation = std::function<void(AnalysisRuntimeConfig&)>;
 using ConfigUpdate = std::function<void(const ConfigMutation&)>;
-using ConfigWorking = std::function<const vantrel::client::plugins::analysis::RuntimeConfig&()>;
+using ConfigWorking = std::function<const AnalysisRuntimeConfig&()>;
 
 // What a card's fields need: the working copy when they are built, where to report, the picker.
 struct ConfigCardInputs final {

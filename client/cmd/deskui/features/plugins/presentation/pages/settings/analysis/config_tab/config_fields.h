@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/state/consumer.h"
+#include "features/plugins/domain/analysis/analysis_runtime_config.h"
 
 class QLabel;
 class QToolButton;
@@ -21,9 +22,6 @@ class PluginSwitchRow;
 }  // namespace features::plugin_manager
 
 namespace features::plugin_manager::analysis {
-
-// The chunking strategies the client offers, under their protocol numbers.
-enum class AnalysisChunkMode { unspecified = 0, sentence = 1, paragraph = 2, fixedSize = 3 };
 
 // The label above, the control, the description under it.
 class ConfigFieldFrame : public QWidget {

@@ -15,7 +15,6 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
-#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_field_rules.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -238,9 +237,10 @@ void ConfigTab::setupContent() {
     });
   });
   ConfigCardInputs inputs;
-  inputs.working = [this]() -> const analysis_pb::RuntimeConfig& {
+  inputs.working = [this]() -> const AnalysisRuntimeConfig& {
     // Cards open only over a working copy; the empty configuration guards a stray call.
-    return state_->working() ? *state_->working() : analysis_pb::RuntimeConfig::default_instance();
+    static const AnalysisRuntimeConfig kEmpty;
+    return state_->working() ? *state_->working() : kEmpty;
   };
   inputs.update = [this](const ConfigMutation& mutation) { state_->updateConfig(mutation); };
   inputs.picker = picker_;

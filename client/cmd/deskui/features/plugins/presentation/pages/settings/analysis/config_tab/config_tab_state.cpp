@@ -4,7 +4,6 @@
 #include <grpcpp/support/status.h>
 
 #include "core/services/state_error.h"
-#include "features/plugins/data/analysis/analysis_clients.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -19,7 +18,7 @@ std::shared_ptr<const AnalysisConfigServiceClient> ConfigTabState::requireClient
   return client;
 }
 
-void ConfigTabState::replaceWorking(const std::optional<analysis_pb::RuntimeConfig>& config) {
+void ConfigTabState::replaceWorking(const std::optional<AnalysisRuntimeConfig>& config) {
   // A copy by value: editing the working copy never touches the loaded configuration.
   working_ = config;
   ++workingGeneration_;
@@ -33,15 +32,13 @@ QCoro::Task<> ConfigTabState::load() {
   std::exception_ptr failure;
   try {
     const auto client = requireClient();
-    const auto response =
-        co_await client->getRuntimeConfig({}, analysisDeadline(std::chrono::milliseconds(kLoadDeadline)));
+    auto snapshot = co_await client->getRuntimeConfig(analysisDeadline(std::chrono::milliseconds(kLoadDeadline)));
     if (!self) {
       co_return;
     }
-    analysisResponseChecked(response);
-    loaded_ = response.config();
+    loaded_ = std::move(snapshot.config);
     replaceWorking(loaded_);
-    lastUpdate_ = response.updated_at();
+    lastUpdate_ = snapshot.updatedAt;
     loading_ = false;
     unsaved_ = false;
     emit changed();
@@ -68,16 +65,12 @@ QCoro::Task<> ConfigTabState::save() {
   std::exception_ptr failure;
   try {
     const auto client = requireClient();
-    analysis_pb::UpdateRuntimeConfigRequest request;
-    *request.mutable_config() = *working_;
-    request.set_full_replace(false);
-    const auto response =
-        co_await client->updateRuntimeConfig(std::move(request), analysisDeadline(std::chrono::milliseconds(kSaveDeadline)));
+    auto stored = co_await client->updateRuntimeConfig(*working_, false,
+                                                       analysisDeadline(std::chrono::milliseconds(kSaveDeadline)));
     if (!self) {
       co_return;
     }
-    analysisResponseChecked(response);
-    loaded_ = response.config();
+    loaded_ = std::move(stored);
     if (edits_ == editsAtStart) {
       replaceWorking(loaded_);
       unsaved_ = false;
@@ -120,15 +113,11 @@ QCoro::Task<> ConfigTabState::reset(bool resetModels, bool resetRuntimeCache) {
   std::exception_ptr failure;
   try {
     const auto client = requireClient();
-    analysis_pb::ResetRuntimeConfigRequest request;
-    request.set_reset_models(resetModels);
-    request.set_reset_runtime_cache(resetRuntimeCache);
-    const auto response =
-        co_await client->resetRuntimeConfig(std::move(request), analysisDeadline(std::chrono::milliseconds(kResetDeadline)));
+    co_await client->resetRuntimeConfig(resetModels, resetRuntimeCache,
+                                        analysisDeadline(std::chrono::milliseconds(kResetDeadline)));
     if (!self) {
       co_return;
     }
-    analysisResponseChecked(response);
     feedback_(Outcome::reset, {});
   } catch (...) {
     failure = std::current_exception();
@@ -148,7 +137,7 @@ QCoro::Task<> ConfigTabState::reset(bool resetModels, bool resetRuntimeCache) {
   emit changed();
 }
 
-void ConfigTabState::updateConfig(const std::function<void(analysis_pb::RuntimeConfig&)>& mutation) {
+void ConfigTabState::updateConfig(const std::function<void(AnalysisRuntimeConfig&)>& mutation) {
   if (!working_) {
     return;
   }

@@ -15,7 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_config_client.h"
+#include "features/plugins/domain/analysis/analysis_runtime_config.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -46,8 +47,8 @@ class ConfigTabState final : public QObject {
   [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
   [[nodiscard]] bool isSaving() const { return saving_; }
   [[nodiscard]] qint64 lastUpdateTime() const { return lastUpdate_; }
-  [[nodiscard]] const std::optional<analysis_pb::RuntimeConfig>& loaded() const { return loaded_; }
-  [[nodiscard]] const std::optional<analysis_pb::RuntimeConfig>& working() const { return working_; }
+  [[nodiscard]] const std::optional<AnalysisRuntimeConfig>& loaded() const { return loaded_; }
+  [[nodiscard]] const std::optional<AnalysisRuntimeConfig>& working() const { return working_; }
   // Bumped whenever the working copy is replaced as a whole (load, save, discard, reset): the
   // fields then show the new values.
   [[nodiscard]] int workingGeneration() const { return workingGeneration_; }
@@ -57,20 +58,20 @@ class ConfigTabState final : public QObject {
   void discard();
   QCoro::Task<> reset(bool resetModels, bool resetRuntimeCache);
   // One field of the working copy; marks the tab changed, equal values included.
-  void updateConfig(const std::function<void(analysis_pb::RuntimeConfig&)>& mutation);
+  void updateConfig(const std::function<void(AnalysisRuntimeConfig&)>& mutation);
 
  signals:
   void changed();
 
  private:
   [[nodiscard]] std::shared_ptr<const AnalysisConfigServiceClient> requireClient() const;
-  void replaceWorking(const std::optional<analysis_pb::RuntimeConfig>& config);
+  void replaceWorking(const std::optional<AnalysisRuntimeConfig>& config);
 
   ClientSource client_;
   Feedback feedback_;
   FailureText failureText_;
-  std::optional<analysis_pb::RuntimeConfig> loaded_;
-  std::optional<analysis_pb::RuntimeConfig> working_;
+  std::optional<AnalysisRuntimeConfig> loaded_;
+  std::optional<AnalysisRuntimeConfig> working_;
   bool loading_ = true;
   std::optional<QString> error_;
   bool unsaved_ = false;

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/services/state_error.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_config_client.h"
 
 namespace features::plugin_manager::analysis {
 
