@@ -5,6 +5,7 @@
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
+#include "features/tools/document/services/conversion_calls.h"
 #include "features/tools/document/services/document_advanced_grpc_service.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
 #include "testing/render_gallery.h"
@@ -45,9 +46,9 @@ TEST(DocumentToolsDemo, EveryWritingOperationAnswersWithAFileOfItsKind) {
 
   // Page images, one per page, in the chosen folder.
   const auto images = core::async::blockingWait(docs.pdfToImages(report, out("images"), QStringLiteral("png"), 150, {}));
-  ASSERT_TRUE(images.success());
-  ASSERT_EQ(images.output_files_size(), 3);
-  EXPECT_FALSE(QImage(QString::fromStdString(images.output_files(2))).isNull());
+  ASSERT_TRUE(images.success);
+  ASSERT_EQ(images.files.size(), 3);
+  EXPECT_FALSE(QImage(images.files[2]).isNull());
 
   struct Case {
     const char* name;
@@ -55,13 +56,13 @@ TEST(DocumentToolsDemo, EveryWritingOperationAnswersWithAFileOfItsKind) {
     const char* output;
     QByteArray starts;
   };
-  const auto ok = [](auto task) -> QCoro::Task<bool> { co_return (co_await std::move(task)).success(); };
+  const auto ok = [](auto task) -> QCoro::Task<bool> { co_return (co_await std::move(task)).success; };
   const Case cases[] = {
       {"word to pdf", [&] { return ok(docs.wordToPDF(notes, out("notes.pdf"))); }, "notes.pdf", "%PDF"},
       {"markdown to word", [&] { return ok(docs.markdownToWord(notes, out("notes.docx"))); }, "notes.docx", "PK\x03\x04"},
       {"compress", [&] { return ok(docs.compressPDF(report, out("small.pdf"))); }, "small.pdf", "%PDF"},
       {"excel to csv", [&] { return ok(docs.excelToCSV(notes, out("notes.csv"))); }, "notes.csv", "Sheet,Row,Value"},
-      {"word to html", [&] { return ok(conversions.convertDocument(notes, out("notes.html"), QStringLiteral("html"))); },
+      {"word to html", [&] { return ok(convertDocumentFile(&conversions, notes, out("notes.html"), QStringLiteral("html"))); },
        "notes.html", "<!DOCTYPE html>"},
   };
   for (const auto& c : cases) {
@@ -74,14 +75,14 @@ TEST(DocumentToolsDemo, EveryWritingOperationAnswersWithAFileOfItsKind) {
   const auto signedPdf = core::async::blockingWait(docs.signPDFWithSpaceCertificate(
       report, out("signed.pdf"), QStringLiteral("team"), QStringLiteral("确认"), QStringLiteral("Space: team"),
       QStringLiteral("研发组"), QStringLiteral("team")));
-  ASSERT_TRUE(signedPdf.success());
+  ASSERT_TRUE(signedPdf.success);
   const auto verified = core::async::blockingWait(docs.verifyPDFSignature(out("signed.pdf"), QStringLiteral("team")));
-  EXPECT_TRUE(verified.valid());
-  ASSERT_EQ(verified.signatures_size(), 1);
-  EXPECT_EQ(QString::fromStdString(verified.signatures(0).signer_name()), QStringLiteral("研发组"));
+  EXPECT_TRUE(verified.valid);
+  ASSERT_EQ(verified.signatures.size(), 1);
+  EXPECT_EQ(verified.signatures[0].signerName, QStringLiteral("研发组"));
   const auto info = core::async::blockingWait(docs.getDocumentInfo(report));
-  EXPECT_EQ(info.info().page_count(), 3);
-  EXPECT_EQ(QString::fromStdString(info.info().file_name()), QStringLiteral("report.pdf"));
+  EXPECT_EQ(info.info.pageCount, 3);
+  EXPECT_EQ(info.info.fileName, QStringLiteral("report.pdf"));
 }
 
 }  // namespace

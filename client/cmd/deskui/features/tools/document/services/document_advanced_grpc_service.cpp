@@ -4,6 +4,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "features/tools/document/services/document_wire.h"
 
 #include <algorithm>
 #include <string>
@@ -12,6 +13,8 @@
 namespace features::document_tools {
 
 namespace {
+
+namespace docpb = vantrel::facade::document;
 
 using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
@@ -99,7 +102,7 @@ QCoro::Task<Resp> DocumentAdvancedGrpcService::call(const char* failureLogText, 
   co_return std::move(result.response);
 }
 
-QCoro::Task<docpb::EncryptPDFResponse> DocumentAdvancedGrpcService::encryptPDF(QString inputPath, QString outputPath,
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::encryptPDF(QString inputPath, QString outputPath,
                                                                                QString userPassword,
                                                                                QString ownerPassword) {
   docpb::EncryptPDFRequest request;
@@ -107,54 +110,54 @@ QCoro::Task<docpb::EncryptPDFResponse> DocumentAdvancedGrpcService::encryptPDF(Q
   request.set_output_file(docUtf8(outputPath));
   request.set_user_password(docUtf8(userPassword));
   request.set_owner_password(docUtf8(ownerPassword));
-  co_return co_await call<docpb::EncryptPDFRequest, docpb::EncryptPDFResponse>(
+  co_return documentFileAnswerFromWire(co_await call<docpb::EncryptPDFRequest, docpb::EncryptPDFResponse>(
       "PDF 加密失败: ", kEncryptPdf, std::move(request), kPdfOperationDeadline, [](docpb::EncryptPDFRequest& r) {
         wipeDocSecret(r.mutable_user_password());
         wipeDocSecret(r.mutable_owner_password());
-      });
+      }));
 }
 
-QCoro::Task<docpb::DecryptPDFResponse> DocumentAdvancedGrpcService::decryptPDF(QString inputPath, QString outputPath,
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::decryptPDF(QString inputPath, QString outputPath,
                                                                                QString password) {
   docpb::DecryptPDFRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_output_file(docUtf8(outputPath));
   request.set_password(docUtf8(password));
-  co_return co_await call<docpb::DecryptPDFRequest, docpb::DecryptPDFResponse>(
+  co_return documentFileAnswerFromWire(co_await call<docpb::DecryptPDFRequest, docpb::DecryptPDFResponse>(
       "PDF 解密失败: ", kDecryptPdf, std::move(request), kPdfOperationDeadline,
-      [](docpb::DecryptPDFRequest& r) { wipeDocSecret(r.mutable_password()); });
+      [](docpb::DecryptPDFRequest& r) { wipeDocSecret(r.mutable_password()); }));
 }
 
-QCoro::Task<docpb::CompressPDFResponse> DocumentAdvancedGrpcService::compressPDF(QString inputPath, QString outputPath) {
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::compressPDF(QString inputPath, QString outputPath) {
   docpb::CompressPDFRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_output_file(docUtf8(outputPath));
   request.set_quality(80);
-  co_return co_await call("PDF 压缩失败: ", kCompressPdf, std::move(request), kPdfOperationDeadline);
+  co_return documentFileAnswerFromWire(co_await call("PDF 压缩失败: ", kCompressPdf, std::move(request), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::PDFToImagesResponse> DocumentAdvancedGrpcService::pdfToImages(QString inputPath, QString outputDir,
+QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::pdfToImages(QString inputPath, QString outputDir,
                                                                                  QString format, int dpi,
-                                                                                 QList<docpb::PageRange> pages) {
+                                                                                 QList<PdfPageRange> pages) {
   docpb::PDFToImagesRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_output_dir(docUtf8(outputDir));
   request.set_format(docUtf8(format));
   request.set_dpi(dpi);
-  for (const auto& range : pages) *request.add_pages() = range;
-  co_return co_await call("PDF 转图片失败: ", kPdfToImages, std::move(request), kLongOperationDeadline);
+  for (const auto& range : pages) *request.add_pages() = pageRangeToWire(range);
+  co_return documentFilesAnswerFromWire(co_await call("PDF 转图片失败: ", kPdfToImages, std::move(request), kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::AddPDFWatermarkResponse> DocumentAdvancedGrpcService::addPDFWatermark(
-    QString inputPath, QString outputPath, docpb::WatermarkConfig watermark) {
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::addPDFWatermark(
+    QString inputPath, QString outputPath, PdfTextWatermark watermark) {
   docpb::AddPDFWatermarkRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_output_file(docUtf8(outputPath));
-  *request.mutable_watermark() = std::move(watermark);
-  co_return co_await call("PDF 添加水印失败: ", kAddPdfWatermark, std::move(request), kPdfOperationDeadline);
+  *request.mutable_watermark() = watermarkToWire(watermark);
+  co_return documentFileAnswerFromWire(co_await call("PDF 添加水印失败: ", kAddPdfWatermark, std::move(request), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::SignPDFResponse> DocumentAdvancedGrpcService::signPDFWithSpaceCertificate(
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::signPDFWithSpaceCertificate(
     QString inputPath, QString outputPath, QString spaceId, QString reason, QString location, QString signerName,
     QString contactInfo) {
   docpb::SignPDFRequest request;
@@ -166,27 +169,27 @@ QCoro::Task<docpb::SignPDFResponse> DocumentAdvancedGrpcService::signPDFWithSpac
   request.set_signer_name(docUtf8(signerName));
   request.set_contact_info(docUtf8(contactInfo));
   request.set_signature_source(docpb::PDF_SIGNATURE_SOURCE_SPACE_CERT);
-  co_return co_await call("PDF Space 内部签名失败: ", kSignPdf, std::move(request), kPdfOperationDeadline);
+  co_return documentFileAnswerFromWire(co_await call("PDF Space 内部签名失败: ", kSignPdf, std::move(request), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::VerifyPDFSignatureResponse> DocumentAdvancedGrpcService::verifyPDFSignature(QString inputPath,
+QCoro::Task<PdfSignatureVerdict> DocumentAdvancedGrpcService::verifyPDFSignature(QString inputPath,
                                                                                                QString spaceId) {
   docpb::VerifyPDFSignatureRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_space_id(docUtf8(spaceId));
-  co_return co_await call("PDF Space 内部验签失败: ", kVerifyPdfSignature, std::move(request), kInspectionDeadline);
+  co_return pdfSignatureVerdictFromWire(co_await call("PDF Space 内部验签失败: ", kVerifyPdfSignature, std::move(request), kInspectionDeadline));
 }
 
-QCoro::Task<docpb::ExtractTextResponse> DocumentAdvancedGrpcService::extractText(QString inputPath) {
+QCoro::Task<DocumentTextAnswer> DocumentAdvancedGrpcService::extractText(QString inputPath) {
   docpb::ExtractTextRequest request;
   request.set_file_path(docUtf8(inputPath));
-  co_return co_await call("提取文档文本失败: ", kExtractText, std::move(request), kPdfOperationDeadline);
+  co_return documentTextAnswerFromWire(co_await call("提取文档文本失败: ", kExtractText, std::move(request), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::GetDocumentInfoResponse> DocumentAdvancedGrpcService::getDocumentInfo(QString inputPath) {
+QCoro::Task<DocumentInfoAnswer> DocumentAdvancedGrpcService::getDocumentInfo(QString inputPath) {
   docpb::GetDocumentInfoRequest request;
   request.set_file_path(docUtf8(inputPath));
-  co_return co_await call("获取文档信息失败: ", kGetDocumentInfo, std::move(request), kInspectionDeadline);
+  co_return documentInfoAnswerFromWire(co_await call("获取文档信息失败: ", kGetDocumentInfo, std::move(request), kInspectionDeadline));
 }
 
 namespace {
@@ -200,82 +203,108 @@ Req docInOut(const QString& inputPath, const QString& outputPath) {
 }
 }  // namespace
 
-QCoro::Task<docpb::MarkdownToWordResponse> DocumentAdvancedGrpcService::markdownToWord(QString inputPath,
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::markdownToWord(QString inputPath,
                                                                                        QString outputPath) {
-  co_return co_await call("Markdown 转 Word 失败: ", kMarkdownToWord,
-                          docInOut<docpb::MarkdownToWordRequest>(inputPath, outputPath), kLongOperationDeadline);
+  co_return documentFileAnswerFromWire(co_await call("Markdown 转 Word 失败: ", kMarkdownToWord,
+                          docInOut<docpb::MarkdownToWordRequest>(inputPath, outputPath), kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::MarkdownToPDFResponse> DocumentAdvancedGrpcService::markdownToPDF(QString inputPath,
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::markdownToPDF(QString inputPath,
                                                                                      QString outputPath) {
-  co_return co_await call("Markdown 转 PDF 失败: ", kMarkdownToPdf,
-                          docInOut<docpb::MarkdownToPDFRequest>(inputPath, outputPath), kLongOperationDeadline);
+  co_return documentFileAnswerFromWire(co_await call("Markdown 转 PDF 失败: ", kMarkdownToPdf,
+                          docInOut<docpb::MarkdownToPDFRequest>(inputPath, outputPath), kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::PPTToImagesResponse> DocumentAdvancedGrpcService::pptToImages(QString inputPath, QString outputDir,
+QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::pptToImages(QString inputPath, QString outputDir,
                                                                                  QString format) {
   docpb::PPTToImagesRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_output_dir(docUtf8(outputDir));
   request.set_format(docUtf8(format));
-  co_return co_await call("PPT 转图片失败: ", kPptToImages, std::move(request), kLongOperationDeadline);
+  co_return documentFilesAnswerFromWire(co_await call("PPT 转图片失败: ", kPptToImages, std::move(request), kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::PPTToPDFResponse> DocumentAdvancedGrpcService::pptToPDF(QString inputPath, QString outputPath) {
-  co_return co_await call("PPT 转 PDF 失败: ", kPptToPdf, docInOut<docpb::PPTToPDFRequest>(inputPath, outputPath),
-                          kLongOperationDeadline);
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::pptToPDF(QString inputPath, QString outputPath) {
+  co_return documentFileAnswerFromWire(co_await call("PPT 转 PDF 失败: ", kPptToPdf, docInOut<docpb::PPTToPDFRequest>(inputPath, outputPath),
+                          kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::ExcelToCSVResponse> DocumentAdvancedGrpcService::excelToCSV(QString inputPath, QString outputPath) {
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::excelToCSV(QString inputPath, QString outputPath) {
   auto request = docInOut<docpb::ExcelToCSVRequest>(inputPath, outputPath);
   request.set_sheet_name("");
-  co_return co_await call("Excel 转 CSV 失败: ", kExcelToCsv, std::move(request), kLongOperationDeadline);
+  co_return documentFileAnswerFromWire(co_await call("Excel 转 CSV 失败: ", kExcelToCsv, std::move(request), kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::ExcelToPDFResponse> DocumentAdvancedGrpcService::excelToPDF(QString inputPath, QString outputPath) {
-  co_return co_await call("Excel 转 PDF 失败: ", kExcelToPdf, docInOut<docpb::ExcelToPDFRequest>(inputPath, outputPath),
-                          kLongOperationDeadline);
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::excelToPDF(QString inputPath, QString outputPath) {
+  co_return documentFileAnswerFromWire(co_await call("Excel 转 PDF 失败: ", kExcelToPdf, docInOut<docpb::ExcelToPDFRequest>(inputPath, outputPath),
+                          kLongOperationDeadline));
 }
 
-QCoro::Task<docpb::ExtractWordImagesResponse> DocumentAdvancedGrpcService::extractWordImages(QString inputPath,
+QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::extractWordImages(QString inputPath,
                                                                                              QString outputDir) {
   docpb::ExtractWordImagesRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_output_dir(docUtf8(outputDir));
-  co_return co_await call("提取 Word 图片失败: ", kExtractWordImages, std::move(request), kPdfOperationDeadline);
+  co_return documentFilesAnswerFromWire(co_await call("提取 Word 图片失败: ", kExtractWordImages, std::move(request), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::ExtractWordTextResponse> DocumentAdvancedGrpcService::extractWordText(QString inputPath) {
+QCoro::Task<DocumentTextAnswer> DocumentAdvancedGrpcService::extractWordText(QString inputPath) {
   docpb::ExtractWordTextRequest request;
   request.set_input_file(docUtf8(inputPath));
-  co_return co_await call("提取 Word 文本失败: ", kExtractWordText, std::move(request), kPdfOperationDeadline);
+  co_return documentTextAnswerFromWire(co_await call("提取 Word 文本失败: ", kExtractWordText, std::move(request), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::WordToMarkdownResponse> DocumentAdvancedGrpcService::wordToMarkdown(QString inputPath,
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::wordToMarkdown(QString inputPath,
                                                                                        QString outputPath) {
-  co_return co_await call("Word 转 Markdown 失败: ", kWordToMarkdown,
-                          docInOut<docpb::WordToMarkdownRequest>(inputPath, outputPath), kPdfOperationDeadline);
+  co_return documentFileAnswerFromWire(co_await call("Word 转 Markdown 失败: ", kWordToMarkdown,
+                          docInOut<docpb::WordToMarkdownRequest>(inputPath, outputPath), kPdfOperationDeadline));
 }
 
-QCoro::Task<docpb::WordToPDFResponse> DocumentAdvancedGrpcService::wordToPDF(QString inputPath, QString outputPath) {
-  co_return co_await call("Word 转 PDF 失败: ", kWordToPdf, docInOut<docpb::WordToPDFRequest>(inputPath, outputPath),
-                          kLongOperationDeadline);
+QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::wordToPDF(QString inputPath, QString outputPath) {
+  co_return documentFileAnswerFromWire(co_await call("Word 转 PDF 失败: ", kWordToPdf, docInOut<docpb::WordToPDFRequest>(inputPath, outputPath),
+                          kLongOperationDeadline));
 }
 
-std::unique_ptr<core::connection::ServerStream> DocumentAdvancedGrpcService::streamPdfOCR(
-    QString inputPath, docpb::PDFOCRMode mode, QString spaceId, QString vlmProviderId,
-    core::connection::StreamHandlers<docpb::PDFOCREvent> handlers) {
+namespace {
+
+class GrpcPdfOcrStream final : public PdfOcrStream {
+ public:
+  explicit GrpcPdfOcrStream(std::unique_ptr<core::connection::ServerStream> stream) : stream_(std::move(stream)) {}
+  void cancel() override { stream_->cancel(); }
+  [[nodiscard]] bool isFinished() const override { return stream_->isFinished(); }
+
+ private:
+  std::unique_ptr<core::connection::ServerStream> stream_;
+};
+
+}  // namespace
+
+std::unique_ptr<PdfOcrStream> DocumentAdvancedGrpcService::streamPdfOCR(QString inputPath, PDFOCRReader mode,
+                                                                       QString spaceId, QString vlmProviderId,
+                                                                       PdfOcrHandlers handlers) {
   const auto stub = client();
   docpb::PDFOCRRequest request;
   request.set_input_file(docUtf8(inputPath));
   request.set_language("zh");
-  request.set_mode(mode);
+  request.set_mode(pdfOcrModeToWire(mode));
   request.set_space_id(docUtf8(spaceId));
   request.set_vlm_provider_id(docUtf8(vlmProviderId));
   request.set_concurrency(0);
   request.set_batch_shard_size(0);
   const auto options = createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kLongOperationDeadline));
-  return stub.serverStream(kStreamPdfOcr, std::move(request), std::move(handlers), options);
+  core::connection::StreamHandlers<docpb::PDFOCREvent> wire{
+      .onMessage = [onEvent = std::move(handlers.onEvent)](docpb::PDFOCREvent event) {
+        if (onEvent) onEvent(pdfOcrEventFromWire(event));
+      },
+      .onFinished = [onFinished = std::move(handlers.onFinished)](const core::connection::RpcStatus& status) {
+        if (!onFinished) return;
+        onFinished(status.status.ok() ? std::nullopt
+                                      : std::optional<core::services::GrpcStatusError>(
+                                            core::services::GrpcStatusError(status.status)));
+      }};
+  return std::make_unique<GrpcPdfOcrStream>(stub.serverStream(kStreamPdfOcr, std::move(request), std::move(wire), options));
 }
+
+DocumentOperations& documentOperations() { return DocumentAdvancedGrpcService::instance(); }
 
 }  // namespace features::document_tools

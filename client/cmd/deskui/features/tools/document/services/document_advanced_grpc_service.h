@@ -2,14 +2,12 @@
 
 // The one gateway to the node agent's document operations. Files travel by path: each call names
 // the input and the output and the node agent reads and writes them itself. The answer comes back
-// as it arrived, whatever its success; only transport failures are logged (in their public form)
-// and thrown on as GrpcStatusError.
+// as it arrived, whatever its success, read into the plain answers; only transport failures are
+// logged (in their public form) and thrown on as GrpcStatusError.
 
 #include "core/connection/rpc_stream.h"
 #include "core/services/base_grpc_service.h"
-#include "vantrel/facade/document/markdown_and_general.pb.h"
-#include "vantrel/facade/document/office_convert.pb.h"
-#include "vantrel/facade/document/pdf_advanced.pb.h"
+#include "features/tools/document/services/document_operations.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -21,48 +19,41 @@
 
 namespace features::document_tools {
 
-namespace docpb = vantrel::facade::document;
-
-class DocumentAdvancedGrpcService final : public core::services::BaseGrpcService {
+class DocumentAdvancedGrpcService final : public core::services::BaseGrpcService, public DocumentOperations {
  public:
   explicit DocumentAdvancedGrpcService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static DocumentAdvancedGrpcService& instance();
 
-  // The call's copy of the passwords is wiped once the call is over; they are never logged.
-  QCoro::Task<docpb::EncryptPDFResponse> encryptPDF(QString inputPath, QString outputPath, QString userPassword,
-                                                    QString ownerPassword);
-  QCoro::Task<docpb::DecryptPDFResponse> decryptPDF(QString inputPath, QString outputPath, QString password);
-  QCoro::Task<docpb::CompressPDFResponse> compressPDF(QString inputPath, QString outputPath);
-  // An empty range list asks for every page.
-  QCoro::Task<docpb::PDFToImagesResponse> pdfToImages(QString inputPath, QString outputDir, QString format, int dpi,
-                                                      QList<docpb::PageRange> pages);
-  QCoro::Task<docpb::AddPDFWatermarkResponse> addPDFWatermark(QString inputPath, QString outputPath,
-                                                              docpb::WatermarkConfig watermark);
-  QCoro::Task<docpb::SignPDFResponse> signPDFWithSpaceCertificate(QString inputPath, QString outputPath,
-                                                                  QString spaceId, QString reason, QString location,
-                                                                  QString signerName, QString contactInfo);
-  QCoro::Task<docpb::VerifyPDFSignatureResponse> verifyPDFSignature(QString inputPath, QString spaceId);
+  QCoro::Task<DocumentFileAnswer> encryptPDF(QString inputPath, QString outputPath, QString userPassword,
+                                             QString ownerPassword) override;
+  QCoro::Task<DocumentFileAnswer> decryptPDF(QString inputPath, QString outputPath, QString password) override;
+  QCoro::Task<DocumentFileAnswer> compressPDF(QString inputPath, QString outputPath) override;
+  QCoro::Task<DocumentFilesAnswer> pdfToImages(QString inputPath, QString outputDir, QString format, int dpi,
+                                               QList<PdfPageRange> pages) override;
+  QCoro::Task<DocumentFileAnswer> addPDFWatermark(QString inputPath, QString outputPath,
+                                                  PdfTextWatermark watermark) override;
+  QCoro::Task<DocumentFileAnswer> signPDFWithSpaceCertificate(QString inputPath, QString outputPath, QString spaceId,
+                                                              QString reason, QString location, QString signerName,
+                                                              QString contactInfo) override;
+  QCoro::Task<PdfSignatureVerdict> verifyPDFSignature(QString inputPath, QString spaceId) override;
 
-  QCoro::Task<docpb::ExtractTextResponse> extractText(QString inputPath);
-  QCoro::Task<docpb::GetDocumentInfoResponse> getDocumentInfo(QString inputPath);
-  QCoro::Task<docpb::MarkdownToWordResponse> markdownToWord(QString inputPath, QString outputPath);
-  QCoro::Task<docpb::MarkdownToPDFResponse> markdownToPDF(QString inputPath, QString outputPath);
+  QCoro::Task<DocumentTextAnswer> extractText(QString inputPath) override;
+  QCoro::Task<DocumentInfoAnswer> getDocumentInfo(QString inputPath) override;
+  QCoro::Task<DocumentFileAnswer> markdownToWord(QString inputPath, QString outputPath) override;
+  QCoro::Task<DocumentFileAnswer> markdownToPDF(QString inputPath, QString outputPath) override;
 
-  QCoro::Task<docpb::PPTToImagesResponse> pptToImages(QString inputPath, QString outputDir, QString format);
-  QCoro::Task<docpb::PPTToPDFResponse> pptToPDF(QString inputPath, QString outputPath);
-  QCoro::Task<docpb::ExcelToCSVResponse> excelToCSV(QString inputPath, QString outputPath);
-  QCoro::Task<docpb::ExcelToPDFResponse> excelToPDF(QString inputPath, QString outputPath);
-  QCoro::Task<docpb::ExtractWordImagesResponse> extractWordImages(QString inputPath, QString outputDir);
-  QCoro::Task<docpb::ExtractWordTextResponse> extractWordText(QString inputPath);
-  QCoro::Task<docpb::WordToMarkdownResponse> wordToMarkdown(QString inputPath, QString outputPath);
-  QCoro::Task<docpb::WordToPDFResponse> wordToPDF(QString inputPath, QString outputPath);
+  QCoro::Task<DocumentFilesAnswer> pptToImages(QString inputPath, QString outputDir, QString format) override;
+  QCoro::Task<DocumentFileAnswer> pptToPDF(QString inputPath, QString outputPath) override;
+  QCoro::Task<DocumentFileAnswer> excelToCSV(QString inputPath, QString outputPath) override;
+  QCoro::Task<DocumentFileAnswer> excelToPDF(QString inputPath, QString outputPath) override;
+  QCoro::Task<DocumentFilesAnswer> extractWordImages(QString inputPath, QString outputDir) override;
+  QCoro::Task<DocumentTextAnswer> extractWordText(QString inputPath) override;
+  QCoro::Task<DocumentFileAnswer> wordToMarkdown(QString inputPath, QString outputPath) override;
+  QCoro::Task<DocumentFileAnswer> wordToPDF(QString inputPath, QString outputPath) override;
 
-  // Starts the recognition at once; events and the final status (a failure, the end of the 1800 s
-  // deadline, a cancel) go to the handlers, unlogged. Throws the missing-channel StateError
-  // synchronously. Dropping the handle cancels the stream.
-  [[nodiscard]] std::unique_ptr<core::connection::ServerStream> streamPdfOCR(
-      QString inputPath, docpb::PDFOCRMode mode, QString spaceId, QString vlmProviderId,
-      core::connection::StreamHandlers<docpb::PDFOCREvent> handlers);
+  // Ends after 1800 s at the latest.
+  [[nodiscard]] std::unique_ptr<PdfOcrStream> streamPdfOCR(QString inputPath, PDFOCRReader mode, QString spaceId,
+                                                           QString vlmProviderId, PdfOcrHandlers handlers) override;
 
   static constexpr std::chrono::seconds kPdfOperationDeadline{600};
   static constexpr std::chrono::seconds kLongOperationDeadline{1800};

@@ -5,6 +5,7 @@
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "testing/scripted_node_agent.h"
 
@@ -54,24 +55,17 @@ struct OperationCase {
   int deadlineSeconds;
 };
 
-docpb::PageRange pageRange(int start, int end) {
-  docpb::PageRange range;
-  range.set_start(start);
-  range.set_end(end);
-  return range;
-}
+PdfPageRange pageRange(int start, int end) { return {.start = start, .end = end}; }
 
 TEST_F(DocumentGatewayTest, EveryOperationSendsItsFieldsAndConstantsWithItsOwnDeadline) {
   using S = DocumentAdvancedGrpcService;
   const auto wait = [](auto task) { (void)core::async::blockingWait(std::move(task)); };
-  docpb::WatermarkConfig watermark;
-  watermark.set_type(docpb::WATERMARK_TYPE_TEXT);
-  watermark.set_text("机密");
-  watermark.set_font_size(36);
-  watermark.set_font_color("#808080");
-  watermark.set_opacity(0.5f);
-  watermark.set_rotation(-45);
-  watermark.set_position(docpb::WATERMARK_POSITION_TILE);
+  const PdfTextWatermark watermark{.text = "机密",
+                                   .fontSize = 36,
+                                   .fontColor = "#808080",
+                                   .opacity = 0.5f,
+                                   .rotation = -45,
+                                   .position = WatermarkPlace::tile};
   const QJsonObject inOut{{"inputFile", "/d/in.docx"}, {"outputFile", "/d/out.pdf"}};
   const std::vector<OperationCase> cases = {
       {kPdf + "EncryptPDF", [&](S& s) { wait(s.encryptPDF("/d/a.pdf", "/d/a_output.pdf", "open", "")); },
@@ -151,13 +145,14 @@ TEST_F(DocumentGatewayTest, RefusalsComeBackUnloggedAndTransportFailuresAreLogge
   });
   LogCapture log;
   const auto refused = core::async::blockingWait(service->compressPDF("/d/a.pdf", "/d/b.pdf"));
-  EXPECT_FALSE(refused.success());
-  ASSERT_TRUE(refused.has_error());
-  EXPECT_EQ(refused.error().code(), vantrel::client::common::ERROR_CODE_NOT_FOUND);
-  // A refusal without an error decodes with the error absent: the caller falls back to its own text.
+  EXPECT_FALSE(refused.success);
+  vantrel::client::common::Error notFound;
+  notFound.set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
+  EXPECT_EQ(refused.errorMessage, core::services::safePublicMessage(notFound));
+  // A refusal without an error decodes with the message absent: the caller falls back to its own text.
   const auto bare = core::async::blockingWait(service->compressPDF("/d/a.pdf", "/d/b.pdf"));
-  EXPECT_FALSE(bare.success());
-  EXPECT_FALSE(bare.has_error());
+  EXPECT_FALSE(bare.success);
+  EXPECT_FALSE(bare.errorMessage.has_value());
   EXPECT_TRUE(gatewayLines(log).isEmpty());
 
   try {
@@ -190,7 +185,7 @@ TEST_F(DocumentGatewayTest, WithoutAChannelNothingIsSentAndTheChannelIsTakenOnce
   } catch (const core::services::StateError& error) {
     EXPECT_EQ(error.message(), "NodeAgentConnector 未初始化，请先调用 initialize()");
   }
-  EXPECT_THROW((void)early.streamPdfOCR("/d/a.pdf", docpb::PDF_OCR_MODE_PLUGIN, "public", "", {}),
+  EXPECT_THROW((void)early.streamPdfOCR("/d/a.pdf", PDFOCRReader::plugin, "public", "", {}),
                core::services::StateError);
   EXPECT_THROW((void)core::async::blockingWait(early.decryptPDF("/d/a.pdf", "/d/b.pdf", "pw")),
                core::services::StateError);
@@ -198,16 +193,18 @@ TEST_F(DocumentGatewayTest, WithoutAChannelNothingIsSentAndTheChannelIsTakenOnce
   EXPECT_TRUE(agent.requests(kPdf + "CompressPDF").empty());
 
   core::async::blockingWait(later.initialize());
-  EXPECT_TRUE(core::async::blockingWait(early.compressPDF("/d/a.pdf", "/d/b.pdf")).success());
+  EXPECT_TRUE(core::async::blockingWait(early.compressPDF("/d/a.pdf", "/d/b.pdf")).success);
   EXPECT_EQ(agent.requests(kPdf + "CompressPDF").size(), 1u);
 }
 
 struct OcrRun {
-  std::vector<docpb::PDFOCREvent> events;
-  std::optional<grpc::StatusCode> finished;
-  core::connection::StreamHandlers<docpb::PDFOCREvent> handlers() {
-    return {.onMessage = [this](docpb::PDFOCREvent e) { events.push_back(std::move(e)); },
-            .onFinished = [this](const core::connection::RpcStatus& s) { finished = s.code(); }};
+  std::vector<PdfOcrEvent> events;
+  std::optional<int> finished;
+  PdfOcrHandlers handlers() {
+    return {.onEvent = [this](PdfOcrEvent e) { events.push_back(std::move(e)); },
+            .onFinished = [this](std::optional<core::services::GrpcStatusError> failure) {
+              finished = failure ? failure->code() : grpc::StatusCode::OK;
+            }};
   }
 };
 
@@ -229,14 +226,14 @@ TEST_F(DocumentGatewayTest, OcrStreamAsksForChineseWithFixedTuningAndDeliversEve
                           QJsonObject{{"stream", QJsonArray{ocrEvent("PDF_OCR_EVENT_TYPE_STARTED")}}, {"hold", true}}}}});
   LogCapture log;
   OcrRun run;
-  const auto stream = service->streamPdfOCR("/d/scan.pdf", docpb::PDF_OCR_MODE_VLM, "team", "prov-1", run.handlers());
+  const auto stream = service->streamPdfOCR("/d/scan.pdf", PDFOCRReader::vlm, "team", "prov-1", run.handlers());
   ASSERT_TRUE(spinUntil([&] { return run.finished.has_value(); }));
   EXPECT_EQ(*run.finished, grpc::StatusCode::OK);
   ASSERT_EQ(run.events.size(), 5u);
-  EXPECT_EQ(run.events[1].page_index(), 1);
-  EXPECT_DOUBLE_EQ(run.events[1].progress(), 1.7);  // forwarded as sent; the tool clamps
-  EXPECT_EQ(run.events[2].page_text(), "一");
-  EXPECT_EQ(run.events[3].type(), docpb::PDF_OCR_EVENT_TYPE_UNSPECIFIED);  // unset reads as 0
+  EXPECT_EQ(run.events[1].pageIndex, 1);
+  EXPECT_DOUBLE_EQ(run.events[1].progress, 1.7);  // forwarded as sent; the tool clamps
+  EXPECT_EQ(run.events[2].pageText, "一");
+  EXPECT_EQ(run.events[3].type, PdfOcrEventType::unspecified);  // unset reads as 0
   const auto request = lastRequest(kPdf + "StreamPDFOCR");
   EXPECT_EQ(request.value("body").toObject(),
             (QJsonObject{{"inputFile", "/d/scan.pdf"}, {"language", "zh"}, {"mode", "PDF_OCR_MODE_VLM"},
@@ -247,7 +244,7 @@ TEST_F(DocumentGatewayTest, OcrStreamAsksForChineseWithFixedTuningAndDeliversEve
 
   // A stream that stays open ends when the holder cancels it; nothing is logged for it.
   OcrRun held;
-  auto open = service->streamPdfOCR("/d/scan.pdf", docpb::PDF_OCR_MODE_PLUGIN, "public", "", held.handlers());
+  auto open = service->streamPdfOCR("/d/scan.pdf", PDFOCRReader::plugin, "public", "", held.handlers());
   ASSERT_TRUE(spinUntil([&] { return held.events.size() == 1; }));
   open->cancel();
   ASSERT_TRUE(spinUntil([&] { return open->isFinished(); }));
@@ -267,11 +264,13 @@ TEST_F(DocumentGatewayTest, VerificationKeepsThePerSignatureTextApartFromTheComm
                                             {"fingerprintSha256", "ab:cd"}}}}};
   startAgent({{kPdf + "VerifyPDFSignature", QJsonArray{QJsonObject{{"response", answer}}}}});
   const auto response = core::async::blockingWait(service->verifyPDFSignature("/d/s.pdf", "public"));
-  EXPECT_FALSE(response.success());
-  EXPECT_TRUE(response.valid());  // returned as it arrived: the page decides, not the gateway
-  ASSERT_EQ(response.signatures_size(), 1);
-  EXPECT_EQ(response.signatures(0).error(), "digest mismatch");
-  EXPECT_EQ(response.error().code(), vantrel::client::common::ERROR_CODE_NOT_FOUND);
+  EXPECT_FALSE(response.success);
+  EXPECT_TRUE(response.valid);  // returned as it arrived: the page decides, not the gateway
+  ASSERT_EQ(response.signatures.size(), 1);
+  EXPECT_EQ(response.signatures[0].error, "digest mismatch");
+  vantrel::client::common::Error notFound;
+  notFound.set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
+  EXPECT_EQ(response.errorMessage, core::services::safePublicMessage(notFound));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "features/tools/document/services/pdf_ocr_collector.h"
 
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,29 +10,25 @@
 
 namespace features::document_tools {
 
-namespace docpb = vantrel::facade::document;
-
-bool PdfOcrCollector::take(const docpb::PDFOCREvent& event, const std::function<void(double)>& progress) {
-  if (event.progress() > 0 && progress) progress(event.progress());
-  switch (event.type()) {
-    case docpb::PDF_OCR_EVENT_TYPE_PAGE_COMPLETED: {
-      const QString text = QString::fromStdString(event.page_text()).trimmed();
-      pages_[event.page_index() + 1] = text;
+bool PdfOcrCollector::take(const PdfOcrEvent& event, const std::function<void(double)>& progress) {
+  if (event.progress > 0 && progress) progress(event.progress);
+  switch (event.type) {
+    case PdfOcrEventType::pageCompleted: {
+      const QString text = event.pageText.trimmed();
+      pages_[event.pageIndex + 1] = text;
       if (!text.isEmpty()) {
         if (!buffer_.isEmpty()) buffer_ += QLatin1Char('\n');
         buffer_ += text + QLatin1Char('\n');
       }
       return true;
     }
-    case docpb::PDF_OCR_EVENT_TYPE_COMPLETED: {
+    case PdfOcrEventType::completed: {
       completed_ = true;
-      const QString text = QString::fromStdString(event.text());
-      finalText_ = text.trimmed().isEmpty() ? buffer_ : text;
+      finalText_ = event.text.trimmed().isEmpty() ? buffer_ : event.text;
       return true;
     }
-    case docpb::PDF_OCR_EVENT_TYPE_ERROR:
-      failure_ = event.has_error() ? core::services::safePublicMessage(event.error())
-                                   : QString::fromStdString(event.message());
+    case PdfOcrEventType::error:
+      failure_ = event.errorMessage.value_or(event.message);
       return false;
     default:
       return true;

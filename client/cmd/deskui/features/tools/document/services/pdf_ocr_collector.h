@@ -4,7 +4,7 @@
 // are written. Progress above 0 is forwarded as sent (the page clamps it); page texts are kept by
 // page number and joined in arrival order; the completion's own text wins when it has any.
 
-#include "vantrel/facade/document/pdf_advanced.pb.h"
+#include "features/tools/document/services/document_operations.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ namespace features::document_tools {
 class PdfOcrCollector final {
  public:
   // Takes one event; false once reading must stop (an error event).
-  bool take(const vantrel::facade::document::PDFOCREvent& event, const std::function<void(double)>& progress = {});
+  bool take(const PdfOcrEvent& event, const std::function<void(double)>& progress = {});
 
   // Set by an error event: the safe public message of its error, else its message (may be empty).
   [[nodiscard]] const std::optional<QString>& failure() const { return failure_; }

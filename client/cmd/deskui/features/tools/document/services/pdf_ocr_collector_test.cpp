@@ -11,27 +11,17 @@
 namespace features::document_tools {
 namespace {
 
-namespace docpb = vantrel::facade::document;
+using Type = PdfOcrEventType;
 
-docpb::PDFOCREvent ocrPage(int index, const char* text, double progress = 0) {
-  docpb::PDFOCREvent event;
-  event.set_type(docpb::PDF_OCR_EVENT_TYPE_PAGE_COMPLETED);
-  event.set_page_index(index);
-  event.set_page_text(text);
-  event.set_progress(progress);
-  return event;
+PdfOcrEvent ocrPage(int index, const char* text, double progress = 0) {
+  return {.type = Type::pageCompleted, .progress = progress, .pageIndex = index, .pageText = QString::fromUtf8(text)};
 }
 
-docpb::PDFOCREvent ocrOfType(docpb::PDFOCREventType type, double progress = 0) {
-  docpb::PDFOCREvent event;
-  event.set_type(type);
-  event.set_progress(progress);
-  return event;
-}
+PdfOcrEvent ocrOfType(Type type, double progress = 0) { return {.type = type, .progress = progress}; }
 
-docpb::PDFOCREvent ocrCompleted(const char* text) {
-  auto event = ocrOfType(docpb::PDF_OCR_EVENT_TYPE_COMPLETED);
-  event.set_text(text);
+PdfOcrEvent ocrCompleted(const char* text) {
+  auto event = ocrOfType(Type::completed);
+  event.text = QString::fromUtf8(text);
   return event;
 }
 
@@ -44,8 +34,8 @@ TEST(PdfOcrCollectorTest, PagesOutOfOrderKeepArrivalInTheTextAndTheirNumbersInTh
   PdfOcrCollector collector;
   std::vector<double> progress;
   const auto sink = [&](double p) { progress.push_back(p); };
-  for (const auto& event : {ocrOfType(docpb::PDF_OCR_EVENT_TYPE_STARTED, 0), ocrPage(1, "  A \n", 0.4),
-                            ocrPage(0, "B", 1.7), ocrPage(2, " \t "), ocrOfType(docpb::PDF_OCR_EVENT_TYPE_RENDERING, 0.9),
+  for (const auto& event : {ocrOfType(Type::started, 0), ocrPage(1, "  A \n", 0.4),
+                            ocrPage(0, "B", 1.7), ocrPage(2, " \t "), ocrOfType(Type::rendering, 0.9),
                             ocrCompleted("  ")}) {
     EXPECT_TRUE(collector.take(event, sink));
   }
@@ -88,35 +78,36 @@ TEST(PdfOcrCollectorTest, TheCompletionsOwnTextWinsOverPagesBeforeAndAfterIt) {
   EXPECT_EQ(early.finalText(), "one\n");
 }
 
-TEST(PdfOcrCollectorTest, AnErrorEventStopsTheReadingWithItsSafeMessageOrItsOwnText) {
+TEST(PdfOcrCollectorTest, AnErrorEventStopsTheReadingWithItsErrorsMessageOrItsOwnText) {
   PdfOcrCollector withError;
   withError.take(ocrPage(0, "kept?"));
-  auto failed = ocrOfType(docpb::PDF_OCR_EVENT_TYPE_ERROR);
-  failed.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_NOT_FOUND);
-  failed.mutable_error()->set_message("raw node text");
-  failed.set_message("event text");
+  auto failed = ocrOfType(Type::error);
+  failed.errorMessage = QStringLiteral("safe message");
+  failed.message = QStringLiteral("event text");
   EXPECT_FALSE(withError.take(failed));
-  ASSERT_TRUE(withError.failure().has_value());
-  EXPECT_FALSE(withError.failure()->isEmpty());
-  EXPECT_FALSE(withError.failure()->contains("raw node text"));
-  EXPECT_FALSE(withError.failure()->contains("event text"));
+  EXPECT_EQ(withError.failure(), QStringLiteral("safe message"));
 
   PdfOcrCollector bare;
-  auto plain = ocrOfType(docpb::PDF_OCR_EVENT_TYPE_ERROR);
-  plain.set_message("page 3 unreadable");
+  auto plain = ocrOfType(Type::error);
+  plain.message = QStringLiteral("page 3 unreadable");
   EXPECT_FALSE(bare.take(plain));
   EXPECT_EQ(bare.failure(), QStringLiteral("page 3 unreadable"));
 
   PdfOcrCollector silent;
-  EXPECT_FALSE(silent.take(ocrOfType(docpb::PDF_OCR_EVENT_TYPE_ERROR)));
+  EXPECT_FALSE(silent.take(ocrOfType(Type::error)));
   EXPECT_EQ(silent.failure(), QString());
+
+  // A type the client does not know is passed over.
+  PdfOcrCollector unknown;
+  EXPECT_TRUE(unknown.take(ocrOfType(static_cast<Type>(42), 0.3)));
+  EXPECT_TRUE(unknown.receivedNothing());
 }
 
 TEST(PdfOcrCollectorTest, AStreamOfOnlyProgressGaveNoResult) {
   PdfOcrCollector collector;
   EXPECT_TRUE(collector.receivedNothing());
-  collector.take(ocrOfType(docpb::PDF_OCR_EVENT_TYPE_STARTED, 0.1));
-  collector.take(ocrOfType(docpb::PDF_OCR_EVENT_TYPE_PAGE_STARTED, 0.2));
+  collector.take(ocrOfType(Type::started, 0.1));
+  collector.take(ocrOfType(Type::pageStarted, 0.2));
   EXPECT_TRUE(collector.receivedNothing());
   // A blank page or a bare completion is a result, though an empty one.
   PdfOcrCollector blank;

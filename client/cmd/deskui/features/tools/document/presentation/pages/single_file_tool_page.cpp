@@ -3,11 +3,10 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/reduced_motion.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
 #include "features/tools/document/presentation/widgets/process_result_card.h"
-#include "features/tools/video/data/services/video_grpc_service.h"
+#include "features/tools/document/services/conversion_calls.h"
 
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -148,11 +147,11 @@ QCoro::Task<> SingleFileToolPage::process() {
     } else if (spec_.onProcess) {
       result = co_await spec_.onProcess(input, proposed);
     } else {
-      const auto response = co_await video_tools::VideoGrpcService::instance().transcode(input, proposed);
-      result.success = response.success();
-      result.outputPath = QString::fromStdString(response.output_file());
+      const auto response = co_await transcodeVideoFile(input, proposed);
+      result.success = response.success;
+      result.outputPath = response.outputFile;
       // No error: the page's unknown-error text below.
-      if (response.has_error()) result.errorMessage = core::services::safePublicMessage(response.error());
+      result.errorMessage = response.errorMessage;
     }
     if (!alive) co_return;
     if (current()) {

@@ -4,7 +4,6 @@
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
-#include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
@@ -21,7 +20,7 @@
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/tools/document/presentation/pages/text_diff_page.h"
 #include "features/tools/document/presentation/pages/text_transform_page.h"
-#include "features/tools/document/services/document_advanced_grpc_service.h"
+#include "features/tools/document/services/conversion_calls.h"
 #include "features/tools/document/services/pdf_service.h"
 
 #include <QButtonGroup>
@@ -44,12 +43,8 @@ QString toolText(const QWidget* context, const char* key, const char* fallback) 
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
 
-DocumentAdvancedGrpcService& documentsOf(const DocumentToolServices& services) {
-  return services.documents != nullptr ? *services.documents : DocumentAdvancedGrpcService::instance();
-}
-
-convert_tools::ConvertAdvancedGrpcService& conversionsOf(const DocumentToolServices& services) {
-  return services.conversions != nullptr ? *services.conversions : convert_tools::ConvertAdvancedGrpcService::instance();
+DocumentOperations& documentsOf(const DocumentToolServices& services) {
+  return services.documents != nullptr ? *services.documents : documentOperations();
 }
 
 // The page's copies of the passwords, overwritten when the page (and so this state) goes.
@@ -149,7 +144,7 @@ QCoro::Task<SingleFileToolResult> rotatePdfTool(int angle, QString input, QStrin
 
 QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const DocumentToolServices& services) {
   const auto t = [context](const char* key, const char* fallback) { return toolText(context, key, fallback); };
-  DocumentAdvancedGrpcService* docs = &documentsOf(services);
+  DocumentOperations* docs = &documentsOf(services);
   const QStringList pdf{QStringLiteral("pdf")};
   if (toolId == u"merge_pdf") return new PDFMergePage;
   if (toolId == u"split_pdf") return new PDFSplitPage;
@@ -274,8 +269,8 @@ QWidget* buildPdfTool(const QWidget* context, const QString& toolId, const Docum
 
 QWidget* buildDocumentTool(const QWidget* context, const QString& toolId, const DocumentToolServices& services) {
   const auto t = [context](const char* key, const char* fallback) { return toolText(context, key, fallback); };
-  DocumentAdvancedGrpcService* docs = &documentsOf(services);
-  convert_tools::ConvertAdvancedGrpcService* conversions = &conversionsOf(services);
+  DocumentOperations* docs = &documentsOf(services);
+  convert_tools::ConvertAdvancedGrpcService* conversions = services.conversions;
   const QStringList word{QStringLiteral("doc"), QStringLiteral("docx")};
   const QStringList excel{QStringLiteral("xls"), QStringLiteral("xlsx")};
   const QStringList ppt{QStringLiteral("ppt"), QStringLiteral("pptx")};
@@ -296,7 +291,7 @@ QWidget* buildDocumentTool(const QWidget* context, const QString& toolId, const 
   };
   const auto convertTo = [conversions](const char* format) {
     return genericDocumentTool([conversions, f = QString::fromLatin1(format)](QString i, QString o) {
-      return conversions->convertDocument(i, o, f);
+      return convertDocumentFile(conversions, i, o, f);
     });
   };
   using Tab = TextTransformTab;

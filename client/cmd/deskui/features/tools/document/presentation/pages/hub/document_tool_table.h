@@ -16,12 +16,12 @@ class ConvertAdvancedGrpcService;
 
 namespace features::document_tools {
 
-class DocumentAdvancedGrpcService;
+class DocumentOperations;
 class DocumentSpace;
 
 // The gateways the operations call; the process-wide ones unless a test gives its own.
 struct DocumentToolServices final {
-  DocumentAdvancedGrpcService* documents = nullptr;
+  DocumentOperations* documents = nullptr;
   convert_tools::ConvertAdvancedGrpcService* conversions = nullptr;
   // The active space as the page is opened (the recognition tool keeps it).
   QString spaceId;

@@ -4,7 +4,6 @@
 #include "core/file/safe_output_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "features/tools/document/services/document_advanced_grpc_service.h"
 #include "features/tools/document/services/pdf_ocr_collector.h"
 
 #include <QCoreApplication>
@@ -13,20 +12,16 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace features::document_tools {
 
 namespace {
 
-namespace ocrpb = vantrel::facade::document;
-
-static_assert(static_cast<int>(PDFOCRReader::plugin) == ocrpb::PDF_OCR_MODE_PLUGIN &&
-              static_cast<int>(PDFOCRReader::vlm) == ocrpb::PDF_OCR_MODE_VLM);
-
-// How the reading ended; the stream's own status only when it finished by itself.
+// How the reading ended; the stream's own failure only when it finished by itself.
 struct PdfOcrReadEnd {
   bool pageGone = false;
-  grpc::Status status;
+  std::optional<core::services::GrpcStatusError> failure;
 };
 
 struct PdfOcrReading {
@@ -42,22 +37,22 @@ void finishPdfOcrLater(const std::shared_ptr<PdfOcrReading>& reading, PdfOcrRead
 
 }  // namespace
 
-QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentAdvancedGrpcService& gateway,
+QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentOperations& gateway,
                                             PDFOCRToolConfig config, QString spaceId, QString inputPath,
                                             QString proposedOutputPath, std::function<void(double)> progress) {
   QPointer<QWidget> guard(page);
   auto reading = std::make_shared<PdfOcrReading>();
   const QString providerId = config.mode == PDFOCRReader::vlm ? config.vlmProviderId : QString();
-  core::connection::StreamHandlers<ocrpb::PDFOCREvent> handlers{
-      .onMessage =
-          [reading, progress](ocrpb::PDFOCREvent event) {
+  PdfOcrHandlers handlers{
+      .onEvent =
+          [reading, progress](PdfOcrEvent event) {
             if (reading->end.isCompleted()) return;
             if (!reading->collector.take(event, progress)) finishPdfOcrLater(reading, {});
           },
-      .onFinished = [reading](const core::connection::RpcStatus& status) {
-        finishPdfOcrLater(reading, {.status = status.status});
+      .onFinished = [reading](std::optional<core::services::GrpcStatusError> failure) {
+        finishPdfOcrLater(reading, {.failure = std::move(failure)});
       }};
-  auto stream = gateway.streamPdfOCR(inputPath, static_cast<ocrpb::PDFOCRMode>(config.mode), spaceId, providerId, std::move(handlers));
+  auto stream = gateway.streamPdfOCR(inputPath, config.mode, spaceId, providerId, std::move(handlers));
   const auto gone = QObject::connect(page, &QObject::destroyed, QCoreApplication::instance(),
                                      [reading] { reading->end.complete({.pageGone = true}); });
   const PdfOcrReadEnd end = co_await reading->end.wait();
@@ -65,7 +60,7 @@ QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentAdvancedGrpcS
   // However the reading ended, a stream still open is cancelled here.
   stream.reset();
   if (end.pageGone || !guard) co_return SingleFileToolResult{.success = false, .outputPath = proposedOutputPath};
-  if (!end.status.ok()) throw core::services::GrpcStatusError(end.status);
+  if (end.failure) throw *end.failure;
 
   const auto& collected = reading->collector;
   if (collected.failure()) {

@@ -4,6 +4,7 @@
 // error event), the page texts collected, then one text file or a folder of page files written.
 
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
+#include "features/tools/document/services/document_operations.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,11 +14,6 @@
 class QWidget;
 
 namespace features::document_tools {
-
-class DocumentAdvancedGrpcService;
-
-// Who reads the pages, by the wire's numbers.
-enum class PDFOCRReader : int { plugin = 1, vlm = 2 };
 
 enum class PDFOCROutputMode { singleFile, pages };
 
@@ -31,7 +27,7 @@ struct PDFOCRToolConfig final {
 // `page` gives the texts and the lifetime: once it is gone the stream is cancelled and nothing is
 // written. A stream failure is thrown on (the page shows its public message). A stream that ends
 // without any page or completion is a failure, not an empty result.
-QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentAdvancedGrpcService& gateway,
+QCoro::Task<SingleFileToolResult> runPdfOcr(QWidget* page, DocumentOperations& gateway,
                                             PDFOCRToolConfig config, QString spaceId, QString inputPath,
                                             QString proposedOutputPath, std::function<void(double)> progress);
 

@@ -2,8 +2,6 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
-#include "core/services/system_info_grpc_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
@@ -11,7 +9,6 @@
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
-#include "features/tools/document/services/document_advanced_grpc_service.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -120,28 +117,28 @@ class SpaceSignatureTile final : public QFrame {
     error_ = dtPlainLabel(this, core::theme::TextRole::bodySmall);
     column->addWidget(error_);
   }
-  void show(const vantrel::facade::document::PDFSignatureVerification& entry, const QWidget* context) {
+  void show(const PdfSignatureCheck& entry, const QWidget* context) {
     const auto& status = core::theme::ThemeContextX::statusVisual(context);
     using core::theme::toQColor;
-    const QColor tone = toQColor(entry.valid() ? status.success : status.error);
-    core::theme::MaterialIcons::setOn(icon_, entry.valid() ? QStringLiteral("verified") : QStringLiteral("gpp_bad"), 20, tone);
+    const QColor tone = toQColor(entry.valid ? status.success : status.error);
+    core::theme::MaterialIcons::setOn(icon_, entry.valid ? QStringLiteral("verified") : QStringLiteral("gpp_bad"), 20, tone);
     styleSignatureBox(this, toQColor(core::theme::ThemeContextX::scheme(context).outlineVariant), 0.0);
-    core::widgets::setPlainText(signer_, entry.signer_name().empty()
+    core::widgets::setPlainText(signer_, entry.signerName.isEmpty()
                                              ? signatureText(context, "document_tools.space_signature.unknown_signer", "未知签名者")
-                                             : QString::fromStdString(entry.signer_name()));
+                                             : entry.signerName);
     showRow(bytes_, signatureText(context, "document_tools.space_signature.signature_bytes", "签名字节"),
-            entry.cryptographic_valid() ? signatureText(context, "document_tools.space_signature.valid", "有效")
+            entry.cryptographicValid ? signatureText(context, "document_tools.space_signature.valid", "有效")
                                         : signatureText(context, "document_tools.space_signature.invalid", "无效"));
     showRow(ca_, QStringLiteral("Space CA"),
-            entry.trusted_space_certificate() ? signatureText(context, "document_tools.space_signature.trusted", "可信")
+            entry.trustedSpaceCertificate ? signatureText(context, "document_tools.space_signature.trusted", "可信")
                                               : signatureText(context, "document_tools.space_signature.untrusted", "不可信"));
     showRow(reason_, signatureText(context, "document_tools.space_signature.reason", "原因"),
-            QString::fromStdString(entry.reason()));
+            entry.reason);
     showRow(fingerprint_, signatureText(context, "document_tools.space_signature.fingerprint", "指纹"),
-            QString::fromStdString(entry.fingerprint_sha256()));
+            entry.fingerprintSha256);
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.error).name()));
-    core::widgets::setPlainText(error_, QString::fromStdString(entry.error()));
-    error_->setVisible(!entry.error().empty());
+    core::widgets::setPlainText(error_, entry.error);
+    error_->setVisible(!entry.error.isEmpty());
   }
 
  private:
@@ -168,15 +165,13 @@ class SpaceSignatureTile final : public QFrame {
 
 namespace {
 
-QCoro::Task<SingleFileToolResult> signPdfInSpace(DocumentAdvancedGrpcService& gateway, QString input, QString output,
+QCoro::Task<SingleFileToolResult> signPdfInSpace(DocumentOperations& gateway, QString input, QString output,
                                                  QString spaceId, QString spaceName, QString reason, QString failed) {
   const auto response = co_await gateway.signPDFWithSpaceCertificate(
       input, output, spaceId, reason, QStringLiteral("Space: ") + spaceId, spaceName, spaceId);
-  std::optional<QString> message;
-  if (response.has_error()) message = core::services::safePublicMessage(response.error());
-  if (response.success()) {
-    co_return SingleFileToolResult{.success = true, .outputPath = QString::fromStdString(response.output_file()),
-                                   .errorMessage = message};
+  const std::optional<QString>& message = response.errorMessage;
+  if (response.success) {
+    co_return SingleFileToolResult{.success = true, .outputPath = response.outputFile, .errorMessage = message};
   }
   co_return SingleFileToolResult{.success = false, .outputPath = output, .errorMessage = message ? message : failed};
 }
@@ -212,11 +207,11 @@ QString spaceNameOf(const QList<core::services::WorkspaceItem>& list, const QStr
   return item ? item->label : spaceId;
 }
 
-QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway,
+QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentOperations& gateway,
                                     std::shared_ptr<DocumentSpace> space) {
   const QString notice = signatureText(context, "document_tools.space_signature.notice",
                                        "此签名仅用于当前 Space 内部协作校验，不等同于公开 CA 可信签名；外部 PDF 阅读器可能显示证书不受信任。");
-  DocumentAdvancedGrpcService* docs = &gateway;
+  DocumentOperations* docs = &gateway;
   return new SingleFileToolPage(
       {.title = signatureText(context, "document_tools.space_signature.sign_title", "PDF Space 签名"),
        .description = signatureText(context, "document_tools.space_signature.sign_desc",
@@ -284,7 +279,7 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpc
 
 PdfSpaceSignatureVerifyPage::~PdfSpaceSignatureVerifyPage() = default;
 
-PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway,
+PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentOperations& gateway,
                                                          std::shared_ptr<DocumentSpace> space, QWidget* parent)
     : DocumentToolPage(QStringLiteral("verify_pdf_space"), parent), gateway_(gateway), space_(std::move(space)) {
   connect(space_.get(), &DocumentSpace::changed, this, [this] { scheduleUpdate(); });
@@ -355,7 +350,7 @@ void PdfSpaceSignatureVerifyPage::setFile(const QString& path) {
 
 bool PdfSpaceSignatureVerifyPage::verdictValid() const {
   // An answer that did not succeed is never shown as a valid signature, whatever it says.
-  return response_ && response_->success() && response_->valid();
+  return response_ && response_->success && response_->valid;
 }
 
 QCoro::Task<> PdfSpaceSignatureVerifyPage::verify() {
@@ -370,8 +365,8 @@ QCoro::Task<> PdfSpaceSignatureVerifyPage::verify() {
     if (auto unreadable = unreadableInput(*file_)) throw *unreadable;
     auto answer = co_await gateway_.verifyPDFSignature(*file_, spaceId);
     if (!alive) co_return;
-    if (answer.has_error()) errorText_ = core::services::safePublicMessage(answer.error());
-    response_ = std::make_unique<vantrel::facade::document::VerifyPDFSignatureResponse>(std::move(answer));
+    if (answer.errorMessage) errorText_ = answer.errorMessage;
+    response_ = std::move(answer);
   } catch (...) {
     if (!alive) co_return;
     errorText_ = failureText(std::current_exception());
@@ -405,29 +400,29 @@ void PdfSpaceSignatureVerifyPage::render() {
     errorPanel_->show(QStringLiteral("error"), toQColor(status.error),
                       t("document_tools.space_signature.verify_failed", QStringLiteral("验签失败")), *errorText_);
   }
-  verdictPanel_->setVisible(response_ != nullptr);
+  verdictPanel_->setVisible(response_.has_value());
   if (response_) {
     const bool valid = verdictValid();
     const QString message =
-        !response_->message().empty()
-            ? QString::fromStdString(response_->message())
+        !response_->message.isEmpty()
+            ? response_->message
             : t("document_tools.space_signature.signature_count", QStringLiteral("共检测到 {count} 个签名"),
-                {{QStringLiteral("count"), QString::number(response_->signature_count())}});
+                {{QStringLiteral("count"), QString::number(response_->signatureCount)}});
     verdictPanel_->show(valid ? QStringLiteral("verified") : QStringLiteral("warning"),
                         toQColor(valid ? status.success : status.warning),
                         valid ? t("document_tools.space_signature.signature_valid", QStringLiteral("签名有效"))
                               : t("document_tools.space_signature.signature_invalid", QStringLiteral("签名未通过")),
                         message);
   }
-  QList<vantrel::facade::document::PDFSignatureVerification> entries;
-  if (response_) entries = QList<vantrel::facade::document::PDFSignatureVerification>(response_->signatures().begin(), response_->signatures().end());
+  QList<PdfSignatureCheck> entries;
+  if (response_) entries = response_->signatures;
   tiles_->sync(
       entries,
-      [](const vantrel::facade::document::PDFSignatureVerification& entry) {
-        return QString::fromStdString(entry.fingerprint_sha256()) + QLatin1Char('\n') + QString::fromStdString(entry.signer_name());
+      [](const PdfSignatureCheck& entry) {
+        return entry.fingerprintSha256 + QLatin1Char('\n') + entry.signerName;
       },
       [this](const auto&) { return new SpaceSignatureTile(results_); },
-      [this](SpaceSignatureTile& tile, const vantrel::facade::document::PDFSignatureVerification& entry) { tile.show(entry, this); });
+      [this](SpaceSignatureTile& tile, const PdfSignatureCheck& entry) { tile.show(entry, this); });
 }
 
 }  // namespace features::document_tools

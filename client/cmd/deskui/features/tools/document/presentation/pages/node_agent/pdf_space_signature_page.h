@@ -6,6 +6,7 @@
 
 #include "core/services/system_info_models.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
+#include "features/tools/document/services/document_operations.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -23,13 +24,8 @@ template <class Row>
 class KeyedRowList;
 }  // namespace core::widgets
 
-namespace vantrel::facade::document {
-class VerifyPDFSignatureResponse;
-}
-
 namespace features::document_tools {
 
-class DocumentAdvancedGrpcService;
 class ToolStartButton;
 
 // Trimmed; "public" when nothing is left.
@@ -61,7 +57,7 @@ class DocumentSpace final : public QObject {
 };
 
 // The signing tool, showing and signing for the space as it is at each moment.
-[[nodiscard]] QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentAdvancedGrpcService& gateway,
+[[nodiscard]] QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentOperations& gateway,
                                                   std::shared_ptr<DocumentSpace> space);
 
 class SpaceSignatureStatusPanel;
@@ -72,7 +68,7 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
 
  public:
   // The header follows the space; a verification sends the space of the moment it starts.
-  PdfSpaceSignatureVerifyPage(DocumentAdvancedGrpcService& gateway, std::shared_ptr<DocumentSpace> space,
+  PdfSpaceSignatureVerifyPage(DocumentOperations& gateway, std::shared_ptr<DocumentSpace> space,
                               QWidget* parent = nullptr);
   ~PdfSpaceSignatureVerifyPage() override;
 
@@ -83,7 +79,7 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
 
   [[nodiscard]] bool isVerifying() const { return verifying_; }
   // The last answer; none before one or after a new file.
-  [[nodiscard]] const vantrel::facade::document::VerifyPDFSignatureResponse* response() const { return response_.get(); }
+  [[nodiscard]] const PdfSignatureVerdict* response() const { return response_ ? &*response_ : nullptr; }
   [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
   // The verdict shown: valid only when the answer succeeded and says so.
   [[nodiscard]] bool verdictValid() const;
@@ -92,11 +88,11 @@ class PdfSpaceSignatureVerifyPage final : public DocumentToolPage {
   void render() override;
 
  private:
-  DocumentAdvancedGrpcService& gateway_;
+  DocumentOperations& gateway_;
   std::shared_ptr<DocumentSpace> space_;
   std::optional<QString> file_;
   bool verifying_ = false;
-  std::unique_ptr<vantrel::facade::document::VerifyPDFSignatureResponse> response_;
+  std::optional<PdfSignatureVerdict> response_;
   std::optional<QString> errorText_;
 
   QVBoxLayout* column_ = nullptr;

@@ -4,14 +4,12 @@
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
-#include "features/tools/document/services/document_advanced_grpc_service.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -34,7 +32,6 @@ namespace features::document_tools {
 namespace {
 
 using core::debug::MCPDebugKeys;
-namespace imagespb = vantrel::facade::document;
 
 // A whole page number that fits the request's signed 32-bit field; anything else is no number.
 std::optional<int> pdfImagePageNumber(const QString& text) {
@@ -52,26 +49,24 @@ QLabel* pdfImagesHeading(QWidget* parent) {
 
 }  // namespace
 
-std::optional<QList<imagespb::PageRange>> parsePdfImagePages(const QString& text) {
-  QList<imagespb::PageRange> ranges;
+std::optional<QList<PdfPageRange>> parsePdfImagePages(const QString& text) {
+  QList<PdfPageRange> ranges;
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return ranges;
   for (const QString& rawPiece : trimmed.split(QLatin1Char(','))) {
     const QString piece = rawPiece.trimmed();
     if (piece.isEmpty()) return std::nullopt;
     const QStringList parts = piece.split(QLatin1Char('-'));
-    imagespb::PageRange range;
+    PdfPageRange range;
     if (parts.size() == 1) {
       const auto page = pdfImagePageNumber(parts[0]);
       if (!page || *page < 1) return std::nullopt;
-      range.set_start(*page);
-      range.set_end(*page);
+      range = {.start = *page, .end = *page};
     } else if (parts.size() == 2) {
       const auto first = pdfImagePageNumber(parts[0]);
       const auto last = pdfImagePageNumber(parts[1]);
       if (!first || !last || *first < 1 || *last < *first) return std::nullopt;
-      range.set_start(*first);
-      range.set_end(*last);
+      range = {.start = *first, .end = *last};
     } else {
       return std::nullopt;
     }
@@ -80,7 +75,7 @@ std::optional<QList<imagespb::PageRange>> parsePdfImagePages(const QString& text
   return ranges;
 }
 
-PdfToImagesPage::PdfToImagesPage(DocumentAdvancedGrpcService& gateway, QWidget* parent)
+PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
     : DocumentToolPage(QStringLiteral("pdf_to_images"), parent), gateway_(gateway) {
   const QString tool = QStringLiteral("pdf_to_images");
   auto* scroll = new QScrollArea(this);
@@ -272,13 +267,12 @@ QCoro::Task<> PdfToImagesPage::convert() {
     if (auto unwritable = unwritableFolder(*outputFolder_)) throw *unwritable;
     const auto response = co_await gateway_.pdfToImages(*input_, *outputFolder_, format_, dpi_, *ranges);
     if (!alive) co_return;
-    if (!response.success()) {
+    if (!response.success) {
       if (auto* fb = feedback()) {
-        fb->error(response.has_error() ? core::services::safePublicMessage(response.error())
-                                       : t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败")));
+        fb->error(response.errorMessage.value_or(t("document_tools.pdf_to_images_failed", QStringLiteral("PDF 转图片失败"))));
       }
     } else {
-      for (const auto& file : response.output_files()) outputFiles_.append(QString::fromStdString(file));
+      outputFiles_.append(response.files);
       if (auto* fb = feedback()) {
         fb->success(t("document_tools.pdf_to_images_success", QStringLiteral("PDF 转图片完成，共 {count} 张"),
                       {{QStringLiteral("count"), QString::number(outputFiles_.size())}}));

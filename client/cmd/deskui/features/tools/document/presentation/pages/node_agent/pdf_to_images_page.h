@@ -5,6 +5,7 @@
 // agent wrote are listed afterwards.
 
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
+#include "features/tools/document/services/document_operations.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,23 +28,18 @@ template <class Item>
 class KeyedListModel;
 }  // namespace core::widgets
 
-namespace vantrel::facade::document {
-class PageRange;
-}
-
 namespace features::document_tools {
 
-class DocumentAdvancedGrpcService;
 class ToolStartButton;
 
 // "1-3, 5" → 1–3, 5–5; blank → empty (all pages); none when the text is not a page selection.
-[[nodiscard]] std::optional<QList<vantrel::facade::document::PageRange>> parsePdfImagePages(const QString& text);
+[[nodiscard]] std::optional<QList<PdfPageRange>> parsePdfImagePages(const QString& text);
 
 class PdfToImagesPage final : public DocumentToolPage {
   Q_OBJECT
 
  public:
-  explicit PdfToImagesPage(DocumentAdvancedGrpcService& gateway, QWidget* parent = nullptr);
+  explicit PdfToImagesPage(DocumentOperations& gateway, QWidget* parent = nullptr);
 
   void pickPdf();
   void pickOutputDir();
@@ -68,7 +64,7 @@ class PdfToImagesPage final : public DocumentToolPage {
   void buildResults(QVBoxLayout* list);
   void warn(const QString& message);
 
-  DocumentAdvancedGrpcService& gateway_;
+  DocumentOperations& gateway_;
   std::optional<QString> input_;
   std::optional<QString> outputFolder_;
   QString format_ = QStringLiteral("png");

@@ -27,7 +27,7 @@ QList<std::pair<int, int>> pageRangesOf(const QString& text) {
   QList<std::pair<int, int>> out;
   const auto parsed = parsePdfImagePages(text);
   if (!parsed) return {{-1, -1}};
-  for (const auto& r : *parsed) out.append({r.start(), r.end()});
+  for (const auto& r : *parsed) out.append({r.start, r.end});
   return out;
 }
 

@@ -5,7 +5,6 @@
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -13,7 +12,6 @@
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
 #include "features/tools/document/presentation/widgets/process_result_card.h"
-#include "features/tools/document/services/document_advanced_grpc_service.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -35,15 +33,6 @@ namespace features::document_tools {
 
 namespace {
 
-namespace markpb = vantrel::facade::document;
-
-static_assert(static_cast<int>(WatermarkPlace::center) == markpb::WATERMARK_POSITION_CENTER &&
-              static_cast<int>(WatermarkPlace::topLeft) == markpb::WATERMARK_POSITION_TOP_LEFT &&
-              static_cast<int>(WatermarkPlace::topRight) == markpb::WATERMARK_POSITION_TOP_RIGHT &&
-              static_cast<int>(WatermarkPlace::bottomLeft) == markpb::WATERMARK_POSITION_BOTTOM_LEFT &&
-              static_cast<int>(WatermarkPlace::bottomRight) == markpb::WATERMARK_POSITION_BOTTOM_RIGHT &&
-              static_cast<int>(WatermarkPlace::tile) == markpb::WATERMARK_POSITION_TILE);
-
 QLabel* watermarkHeading(QWidget* parent) {
   auto* label = dtLabel(parent, core::theme::TextRole::titleSmall);
   label->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -52,7 +41,7 @@ QLabel* watermarkHeading(QWidget* parent) {
 
 }  // namespace
 
-PdfWatermarkPage::PdfWatermarkPage(DocumentAdvancedGrpcService& gateway, QWidget* parent)
+PdfWatermarkPage::PdfWatermarkPage(DocumentOperations& gateway, QWidget* parent)
     : DocumentToolPage(QStringLiteral("pdf_watermark"), parent), gateway_(gateway) {
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -225,16 +214,13 @@ void PdfWatermarkPage::setRotation(double degrees) {
   scheduleUpdate();
 }
 
-markpb::WatermarkConfig PdfWatermarkPage::watermarkConfig() const {
-  markpb::WatermarkConfig config;
-  config.set_type(markpb::WATERMARK_TYPE_TEXT);
-  config.set_text(text_.trimmed().toStdString());
-  config.set_font_size(fontSize_);
-  config.set_font_color("#808080");
-  config.set_opacity(static_cast<float>(opacity_));
-  config.set_rotation(static_cast<float>(rotation_));
-  config.set_position(static_cast<markpb::WatermarkPosition>(position_));
-  return config;
+PdfTextWatermark PdfWatermarkPage::watermarkConfig() const {
+  return {.text = text_.trimmed(),
+          .fontSize = fontSize_,
+          .fontColor = QStringLiteral("#808080"),
+          .opacity = static_cast<float>(opacity_),
+          .rotation = static_cast<float>(rotation_),
+          .position = position_};
 }
 
 QString PdfWatermarkPage::proposedOutputPath() const {
@@ -268,13 +254,12 @@ QCoro::Task<> PdfWatermarkPage::process() {
     if (auto unwritable = unwritableOutput(output)) throw *unwritable;
     const auto response = co_await gateway_.addPDFWatermark(*input_, output, watermarkConfig());
     if (!alive) co_return;
-    if (!response.success()) {
+    if (!response.success) {
       if (auto* fb = feedback()) {
-        fb->error(response.has_error() ? core::services::safePublicMessage(response.error())
-                                       : t("document_tools.watermark_failed", QStringLiteral("PDF 添加水印失败")));
+        fb->error(response.errorMessage.value_or(t("document_tools.watermark_failed", QStringLiteral("PDF 添加水印失败"))));
       }
     } else {
-      resultPath_ = QString::fromStdString(response.output_file());
+      resultPath_ = response.outputFile;
       runFolder_ = folder;
       if (auto* fb = feedback()) fb->success(t("document_tools.watermark_success", QStringLiteral("PDF 水印已添加")));
     }

@@ -4,6 +4,7 @@
 // in a chosen folder: text, one of three positions, font size, opacity and rotation.
 
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
+#include "features/tools/document/services/document_operations.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -18,16 +19,8 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 
-namespace vantrel::facade::document {
-class WatermarkConfig;
-}
-
 namespace features::document_tools {
 
-// Where the watermark stands, by the wire's numbers.
-enum class WatermarkPlace : int { center = 1, topLeft = 2, topRight = 3, bottomLeft = 4, bottomRight = 5, tile = 6 };
-
-class DocumentAdvancedGrpcService;
 class DocumentDropZone;
 class ProcessResultCard;
 class ToolStartButton;
@@ -36,7 +29,7 @@ class PdfWatermarkPage final : public DocumentToolPage {
   Q_OBJECT
 
  public:
-  explicit PdfWatermarkPage(DocumentAdvancedGrpcService& gateway, QWidget* parent = nullptr);
+  explicit PdfWatermarkPage(DocumentOperations& gateway, QWidget* parent = nullptr);
 
   void pickFile();
   void pickOutputDir();
@@ -50,7 +43,7 @@ class PdfWatermarkPage final : public DocumentToolPage {
   QCoro::Task<> process();
 
   // The request's watermark as the page would send it now.
-  [[nodiscard]] vantrel::facade::document::WatermarkConfig watermarkConfig() const;
+  [[nodiscard]] PdfTextWatermark watermarkConfig() const;
   // <folder>/<input name without its last extension>_watermark.pdf, made free so nothing is replaced.
   [[nodiscard]] QString proposedOutputPath() const;
   [[nodiscard]] const std::optional<QString>& resultPath() const { return resultPath_; }
@@ -62,7 +55,7 @@ class PdfWatermarkPage final : public DocumentToolPage {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  DocumentAdvancedGrpcService& gateway_;
+  DocumentOperations& gateway_;
   std::optional<QString> input_;
   std::optional<QString> outputFolder_;
   std::optional<QString> runFolder_;

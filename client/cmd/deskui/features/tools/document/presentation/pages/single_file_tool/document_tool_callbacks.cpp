@@ -2,110 +2,103 @@
 
 #include "core/file/format_utils.h"
 #include "core/file/safe_output_file.h"
-#include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
-#include "features/tools/document/services/document_advanced_grpc_service.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
 namespace features::document_tools {
 
-namespace {
-namespace toolpb = vantrel::facade::document;
-}  // namespace
-
-QString documentTypeLabel(int documentType) {
+QString documentTypeLabel(DocumentType documentType) {
   switch (documentType) {
-    case toolpb::DOCUMENT_TYPE_PDF: return QStringLiteral("PDF");
-    case toolpb::DOCUMENT_TYPE_WORD: return QStringLiteral("Word");
-    case toolpb::DOCUMENT_TYPE_EXCEL: return QStringLiteral("Excel");
-    case toolpb::DOCUMENT_TYPE_PPT: return QStringLiteral("PPT");
-    case toolpb::DOCUMENT_TYPE_MARKDOWN: return QStringLiteral("Markdown");
-    case toolpb::DOCUMENT_TYPE_TXT: return QStringLiteral("文本");  // visible-text-ok: fixed label of the report file
-    case toolpb::DOCUMENT_TYPE_RTF: return QStringLiteral("RTF");
-    case toolpb::DOCUMENT_TYPE_HTML: return QStringLiteral("HTML");
-    case toolpb::DOCUMENT_TYPE_EPUB: return QStringLiteral("EPUB");
+    case DocumentType::pdf: return QStringLiteral("PDF");
+    case DocumentType::word: return QStringLiteral("Word");
+    case DocumentType::excel: return QStringLiteral("Excel");
+    case DocumentType::ppt: return QStringLiteral("PPT");
+    case DocumentType::markdown: return QStringLiteral("Markdown");
+    case DocumentType::txt: return QStringLiteral("文本");  // visible-text-ok: fixed label of the report file
+    case DocumentType::rtf: return QStringLiteral("RTF");
+    case DocumentType::html: return QStringLiteral("HTML");
+    case DocumentType::epub: return QStringLiteral("EPUB");
     default: return QStringLiteral("未知");  // visible-text-ok: fixed label of the report file
   }
 }
 
-QString formatDocumentInfo(const toolpb::DocumentInfo& info) {
-  const auto s = [](const std::string& text) { return QString::fromStdString(text); };
-  QStringList lines{QStringLiteral("文件名称: ") + s(info.file_name()),  // visible-text-ok: report file wording
-                    QStringLiteral("文件路径: ") + s(info.file_path()),  // visible-text-ok: report file wording
-                    QStringLiteral("文件类型: ") + documentTypeLabel(info.document_type()),  // visible-text-ok: report file wording
-                    QStringLiteral("文件大小: ") + core::file::formatBytes(info.file_size())};  // visible-text-ok: report file wording
-  if (info.page_count() > 0) lines << QStringLiteral("页数: ") + QString::number(info.page_count());  // visible-text-ok: report file wording
-  if (info.word_count() > 0) lines << QStringLiteral("词数: ") + QString::number(info.word_count());  // visible-text-ok: report file wording
-  if (info.char_count() > 0) lines << QStringLiteral("字符数: ") + QString::number(info.char_count());  // visible-text-ok: report file wording
-  if (!info.title().empty()) lines << QStringLiteral("标题: ") + s(info.title());  // visible-text-ok: report file wording
-  if (!info.author().empty()) lines << QStringLiteral("作者: ") + s(info.author());  // visible-text-ok: report file wording
-  if (!info.subject().empty()) lines << QStringLiteral("主题: ") + s(info.subject());  // visible-text-ok: report file wording
-  if (!info.creator().empty()) lines << QStringLiteral("创建工具: ") + s(info.creator());  // visible-text-ok: report file wording
-  if (!info.metadata().empty()) {
+QString formatDocumentInfo(const DocumentInfo& info) {
+  QStringList lines{QStringLiteral("文件名称: ") + info.fileName,  // visible-text-ok: report file wording
+                    QStringLiteral("文件路径: ") + info.filePath,  // visible-text-ok: report file wording
+                    QStringLiteral("文件类型: ") + documentTypeLabel(info.documentType),  // visible-text-ok: report file wording
+                    QStringLiteral("文件大小: ") + core::file::formatBytes(info.fileSize)};  // visible-text-ok: report file wording
+  if (info.pageCount > 0) lines << QStringLiteral("页数: ") + QString::number(info.pageCount);  // visible-text-ok: report file wording
+  if (info.wordCount > 0) lines << QStringLiteral("词数: ") + QString::number(info.wordCount);  // visible-text-ok: report file wording
+  if (info.charCount > 0) lines << QStringLiteral("字符数: ") + QString::number(info.charCount);  // visible-text-ok: report file wording
+  if (!info.title.isEmpty()) lines << QStringLiteral("标题: ") + info.title;  // visible-text-ok: report file wording
+  if (!info.author.isEmpty()) lines << QStringLiteral("作者: ") + info.author;  // visible-text-ok: report file wording
+  if (!info.subject.isEmpty()) lines << QStringLiteral("主题: ") + info.subject;  // visible-text-ok: report file wording
+  if (!info.creator.isEmpty()) lines << QStringLiteral("创建工具: ") + info.creator;  // visible-text-ok: report file wording
+  if (!info.metadata.isEmpty()) {
     lines << QString() << QStringLiteral("元数据:");  // visible-text-ok: report file wording
-    // Protobuf maps have no order of their own; the wire order is lost, so entries go by key.
+    // The wire's map has no order of its own, so entries go by their line.
     QStringList entries;
-    for (const auto& [key, value] : info.metadata()) entries << QStringLiteral("  ") + s(key) + QStringLiteral(": ") + s(value);
+    for (const auto& [key, value] : info.metadata) entries << QStringLiteral("  ") + key + QStringLiteral(": ") + value;
     entries.sort();
     lines << entries;
   }
   return lines.join(QLatin1Char('\n'));
 }
 
-template <class Response>
-SingleFileToolResult textDocumentAnswer(const Response& response, const QString& text, const QString& outputPath,
-                                        const QString& fallbackFailure) {
-  if (!response.success()) {
-    return {.success = false,
-            .outputPath = outputPath,
-            .errorMessage = response.has_error() ? core::services::safePublicMessage(response.error()) : fallbackFailure};
+SingleFileToolResult genericDocumentAnswer(const DocumentFileAnswer& answer) {
+  return {.success = answer.success, .outputPath = answer.outputFile, .errorMessage = answer.errorMessage};
+}
+
+SingleFileToolResult textDocumentAnswer(bool success, const std::optional<QString>& errorMessage, const QString& text,
+                                        const QString& outputPath, const QString& fallbackFailure) {
+  if (!success) {
+    return {.success = false, .outputPath = outputPath, .errorMessage = errorMessage.value_or(fallbackFailure)};
   }
   return {.success = true, .outputPath = core::file::SafeOutputFile::writeString(outputPath, text)};
 }
 
-template SingleFileToolResult textDocumentAnswer(const toolpb::ExtractWordTextResponse&, const QString&, const QString&,
-                                                 const QString&);
-template SingleFileToolResult textDocumentAnswer(const toolpb::ExtractTextResponse&, const QString&, const QString&,
-                                                 const QString&);
-template SingleFileToolResult textDocumentAnswer(const toolpb::GetDocumentInfoResponse&, const QString&,
-                                                 const QString&, const QString&);
+SingleFileToolResult imageFilesAnswer(const DocumentFilesAnswer& answer, const QString& outputFolder) {
+  return {.success = answer.success,
+          .outputPath = answer.files.isEmpty() ? outputFolder : answer.files.first(),
+          .errorMessage = answer.errorMessage};
+}
 
-QCoro::Task<SingleFileToolResult> extractWordTextTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> extractWordTextTool(DocumentOperations& gateway, QString inputPath,
                                                       QString outputPath, QString fallbackFailure) {
   const auto response = co_await gateway.extractWordText(inputPath);
-  co_return textDocumentAnswer(response, QString::fromStdString(response.text()), outputPath, fallbackFailure);
+  co_return textDocumentAnswer(response.success, response.errorMessage, response.text, outputPath, fallbackFailure);
 }
 
-QCoro::Task<SingleFileToolResult> extractTextTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> extractTextTool(DocumentOperations& gateway, QString inputPath,
                                                   QString outputPath, QString fallbackFailure) {
   const auto response = co_await gateway.extractText(inputPath);
-  co_return textDocumentAnswer(response, QString::fromStdString(response.text()), outputPath, fallbackFailure);
+  co_return textDocumentAnswer(response.success, response.errorMessage, response.text, outputPath, fallbackFailure);
 }
 
-QCoro::Task<SingleFileToolResult> documentInfoTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> documentInfoTool(DocumentOperations& gateway, QString inputPath,
                                                    QString outputPath, QString fallbackFailure) {
   const auto response = co_await gateway.getDocumentInfo(inputPath);
-  co_return textDocumentAnswer(response, response.success() ? formatDocumentInfo(response.info()) : QString(),
-                               outputPath, fallbackFailure);
+  co_return textDocumentAnswer(response.success, response.errorMessage,
+                               response.success ? formatDocumentInfo(response.info) : QString(), outputPath,
+                               fallbackFailure);
 }
 
-QCoro::Task<SingleFileToolResult> extractWordImagesTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> extractWordImagesTool(DocumentOperations& gateway, QString inputPath,
                                                         QString outputPath) {
   const QString folder = QFileInfo(outputPath).absolutePath();
   const auto response = co_await gateway.extractWordImages(inputPath, folder);
   co_return imageFilesAnswer(response, folder);
 }
 
-QCoro::Task<SingleFileToolResult> pptToImagesTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> pptToImagesTool(DocumentOperations& gateway, QString inputPath,
                                                   QString outputPath) {
   const QString folder = QFileInfo(outputPath).absolutePath();
   const auto response = co_await gateway.pptToImages(inputPath, folder, QStringLiteral("png"));
   co_return imageFilesAnswer(response, folder);
 }
 
-QCoro::Task<SingleFileToolResult> encryptPdfTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> encryptPdfTool(DocumentOperations& gateway, QString inputPath,
                                                  QString outputPath, QString userPassword, QString ownerPassword,
                                                  QString missingPasswordMessage) {
   const QString user = userPassword.trimmed();
@@ -114,7 +107,7 @@ QCoro::Task<SingleFileToolResult> encryptPdfTool(DocumentAdvancedGrpcService& ga
   co_return genericDocumentAnswer(response);
 }
 
-QCoro::Task<SingleFileToolResult> decryptPdfTool(DocumentAdvancedGrpcService& gateway, QString inputPath,
+QCoro::Task<SingleFileToolResult> decryptPdfTool(DocumentOperations& gateway, QString inputPath,
                                                  QString outputPath, QString password,
                                                  QString missingPasswordMessage) {
   const QString trimmed = password.trimmed();

@@ -13,28 +13,26 @@
 namespace features::document_tools {
 namespace {
 
-namespace infopb = vantrel::facade::document;
-
 TEST(DocumentToolReportTest, DocumentInfoListsOnlyTheFactsItHas) {
-  infopb::DocumentInfo bare;
-  bare.set_file_name("a.bin");
-  bare.set_file_path("/d/a.bin");
-  bare.set_file_size(1536);
-  bare.set_document_type(static_cast<infopb::DocumentType>(42));  // unknown to the client
+  DocumentInfo bare{.filePath = "/d/a.bin",
+                    .fileName = "a.bin",
+                    .documentType = static_cast<DocumentType>(42),  // unknown to the client
+                    .fileSize = 1536};
   EXPECT_EQ(formatDocumentInfo(bare), "文件名称: a.bin\n文件路径: /d/a.bin\n文件类型: 未知\n文件大小: 1.5 KB");
 
-  infopb::DocumentInfo full = bare;
-  full.set_document_type(infopb::DOCUMENT_TYPE_TXT);
-  full.set_page_count(3);
-  full.set_char_count(120);
-  full.set_title("报告");
-  full.set_creator("Writer");
-  (*full.mutable_metadata())["Producer"] = "qpdf";
+  DocumentInfo full = bare;
+  full.documentType = DocumentType::txt;
+  full.pageCount = 3;
+  full.charCount = 120;
+  full.title = "报告";
+  full.creator = "Writer";
+  // Entries arrive in any order and are listed by their line.
+  full.metadata = {{"Producer", "qpdf"}, {"Author", "Li"}};
   const QStringList lines = formatDocumentInfo(full).split('\n');
   EXPECT_EQ(lines.mid(2), (QStringList{"文件类型: 文本", "文件大小: 1.5 KB", "页数: 3", "字符数: 120", "标题: 报告",
-                                       "创建工具: Writer", "", "元数据:", "  Producer: qpdf"}));
-  EXPECT_EQ(documentTypeLabel(infopb::DOCUMENT_TYPE_UNSPECIFIED), "未知");
-  EXPECT_EQ(documentTypeLabel(infopb::DOCUMENT_TYPE_PPT), "PPT");
+                                       "创建工具: Writer", "", "元数据:", "  Author: Li", "  Producer: qpdf"}));
+  EXPECT_EQ(documentTypeLabel(DocumentType::unspecified), "未知");
+  EXPECT_EQ(documentTypeLabel(DocumentType::ppt), "PPT");
 }
 
 const QString kEncrypt = QStringLiteral("/vantrel.facade.document.PDFAdvancedService/EncryptPDF");
