@@ -4,7 +4,6 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   data/embedding_plugins/image_embedding_client.h
   data/embedding_plugins/text_embedding_client.h
   data/embedding_plugins/rerank_client.h
-  data/embedding_plugins/translation_client.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
@@ -33,3 +32,16 @@ foreach(plugin image_embedding text_embedding rerank translation)
     ${PLUGIN_SETTINGS_PAGES_DIR}/${plugin}/providers/${plugin}_client_providers.cpp
     ${PLUGIN_SETTINGS_PAGES_DIR}/${plugin}/providers/${plugin}_client_providers.h)
 endforeach()
+
+# Their records, and the wire mappings of their service clients.
+list(APPEND PLUGINS_DOMAIN_SOURCES
+  domain/embedding_plugins/translation_models.h
+)
+list(APPEND PLUGINS_DATA_SOURCES
+  data/embedding_plugins/translation_client.cpp
+  data/embedding_plugins/translation_client.h
+  data/embedding_plugins/translation_wire.h
+)
+list(APPEND PLUGINS_DATA_TEST_SOURCES
+  data/embedding_plugins/translation_wire_test.cpp
+)

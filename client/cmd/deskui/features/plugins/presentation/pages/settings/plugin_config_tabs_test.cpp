@@ -200,7 +200,7 @@ TEST_F(PluginConfigTabs, TranslationLanguagesFilterAsTypedKeepTheirFullCountAndS
   ASSERT_NE(refresh, nullptr);
   refresh->click();
   ASSERT_TRUE(spinUntil([&] { return tab->languages().size() == 1; }));
-  EXPECT_EQ(tab->languages()[0].language_code(), "ja");
+  EXPECT_EQ(tab->languages()[0].languageCode, QStringLiteral("ja"));
   EXPECT_EQ(tab->shownCount(), 1);
 }
 

@@ -360,33 +360,27 @@ TEST(RerankResults, OrderedByScoreFilledFromTheSentDocumentsAndBoundsChecked) {
   EXPECT_EQ(rerankTierOf(0.39F), RerankTier::error);
 }
 
-translation_pb::TranslationLanguageInfo translationLanguage(const char* code, const char* name) {
-  translation_pb::TranslationLanguageInfo language;
-  language.set_language_code(code);
-  language.set_name(name);
-  return language;
-}
-
 TEST(TranslationModels, SearchBadgesRequestsAndConfidence) {
-  const QList<translation_pb::TranslationLanguageInfo> languages{translationLanguage("eng_Latn", "English"),
-                                                                 translationLanguage("zho_Hans", "Chinese"),
-                                                                 translationLanguage("", "Nameless")};
+  const QList<TranslationLanguage> languages{{"eng_Latn", "English"}, {"zho_Hans", "Chinese"}, {"", "Nameless"}};
   EXPECT_EQ(filterTranslationLanguages(languages, QString()).size(), 3);
   EXPECT_EQ(filterTranslationLanguages(languages, QStringLiteral("ENG")).size(), 1);
-  EXPECT_EQ(filterTranslationLanguages(languages, QStringLiteral("CHIN")).front().language_code(), "zho_Hans");
+  EXPECT_EQ(filterTranslationLanguages(languages, QStringLiteral("CHIN")).front().languageCode,
+            QStringLiteral("zho_Hans"));
   EXPECT_EQ(translationCodeBadge(QStringLiteral("eng_Latn")), QStringLiteral("ENG"));
   EXPECT_EQ(translationCodeBadge(QStringLiteral("zh")), QStringLiteral("ZH"));
   EXPECT_EQ(translationCodeBadge(QString()), QString());
 
   const auto automatic = buildTranslateRequest(QStringLiteral("  你好 "), QString(), QStringLiteral("eng_Latn"));
-  EXPECT_EQ(automatic.text(), "你好");
-  EXPECT_FALSE(automatic.has_source_language());
-  EXPECT_TRUE(buildTranslateRequest(QStringLiteral("x"), QStringLiteral("zho_Hans"), QString()).has_source_language());
+  EXPECT_EQ(automatic.text, QStringLiteral("你好"));
+  EXPECT_FALSE(automatic.sourceLanguage.has_value());
+  EXPECT_EQ(buildTranslateRequest(QStringLiteral("x"), QStringLiteral("zho_Hans"), QString()).sourceLanguage,
+            QStringLiteral("zho_Hans"));
   EXPECT_EQ(translationBatchLines(QStringLiteral("word\r\n\n  second  \n")), (QStringList{"word", "second"}));
   EXPECT_TRUE(translationBatchLines(QStringLiteral(" \n \n")).isEmpty());
   const auto batch = buildTranslateBatchRequest(QStringLiteral("1"), {"a", "b"}, QStringLiteral("eng_Latn"));
-  EXPECT_EQ(batch.texts_size(), 2);
-  EXPECT_TRUE(batch.source_language().empty());
+  EXPECT_EQ(batch.texts, (QStringList{"a", "b"}));
+  EXPECT_EQ(batch.requestId, QStringLiteral("1"));
+  EXPECT_EQ(batch.targetLanguage, QStringLiteral("eng_Latn"));
 
   EXPECT_FALSE(translationConfident(0.5F));
   EXPECT_TRUE(translationConfident(0.5001F));

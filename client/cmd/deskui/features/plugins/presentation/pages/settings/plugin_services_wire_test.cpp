@@ -281,14 +281,13 @@ TEST_F(PluginServicesWire, EmbeddingRerankAndTranslationCallsCarryTheirWorkerTyp
 
   const auto translation = container().read(translationClientProvider);
   ASSERT_NE(translation, nullptr);
-  translation_pb::TranslateRequest translate;
-  translate.set_text("你好");
-  translate.set_target_language("eng_Latn");
-  EXPECT_EQ(blockingWait(translation->translate(translate)).processing_time_ms(), 3000000000LL);
-  EXPECT_EQ(blockingWait(translation->translateBatch({})).results(0).translated_text(), "a");
-  EXPECT_FLOAT_EQ(blockingWait(translation->detectLanguage({})).detected_languages(0).confidence(), 0.875F);
-  EXPECT_EQ(blockingWait(translation->getSupportedLanguages({})).languages(0).language_code(), "eng_Latn");
-  EXPECT_EQ(blockingWait(translation->getModels({})).models_size(), 0);
+  EXPECT_EQ(blockingWait(translation->translate({QStringLiteral("你好"), std::nullopt, QStringLiteral("eng_Latn")}))
+                .processingTimeMs,
+            3000000000LL);
+  EXPECT_EQ(blockingWait(translation->translateBatch({})).translatedTexts, QStringList{"a"});
+  EXPECT_FLOAT_EQ(blockingWait(translation->detectLanguage({})).candidates.at(0).confidence, 0.875F);
+  EXPECT_EQ(blockingWait(translation->getSupportedLanguages()).at(0).languageCode, QStringLiteral("eng_Latn"));
+  EXPECT_TRUE(blockingWait(translation->getModels()).models.isEmpty());
   // Automatic detection sends no source language at all.
   EXPECT_FALSE(onlyRequest("/vantrel.client.plugins.translation.TranslationService/Translate")
                    .value("body")

@@ -79,11 +79,11 @@ QCoro::Task<void> TranslationConfigTab::loadConfig() {
   loading_ = true;
   render();
   try {
-    const auto answer = co_await client->getSupportedLanguages({});
+    auto answer = co_await client->getSupportedLanguages();
     if (!alive) {
       co_return;
     }
-    languages_ = QList<translation_pb::TranslationLanguageInfo>(answer.languages().begin(), answer.languages().end());
+    languages_ = std::move(answer);
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load config error: "), kTranslationConfigLog, std::current_exception());
   }
@@ -135,21 +135,19 @@ void TranslationConfigTab::render() {
   // Every language keeps its row; the search only hides the ones it leaves out.
   QSet<QString> matching;
   for (const auto& language : filtered) {
-    matching.insert(QString::fromStdString(language.language_code()));
+    matching.insert(language.languageCode);
   }
   auto* holder = listHolder_;
   rows_->sync(
       languages_,
-      [](const translation_pb::TranslationLanguageInfo& language) {
-        return QString::fromStdString(language.language_code());
+      [](const TranslationLanguage& language) { return language.languageCode; },
+      [holder](const TranslationLanguage& language) {
+        return new PluginListRow(QString(), holder,
+                                 pluginCodeBadge(translationCodeBadge(language.languageCode), 36, nullptr));
       },
-      [holder](const translation_pb::TranslationLanguageInfo& language) {
-        const QString code = QString::fromStdString(language.language_code());
-        return new PluginListRow(QString(), holder, pluginCodeBadge(translationCodeBadge(code), 36, nullptr));
-      },
-      [&matching](PluginListRow& row, const translation_pb::TranslationLanguageInfo& language) {
-        const QString code = QString::fromStdString(language.language_code());
-        row.setTexts(QString::fromStdString(language.name()), code);
+      [&matching](PluginListRow& row, const TranslationLanguage& language) {
+        const QString& code = language.languageCode;
+        row.setTexts(language.name, code);
         row.setVisible(matching.contains(code));
       });
   stack_->setCurrentIndex(1);

@@ -3,6 +3,7 @@
 // The Config tab of the translation page: the languages the plugin supports, searchable by name
 // or code. It loads when created and on its refresh button.
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <memory>
 #include <optional>
@@ -11,7 +12,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/plugins/data/embedding_plugins/translation_client.h"
+#include "features/plugins/domain/embedding_plugins/translation_models.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,8 @@ class QVBoxLayout;
 
 namespace features::plugin_manager {
 
+class PluginListRow;
+
 class TranslationConfigTab final : public core::state::ConsumerWidget {
   Q_OBJECT
 
@@ -29,7 +32,7 @@ class TranslationConfigTab final : public core::state::ConsumerWidget {
 
   QCoro::Task<void> loadConfig();
   void setSearch(const QString& text);
-  [[nodiscard]] const QList<translation_pb::TranslationLanguageInfo>& languages() const { return languages_; }
+  [[nodiscard]] const QList<TranslationLanguage>& languages() const { return languages_; }
   [[nodiscard]] int shownCount() const { return shown_; }
 
  protected:
@@ -39,7 +42,7 @@ class TranslationConfigTab final : public core::state::ConsumerWidget {
  private:
   void render();
 
-  QList<translation_pb::TranslationLanguageInfo> languages_;
+  QList<TranslationLanguage> languages_;
   bool loading_ = false;
   QString search_;
   int shown_ = 0;

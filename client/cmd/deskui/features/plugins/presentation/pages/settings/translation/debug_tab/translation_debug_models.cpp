@@ -2,16 +2,15 @@
 
 namespace features::plugin_manager {
 
-QList<translation_pb::TranslationLanguageInfo> filterTranslationLanguages(
-    const QList<translation_pb::TranslationLanguageInfo>& languages, const QString& search) {
+QList<TranslationLanguage> filterTranslationLanguages(
+    const QList<TranslationLanguage>& languages, const QString& search) {
   if (search.isEmpty()) {
     return languages;
   }
   const QString needle = search.toLower();
-  QList<translation_pb::TranslationLanguageInfo> kept;
+  QList<TranslationLanguage> kept;
   for (const auto& language : languages) {
-    if (QString::fromStdString(language.name()).toLower().contains(needle) ||
-        QString::fromStdString(language.language_code()).toLower().contains(needle)) {
+    if (language.name.toLower().contains(needle) || language.languageCode.toLower().contains(needle)) {
       kept.push_back(language);
     }
   }
@@ -20,15 +19,12 @@ QList<translation_pb::TranslationLanguageInfo> filterTranslationLanguages(
 
 QString translationCodeBadge(const QString& code) { return code.left(3).toUpper(); }
 
-translation_pb::TranslateRequest buildTranslateRequest(const QString& text, const QString& source,
-                                                       const QString& target) {
-  translation_pb::TranslateRequest request;
-  request.set_text(text.trimmed().toStdString());
-  request.set_target_language(target.toStdString());
+TranslateInput buildTranslateRequest(const QString& text, const QString& source, const QString& target) {
+  TranslateInput input{text.trimmed(), std::nullopt, target};
   if (!source.isEmpty()) {
-    request.set_source_language(source.toStdString());
+    input.sourceLanguage = source;
   }
-  return request;
+  return input;
 }
 
 QStringList translationBatchLines(const QString& text) {
@@ -42,15 +38,9 @@ QStringList translationBatchLines(const QString& text) {
   return lines;
 }
 
-translation_pb::TranslateBatchRequest buildTranslateBatchRequest(const QString& requestId, const QStringList& lines,
-                                                                 const QString& target) {
-  translation_pb::TranslateBatchRequest request;
-  request.set_request_id(requestId.toStdString());
-  for (const QString& line : lines) {
-    request.add_texts(line.toStdString());
-  }
-  request.set_target_language(target.toStdString());
-  return request;
+TranslateBatchInput buildTranslateBatchRequest(const QString& requestId, const QStringList& lines,
+                                               const QString& target) {
+  return {requestId, lines, target};
 }
 
 bool translationConfident(float confidence) { return confidence > 0.5F; }

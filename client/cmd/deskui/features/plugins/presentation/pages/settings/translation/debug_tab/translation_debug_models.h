@@ -10,26 +10,24 @@
 #include <QStringList>
 #include <deque>
 
-#include "features/plugins/data/embedding_plugins/translation_client.h"
+#include "features/plugins/domain/embedding_plugins/translation_models.h"
 
 namespace features::plugin_manager {
 
 inline constexpr char kTranslationDefaultTarget[] = "eng_Latn";
 
 // Every language for an empty search; else those whose name or code contains it, case-insensitively.
-[[nodiscard]] QList<translation_pb::TranslationLanguageInfo> filterTranslationLanguages(
-    const QList<translation_pb::TranslationLanguageInfo>& languages, const QString& search);
+[[nodiscard]] QList<TranslationLanguage> filterTranslationLanguages(
+    const QList<TranslationLanguage>& languages, const QString& search);
 // The first three characters of the code, upper-cased.
 [[nodiscard]] QString translationCodeBadge(const QString& code);
 
 // The trimmed text, the target, and the source only when one is chosen.
-[[nodiscard]] translation_pb::TranslateRequest buildTranslateRequest(const QString& text, const QString& source,
-                                                                     const QString& target);
+[[nodiscard]] TranslateInput buildTranslateRequest(const QString& text, const QString& source, const QString& target);
 // Non-empty trimmed lines, in order.
 [[nodiscard]] QStringList translationBatchLines(const QString& text);
-[[nodiscard]] translation_pb::TranslateBatchRequest buildTranslateBatchRequest(const QString& requestId,
-                                                                               const QStringList& lines,
-                                                                               const QString& target);
+[[nodiscard]] TranslateBatchInput buildTranslateBatchRequest(const QString& requestId, const QStringList& lines,
+                                                             const QString& target);
 // Strictly above one half.
 [[nodiscard]] bool translationConfident(float confidence);
 // One decimal and "%".

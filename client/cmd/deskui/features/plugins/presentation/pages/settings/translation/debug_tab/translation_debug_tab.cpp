@@ -14,10 +14,10 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "features/plugins/data/embedding_plugins/translation_client.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/translation/providers/translation_client_providers.h"
@@ -45,14 +45,14 @@ QPlainTextEdit* translationTextArea(int lines, QWidget* parent) {
 
 // Fills a picker with the languages (after an optional automatic entry) and selects the code;
 // an empty code selects nothing.
-void translationFillPicker(QComboBox* box, const QList<translation_pb::TranslationLanguageInfo>& languages,
+void translationFillPicker(QComboBox* box, const QList<TranslationLanguage>& languages,
                            const QString& selected, const std::optional<QString>& automatic) {
   box->clear();
   if (automatic) {
     box->addItem(*automatic, QString());
   }
   for (const auto& language : languages) {
-    box->addItem(QString::fromStdString(language.name()), QString::fromStdString(language.language_code()));
+    box->addItem(language.name, language.languageCode);
   }
   // An empty source is automatic detection: its entry shows rather than a blank picker.
   const int index = selected.isEmpty() ? (automatic ? 0 : -1) : box->findData(selected);
@@ -126,16 +126,15 @@ class TranslationModelRow final : public QWidget {
     facts->addWidget(autoDetect_, 0, Qt::AlignRight);
     layout->addLayout(facts);
   }
-  void showModel(const translation_pb::TranslationModelInfo& model, const std::optional<core::i18n::I18nService>& t) {
-    const auto& d = model.definition();
-    translationSetText(name_, QString::fromStdString(d.display_name()));
-    description_->setVisible(!d.description().empty());
-    translationSetText(description_, QString::fromStdString(d.description()));
-    size_->setVisible(!d.parameter_size_label().empty());
-    size_->setText(QString::fromStdString(d.parameter_size_label()));
+  void showModel(const TranslationModel& model, const std::optional<core::i18n::I18nService>& t) {
+    translationSetText(name_, model.displayName);
+    description_->setVisible(!model.description.isEmpty());
+    translationSetText(description_, model.description);
+    size_->setVisible(!model.parameterSizeLabel.isEmpty());
+    size_->setText(model.parameterSizeLabel);
     translationSetText(languages_, translationText(t, "plugin_manager.translation.language_count", "{count} 语言",
-                                                   {{QStringLiteral("count"), model.supported_language_count()}}));
-    autoDetect_->setVisible(model.supports_auto_detect());
+                                                   {{QStringLiteral("count"), model.supportedLanguageCount}}));
+    autoDetect_->setVisible(model.supportsAutoDetect);
     setAccessibleName(name_->text());
   }
 
@@ -181,7 +180,7 @@ class TranslationCandidateRow final : public QWidget {
     figure->addWidget(bar_);
     layout->addLayout(figure);
   }
-  void showCandidate(const translation_pb::DetectedLanguage& candidate, bool confident) {
+  void showCandidate(const DetectedLanguage& candidate, bool confident) {
     if (confident != confident_) {
       confident_ = confident;
       color_ = confident ? pluginSuccessColor() : pluginHintColor();
@@ -189,14 +188,14 @@ class TranslationCandidateRow final : public QWidget {
       colorLabel(percent_, color_);
       box_->update();
     }
-    const QString code = QString::fromStdString(candidate.language_code());
+    const QString& code = candidate.languageCode;
     translationSetText(code_, code);
-    const QString name = QString::fromStdString(candidate.name());
+    const QString& name = candidate.name;
     name_->setVisible(!name.isEmpty() && name != code);
     translationSetText(name_, name);
-    const QString percent = translationConfidenceText(candidate.confidence());
+    const QString percent = translationConfidenceText(candidate.confidence);
     translationSetText(percent_, percent);
-    bar_->setValue(std::clamp(static_cast<double>(candidate.confidence()), 0.0, 1.0), color_(box_),
+    bar_->setValue(std::clamp(static_cast<double>(candidate.confidence), 0.0, 1.0), color_(box_),
                    core::theme::toQColor(core::theme::ThemeContextX::statusVisual(box_).neutralBackground));
     box_->setAccessibleName(code + QStringLiteral(" ") + percent);
   }
@@ -323,7 +322,7 @@ void BatchTranslateCard::setClient(std::shared_ptr<const TranslationServiceClien
   render();
 }
 
-void BatchTranslateCard::setLanguages(const QList<translation_pb::TranslationLanguageInfo>& languages) {
+void BatchTranslateCard::setLanguages(const QList<TranslationLanguage>& languages) {
   languages_ = languages;
   translationFillPicker(targetBox_, languages_, target_, std::nullopt);
 }
@@ -363,8 +362,8 @@ QCoro::Task<void> BatchTranslateCard::performBatch() {
     if (!alive) {
       co_return;
     }
-    if (answer.has_error()) {
-      error_ = core::services::safePublicMessage(answer.error());
+    if (answer.error) {
+      error_ = answer.error;
     } else {
       result_ = answer;
     }
@@ -393,9 +392,7 @@ void BatchTranslateCard::render() {
   QStringList keys;
   QStringList all;
   if (result_) {
-    for (const auto& r : result_->results()) {
-      all.push_back(QString::fromStdString(r.translated_text()));
-    }
+    all = result_->translatedTexts;
     keys = all;
   }
   lines_->setKeys(keys, [this](qsizetype) -> QWidget* { return new TranslationBatchLine(this); });
@@ -404,8 +401,8 @@ void BatchTranslateCard::render() {
   }
   translationSetText(summaryText_, translationText(t, "plugin_manager.translation.batch.summary",
                                                    "{count} 条翻译完成，耗时 {ms} ms",
-                                                   {{QStringLiteral("count"), result_->results_size()},
-                                                    {QStringLiteral("ms"), QString::number(result_->processing_time_ms())}}));
+                                                   {{QStringLiteral("count"), result_->translatedTexts.size()},
+                                                    {QStringLiteral("ms"), QString::number(result_->processingTimeMs)}}));
   allTranslated_ = all.join(QLatin1Char('\n'));
   const QString copyTip = translationText(t, "plugin_manager.translation.batch.copy_all", "复制全部译文");
   core::widgets::setPlainToolTip(copyAll_, copyTip);
@@ -579,11 +576,11 @@ QCoro::Task<void> TranslationDebugTab::loadLanguages() {
   }
   const auto alive = lifetime_.token();
   try {
-    const auto answer = co_await client->getSupportedLanguages({});
+    auto answer = co_await client->getSupportedLanguages();
     if (!alive) {
       co_return;
     }
-    languages_ = QList<translation_pb::TranslationLanguageInfo>(answer.languages().begin(), answer.languages().end());
+    languages_ = std::move(answer);
     renderPickers();
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load languages error: "), kTranslationDebugLog, std::current_exception(), false);
@@ -603,15 +600,14 @@ QCoro::Task<void> TranslationDebugTab::loadModels() {
   loadingModels_ = true;
   renderModels();
   try {
-    const auto answer = co_await client->getModels({});
+    auto answer = co_await client->getModels();
     if (!alive) {
       co_return;
     }
-    if (answer.has_error()) {
-      core::log::log(QStringLiteral("GetModels error: ") + core::services::safePublicMessage(answer.error()),
-                     QString::fromLatin1(kTranslationDebugLog));
+    if (answer.error) {
+      core::log::log(QStringLiteral("GetModels error: ") + *answer.error, QString::fromLatin1(kTranslationDebugLog));
     } else {
-      models_ = QList<translation_pb::TranslationModelInfo>(answer.models().begin(), answer.models().end());
+      models_ = std::move(answer.models);
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load models error: "), kTranslationDebugLog, std::current_exception(), false);
@@ -651,15 +647,15 @@ QCoro::Task<void> TranslationDebugTab::performTranslation() {
     if (!alive) {
       co_return;
     }
-    if (core::services::hasFailure(answer)) {
-      error_ = core::services::safePublicMessage(answer.error());
+    if (answer.error) {
+      error_ = answer.error;
     } else {
       translation_ = answer;
-      history_.append({text, QString::fromStdString(answer.translated_text()), source_, target_,
-                       answer.processing_time_ms(), core::async::now().toLocalTime()});
+      history_.append({text, answer.translatedText, source_, target_, answer.processingTimeMs,
+                       core::async::now().toLocalTime()});
       container->read(translationOperationProvider.notifier())
           .setMessage(translationText(t, "plugin_manager.translation.done", "翻译完成 ({ms}ms)",
-                                      {{QStringLiteral("ms"), QString::number(answer.processing_time_ms())}}));
+                                      {{QStringLiteral("ms"), QString::number(answer.processingTimeMs)}}));
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Translate error: "), kTranslationDebugLog, std::current_exception());
@@ -692,9 +688,7 @@ QCoro::Task<void> TranslationDebugTab::performDetection() {
   renderOutcome();
   const auto alive = lifetime_.token();
   try {
-    translation_pb::DetectLanguageRequest request;
-    request.set_text(text.toStdString());
-    const auto answer = co_await client->detectLanguage(std::move(request));
+    const auto answer = co_await client->detectLanguage(text);
     if (!alive) {
       co_return;
     }
@@ -767,7 +761,7 @@ void TranslationDebugTab::renderModels() {
                                                 "暂无可用模型（插件可能未连接或未安装模型）"));
   QStringList keys;
   for (const auto& model : models_) {
-    keys.append(QString::fromStdString(model.definition().model_id()));
+    keys.append(model.modelId);
   }
   auto* host = noModels_->parentWidget();
   modelRows_->setKeys(keys, [host](qsizetype) -> QWidget* { return new TranslationModelRow(host); });
@@ -797,27 +791,27 @@ void TranslationDebugTab::renderOutcome() {
     core::widgets::setPlainToolTip(copy_, copyTip);
     copy_->setAccessibleName(copyTip);
     copied_ = translationText(t, "plugin_manager.translation.copied_to_clipboard", "Copied to clipboard");
-    translationSetText(translated_, QString::fromStdString(translation_->translated_text()));
-    detectedRow_->setVisible(!translation_->detected_source_language().empty());
+    translationSetText(translated_, translation_->translatedText);
+    detectedRow_->setVisible(!translation_->detectedSourceLanguage.isEmpty());
     translationSetText(detectedLabel_, translationText(t, "plugin_manager.translation.detected_source", "检测到的源语言"));
-    translationSetText(detectedValue_, QString::fromStdString(translation_->detected_source_language()));
+    translationSetText(detectedValue_, translation_->detectedSourceLanguage);
     translationSetText(timeLabel_, translationText(t, "plugin_manager.translation.time", "处理时间"));
-    translationSetText(timeValue_, QString::number(translation_->processing_time_ms()) + QStringLiteral(" ms"));
+    translationSetText(timeValue_, QString::number(translation_->processingTimeMs) + QStringLiteral(" ms"));
   }
   detectionCard_->setVisible(detection_.has_value());
   if (detection_) {
     detectionCard_->setTitle(translationText(t, "plugin_manager.translation.detect_title", "语言检测结果"));
-    noneDetected_->setVisible(detection_->detected_languages_size() == 0);
+    noneDetected_->setVisible(detection_->candidates.isEmpty());
     translationSetText(noneDetected_, translationText(t, "plugin_manager.translation.none_detected", "未检测到语言"));
     QStringList keys;
-    for (const auto& candidate : detection_->detected_languages()) {
-      keys.append(QString::fromStdString(candidate.language_code()));
+    for (const auto& candidate : detection_->candidates) {
+      keys.append(candidate.languageCode);
     }
     candidates_->setKeys(keys, [this](qsizetype) -> QWidget* { return new TranslationCandidateRow(detectionCard_); });
     for (qsizetype i = 0; i < candidates_->count(); ++i) {
-      const auto& candidate = detection_->detected_languages(i);
+      const auto& candidate = detection_->candidates[i];
       static_cast<TranslationCandidateRow*>(candidates_->at(i))
-          ->showCandidate(candidate, translationConfident(candidate.confidence()));
+          ->showCandidate(candidate, translationConfident(candidate.confidence));
     }
   }
   historyCard_->setVisible(!history_.isEmpty());

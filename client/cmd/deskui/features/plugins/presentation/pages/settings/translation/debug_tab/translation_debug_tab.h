@@ -3,6 +3,7 @@
 // The Debug tab of the translation page: the plugin's models, one text translated from a chosen
 // or detected language, language detection, a batch of lines, and the translations of this visit.
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace features::plugin_manager {
 
 class PluginCard;
+class TranslationServiceClient;
 class PluginChip;
 class PluginErrorCard;
 
@@ -33,20 +35,20 @@ class BatchTranslateCard final : public QWidget {
  public:
   explicit BatchTranslateCard(QWidget* parent = nullptr);
   void setClient(std::shared_ptr<const TranslationServiceClient> client);
-  void setLanguages(const QList<translation_pb::TranslationLanguageInfo>& languages);
+  void setLanguages(const QList<TranslationLanguage>& languages);
   void setTable(const std::optional<core::i18n::I18nService>& table);
   QCoro::Task<void> performBatch();
   [[nodiscard]] QPlainTextEdit* inputField() const { return input_; }
-  [[nodiscard]] const std::optional<translation_pb::TranslateBatchResponse>& lastResult() const { return result_; }
+  [[nodiscard]] const std::optional<TranslationBatchOutcome>& lastResult() const { return result_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
 
  private:
   void render();
   std::shared_ptr<const TranslationServiceClient> client_;
-  QList<translation_pb::TranslationLanguageInfo> languages_;
+  QList<TranslationLanguage> languages_;
   QString target_ = QString::fromLatin1(kTranslationDefaultTarget);
   bool busy_ = false;
-  std::optional<translation_pb::TranslateBatchResponse> result_;
+  std::optional<TranslationBatchOutcome> result_;
   std::optional<QString> error_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
@@ -83,8 +85,8 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   [[nodiscard]] const QString& target() const { return target_; }
   [[nodiscard]] const TranslationHistory& history() const { return history_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
-  [[nodiscard]] const std::optional<translation_pb::TranslateResponse>& lastTranslation() const { return translation_; }
-  [[nodiscard]] const std::optional<translation_pb::DetectLanguageResponse>& lastDetection() const { return detection_; }
+  [[nodiscard]] const std::optional<TranslationOutcome>& lastTranslation() const { return translation_; }
+  [[nodiscard]] const std::optional<LanguageDetection>& lastDetection() const { return detection_; }
   [[nodiscard]] BatchTranslateCard* batchCard() const { return batch_; }
 
  protected:
@@ -103,11 +105,11 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   bool translating_ = false;
   bool detecting_ = false;
   bool loadingModels_ = false;
-  std::optional<translation_pb::TranslateResponse> translation_;
-  std::optional<translation_pb::DetectLanguageResponse> detection_;
+  std::optional<TranslationOutcome> translation_;
+  std::optional<LanguageDetection> detection_;
   std::optional<QString> error_;
-  QList<translation_pb::TranslationModelInfo> models_;
-  QList<translation_pb::TranslationLanguageInfo> languages_;
+  QList<TranslationModel> models_;
+  QList<TranslationLanguage> languages_;
   TranslationHistory history_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* modelsCard_ = nullptr;

@@ -19,18 +19,17 @@ bool TranslationInstanceTab::connected(core::state::ProviderContainer& container
 QCoro::Task<LocalPluginAnswers> TranslationInstanceTab::load(core::state::ProviderContainer& container,
                                                              core::async::LifetimeToken alive) {
   const auto client = container.read(translationClientProvider);
-  const auto models = co_await client->getModels({});
+  const auto models = co_await client->getModels();
   if (!alive) {
     co_return {};
   }
-  const auto languages = co_await client->getSupportedLanguages({});
+  const auto languages = co_await client->getSupportedLanguages();
   if (!alive) {
     co_return {};
   }
   co_return [this, models, languages] {
-    models_ = QList<translation_pb::TranslationModelInfo>(models.models().begin(), models.models().end());
-    languages_ =
-        QList<translation_pb::TranslationLanguageInfo>(languages.languages().begin(), languages.languages().end());
+    models_ = models.models;
+    languages_ = languages;
   };
 }
 
@@ -38,12 +37,11 @@ void TranslationInstanceTab::renderCards() {
   const auto& t = table();
   QList<PluginModelLine> lines;
   for (const auto& model : models_) {
-    const auto& d = model.definition();
-    lines.append(PluginModelLine{QString::fromStdString(d.model_id()), QString::fromStdString(d.display_name()),
+    lines.append(PluginModelLine{model.modelId, model.displayName,
                   core::i18n::tr(t, QStringLiteral("plugin_manager.translation.model_details"),
                                  QStringLiteral("参数: {size} | 语言: {count} 种"),
-                                 {{QStringLiteral("size"), QString::fromStdString(d.parameter_size_label())},
-                                  {QStringLiteral("count"), model.supported_language_count()}})});
+                                 {{QStringLiteral("size"), model.parameterSizeLabel},
+                                  {QStringLiteral("count"), model.supportedLanguageCount}})});
   }
   cards_.show(t, core::i18n::tr(t, QStringLiteral("plugin_manager.supported_languages"), QStringLiteral("支持语言")),
               core::i18n::tr(t, QStringLiteral("plugin_manager.count_items"), QStringLiteral("{count} 种"),

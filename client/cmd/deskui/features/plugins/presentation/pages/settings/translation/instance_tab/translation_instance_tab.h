@@ -6,7 +6,7 @@
 
 #include <QList>
 
-#include "features/plugins/data/embedding_plugins/translation_client.h"
+#include "features/plugins/domain/embedding_plugins/translation_models.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 
 namespace features::plugin_manager {
@@ -17,7 +17,7 @@ class TranslationInstanceTab final : public LocalPluginInstanceTab {
  public:
   explicit TranslationInstanceTab(QWidget* parent = nullptr);
 
-  [[nodiscard]] const QList<translation_pb::TranslationModelInfo>& models() const { return models_; }
+  [[nodiscard]] const QList<TranslationModel>& models() const { return models_; }
 
  protected:
   [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
@@ -27,8 +27,8 @@ class TranslationInstanceTab final : public LocalPluginInstanceTab {
   void renderCards() override;
 
  private:
-  QList<translation_pb::TranslationModelInfo> models_;
-  QList<translation_pb::TranslationLanguageInfo> languages_;
+  QList<TranslationModel> models_;
+  QList<TranslationLanguage> languages_;
   PluginModelCards cards_;
 };
 
