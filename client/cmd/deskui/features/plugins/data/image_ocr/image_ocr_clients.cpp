@@ -4,58 +4,44 @@
 #include <chrono>
 #include <cstdint>
 
-#include "core/connection/plugin_channel_manager.h"
-#include "core/services/public_failure.h"
+#include "features/plugins/data/image_ocr/image_ocr_call.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-// A worker that hangs must not leave a page waiting for ever: every call has a deadline, generous
-// beside what the worker itself is given.
-constexpr std::chrono::seconds kImageOcrCallTimeout{30};
-constexpr std::chrono::seconds kImageOcrUploadTimeout{120};
+using image_ocr_call::kImageOcrUploadTimeout;
 
 template <class Req, class Resp>
 QCoro::Task<Resp> imageOcrUnaryCall(std::shared_ptr<const core::connection::LocalPluginClient> client,
                                     core::connection::UnaryMethod<Req, Resp> method, Req request,
-                                    std::chrono::milliseconds timeout = kImageOcrCallTimeout) {
-  core::connection::CallOptions options;
-  options.timeout = timeout;
-  auto result = co_await client->unary(method, std::move(request), std::move(options));
-  if (!result.ok()) {
-    throw core::services::GrpcStatusError(result.status);
-  }
-  co_return std::move(result.response);
+                                    std::chrono::milliseconds timeout = image_ocr_call::kImageOcrCallTimeout) {
+  return image_ocr_call::unary(std::move(client), method, std::move(request), timeout);
 }
+
+namespace image_ocr_methods {
+using core::connection::ServerStreamMethod;
+using core::connection::UnaryMethod;
+constexpr UnaryMethod<image_ocr_pb::RecognizeImageRequest, image_ocr_pb::RecognizeImageResponse> kRecognizeImage{
+    "/vantrel.client.plugins.image_ocr.ImageOcrService/RecognizeImage"};
+constexpr UnaryMethod<image_ocr_pb::SubmitBatchTaskRequest, image_ocr_pb::SubmitBatchTaskResponse>
+    kSubmitBatchTask{"/vantrel.client.plugins.image_ocr.ImageBatchService/SubmitBatchTask"};
+constexpr ServerStreamMethod<image_ocr_pb::SubscribeBatchTaskProgressRequest,
+                                    image_ocr_pb::BatchTaskProgressEvent>
+    kSubscribeBatchTaskProgress{"/vantrel.client.plugins.image_ocr.ImageBatchService/SubscribeBatchTaskProgress"};
+constexpr UnaryMethod<image_ocr_pb::GetBatchTaskResultRequest, image_ocr_pb::GetBatchTaskResultResponse>
+    kGetBatchTaskResult{"/vantrel.client.plugins.image_ocr.ImageBatchService/GetBatchTaskResult"};
+constexpr UnaryMethod<image_ocr_pb::GetMetricsRequest, image_ocr_pb::GetMetricsResponse> kGetMetrics{
+    "/vantrel.client.plugins.image_ocr.ImageMetricsService/GetMetrics"};
+constexpr ServerStreamMethod<image_ocr_pb::SubscribeMetricsRequest, image_ocr_pb::GetMetricsResponse>
+    kSubscribeMetrics{"/vantrel.client.plugins.image_ocr.ImageMetricsService/SubscribeMetrics"};
+constexpr UnaryMethod<image_ocr_pb::GetQueueStatusRequest, image_ocr_pb::GetQueueStatusResponse> kGetQueueStatus{
+    "/vantrel.client.plugins.image_ocr.ImageQueueService/GetQueueStatus"};
+constexpr UnaryMethod<image_ocr_pb::GetSupportedEnginesRequest, image_ocr_pb::GetSupportedEnginesResponse>
+    kGetSupportedEngines{"/vantrel.client.plugins.image_ocr.ImageEngineService/GetSupportedEngines"};
+}  // namespace image_ocr_methods
 
 }  // namespace
-
-QCoro::Task<image_ocr_config_pb::GetEngineConfigResponse> EngineConfigServiceClient::getConfig(
-    image_ocr_config_pb::GetEngineConfigRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetEngineConfig, std::move(request));
-}
-QCoro::Task<image_ocr_config_pb::UpdateEngineConfigResponse> EngineConfigServiceClient::updateConfig(
-    image_ocr_config_pb::UpdateEngineConfigRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kUpdateEngineConfig, std::move(request));
-}
-QCoro::Task<image_ocr_config_pb::ResetEngineConfigResponse> EngineConfigServiceClient::resetConfig(
-    image_ocr_config_pb::ResetEngineConfigRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kResetEngineConfig, std::move(request));
-}
-
-QCoro::Task<image_ocr_config_pb::GetQueueConfigResponse> QueueConfigServiceClient::getConfig(
-    image_ocr_config_pb::GetQueueConfigRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetQueueConfig, std::move(request));
-}
-QCoro::Task<image_ocr_config_pb::UpdateQueueConfigResponse> QueueConfigServiceClient::updateConfig(
-    image_ocr_config_pb::UpdateQueueConfigRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kUpdateQueueConfig, std::move(request));
-}
-QCoro::Task<image_ocr_config_pb::ResetQueueConfigResponse> QueueConfigServiceClient::resetConfig(
-    image_ocr_config_pb::ResetQueueConfigRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kResetQueueConfig, std::move(request));
-}
 
 QCoro::Task<image_ocr_pb::RecognizeImageResponse> ImageOcrServiceClient::recognizeImage(
     image_ocr_pb::RecognizeImageRequest request) const {

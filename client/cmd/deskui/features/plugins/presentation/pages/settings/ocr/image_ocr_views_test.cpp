@@ -403,10 +403,10 @@ TEST_F(ImageOcrViews, ASingleRunWithoutTheWorkerEndsWithOneCompletedAndAnError) 
 TEST_F(ImageOcrViews, TheEngineCardTakesOnlyTheGroupsTheConfigurationHas) {
   auto* card = new EngineConfigCard(&host);
   settle();
-  image_ocr_config_pb::EngineConfigData partial;
-  partial.mutable_strategy()->set_default_strategy(image_ocr_config_pb::ENGINE_STRATEGY_UNSPECIFIED);
-  partial.mutable_features()->set_enable_table_recognition(false);
-  partial.mutable_features()->set_preload_table_model(true);
+  OcrEngineConfig partial;
+  partial.strategy = OcrEngineStrategyConfig{OcrEngineStrategy::Unspecified};
+  partial.features = OcrEngineFeatureConfig{};
+  partial.features->preloadTableModel = true;
   container.read(engineConfigProvider.notifier()).setState(EngineConfigState{false, partial, std::nullopt});
   settle();
   EXPECT_TRUE(card->initialised());
@@ -418,8 +418,8 @@ TEST_F(ImageOcrViews, TheEngineCardTakesOnlyTheGroupsTheConfigurationHas) {
     EXPECT_FALSE(radio->isChecked());
   }
   const auto sent = card->toConfig();
-  EXPECT_EQ(sent.strategy().default_strategy(), image_ocr_config_pb::ENGINE_STRATEGY_UNSPECIFIED);
-  EXPECT_TRUE(sent.features().preload_table_model());
+  EXPECT_EQ(sent.strategy->defaultStrategy, OcrEngineStrategy::Unspecified);
+  EXPECT_TRUE(sent.features->preloadTableModel);
   auto* preload = card->findChild<PluginSwitch*>(QStringLiteral("ocr_engine_preload_table_model"));
   ASSERT_NE(preload, nullptr);
   EXPECT_FALSE(preload->isVisibleTo(card));
@@ -460,8 +460,8 @@ TEST_F(ImageOcrViews, TheQueueCardsSlidersStayOnTheirGridsAndStackWhenNarrow) {
   auto* limit = card->findChild<PluginSwitch*>(QStringLiteral("ocr_queue_enable_memory_limit"));
   limit->click();
   EXPECT_FALSE(card->findChild<QSlider*>(QStringLiteral("ocr_queue_memory_limit"))->isVisibleTo(card));
-  EXPECT_FALSE(card->toConfig().memory().enable_memory_limit());
-  EXPECT_EQ(card->toConfig().memory().memory_limit_mb(), 1024);
+  EXPECT_FALSE(card->toConfig().memory->enableMemoryLimit);
+  EXPECT_EQ(card->toConfig().memory->memoryLimitMb, 1024);
 }
 
 TEST_F(ImageOcrViews, TheInstanceBadgeAndCardsFollowTheStream) {

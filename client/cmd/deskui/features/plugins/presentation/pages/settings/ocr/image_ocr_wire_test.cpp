@@ -98,7 +98,7 @@ TEST_F(ImageOcrWire, APageOpenedBeforeTheWorkerRanLoadsTheRealConfigurationAndNe
   // The worker is stopped: the error shows at once, the controls hold the built-in values and
   // Save waits for a configuration to be loaded.
   EXPECT_EQ(container().read(engineConfigProvider).error, QStringLiteral("Image service disconnected"));
-  EXPECT_EQ(card->working().strategy, image_ocr_config_pb::ENGINE_STRATEGY_AUTO);
+  EXPECT_EQ(card->working().strategy, OcrEngineStrategy::Auto);
   EXPECT_EQ(card->working().retryCount, 3);
   auto* save = card->findChild<QPushButton*>(QStringLiteral("ocr_engine_config_save"));
   ASSERT_NE(save, nullptr);
@@ -108,7 +108,7 @@ TEST_F(ImageOcrWire, APageOpenedBeforeTheWorkerRanLoadsTheRealConfigurationAndNe
   ASSERT_TRUE(waitFor([&] { return container().read(engineConfigProvider).config.has_value(); }));
   scope->settle();
   EXPECT_FALSE(container().read(engineConfigProvider).error.has_value());
-  EXPECT_EQ(card->working().strategy, image_ocr_config_pb::ENGINE_STRATEGY_PADDLE_ONLY);
+  EXPECT_EQ(card->working().strategy, OcrEngineStrategy::PaddleOnly);
   EXPECT_FALSE(card->working().enableFallback);
   EXPECT_EQ(card->working().retryCount, 5);
   EXPECT_TRUE(save->isEnabled());
@@ -123,13 +123,14 @@ TEST_F(ImageOcrWire, EngineAndQueueConfigurationsRoundTripAndReset) {
   ASSERT_TRUE(loaded(engineConfigProvider));
   ASSERT_TRUE(loaded(queueConfigProvider));
   auto data = *container().read(engineConfigProvider).config;
-  data.mutable_fallback()->set_retry_count(9);
-  data.mutable_strategy()->set_default_strategy(image_ocr_config_pb::ENGINE_STRATEGY_PADDLE_FIRST);
+  ASSERT_TRUE(data.fallback.has_value());
+  data.fallback->retryCount = 9;
+  data.strategy = OcrEngineStrategyConfig{OcrEngineStrategy::PaddleFirst};
   EXPECT_TRUE(core::async::blockingWait(engine.updateConfig(data)));
   core::async::blockingWait(engine.loadConfig());
-  EXPECT_EQ(container().read(engineConfigProvider).config->fallback().retry_count(), 9);
+  EXPECT_EQ(container().read(engineConfigProvider).config->fallback->retryCount, 9);
   EXPECT_TRUE(core::async::blockingWait(engine.resetConfig()));
-  EXPECT_EQ(container().read(engineConfigProvider).config->fallback().retry_count(), 3);
+  EXPECT_EQ(container().read(engineConfigProvider).config->fallback->retryCount, 3);
 
   // The queue card's Save: the whole working copy, without a priority strategy on the wire.
   QWidget host;
@@ -161,12 +162,12 @@ TEST_F(ImageOcrWire, ARefusedUpdateOrResetShowsTheWorkersReasonAndKeepsTheHeldCo
   auto& engine = container().read(engineConfigProvider.notifier());
   ASSERT_TRUE(loaded(engineConfigProvider));
   const auto held = container().read(engineConfigProvider).config;
-  EXPECT_FALSE(core::async::blockingWait(engine.updateConfig(image_ocr_config_pb::EngineConfigData{})));
+  EXPECT_FALSE(core::async::blockingWait(engine.updateConfig(OcrEngineConfig{})));
   const auto state = container().read(engineConfigProvider);
   // The worker's reason, as the embedding pages show theirs; its error code is not read.
   EXPECT_EQ(state.error, QStringLiteral("配置中的重试次数超出范围"));
   ASSERT_TRUE(state.config.has_value());
-  EXPECT_EQ(state.config->SerializeAsString(), held->SerializeAsString());
+  EXPECT_EQ(*state.config, *held);
   // Without a reason: the internal failure's public text.
   EXPECT_FALSE(core::async::blockingWait(engine.resetConfig()));
   EXPECT_EQ(container().read(engineConfigProvider).error, core::services::publicErrorMessage(std::exception_ptr()));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
@@ -18,10 +19,8 @@ namespace features::plugin_manager {
 
 namespace {
 
-namespace cfg = image_ocr_config_pb;
-
-constexpr std::array<cfg::EngineStrategy, 3> kOfferedStrategies{
-    cfg::ENGINE_STRATEGY_AUTO, cfg::ENGINE_STRATEGY_PADDLE_FIRST, cfg::ENGINE_STRATEGY_PADDLE_ONLY};
+constexpr std::array<OcrEngineStrategy, 3> kOfferedStrategies{OcrEngineStrategy::Auto, OcrEngineStrategy::PaddleFirst,
+                                                              OcrEngineStrategy::PaddleOnly};
 
 struct EngineStrategyTexts final {
   const char* titleKey;
@@ -79,8 +78,9 @@ void EngineConfigCard::setupStrategy() {
     card_->body()->addWidget(hint);
   }
   connect(strategies_, &QButtonGroup::idClicked, this, [this](int id) {
-    working_.strategy =
-        cfg::EngineStrategy_IsValid(id) ? static_cast<cfg::EngineStrategy>(id) : cfg::ENGINE_STRATEGY_AUTO;
+    const auto offered = std::find(kOfferedStrategies.begin(), kOfferedStrategies.end(),
+                                   static_cast<OcrEngineStrategy>(id));
+    working_.strategy = offered != kOfferedStrategies.end() ? *offered : OcrEngineStrategy::Auto;
     showWorking();
   });
 }
@@ -184,22 +184,22 @@ void EngineConfigCard::applyTexts() {
   saveButton_->setAccessibleName(save);
 }
 
-void EngineConfigCard::takeFrom(const cfg::EngineConfigData& config) {
-  if (config.has_strategy()) {
-    working_.strategy = config.strategy().default_strategy();
+void EngineConfigCard::takeFrom(const OcrEngineConfig& config) {
+  if (config.strategy) {
+    working_.strategy = config.strategy->defaultStrategy;
   }
-  if (config.has_fallback()) {
-    working_.enableFallback = config.fallback().enable_fallback();
-    working_.retryCount = config.fallback().retry_count();
-    working_.fallbackTimeoutSeconds = config.fallback().fallback_timeout_seconds();
+  if (config.fallback) {
+    working_.enableFallback = config.fallback->enableFallback;
+    working_.retryCount = config.fallback->retryCount;
+    working_.fallbackTimeoutSeconds = config.fallback->fallbackTimeoutSeconds;
   }
-  if (config.has_features()) {
-    const auto& f = config.features();
-    working_.enableParagraphParsing = f.enable_paragraph_parsing();
-    working_.enableTableRecognition = f.enable_table_recognition();
-    working_.enableFormulaRecognition = f.enable_formula_recognition();
-    working_.preloadTableModel = f.preload_table_model();
-    working_.preloadFormulaModel = f.preload_formula_model();
+  if (config.features) {
+    const auto& f = *config.features;
+    working_.enableParagraphParsing = f.enableParagraphParsing;
+    working_.enableTableRecognition = f.enableTableRecognition;
+    working_.enableFormulaRecognition = f.enableFormulaRecognition;
+    working_.preloadTableModel = f.preloadTableModel;
+    working_.preloadFormulaModel = f.preloadFormulaModel;
   }
   retry_->setValue(working_.retryCount);
   timeout_->setValue(working_.fallbackTimeoutSeconds);
@@ -226,19 +226,14 @@ void EngineConfigCard::showWorking() {
   preloadFormula_->setVisible(working_.enableFormulaRecognition);
 }
 
-cfg::EngineConfigData EngineConfigCard::toConfig() const {
-  cfg::EngineConfigData data;
-  data.mutable_strategy()->set_default_strategy(working_.strategy);
-  auto* fallback = data.mutable_fallback();
-  fallback->set_enable_fallback(working_.enableFallback);
-  fallback->set_retry_count(working_.retryCount);
-  fallback->set_fallback_timeout_seconds(working_.fallbackTimeoutSeconds);
-  auto* features = data.mutable_features();
-  features->set_enable_paragraph_parsing(working_.enableParagraphParsing);
-  features->set_enable_table_recognition(working_.enableTableRecognition);
-  features->set_enable_formula_recognition(working_.enableFormulaRecognition);
-  features->set_preload_table_model(working_.preloadTableModel);
-  features->set_preload_formula_model(working_.preloadFormulaModel);
+OcrEngineConfig EngineConfigCard::toConfig() const {
+  OcrEngineConfig data;
+  data.strategy = OcrEngineStrategyConfig{working_.strategy};
+  data.fallback =
+      OcrEngineFallbackConfig{working_.enableFallback, working_.retryCount, working_.fallbackTimeoutSeconds};
+  data.features = OcrEngineFeatureConfig{working_.enableParagraphParsing, working_.enableTableRecognition,
+                                         working_.enableFormulaRecognition, working_.preloadTableModel,
+                                         working_.preloadFormulaModel};
   return data;
 }
 
@@ -248,7 +243,7 @@ void EngineConfigCard::save() {
     return;
   }
   [](QPointer<EngineConfigCard> self, core::state::ProviderContainer* scope,
-     cfg::EngineConfigData data) -> QCoro::Task<> {
+     OcrEngineConfig data) -> QCoro::Task<> {
     const bool saved = co_await scope->read(engineConfigProvider.notifier()).updateConfig(std::move(data));
     if (self && saved) {
       scope->read(core::feedback::appFeedbackProvider.notifier())

@@ -8,10 +8,11 @@
 
 #include <QPointer>
 #include <array>
+#include <optional>
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
-#include "features/plugins/data/image_ocr/image_ocr_clients.h"
+#include "features/plugins/domain/image_ocr/ocr_config_models.h"
 
 class QButtonGroup;
 class QLabel;
@@ -30,7 +31,7 @@ class EngineConfigCard final : public core::state::ConsumerWidget {
 
  public:
   struct Working final {
-    image_ocr_config_pb::EngineStrategy strategy = image_ocr_config_pb::ENGINE_STRATEGY_AUTO;
+    OcrEngineStrategy strategy = OcrEngineStrategy::Auto;
     bool enableFallback = true;
     int retryCount = 3;
     int fallbackTimeoutSeconds = 30;
@@ -46,7 +47,7 @@ class EngineConfigCard final : public core::state::ConsumerWidget {
   [[nodiscard]] const Working& working() const { return working_; }
   [[nodiscard]] bool initialised() const { return initialised_; }
   // The configuration that Save sends: the whole working copy, hidden values included.
-  [[nodiscard]] image_ocr_config_pb::EngineConfigData toConfig() const;
+  [[nodiscard]] OcrEngineConfig toConfig() const;
   void save();
   void reset();
 
@@ -58,7 +59,7 @@ class EngineConfigCard final : public core::state::ConsumerWidget {
   void setupFallback();
   void setupFeatures();
   void setupButtons();
-  void takeFrom(const image_ocr_config_pb::EngineConfigData& config);
+  void takeFrom(const OcrEngineConfig& config);
   void showWorking();
   void applyTexts();
 

@@ -16,8 +16,6 @@ namespace features::plugin_manager {
 
 namespace {
 
-namespace qcfg = image_ocr_config_pb;
-
 QString queueText(const std::optional<core::i18n::I18nService>& table, const char* key, const char* fallback) {
   return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
@@ -110,17 +108,17 @@ void QueueConfigCard::applyTexts() {
   saveButton_->setAccessibleName(save);
 }
 
-void QueueConfigCard::takeFrom(const qcfg::QueueConfigData& config) {
-  if (config.has_capacity()) {
-    working_.maxConcurrency = config.capacity().max_concurrency();
-    working_.maxQueueSize = config.capacity().max_queue_size();
+void QueueConfigCard::takeFrom(const OcrQueueConfig& config) {
+  if (config.capacity) {
+    working_.maxConcurrency = config.capacity->maxConcurrency;
+    working_.maxQueueSize = config.capacity->maxQueueSize;
   }
-  if (config.has_timeout()) {
-    working_.taskTimeoutSeconds = config.timeout().task_timeout_seconds();
+  if (config.timeout) {
+    working_.taskTimeoutSeconds = config.timeout->taskTimeoutSeconds;
   }
-  if (config.has_memory()) {
-    working_.memoryLimitMb = config.memory().memory_limit_mb();
-    working_.enableMemoryLimit = config.memory().enable_memory_limit();
+  if (config.memory) {
+    working_.memoryLimitMb = config.memory->memoryLimitMb;
+    working_.enableMemoryLimit = config.memory->enableMemoryLimit;
   }
   concurrency_->setValue(working_.maxConcurrency);
   queueSize_->setValue(working_.maxQueueSize);
@@ -133,13 +131,11 @@ void QueueConfigCard::showWorking() {
   memory_->setVisible(working_.enableMemoryLimit);
 }
 
-qcfg::QueueConfigData QueueConfigCard::toConfig() const {
-  qcfg::QueueConfigData data;
-  data.mutable_capacity()->set_max_queue_size(working_.maxQueueSize);
-  data.mutable_capacity()->set_max_concurrency(working_.maxConcurrency);
-  data.mutable_timeout()->set_task_timeout_seconds(working_.taskTimeoutSeconds);
-  data.mutable_memory()->set_enable_memory_limit(working_.enableMemoryLimit);
-  data.mutable_memory()->set_memory_limit_mb(working_.memoryLimitMb);
+OcrQueueConfig QueueConfigCard::toConfig() const {
+  OcrQueueConfig data;
+  data.capacity = OcrQueueCapacityConfig{working_.maxQueueSize, working_.maxConcurrency};
+  data.timeout = OcrQueueTimeoutConfig{working_.taskTimeoutSeconds};
+  data.memory = OcrQueueMemoryConfig{working_.enableMemoryLimit, working_.memoryLimitMb};
   return data;
 }
 
@@ -149,7 +145,7 @@ void QueueConfigCard::save() {
     return;
   }
   [](QPointer<QueueConfigCard> self, core::state::ProviderContainer* scope,
-     qcfg::QueueConfigData data) -> QCoro::Task<> {
+     OcrQueueConfig data) -> QCoro::Task<> {
     const bool saved = co_await scope->read(queueConfigProvider.notifier()).updateConfig(std::move(data));
     if (self && saved) {
       scope->read(core::feedback::appFeedbackProvider.notifier())

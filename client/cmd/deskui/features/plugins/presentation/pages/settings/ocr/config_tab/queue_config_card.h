@@ -5,9 +5,11 @@
 // loaded configuration, sent whole by Save (without a priority strategy, which the client never
 // shows), reset by the worker's defaults.
 
+#include <optional>
+
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
-#include "features/plugins/data/image_ocr/image_ocr_clients.h"
+#include "features/plugins/domain/image_ocr/ocr_config_models.h"
 
 class QLabel;
 class QPushButton;
@@ -34,7 +36,7 @@ class QueueConfigCard final : public core::state::ConsumerWidget {
   explicit QueueConfigCard(QWidget* parent = nullptr);
 
   [[nodiscard]] const Working& working() const { return working_; }
-  [[nodiscard]] image_ocr_config_pb::QueueConfigData toConfig() const;
+  [[nodiscard]] OcrQueueConfig toConfig() const;
   [[nodiscard]] PluginPairRow* capacityRow() const { return capacity_; }
   void save();
   void reset();
@@ -43,7 +45,7 @@ class QueueConfigCard final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void takeFrom(const image_ocr_config_pb::QueueConfigData& config);
+  void takeFrom(const OcrQueueConfig& config);
   void showWorking();
   void applyTexts();
 

@@ -3,7 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/image_ocr/ocr_config_clients.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 #include "features/plugins/presentation/pages/settings/plugin_refusal.h"
 
@@ -59,7 +59,7 @@ QString disconnectedText() { return QString::fromLatin1(kImageServiceDisconnecte
 
 // The steps that both notifiers share. Requests are not serialised: each one writes the state
 // when it ends, and the last to end wins.
-template <class Notifier, class Data, class GetRequest, class UpdateRequest, class ResetRequest, class ClientProvider>
+template <class Notifier, class Data, class ClientProvider>
 struct ImageConfigOps final {
   Notifier& notifier;
   const ClientProvider& clientProvider;
@@ -77,18 +77,17 @@ struct ImageConfigOps final {
     }
     std::exception_ptr failure;
     try {
-      const auto response = co_await client->getConfig(GetRequest{});
+      auto answer = co_await client->getConfig();
       if (!alive.isAlive()) {
         co_return;
       }
-      if (core::services::hasFailure(response)) {
-        const QString message = core::services::safePublicMessage(response.error());
-        imageConfigLog(QString::fromLatin1(texts.getError) + message);
-        notifier.setState(notifier.state().copyWith(false, std::nullopt, message));
+      if (answer.failure) {
+        imageConfigLog(QString::fromLatin1(texts.getError) + *answer.failure);
+        notifier.setState(notifier.state().copyWith(false, std::nullopt, *answer.failure));
         co_return;
       }
       imageConfigLog(QString::fromLatin1(texts.loaded));
-      notifier.setState(notifier.state().copyWith(false, response.config()));
+      notifier.setState(notifier.state().copyWith(false, std::move(answer.config)));
       co_return;
     } catch (...) {
       failure = std::current_exception();
@@ -112,13 +111,11 @@ struct ImageConfigOps final {
     }
     std::exception_ptr failure;
     try {
-      UpdateRequest request;
-      *request.mutable_config() = data;
-      const auto response = co_await client->updateConfig(std::move(request));
+      const auto response = co_await client->updateConfig(data);
       if (!alive.isAlive()) {
         co_return false;
       }
-      if (response.success()) {
+      if (response.success) {
         imageConfigLog(QString::fromLatin1(texts.updated));
         notifier.setState(notifier.state().copyWith(false, data));
         co_return true;
@@ -146,11 +143,11 @@ struct ImageConfigOps final {
     }
     std::exception_ptr failure;
     try {
-      const auto response = co_await client->resetConfig(ResetRequest{});
+      const auto response = co_await client->resetConfig();
       if (!alive.isAlive()) {
         co_return false;
       }
-      if (response.success()) {
+      if (response.success) {
         imageConfigLog(QString::fromLatin1(texts.resetDone));
         // True even when the reload fails: its error then stands in the state.
         co_await notifier.loadConfig();
@@ -169,12 +166,11 @@ struct ImageConfigOps final {
 
   // A refused update or reset: the error line shows the worker's message (the response's error is
   // not read); a refusal without one reads as the internal failure.
-  template <class Response>
-  bool refuse(const Response& response, const char* logText) {
-    imageConfigLog(QString::fromLatin1(logText) + QString::fromStdString(response.message()));
+  bool refuse(const OcrConfigChange& response, const char* logText) {
+    imageConfigLog(QString::fromLatin1(logText) + response.message);
     notifier.setState(notifier.state().copyWith(
         false, std::nullopt,
-        pluginRefusalText(response.message(), core::services::publicErrorMessage(std::exception_ptr()))));
+        pluginRefusalText(response.message, core::services::publicErrorMessage(std::exception_ptr()))));
     return false;
   }
 };
@@ -196,16 +192,10 @@ void followImageConfigClient(Notifier& notifier, core::state::Ref& ref, const Cl
   });
 }
 
-using EngineOps =
-    ImageConfigOps<EngineConfigNotifier, image_ocr_config_pb::EngineConfigData,
-                   image_ocr_config_pb::GetEngineConfigRequest, image_ocr_config_pb::UpdateEngineConfigRequest,
-                   image_ocr_config_pb::ResetEngineConfigRequest,
-                   core::state::Provider<std::shared_ptr<const EngineConfigServiceClient>>>;
-using QueueOps =
-    ImageConfigOps<QueueConfigNotifier, image_ocr_config_pb::QueueConfigData,
-                   image_ocr_config_pb::GetQueueConfigRequest, image_ocr_config_pb::UpdateQueueConfigRequest,
-                   image_ocr_config_pb::ResetQueueConfigRequest,
-                   core::state::Provider<std::shared_ptr<const QueueConfigServiceClient>>>;
+using EngineOps = ImageConfigOps<EngineConfigNotifier, OcrEngineConfig,
+                                 core::state::Provider<std::shared_ptr<const EngineConfigServiceClient>>>;
+using QueueOps = ImageConfigOps<QueueConfigNotifier, OcrQueueConfig,
+                                core::state::Provider<std::shared_ptr<const QueueConfigServiceClient>>>;
 
 }  // namespace
 
@@ -219,7 +209,7 @@ QCoro::Task<> EngineConfigNotifier::loadConfig() {
   co_await ops.load(ref());
 }
 
-QCoro::Task<bool> EngineConfigNotifier::updateConfig(image_ocr_config_pb::EngineConfigData data) {
+QCoro::Task<bool> EngineConfigNotifier::updateConfig(OcrEngineConfig data) {
   EngineOps ops{*this, engineConfigClientProvider, kEngineConfigTexts};
   co_return co_await ops.update(ref(), std::move(data));
 }
@@ -239,7 +229,7 @@ QCoro::Task<> QueueConfigNotifier::loadConfig() {
   co_await ops.load(ref());
 }
 
-QCoro::Task<bool> QueueConfigNotifier::updateConfig(image_ocr_config_pb::QueueConfigData data) {
+QCoro::Task<bool> QueueConfigNotifier::updateConfig(OcrQueueConfig data) {
   QueueOps ops{*this, queueConfigClientProvider, kQueueConfigTexts};
   co_return co_await ops.update(ref(), std::move(data));
 }

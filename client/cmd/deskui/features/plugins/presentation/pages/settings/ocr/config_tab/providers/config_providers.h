@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "core/state/state.h"
-#include "features/plugins/data/image_ocr/image_ocr_clients.h"
+#include "features/plugins/domain/image_ocr/ocr_config_models.h"
 
 namespace features::plugin_manager {
 
@@ -32,8 +32,8 @@ struct OcrConfigState final {
   }
 };
 
-using EngineConfigState = OcrConfigState<image_ocr_config_pb::EngineConfigData>;
-using QueueConfigState = OcrConfigState<image_ocr_config_pb::QueueConfigData>;
+using EngineConfigState = OcrConfigState<OcrEngineConfig>;
+using QueueConfigState = OcrConfigState<OcrQueueConfig>;
 
 // The error line of a notifier without a client.
 inline constexpr char kImageServiceDisconnected[] = "Image service disconnected";
@@ -42,7 +42,7 @@ class EngineConfigNotifier final : public core::state::Notifier<EngineConfigStat
  public:
   EngineConfigState build() override;
   QCoro::Task<> loadConfig();
-  QCoro::Task<bool> updateConfig(image_ocr_config_pb::EngineConfigData data);
+  QCoro::Task<bool> updateConfig(OcrEngineConfig data);
   QCoro::Task<bool> resetConfig();
 };
 
@@ -50,7 +50,7 @@ class QueueConfigNotifier final : public core::state::Notifier<QueueConfigState>
  public:
   QueueConfigState build() override;
   QCoro::Task<> loadConfig();
-  QCoro::Task<bool> updateConfig(image_ocr_config_pb::QueueConfigData data);
+  QCoro::Task<bool> updateConfig(OcrQueueConfig data);
   QCoro::Task<bool> resetConfig();
 };
 
