@@ -4,6 +4,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -20,6 +21,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -71,8 +75,8 @@ QWidget* defaultToolbar(const ChatToolbarInputs& in, QWidget* parent) {
   auto* bar = new QWidget(parent);
   bar->setObjectName(QStringLiteral("llm_chat_toolbar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 6, 12, 6);
-  row->setSpacing(8);
+  row->setContentsMargins(Spacing::md, Spacing::sm, Spacing::lg, Spacing::sm);
+  row->setSpacing(Spacing::md);
   auto* toggle = iconButton(bar, in.sidebarDocked ? QStringLiteral("menu_open") : QStringLiteral("menu"),
                             toggleText(parent, in.sidebarDocked), QStringLiteral("llm_sidebar_toggle"));
   QObject::connect(toggle, &QToolButton::clicked, bar, [cb = in.onToggleSidebar] {
@@ -100,8 +104,8 @@ QWidget* defaultBreadcrumb(const ChatBreadcrumbInputs& in, QWidget* parent) {
   auto* crumb = new QWidget(parent);
   crumb->setObjectName(QStringLiteral("llm_thread_breadcrumb"));
   auto* row = new QHBoxLayout(crumb);
-  row->setContentsMargins(16, 0, 16, 4);
-  row->setSpacing(6);
+  row->setContentsMargins(Spacing::xl, Spacing::none, Spacing::xl, Spacing::xs);
+  row->setSpacing(Spacing::sm);
   const QString text = breadcrumbText(in);
   auto* label = textLabel(crumb, text, TextRole::bodySmall);
   label->setObjectName(QStringLiteral("llm_thread_breadcrumb_text"));
@@ -147,12 +151,12 @@ class PlainTaskSidebar final : public core::state::ConsumerWidget {
   PlainTaskSidebar(ChatTaskSidebarInputs in, QWidget* parent) : ConsumerWidget(parent), in_(std::move(in)) {
     setObjectName(QStringLiteral("llm_task_sidebar"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 8, 8, 8);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::xs);
     auto* title = textLabel(header, core::i18n::tr(parent, QStringLiteral("llm.chat_page.tasks"), QStringLiteral("任务")),
                             TextRole::titleSmall, Tone::onSurfaceVariant, true);
     row->addWidget(title, 1);
@@ -179,8 +183,8 @@ class PlainTaskSidebar final : public core::state::ConsumerWidget {
     core::widgets::setAccessibleRole(list_, QAccessible::List);
     list_->setAccessibleName(core::i18n::tr(parent, QStringLiteral("llm.chat_page.project_list"), QStringLiteral("项目列表")));
     listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(8, 8, 8, 8);
-    listLayout_->setSpacing(2);
+    listLayout_->setContentsMargins(Insets::all(Spacing::md));
+    listLayout_->setSpacing(Spacing::xxs);
     loading_ = textLabel(list_, core::i18n::tr(this, QStringLiteral("llm.chat_page.projects_loading"), QStringLiteral("正在读取项目…")),
                          TextRole::bodySmall);
     listLayout_->addWidget(loading_);
@@ -272,8 +276,8 @@ QWidget* defaultFilesPanel(const ChatFilesPanelInputs& in, QWidget* parent) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(QStringLiteral("llm_session_files_panel"));
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(16, 12, 12, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::lg, Spacing::lg);
+  column->setSpacing(Spacing::md);
   auto* row = new QHBoxLayout();
   row->addWidget(textLabel(panel, core::i18n::tr(parent, QStringLiteral("llm.chat_page.files_title"), QStringLiteral("会话文件")),
                            TextRole::titleSmall, Tone::onSurfaceVariant, true),

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/settings_page_parts.h"
 #include "features/agent/workbench/presentation/voice/global_speech_wake_machine.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -41,8 +45,8 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(bool enabled, core::router::R
     : ConsumerWidget(parent), listening_(enabled), router_(router), child_(child), timeouts_(timeouts) {
   setObjectName(QString::fromLatin1(kGlobalSpeechWakeListenerKey));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   if (child != nullptr) {
     layout->addWidget(child);
   }
@@ -51,10 +55,10 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(bool enabled, core::router::R
   core::theme::setVariant(card_, "surface", "card");
   card_->setMaximumWidth(360);
   auto* column = new QVBoxLayout(card_);
-  column->setContentsMargins(12, 8, 8, 8);
-  column->setSpacing(4);
+  column->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
+  column->setSpacing(Spacing::xs);
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   icon_ = parts::iconLabel(card_, QStringLiteral("hearing"), 18, parts::IconTone::primary);
   row->addWidget(icon_, 0, Qt::AlignTop);
   message_ = parts::textLabel(card_, core::theme::TextRole::bodyMedium);
@@ -62,7 +66,7 @@ GlobalSpeechWakeListener::GlobalSpeechWakeListener(bool enabled, core::router::R
   row->addWidget(message_, 1);
   column->addLayout(row);
   auto* actions = new QHBoxLayout;
-  actions->setSpacing(4);
+  actions->setSpacing(Spacing::xs);
   actions->addStretch(1);
   secondary_ = parts::button(card_, "text");
   secondary_->setObjectName(QStringLiteral("global_voice_secondary_action"));

@@ -9,6 +9,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
@@ -51,6 +52,9 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -180,8 +184,8 @@ QCoro::Task<std::optional<ChatProject>> chooseChatWorkspace(QWidget* context, QL
   core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   auto* cancel = new QPushButton(core::i18n::tr(context, QStringLiteral("common.cancel"), QStringLiteral("取消")));
   cancel->setObjectName(QStringLiteral("llm_new_task_workspace_cancel"));
   auto* dialog = new core::widgets::ResponsiveDialog(
@@ -267,18 +271,18 @@ LLMChatPage::LLMChatPage(ChatPageParts parts, std::optional<QString> prompt, QSt
   main_ = new QWidget(this);
   stack_->addWidget(main_);
   row_ = new QHBoxLayout(main_);
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(0);
+  row_->setContentsMargins(Insets::none);
+  row_->setSpacing(Spacing::none);
   dock_ = new QWidget(main_);
   dock_->setObjectName(QStringLiteral("llm_sidebar_dock"));
   auto* dockLayout = new QVBoxLayout(dock_);
-  dockLayout->setContentsMargins(0, 0, 0, 0);
+  dockLayout->setContentsMargins(Insets::none);
   row_->addWidget(dock_);
   dockDivider_ = verticalLine(main_);
   row_->addWidget(dockDivider_);
   columnArea_ = new QWidget(main_);
   columnAreaLayout_ = new QVBoxLayout(columnArea_);
-  columnAreaLayout_->setContentsMargins(0, 0, 0, 0);
+  columnAreaLayout_->setContentsMargins(Insets::none);
   row_->addWidget(columnArea_, 1);
   dock_->hide();
   dockDivider_->hide();
@@ -286,15 +290,15 @@ LLMChatPage::LLMChatPage(ChatPageParts parts, std::optional<QString> prompt, QSt
   column_ = new QWidget(columnArea_);
   column_->setObjectName(QStringLiteral("llm_conversation_column"));
   columnLayout_ = new QVBoxLayout(column_);
-  columnLayout_->setContentsMargins(0, 0, 0, 0);
-  columnLayout_->setSpacing(0);
+  columnLayout_->setContentsMargins(Insets::none);
+  columnLayout_->setSpacing(Spacing::none);
   toolbarSlot_ = new QWidget(column_);
-  (new QVBoxLayout(toolbarSlot_))->setContentsMargins(0, 0, 0, 0);
+  (new QVBoxLayout(toolbarSlot_))->setContentsMargins(Insets::none);
   breadcrumbSlot_ = new QWidget(column_);
-  (new QVBoxLayout(breadcrumbSlot_))->setContentsMargins(0, 0, 0, 0);
+  (new QVBoxLayout(breadcrumbSlot_))->setContentsMargins(Insets::none);
   breadcrumbSlot_->hide();
   guideSlot_ = new QWidget(column_);
-  (new QVBoxLayout(guideSlot_))->setContentsMargins(16, 8, 16, 8);
+  (new QVBoxLayout(guideSlot_))->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   guideSlot_->hide();
   timeline_ = new conversation::ChatMessageList(column_);
   composer_ = new ChatInput(prompt_, column_);
@@ -311,7 +315,7 @@ LLMChatPage::LLMChatPage(ChatPageParts parts, std::optional<QString> prompt, QSt
   drawer_->installEventFilter(this);
   drawerPanel_ = new Surface(drawer_, true);
   drawerPanel_->setObjectName(QStringLiteral("llm_sidebar_drawer_panel"));
-  (new QVBoxLayout(drawerPanel_))->setContentsMargins(0, 0, 0, 0);
+  (new QVBoxLayout(drawerPanel_))->setContentsMargins(Insets::none);
 }
 
 LLMChatPage::~LLMChatPage() = default;
@@ -663,12 +667,12 @@ void LLMChatPage::openRunWorkspaceSheet() {
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setModal(true);
   auto* body = new QVBoxLayout(sheet);
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(0);
+  body->setContentsMargins(Insets::none);
+  body->setSpacing(Spacing::none);
   auto* surface = new Surface(sheet);
   auto* column = new QVBoxLayout(surface);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(new DragHandle(surface));
   column->addWidget(new run_workspace::RunWorkspacePanel(surface, runWorkspaceDialogOpeners()), 1);
   body->addWidget(surface);

@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
@@ -28,6 +29,9 @@
 
 #include <cmath>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent {
 namespace {
 
@@ -49,8 +53,8 @@ QLabel* muted(const QString& text, QWidget* parent) {
 QWidget* settingHeader(QWidget* parent, const QString& label, const QString& description, QWidget* trailing) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   auto* row = new QHBoxLayout;
   auto* title = core::widgets::plainLabel(label, box);
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
@@ -67,8 +71,8 @@ QWidget* sliderSetting(QWidget* parent, const QString& label, const QString& des
                        double* held, const QString& objectName) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   auto* value = new QLabel(QString::number(*held, 'f', 1), box);
   value->setMaximumWidth(56);
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -127,8 +131,8 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project)
         form->content = new QWidget;
         form->content->setMinimumWidth(300);
         form->column = new QVBoxLayout(form->content);
-        form->column->setContentsMargins(0, 0, 0, 0);
-        form->column->setSpacing(12);
+        form->column->setContentsMargins(Insets::none);
+        form->column->setSpacing(Spacing::lg);
         form->cancel = core::widgets::settings_parts::button(nullptr, "text");
         form->cancel->setObjectName(QStringLiteral("llm_chat_settings_cancel"));
         form->cancel->setText(t(parent, "common.cancel", "取消"));
@@ -206,7 +210,7 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
                             content);
   notice->setObjectName(QStringLiteral("llm_agent_mode_notice"));
   notice->setWordWrap(true);
-  notice->setContentsMargins(12, 8, 12, 8);
+  notice->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   notice->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px;")
                             .arg(core::theme::toQColor(scheme.tertiaryContainer).name(),
@@ -249,11 +253,11 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
   // Agent rows.
   agentRows_ = new QWidget(content);
   auto* agentColumn = new QVBoxLayout(agentRows_);
-  agentColumn->setContentsMargins(0, 0, 0, 0);
-  agentColumn->setSpacing(8);
+  agentColumn->setContentsMargins(Insets::none);
+  agentColumn->setSpacing(Spacing::md);
   coding_ = new QWidget(agentRows_);
   auto* codingColumn = new QVBoxLayout(coding_);
-  codingColumn->setContentsMargins(0, 0, 0, 0);
+  codingColumn->setContentsMargins(Insets::none);
   auto* codingSwitch = switchRow(coding_, codingColumn, core::i18n::tr(this, QStringLiteral("llm.settings.coding_enabled")),
                                  core::i18n::tr(this, QStringLiteral("llm.settings.coding_desc")),
                                  QStringLiteral("llm_coding_enabled"), values_.codingEnabled);
@@ -268,7 +272,7 @@ ChatSettingsDialog::ChatSettingsDialog(QWidget* parent, ChatProject project, For
   // Read as shown, the reason included.
   planning->setAccessibleName(planning->text());
   planning->setAccessibleDescription(t(this, "llm.settings.planning_model_semantics_hint", "V1 固定使用当前项目模型"));
-  planning->setContentsMargins(12, 8, 12, 8);
+  planning->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   planning->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
                               .arg(core::theme::toQColor(scheme.surfaceContainerHigh).name()));
   agentColumn->addWidget(planning);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/settings_page_parts.h"
@@ -11,6 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace {
@@ -40,8 +44,8 @@ struct DiagnosticExportDialog::Parts {
     auto* content = new QWidget;
     content->setMinimumWidth(280);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::mdPlus);
     auto* description = new QLabel(t(parent, "llm.diagnostic_export.description"), content);
     description->setWordWrap(true);
     column->addWidget(description);
@@ -57,7 +61,7 @@ struct DiagnosticExportDialog::Parts {
     auto* warning = new QLabel(t(parent, "llm.diagnostic_export.warning_redacted"), content);
     warning->setObjectName(QStringLiteral("diagnostic-export-warning"));
     warning->setWordWrap(true);
-    warning->setContentsMargins(12, 10, 12, 10);
+    warning->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
     if (parent) {
       const auto& status = core::theme::ThemeContextX::statusVisual(parent);
       warning->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px;")

@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
@@ -20,6 +21,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -70,7 +74,7 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project)
         auto* parts = new Parts;
         auto* titleRow = new QWidget;
         auto* row = new QHBoxLayout(titleRow);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(Insets::none);
         auto* title = new QLabel(t(parent, QStringLiteral("llm.project_inbox.title")), titleRow);
         core::theme::setTextRole(title, core::theme::TextRole::titleLarge);
         row->addWidget(title);
@@ -97,9 +101,9 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project)
         parts->content = new QWidget;
         parts->content->setMinimumSize(320, 360);
         auto* column = new QVBoxLayout(parts->content);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(Insets::none);
         auto* chips = new QHBoxLayout;
-        chips->setSpacing(8);
+        chips->setSpacing(Spacing::md);
         const char* const chipKeys[] = {"llm.project_inbox.filter.all", "llm.project_inbox.kind.goal",
                                         "llm.project_inbox.kind.sub_agent", "llm.project_inbox.kind.collaboration"};
         int i = 0;
@@ -119,7 +123,7 @@ ProjectInboxDialog::ProjectInboxDialog(QWidget* parent, ChatProject project)
         chips->addStretch(1);
         column->addLayout(chips);
         parts->list = new QVBoxLayout;
-        parts->list->setSpacing(4);
+        parts->list->setSpacing(Spacing::xs);
         column->addLayout(parts->list, 1);
         parts->close = core::widgets::settings_parts::button(nullptr, "filled");
         parts->close->setObjectName(QStringLiteral("llm_project_inbox_close"));
@@ -257,7 +261,7 @@ class ProjectInboxRow final : public QWidget {
   ProjectInboxRow(QWidget* parent, std::function<void(const InboxItem&)> markRead, std::function<void(const InboxItem&)> open)
       : QWidget(parent), markRead_(std::move(markRead)), open_(std::move(open)) {
     line_ = new QHBoxLayout(this);
-    line_->setContentsMargins(4, 6, 4, 6);
+    line_->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::sm));
     icon_ = new QLabel(this);
     line_->addWidget(icon_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -345,7 +349,7 @@ void ProjectInboxDialog::buildList() {
   list_->addWidget(empty_, 1);
   rowsHost_ = new QWidget;
   auto* rows = new QVBoxLayout(rowsHost_);
-  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setContentsMargins(Insets::none);
   rows->setSpacing(list_->spacing());
   rows_ = std::make_unique<core::widgets::KeyedRowList<ProjectInboxRow>>(rows);
   more_ = core::widgets::settings_parts::button(rowsHost_, "text");

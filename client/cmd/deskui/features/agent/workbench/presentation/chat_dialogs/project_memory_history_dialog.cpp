@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
@@ -20,6 +21,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -82,10 +86,10 @@ class MemoryCard final : public QFrame {
   MemoryCard(QString projectId, QWidget* parent) : QFrame(parent), projectId_(std::move(projectId)) {
     setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(4);
+    column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+    column->setSpacing(Spacing::xs);
     auto* tags = new QHBoxLayout;
-    tags->setSpacing(8);
+    tags->setSpacing(Spacing::md);
     chip_ = new QLabel(this);
     tags->addWidget(chip_);
     trust_ = new QLabel(this);
@@ -203,8 +207,8 @@ class ProjectMemoryHistoryList final : public core::state::ConsumerWidget {
  public:
   ProjectMemoryHistoryList(QString projectId, QWidget* parent) : ConsumerWidget(parent), projectId_(std::move(projectId)) {
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(8);
+    column_->setContentsMargins(Insets::none);
+    column_->setSpacing(Spacing::md);
     ring_ = new core::widgets::ProgressRing(24, false, this);
     column_->addWidget(ring_, 0, Qt::AlignCenter);
     failure_ = core::widgets::plainLabel(QString(), this);
@@ -212,7 +216,7 @@ class ProjectMemoryHistoryList final : public core::state::ConsumerWidget {
     column_->addWidget(failure_);
     empty_ = new QLabel(this);
     empty_->setObjectName(QStringLiteral("llm_project_memory_history_empty"));
-    empty_->setContentsMargins(0, 16, 0, 16);
+    empty_->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xl));
     empty_->setAlignment(Qt::AlignCenter);
     column_->addWidget(empty_);
     cards_ = std::make_unique<core::widgets::KeyedRowList<MemoryCard>>(column_);

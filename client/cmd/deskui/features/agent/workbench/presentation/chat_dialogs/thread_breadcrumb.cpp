@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -15,11 +16,14 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent {
 
 ThreadBreadcrumb::ThreadBreadcrumb(QWidget* parent) : ConsumerWidget(parent) {
   auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(12, 4, 12, 4);
+  outer->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::xs));
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -27,8 +31,8 @@ ThreadBreadcrumb::ThreadBreadcrumb(QWidget* parent) : ConsumerWidget(parent) {
   scroll->setFixedHeight(32);
   auto* strip = new QWidget;
   row_ = new QHBoxLayout(strip);
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(2);
+  row_->setContentsMargins(Insets::none);
+  row_->setSpacing(Spacing::xxs);
   entryList_ = std::make_unique<core::widgets::KeyedRowList<ThreadBreadcrumbEntry>>(row_);
   row_->addStretch(1);
   scroll->setWidget(strip);
@@ -53,8 +57,8 @@ class ThreadBreadcrumbEntry final : public QWidget {
  public:
   ThreadBreadcrumbEntry(QWidget* parent, std::function<void(const ChatThread&)> select) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xxs);
     chevron_ = new QLabel(this);
     row->addWidget(chevron_);
     entry_ = new QToolButton(this);

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -17,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -33,8 +37,8 @@ class ChatAttachmentChip final : public QFrame {
   ChatAttachmentChip(QWidget* parent, std::function<void(int)> remove) : QFrame(parent), remove_(std::move(remove)) {
     core::theme::setVariant(this, "surface", "card");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 2, 2, 2);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::md, Spacing::xxs, Spacing::xxs, Spacing::xxs);
+    row->setSpacing(Spacing::xs);
     icon_ = parts::iconLabel(this, QStringLiteral("insert_drive_file"), 16, parts::IconTone::primary);
     row->addWidget(icon_);
     name_ = parts::textLabel(this, core::theme::TextRole::labelMedium);
@@ -78,10 +82,10 @@ ChatAttachmentPanel::ChatAttachmentPanel(ChatAttachmentPanelCallbacks callbacks,
   setObjectName(QStringLiteral("llm_chat_attachment_panel"));
   core::theme::setVariant(this, "surface", "panel");
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 8, 10, 8);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
+  column->setSpacing(Spacing::md);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(6);
+  buttons->setSpacing(Spacing::sm);
   const auto addButton = [&](const char* icon, const char* name, const std::function<void()>& onPressed) {
     auto* button = parts::button(this, "text", QString::fromLatin1(icon));
     button->setObjectName(QString::fromLatin1(name));
@@ -109,7 +113,7 @@ ChatAttachmentPanel::ChatAttachmentPanel(ChatAttachmentPanelCallbacks callbacks,
   column->addLayout(buttons);
   chipsHost_ = new QWidget(this);
   auto* chips = new core::widgets::WrapLayout(chipsHost_, 6, 6);
-  chips->setContentsMargins(0, 0, 0, 0);
+  chips->setContentsMargins(Insets::none);
   chips_ = std::make_unique<core::widgets::KeyedRowList<ChatAttachmentChip>>(chips);
   column->addWidget(chipsHost_);
   chipsHost_->hide();

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/session/message_snapshot.h"
@@ -27,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -85,8 +89,8 @@ ChatInput::ChatInput(std::optional<QString> initialText, QWidget* parent)
     : ConsumerWidget(parent), initialText_(std::move(initialText)) {
   setObjectName(QStringLiteral("llm_chat_composer"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 8, 16, 8);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  column->setSpacing(Spacing::md);
   setupAttachments();
   setupInputBox();
   disclaimer_ = parts::textLabel(this, core::theme::TextRole::labelSmall, "muted");
@@ -114,8 +118,8 @@ void ChatInput::setupInputBox() {
   box_->setObjectName(QStringLiteral("llm_chat_input_box"));
   core::theme::setVariant(box_, "surface", "card");
   auto* column = new QVBoxLayout(box_);
-  column->setContentsMargins(12, 8, 8, 8);
-  column->setSpacing(6);
+  column->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
+  column->setSpacing(Spacing::sm);
   contextBar_ = new ComposerContextBar(
       ComposerContextBar::Actions{
           .toggleAttachments = [this] { if (state_) state_->toggleAttachments(); },
@@ -125,7 +129,7 @@ void ChatInput::setupInputBox() {
   column->addWidget(contextBar_);
 
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   field_ = new ComposerTextField(box_);
   row->addWidget(field_, 1, Qt::AlignBottom);
   fieldSpinner_ = new parts::BusySpinner(16, parts::IconTone::primary, box_);
@@ -161,8 +165,8 @@ void ChatInput::setupButtons(QWidget* box) {
   auto* pair = new QWidget(box);
   pair->setObjectName(QStringLiteral("steer-and-stop"));
   auto* pairRow = new QHBoxLayout(pair);
-  pairRow->setContentsMargins(0, 0, 0, 0);
-  pairRow->setSpacing(6);
+  pairRow->setContentsMargins(Insets::none);
+  pairRow->setSpacing(Spacing::sm);
   steer_ = iconButton("steer", "icon");
   steerSpinner_ = new parts::BusySpinner(16, parts::IconTone::primary, steer_);
   steerSpinner_->setGeometry(12, 12, 16, 16);

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -13,6 +14,8 @@
 
 #include <QMenu>
 #include <QToolButton>
+
+using core::theme::Insets;
 
 namespace features::agent {
 namespace {
@@ -67,7 +70,7 @@ QString collaborationModeName(RunCollaborationMode mode) {
 ComposerContextBar::ComposerContextBar(Actions actions, QWidget* parent)
     : ConsumerWidget(parent), actions_(std::move(actions)) {
   auto* row = new core::widgets::WrapLayout(this, 6, 6);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   goal_ = new GoalComposerControl(false, this);
   row->addWidget(goal_);
   const auto contextButton = [this, row](const char* name, const std::function<void()>& action) {

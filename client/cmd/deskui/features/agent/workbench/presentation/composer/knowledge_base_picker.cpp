@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
@@ -20,6 +21,9 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -70,7 +74,7 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
     : ResponsiveDialog(parent, [&] {
         auto* title = new QWidget;
         auto* row = new QHBoxLayout(title);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(Insets::none);
         row->addWidget(parts::iconLabel(title, QStringLiteral("library_books"), 22, parts::IconTone::primary));
         auto* heading = new QLabel(text(parent, "llm.kb_picker.title", "选择知识库"), title);
         core::theme::setTextRole(heading, core::theme::TextRole::titleLarge);
@@ -88,7 +92,7 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
 
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(Insets::none);
         if (bases.isEmpty()) {
           auto* empty = parts::textLabel(content, core::theme::TextRole::bodyMedium, "secondary");
           empty->setAlignment(Qt::AlignCenter);
@@ -102,18 +106,18 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
           scroll->setFrameShape(QFrame::NoFrame);
           auto* list = new QWidget(scroll);
           auto* rows = new QVBoxLayout(list);
-          rows->setContentsMargins(0, 0, 0, 0);
-          rows->setSpacing(6);
+          rows->setContentsMargins(Insets::none);
+          rows->setSpacing(Spacing::sm);
           for (const KnowledgeBase& base : bases) {
             auto* item = new QWidget(list);
             auto* itemRow = new QHBoxLayout(item);
-            itemRow->setContentsMargins(4, 4, 4, 4);
+            itemRow->setContentsMargins(Insets::all(Spacing::xs));
             auto* box = new QCheckBox(item);
             box->setObjectName(QStringLiteral("llm_kb_picker_item_") + base.id);
             box->setAccessibleName(base.name);
             itemRow->addWidget(box, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(Spacing::xxs);
             auto* name = parts::textLabel(item, core::theme::TextRole::bodyLarge);
             name->setWordWrap(false);
             name->setText(base.name);
@@ -125,7 +129,7 @@ KnowledgeBasePickerDialog::KnowledgeBasePickerDialog(QWidget* parent, QList<Know
             if (!base.labels.isEmpty()) {
               auto* tags = new QWidget(item);
               auto* wrap = new core::widgets::WrapLayout(tags, 4, 4);
-              wrap->setContentsMargins(0, 0, 0, 0);
+              wrap->setContentsMargins(Insets::none);
               for (const QString& labelText : base.labels.mid(0, 5)) {
                 auto* tag = parts::chip(tags);
                 tag->setMaximumWidth(160);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/responsive_dialog.h"
@@ -18,6 +19,9 @@
 
 #include <memory>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent {
 
 namespace {
@@ -32,8 +36,8 @@ QCoro::Task<std::optional<ChatThread>> pickThread(QWidget* context, core::state:
   auto* list = new QWidget();
   list->setObjectName(QStringLiteral("llm_thread_branch_picker_list"));
   auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   const QString title = t(ref, "llm.thread_branch.picker_title");
   core::widgets::ResponsiveDialog::Options options;
   options.title = core::widgets::dialogTitleRow(QStringLiteral("forum"), title);

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -33,6 +34,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -119,8 +123,8 @@ class FileTile final : public QFrame {
     }
     const auto& scheme = ThemeContextX::scheme(parent);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 4, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xs, Spacing::md);
+    row->setSpacing(Spacing::md);
     icon_ = new QLabel(this);
     icon_->setFixedSize(32, 32);
     icon_->setAlignment(Qt::AlignCenter);
@@ -290,7 +294,7 @@ QCoro::Task<> openSessionFile(QWidget* context, ArtifactInfo artifact) {
 
 ChatProjectFilesButton::ChatProjectFilesButton(bool compact, QWidget* parent) : ConsumerWidget(parent), compact_(compact) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   button_ = new QToolButton(this);
   button_->setObjectName(QStringLiteral("llm_session_files_button"));
   button_->setAutoRaise(true);
@@ -337,8 +341,8 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(bool compact, std::function<void()>
     : ConsumerWidget(parent), compact_(compact), close_(std::move(close)) {
   setObjectName(QStringLiteral("llm_session_files_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("llm_session_files_icon"));
@@ -371,8 +375,8 @@ ChatProjectFilesPanel::ChatProjectFilesPanel(bool compact, std::function<void()>
     list_ = new QVBoxLayout(body);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(8);
+  list_->setContentsMargins(Insets::none);
+  list_->setSpacing(Spacing::md);
   tiles_ = std::make_unique<core::widgets::KeyedRowList<FileTile>>(list_);
   list_->addStretch(1);
   scroll->setWidget(body);

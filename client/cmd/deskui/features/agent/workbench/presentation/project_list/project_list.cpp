@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
@@ -24,6 +25,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -55,7 +59,7 @@ QWidget* noticeRow(QWidget* parent, const QString& name, const QString& icon, co
   core::widgets::setAccessibleRole(row, QAccessible::StaticText);
   row->setAccessibleName(message);
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(12, 6, 8, 6);
+  line->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::md, Spacing::sm);
   auto* glyph = new QLabel(row);
   glyph->setPixmap(core::theme::MaterialIcons::icon(icon, colour, 18).pixmap(18, 18));
   auto* label = core::widgets::plainLabel(message, row);
@@ -70,7 +74,7 @@ QWidget* sectionHeading(QWidget* parent, const QString& sectionId, const QString
   auto* heading = core::widgets::plainLabel(title, parent);
   heading->setObjectName(MCPDebugKeys::llmTaskSidebarSection(sectionId));
   heading->setProperty("textRole", QStringLiteral("labelLarge"));
-  heading->setContentsMargins(12, 10, 12, 4);
+  heading->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::xs);
   heading->setAccessibleName(title);
   core::widgets::setAccessibleRole(heading, QAccessible::Heading);
   QFont font = heading->font();
@@ -86,8 +90,8 @@ QWidget* sectionHeading(QWidget* parent, const QString& sectionId, const QString
 TaskSidebarHeader::TaskSidebarHeader(std::function<void()> onNewTask, std::function<void()> onAddWorkspace, QWidget* parent)
     : QWidget(parent), onAddWorkspace_(std::move(onAddWorkspace)) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::all(Spacing::md));
+  row->setSpacing(Spacing::md);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   newTask_ = new QPushButton(this);
   newTask_->setObjectName(QStringLiteral("llm_new_task"));
@@ -134,8 +138,8 @@ void TaskSidebarHeader::setOnNewTask(std::function<void()> onNewTask) {
 ProjectThreadTree::ProjectThreadTree(ChatProject project, QWidget* projectRow, QWidget* parent)
     : ConsumerWidget(parent), project_(std::move(project)), projectRow_(projectRow) {
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
   rows_ = std::make_unique<core::widgets::KeyedRows>(column_);
   setObjectName(MCPDebugKeys::llmProjectTaskTree(project_.id));
 }
@@ -197,7 +201,7 @@ void ProjectThreadTree::updateView() {
     auto* row = noticeRow(this, QStringLiteral("llm_project_task_error"), QStringLiteral("error_outline"),
                           toQColor(core::theme::ThemeContextX::statusVisual(this).error),
                           text(this, QStringLiteral("llm.thread_tree.load_failed")), retry);
-    row->setContentsMargins(32, 0, 0, 0);
+    row->setContentsMargins(Spacing::xxxl, Spacing::none, Spacing::none, Spacing::none);
     return row;
   });
   for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -229,8 +233,8 @@ ProjectList::ProjectList(std::function<void()> onCreateProject, QWidget* parent)
     : ConsumerWidget(parent), onCreateProject_(std::move(onCreateProject)) {
   setObjectName(QStringLiteral("llm_project_list"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(4);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::xs);
   banner_ = new ThreadLifecycleReconciliationBanner(QStringLiteral("sidebar"), std::nullopt, this);
   outer->addWidget(banner_);
   scroll_ = new QScrollArea(this);
@@ -242,8 +246,8 @@ ProjectList::ProjectList(std::function<void()> onCreateProject, QWidget* parent)
   sections_ = new TaskSidebarFocusScope;
   sections_->setObjectName(QStringLiteral("llm_task_sidebar_sections"));
   column_ = new QVBoxLayout(sections_);
-  column_->setContentsMargins(4, 0, 4, 8);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::md);
+  column_->setSpacing(Spacing::none);
   parts_ = std::make_unique<core::widgets::KeyedRows>(column_);
   column_->addStretch(1);
   scroll_->setWidget(sections_);
@@ -389,7 +393,7 @@ void ProjectList::updateView() {
         auto* box = new QWidget(sections_);
         box->setObjectName(QStringLiteral("llm_project_list_empty"));
         auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(16, 24, 16, 16);
+        col->setContentsMargins(Spacing::xl, Spacing::xxl, Spacing::xl, Spacing::xl);
         auto* icon = new QLabel(box);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("folder_open"), variant, 48).pixmap(48, 48));

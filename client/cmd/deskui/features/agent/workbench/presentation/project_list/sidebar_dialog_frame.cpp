@@ -1,9 +1,13 @@
 #include "features/agent/workbench/presentation/project_list/sidebar_dialog_frame.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -11,8 +15,8 @@ SidebarDialog makeSidebarDialog(QWidget* context, const SidebarDialogSpec& spec)
   SidebarDialog built;
   auto* content = new QWidget;
   built.column = new QVBoxLayout(content);
-  built.column->setContentsMargins(0, 0, 0, 0);
-  built.column->setSpacing(12);
+  built.column->setContentsMargins(Insets::none);
+  built.column->setSpacing(Spacing::lg);
   QList<QWidget*> actions;
   if (!spec.cancelLabel.isEmpty()) {
     built.cancel = new QPushButton(spec.cancelLabel);

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/settings_grpc_service.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::agent {
 
@@ -56,7 +59,7 @@ QCoro::Task<std::optional<QString>> loadLlmWorkspaceRoot(core::state::Ref& ref) 
 
 WorkspaceSettingsButton::WorkspaceSettingsButton(QWidget* parent) : ConsumerWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   button_ = new QToolButton(this);
   button_->setObjectName(QStringLiteral("llm_workspace_settings"));
   button_->setAutoRaise(true);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
@@ -15,6 +16,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -36,8 +40,8 @@ GoalCompletionDialog::Parts GoalCompletionDialog::buildParts(QWidget* parent, co
   Parts built;
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* summaryLabel = parts::textLabel(content, core::theme::TextRole::labelLarge, "secondary");
   summaryLabel->setText(text(parent, "llm.goal.outcome_evidence"));
   column->addWidget(summaryLabel);
@@ -51,7 +55,7 @@ GoalCompletionDialog::Parts GoalCompletionDialog::buildParts(QWidget* parent, co
     QVBoxLayout* inner = nullptr;
     QFrame* card = parts::card(content, 12, &inner);
     card->setObjectName(MCPDebugKeys::llmGoalCriterion(criterion.criterionId));
-    inner->setSpacing(6);
+    inner->setSpacing(Spacing::sm);
     auto* description = parts::textLabel(card, core::theme::TextRole::titleSmall);
     description->setText(criterion.description);
     description->setWordWrap(true);

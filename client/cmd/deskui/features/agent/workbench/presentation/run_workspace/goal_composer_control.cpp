@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
@@ -18,6 +19,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace {
@@ -171,8 +175,8 @@ QCoro::Task<> showEditGoalFlow(QWidget* context, GoalRuntime goal) {
 GoalComposerControl::GoalComposerControl(bool compact, QWidget* parent) : ConsumerWidget(parent), compact_(compact) {
   setObjectName(QStringLiteral("llm-goal-composer"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xs);
   loading_ = new QProgressBar(this);
   loading_->setObjectName(QStringLiteral("llm_goal_loading"));
   loading_->setRange(0, 0);

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
@@ -23,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include <climits>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -218,8 +222,8 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
                                                                       const std::optional<GoalRuntime>& goal, Ui& ui) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
 
   ui.objective = new QLineEdit(content);
   ui.objective->setObjectName(QStringLiteral("llm_goal_objective"));
@@ -263,9 +267,9 @@ core::widgets::ResponsiveDialog::Options GoalEditorDialog::Ui::build(QWidget* pa
 
   auto* deadlineRow = new QWidget(content);
   auto* row = new QHBoxLayout(deadlineRow);
-  row->setContentsMargins(0, 4, 0, 4);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
+  texts->setSpacing(Spacing::none);
   auto* deadlineTitle = parts::textLabel(deadlineRow, core::theme::TextRole::bodyLarge);
   deadlineTitle->setText(text(parent, "llm.goal.deadline", "截止时间"));
   texts->addWidget(deadlineTitle);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -48,17 +52,17 @@ class PlanRevisionTile final : public QWidget {
  public:
   explicit PlanRevisionTile(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    outer->setContentsMargins(Insets::none);
+    outer->setSpacing(Spacing::none);
     rule_ = dialog_parts::outlineRule(this);
     outer->addWidget(rule_);
     body_ = new QWidget(this);
     outer->addWidget(body_);
     column_ = new QVBoxLayout(body_);
-    column_->setContentsMargins(4, 8, 4, 8);
-    column_->setSpacing(4);
+    column_->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::md));
+    column_->setSpacing(Spacing::xs);
     auto* head = new QHBoxLayout;
-    head->setSpacing(8);
+    head->setSpacing(Spacing::md);
     number_ = parts::textLabel(body_, core::theme::TextRole::titleSmall);
     head->addWidget(number_);
     status_ = parts::chip(body_);
@@ -163,7 +167,7 @@ PlanRevisionHistoryView::PlanRevisionHistoryView(QString runId, QWidget* parent)
     : ConsumerWidget(parent), runId_(std::move(runId)) {
   setObjectName(QStringLiteral("llm_run_plan_history"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setContentsMargins(Insets::none);
   failure_ = centred(this, QString(), "error");
   column_->addWidget(failure_);
   ring_ = new core::widgets::ProgressRing(28, false, this);

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
@@ -25,6 +26,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::run_workspace {
 
 namespace {
@@ -40,7 +44,7 @@ QCoro::Task<std::optional<QString>> showProjectMemoryCorrectionDialog(QWidget* c
   const TextTable table = textTableOf(context);
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* caption = textLabel(content, tr(table, "llm.run_workspace.memory_correct_text", "正确事实"), TextRole::bodySmall);
   column->addWidget(caption);
   auto* field = new QPlainTextEdit(content);
@@ -95,7 +99,7 @@ ProjectMemoryReviewSection::ProjectMemoryReviewSection(QList<ProjectMemory> memo
     : ConsumerWidget(parent), memories_(std::move(memories)), prompt_(showProjectMemoryCorrectionDialog) {
   setObjectName(QStringLiteral("llm_project_memory_review"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
 }
 
 void ProjectMemoryReviewSection::setMemories(QList<ProjectMemory> memories) {
@@ -112,8 +116,8 @@ void ProjectMemoryReviewSection::updateView() {
   }
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   column->addWidget(sectionTitle(content_, QStringLiteral("fact_check"),
                                  run_workspace::tr(table, "llm.run_workspace.memory_review", "待确认记忆")));
   for (const ProjectMemory& memory : memories_) {
@@ -121,8 +125,8 @@ void ProjectMemoryReviewSection::updateView() {
     card->setProperty("surface", "card");
     card->setObjectName(MCPDebugKeys::llmProjectMemoryCard(memory.itemId));
     auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(12, 8, 12, 8);
-    inner->setSpacing(4);
+    inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+    inner->setSpacing(Spacing::xs);
     auto* text = textLabel(card, memory.text, TextRole::bodyMedium);
     text->setStyleSheet(QString());
     inner->addWidget(text);
@@ -147,7 +151,7 @@ void ProjectMemoryReviewSection::updateView() {
                                        MCPDebugKeys::llmProjectMemoryConfirm(memory.itemId));
     if (busy) {
       auto* ringRow = new QHBoxLayout(confirmButton);
-      ringRow->setContentsMargins(8, 0, 0, 0);
+      ringRow->setContentsMargins(Spacing::md, Spacing::none, Spacing::none, Spacing::none);
       ringRow->addWidget(new core::widgets::ProgressRing(14, true, confirmButton), 0, Qt::AlignVCenter | Qt::AlignLeft);
       ringRow->addStretch(1);
       confirmButton->setText(QStringLiteral("    ") + confirmButton->text());

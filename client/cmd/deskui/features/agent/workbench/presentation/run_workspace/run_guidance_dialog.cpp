@@ -5,6 +5,7 @@
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
@@ -23,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -71,8 +75,8 @@ RunGuidanceDialog::RunGuidanceDialog(QWidget* parent) : RunGuidanceDialog(parent
   Parts* p = built.get();
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* label = parts::textLabel(content, core::theme::TextRole::labelLarge, "secondary");
   label->setText(text(parent, "llm.guidance.content"));
   column->addWidget(label);

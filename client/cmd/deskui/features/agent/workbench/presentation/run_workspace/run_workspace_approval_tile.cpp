@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -26,6 +27,9 @@
 #include <algorithm>
 #include <chrono>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::run_workspace {
 
 namespace {
@@ -46,7 +50,7 @@ RunWorkspaceApprovalTile::RunWorkspaceApprovalTile(RunApproval approval, QWidget
     : ConsumerWidget(parent), approval_(std::move(approval)), clock_(core::async::clock().now()) {
   setObjectName(MCPDebugKeys::llmRunApproval(approval_.approvalId));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   tile_ = new RunWorkspaceTile(this);
   tile_->setIcon(QStringLiteral("priority_high"));
   column->addWidget(tile_);
@@ -223,7 +227,7 @@ void RunWorkspaceApprovalTile::rebuildActions(ApprovalActionSet set) {
         for (const UserQuestionItem& question : approval_.questions) extra->addWidget(questionField(question));
         auto* row = new QWidget(this);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setContentsMargins(Insets::none);
         auto* cancel = control(actionButton(row, "text", {}, run_workspace::tr(table, "common.cancel", "Cancel"),
                                             MCPDebugKeys::llmRunApprovalDecision(id, QStringLiteral("cancel"))));
         connectDecision(cancel, RunApprovalDecision::cancel);
@@ -276,15 +280,15 @@ QWidget* RunWorkspaceApprovalTile::questionField(const UserQuestionItem& q) {
   const TextTable table = textTableOf(this);
   auto* box = new QWidget(this);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 8);
-  column->setSpacing(4);
+  column->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::md);
+  column->setSpacing(Spacing::xs);
   auto* text = textLabel(box, q.question, core::theme::TextRole::labelMedium, Tone::onSurfaceVariant);
   text->setStyleSheet(QString());
   column->addWidget(text);
   auto chipRow = [box] {
     auto* chips = new QWidget(box);
     auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     return chips;
   };
   auto chip = [this](QWidget* host, const QString& label, const QString& questionId, std::optional<bool> yes) {

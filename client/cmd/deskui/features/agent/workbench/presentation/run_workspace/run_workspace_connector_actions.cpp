@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/domain/capabilities/connector_gateway.h"
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::run_workspace {
 
 using core::theme::TextRole;
@@ -26,7 +30,7 @@ using core::theme::TextRole;
 RunWorkspaceConnectorActions::RunWorkspaceConnectorActions(QList<WireMessageCopy> records, QWidget* parent)
     : ConsumerWidget(parent), records_(std::move(records)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
 }
 
 void RunWorkspaceConnectorActions::setRecords(QList<WireMessageCopy> records) {
@@ -65,11 +69,11 @@ QWidget* RunWorkspaceConnectorActions::recordCard(const ConnectorActionRecordVie
   card->setProperty("surface", "card");
   card->setObjectName(QStringLiteral("connector-action-") + action.actionId);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 8, 12, 8);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  column->setSpacing(Spacing::xs);
 
   auto* header = new QHBoxLayout();
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   header->addWidget(iconLabel(card, connectorStateIcon(action.state), 18, toneColor(this, Tone::onSurfaceVariant)));
   auto* title = textLabel(card, action.integrationId + QStringLiteral(" · ") + connectorOperationLabel(table, action.operation),
                           TextRole::titleSmall);
@@ -113,7 +117,7 @@ QWidget* RunWorkspaceConnectorActions::recordCard(const ConnectorActionRecordVie
   if (!buttons.isEmpty()) {
     auto* row = new QWidget(card);
     auto* wrap = new core::widgets::WrapLayout(row, 8, 6);
-    wrap->setContentsMargins(0, 2, 0, 0);
+    wrap->setContentsMargins(Spacing::none, Spacing::xxs, Spacing::none, Spacing::none);
     for (QPushButton* b : buttons) wrap->addWidget(b);
     column->addWidget(row);
   }
@@ -134,8 +138,8 @@ QWidget* RunWorkspaceConnectorActions::recordCard(const ConnectorActionRecordVie
   for (const ConnectorActionEventView& event : record.events) {
     auto* row = new QWidget(trail);
     auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(8);
+    rowLayout->setContentsMargins(Insets::none);
+    rowLayout->setSpacing(Spacing::md);
     auto* badge = new QLabel(QString::number(event.sequence), row);
     core::theme::setVariant(badge, "variant", "chip");
     rowLayout->addWidget(badge, 0, Qt::AlignTop);

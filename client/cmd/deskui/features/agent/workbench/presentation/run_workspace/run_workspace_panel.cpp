@@ -4,6 +4,7 @@
 #include "core/i18n/language_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -31,6 +32,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::run_workspace {
 
 namespace {
@@ -56,8 +60,8 @@ RunWorkspacePanel::RunWorkspacePanel(QWidget* parent, RunWorkspaceOpeners opener
     : ConsumerWidget(parent), openers_(std::move(openers)) {
   setObjectName(QStringLiteral("llm-run-workspace"));
   root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
-  root_->setSpacing(0);
+  root_->setContentsMargins(Insets::none);
+  root_->setSpacing(Spacing::none);
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
 
@@ -110,7 +114,7 @@ void RunWorkspacePanel::showError(const QString& message) {
   clearView();
   view_ = new QWidget(this);
   auto* column = new QVBoxLayout(view_);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Insets::all(Spacing::xl));
   column->addWidget(textLabel(view_, message, TextRole::bodyMedium, Tone::error));
   auto* again = actionButton(view_, "text", QStringLiteral("refresh"), run_workspace::tr(textTableOf(this), "common.retry", "Retry"),
                              QStringLiteral("llm-run-workspace-retry"));
@@ -138,8 +142,8 @@ QWidget* RunWorkspacePanel::header(const QString& status, bool collapsed) {
   const TextTable table = textTableOf(this);
   auto* row = new QWidget(view_);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(14, 10, 8, 10);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
+  layout->setSpacing(Spacing::md);
   layout->addWidget(iconLabel(row, QStringLiteral("account_tree"), 20, toneColor(this, Tone::primary)));
   auto* title = textLabel(row, run_workspace::tr(table, "llm.run_workspace.title", "执行工作区"), TextRole::titleSmall,
                           Tone::onSurfaceVariant, true);
@@ -206,8 +210,8 @@ void RunWorkspacePanel::updateView() {
     } else {
       view_ = new QWidget(this);
       auto* column = new QVBoxLayout(view_);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(0);
+      column->setContentsMargins(Insets::none);
+      column->setSpacing(Spacing::none);
       column->addWidget(header(workspace.run ? workspace.run->status : QString(), collapsed));
       if (!collapsed) {
         column->addWidget(divider(view_));
@@ -220,12 +224,12 @@ void RunWorkspacePanel::updateView() {
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* content = new QWidget(scroll_);
         auto* sections = new QVBoxLayout(content);
-        sections->setContentsMargins(14, 12, 14, 16);
-        sections->setSpacing(14);
+        sections->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, Spacing::xl);
+        sections->setSpacing(Spacing::lgPlus);
 
         auto* chips = new QWidget(content);
         auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-        wrap->setContentsMargins(0, 0, 0, 0);
+        wrap->setContentsMargins(Insets::none);
         wrap->addWidget(metricChip(chips, QStringLiteral("build"), run_workspace::tr(table, "llm.run_workspace.tools", "工具"),
                                    workspace.toolCalls.size()));
         wrap->addWidget(metricChip(chips, QStringLiteral("hub"), run_workspace::tr(table, "llm.run_workspace.subtasks", "子任务"),
@@ -276,8 +280,8 @@ void RunWorkspacePanel::updateView() {
         if (!pending.isEmpty()) {
           auto* box = new QWidget(content);
           auto* boxColumn = new QVBoxLayout(box);
-          boxColumn->setContentsMargins(0, 0, 0, 0);
-          boxColumn->setSpacing(6);
+          boxColumn->setContentsMargins(Insets::none);
+          boxColumn->setSpacing(Spacing::sm);
           boxColumn->addWidget(sectionTitle(box, QStringLiteral("rule_folder"),
                                             run_workspace::tr(table, "llm.run_workspace.pending", "待处理")));
           for (const RunApproval& approval : pending) {
@@ -308,7 +312,7 @@ void RunWorkspacePanel::updateView() {
           card->setProperty("surface", "card");
           card->setObjectName(QStringLiteral("connector-actions-load-failed"));
           auto* row = new QHBoxLayout(card);
-          row->setContentsMargins(12, 10, 12, 10);
+          row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
           row->addWidget(iconLabel(card, QStringLiteral("error_outline"), 18, toneColor(this, Tone::error)), 0, Qt::AlignTop);
           auto* texts = new QVBoxLayout();
           texts->addWidget(textLabel(card, run_workspace::tr(table, "connector.actions.load_failed", "无法读取连接器动作"),
@@ -322,8 +326,8 @@ void RunWorkspacePanel::updateView() {
         if (!workspace.subAgents.isEmpty()) {
           auto* box = new QWidget(content);
           auto* boxColumn = new QVBoxLayout(box);
-          boxColumn->setContentsMargins(0, 0, 0, 0);
-          boxColumn->setSpacing(6);
+          boxColumn->setContentsMargins(Insets::none);
+          boxColumn->setSpacing(Spacing::sm);
           boxColumn->addWidget(
               sectionTitle(box, QStringLiteral("hub"), run_workspace::tr(table, "llm.run_workspace.sub_agents", "子 Agent")));
           const qint64 version = workspace.run ? workspace.run->version : 0;
@@ -355,8 +359,8 @@ void RunWorkspacePanel::updateView() {
         if (!workspace.artifacts.isEmpty()) {
           auto* box = new QWidget(content);
           auto* boxColumn = new QVBoxLayout(box);
-          boxColumn->setContentsMargins(0, 0, 0, 0);
-          boxColumn->setSpacing(6);
+          boxColumn->setContentsMargins(Insets::none);
+          boxColumn->setSpacing(Spacing::sm);
           boxColumn->addWidget(sectionTitle(box, QStringLiteral("insert_drive_file"),
                                             run_workspace::tr(table, "llm.run_workspace.artifacts", "产物")));
           for (const ArtifactInfo& artifact : workspace.artifacts) boxColumn->addWidget(artifactTile(box, artifact));

@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -19,6 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::run_workspace {
 
 using core::theme::TextRole;
@@ -28,7 +32,7 @@ namespace {
 QWidget* column(QWidget* parent, int spacing = 6) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->setSpacing(spacing);
   return box;
 }
@@ -63,7 +67,7 @@ QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansion
   card->setObjectName(QStringLiteral("llm_run_plan_graph"));
   card->setProperty("surface", "card");
   auto* cardLayout = new QVBoxLayout(card);
-  cardLayout->setContentsMargins(10, 6, 10, 8);
+  cardLayout->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::mdPlus, Spacing::md);
   auto* entry = rememberedEntry(card, expansions, QStringLiteral("llm_run_plan_entry"), QStringLiteral("account_tree"),
                                 tr(table, "llm.run_plan.title", "执行计划"), planSubtitle(table, plan), true);
   cardLayout->addWidget(entry);
@@ -84,8 +88,8 @@ QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansion
     auto* row = new QWidget(card);
     row->setObjectName(QStringLiteral("llm_run_plan_node"));
     auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 2, 0, 2);
-    rowLayout->setSpacing(8);
+    rowLayout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+    rowLayout->setSpacing(Spacing::md);
     const Tone tone = status == RunPlanNodeStatus::failed ? Tone::error
                       : status == RunPlanNodeStatus::succeeded ? Tone::success
                       : status == RunPlanNodeStatus::running ? Tone::primary
@@ -107,7 +111,7 @@ QWidget* planSection(QWidget* parent, const RunPlan& plan, Expansions* expansion
   if (!plan.runId.isEmpty()) {
     auto* buttons = new QWidget(card);
     auto* wrap = new core::widgets::WrapLayout(buttons, 8, 6);
-    wrap->setContentsMargins(0, 4, 0, 0);
+    wrap->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
     const QString runId = plan.runId;
     auto* history = actionButton(buttons, "text", QStringLiteral("history"),
                                  tr(table, "llm.run_plan.history_action", "查看修订记录"), QStringLiteral("llm_run_plan_history"));
@@ -147,8 +151,8 @@ QWidget* costSection(QWidget* parent, const RunCostSummary& summary, int languag
     card->setStyleSheet(QStringLiteral("#llm_run_cost_line{background:%1;border-radius:8px;}")
                             .arg(core::theme::toQColor(scheme.surfaceContainerHigh).name(QColor::HexArgb)));
     auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(10, 6, 10, 6);
-    inner->setSpacing(2);
+    inner->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
+    inner->setSpacing(Spacing::xxs);
     auto* title = textLabel(card, costAbilityName(line.abilityId, line.labels, language), TextRole::bodyMedium);
     title->setStyleSheet(QString());
     inner->addWidget(title);
@@ -234,7 +238,7 @@ QWidget* conceptGraphSection(QWidget* parent, const ProjectConceptGraph& graph, 
   const auto labels = conceptLabels(graph);
   auto* chips = new QWidget(entry);
   auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   const auto& scheme = core::theme::ThemeContextX::scheme(parent);
   for (int i = 0; i < graph.nodes.size() && i < 10; ++i) {
     const ProjectConceptNode& node = graph.nodes.at(i);
@@ -244,8 +248,8 @@ QWidget* conceptGraphSection(QWidget* parent, const ProjectConceptGraph& graph, 
                             .arg(core::theme::toQColor(scheme.outlineVariant).name(QColor::HexArgb)));
     core::widgets::setPlainToolTip(chip, node.sourceUri.isEmpty() ? node.type : node.sourceUri);
     auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(6, 2, 8, 2);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::sm, Spacing::xxs, Spacing::md, Spacing::xxs);
+    row->setSpacing(Spacing::xs);
     row->addWidget(iconLabel(chip, conceptIcon(node.type), 14, toneColor(parent, Tone::primary)));
     auto* text = new core::widgets::ElidedText(node.label, chip);
     text->setMaxLines(1);
@@ -295,15 +299,15 @@ QWidget* executionRouteSection(QWidget* parent, const ExecutionRouteViewState& s
   auto* box = new QWidget(parent);
   core::widgets::setAccessibleRole(box, QAccessible::Section);
   auto* boxLayout = new QVBoxLayout(box);
-  boxLayout->setContentsMargins(0, 0, 0, 0);
-  boxLayout->setSpacing(6);
+  boxLayout->setContentsMargins(Insets::none);
+  boxLayout->setSpacing(Spacing::sm);
   box->setObjectName(QStringLiteral("llm_execution_routes"));
   box->setAccessibleName(title);
 
   auto* header = new QWidget(box);
   auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->setSpacing(6);
+  headerRow->setContentsMargins(Insets::none);
+  headerRow->setSpacing(Spacing::sm);
   headerRow->addWidget(iconLabel(header, QStringLiteral("alt_route"), 18, toneColor(parent, Tone::primary)));
   auto* titleLabel = textLabel(header, title, TextRole::titleSmall, Tone::onSurfaceVariant, true);
   headerRow->addWidget(titleLabel, 1);
@@ -346,7 +350,7 @@ QWidget* executionRouteSection(QWidget* parent, const ExecutionRouteViewState& s
     card->setProperty("surface", "card");
     card->setObjectName(key + QStringLiteral("_card"));
     auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(10, 4, 10, 6);
+    cardLayout->setContentsMargins(Spacing::mdPlus, Spacing::xs, Spacing::mdPlus, Spacing::sm);
     auto* entry = rememberedEntry(card, expansions, key, routeIcon(receipt.kind), routeLabel(table, receipt.kind),
                                   routeReceiptSubtitleParts(table, receipt).join(QStringLiteral(" · ")), false);
     entry->setAccessibleName(routeReceiptAccessibleLabel(table, receipt));

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -27,6 +28,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::run_workspace {
 
 namespace {
@@ -42,7 +46,7 @@ void showBusy(QPushButton* button, const QString& icon, const QString& label, bo
   auto* ring = button->findChild<core::widgets::ProgressRing*>();
   if (busy && ring == nullptr) {
     auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(10, 0, 0, 0);
+    layout->setContentsMargins(Spacing::mdPlus, Spacing::none, Spacing::none, Spacing::none);
     ring = new core::widgets::ProgressRing(14, false, button);
     layout->addWidget(ring, 0, Qt::AlignVCenter | Qt::AlignLeft);
     layout->addStretch(1);
@@ -61,7 +65,7 @@ QCoro::Task<std::optional<QString>> showRunSubAgentGuidanceDialog(QWidget* conte
   const TextTable table = textTableOf(context);
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* caption = textLabel(content, tr(table, "llm.run_workspace.sub_agent_guidance_content", "补充目标、约束或需要关注的信息"),
                             core::theme::TextRole::bodySmall);
   column->addWidget(caption);
@@ -122,7 +126,7 @@ RunWorkspaceSubAgentTile::RunWorkspaceSubAgentTile(RunSubAgent agent, qint64 exp
       guideRequestId_(newRequestId()),
       prompt_(showRunSubAgentGuidanceDialog) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   tile_ = new RunWorkspaceTile(this);
   tile_->setIcon(QStringLiteral("hub"));
   column->addWidget(tile_);

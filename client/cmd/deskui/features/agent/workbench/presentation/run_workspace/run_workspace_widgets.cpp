@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -19,6 +20,9 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::run_workspace {
 
@@ -103,14 +107,14 @@ RunWorkspaceTile::RunWorkspaceTile(QWidget* parent) : QFrame(parent) {
   setStyleSheet(QStringLiteral("#run_workspace_tile{border:1px solid %1;border-radius:10px;background:transparent;}")
                     .arg(toQColor(scheme.outlineVariant).name(QColor::HexArgb)));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(10, 8, 10, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
+  row->setSpacing(Spacing::mdPlus);
   icon_ = new QLabel(this);
   row->addWidget(icon_, 0, Qt::AlignTop);
 
   auto* middle = new QWidget(this);
   middle_ = new QVBoxLayout(middle);
-  middle_->setContentsMargins(0, 0, 0, 0);
+  middle_->setContentsMargins(Insets::none);
   middle_->setSpacing(3);
   const auto variantColour = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); };
   title_ = new core::widgets::ElidedText({}, middle);
@@ -123,11 +127,11 @@ RunWorkspaceTile::RunWorkspaceTile(QWidget* parent) : QFrame(parent) {
   subtitle_->setColorOf(variantColour);
   actions_ = new QWidget(middle);
   auto* wrap = new core::widgets::WrapLayout(actions_, 8, 6);
-  wrap->setContentsMargins(0, 4, 0, 0);
+  wrap->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
   auto* extraHost = new QWidget(middle);
   extra_ = new QVBoxLayout(extraHost);
-  extra_->setContentsMargins(0, 4, 0, 0);
-  extra_->setSpacing(6);
+  extra_->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  extra_->setSpacing(Spacing::sm);
   middle_->addWidget(title_);
   middle_->addWidget(badge_);
   middle_->addWidget(subtitle_);
@@ -137,7 +141,7 @@ RunWorkspaceTile::RunWorkspaceTile(QWidget* parent) : QFrame(parent) {
 
   right_ = new QWidget(this);
   auto* rightColumn = new QVBoxLayout(right_);
-  rightColumn->setContentsMargins(0, 0, 0, 0);
+  rightColumn->setContentsMargins(Insets::none);
   rightColumn->addStretch(1);
   row->addWidget(right_, 0, Qt::AlignTop);
   actions_->hide();
@@ -247,8 +251,8 @@ void RunWorkspaceTile::applyLayout() {
 QWidget* sectionTitle(QWidget* parent, const QString& icon, const QString& label) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 4, 0, 2);
-  layout->setSpacing(6);
+  layout->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::xxs);
+  layout->setSpacing(Spacing::sm);
   layout->addWidget(iconLabel(row, icon, 18, toneColor(parent, Tone::primary)));
   auto* text = new core::widgets::ElidedText(label, row);
   text->setMaxLines(1);
@@ -281,7 +285,7 @@ QWidget* metricChip(QWidget* parent, const QString& icon, const QString& label, 
                           .arg(toQColor(ThemeContextX::scheme(parent).outlineVariant).name(QColor::HexArgb)));
   auto* layout = new QHBoxLayout(chip);
   layout->setContentsMargins(8, 3, 10, 3);
-  layout->setSpacing(4);
+  layout->setSpacing(Spacing::xs);
   layout->addWidget(iconLabel(chip, icon, 14, toneColor(parent, Tone::onSurfaceVariant)));
   auto* text = new core::widgets::ElidedText(metricChipText(textTableOf(parent), label, count), chip);
   text->setMaxLines(1);
@@ -296,8 +300,8 @@ CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, cons
     : QWidget(parent) {
   core::widgets::setAccessibleRole(this, QAccessible::Section);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   header_ = new QToolButton(this);
   if (!key.isEmpty()) header_->setObjectName(key);
   header_->setCheckable(true);
@@ -307,8 +311,8 @@ CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, cons
   header_->setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral("，") + subtitle);
   header_->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;text-align:left;padding:0px;}"));
   auto* headerRow = new QHBoxLayout(header_);
-  headerRow->setContentsMargins(2, 4, 2, 4);
-  headerRow->setSpacing(8);
+  headerRow->setContentsMargins(Insets::symmetric(Spacing::xxs, Spacing::xs));
+  headerRow->setSpacing(Spacing::md);
   headerRow->addWidget(iconLabel(header_, icon, 20, toneColor(parent, Tone::onSurfaceVariant)), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(1);
@@ -324,7 +328,7 @@ CollapsibleEntry::CollapsibleEntry(const QString& key, const QString& icon, cons
   bodyHost_ = new QWidget(this);
   bodyLayout_ = new QVBoxLayout(bodyHost_);
   bodyLayout_->setContentsMargins(28, 0, 0, 4);
-  bodyLayout_->setSpacing(6);
+  bodyLayout_->setSpacing(Spacing::sm);
   column->addWidget(bodyHost_);
   header_->setChecked(expanded);
   bodyHost_->setVisible(expanded);
@@ -357,8 +361,8 @@ QFrame* statusCard(QWidget* parent, const QString& icon, const QString& title, c
   core::widgets::setAccessibleRole(card, QAccessible::StatusBar);
   card->setProperty("surface", "card");
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   if (busy) {
     row->addWidget(new core::widgets::ProgressRing(16, false, card), 0, Qt::AlignTop);
   } else {

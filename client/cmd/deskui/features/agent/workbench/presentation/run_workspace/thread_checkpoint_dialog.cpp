@@ -7,6 +7,7 @@
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
@@ -24,6 +25,9 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -103,8 +107,8 @@ ThreadCheckpointDialog::ThreadCheckpointDialog(QWidget* parent, ChatProject proj
                                   : 420;
         content->setFixedHeight(std::max(240, height));
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        column->setContentsMargins(Insets::none);
+        column->setSpacing(Spacing::mdPlus);
         column->addWidget(line(content, core::theme::TextRole::bodySmall, text(parent, "llm.checkpoint.untrusted_notice"),
                                "secondary"));
         auto* row = new QHBoxLayout;
@@ -175,8 +179,8 @@ class ThreadCheckpointCard final : public QFrame {
       : QFrame(parent), retry_(std::move(retry)), preview_(std::move(preview)) {
     core::theme::setVariant(this, "surface", "card");
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(12, 12, 12, 12);
-    column_->setSpacing(4);
+    column_->setContentsMargins(Insets::all(Spacing::lg));
+    column_->setSpacing(Spacing::xs);
     auto* header = new QWidget(this);
     header_ = new core::widgets::WrapLayout(header, 6, 4);
     status_ = line(header, core::theme::TextRole::titleSmall, QString());
@@ -453,8 +457,8 @@ QCoro::Task<> ThreadCheckpointDialog::preview(ThreadCheckpointRecord checkpoint)
     const ThreadCheckpointRestorePreviewRecord& p = *shown;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::sm);
     const auto body = [&](const QString& value, const char* tone = nullptr) {
       column->addWidget(line(content, core::theme::TextRole::bodySmall, value, tone));
     };

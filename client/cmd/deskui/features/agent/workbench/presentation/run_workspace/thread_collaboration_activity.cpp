@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
@@ -25,6 +26,9 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -94,8 +98,8 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
     : QWidget(parent), projectId_(std::move(projectId)), threadId_(std::move(threadId)) {
   setObjectName(QStringLiteral("llm_thread_collaboration_activity_section"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* header = new QHBoxLayout;
   toggle_ = new QToolButton(this);
   toggle_->setObjectName(QStringLiteral("llm_thread_collaboration_activity"));
@@ -110,8 +114,8 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
 
   content_ = new QWidget(this);
   auto* inner = new QVBoxLayout(content_);
-  inner->setContentsMargins(8, 0, 0, 0);
-  inner->setSpacing(6);
+  inner->setContentsMargins(Spacing::md, Spacing::none, Spacing::none, Spacing::none);
+  inner->setSpacing(Spacing::sm);
   auto* filters = new QWidget(content_);
   auto* wrap = new core::widgets::WrapLayout(filters, 8, 6);
   direction_ = new QComboBox(filters);
@@ -129,7 +133,7 @@ ThreadCollaborationActivity::ThreadCollaborationActivity(QString projectId, QStr
   wrap->addWidget(unread_);
   inner->addWidget(filters);
   result_ = new QVBoxLayout;
-  result_->setSpacing(2);
+  result_->setSpacing(Spacing::xxs);
   inner->addLayout(result_);
   ring_ = new core::widgets::ProgressRing(24, false, content_);
   result_->addWidget(ring_, 0, Qt::AlignCenter);
@@ -377,8 +381,8 @@ class ThreadCollaborationMessageRow final : public QWidget {
                                 std::function<void(const QString&)> open)
       : QWidget(parent), markRead_(std::move(markRead)), open_(std::move(open)) {
     line_ = new QHBoxLayout(this);
-    line_->setContentsMargins(0, 4, 0, 4);
-    line_->setSpacing(8);
+    line_->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+    line_->setSpacing(Spacing::md);
     icon_ = parts::iconLabel(this, QStringLiteral("call_received"), 20);
     line_->addWidget(icon_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
@@ -29,6 +30,9 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -94,8 +98,8 @@ ThreadCollaborationDialog::ThreadCollaborationDialog(QWidget* parent, ChatProjec
         const QString current = core::utils::trimmed(project.threadId);
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
+        column->setContentsMargins(Insets::none);
+        column->setSpacing(Spacing::md);
         auto* description = parts::textLabel(content, core::theme::TextRole::bodyMedium);
         description->setText(text(parent, "llm.collaboration.description"));
         description->setWordWrap(true);

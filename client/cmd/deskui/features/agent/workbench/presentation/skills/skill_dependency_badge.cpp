@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -141,12 +145,12 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
         scroll->setMaximumSize(560, 520);
         auto* content = new QWidget(scroll);
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        column->setContentsMargins(Insets::none);
+        column->setSpacing(Spacing::mdPlus);
         for (const SkillDependencyStatus& status : inspection.statuses) {
           auto* row = new QWidget(content);
           auto* line = new QHBoxLayout(row);
-          line->setContentsMargins(0, 0, 0, 0);
+          line->setContentsMargins(Insets::none);
           const bool available = status.state == SkillDependencyState::available;
           line->addWidget(parts::iconLabel(row, available ? QStringLiteral("check_circle") : QStringLiteral("error_outline"),
                                            20, available ? parts::IconTone::success : parts::IconTone::error),

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
 
 #include "core/feedback/app_feedback.h"
@@ -31,6 +32,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 namespace parts = core::widgets::settings_parts;
@@ -86,19 +90,19 @@ class SkillPickerTile final : public QWidget {
  public:
   SkillPickerTile(SkillPickerContent* content, QWidget* parent) : QWidget(parent), content_(content) {
     auto* tileRow = new QHBoxLayout(this);
-    tileRow->setContentsMargins(4, 2, 4, 2);
+    tileRow->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::xxs));
     box_ = new QCheckBox(this);
     connect(box_, &QCheckBox::toggled, this, [this](bool on) {
       if (content_) content_->setChosen(skillId_, on);
     });
     tileRow->addWidget(box_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     titleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     name_ = parts::textLabel(this, core::theme::TextRole::bodyMedium);
     titleRow_->addWidget(name_, 1);
     meta_ = new QHBoxLayout;
-    meta_->setSpacing(6);
+    meta_->setSpacing(Spacing::sm);
     builtin_ = parts::chip(this);
     builtin_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     builtin_->hide();
@@ -185,18 +189,18 @@ class SkillCategorySection final : public QWidget {
                        const char* fallback, QWidget* parent)
       : QWidget(parent), content_(content), category_(category), key_(key), fallback_(fallback) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xxs);
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 8, 0, 4);
+    headerRow->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::xs);
     headerRow->addWidget(parts::iconLabel(header, icon, 18, categoryTone(category)));
     title_ = parts::textLabel(header, core::theme::TextRole::titleSmall, "primary");
     headerRow->addWidget(title_, 1);
     column->addWidget(header);
     auto* tiles = new QVBoxLayout;
-    tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->setSpacing(2);
+    tiles->setContentsMargins(Insets::none);
+    tiles->setSpacing(Spacing::xxs);
     column->addLayout(tiles);
     column->addSpacing(8);
     tiles_ = std::make_unique<core::widgets::KeyedRowList<SkillPickerTile>>(tiles);
@@ -233,7 +237,7 @@ SkillPickerDialog::SkillPickerDialog(QWidget* parent, QString projectId)
     : ResponsiveDialog(parent, [&] {
         auto* title = new QWidget;
         auto* row = new QHBoxLayout(title);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(Insets::none);
         row->addWidget(parts::iconLabel(title, QStringLiteral("auto_awesome"), 22, parts::IconTone::primary));
         auto* heading = new QLabel(skillPickerText(parent, "skill.picker.title", "选择技能"), title);
         core::theme::setTextRole(heading, core::theme::TextRole::titleLarge);
@@ -277,8 +281,8 @@ SkillPickerContent::SkillPickerContent(QPushButton* selectAllButton, QPushButton
     : ConsumerWidget(parent), selectAll_(selectAllButton), clearAll_(clearAllButton), confirm_(confirm) {
   setObjectName(QStringLiteral("llm_skill_picker_content"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   connect(selectAll_, &QPushButton::clicked, this, [this] { selectAll(); });
   connect(clearAll_, &QPushButton::clicked, this, [this] { clearAll(); });
   buildBody(column);
@@ -292,7 +296,7 @@ namespace {
 QWidget* centred(QWidget* parent, QWidget** inner, const QString& objectName = {}) {
   auto* holder = new QWidget(parent);
   auto* layout = new QVBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addStretch(1);
   auto* box = new QWidget(holder);
   if (!objectName.isEmpty()) box->setObjectName(objectName);
@@ -317,7 +321,7 @@ void SkillPickerContent::buildBody(QVBoxLayout* column) {
   syncBanner_->setObjectName(QStringLiteral("llm_skill_picker_sync_banner"));
   core::theme::setVariant(syncBanner_, "surface", "card");
   auto* syncRow = new QHBoxLayout(syncBanner_);
-  syncRow->setContentsMargins(10, 6, 10, 6);
+  syncRow->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
   syncFailedIcon_ = parts::iconLabel(syncBanner_, QStringLiteral("cloud_off"), 18, parts::IconTone::error);
   syncRow->addWidget(syncFailedIcon_);
   syncSpinner_ = new parts::BusySpinner(16, parts::IconTone::primary, syncBanner_);
@@ -336,8 +340,8 @@ void SkillPickerContent::buildBody(QVBoxLayout* column) {
   budget_ = new QWidget(this);
   budget_->setObjectName(QStringLiteral("llm_skill_picker_budget"));
   auto* budgetColumn = new QVBoxLayout(budget_);
-  budgetColumn->setContentsMargins(0, 0, 0, 0);
-  budgetColumn->setSpacing(4);
+  budgetColumn->setContentsMargins(Insets::none);
+  budgetColumn->setSpacing(Spacing::xs);
   auto* budgetRow = new QHBoxLayout;
   budgetIcon_ = parts::iconLabel(budget_, QStringLiteral("data_usage"), 18, parts::IconTone::primary);
   budgetRow->addWidget(budgetIcon_);
@@ -365,7 +369,7 @@ void SkillPickerContent::buildBody(QVBoxLayout* column) {
   QWidget* inner = nullptr;
   loading_ = centred(this, &inner);
   auto* loadingColumn = new QVBoxLayout(inner);
-  loadingColumn->setContentsMargins(0, 0, 0, 0);
+  loadingColumn->setContentsMargins(Insets::none);
   loadingColumn->addWidget(new parts::BusySpinner(28, parts::IconTone::primary, inner), 0, Qt::AlignHCenter);
   column->addWidget(loading_, 1);
 
@@ -413,8 +417,8 @@ void SkillPickerContent::buildBody(QVBoxLayout* column) {
   scroll->setFrameShape(QFrame::NoFrame);
   auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(2);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::xxs);
   for (const auto& look : kCategories) {
     auto* section = new SkillCategorySection(this, look.category, QString::fromLatin1(look.icon), look.key, look.fallback, list);
     sections_.append(section);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/settings_page_parts.h"
@@ -13,6 +14,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -28,8 +32,8 @@ QWidget* buildContent(QWidget* parent, const QList<SkillSecretInputRequirement>&
                       QList<QLineEdit*>& fields, QCheckBox*& confirm) {
   auto* content = new QWidget(parent);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* description = parts::textLabel(content, core::theme::TextRole::bodyMedium, "secondary");
   description->setText(text(parent, "llm.skill_secret.description",
                             "These values are sent directly to the Node Agent, never to the model or chat history, "
@@ -38,8 +42,8 @@ QWidget* buildContent(QWidget* parent, const QList<SkillSecretInputRequirement>&
   for (const SkillSecretInputRequirement& requirement : requirements) {
     auto* block = new QWidget(content);
     auto* inner = new QVBoxLayout(block);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(4);
+    inner->setContentsMargins(Insets::none);
+    inner->setSpacing(Spacing::xs);
     auto* title = parts::textLabel(block, core::theme::TextRole::titleSmall);
     title->setText(requirement.skillTitle);
     inner->addWidget(title);

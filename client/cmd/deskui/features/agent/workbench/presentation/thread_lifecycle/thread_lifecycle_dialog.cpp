@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -27,6 +28,9 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -113,13 +117,13 @@ ThreadLifecycleDialogContent::ThreadLifecycleDialogContent(ChatProject project, 
     : ConsumerWidget(parent), project_(std::move(project)) {
   setObjectName(QStringLiteral("llm_thread_lifecycle_content"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* filters = new QWidget(this);
   filters->setObjectName(QStringLiteral("llm_thread_lifecycle_filter"));
   auto* chipRow = new QHBoxLayout(filters);
-  chipRow->setContentsMargins(0, 0, 0, 0);
-  chipRow->setSpacing(6);
+  chipRow->setContentsMargins(Insets::none);
+  chipRow->setSpacing(Spacing::sm);
   chips_ = new QButtonGroup(this);
   chips_->setExclusive(true);
   for (const ThreadLifecycleFilter filter :
@@ -159,8 +163,8 @@ ThreadLifecycleDialogContent::ThreadLifecycleDialogContent(ChatProject project, 
   });
   listHost_ = new QWidget;
   list_ = new QVBoxLayout(listHost_);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(2);
+  list_->setContentsMargins(Insets::none);
+  list_->setSpacing(Spacing::xxs);
   tiles_ = std::make_unique<core::widgets::KeyedRowList<ThreadLifecycleTile>>(list_);
   list_->addStretch(1);
   scroll->setWidget(listHost_);
@@ -300,12 +304,12 @@ class ThreadLifecycleTile final : public QWidget {
 
   ThreadLifecycleTile(QWidget* parent, Press press) : QWidget(parent), press_(std::move(press)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 4, 6);
-    row->setSpacing(10);
+    row->setContentsMargins(Spacing::md, Spacing::sm, Spacing::xs, Spacing::sm);
+    row->setSpacing(Spacing::mdPlus);
     icon_ = new QLabel(this);
     row->addWidget(icon_);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    texts->setSpacing(Spacing::none);
     title_ = new QLabel(this);
     subtitle_ = core::widgets::plainLabel(QString(), this);
     subtitle_->setObjectName(QStringLiteral("llm_thread_lifecycle_subtitle"));
@@ -317,8 +321,8 @@ class ThreadLifecycleTile final : public QWidget {
     ring_->hide();
     row->addWidget(ring_);
     buttonRow_ = new QHBoxLayout;
-    buttonRow_->setContentsMargins(0, 0, 0, 0);
-    buttonRow_->setSpacing(0);
+    buttonRow_->setContentsMargins(Insets::none);
+    buttonRow_->setSpacing(Spacing::none);
     row->addLayout(buttonRow_);
     buttons_ = std::make_unique<core::widgets::KeyedRowList<QToolButton>>(buttonRow_);
   }

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent {
 
 using core::theme::toQColor;
@@ -31,8 +35,8 @@ ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(QString
   // Read as one notice, announced when it appears.
   core::widgets::setAccessibleRole(this, QAccessible::AlertMessage);
   rows_ = new QVBoxLayout(this);
-  rows_->setContentsMargins(12, 8, 12, 8);
-  rows_->setSpacing(6);
+  rows_->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  rows_->setSpacing(Spacing::sm);
   rowList_ = std::make_unique<core::widgets::KeyedRowList<ThreadLifecycleReconciliationRow>>(rows_);
   collapse(true);
 }
@@ -41,10 +45,10 @@ ThreadLifecycleReconciliationBanner::ThreadLifecycleReconciliationBanner(QString
 void ThreadLifecycleReconciliationBanner::collapse(bool empty) {
   empty_ = empty;
   if (empty) {
-    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setContentsMargins(Insets::none);
     setFixedHeight(0);
   } else {
-    rows_->setContentsMargins(12, 8, 12, 8);
+    rows_->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
   }
@@ -57,8 +61,8 @@ class ThreadLifecycleReconciliationRow final : public QWidget {
   ThreadLifecycleReconciliationRow(QWidget* parent, std::function<void(const ThreadLifecyclePendingReconciliation&)> retry)
       : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xxs);
     auto* line = new QHBoxLayout;
     icon_ = new QLabel(this);
     icon_->setFixedSize(18, 18);

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -43,6 +44,9 @@
 #include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -183,8 +187,8 @@ QCoro::Task<std::optional<int>> pickChoice(QWidget* context, const QString& titl
                                            const QString& objectName) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   if (!hint.isEmpty()) {
     auto* note = core::widgets::plainLabel(hint, content);
     core::theme::setTextRole(note, core::theme::TextRole::bodySmall);
@@ -274,7 +278,7 @@ QColor toolbarColor(const QWidget* context, ToolbarColor color) {
 
 LLMToolbarMenu::LLMToolbarMenu(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   button_ = iconButton(this, QStringLiteral("llm_toolbar_menu"));
   button_->setPopupMode(QToolButton::InstantPopup);
   button_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -539,8 +543,8 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("llm_chat_toolbar"));
   setAttribute(Qt::WA_StyledBackground, false);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  row->setSpacing(Spacing::md);
 
   sidebar_ = iconButton(this, QStringLiteral("llm_task_sidebar_toggle"));
   connect(sidebar_, &QToolButton::clicked, this, [this] {
@@ -550,10 +554,10 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
 
   auto* titleBox = new QWidget(this);
   auto* titleColumn = new QVBoxLayout(titleBox);
-  titleColumn->setContentsMargins(0, 0, 0, 0);
-  titleColumn->setSpacing(2);
+  titleColumn->setContentsMargins(Insets::none);
+  titleColumn->setSpacing(Spacing::xxs);
   auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(6);
+  titleRow->setSpacing(Spacing::sm);
   title_ = new QLabel(titleBox);
   title_->setObjectName(QStringLiteral("llm_session_title"));
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
@@ -572,8 +576,8 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   titleColumn->addLayout(titleRow);
   gitRow_ = new QWidget(titleBox);
   auto* gitLayout = new QHBoxLayout(gitRow_);
-  gitLayout->setContentsMargins(0, 0, 0, 0);
-  gitLayout->setSpacing(4);
+  gitLayout->setContentsMargins(Insets::none);
+  gitLayout->setSpacing(Spacing::xs);
   gitIcon_ = new QLabel(gitRow_);
   gitText_ = new QLabel(gitRow_);
   gitText_->setObjectName(QStringLiteral("llm_workspace_git_line"));
@@ -616,8 +620,8 @@ LLMChatToolbar::LLMChatToolbar(QWidget* parent) : ConsumerWidget(parent) {
   auto* strip = new QWidget;
   strip->setAutoFillBackground(false);
   auto* stripRow = new QHBoxLayout(strip);
-  stripRow->setContentsMargins(0, 0, 0, 0);
-  stripRow->setSpacing(4);
+  stripRow->setContentsMargins(Insets::none);
+  stripRow->setSpacing(Spacing::xs);
   providerRing_ = new core::widgets::ProgressRing(24, false, strip);
   providerError_ = new QLabel(strip);
   providerError_->setObjectName(QStringLiteral("llm_provider_load_failed"));

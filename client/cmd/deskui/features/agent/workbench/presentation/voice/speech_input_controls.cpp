@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/voice/domain/voice_assistant_activation.h"
@@ -12,12 +13,14 @@
 #include <QPointer>
 #include <QToolButton>
 
+using core::theme::Insets;
+
 namespace features::agent {
 
 SpeechInputControls::SpeechInputControls(std::function<void(QString)> onTranscript, QWidget* parent)
     : ConsumerWidget(parent), onTranscript_(std::move(onTranscript)) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   button_ = new QToolButton(this);
   button_->setObjectName(QStringLiteral("llm_speech_input_microphone"));
   button_->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -23,6 +24,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -134,7 +138,7 @@ QString formatMiB(quint64 bytes) { return QString::number(static_cast<double>(by
 
 SystemTTSButton::SystemTTSButton(QWidget* parent) : ConsumerWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   button_ = new QToolButton(this);
   button_->setObjectName(QStringLiteral("llm_system_tts_button"));
   button_->setAutoRaise(true);
@@ -146,7 +150,7 @@ SystemTTSButton::SystemTTSButton(QWidget* parent) : ConsumerWidget(parent) {
   menu_->setObjectName(QStringLiteral("llm_system_tts_menu"));
   button_->setMenu(menu_);
   auto* ringLayout = new QHBoxLayout(button_);
-  ringLayout->setContentsMargins(0, 0, 0, 0);
+  ringLayout->setContentsMargins(Insets::none);
   ring_ = new core::widgets::ProgressRing(20, false, button_);
   ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
   ringLayout->addWidget(ring_, 0, Qt::AlignCenter);
@@ -222,8 +226,8 @@ class SystemTTSDownloadBody final : public core::state::ConsumerWidget {
  public:
   SystemTTSDownloadBody(voice::SystemTTSModel model, QWidget* parent) : ConsumerWidget(parent), model_(std::move(model)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     description_ = new QLabel(this);
     description_->setWordWrap(true);
     column->addWidget(description_);
@@ -232,14 +236,14 @@ class SystemTTSDownloadBody final : public core::state::ConsumerWidget {
     stages->setObjectName(QStringLiteral("llm_system_tts_download_stages"));
     core::widgets::setAccessibleRole(stages, QAccessible::List);
     stageColumn_ = new QVBoxLayout(stages);
-    stageColumn_->setContentsMargins(0, 0, 0, 0);
-    stageColumn_->setSpacing(4);
+    stageColumn_->setContentsMargins(Insets::none);
+    stageColumn_->setSpacing(Spacing::xs);
     for (int i = 0; i < 4; ++i) {
       auto* row = new QWidget(stages);
       core::widgets::setAccessibleRole(row, QAccessible::ListItem);
       auto* line = new QHBoxLayout(row);
-      line->setContentsMargins(0, 4, 0, 4);
-      line->setSpacing(12);
+      line->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+      line->setSpacing(Spacing::lg);
       auto* icon = new QLabel(row);
       icon->setFixedSize(20, 20);
       auto* ring = new core::widgets::ProgressRing(20, false, row);
@@ -264,12 +268,12 @@ class SystemTTSDownloadBody final : public core::state::ConsumerWidget {
     bytes_ = new QLabel(this);
     bytes_->setObjectName(QStringLiteral("llm_system_tts_download_bytes"));
     bytes_->setAlignment(Qt::AlignRight);
-    bytes_->setContentsMargins(0, 8, 0, 0);
+    bytes_->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
     column->addWidget(bytes_);
     failed_ = new QLabel(this);
     failed_->setObjectName(QStringLiteral("llm_system_tts_download_failed"));
     failed_->setWordWrap(true);
-    failed_->setContentsMargins(0, 12, 0, 0);
+    failed_->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
     column->addWidget(failed_);
   }
 

@@ -5,6 +5,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -143,8 +147,8 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     setObjectName(QStringLiteral("voice_assistant_input_settings"));
     setFixedWidth(440);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
 
     master_ = new QCheckBox(this);
     master_->setObjectName(QStringLiteral("voice_assistant_master_switch"));

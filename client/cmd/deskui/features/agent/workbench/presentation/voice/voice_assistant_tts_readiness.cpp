@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/workbench/presentation/voice/system_tts_button.h"
@@ -13,13 +14,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent {
 
 VoiceAssistantTtsReadiness::VoiceAssistantTtsReadiness(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("voice_assistant_tts_readiness"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 4, 0, 4);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  row->setSpacing(Spacing::md);
   icon_ = new QLabel(this);
   icon_->setFixedSize(20, 20);
   icon_->setAccessibleName(QString());

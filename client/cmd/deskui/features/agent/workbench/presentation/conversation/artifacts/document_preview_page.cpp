@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/file/file_utils_service.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "features/agent/workbench/presentation/conversation/artifacts/artifact_paths.h"
@@ -24,6 +25,9 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -54,8 +58,8 @@ DocumentArtifactPreviewPage::DocumentArtifactPreviewPage(ArtifactInfo artifact, 
     : QWidget(parent), artifact_(std::move(artifact)) {
   setObjectName(QStringLiteral("document_preview_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupTitleBar();
   body_ = new QWidget(this);
   stack_ = new QStackedLayout(body_);
@@ -74,7 +78,7 @@ void DocumentArtifactPreviewPage::setupTitleBar() {
   const QString dir = artifactOpenDirPath(artifact_);
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(16, 10, 12, 10);
+  row->setContentsMargins(Spacing::xl, Spacing::mdPlus, Spacing::lg, Spacing::mdPlus);
   const QString title = artifact_.title.isEmpty() ? artifactBaseName(path) : artifact_.title;
   auto* label = textLabel(title, 16, toQColor(scheme.onSurface), 600, bar);
   label->setWordWrap(false);
@@ -117,7 +121,7 @@ void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
   const QString path = artifactOpenPath(artifact_);
   auto* holder = new QWidget(body_);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   if (read.truncated) {
     const auto& status = core::theme::ThemeContextX::statusVisual(this);
     auto* note = textLabel(text(this, "document.preview.truncated", "文件较大，仅预览前 {size}",

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/conversation/bubble/chat_message_bubble.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -16,6 +17,9 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -84,17 +88,17 @@ ChatMessageBubble::ChatMessageBubble(QWidget* parent) : QWidget(parent) {
   setSizePolicy(policy);
   content_ = new QWidget(this);
   column_ = new QVBoxLayout(content_);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
   above_ = new QWidget(content_);
   auto* aboveLayout = new QVBoxLayout(above_);
-  aboveLayout->setContentsMargins(0, 0, 0, 0);
-  aboveLayout->setSpacing(0);
+  aboveLayout->setContentsMargins(Insets::none);
+  aboveLayout->setSpacing(Spacing::none);
   const auto holder = [this] {
     auto* w = new QWidget(content_);
     auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
+    l->setContentsMargins(Insets::none);
+    l->setSpacing(Spacing::none);
     return w;
   };
   changes_ = holder();
@@ -103,8 +107,8 @@ ChatMessageBubble::ChatMessageBubble(QWidget* parent) : QWidget(parent) {
   text_->setObjectName(QStringLiteral("llm_message_text"));
   below_ = new QWidget(content_);
   auto* belowLayout = new QVBoxLayout(below_);
-  belowLayout->setContentsMargins(0, 0, 0, 0);
-  belowLayout->setSpacing(0);
+  belowLayout->setContentsMargins(Insets::none);
+  belowLayout->setSpacing(Spacing::none);
   column_->addWidget(above_);
   column_->addWidget(changes_);
   column_->addWidget(notes_);
@@ -190,12 +194,12 @@ void ChatMessageBubble::rebuildBlocks() {
   const QString id = m.id;
 
   if (isUser()) {
-    text_->setContentsMargins(0, 0, 0, 0);
+    text_->setContentsMargins(Insets::none);
     if (m.content.isEmpty()) return;
     auto* row = new QWidget(below_);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+    layout->setSpacing(Spacing::xs);
     layout->addStretch(1);
     addCopy(row, layout, this, toQColor(scheme.onPrimary), id, visibleText_, actions);
     addFork(row, layout, this, toQColor(scheme.onPrimary), id, actions, context_.generating);
@@ -225,14 +229,14 @@ void ChatMessageBubble::rebuildBlocks() {
   if (m.status == MessageStatus::cancelled && m.cancellation) {
     notes->addWidget(new CancellationBlock(m.cancellation->reason, notes_));
   }
-  text_->setContentsMargins(0, 8, 0, 0);
+  text_->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
 
   ChatMessage visible = m;
   visible.content = visibleText_;
   if (!LLMMessageViewState::fromMessage(visible).showAssistantActions) return;
   auto* row = new QWidget(below_);
   auto* wrap = new core::widgets::WrapLayout(row, 8, 4);
-  wrap->setContentsMargins(0, 6, 0, 0);
+  wrap->setContentsMargins(Spacing::none, Spacing::sm, Spacing::none, Spacing::none);
   const QColor muted = toQColor(scheme.onSurfaceVariant);
   const int tokens = messageTokenCount(m);
   if (tokens > 0) {

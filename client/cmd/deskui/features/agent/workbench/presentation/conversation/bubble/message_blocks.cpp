@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/conversation/bubble/message_blocks.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -18,6 +19,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -121,12 +125,12 @@ ErrorBlock::ErrorBlock(const std::optional<AgentFailureInfo>& failure, std::func
     : QWidget(parent) {
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 8, 0, 0);
+  outer->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
   auto* box = tintedBox(this, toQColor(status.errorBackground), toQColor(status.errorBackground), 6, "llm_error_block");
   outer->addWidget(box);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(10, 6, 6, 6);
-  row->setSpacing(6);
+  row->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::sm, Spacing::sm);
+  row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel("error_outline", 14, toQColor(status.error), box), 0, Qt::AlignTop);
   auto* message = textLabel(localizedStreamFailureMessage(this, failure), 12, toQColor(status.errorText), 400, box);
   message->setObjectName(QStringLiteral("llm_stream_failure_message"));
@@ -145,13 +149,13 @@ CancellationBlock::CancellationBlock(RunCancellationReason reason, QWidget* pare
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   const QColor neutral = toQColor(status.neutral);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 8, 0, 0);
+  outer->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
   auto* box = tintedBox(this, toQColor(withOpacity(status.neutral, 0.08)), toQColor(withOpacity(status.neutral, 0.24)), 8,
                         "llm_cancellation_block");
   outer->addWidget(box, 0, Qt::AlignLeft);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(10, 6, 10, 6);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
+  row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel("cancel_outlined", 16, neutral, box));
   const auto t = cancellationText(reason);
   auto* label = textLabel(text(this, t.key, t.fallback), 12, neutral, 500, box);
@@ -166,8 +170,8 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
   const QColor secondary = toQColor(scheme.secondary);
   const bool compact = parent && parent->width() > 0 && parent->width() < 600;
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 8, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
+  column->setSpacing(Spacing::xs);
 
   auto* header = new QToolButton(this);
   header->setObjectName(QStringLiteral("llm_web_search_header"));
@@ -195,8 +199,8 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
 
   body_ = new QWidget(this);
   auto* tiles = new QVBoxLayout(body_);
-  tiles->setContentsMargins(0, 0, 0, 0);
-  tiles->setSpacing(6);
+  tiles->setContentsMargins(Insets::none);
+  tiles->setSpacing(Spacing::sm);
   const QColor tileFill = toQColor(withOpacity(scheme.secondaryContainer, 0.35));
   for (int i = 0; i < result.results.size(); ++i) {
     const WebSearchResultItem& item = result.results[i];
@@ -211,8 +215,8 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
     const QString shownTitle = item.title.isEmpty() ? item.url : item.title;
     tile->setAccessibleName(shownTitle);
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(8);
+    row->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
+    row->setSpacing(Spacing::md);
     auto* number = textLabel(QString::number(i + 1), 10, toQColor(scheme.onSecondaryContainer), 600, tile);
     number->setAlignment(Qt::AlignCenter);
     const int badge = compact ? 18 : 20;
@@ -221,7 +225,7 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
                               .arg(css(scheme.onSecondaryContainer), css(scheme.secondaryContainer)));
     row->addWidget(number, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     auto* titleLabel = textLabel(shownTitle, 12, secondary, 600, tile);
     QFont tf = titleLabel->font();
     tf.setUnderline(true);
@@ -259,15 +263,15 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor outline = toQColor(scheme.outline);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 12, 0, 0);
+  outer->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
   auto* card = tintedBox(this, toQColor(withOpacity(scheme.surfaceContainerHighest, 0.5)),
                          toQColor(withOpacity(scheme.outlineVariant, 0.5)), 10, "llm_references_card");
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(10, 8, 10, 2);
-  column->setSpacing(6);
+  column->setContentsMargins(Spacing::mdPlus, Spacing::md, Spacing::mdPlus, Spacing::xxs);
+  column->setSpacing(Spacing::sm);
   auto* titleRow = new QHBoxLayout();
-  titleRow->setSpacing(6);
+  titleRow->setSpacing(Spacing::sm);
   titleRow->addWidget(iconLabel("format_quote", 16, outline, card));
   titleRow->addWidget(textLabel(text(this, "rag.references", "引用来源 ({count})",
                                      {{QStringLiteral("count"), references.size()}}),
@@ -282,7 +286,7 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
     core::widgets::setAccessibleRole(row, QAccessible::ListItem);
     row->setAccessibleName(chunk.title);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 6, 8, 6);
+    line->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
     line->setSpacing(compact ? 4 : 8);
     auto* icon = iconLabel("description", compact ? 14 : 16, toQColor(scheme.onPrimaryContainer), row);
     icon->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;padding:2px;").arg(css(scheme.primaryContainer)));
@@ -297,7 +301,7 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
     }
     auto* chips = new QWidget(row);
     auto* wrap = new core::widgets::WrapLayout(chips, 6, 4);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     const auto chip = [&](const QString& value) {
       auto* c = textLabel(value, 10, outline, 400, chips);
       c->setWordWrap(false);

@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/conversation/file_changes/diff_views.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
@@ -14,6 +15,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -133,7 +137,7 @@ QWidget* truncationBanner(const QString& message, QWidget* parent) {
   banner->setAttribute(Qt::WA_StyledBackground, true);
   banner->setStyleSheet(QStringLiteral("#file_review_truncated{background:%1;}").arg(css(status.warningBackground)));
   auto* row = new QHBoxLayout(banner);
-  row->setContentsMargins(8, 4, 8, 4);
+  row->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::xs));
   row->addWidget(iconLabel("warning_amber", 14, toQColor(status.warning), banner));
   row->addWidget(textLabel(message, 12, toQColor(status.warningText), 400, banner), 1);
   return banner;
@@ -143,7 +147,7 @@ QWidget* toolbar(const QString& viewLabel, const FileChangeItem& item, QWidget* 
   const auto& status = core::theme::ThemeContextX::statusVisual(parent);
   auto* bar = new QWidget(parent);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 6, 8, 6);
+  row->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
   auto* path = textLabel(item.path, 12, toQColor(core::theme::ThemeContextX::scheme(parent).onSurface), 700, bar);
   path->setWordWrap(false);
   path->setFont(monospace(12));
@@ -157,8 +161,8 @@ QWidget* toolbar(const QString& viewLabel, const FileChangeItem& item, QWidget* 
 QWidget* singleContentView(const QColor& color, const QString& content, const QString& title, QWidget* parent) {
   auto* view = new QWidget(parent);
   auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(columnHeader(title, color, view));
   const QStringList lines = safeSplit(content);
   const auto capped = capLines(lines.size());
@@ -190,7 +194,7 @@ QWidget* centred(QWidget* parent, const char* icon, const QColor& color, const Q
 DiffLineList::DiffLineList(QStringList lines, int rowCount, Mode mode, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("file_review_line_list"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   view_ = new QListView(this);
   view_->setObjectName(QStringLiteral("file_review_lines"));
   view_->setAccessibleName(mode == Mode::unified ? text(this, "file.review.unified", "Unified Diff")
@@ -233,8 +237,8 @@ QWidget* buildUnifiedDiffView(const FileChangeItem& item, QWidget* parent) {
   const auto capped = capDiffText(diff);
   auto* view = new QWidget(parent);
   auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(toolbar(text(view, "file.review.unified", "Unified Diff"), item, view));
   if (capped.truncated) {
     column->addWidget(truncationBanner(text(view, "file.review.diff_truncated_chars", "内容过大，仅展示前 {count}K 字符",
@@ -262,8 +266,8 @@ QWidget* buildSideBySideView(const FileChangeItem& item, QWidget* parent) {
   const auto capped = capLines(std::max(oldLines.size(), newLines.size()));
   auto* view = new QWidget(parent);
   auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(toolbar(text(view, "file.review.side_by_side", "并排对比"), item, view));
   if (capped.truncated) {
     column->addWidget(truncationBanner(text(view, "file.review.content_truncated_lines", "文件过大，仅展示前 {count} 行",
@@ -271,12 +275,12 @@ QWidget* buildSideBySideView(const FileChangeItem& item, QWidget* parent) {
                                        view));
   }
   auto* columns = new QHBoxLayout();
-  columns->setSpacing(0);
+  columns->setSpacing(Spacing::none);
   const auto side = [&](const QStringList& lines, const QString& title, const QColor& color) {
     auto* pane = new QWidget(view);
     auto* c = new QVBoxLayout(pane);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(0);
+    c->setContentsMargins(Insets::none);
+    c->setSpacing(Spacing::none);
     c->addWidget(columnHeader(title, color, pane));
     c->addWidget(new DiffLineList(lines, capped.rowCount, DiffLineList::Mode::numbered, pane), 1);
     return pane;
@@ -316,7 +320,7 @@ QWidget* buildGitLogView(const QString& gitLog, QWidget* parent) {
   const QList<GitCommit> commits = parseGitLog(gitLog);
   auto* view = new QWidget(parent);
   auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(12, 8, 12, 8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   auto* header = new QHBoxLayout();
   header->addWidget(iconLabel("history", 18, toQColor(scheme.onSurface), view));
   header->addWidget(textLabel(text(view, "file.review.git_log_title", "沙箱 Git 操作历史（{count} 次提交）",
@@ -326,7 +330,7 @@ QWidget* buildGitLogView(const QString& gitLog, QWidget* parent) {
   column->addLayout(header);
   auto* list = new QWidget(view);
   auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 6, 0, 0);
+  rows->setContentsMargins(Spacing::none, Spacing::sm, Spacing::none, Spacing::none);
   for (const GitCommit& commit : commits) {
     auto* row = new QHBoxLayout();
     auto* hash = buildChip(commit.hash, toQColor(scheme.onPrimaryContainer), list, 96);

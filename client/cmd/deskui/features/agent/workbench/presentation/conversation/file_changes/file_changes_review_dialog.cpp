@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
@@ -20,6 +21,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -59,8 +63,8 @@ FileChangesReviewDialog::FileChangesReviewDialog(FileChangeset changeset, QWidge
   resize(std::min(900, window.width() - 2 * margin),
          static_cast<int>(window.height() * (compact ? 0.94 : 0.85)));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupHeader(column);
   column->addWidget(divider(this));
   setupTabs(column);
@@ -79,8 +83,8 @@ void FileChangesReviewDialog::setupHeader(QVBoxLayout* column) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 12, 8, 12);
-  row->setSpacing(8);
+  row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::md, Spacing::lg);
+  row->setSpacing(Spacing::md);
   row->addWidget(iconLabel("description", 22, toQColor(scheme.primary), header));
   auto* title = textLabel(windowTitle(), 16, toQColor(scheme.onSurface), 700, header);
   title->setWordWrap(false);
@@ -105,8 +109,8 @@ void FileChangesReviewDialog::setupTabs(QVBoxLayout* column) {
   scroller->setFixedHeight(48);
   auto* strip = new QWidget(scroller);
   auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(12, 6, 12, 6);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::sm));
+  row->setSpacing(Spacing::sm);
   struct Tab {
     ViewMode mode;
     QString label;
@@ -139,19 +143,19 @@ void FileChangesReviewDialog::setupTabs(QVBoxLayout* column) {
 void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   contentArea_ = new QWidget(this);
   auto* stackRow = new QVBoxLayout(contentArea_);
-  stackRow->setContentsMargins(0, 0, 0, 0);
-  stackRow->setSpacing(0);
+  stackRow->setContentsMargins(Insets::none);
+  stackRow->setSpacing(Spacing::none);
 
   auto* split = new QWidget(contentArea_);
   const bool wide = width() >= 520 + 240 + 1;
   QBoxLayout* splitLayout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(split)) : new QVBoxLayout(split);
-  splitLayout->setContentsMargins(0, 0, 0, 0);
-  splitLayout->setSpacing(0);
+  splitLayout->setContentsMargins(Insets::none);
+  splitLayout->setSpacing(Spacing::none);
 
   listPane_ = new QWidget(split);
   auto* listColumn = new QVBoxLayout(listPane_);
-  listColumn->setContentsMargins(6, 6, 6, 6);
-  listColumn->setSpacing(4);
+  listColumn->setContentsMargins(Insets::all(Spacing::sm));
+  listColumn->setSpacing(Spacing::xs);
   if (changeset_.changes.size() > kFileFilterThreshold) {
     filter_ = new QLineEdit(listPane_);
     filter_->setObjectName(QStringLiteral("file_review_filter"));
@@ -169,7 +173,7 @@ void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   files_->setAccessibleName(text(this, "file.review.files", "{count} 个文件", {{QStringLiteral("count"), changeset_.changes.size()}}));
   files_->setFrameShape(QFrame::NoFrame);
   files_->setIconSize(QSize(18, 18));
-  files_->setSpacing(2);
+  files_->setSpacing(Spacing::xxs);
   {
     const auto& scheme = core::theme::ThemeContextX::scheme(this);
     files_->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border:none;}"
@@ -194,14 +198,14 @@ void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   splitLayout->addWidget(divider(split, wide));
   diffPanel_ = new QWidget(split);
   auto* diffLayout = new QVBoxLayout(diffPanel_);
-  diffLayout->setContentsMargins(0, 0, 0, 0);
+  diffLayout->setContentsMargins(Insets::none);
   diffHolder_ = diffPanel_;
   splitLayout->addWidget(diffPanel_, 1);
   stackRow->addWidget(split, 1);
 
   gitLogHolder_ = new QWidget(contentArea_);
   auto* gitLayout = new QVBoxLayout(gitLogHolder_);
-  gitLayout->setContentsMargins(0, 0, 0, 0);
+  gitLayout->setContentsMargins(Insets::none);
   gitLayout->addWidget(buildGitLogView(changeset_.gitLog, gitLogHolder_));
   gitLogHolder_->hide();
   stackRow->addWidget(gitLogHolder_, 1);
@@ -224,10 +228,10 @@ void FileChangesReviewDialog::setupActions(QVBoxLayout* column) {
   auto* bar = new QWidget(this);
   const bool compact = width() < 600;
   QBoxLayout* layout = compact ? static_cast<QBoxLayout*>(new QVBoxLayout(bar)) : new QHBoxLayout(bar);
-  layout->setContentsMargins(16, 10, 16, 12);
-  layout->setSpacing(10);
+  layout->setContentsMargins(Spacing::xl, Spacing::mdPlus, Spacing::xl, Spacing::lg);
+  layout->setSpacing(Spacing::mdPlus);
   auto* notice = new QHBoxLayout();
-  notice->setSpacing(6);
+  notice->setSpacing(Spacing::sm);
   notice->addWidget(iconLabel("info_outlined", 16, toQColor(semantic.textSecondary), bar));
   notice->addWidget(textLabel(text(this, "file.review.sandbox_notice", "变更仅存在于沙箱中，批准后才会应用到实际文件"), 12,
                               toQColor(semantic.textSecondary), 400, bar),

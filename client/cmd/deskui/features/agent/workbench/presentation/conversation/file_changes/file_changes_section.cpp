@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -20,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent::conversation {
 
 using core::theme::toQColor;
@@ -32,7 +36,7 @@ QWidget* FileChangesBlock::create(const ChatMessage& message, QWidget* parent) {
   if (!project || project->id.isEmpty()) return nullptr;
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 8, 0, 0);
+  column->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
   column->addWidget(new FileChangesSection(*message.fileChangeset,
                                            ChangesetTarget{project->id, project->threadId, message.id}, holder));
   return holder;
@@ -45,8 +49,8 @@ QWidget* previewRow(const QString& title, const QColor& titleColor, const QStrin
                     const char* name) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  column->setSpacing(Spacing::xs);
   auto* toggle = new QToolButton(box);
   toggle->setObjectName(QString::fromLatin1(name));
   toggle->setCheckable(true);
@@ -89,8 +93,8 @@ FileChangesSection::FileChangesSection(FileChangeset changeset, ChangesetTarget 
   setStyleSheet(QStringLiteral("#llm_file_changes_section{background:%1;border:1px solid %2;border-radius:10px;}")
                     .arg(css(status.warningBackground), css(status.warningBorder)));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::xs);
   setupSummary();
   setupPreviews();
 }
@@ -100,7 +104,7 @@ void FileChangesSection::setupSummary() {
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   auto* first = new QHBoxLayout();
-  first->setSpacing(6);
+  first->setSpacing(Spacing::sm);
   first->addWidget(iconLabel("description", 18, toQColor(status.warning), this));
   auto* summary = textLabel(text(this, "llm.file_changes.summary", "AI 修改了 {count} 个文件",
                                  {{QStringLiteral("count"), changeset_.changes.size()}}),
@@ -124,7 +128,7 @@ void FileChangesSection::setupSummary() {
     const FileChangeItem& item = changeset_.changes[i];
     const QColor color = actionColor(this, item.action);
     auto* row = new QHBoxLayout();
-    row->setSpacing(6);
+    row->setSpacing(Spacing::sm);
     auto* dot = new QLabel(this);
     dot->setFixedSize(6, 6);
     dot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;").arg(css(color)));

@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
@@ -22,6 +23,9 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QUuid>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -60,8 +64,8 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
     : QWidget(parent), file_(std::move(file)) {
   setObjectName(QStringLiteral("rag_reference_file_action"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xxs);
   const auto button = [this, row](const QString& key) {
     auto* b = new QToolButton(this);
     b->setObjectName(key);

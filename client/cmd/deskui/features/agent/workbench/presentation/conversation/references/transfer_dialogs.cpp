@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/app_dialog.h"
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -72,8 +75,8 @@ LawfulUseDialog::LawfulUseDialog(const QString& fileName, QWidget* parent) : QDi
   const QString title = text(this, "rag.p2p_lawful_use.title", "原文件下载声明");
   frame(this, title);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xl);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(titleLabel(this, title));
   column->addWidget(textLabel(text(this, "rag.p2p_lawful_use.introduction",
                                    "你将从沃岚共享网络下载“{file}”的原文件。请选择你的合法使用依据，并逐项确认。",
@@ -145,8 +148,8 @@ TransferApprovalDialog::TransferApprovalDialog(const QString& fileName, const Tr
   frame(this, title);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xl);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(titleLabel(this, title));
   column->addWidget(textLabel(text(this, "rag.p2p_approval.introduction",
                                    "“{file}”已完成来源身份与文件摘要检查。发送正文前还需要你的明确批准。",
@@ -155,7 +158,7 @@ TransferApprovalDialog::TransferApprovalDialog(const QString& fileName, const Tr
   const QString unknown = text(this, "rag.p2p_approval.location_unknown", "暂时无法可靠确认");
   const auto location = [&](const QString& code) { return code.isEmpty() ? unknown : code; };
   auto* facts = new QFormLayout();
-  facts->setHorizontalSpacing(16);
+  facts->setHorizontalSpacing(Spacing::xl);
   const std::pair<QString, QString> rows[] = {
       {text(this, "rag.p2p_approval.route", "传输方式"), transferRouteLabel(this, request.route)},
       {text(this, "rag.p2p_approval.source_location", "来源位置"), location(request.providerCountry)},

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -30,6 +31,9 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent::conversation {
 
@@ -84,7 +88,7 @@ void ChatMessageSkeleton::paintEvent(QPaintEvent*) {
 ChatMessageList::ChatMessageList(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("llm_chat_message_list"));
   stack_ = new QStackedLayout(this);
-  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setContentsMargins(Insets::none);
   setupPanels();
   setupActions();
 }
@@ -99,7 +103,7 @@ void ChatMessageList::setupPanels() {
   auto* errorOuter = new QVBoxLayout(errorPanel_);
   errorOuter->addStretch(1);
   auto* errorColumn = new QVBoxLayout();
-  errorColumn->setSpacing(10);
+  errorColumn->setSpacing(Spacing::mdPlus);
   errorColumn->setAlignment(Qt::AlignHCenter);
   auto* errorIcon = new QLabel(errorPanel_);
   errorIcon->setObjectName(QStringLiteral("llm_messages_error_icon"));
@@ -138,8 +142,8 @@ void ChatMessageList::setupPanels() {
   auto* body = new QWidget(welcome_);
   body->setMaximumWidth(560);
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* emblem = new core::widgets::AiCoreWidget(core::widgets::AiCoreState::unavailable, 0, 56, {}, welcome_);
   core::widgets::setAccessibleRole(emblem, QAccessible::Graphic);
   // The emblem names itself while it is built, which makes its accessible object before the role
