@@ -117,4 +117,10 @@ QCoro::Task<ImageOcrResult> ImageOcrService::recognizeFile(QString imagePath, Im
   co_return imageOcrResultFrom(result.response);
 }
 
+ImageOcrRecognizer nodeAgentImageOcrRecognizer() {
+  return [](QString path, ImageOcrOptions options) {
+    return ImageOcrService::instance().recognizeFile(std::move(path), std::move(options));
+  };
+}
+
 }  // namespace features::image_tools

@@ -5,11 +5,12 @@
 // connector's current channel, so a node agent that moved port is followed.
 
 #include "core/services/base_grpc_service.h"
+#include "features/tools/image/services/image_ocr_models.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QString>
-#include <QStringList>
+
+#include <chrono>
 
 namespace vantrel::facade::image {
 class OCRRecognizeRequest;
@@ -18,29 +19,6 @@ class OCRRecognizeResponse;
 
 namespace features::image_tools {
 
-struct ImageOcrResult final {
-  QString text;
-  int totalChars = 0;
-  double confidence = 0;  // 0..1
-  qint64 processingTimeMs = 0;
-  QStringList lines;
-  QString engineName;
-
-  // "text", "totalChars", "confidence", "processingTimeMs", "engineName", "lines", in that order
-  // (toJsonBytes keeps the order; a QJsonObject sorts its keys).
-  [[nodiscard]] QJsonObject toJson() const;
-  [[nodiscard]] QByteArray toJsonBytes() const;
-};
-
-struct ImageOcrOptions final {
-  QString engine = QStringLiteral("auto");  // "auto", "paddle_server", "paddle_mobile"
-  QStringList languages{QStringLiteral("zh"), QStringLiteral("en")};
-  bool detectOrientation = true;
-  bool enableLayoutAnalysis = false;
-  bool enableTableRecognition = false;
-};
-
-inline constexpr double kImageOcrConfidenceThreshold = 0.5;
 inline constexpr std::chrono::seconds kImageOcrDeadline{120};
 
 [[nodiscard]] vantrel::facade::image::OCRRecognizeRequest buildImageOcrRecognizeRequest(const QString& imagePath,

@@ -68,12 +68,6 @@ QLabel* ocrStatValue(QWidget* parent) {
 
 }  // namespace
 
-ImageOcrRecognizer nodeAgentImageOcrRecognizer() {
-  return [](QString path, ImageOcrOptions options) {
-    return ImageOcrService::instance().recognizeFile(std::move(path), std::move(options));
-  };
-}
-
 QByteArray formatImageOcrExportContent(const QString& format, const QString& text,
                                        const std::optional<ImageOcrResult>& result) {
   if (format != QLatin1String("json")) {

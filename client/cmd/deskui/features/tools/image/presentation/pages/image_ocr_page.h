@@ -5,7 +5,7 @@
 // export it as plain text or JSON beside the image or into a chosen folder (never overwriting).
 
 #include "features/tools/image/presentation/pages/image_page_support/image_page_support.h"
-#include "features/tools/image/services/image_ocr_service.h"
+#include "features/tools/image/services/image_ocr_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -29,9 +29,6 @@ class SelectSettingTileBase;
 class SwitchSettingTile;
 class FittedImageView;
 
-// The recognition the page calls; the node agent's in the app, a script in tests and renders.
-using ImageOcrRecognizer = std::function<QCoro::Task<ImageOcrResult>(QString path, ImageOcrOptions options)>;
-[[nodiscard]] ImageOcrRecognizer nodeAgentImageOcrRecognizer();
 extern const core::state::Provider<ImageOcrRecognizer> imageOcrRecognizerProvider;
 
 // What an export writes: the text itself, or for "json" the result's keys in their order (with no
