@@ -30,42 +30,44 @@ TTSDebugInput ttsSampleInput() {
 
 TEST(TTSDebugRequest, TheModelTypeChoosesTheModeAndEveryTextIsTrimmed) {
   auto input = ttsSampleInput();
-  input.modelType = tts_pb::TTS_MODEL_TYPE_CUSTOM_VOICE;
+  input.modelType = TTSModelType::customVoice;
   input.speed = 1.3;
   const auto custom = buildSynthesizeRequest(QStringLiteral("17"), input);
-  EXPECT_EQ(custom.request_id(), "17");
-  EXPECT_EQ(custom.options().encoding(), tts_pb::AUDIO_ENCODING_WAV);
-  EXPECT_FLOAT_EQ(custom.options().speed(), 1.3F);
-  EXPECT_TRUE(custom.options().voice_id().empty());
-  ASSERT_TRUE(custom.has_custom_voice());
-  ASSERT_EQ(custom.custom_voice().items_size(), 2);
-  EXPECT_EQ(custom.custom_voice().items(0).text(), "你好");
-  EXPECT_EQ(custom.custom_voice().items(0).language(), "Chinese");
-  EXPECT_EQ(custom.custom_voice().items(0).speaker(), "Vivian");
-  const auto& params = custom.custom_voice().generation_params();
-  EXPECT_TRUE(params.do_sample());
-  EXPECT_EQ(params.top_k(), 50);
-  EXPECT_EQ(params.max_new_tokens(), 2048);
-  EXPECT_FLOAT_EQ(params.repetition_penalty(), 1.05F);
-  EXPECT_TRUE(params.non_streaming_mode());
+  EXPECT_EQ(custom.requestId, QStringLiteral("17"));
+  EXPECT_EQ(custom.encoding, TTSAudioEncoding::wav);
+  EXPECT_DOUBLE_EQ(custom.speed, 1.3);
+  ASSERT_EQ(custom.mode, TTSSynthesisMode::customVoice);
+  ASSERT_EQ(custom.customVoiceItems.size(), 2);
+  EXPECT_TRUE(custom.voiceDesignItems.isEmpty());
+  EXPECT_TRUE(custom.voiceCloneItems.isEmpty());
+  EXPECT_EQ(custom.customVoiceItems[0].text, QStringLiteral("你好"));
+  EXPECT_EQ(custom.customVoiceItems[0].language, QStringLiteral("Chinese"));
+  EXPECT_EQ(custom.customVoiceItems[0].speaker, QStringLiteral("Vivian"));
+  const auto& params = custom.generationParams;
+  EXPECT_TRUE(params.doSample);
+  EXPECT_EQ(params.topK, 50);
+  EXPECT_EQ(params.maxNewTokens, 2048);
+  EXPECT_DOUBLE_EQ(params.repetitionPenalty, 1.05);
+  EXPECT_TRUE(params.nonStreamingMode);
 
-  input.modelType = tts_pb::TTS_MODEL_TYPE_VOICE_DESIGN;
+  input.modelType = TTSModelType::voiceDesign;
   const auto design = buildSynthesizeRequest(QStringLiteral("1"), input);
-  ASSERT_TRUE(design.has_voice_design());
-  EXPECT_EQ(design.voice_design().items(0).instruct(), "warm");
+  ASSERT_EQ(design.mode, TTSSynthesisMode::voiceDesign);
+  EXPECT_EQ(design.voiceDesignItems[0].instruct, QStringLiteral("warm"));
+  EXPECT_TRUE(design.customVoiceItems.isEmpty());
 
-  // A base model and an unspecified one both clone; a text of spaces goes empty.
-  for (const auto type : {tts_pb::TTS_MODEL_TYPE_BASE, tts_pb::TTS_MODEL_TYPE_UNSPECIFIED}) {
+  // A base model, an unspecified one and one of a type not known yet all clone; a text of spaces
+  // goes empty.
+  for (const auto type : {TTSModelType::base, TTSModelType::unspecified, static_cast<TTSModelType>(9)}) {
     input.modelType = type;
     input.referenceText = QStringLiteral("  what the reference says ");
     input.xVectorOnly = true;
     const auto clone = buildSynthesizeRequest(QStringLiteral("1"), input);
-    ASSERT_TRUE(clone.has_voice_clone());
-    EXPECT_EQ(clone.voice_clone().items(0).text(), "");
-    EXPECT_EQ(clone.voice_clone().ref_text(), "what the reference says");
-    EXPECT_TRUE(clone.voice_clone().x_vector_only_mode());
-    EXPECT_FALSE(clone.voice_clone().has_ref_audio());
-    EXPECT_TRUE(clone.voice_clone().voice_clone_session_id().empty());
+    ASSERT_EQ(clone.mode, TTSSynthesisMode::voiceClone);
+    EXPECT_EQ(clone.voiceCloneItems[0].text, QString());
+    EXPECT_EQ(clone.referenceText, QStringLiteral("what the reference says"));
+    EXPECT_TRUE(clone.xVectorOnlyMode);
+    EXPECT_FALSE(clone.referenceAudio.has_value());
   }
 }
 
@@ -73,40 +75,32 @@ TEST(TTSDebugRequest, TheReferenceAudioIsAWebAddressAPathOrNothing) {
   EXPECT_FALSE(buildTTSRefAudio(QStringLiteral("   ")).has_value());
   const auto web = buildTTSRefAudio(QStringLiteral(" https://example.com/ref.wav "));
   ASSERT_TRUE(web.has_value());
-  EXPECT_EQ(web->url(), "https://example.com/ref.wav");
+  EXPECT_EQ(web->source, TTSReferenceAudio::Source::url);
+  EXPECT_EQ(web->value, QStringLiteral("https://example.com/ref.wav"));
   const auto local = buildTTSRefAudio(QStringLiteral("/home/me/ref.wav"));
   ASSERT_TRUE(local.has_value());
-  EXPECT_EQ(local->source_case(), tts_pb::ReferenceAudio::kLocalPath);
+  EXPECT_EQ(local->source, TTSReferenceAudio::Source::localPath);
   // "ftp://" is not a web address the worker fetches: it goes as a path.
-  EXPECT_EQ(buildTTSRefAudio(QStringLiteral("ftp://x"))->source_case(), tts_pb::ReferenceAudio::kLocalPath);
+  EXPECT_EQ(buildTTSRefAudio(QStringLiteral("ftp://x"))->source, TTSReferenceAudio::Source::localPath);
 }
 
-TEST(TTSDebugRequest, RealValuedParametersTravelAsThirtyTwoBitFloats) {
-  GenerationParamsData data;
-  data.topP = 0.9;
-  const std::string wire = data.toProto().SerializeAsString();
-  // Field 3 with wire type 5 (fixed32).
-  EXPECT_NE(wire.find(static_cast<char>((3 << 3) | 5)), std::string::npos);
-  EXPECT_EQ(wire.find(static_cast<char>((3 << 3) | 1)), std::string::npos);
-}
-
-tts_pb::TTSLanguageInfo ttsLanguage(const char* code) {
-  tts_pb::TTSLanguageInfo language;
-  language.set_language_code(code);
+TTSLanguageInfo ttsLanguage(const char* code) {
+  TTSLanguageInfo language;
+  language.languageCode = QString::fromUtf8(code);
   return language;
 }
-tts_pb::VoiceInfo ttsVoice(const char* id, const char* native = "") {
-  tts_pb::VoiceInfo voice;
-  voice.set_voice_id(id);
-  voice.set_native_language(native);
+TTSVoiceInfo ttsVoice(const char* id, const char* native = "") {
+  TTSVoiceInfo voice;
+  voice.voiceId = QString::fromUtf8(id);
+  voice.nativeLanguage = QString::fromUtf8(native);
   return voice;
 }
 
 TEST(TTSDebugSamples, TheSampleItemsTakeThePluginsCodesAndVoices) {
   struct Case {
     const char* name;
-    QList<tts_pb::TTSLanguageInfo> languages;
-    QList<tts_pb::VoiceInfo> voices;
+    QList<TTSLanguageInfo> languages;
+    QList<TTSVoiceInfo> voices;
     int customItems;
     QString firstLanguage, firstSpeaker, secondLanguage, secondSpeaker;
   };
@@ -136,12 +130,12 @@ TEST(TTSDebugSamples, TheSampleItemsTakeThePluginsCodesAndVoices) {
   }
 }
 
-tts_pb::SynthesizeResponse ttsChunk(int item, const char* bytes, int total = 0) {
-  tts_pb::SynthesizeResponse response;
-  response.set_item_index(item);
-  response.set_audio_data(bytes);
-  response.set_total_items(total);
-  return response;
+TTSSynthesisChunk ttsChunk(int item, const char* bytes, int total = 0) {
+  TTSSynthesisChunk chunk;
+  chunk.itemIndex = item;
+  chunk.audioData = QByteArray(bytes);
+  chunk.totalItems = total;
+  return chunk;
 }
 
 TEST(TTSDebugStream, ChunksGatherPerItemAndAnyErrorEndsTheJob) {
@@ -149,16 +143,16 @@ TEST(TTSDebugStream, ChunksGatherPerItemAndAnyErrorEndsTheJob) {
   EXPECT_TRUE(collector.add(ttsChunk(2, "C")));
   EXPECT_TRUE(collector.add(ttsChunk(0, "A1")));
   EXPECT_TRUE(collector.add(ttsChunk(0, "A2")));
-  EXPECT_TRUE(collector.add(tts_pb::SynthesizeResponse{}));
+  EXPECT_TRUE(collector.add(TTSSynthesisChunk{}));
   EXPECT_EQ(collector.totalItems(), 1);  // never reported
   EXPECT_EQ(collector.audio().begin()->first, 0);
   EXPECT_EQ(collector.audio().at(0), QByteArray("A1A2"));
 
-  // Only the error's presence counts, also with the success code.
+  // Any error the worker reports ends the job; its text is what is kept.
   SynthesisCollector failed;
   EXPECT_TRUE(failed.add(ttsChunk(0, "A", 3)));
-  tts_pb::SynthesizeResponse error;
-  error.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_SUCCESS);
+  TTSSynthesisChunk error;
+  error.error = QStringLiteral("failed");
   EXPECT_FALSE(failed.add(error));
   EXPECT_FALSE(failed.add(ttsChunk(0, "B")));
   EXPECT_TRUE(failed.error().has_value());
@@ -322,22 +316,19 @@ TEST(RerankForm, DocumentsAndIntegersAreReadAsTyped) {
   }
   RerankForm form{QString(), QString(), QStringLiteral("  Given a query  "), QStringLiteral("lots"), QString()};
   const auto request = buildRerankRequest(QStringLiteral("5"), QStringLiteral("q"), {"d1", "d2"}, form);
-  EXPECT_EQ(request.config().max_length(), 8192);
-  EXPECT_EQ(request.top_k(), 0);
-  EXPECT_TRUE(request.return_documents());
-  EXPECT_EQ(request.config().instruction(), "Given a query");
-  EXPECT_TRUE(request.config().model_name().empty());
+  EXPECT_EQ(request.maxLength, 8192);
+  EXPECT_EQ(request.topK, 0);
+  EXPECT_TRUE(request.returnDocuments);
+  EXPECT_EQ(request.instruction, QStringLiteral("Given a query"));
+  EXPECT_EQ(request.documents, (QStringList{"d1", "d2"}));
   form.topK = QStringLiteral("5000000000");
   EXPECT_THROW((void)buildRerankRequest(QStringLiteral("5"), QStringLiteral("q"), {"d"}, form), RerankInputError);
 }
 
-rerank_pb::RerankResponse rerankResults(const std::vector<std::tuple<int, const char*, float>>& results) {
-  rerank_pb::RerankResponse response;
+RerankOutcome rerankResults(const std::vector<std::tuple<int, const char*, float>>& results) {
+  RerankOutcome response;
   for (const auto& [index, document, score] : results) {
-    auto* r = response.add_results();
-    r->set_index(index);
-    r->set_document(document);
-    r->set_score(score);
+    response.results.push_back({index, QString::fromLatin1(document), score});
   }
   return response;
 }

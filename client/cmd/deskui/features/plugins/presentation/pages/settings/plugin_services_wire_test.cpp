@@ -176,10 +176,13 @@ TEST_F(PluginServicesWire, SpeechCallsCarryTheirWorkerTypeAndDecode) {
 
   const auto tts = container().read(ttsClientProvider);
   ASSERT_NE(tts, nullptr);
-  EXPECT_EQ(blockingWait(tts->getModels({})).models(0).model_type(), tts_pb::TTS_MODEL_TYPE_BASE);
-  EXPECT_EQ(blockingWait(tts->getVoices({})).voices(0).native_language(), "en-US");
-  EXPECT_EQ(blockingWait(tts->getSupportedLanguages({})).languages(0).language_code(), "zh");
-  EXPECT_EQ(blockingWait(tts->getSupportedEmotions({})).emotions(0).emotion(), tts_pb::EMOTION_CALM);
+  const auto ttsModels = blockingWait(tts->getModels());
+  ASSERT_EQ(ttsModels.size(), 2);
+  EXPECT_EQ(ttsModels[0].modelType, TTSModelType::base);
+  EXPECT_EQ(ttsModels[1].modelType, TTSModelType::customVoice);
+  EXPECT_EQ(blockingWait(tts->getVoices()).value(0).nativeLanguage, QStringLiteral("en-US"));
+  EXPECT_EQ(blockingWait(tts->getSupportedLanguages()).value(0).languageCode, QStringLiteral("zh"));
+  EXPECT_EQ(blockingWait(tts->getSupportedEmotions()).value(0).emotion, TTSEmotion::calm);
   for (const char* m : {"GetModels", "GetVoices", "GetSupportedLanguages", "GetSupportedEmotions"}) {
     expectRouted(QStringLiteral("/vantrel.client.plugins.tts.TTSService/") + QLatin1String(m), "41");
   }
@@ -207,8 +210,8 @@ TEST_F(PluginServicesWire, ASynthesisIsGatheredPerItemAndEndsAtTheFirstError) {
   scope->setRunning(common::WORKER_TYPE_TTS, true);
   const auto tts = container().read(ttsClientProvider);
   ASSERT_NE(tts, nullptr);
-  tts_pb::SynthesizeRequest request;
-  request.set_request_id("ok");
+  TTSSynthesizeRequest request;
+  request.requestId = QStringLiteral("ok");
   const auto done = blockingWait(collectSynthesis(tts, request));
   EXPECT_FALSE(done.error().has_value());
   EXPECT_EQ(done.totalItems(), 2);
@@ -224,7 +227,7 @@ TEST_F(PluginServicesWire, ASynthesisIsGatheredPerItemAndEndsAtTheFirstError) {
   EXPECT_TRUE(files.paths[0].endsWith(QStringLiteral("/tts_debug_42_0.wav")));
   EXPECT_EQ(files.totalBytes, 6);
 
-  request.set_request_id("fails");
+  request.requestId = QStringLiteral("fails");
   const auto failed = blockingWait(collectSynthesis(tts, request));
   ASSERT_TRUE(failed.error().has_value());
   EXPECT_FALSE(failed.error()->contains(QStringLiteral("Traceback")));
@@ -272,7 +275,7 @@ TEST_F(PluginServicesWire, EmbeddingRerankAndTranslationCallsCarryTheirWorkerTyp
 
   const auto rerank = container().read(rerankClientProvider);
   ASSERT_NE(rerank, nullptr);
-  EXPECT_EQ(blockingWait(rerank->rerank({})).model_id(), "bge");
+  EXPECT_EQ(blockingWait(rerank->rerank({})).modelId, QStringLiteral("bge"));
   const auto rerankCall = onlyRequest("/vantrel.client.plugins.rerank.RerankService/Rerank");
   EXPECT_EQ(rerankCall.value("metadata").toObject().value("x-vantrel-local-plugin-worker-type").toString(), "46");
   // A rerank waits 30 seconds (as the server reads the deadline, give or take the clock).

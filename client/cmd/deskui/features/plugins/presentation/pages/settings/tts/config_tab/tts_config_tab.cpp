@@ -20,11 +20,6 @@ namespace {
 
 constexpr char kTTSConfigLog[] = "TTSConfig";
 
-template <class T>
-QList<T> ttsListOf(const google::protobuf::RepeatedPtrField<T>& items) {
-  return QList<T>(items.begin(), items.end());
-}
-
 }  // namespace
 
 TTSConfigTab::TTSConfigTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -92,21 +87,21 @@ QCoro::Task<void> TTSConfigTab::loadConfig() {
   loading_ = true;
   render();
   try {
-    const auto voices = co_await client->getVoices({});
+    const auto voices = co_await client->getVoices();
     if (!alive) {
       co_return;
     }
-    const auto emotions = co_await client->getSupportedEmotions({});
+    const auto emotions = co_await client->getSupportedEmotions();
     if (!alive) {
       co_return;
     }
-    const auto languages = co_await client->getSupportedLanguages({});
+    const auto languages = co_await client->getSupportedLanguages();
     if (!alive) {
       co_return;
     }
-    voices_ = ttsListOf(voices.voices());
-    emotions_ = ttsListOf(emotions.emotions());
-    languages_ = ttsListOf(languages.languages());
+    voices_ = voices;
+    emotions_ = emotions;
+    languages_ = languages;
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load config error: "), kTTSConfigLog, std::current_exception());
   }
@@ -135,10 +130,10 @@ void TTSConfigTab::render() {
   core::widgets::setPlainToolTip(refresh_, refreshTip);
   refresh_->setAccessibleName(refreshTip);
   voiceRows_->sync(
-      voices_, [](const tts_pb::VoiceInfo& voice) { return QString::fromStdString(voice.voice_id()); },
-      [this](const tts_pb::VoiceInfo&) { return new PluginListRow(QStringLiteral("person"), voicesCard_); },
-      [](PluginListRow& row, const tts_pb::VoiceInfo& voice) {
-        row.setTexts(QString::fromStdString(voice.name()), QStringLiteral("ID: ") + QString::fromStdString(voice.voice_id()));
+      voices_, [](const TTSVoiceInfo& voice) { return voice.voiceId; },
+      [this](const TTSVoiceInfo&) { return new PluginListRow(QStringLiteral("person"), voicesCard_); },
+      [](PluginListRow& row, const TTSVoiceInfo& voice) {
+        row.setTexts(voice.name, QStringLiteral("ID: ") + voice.voiceId);
       });
   noVoices_->setVisible(voices_.isEmpty());
   core::widgets::setPlainText(
@@ -148,12 +143,12 @@ void TTSConfigTab::render() {
                                          QStringLiteral("支持的情感 ({count})"),
                                          {{QStringLiteral("count"), emotions_.size()}}));
   emotionRows_->sync(
-      emotions_, [](const tts_pb::EmotionInfo& emotion) { return QString::fromStdString(emotion.display_name()); },
-      [this](const tts_pb::EmotionInfo& emotion) {
-        return new PluginTintChip(QString::fromStdString(emotion.display_name()), QStringLiteral("mood"),
+      emotions_, [](const TTSEmotionInfo& emotion) { return emotion.displayName; },
+      [this](const TTSEmotionInfo& emotion) {
+        return new PluginTintChip(emotion.displayName, QStringLiteral("mood"),
                                   pluginPrimaryColor(), emotionChips_);
       },
-      [](PluginTintChip&, const tts_pb::EmotionInfo&) {});
+      [](PluginTintChip&, const TTSEmotionInfo&) {});
   emotionChips_->setVisible(!emotions_.isEmpty());
   noEmotions_->setVisible(emotions_.isEmpty());
   core::widgets::setPlainText(
@@ -165,12 +160,12 @@ void TTSConfigTab::render() {
                                           {{QStringLiteral("count"), languages_.size()}}));
   languageRows_->sync(
       languages_,
-      [](const tts_pb::TTSLanguageInfo& language) { return QString::fromStdString(language.language_code()); },
-      [this](const tts_pb::TTSLanguageInfo&) { return new PluginListRow(QStringLiteral("language"), languagesCard_); },
-      [&t](PluginListRow& row, const tts_pb::TTSLanguageInfo& language) {
-        row.setTexts(QString::fromStdString(language.display_name()),
+      [](const TTSLanguageInfo& language) { return language.languageCode; },
+      [this](const TTSLanguageInfo&) { return new PluginListRow(QStringLiteral("language"), languagesCard_); },
+      [&t](PluginListRow& row, const TTSLanguageInfo& language) {
+        row.setTexts(language.displayName,
                      core::i18n::tr(t, QStringLiteral("plugin_manager.tts.config.code"), QStringLiteral("代码: {code}"),
-                                    {{QStringLiteral("code"), QString::fromStdString(language.language_code())}}));
+                                    {{QStringLiteral("code"), language.languageCode}}));
       });
   noLanguages_->setVisible(languages_.isEmpty());
   core::widgets::setPlainText(

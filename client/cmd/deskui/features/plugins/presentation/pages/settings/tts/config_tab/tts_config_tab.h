@@ -11,7 +11,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/plugins/data/speech_plugins/tts_client.h"
+#include "features/plugins/domain/speech_plugins/tts_models.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 
 class QStackedLayout;
@@ -32,9 +32,9 @@ class TTSConfigTab final : public core::state::ConsumerWidget {
 
   QCoro::Task<void> loadConfig();
   [[nodiscard]] bool isLoading() const { return loading_; }
-  [[nodiscard]] const QList<tts_pb::VoiceInfo>& voices() const { return voices_; }
-  [[nodiscard]] const QList<tts_pb::EmotionInfo>& emotions() const { return emotions_; }
-  [[nodiscard]] const QList<tts_pb::TTSLanguageInfo>& languages() const { return languages_; }
+  [[nodiscard]] const QList<TTSVoiceInfo>& voices() const { return voices_; }
+  [[nodiscard]] const QList<TTSEmotionInfo>& emotions() const { return emotions_; }
+  [[nodiscard]] const QList<TTSLanguageInfo>& languages() const { return languages_; }
 
  protected:
   void attachedToScope() override;
@@ -43,9 +43,9 @@ class TTSConfigTab final : public core::state::ConsumerWidget {
  private:
   void render();
 
-  QList<tts_pb::VoiceInfo> voices_;
-  QList<tts_pb::EmotionInfo> emotions_;
-  QList<tts_pb::TTSLanguageInfo> languages_;
+  QList<TTSVoiceInfo> voices_;
+  QList<TTSEmotionInfo> emotions_;
+  QList<TTSLanguageInfo> languages_;
   bool loading_ = false;
   std::optional<core::i18n::I18nService> table_;
   QStackedLayout* stack_ = nullptr;

@@ -157,8 +157,8 @@ TTSBatchEditor* ttsBatchEditor(const Items& items, const TTSTable& t, TTSBatchEd
 
 }  // namespace
 
-TTSBatchEditor* customVoiceBatchEditor(const CustomVoiceItems& items, const QList<tts_pb::VoiceInfo>& voices,
-                                       const QList<tts_pb::TTSLanguageInfo>& languages, const TTSTable& table,
+TTSBatchEditor* customVoiceBatchEditor(const CustomVoiceItems& items, const QList<TTSVoiceInfo>& voices,
+                                       const QList<TTSLanguageInfo>& languages, const TTSTable& table,
                                        TTSBatchEditorActions actions, QWidget* parent) {
   const auto changed = actions.changed;
   return ttsBatchEditor<CustomVoiceBatchItemData>(
@@ -176,7 +176,7 @@ TTSBatchEditor* customVoiceBatchEditor(const CustomVoiceItems& items, const QLis
       parent);
 }
 
-TTSBatchEditor* voiceDesignBatchEditor(const VoiceDesignItems& items, const QList<tts_pb::TTSLanguageInfo>& languages,
+TTSBatchEditor* voiceDesignBatchEditor(const VoiceDesignItems& items, const QList<TTSLanguageInfo>& languages,
                                        const TTSTable& table, TTSBatchEditorActions actions, QWidget* parent) {
   const auto changed = actions.changed;
   return ttsBatchEditor<VoiceDesignBatchItemData>(
@@ -192,7 +192,7 @@ TTSBatchEditor* voiceDesignBatchEditor(const VoiceDesignItems& items, const QLis
       parent);
 }
 
-TTSBatchEditor* voiceCloneBatchEditor(const VoiceCloneItems& items, const QList<tts_pb::TTSLanguageInfo>& languages,
+TTSBatchEditor* voiceCloneBatchEditor(const VoiceCloneItems& items, const QList<TTSLanguageInfo>& languages,
                                       const TTSTable& table, TTSBatchEditorActions actions, QWidget* parent) {
   const auto changed = actions.changed;
   return ttsBatchEditor<VoiceCloneBatchItemData>(

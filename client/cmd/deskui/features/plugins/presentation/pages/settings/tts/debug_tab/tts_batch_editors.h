@@ -53,16 +53,16 @@ class TTSBatchEditor final : public QWidget {
   std::unique_ptr<core::widgets::KeyedRows> cards_;
 };
 
-[[nodiscard]] TTSBatchEditor* customVoiceBatchEditor(const CustomVoiceItems& items, const QList<tts_pb::VoiceInfo>& voices,
-                                                     const QList<tts_pb::TTSLanguageInfo>& languages,
+[[nodiscard]] TTSBatchEditor* customVoiceBatchEditor(const CustomVoiceItems& items, const QList<TTSVoiceInfo>& voices,
+                                                     const QList<TTSLanguageInfo>& languages,
                                                      const TTSTable& table, TTSBatchEditorActions actions,
                                                      QWidget* parent);
 [[nodiscard]] TTSBatchEditor* voiceDesignBatchEditor(const VoiceDesignItems& items,
-                                                     const QList<tts_pb::TTSLanguageInfo>& languages,
+                                                     const QList<TTSLanguageInfo>& languages,
                                                      const TTSTable& table, TTSBatchEditorActions actions,
                                                      QWidget* parent);
 [[nodiscard]] TTSBatchEditor* voiceCloneBatchEditor(const VoiceCloneItems& items,
-                                                    const QList<tts_pb::TTSLanguageInfo>& languages,
+                                                    const QList<TTSLanguageInfo>& languages,
                                                     const TTSTable& table, TTSBatchEditorActions actions,
                                                     QWidget* parent);
 

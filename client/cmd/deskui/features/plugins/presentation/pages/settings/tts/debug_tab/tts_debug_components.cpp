@@ -368,13 +368,13 @@ void OutputSettingsCard::updateView() {
   core::widgets::setPlainText(device_, ttsKey(t, "plugin_manager.tts.default_output_device"));
 }
 
-QString ttsModelTypeLabel(const TTSTable& table, tts_pb::TTSModelType type) {
+QString ttsModelTypeLabel(const TTSTable& table, TTSModelType type) {
   switch (type) {
-    case tts_pb::TTS_MODEL_TYPE_CUSTOM_VOICE:
+    case TTSModelType::customVoice:
       return ttsKey(table, "plugin_manager.tts.model_type.custom_voice");
-    case tts_pb::TTS_MODEL_TYPE_VOICE_DESIGN:
+    case TTSModelType::voiceDesign:
       return ttsKey(table, "plugin_manager.tts.model_type.voice_design");
-    case tts_pb::TTS_MODEL_TYPE_BASE:
+    case TTSModelType::base:
       return ttsKey(table, "plugin_manager.tts.model_type.voice_clone");
     default:
       return ttsKey(table, "plugin_manager.unknown_type");
@@ -386,7 +386,7 @@ QString ttsNativeLanguageLabel(const TTSTable& table, const QString& code) {
   return key ? core::i18n::tr(table, *key) : code;
 }
 
-QWidget* ttsModelSelector(const QList<tts_pb::TTSModelInfo>& models, int selected, const TTSTable& table,
+QWidget* ttsModelSelector(const QList<TTSModelInfo>& models, int selected, const TTSTable& table,
                           std::function<void(int)> onChosen, QWidget* parent) {
   if (models.isEmpty()) {
     return pluginText(ttsKey(table, "plugin_manager.tts.models_not_loaded"), core::theme::TextRole::bodyMedium, parent,
@@ -402,31 +402,29 @@ QWidget* ttsModelSelector(const QList<tts_pb::TTSModelInfo>& models, int selecte
   core::widgets::setComboBoxTitle(box, QStringLiteral("Model"));  // visible-text-ok: the picker's fixed label
   caption->setBuddy(box);
   for (const auto& model : models) {
-    const auto& d = model.definition();
-    const QString name = d.display_name().empty() ? QString::fromStdString(d.model_id())
-                                                  : QString::fromStdString(d.display_name());
-    QString detail = ttsModelTypeLabel(table, model.model_type());
-    if (!d.parameter_size_label().empty()) {
-      detail = QString::fromStdString(d.parameter_size_label()) + QStringLiteral(" · ") + detail;
+    const QString name = model.displayName.isEmpty() ? model.modelId : model.displayName;
+    QString detail = ttsModelTypeLabel(table, model.modelType);
+    if (!model.parameterSizeLabel.isEmpty()) {
+      detail = model.parameterSizeLabel + QStringLiteral(" · ") + detail;
     }
     box->addItem(name);
     box->setItemData(box->count() - 1,
-                     core::widgets::plainToolTip(d.description().empty()
+                     core::widgets::plainToolTip(model.description.isEmpty()
                                                      ? detail
-                                                     : detail + QLatin1Char('\n') + QString::fromStdString(d.description())),
+                                                     : detail + QLatin1Char('\n') + model.description),
                      Qt::ToolTipRole);
   }
   box->setCurrentIndex(selected);
   QObject::connect(box, &QComboBox::activated, holder, [onChosen](int index) { onChosen(index); });
   column->addWidget(box);
   if (selected >= 0 && selected < models.size()) {
-    column->addWidget(pluginText(ttsModelTypeLabel(table, models[selected].model_type()),
+    column->addWidget(pluginText(ttsModelTypeLabel(table, models[selected].modelType),
                                  core::theme::TextRole::bodySmall, holder, pluginHintColor()));
   }
   return holder;
 }
 
-QWidget* ttsSpeakerPicker(const QList<tts_pb::VoiceInfo>& voices, QString& speaker, const TTSTable& table,
+QWidget* ttsSpeakerPicker(const QList<TTSVoiceInfo>& voices, QString& speaker, const TTSTable& table,
                           std::function<void()> onChanged, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
@@ -445,16 +443,15 @@ QWidget* ttsSpeakerPicker(const QList<tts_pb::VoiceInfo>& voices, QString& speak
   int current = -1;
   const QString wanted = speaker.trimmed();
   for (const auto& voice : voices) {
-    const QString id = QString::fromStdString(voice.voice_id());
-    const QString name = voice.name().empty() ? id : QString::fromStdString(voice.name());
-    QString shown = name + QStringLiteral("  ") + ttsGenderMark(QString::fromStdString(voice.gender()));
-    if (!voice.native_language().empty()) {
-      shown += QStringLiteral("  ") + ttsNativeLanguageLabel(table, QString::fromStdString(voice.native_language()));
+    const QString& id = voice.voiceId;
+    const QString name = voice.name.isEmpty() ? id : voice.name;
+    QString shown = name + QStringLiteral("  ") + ttsGenderMark(voice.gender);
+    if (!voice.nativeLanguage.isEmpty()) {
+      shown += QStringLiteral("  ") + ttsNativeLanguageLabel(table, voice.nativeLanguage);
     }
     box->addItem(shown, id);
-    if (!voice.description().empty()) {
-      box->setItemData(box->count() - 1, core::widgets::plainToolTip(QString::fromStdString(voice.description())),
-                       Qt::ToolTipRole);
+    if (!voice.description.isEmpty()) {
+      box->setItemData(box->count() - 1, core::widgets::plainToolTip(voice.description), Qt::ToolTipRole);
     }
     if (id == wanted && current < 0) {
       current = box->count() - 1;
@@ -469,7 +466,7 @@ QWidget* ttsSpeakerPicker(const QList<tts_pb::VoiceInfo>& voices, QString& speak
   return holder;
 }
 
-QWidget* ttsLanguagePicker(const QList<tts_pb::TTSLanguageInfo>& languages, QString& language, const TTSTable& table,
+QWidget* ttsLanguagePicker(const QList<TTSLanguageInfo>& languages, QString& language, const TTSTable& table,
                            std::function<void()> onChanged, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
@@ -495,8 +492,7 @@ QWidget* ttsLanguagePicker(const QList<tts_pb::TTSLanguageInfo>& languages, QStr
   };
   add(QStringLiteral("Auto"), ttsKey(table, "plugin_manager.auto_detect"), ttsKey(table, "plugin_manager.tts.auto_language_hint"));
   for (const auto& entry : languages) {
-    const QString code = QString::fromStdString(entry.language_code());
-    add(code, QString::fromStdString(entry.display_name()), code);
+    add(entry.languageCode, entry.displayName, entry.languageCode);
   }
   box->setCurrentIndex(current);
   QObject::connect(box, &QComboBox::activated, holder, [box, &language, onChanged](int index) {

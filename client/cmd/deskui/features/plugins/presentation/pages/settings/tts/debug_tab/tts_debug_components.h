@@ -133,19 +133,19 @@ class OutputSettingsCard final : public core::state::ConsumerWidget {
 };
 
 // The model drop-down; "plugin_manager.tts.models_not_loaded" without models.
-[[nodiscard]] QWidget* ttsModelSelector(const QList<tts_pb::TTSModelInfo>& models, int selected, const TTSTable& table,
+[[nodiscard]] QWidget* ttsModelSelector(const QList<TTSModelInfo>& models, int selected, const TTSTable& table,
                                         std::function<void(int)> onChosen, QWidget* parent);
 // The speaker drop-down over the voices; writes the chosen voice id into `speaker`.
-[[nodiscard]] QWidget* ttsSpeakerPicker(const QList<tts_pb::VoiceInfo>& voices, QString& speaker,
+[[nodiscard]] QWidget* ttsSpeakerPicker(const QList<TTSVoiceInfo>& voices, QString& speaker,
                                         const TTSTable& table, std::function<void()> onChanged, QWidget* parent);
 // The language drop-down: an automatic entry ("Auto") and the languages; writes the code.
-[[nodiscard]] QWidget* ttsLanguagePicker(const QList<tts_pb::TTSLanguageInfo>& languages, QString& language,
+[[nodiscard]] QWidget* ttsLanguagePicker(const QList<TTSLanguageInfo>& languages, QString& language,
                                          const TTSTable& table, std::function<void()> onChanged, QWidget* parent);
 // The batch-wide reference of voice clone mode.
 [[nodiscard]] QWidget* ttsVoiceCloneRefSection(TTSDebugInput& input, const TTSTable& table,
                                                std::function<void()> onChanged, QWidget* parent);
 // The type label of a model.
-[[nodiscard]] QString ttsModelTypeLabel(const TTSTable& table, tts_pb::TTSModelType type);
+[[nodiscard]] QString ttsModelTypeLabel(const TTSTable& table, TTSModelType type);
 // The text of a native-language chip.
 [[nodiscard]] QString ttsNativeLanguageLabel(const TTSTable& table, const QString& code);
 

@@ -8,134 +8,99 @@
 #include "core/async/event_loop.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-std::string ttsTrimmed(const QString& text) { return text.trimmed().toStdString(); }
+QString ttsTrimmed(const QString& text) { return text.trimmed(); }
 
 // The code of the first language whose code starts with the prefix, else of the first language.
-QString ttsPreferredCode(const QList<tts_pb::TTSLanguageInfo>& languages, const QString& prefix) {
+QString ttsPreferredCode(const QList<TTSLanguageInfo>& languages, const QString& prefix) {
   for (const auto& language : languages) {
-    const QString code = QString::fromStdString(language.language_code());
-    if (code.startsWith(prefix)) {
-      return code;
+    if (language.languageCode.startsWith(prefix)) {
+      return language.languageCode;
     }
   }
-  return QString::fromStdString(languages.front().language_code());
+  return languages.front().languageCode;
 }
 
 }  // namespace
 
-tts_pb::GenerationParams GenerationParamsData::toProto() const {
-  tts_pb::GenerationParams params;
-  params.set_do_sample(true);
-  params.set_top_k(topK);
-  params.set_top_p(static_cast<float>(topP));
-  params.set_temperature(static_cast<float>(temperature));
-  params.set_repetition_penalty(static_cast<float>(repetitionPenalty));
-  params.set_max_new_tokens(maxNewTokens);
-  params.set_non_streaming_mode(nonStreamingMode);
-  return params;
+TTSGenerationParams GenerationParamsData::toRequest() const {
+  return TTSGenerationParams{true, topK, topP, temperature, repetitionPenalty, maxNewTokens, nonStreamingMode};
 }
 
-tts_pb::CustomVoiceBatchItem CustomVoiceBatchItemData::toProto() const {
-  tts_pb::CustomVoiceBatchItem item;
-  item.set_text(ttsTrimmed(text));
-  item.set_language(ttsTrimmed(language));
-  item.set_speaker(ttsTrimmed(speaker));
-  item.set_instruct(ttsTrimmed(instruction));
-  return item;
+TTSCustomVoiceItem CustomVoiceBatchItemData::toRequest() const {
+  return TTSCustomVoiceItem{ttsTrimmed(text), ttsTrimmed(language), ttsTrimmed(speaker), ttsTrimmed(instruction)};
 }
 
-tts_pb::VoiceDesignBatchItem VoiceDesignBatchItemData::toProto() const {
-  tts_pb::VoiceDesignBatchItem item;
-  item.set_text(ttsTrimmed(text));
-  item.set_language(ttsTrimmed(language));
-  item.set_instruct(ttsTrimmed(instruction));
-  return item;
+TTSVoiceDesignItem VoiceDesignBatchItemData::toRequest() const {
+  return TTSVoiceDesignItem{ttsTrimmed(text), ttsTrimmed(language), ttsTrimmed(instruction)};
 }
 
-tts_pb::VoiceCloneBatchItem VoiceCloneBatchItemData::toProto() const {
-  tts_pb::VoiceCloneBatchItem item;
-  item.set_text(ttsTrimmed(text));
-  item.set_language(ttsTrimmed(language));
-  return item;
+TTSVoiceCloneItem VoiceCloneBatchItemData::toRequest() const {
+  return TTSVoiceCloneItem{ttsTrimmed(text), ttsTrimmed(language)};
 }
 
-TTSSynthesisMode ttsEditorModeFor(const tts_pb::TTSModelInfo* model) {
+TTSSynthesisMode ttsEditorModeFor(const TTSModelInfo* model) {
   if (model == nullptr) {
     return TTSSynthesisMode::none;
   }
-  switch (model->model_type()) {
-    case tts_pb::TTS_MODEL_TYPE_CUSTOM_VOICE:
+  switch (model->modelType) {
+    case TTSModelType::customVoice:
       return TTSSynthesisMode::customVoice;
-    case tts_pb::TTS_MODEL_TYPE_VOICE_DESIGN:
+    case TTSModelType::voiceDesign:
       return TTSSynthesisMode::voiceDesign;
-    case tts_pb::TTS_MODEL_TYPE_BASE:
+    case TTSModelType::base:
       return TTSSynthesisMode::voiceClone;
     default:
       return TTSSynthesisMode::none;
   }
 }
 
-std::optional<tts_pb::ReferenceAudio> buildTTSRefAudio(const QString& referenceAudio) {
+std::optional<TTSReferenceAudio> buildTTSRefAudio(const QString& referenceAudio) {
   const QString value = referenceAudio.trimmed();
   if (value.isEmpty()) {
     return std::nullopt;
   }
-  tts_pb::ReferenceAudio audio;
-  if (value.startsWith(QLatin1String("http://")) || value.startsWith(QLatin1String("https://"))) {
-    audio.set_url(value.toStdString());
-  } else {
-    audio.set_local_path(value.toStdString());
-  }
-  return audio;
+  const bool web = value.startsWith(QLatin1String("http://")) || value.startsWith(QLatin1String("https://"));
+  return TTSReferenceAudio{web ? TTSReferenceAudio::Source::url : TTSReferenceAudio::Source::localPath, value};
 }
 
-tts_pb::SynthesizeRequest buildSynthesizeRequest(const QString& requestId, const TTSDebugInput& input) {
-  tts_pb::SynthesizeRequest request;
-  request.set_request_id(requestId.toStdString());
-  request.mutable_options()->set_encoding(tts_pb::AUDIO_ENCODING_WAV);
-  request.mutable_options()->set_speed(static_cast<float>(input.speed));
-  const auto params = input.params.toProto();
+TTSSynthesizeRequest buildSynthesizeRequest(const QString& requestId, const TTSDebugInput& input) {
+  TTSSynthesizeRequest request;
+  request.requestId = requestId;
+  request.encoding = TTSAudioEncoding::wav;
+  request.speed = input.speed;
+  request.generationParams = input.params.toRequest();
   switch (input.modelType) {
-    case tts_pb::TTS_MODEL_TYPE_CUSTOM_VOICE: {
-      auto* mode = request.mutable_custom_voice();
+    case TTSModelType::customVoice:
+      request.mode = TTSSynthesisMode::customVoice;
       for (const auto& item : input.customVoice) {
-        *mode->add_items() = item->toProto();
+        request.customVoiceItems.push_back(item->toRequest());
       }
-      *mode->mutable_generation_params() = params;
       break;
-    }
-    case tts_pb::TTS_MODEL_TYPE_VOICE_DESIGN: {
-      auto* mode = request.mutable_voice_design();
+    case TTSModelType::voiceDesign:
+      request.mode = TTSSynthesisMode::voiceDesign;
       for (const auto& item : input.voiceDesign) {
-        *mode->add_items() = item->toProto();
+        request.voiceDesignItems.push_back(item->toRequest());
       }
-      *mode->mutable_generation_params() = params;
       break;
-    }
-    default: {
-      auto* mode = request.mutable_voice_clone();
+    default:
+      request.mode = TTSSynthesisMode::voiceClone;
       for (const auto& item : input.voiceClone) {
-        *mode->add_items() = item->toProto();
+        request.voiceCloneItems.push_back(item->toRequest());
       }
-      if (auto audio = buildTTSRefAudio(input.referenceAudio)) {
-        *mode->mutable_ref_audio() = std::move(*audio);
-      }
-      mode->set_ref_text(input.referenceText.trimmed().toStdString());
-      mode->set_x_vector_only_mode(input.xVectorOnly);
-      *mode->mutable_generation_params() = params;
+      request.referenceAudio = buildTTSRefAudio(input.referenceAudio);
+      request.referenceText = input.referenceText.trimmed();
+      request.xVectorOnlyMode = input.xVectorOnly;
       break;
-    }
   }
   return request;
 }
 
-void fillTTSSampleItems(const QList<tts_pb::TTSLanguageInfo>& languages, const QList<tts_pb::VoiceInfo>& voices,
+void fillTTSSampleItems(const QList<TTSLanguageInfo>& languages, const QList<TTSVoiceInfo>& voices,
                         TTSDebugInput& input) {
   if (languages.isEmpty()) {
     return;
@@ -145,16 +110,16 @@ void fillTTSSampleItems(const QList<tts_pb::TTSLanguageInfo>& languages, const Q
   if (!input.customVoice.empty()) {
     auto& first = *input.customVoice[0];
     first.language = zh;
-    first.speaker = voices.isEmpty() ? QString() : QString::fromStdString(voices.front().voice_id());
+    first.speaker = voices.isEmpty() ? QString() : voices.front().voiceId;
   }
   if (input.customVoice.size() >= 2) {
     auto& second = *input.customVoice[1];
     second.language = en;
     if (voices.size() >= 2) {
-      QString chosen = QString::fromStdString(voices.back().voice_id());
+      QString chosen = voices.back().voiceId;
       for (const auto& voice : voices) {
-        if (QString::fromStdString(voice.native_language()).startsWith(QLatin1String("en"))) {
-          chosen = QString::fromStdString(voice.voice_id());
+        if (voice.nativeLanguage.startsWith(QLatin1String("en"))) {
+          chosen = voice.voiceId;
           break;
         }
       }
@@ -169,30 +134,27 @@ void fillTTSSampleItems(const QList<tts_pb::TTSLanguageInfo>& languages, const Q
   }
 }
 
-bool SynthesisCollector::add(const tts_pb::SynthesizeResponse& response) {
+bool SynthesisCollector::add(const TTSSynthesisChunk& chunk) {
   if (error_) {
     return false;
   }
-  if (response.has_error()) {
-    // Any error ends the job, whatever its code; nothing gathered so far is kept.
-    const QString message = core::services::safePublicMessage(response.error());
-    if (!message.isEmpty()) {
-      error_ = message;
-      audio_.clear();
-      return false;
-    }
+  // Any error ends the job, whatever its code; nothing gathered so far is kept.
+  if (chunk.error && !chunk.error->isEmpty()) {
+    error_ = *chunk.error;
+    audio_.clear();
+    return false;
   }
-  if (response.total_items() > 0) {
-    totalItems_ = response.total_items();
+  if (chunk.totalItems > 0) {
+    totalItems_ = chunk.totalItems;
   }
-  if (!response.audio_data().empty()) {
-    audio_[response.item_index()].append(QByteArray::fromStdString(response.audio_data()));
+  if (!chunk.audioData.isEmpty()) {
+    audio_[chunk.itemIndex].append(chunk.audioData);
   }
   return true;
 }
 
 QCoro::Task<SynthesisCollector> collectSynthesis(std::shared_ptr<const TTSServiceClient> client,
-                                                 tts_pb::SynthesizeRequest request) {
+                                                 TTSSynthesizeRequest request) {
   struct Run {
     SynthesisCollector collector;
     core::async::Completer<void> done;
@@ -200,13 +162,13 @@ QCoro::Task<SynthesisCollector> collectSynthesis(std::shared_ptr<const TTSServic
   };
   auto run = std::make_shared<Run>();
   const std::weak_ptr<Run> weak = run;
-  core::connection::StreamHandlers<tts_pb::SynthesizeResponse> handlers;
-  handlers.onMessage = [weak](tts_pb::SynthesizeResponse response) {
+  core::connection::StreamHandlers<TTSSynthesisChunk> handlers;
+  handlers.onMessage = [weak](TTSSynthesisChunk chunk) {
     const auto held = weak.lock();
     if (!held || held->done.isCompleted()) {
       return;
     }
-    if (!held->collector.add(response)) {
+    if (!held->collector.add(chunk)) {
       // Ends the wait after this handler returns; the stream is cancelled then.
       core::async::post([weak] {
         if (const auto later = weak.lock()) {
@@ -226,7 +188,7 @@ QCoro::Task<SynthesisCollector> collectSynthesis(std::shared_ptr<const TTSServic
       held->done.completeError(std::make_exception_ptr(core::services::GrpcStatusError(status.status)));
     }
   };
-  run->stream = client->synthesize(std::move(request), std::move(handlers));
+  run->stream = client->synthesize(request, std::move(handlers));
   co_await run->done.wait();
   run->stream.reset();
   co_return std::move(run->collector);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "features/plugins/data/speech_plugins/tts_client.h"
+#include "features/plugins/domain/speech_plugins/tts_models.h"
 
 namespace features::plugin_manager {
 
@@ -26,7 +27,7 @@ struct GenerationParamsData final {
   bool nonStreamingMode = true;
 
   // Sampling cannot be switched off.
-  [[nodiscard]] tts_pb::GenerationParams toProto() const;
+  [[nodiscard]] TTSGenerationParams toRequest() const;
 };
 
 // One item per utterance; each field is the text of its editor.
@@ -36,7 +37,7 @@ struct CustomVoiceBatchItemData final {
   QString language = QStringLiteral("Chinese");
   QString speaker = QStringLiteral("Vivian");
   QString instruction;
-  [[nodiscard]] tts_pb::CustomVoiceBatchItem toProto() const;
+  [[nodiscard]] TTSCustomVoiceItem toRequest() const;
 };
 
 struct VoiceDesignBatchItemData final {
@@ -45,28 +46,26 @@ struct VoiceDesignBatchItemData final {
   QString text;
   QString language = QStringLiteral("Chinese");
   QString instruction;
-  [[nodiscard]] tts_pb::VoiceDesignBatchItem toProto() const;
+  [[nodiscard]] TTSVoiceDesignItem toRequest() const;
 };
 
 struct VoiceCloneBatchItemData final {
   explicit VoiceCloneBatchItemData(QString initialText = {}) : text(std::move(initialText)) {}
   QString text;
   QString language = QStringLiteral("Chinese");
-  [[nodiscard]] tts_pb::VoiceCloneBatchItem toProto() const;
+  [[nodiscard]] TTSVoiceCloneItem toRequest() const;
 };
 
 using CustomVoiceItems = std::vector<std::shared_ptr<CustomVoiceBatchItemData>>;
 using VoiceDesignItems = std::vector<std::shared_ptr<VoiceDesignBatchItemData>>;
 using VoiceCloneItems = std::vector<std::shared_ptr<VoiceCloneBatchItemData>>;
 
-enum class TTSSynthesisMode { none, customVoice, voiceDesign, voiceClone };
-
 // The editor a model selects: none without a model or for an unspecified type.
-[[nodiscard]] TTSSynthesisMode ttsEditorModeFor(const tts_pb::TTSModelInfo* model);
+[[nodiscard]] TTSSynthesisMode ttsEditorModeFor(const TTSModelInfo* model);
 
 // Everything the request is built from.
 struct TTSDebugInput final {
-  tts_pb::TTSModelType modelType = tts_pb::TTS_MODEL_TYPE_UNSPECIFIED;
+  TTSModelType modelType = TTSModelType::unspecified;
   CustomVoiceItems customVoice;
   VoiceDesignItems voiceDesign;
   VoiceCloneItems voiceClone;
@@ -78,19 +77,19 @@ struct TTSDebugInput final {
 };
 
 // Trimmed; empty gives none, a web address its url, anything else a local path.
-[[nodiscard]] std::optional<tts_pb::ReferenceAudio> buildTTSRefAudio(const QString& referenceAudio);
+[[nodiscard]] std::optional<TTSReferenceAudio> buildTTSRefAudio(const QString& referenceAudio);
 // Custom voice and voice design by the model type, every other type voice clone.
-[[nodiscard]] tts_pb::SynthesizeRequest buildSynthesizeRequest(const QString& requestId, const TTSDebugInput& input);
+[[nodiscard]] TTSSynthesizeRequest buildSynthesizeRequest(const QString& requestId, const TTSDebugInput& input);
 
 // Fills the sample items once the plugin's languages (and voices) are known; nothing without languages.
-void fillTTSSampleItems(const QList<tts_pb::TTSLanguageInfo>& languages, const QList<tts_pb::VoiceInfo>& voices,
+void fillTTSSampleItems(const QList<TTSLanguageInfo>& languages, const QList<TTSVoiceInfo>& voices,
                         TTSDebugInput& input);
 
 // The answer stream of one synthesis, gathered per item in arrival order.
 class SynthesisCollector final {
  public:
   // False once the stream reported an error: stop reading.
-  bool add(const tts_pb::SynthesizeResponse& response);
+  bool add(const TTSSynthesisChunk& chunk);
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] int totalItems() const { return totalItems_; }
   [[nodiscard]] bool hasAudio() const { return !audio_.empty(); }
@@ -106,7 +105,7 @@ class SynthesisCollector final {
 // Opens the Synthesize stream with the one request and gathers it until it ends, or until a
 // response reports an error (the stream is then cancelled). A failed call throws GrpcStatusError.
 [[nodiscard]] QCoro::Task<SynthesisCollector> collectSynthesis(std::shared_ptr<const TTSServiceClient> client,
-                                                               tts_pb::SynthesizeRequest request);
+                                                               TTSSynthesizeRequest request);
 
 struct SynthesisFiles final {
   QStringList paths;  // ascending item index

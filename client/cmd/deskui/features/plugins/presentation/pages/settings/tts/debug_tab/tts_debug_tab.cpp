@@ -111,16 +111,16 @@ QCoro::Task<void> TTSDebugTab::loadPluginData() {
   }
   const auto alive = lifetime_.token();
   // The three lists load side by side; each failure leaves its list as it was.
-  auto models = client->getModels({});
-  auto voices = client->getVoices({});
-  auto languages = client->getSupportedLanguages({});
+  auto models = client->getModels();
+  auto voices = client->getVoices();
+  auto languages = client->getSupportedLanguages();
   try {
     const auto answer = co_await models;
     if (alive) {
-      models_ = QList<tts_pb::TTSModelInfo>(answer.models().begin(), answer.models().end());
+      models_ = answer;
       if (!models_.isEmpty() && selected_ < 0) {
         selected_ = 0;
-        input_.modelType = models_.front().model_type();
+        input_.modelType = models_.front().modelType;
       }
     }
   } catch (...) {
@@ -129,7 +129,7 @@ QCoro::Task<void> TTSDebugTab::loadPluginData() {
   try {
     const auto answer = co_await voices;
     if (alive) {
-      voices_ = QList<tts_pb::VoiceInfo>(answer.voices().begin(), answer.voices().end());
+      voices_ = answer;
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load voices error: "), kTTSDebugTabLog, std::current_exception(), false);
@@ -137,7 +137,7 @@ QCoro::Task<void> TTSDebugTab::loadPluginData() {
   try {
     const auto answer = co_await languages;
     if (alive) {
-      languages_ = QList<tts_pb::TTSLanguageInfo>(answer.languages().begin(), answer.languages().end());
+      languages_ = answer;
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load languages error: "), kTTSDebugTabLog, std::current_exception(), false);
@@ -158,7 +158,7 @@ void TTSDebugTab::selectModel(int index) {
     return;
   }
   selected_ = index;
-  input_.modelType = models_[index].model_type();
+  input_.modelType = models_[index].modelType;
   rebuildEditor();
 }
 

@@ -32,7 +32,7 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   QCoro::Task<void> performSynthesis();
   void selectModel(int index);
   [[nodiscard]] TTSDebugInput& input() { return input_; }
-  [[nodiscard]] const QList<tts_pb::TTSModelInfo>& models() const { return models_; }
+  [[nodiscard]] const QList<TTSModelInfo>& models() const { return models_; }
   [[nodiscard]] int selectedModel() const { return selected_; }
   [[nodiscard]] bool isSynthesizing() const { return synthesizing_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
@@ -57,10 +57,10 @@ class TTSDebugTab final : public core::state::ConsumerWidget {
   // The batch's cards follow its items; another mode builds its own editor.
   void showItems();
 
-  QList<tts_pb::TTSModelInfo> models_;
+  QList<TTSModelInfo> models_;
   int selected_ = -1;
-  QList<tts_pb::VoiceInfo> voices_;
-  QList<tts_pb::TTSLanguageInfo> languages_;
+  QList<TTSVoiceInfo> voices_;
+  QList<TTSLanguageInfo> languages_;
   TTSDebugInput input_;
   bool synthesizing_ = false;
   std::optional<QString> error_;

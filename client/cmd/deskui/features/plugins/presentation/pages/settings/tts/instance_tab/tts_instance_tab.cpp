@@ -19,17 +19,17 @@ bool TTSInstanceTab::connected(core::state::ProviderContainer& container) const 
 QCoro::Task<LocalPluginAnswers> TTSInstanceTab::load(core::state::ProviderContainer& container,
                                                      core::async::LifetimeToken alive) {
   const auto client = container.read(ttsClientProvider);
-  const auto models = co_await client->getModels({});
+  auto models = co_await client->getModels();
   if (!alive) {
     co_return {};
   }
-  const auto voices = co_await client->getVoices({});
+  auto voices = co_await client->getVoices();
   if (!alive) {
     co_return {};
   }
-  co_return [this, models, voices] {
-    models_ = QList<tts_pb::TTSModelInfo>(models.models().begin(), models.models().end());
-    voices_ = QList<tts_pb::VoiceInfo>(voices.voices().begin(), voices.voices().end());
+  co_return [this, models = std::move(models), voices = std::move(voices)] {
+    models_ = models;
+    voices_ = voices;
   };
 }
 
@@ -37,14 +37,13 @@ void TTSInstanceTab::renderCards() {
   const auto& t = table();
   QList<PluginModelLine> lines;
   for (const auto& model : models_) {
-    const auto& d = model.definition();
-    const QString streaming = model.supports_streaming()
+    const QString streaming = model.supportsStreaming
                                   ? core::i18n::tr(t, QStringLiteral("plugin_manager.tts.yes"), QStringLiteral("是"))
                                   : core::i18n::tr(t, QStringLiteral("plugin_manager.tts.no"), QStringLiteral("否"));
-    lines.append(PluginModelLine{QString::fromStdString(d.model_id()), QString::fromStdString(d.display_name()),
+    lines.append(PluginModelLine{model.modelId, model.displayName,
                   core::i18n::tr(t, QStringLiteral("plugin_manager.tts.model_details"),
                                  QStringLiteral("参数: {size} | 流式: {streaming}"),
-                                 {{QStringLiteral("size"), QString::fromStdString(d.parameter_size_label())},
+                                 {{QStringLiteral("size"), model.parameterSizeLabel},
                                   {QStringLiteral("streaming"), streaming}})});
   }
   cards_.show(t, core::i18n::tr(t, QStringLiteral("plugin_manager.available_voices"), QStringLiteral("可用音色")),

@@ -6,7 +6,7 @@
 
 #include <QList>
 
-#include "features/plugins/data/speech_plugins/tts_client.h"
+#include "features/plugins/domain/speech_plugins/tts_models.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 
 namespace features::plugin_manager {
@@ -17,7 +17,7 @@ class TTSInstanceTab final : public LocalPluginInstanceTab {
  public:
   explicit TTSInstanceTab(QWidget* parent = nullptr);
 
-  [[nodiscard]] const QList<tts_pb::TTSModelInfo>& models() const { return models_; }
+  [[nodiscard]] const QList<TTSModelInfo>& models() const { return models_; }
 
  protected:
   [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
@@ -27,8 +27,8 @@ class TTSInstanceTab final : public LocalPluginInstanceTab {
   void renderCards() override;
 
  private:
-  QList<tts_pb::TTSModelInfo> models_;
-  QList<tts_pb::VoiceInfo> voices_;
+  QList<TTSModelInfo> models_;
+  QList<TTSVoiceInfo> voices_;
   PluginModelCards cards_;
 };
 
