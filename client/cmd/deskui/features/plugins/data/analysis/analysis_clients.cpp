@@ -12,16 +12,6 @@ using core::connection::UnaryMethod;
 
 #define CORVANE_ANALYSIS_PLUGIN_PATH(service, method) "/vantrel.client.plugins.analysis." service "/" method
 
-constexpr UnaryMethod<analysis_pb::GetInstanceStatusRequest, analysis_pb::GetInstanceStatusResponse>
-    kAnalysisGetInstanceStatus{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "GetInstanceStatus")};
-constexpr UnaryMethod<analysis_pb::PreloadInstanceRequest, analysis_pb::PreloadInstanceResponse>
-    kAnalysisPreloadInstance{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "PreloadInstance")};
-constexpr UnaryMethod<analysis_pb::UnloadInstanceRequest, analysis_pb::UnloadInstanceResponse>
-    kAnalysisUnloadInstance{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisInstanceService", "UnloadInstance")};
-constexpr UnaryMethod<analysis_pb::GetAnalysisMetricsRequest, analysis_pb::GetAnalysisMetricsResponse>
-    kAnalysisGetMetrics{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisMetricsService", "GetMetrics")};
-constexpr ServerStreamMethod<analysis_pb::GetAnalysisMetricsRequest, analysis_pb::GetAnalysisMetricsResponse>
-    kAnalysisSubscribeMetrics{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisMetricsService", "SubscribeMetrics")};
 constexpr UnaryMethod<analysis_pb::TokenizeRequest, analysis_pb::TokenizeResponse> kAnalysisTokenize{
     CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisTokenizeService", "Tokenize")};
 constexpr UnaryMethod<analysis_pb::ChunkSplitRequest, analysis_pb::ChunkSplitResponse> kAnalysisChunkSplit{
@@ -55,34 +45,6 @@ QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod
 
 }  // namespace
 
-
-QCoro::Task<analysis_pb::GetInstanceStatusResponse> AnalysisInstanceServiceClient::getInstanceStatus(
-    analysis_pb::GetInstanceStatusRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisGetInstanceStatus, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::PreloadInstanceResponse> AnalysisInstanceServiceClient::preloadInstance(
-    analysis_pb::PreloadInstanceRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisPreloadInstance, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::UnloadInstanceResponse> AnalysisInstanceServiceClient::unloadInstance(
-    analysis_pb::UnloadInstanceRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisUnloadInstance, std::move(request), std::move(options));
-}
-
-QCoro::Task<analysis_pb::GetAnalysisMetricsResponse> AnalysisMetricsServiceClient::getMetrics(
-    analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisGetMetrics, std::move(request), std::move(options));
-}
-core::async::Stream<analysis_pb::GetAnalysisMetricsResponse> AnalysisMetricsServiceClient::subscribeMetrics(
-    analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options) const {
-  auto client = client_;
-  return callStream<analysis_pb::GetAnalysisMetricsResponse>(
-      [client, request = std::move(request),
-       options = std::move(options)](core::connection::StreamHandlers<analysis_pb::GetAnalysisMetricsResponse> rpc) {
-        return std::shared_ptr<core::connection::ServerStream>(
-            client->serverStream(kAnalysisSubscribeMetrics, request, std::move(rpc), options));
-      });
-}
 
 QCoro::Task<analysis_pb::TokenizeResponse> AnalysisTokenizeServiceClient::tokenize(
     analysis_pb::TokenizeRequest request, core::connection::CallOptions options) const {

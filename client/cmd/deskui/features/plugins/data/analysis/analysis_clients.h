@@ -20,9 +20,7 @@
 #include "features/plugins/data/analysis/analysis_response_check.h"
 #include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_instance.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_language.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_metrics.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 #include "vantrel/facade/analysis/analysis_dictionary.pb.h"
 
@@ -30,28 +28,6 @@ namespace features::plugin_manager::analysis {
 
 namespace analysis_pb = ::vantrel::client::plugins::analysis;
 namespace analysis_facade_pb = ::vantrel::facade::analysis;
-
-class AnalysisInstanceServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::GetInstanceStatusResponse> getInstanceStatus(
-      analysis_pb::GetInstanceStatusRequest request, core::connection::CallOptions options = {}) const;
-  [[nodiscard]] QCoro::Task<analysis_pb::PreloadInstanceResponse> preloadInstance(
-      analysis_pb::PreloadInstanceRequest request, core::connection::CallOptions options = {}) const;
-  [[nodiscard]] QCoro::Task<analysis_pb::UnloadInstanceResponse> unloadInstance(
-      analysis_pb::UnloadInstanceRequest request, core::connection::CallOptions options = {}) const;
-};
-
-class AnalysisMetricsServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::GetAnalysisMetricsResponse> getMetrics(
-      analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options = {}) const;
-  // Each listener opens its own call; cancelling the subscription cancels it. A status other than
-  // OK arrives as a GrpcStatusError, then the end.
-  [[nodiscard]] core::async::Stream<analysis_pb::GetAnalysisMetricsResponse> subscribeMetrics(
-      analysis_pb::GetAnalysisMetricsRequest request, core::connection::CallOptions options = {}) const;
-};
 
 class AnalysisTokenizeServiceClient final : public AnalysisPluginStub {
  public:

@@ -7,16 +7,16 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace pb = ::vantrel::client::plugins::analysis;
+namespace cfgpb = ::vantrel::client::plugins::analysis;
 using core::connection::UnaryMethod;
 
 #define CORVANE_ANALYSIS_CONFIG_PATH(method) "/vantrel.client.plugins.analysis.AnalysisConfigService/" method
 
-constexpr UnaryMethod<pb::GetRuntimeConfigRequest, pb::GetRuntimeConfigResponse> kAnalysisGetRuntimeConfig{
+constexpr UnaryMethod<cfgpb::GetRuntimeConfigRequest, cfgpb::GetRuntimeConfigResponse> kAnalysisGetRuntimeConfig{
     CORVANE_ANALYSIS_CONFIG_PATH("GetRuntimeConfig")};
-constexpr UnaryMethod<pb::UpdateRuntimeConfigRequest, pb::UpdateRuntimeConfigResponse> kAnalysisUpdateRuntimeConfig{
+constexpr UnaryMethod<cfgpb::UpdateRuntimeConfigRequest, cfgpb::UpdateRuntimeConfigResponse> kAnalysisUpdateRuntimeConfig{
     CORVANE_ANALYSIS_CONFIG_PATH("UpdateRuntimeConfig")};
-constexpr UnaryMethod<pb::ResetRuntimeConfigRequest, pb::ResetRuntimeConfigResponse> kAnalysisResetRuntimeConfig{
+constexpr UnaryMethod<cfgpb::ResetRuntimeConfigRequest, cfgpb::ResetRuntimeConfigResponse> kAnalysisResetRuntimeConfig{
     CORVANE_ANALYSIS_CONFIG_PATH("ResetRuntimeConfig")};
 
 #undef CORVANE_ANALYSIS_CONFIG_PATH
@@ -25,7 +25,7 @@ constexpr UnaryMethod<pb::ResetRuntimeConfigRequest, pb::ResetRuntimeConfigRespo
 
 QCoro::Task<AnalysisRuntimeConfigSnapshot> AnalysisConfigServiceClient::getRuntimeConfig(
     core::connection::CallOptions options) const {
-  const auto response = co_await unaryCall(kAnalysisGetRuntimeConfig, pb::GetRuntimeConfigRequest{}, std::move(options));
+  const auto response = co_await unaryCall(kAnalysisGetRuntimeConfig, cfgpb::GetRuntimeConfigRequest{}, std::move(options));
   co_return analysisRuntimeConfigSnapshotFromPb(analysisResponseChecked(response));
 }
 

@@ -4,19 +4,19 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace pb = ::vantrel::client::plugins::analysis;
+namespace cfgpb = ::vantrel::client::plugins::analysis;
 
-static_assert(static_cast<int>(AnalysisChunkMode::unspecified) == pb::CHUNK_MODE_UNSPECIFIED);
-static_assert(static_cast<int>(AnalysisChunkMode::sentence) == pb::CHUNK_MODE_SENTENCE);
-static_assert(static_cast<int>(AnalysisChunkMode::paragraph) == pb::CHUNK_MODE_PARAGRAPH);
-static_assert(static_cast<int>(AnalysisChunkMode::fixedSize) == pb::CHUNK_MODE_FIXED_SIZE);
+static_assert(static_cast<int>(AnalysisChunkMode::unspecified) == cfgpb::CHUNK_MODE_UNSPECIFIED);
+static_assert(static_cast<int>(AnalysisChunkMode::sentence) == cfgpb::CHUNK_MODE_SENTENCE);
+static_assert(static_cast<int>(AnalysisChunkMode::paragraph) == cfgpb::CHUNK_MODE_PARAGRAPH);
+static_assert(static_cast<int>(AnalysisChunkMode::fixedSize) == cfgpb::CHUNK_MODE_FIXED_SIZE);
 
 QString configText(const std::string& value) { return QString::fromStdString(value); }
 std::string configUtf8(const QString& value) { return value.toStdString(); }
 
 }  // namespace
 
-AnalysisRuntimeConfig analysisRuntimeConfigFromPb(const pb::RuntimeConfig& in) {
+AnalysisRuntimeConfig analysisRuntimeConfigFromPb(const cfgpb::RuntimeConfig& in) {
   AnalysisRuntimeConfig out;
   if (in.has_general()) {
     const auto& s = in.general();
@@ -62,8 +62,8 @@ AnalysisRuntimeConfig analysisRuntimeConfigFromPb(const pb::RuntimeConfig& in) {
   return out;
 }
 
-pb::RuntimeConfig analysisRuntimeConfigToPb(const AnalysisRuntimeConfig& in) {
-  pb::RuntimeConfig out;
+cfgpb::RuntimeConfig analysisRuntimeConfigToPb(const AnalysisRuntimeConfig& in) {
+  cfgpb::RuntimeConfig out;
   if (const auto& s = in.general) {
     auto* o = out.mutable_general();
     o->set_default_language(configUtf8(s->defaultLanguage));
@@ -79,7 +79,7 @@ pb::RuntimeConfig analysisRuntimeConfigToPb(const AnalysisRuntimeConfig& in) {
   }
   if (const auto& s = in.chunking) {
     auto* o = out.mutable_chunking();
-    o->set_mode(static_cast<pb::ChunkMode>(s->mode));
+    o->set_mode(static_cast<cfgpb::ChunkMode>(s->mode));
     o->set_chunk_size(s->chunkSize);
     o->set_overlap_size(s->overlapSize);
   }
@@ -125,20 +125,20 @@ pb::RuntimeConfig analysisRuntimeConfigToPb(const AnalysisRuntimeConfig& in) {
   return out;
 }
 
-AnalysisRuntimeConfigSnapshot analysisRuntimeConfigSnapshotFromPb(const pb::GetRuntimeConfigResponse& response) {
+AnalysisRuntimeConfigSnapshot analysisRuntimeConfigSnapshotFromPb(const cfgpb::GetRuntimeConfigResponse& response) {
   return {analysisRuntimeConfigFromPb(response.config()), response.updated_at()};
 }
 
-pb::UpdateRuntimeConfigRequest analysisUpdateRuntimeConfigRequest(const AnalysisRuntimeConfig& config,
+cfgpb::UpdateRuntimeConfigRequest analysisUpdateRuntimeConfigRequest(const AnalysisRuntimeConfig& config,
                                                                   bool fullReplace) {
-  pb::UpdateRuntimeConfigRequest request;
+  cfgpb::UpdateRuntimeConfigRequest request;
   *request.mutable_config() = analysisRuntimeConfigToPb(config);
   request.set_full_replace(fullReplace);
   return request;
 }
 
-pb::ResetRuntimeConfigRequest analysisResetRuntimeConfigRequest(bool resetModels, bool resetRuntimeCache) {
-  pb::ResetRuntimeConfigRequest request;
+cfgpb::ResetRuntimeConfigRequest analysisResetRuntimeConfigRequest(bool resetModels, bool resetRuntimeCache) {
+  cfgpb::ResetRuntimeConfigRequest request;
   request.set_reset_models(resetModels);
   request.set_reset_runtime_cache(resetRuntimeCache);
   return request;

@@ -9,17 +9,17 @@
 namespace features::plugin_manager::analysis {
 namespace {
 
-namespace pb = ::vantrel::client::plugins::analysis;
+namespace cfgpb = ::vantrel::client::plugins::analysis;
 
-pb::RuntimeConfig everySection() {
-  pb::RuntimeConfig c;
+cfgpb::RuntimeConfig everySection() {
+  cfgpb::RuntimeConfig c;
   c.mutable_general()->set_default_language("zh");
   c.mutable_general()->set_auto_detect(true);
   c.mutable_general()->set_idle_timeout_minutes(-1);
   c.mutable_tokenize()->set_include_pos(true);
   c.mutable_tokenize()->set_min_token_length(2);
   c.mutable_tokenize()->set_max_token_length(40);
-  c.mutable_chunking()->set_mode(pb::CHUNK_MODE_FIXED_SIZE);
+  c.mutable_chunking()->set_mode(cfgpb::CHUNK_MODE_FIXED_SIZE);
   c.mutable_chunking()->set_chunk_size(512);
   c.mutable_chunking()->set_overlap_size(64);
   c.mutable_lang_detect()->set_model("lid.176");
@@ -46,21 +46,21 @@ pb::RuntimeConfig everySection() {
 TEST(AnalysisRuntimeConfigWire, TheConfigurationGoesBackAsItCame) {
   struct Case {
     const char* name;
-    std::function<void(pb::RuntimeConfig&)> shape;
+    std::function<void(cfgpb::RuntimeConfig&)> shape;
   };
   const std::vector<Case> cases{
-      {"every section", [](pb::RuntimeConfig& c) { c = everySection(); }},
-      {"no section", [](pb::RuntimeConfig&) {}},
+      {"every section", [](cfgpb::RuntimeConfig& c) { c = everySection(); }},
+      {"no section", [](cfgpb::RuntimeConfig&) {}},
       // Present but empty stays present: it travels differently from an absent one.
-      {"empty sections", [](pb::RuntimeConfig& c) {
+      {"empty sections", [](cfgpb::RuntimeConfig& c) {
          c.mutable_general();
          c.mutable_sync();
          c.mutable_chunking();
        }},
-      {"unknown chunk mode", [](pb::RuntimeConfig& c) { c.mutable_chunking()->set_mode(static_cast<pb::ChunkMode>(9)); }},
+      {"unknown chunk mode", [](cfgpb::RuntimeConfig& c) { c.mutable_chunking()->set_mode(static_cast<cfgpb::ChunkMode>(9)); }},
   };
   for (const auto& c : cases) {
-    pb::RuntimeConfig wire;
+    cfgpb::RuntimeConfig wire;
     c.shape(wire);
     const auto model = analysisRuntimeConfigFromPb(wire);
     EXPECT_EQ(analysisRuntimeConfigToPb(model).SerializeAsString(), wire.SerializeAsString()) << c.name;
@@ -68,9 +68,9 @@ TEST(AnalysisRuntimeConfigWire, TheConfigurationGoesBackAsItCame) {
 }
 
 TEST(AnalysisRuntimeConfigWire, SectionsReadAsSentAndAbsentOnesStayAbsent) {
-  pb::RuntimeConfig wire = everySection();
+  cfgpb::RuntimeConfig wire = everySection();
   wire.clear_tokenize();
-  wire.mutable_chunking()->set_mode(static_cast<pb::ChunkMode>(7));
+  wire.mutable_chunking()->set_mode(static_cast<cfgpb::ChunkMode>(7));
   const auto model = analysisRuntimeConfigFromPb(wire);
   EXPECT_FALSE(model.tokenize.has_value());
   ASSERT_TRUE(model.general && model.chunking && model.langDetect && model.models && model.modelDownload &&
@@ -87,7 +87,7 @@ TEST(AnalysisRuntimeConfigWire, SectionsReadAsSentAndAbsentOnesStayAbsent) {
 }
 
 TEST(AnalysisRuntimeConfigWire, CallsCarryTheirChoicesAndTheStampOfTheLoad) {
-  pb::GetRuntimeConfigResponse loaded;
+  cfgpb::GetRuntimeConfigResponse loaded;
   loaded.set_updated_at(1714979289);
   EXPECT_EQ(analysisRuntimeConfigSnapshotFromPb(loaded), (AnalysisRuntimeConfigSnapshot{{}, 1714979289}));
   *loaded.mutable_config() = everySection();

@@ -65,14 +65,19 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/operations/dictionary_text_fuzz_test.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/debug_tab/analysis_debug_test.cpp
 )
-list(APPEND PLUGINS_DOMAIN_SOURCES domain/analysis/analysis_runtime_config.h)
+list(APPEND PLUGINS_DOMAIN_SOURCES
+  domain/analysis/analysis_runtime_config.h
+  domain/analysis/analysis_instance_models.cpp domain/analysis/analysis_instance_models.h)
 list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h
   data/analysis/analysis_plugin_stub.cpp data/analysis/analysis_plugin_stub.h
   data/analysis/analysis_response_check.h
   data/analysis/analysis_config_wire.cpp data/analysis/analysis_config_wire.h
   data/analysis/analysis_config_client.cpp data/analysis/analysis_config_client.h
+  data/analysis/analysis_instance_wire.cpp data/analysis/analysis_instance_wire.h
+  data/analysis/analysis_instance_client.cpp data/analysis/analysis_instance_client.h
   data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h)
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/analysis/analysis_rule_wire_test.cpp
-  data/analysis/analysis_config_wire_test.cpp)
+  data/analysis/analysis_config_wire_test.cpp
+  data/analysis/analysis_instance_wire_test.cpp)

@@ -22,6 +22,7 @@
 #include "core/state/consumer.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis/analysis_config_client.h"
+#include "features/plugins/data/analysis/analysis_instance_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -108,8 +109,8 @@ TEST_F(AnalysisWire, PluginStubsFollowTheWorkerAndNameItOnEveryCallTheFacadeDoes
 
   const auto own = analysisDeadline(std::chrono::seconds(7));
   core::async::blockingWait(config->getRuntimeConfig(own));
-  core::async::blockingWait(container().read(analysisInstanceClientProvider)->getInstanceStatus({}, own));
-  core::async::blockingWait(container().read(analysisMetricsClientProvider)->getMetrics({}, own));
+  core::async::blockingWait(container().read(analysisInstanceClientProvider)->getInstanceStatus(own));
+  core::async::blockingWait(container().read(analysisMetricsClientProvider)->getMetrics(own));
   core::async::blockingWait(container().read(analysisTokenizeClientProvider)->tokenize({}, own));
   core::async::blockingWait(container().read(analysisChunkClientProvider)->chunkSplit({}));
   core::async::blockingWait(container().read(analysisLanguageClientProvider)->detectLanguage({}, own));

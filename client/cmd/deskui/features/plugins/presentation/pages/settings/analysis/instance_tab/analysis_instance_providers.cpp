@@ -1,11 +1,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/instance_tab/analysis_instance_providers.h"
 
-#include "core/file/format_utils.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
-#include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_instance_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 
 namespace features::plugin_manager::analysis {
@@ -14,25 +12,6 @@ namespace {
 
 constexpr std::chrono::seconds kInstanceQueryDeadline{10};
 constexpr std::chrono::seconds kMetricsStreamDeadline{86400};
-
-SpaCyInstanceStatus spacyStatusFromPb(int number) {
-  switch (number) {
-    case analysis_pb::SPACY_INSTANCE_STATUS_UNLOADED:
-      return SpaCyInstanceStatus::unloaded;
-    case analysis_pb::SPACY_INSTANCE_STATUS_LOADING:
-      return SpaCyInstanceStatus::loading;
-    case analysis_pb::SPACY_INSTANCE_STATUS_LOADED:
-      return SpaCyInstanceStatus::loaded;
-    case analysis_pb::SPACY_INSTANCE_STATUS_ACTIVE:
-      return SpaCyInstanceStatus::active;
-    case analysis_pb::SPACY_INSTANCE_STATUS_UNLOADING:
-      return SpaCyInstanceStatus::unloading;
-    case analysis_pb::SPACY_INSTANCE_STATUS_ERROR:
-      return SpaCyInstanceStatus::error;
-    default:
-      return SpaCyInstanceStatus::unspecified;
-  }
-}
 
 std::shared_ptr<const AnalysisInstanceServiceClient> requireInstanceClient(core::state::Ref& ref) {
   auto client = ref.read(analysisInstanceClientProvider);
@@ -51,38 +30,6 @@ std::shared_ptr<const AnalysisMetricsServiceClient> requireMetricsClient(core::s
 }
 
 }  // namespace
-
-SpaCyInstance SpaCyInstance::fromPb(const analysis_pb::SpaCyInstanceInfo& pb) {
-  SpaCyInstance instance;
-  instance.language = QString::fromStdString(pb.language());
-  instance.modelName = QString::fromStdString(pb.model_name());
-  instance.status = spacyStatusFromPb(pb.status());
-  instance.idleSeconds = pb.idle_seconds();
-  instance.requestCount = pb.request_count();
-  instance.memoryBytes = pb.memory_usage_bytes();
-  if (!pb.error_message().empty()) {
-    instance.errorText = core::services::publicErrorMessage(std::exception_ptr());
-  }
-  return instance;
-}
-
-QString SpaCyInstance::formattedMemory() const { return core::file::formatBytes(memoryBytes); }
-
-AnalysisMetrics AnalysisMetrics::fromPb(const analysis_pb::GetAnalysisMetricsResponse& pb) {
-  AnalysisMetrics metrics;
-  metrics.activeInstances = pb.active_instances();
-  metrics.spacyMemoryBytes = pb.spacy_memory_bytes();
-  metrics.totalRequests = pb.total_requests();
-  metrics.tokenizeRequests = pb.tokenize_requests();
-  metrics.chunkSplitRequests = pb.chunk_split_requests();
-  metrics.detectLanguageRequests = pb.detect_language_requests();
-  metrics.avgTokenizeTimeMs = pb.avg_tokenize_time_ms();
-  metrics.avgChunkSplitTimeMs = pb.avg_chunk_split_time_ms();
-  for (const auto& instance : pb.instances()) {
-    metrics.instances.append(SpaCyInstance::fromPb(instance));
-  }
-  return metrics;
-}
 
 QString formatAnalysisDuration(qint64 seconds, const QWidget* context) {
   if (seconds < 60) {
@@ -120,74 +67,21 @@ QString analysisLanguageName(const QString& code, const QWidget* context) {
 const core::state::FutureProvider<QList<SpaCyInstance>> spacyInstancesProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<SpaCyInstance>> {
       const auto client = requireInstanceClient(ref);
-      const auto response = co_await client->getInstanceStatus(
-          {}, analysisDeadline(std::chrono::milliseconds(kInstanceQueryDeadline)));
-      analysisResponseChecked(response);
-      QList<SpaCyInstance> instances;
-      for (const auto& instance : response.instances()) {
-        instances.append(SpaCyInstance::fromPb(instance));
-      }
-      co_return instances;
+      co_return co_await client->getInstanceStatus(analysisDeadline(std::chrono::milliseconds(kInstanceQueryDeadline)));
     },
     {.name = "spacyInstancesProvider"});
 
 const core::state::FutureProvider<AnalysisMetrics> analysisMetricsProvider(
     [](core::state::Ref& ref) -> QCoro::Task<AnalysisMetrics> {
       const auto client = requireMetricsClient(ref);
-      const auto response =
-          co_await client->getMetrics({}, analysisDeadline(std::chrono::milliseconds(kInstanceQueryDeadline)));
-      co_return AnalysisMetrics::fromPb(analysisResponseChecked(response));
+      co_return co_await client->getMetrics(analysisDeadline(std::chrono::milliseconds(kInstanceQueryDeadline)));
     },
     {.name = "analysisMetricsProvider"});
 
 const core::state::Family<core::state::StreamProvider<AnalysisMetrics>, int> metricsStreamProvider(
     [](core::state::Ref& ref, const int& intervalMs) -> core::async::Stream<AnalysisMetrics> {
       const auto client = requireMetricsClient(ref);
-      analysis_pb::GetAnalysisMetricsRequest request;
-      request.set_interval_ms(intervalMs);
-      const auto calls =
-          client->subscribeMetrics(std::move(request), analysisDeadline(std::chrono::milliseconds(kMetricsStreamDeadline)));
-      // A message that reports a failure ends the stream with it: the rest of it is not read.
-      return core::async::Stream<AnalysisMetrics>([calls](core::async::StreamHandlers<AnalysisMetrics> handlers) {
-        auto shared = std::make_shared<core::async::StreamHandlers<AnalysisMetrics>>(std::move(handlers));
-        auto ended = std::make_shared<bool>(false);
-        auto subscription = std::make_shared<core::async::Subscription>();
-        *subscription = calls.listen(
-            [shared, ended, subscription](const analysis_pb::GetAnalysisMetricsResponse& message) {
-              if (*ended) {
-                return;
-              }
-              if (core::services::hasFailure(message)) {
-                *ended = true;
-                if (shared->onError) {
-                  shared->onError(std::make_exception_ptr(core::services::commonPublicFailureFromError(message.error())));
-                }
-                if (shared->onDone) {
-                  shared->onDone();
-                }
-                // Ends the call in a later turn: this runs inside its delivery.
-                core::async::post([subscription] { subscription->cancel(); });
-                return;
-              }
-              if (shared->onData) {
-                shared->onData(AnalysisMetrics::fromPb(message));
-              }
-            },
-            [shared, ended](std::exception_ptr error) {
-              if (!*ended && shared->onError) {
-                shared->onError(error);
-              }
-            },
-            [shared, ended] {
-              if (!*ended) {
-                *ended = true;
-                if (shared->onDone) {
-                  shared->onDone();
-                }
-              }
-            });
-        return core::async::Subscription([subscription] { subscription->cancel(); });
-      });
+      return client->subscribeMetrics(intervalMs, analysisDeadline(std::chrono::milliseconds(kMetricsStreamDeadline)));
     },
     {.name = "metricsStreamProvider", .autoDispose = true});
 
@@ -197,11 +91,7 @@ QCoro::Task<> InstanceOperationNotifier::preloadInstance(QString language) {
   bool ok = false;
   try {
     auto client = requireInstanceClient(ref());
-    analysis_pb::PreloadInstanceRequest request;
-    request.set_language(language.toStdString());
-    const auto response =
-        co_await client->preloadInstance(std::move(request), analysisDeadline(std::chrono::milliseconds(kPreloadDeadline)));
-    analysisResponseChecked(response);
+    co_await client->preloadInstance(language, analysisDeadline(std::chrono::milliseconds(kPreloadDeadline)));
     ok = true;
   } catch (...) {
   }
@@ -224,12 +114,7 @@ QCoro::Task<> InstanceOperationNotifier::unloadInstance(QString language) {
   std::exception_ptr failure;
   try {
     auto client = requireInstanceClient(ref());
-    analysis_pb::UnloadInstanceRequest request;
-    request.set_language(language.toStdString());
-    request.set_force(false);
-    const auto response =
-        co_await client->unloadInstance(std::move(request), analysisDeadline(std::chrono::milliseconds(kUnloadDeadline)));
-    analysisResponseChecked(response);
+    co_await client->unloadInstance(language, false, analysisDeadline(std::chrono::milliseconds(kUnloadDeadline)));
   } catch (...) {
     failure = std::current_exception();
   }

@@ -10,50 +10,14 @@
 #include <optional>
 
 #include "core/state/state.h"
+#include "features/plugins/domain/analysis/analysis_instance_models.h"
 
 class QWidget;
-
-namespace vantrel::client::plugins::analysis {
-class SpaCyInstanceInfo;
-class GetAnalysisMetricsResponse;
-}  // namespace vantrel::client::plugins::analysis
 
 namespace features::plugin_manager::analysis {
 
 inline constexpr char kAnalysisInstanceChannelUnavailable[] = "Analysis instance channel is not available";
 inline constexpr char kAnalysisMetricsChannelUnavailable[] = "Analysis metrics channel is not available";
-
-enum class SpaCyInstanceStatus { unspecified, unloaded, loading, loaded, active, unloading, error };
-
-struct SpaCyInstance final {
-  QString language;
-  QString modelName;
-  SpaCyInstanceStatus status = SpaCyInstanceStatus::unspecified;
-  qint64 idleSeconds = 0;
-  qint64 requestCount = 0;
-  qint64 memoryBytes = 0;
-  // The public text of an internal failure when the worker reported one; never its own words.
-  std::optional<QString> errorText;
-
-  [[nodiscard]] static SpaCyInstance fromPb(const vantrel::client::plugins::analysis::SpaCyInstanceInfo& pb);
-  [[nodiscard]] QString formattedMemory() const;
-  bool operator==(const SpaCyInstance&) const = default;
-};
-
-struct AnalysisMetrics final {
-  qint64 activeInstances = 0;
-  qint64 spacyMemoryBytes = 0;
-  qint64 totalRequests = 0;
-  qint64 tokenizeRequests = 0;
-  qint64 chunkSplitRequests = 0;
-  qint64 detectLanguageRequests = 0;
-  double avgTokenizeTimeMs = 0;
-  double avgChunkSplitTimeMs = 0;
-  QList<SpaCyInstance> instances;
-
-  [[nodiscard]] static AnalysisMetrics fromPb(const vantrel::client::plugins::analysis::GetAnalysisMetricsResponse& pb);
-  bool operator==(const AnalysisMetrics&) const = default;
-};
 
 // Seconds below a minute, whole minutes below an hour, else hours and the remaining minutes; in
 // the text table of context's scope.
