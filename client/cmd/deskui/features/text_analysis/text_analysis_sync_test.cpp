@@ -15,26 +15,21 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/state/state.h"
+#include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
 #include "features/text_analysis/presentation/providers/lan_asset_sync_providers.h"
 #include "testing/scripted_node_agent.h"
 
 namespace features::text_analysis {
 namespace {
 
-namespace syncpb = ::vantrel::facade::lan_share;
-namespace assetpb = ::vantrel::client::node_agent::sync;
 constexpr char kSyncService[] = "/vantrel.facade.lan_share.LANAnalysisAssetSyncFacadeService/";
 QString syncMethod(const char* name) { return QString::fromLatin1(kSyncService) + QLatin1String(name); }
 
 AnalysisAssetManifestView manifestOf(int type, const char* id, const char* name, qint64 size, const char* sha) {
-  assetpb::AnalysisAssetManifest m;
-  m.mutable_key()->set_space_id("s");
-  m.mutable_key()->set_type(static_cast<assetpb::AnalysisAssetType>(type));
-  m.mutable_key()->set_asset_id(id);
-  m.set_display_name(name);
-  m.set_size_bytes(size);
-  m.set_sha256(sha);
-  return AnalysisAssetManifestView(m);
+  return AnalysisAssetManifestView({.key = {.spaceId = "s", .type = type, .assetId = QString::fromUtf8(id)},
+                                    .sizeBytes = size,
+                                    .sha256 = QString::fromLatin1(sha),
+                                    .displayName = QString::fromUtf8(name)});
 }
 
 TEST(AnalysisAssetViews, SizesShasNamesAndKeys) {
@@ -56,28 +51,22 @@ TEST(AnalysisAssetViews, SizesShasNamesAndKeys) {
 }
 
 TEST(AnalysisAssetViews, EventsReadTheirErrorsFallbacksAndProgress) {
-  syncpb::SyncAnalysisAssetsWithPeersEvent ok;
-  ok.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_SUCCESS);
-  ok.set_type(syncpb::ANALYSIS_SYNC_EVENT_TYPE_ERROR);
-  EXPECT_FALSE(AnalysisSyncEventView(ok).isError());
-  syncpb::SyncAnalysisAssetsWithPeersEvent failed;
-  failed.mutable_error()->set_code(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
-  EXPECT_TRUE(AnalysisSyncEventView(failed).isError());
-  syncpb::SyncAnalysisAssetsWithPeersEvent skipped;
-  skipped.set_type(syncpb::ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED);
-  EXPECT_EQ(AnalysisSyncEventView(skipped).messageOrFallback(), QStringLiteral("已按策略跳过"));
-  EXPECT_EQ(AnalysisSyncEventView(skipped).assetLabel(), QString());
-  syncpb::SyncAnalysisAssetsWithPeersEvent started;
-  started.set_type(syncpb::ANALYSIS_SYNC_EVENT_TYPE_PEER_STARTED);
-  started.set_message("hello");
+  EXPECT_FALSE(AnalysisSyncEventView({.failed = false, .type = 6}).isError());
+  EXPECT_TRUE(AnalysisSyncEventView({.failed = true}).isError());
+  const AnalysisSyncEventView skipped({.type = kAnalysisSyncEventAssetSkipped, .typeName = "ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED"});
+  EXPECT_EQ(skipped.messageOrFallback(), QStringLiteral("已按策略跳过"));
+  EXPECT_EQ(skipped.assetLabel(), QString());
+  AnalysisSyncEvent started{.type = 2, .typeName = "ANALYSIS_SYNC_EVENT_TYPE_PEER_STARTED", .message = "hello"};
   EXPECT_EQ(AnalysisSyncEventView(started).progressText(), QStringLiteral("hello"));
-  started.set_message("");
+  started.message.clear();
   EXPECT_EQ(AnalysisSyncEventView(started).messageOrFallback(), QStringLiteral("ANALYSIS_SYNC_EVENT_TYPE_PEER_STARTED"));
-  started.set_total_peers(2);
-  started.set_completed_peers(1);
-  started.set_total_assets(5);
-  started.set_completed_assets(3);
+  started.totalPeers = 2;
+  started.completedPeers = 1;
+  started.totalAssets = 5;
+  started.completedAssets = 3;
   EXPECT_EQ(AnalysisSyncEventView(started).progressText(), QStringLiteral("1/2 节点，3/5 资产"));
+  started.asset = AnalysisAssetManifest{.key = {.type = 12}};
+  EXPECT_EQ(AnalysisSyncEventView(started).assetLabel(), QStringLiteral("实体规则"));
 }
 
 class AssetSyncWire : public deskui_testing::ScriptedNodeAgentTest {

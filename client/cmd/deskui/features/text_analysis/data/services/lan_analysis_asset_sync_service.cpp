@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
+#include "features/text_analysis/data/services/lan_analysis_asset_sync_wire.h"
 
 namespace features::text_analysis {
 
@@ -51,131 +52,7 @@ syncpb::AnalysisAssetFilter assetFilter(const QString& spaceId, const QList<int>
   return filter;
 }
 
-template <class List>
-QList<AnalysisAssetManifestView> manifestViews(const List& list) {
-  QList<AnalysisAssetManifestView> views;
-  for (const auto& manifest : list) {
-    views.append(AnalysisAssetManifestView(manifest));
-  }
-  return views;
-}
-
 }  // namespace
-
-QList<int> analysisAssetTypesOf(AnalysisAssetSyncScope scope) {
-  switch (scope) {
-    case AnalysisAssetSyncScope::dictionaries:
-      return {1, 2, 3};
-    case AnalysisAssetSyncScope::entities:
-      return {10, 11, 12};
-    case AnalysisAssetSyncScope::relations:
-      return {20, 21, 30, 22};
-    case AnalysisAssetSyncScope::all:
-      break;
-  }
-  return {};
-}
-
-syncpb::AnalysisSyncConflictPolicy wirePolicyOf(AnalysisSyncPolicy policy) {
-  switch (policy) {
-    case AnalysisSyncPolicy::rejectOlder:
-      return syncpb::ANALYSIS_SYNC_CONFLICT_POLICY_REJECT_IF_REMOTE_OLDER;
-    case AnalysisSyncPolicy::overwrite:
-      return syncpb::ANALYSIS_SYNC_CONFLICT_POLICY_OVERWRITE;
-    case AnalysisSyncPolicy::mergeAppendOnly:
-      break;
-  }
-  return syncpb::ANALYSIS_SYNC_CONFLICT_POLICY_MERGE_APPEND_ONLY;
-}
-
-QString assetTypeLabel(int type) {
-  switch (type) {
-    case 1:
-      return QStringLiteral("自定义词典");
-    case 2:
-      return QStringLiteral("停用词");
-    case 3:
-      return QStringLiteral("同义词");
-    case 10:
-      return QStringLiteral("实体词典");
-    case 11:
-      return QStringLiteral("实体别名");
-    case 12:
-      return QStringLiteral("实体规则");
-    case 20:
-      return QStringLiteral("关系谓词");
-    case 21:
-      return QStringLiteral("关系规则");
-    case 22:
-      return QStringLiteral("图谱 Schema");
-    case 30:
-      return QStringLiteral("依存规则");
-    case 40:
-      return QStringLiteral("模型配置");
-    default:
-      return QStringLiteral("文本分析资产");
-  }
-}
-
-QString AnalysisAssetManifestView::stableKey() const {
-  const auto& key = manifest_.key();
-  return QString::fromStdString(key.space_id()) + u':' + QString::fromStdString(key.language()) + u':' +
-         QString::number(key.type()) + u':' + QString::fromStdString(key.asset_id());
-}
-
-QString AnalysisAssetManifestView::displayName() const {
-  return manifest_.display_name().empty() ? assetTypeLabel(type()) : QString::fromStdString(manifest_.display_name());
-}
-
-QString AnalysisAssetManifestView::language() const {
-  return manifest_.key().language().empty() ? QStringLiteral("zh") : QString::fromStdString(manifest_.key().language());
-}
-
-QString AnalysisAssetManifestView::formattedSize() const {
-  const qint64 size = sizeBytes();
-  if (size < 1024) {
-    return QString::number(size) + QStringLiteral(" B");
-  }
-  if (size >= 1048576) {
-    return QString::number(static_cast<double>(size) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
-  }
-  return QString::number(static_cast<double>(size) / 1024.0, 'f', 1) + QStringLiteral(" KB");
-}
-
-bool AnalysisSyncEventView::isError() const {
-  if (!event_.has_error()) {
-    return false;
-  }
-  const auto code = event_.error().code();
-  return code != vantrel::client::common::ERROR_CODE_UNSPECIFIED && code != vantrel::client::common::ERROR_CODE_SUCCESS;
-}
-
-bool AnalysisSyncEventView::isSkipped() const { return event_.type() == syncpb::ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED; }
-
-QString AnalysisSyncEventView::assetLabel() const {
-  return event_.has_asset() ? AnalysisAssetManifestView(event_.asset()).displayName() : QString();
-}
-
-QString AnalysisSyncEventView::messageOrFallback() const {
-  if (!event_.message().empty()) {
-    return message();
-  }
-  if (isSkipped()) {
-    return QStringLiteral("已按策略跳过");
-  }
-  return QString::fromStdString(syncpb::AnalysisSyncEventType_Name(event_.type()));
-}
-
-QString AnalysisSyncEventView::progressText() const {
-  if (event_.total_peers() <= 0) {
-    return message();
-  }
-  return QStringLiteral("%1/%2 节点，%3/%4 资产")
-      .arg(event_.completed_peers())
-      .arg(event_.total_peers())
-      .arg(event_.completed_assets())
-      .arg(event_.total_assets());
-}
 
 LanAnalysisAssetSyncService::LanAnalysisAssetSyncService(core::connection::NodeAgentConnector& connector)
     : BaseGrpcService(QStringLiteral("LanAnalysisAssetSyncService"), connector) {}
@@ -202,11 +79,7 @@ QCoro::Task<AnalysisAssetDiffView> LanAnalysisAssetSyncService::diffWithPeer(QSt
   if (core::services::hasFailure(result.response)) {
     throw handleCommonError(&result.response.error());
   }
-  AnalysisAssetDiffView view;
-  view.localOnly = manifestViews(result.response.local_only());
-  view.remoteOnly = manifestViews(result.response.remote_only());
-  view.modified = manifestViews(result.response.modified());
-  co_return view;
+  co_return analysisAssetDiffFromWire(result.response);
 }
 
 QCoro::Task<AnalysisAssetApplyResult> LanAnalysisAssetSyncService::pullFromPeer(AnalysisAssetManifestView asset,
@@ -214,8 +87,8 @@ QCoro::Task<AnalysisAssetApplyResult> LanAnalysisAssetSyncService::pullFromPeer(
                                                                                 AnalysisSyncPolicy policy) {
   syncpb::PullAnalysisAssetFromPeerRequest request;
   request.set_peer_id(peerId.toStdString());
-  *request.mutable_key() = asset.manifest().key();
-  request.set_sha256(asset.manifest().sha256());
+  *request.mutable_key() = analysisAssetKeyToWire(asset.manifest().key);
+  request.set_sha256(asset.manifest().sha256.toStdString());
   request.set_conflict_policy(wirePolicyOf(policy));
   const auto stub = client();
   auto result = co_await stub.unary(kPull, std::move(request), createCallOptions(std::chrono::milliseconds(kPullDeadline)));
@@ -250,7 +123,7 @@ core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWith
     synccn::StreamHandlers<syncpb::SyncAnalysisAssetsWithPeersEvent> rpc;
     rpc.onMessage = [shared](syncpb::SyncAnalysisAssetsWithPeersEvent event) {
       if (shared->onData) {
-        shared->onData(AnalysisSyncEventView(std::move(event)));
+        shared->onData(AnalysisSyncEventView(analysisSyncEventFromWire(event)));
       }
     };
     rpc.onFinished = [shared](const synccn::RpcStatus& status) {
@@ -265,5 +138,7 @@ core::async::Stream<AnalysisSyncEventView> LanAnalysisAssetSyncService::syncWith
     return core::async::Subscription([call] { call->cancel(); });
   });
 }
+
+LanAnalysisAssetSyncClient& nodeAgentLanAnalysisAssetSyncClient() { return LanAnalysisAssetSyncService::instance(); }
 
 }  // namespace features::text_analysis

@@ -190,7 +190,7 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
 namespace features::text_analysis {
 
 const core::state::Provider<LanAnalysisAssetSyncClient*> lanAnalysisAssetSyncServiceProvider(
-    [](core::state::Ref&) -> LanAnalysisAssetSyncClient* { return &LanAnalysisAssetSyncService::instance(); },
+    [](core::state::Ref&) -> LanAnalysisAssetSyncClient* { return &nodeAgentLanAnalysisAssetSyncClient(); },
     {.name = "lanAnalysisAssetSyncServiceProvider"});
 
 const core::state::Provider<AnalysisVocabularyRefresh> analysisVocabularyRefreshProvider(

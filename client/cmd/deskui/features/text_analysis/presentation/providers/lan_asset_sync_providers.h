@@ -11,7 +11,7 @@
 
 #include "core/state/state.h"
 #include "features/lan/domain/lan_peer_models.h"
-#include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
+#include "features/text_analysis/domain/lan_analysis_asset_sync.h"
 
 namespace features::text_analysis {
 

@@ -8,7 +8,7 @@
 
 #include "core/state/consumer.h"
 #include "features/lan/domain/lan_peer_models.h"
-#include "features/text_analysis/data/services/lan_analysis_asset_sync_service.h"
+#include "features/text_analysis/domain/lan_analysis_asset_sync.h"
 #include "features/text_analysis/presentation/text_analysis_parts.h"
 
 class QBoxLayout;
