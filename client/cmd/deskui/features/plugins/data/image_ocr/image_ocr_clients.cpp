@@ -31,14 +31,6 @@ constexpr ServerStreamMethod<image_ocr_pb::SubscribeBatchTaskProgressRequest,
     kSubscribeBatchTaskProgress{"/vantrel.client.plugins.image_ocr.ImageBatchService/SubscribeBatchTaskProgress"};
 constexpr UnaryMethod<image_ocr_pb::GetBatchTaskResultRequest, image_ocr_pb::GetBatchTaskResultResponse>
     kGetBatchTaskResult{"/vantrel.client.plugins.image_ocr.ImageBatchService/GetBatchTaskResult"};
-constexpr UnaryMethod<image_ocr_pb::GetMetricsRequest, image_ocr_pb::GetMetricsResponse> kGetMetrics{
-    "/vantrel.client.plugins.image_ocr.ImageMetricsService/GetMetrics"};
-constexpr ServerStreamMethod<image_ocr_pb::SubscribeMetricsRequest, image_ocr_pb::GetMetricsResponse>
-    kSubscribeMetrics{"/vantrel.client.plugins.image_ocr.ImageMetricsService/SubscribeMetrics"};
-constexpr UnaryMethod<image_ocr_pb::GetQueueStatusRequest, image_ocr_pb::GetQueueStatusResponse> kGetQueueStatus{
-    "/vantrel.client.plugins.image_ocr.ImageQueueService/GetQueueStatus"};
-constexpr UnaryMethod<image_ocr_pb::GetSupportedEnginesRequest, image_ocr_pb::GetSupportedEnginesResponse>
-    kGetSupportedEngines{"/vantrel.client.plugins.image_ocr.ImageEngineService/GetSupportedEngines"};
 }  // namespace image_ocr_methods
 
 }  // namespace
@@ -64,26 +56,6 @@ QCoro::Task<image_ocr_pb::GetBatchTaskResultResponse> ImageBatchServiceClient::g
     image_ocr_pb::GetBatchTaskResultRequest request) const {
   return imageOcrUnaryCall(client_, image_ocr_methods::kGetBatchTaskResult, std::move(request),
                            kImageOcrUploadTimeout);
-}
-
-QCoro::Task<image_ocr_pb::GetMetricsResponse> ImageMetricsServiceClient::getMetrics(
-    image_ocr_pb::GetMetricsRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetMetrics, std::move(request));
-}
-std::unique_ptr<core::connection::ServerStream> ImageMetricsServiceClient::subscribeMetrics(
-    image_ocr_pb::SubscribeMetricsRequest request,
-    core::connection::StreamHandlers<image_ocr_pb::GetMetricsResponse> handlers) const {
-  return client_->serverStream(image_ocr_methods::kSubscribeMetrics, std::move(request), std::move(handlers));
-}
-
-QCoro::Task<image_ocr_pb::GetQueueStatusResponse> ImageQueueServiceClient::getQueueStatus(
-    image_ocr_pb::GetQueueStatusRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetQueueStatus, std::move(request));
-}
-
-QCoro::Task<image_ocr_pb::GetSupportedEnginesResponse> ImageEngineServiceClient::getSupportedEngines(
-    image_ocr_pb::GetSupportedEnginesRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetSupportedEngines, std::move(request));
 }
 
 }  // namespace features::plugin_manager

@@ -12,10 +12,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_stream.h"
 #include "features/plugins/data/image_ocr/image_ocr_client_base.h"
-#include "vantrel/client/plugins/image_ocr/image_metrics_service.pb.h"
 #include "vantrel/client/plugins/image_ocr/image_ocr_batch.pb.h"
-#include "vantrel/client/plugins/image_ocr/image_ocr_engine.pb.h"
-#include "vantrel/client/plugins/image_ocr/image_ocr_queue.pb.h"
 #include "vantrel/client/plugins/image_ocr/image_ocr_service.pb.h"
 
 namespace features::plugin_manager {
@@ -40,29 +37,6 @@ class ImageBatchServiceClient final : public ImageOcrClientBase {
       core::connection::StreamHandlers<image_ocr_pb::BatchTaskProgressEvent> handlers) const;
   [[nodiscard]] QCoro::Task<image_ocr_pb::GetBatchTaskResultResponse> getBatchTaskResult(
       image_ocr_pb::GetBatchTaskResultRequest request) const;
-};
-
-class ImageMetricsServiceClient final : public ImageOcrClientBase {
- public:
-  using ImageOcrClientBase::ImageOcrClientBase;
-  [[nodiscard]] QCoro::Task<image_ocr_pb::GetMetricsResponse> getMetrics(image_ocr_pb::GetMetricsRequest request) const;
-  [[nodiscard]] std::unique_ptr<core::connection::ServerStream> subscribeMetrics(
-      image_ocr_pb::SubscribeMetricsRequest request,
-      core::connection::StreamHandlers<image_ocr_pb::GetMetricsResponse> handlers) const;
-};
-
-class ImageQueueServiceClient final : public ImageOcrClientBase {
- public:
-  using ImageOcrClientBase::ImageOcrClientBase;
-  [[nodiscard]] QCoro::Task<image_ocr_pb::GetQueueStatusResponse> getQueueStatus(
-      image_ocr_pb::GetQueueStatusRequest request) const;
-};
-
-class ImageEngineServiceClient final : public ImageOcrClientBase {
- public:
-  using ImageOcrClientBase::ImageOcrClientBase;
-  [[nodiscard]] QCoro::Task<image_ocr_pb::GetSupportedEnginesResponse> getSupportedEngines(
-      image_ocr_pb::GetSupportedEnginesRequest request) const;
 };
 
 }  // namespace features::plugin_manager

@@ -7,26 +7,26 @@ namespace features::plugin_manager {
 
 namespace {
 
-namespace pb = ocr_config_wire::pb;
+namespace config_pb = ocr_config_wire::pb;
 using core::connection::UnaryMethod;
 
-constexpr UnaryMethod<pb::GetEngineConfigRequest, pb::GetEngineConfigResponse> kGetEngineConfig{
+constexpr UnaryMethod<config_pb::GetEngineConfigRequest, config_pb::GetEngineConfigResponse> kGetEngineConfig{
     "/vantrel.client.plugins.image_ocr.config.EngineConfigService/GetConfig"};
-constexpr UnaryMethod<pb::UpdateEngineConfigRequest, pb::UpdateEngineConfigResponse> kUpdateEngineConfig{
+constexpr UnaryMethod<config_pb::UpdateEngineConfigRequest, config_pb::UpdateEngineConfigResponse> kUpdateEngineConfig{
     "/vantrel.client.plugins.image_ocr.config.EngineConfigService/UpdateConfig"};
-constexpr UnaryMethod<pb::ResetEngineConfigRequest, pb::ResetEngineConfigResponse> kResetEngineConfig{
+constexpr UnaryMethod<config_pb::ResetEngineConfigRequest, config_pb::ResetEngineConfigResponse> kResetEngineConfig{
     "/vantrel.client.plugins.image_ocr.config.EngineConfigService/ResetConfig"};
-constexpr UnaryMethod<pb::GetQueueConfigRequest, pb::GetQueueConfigResponse> kGetQueueConfig{
+constexpr UnaryMethod<config_pb::GetQueueConfigRequest, config_pb::GetQueueConfigResponse> kGetQueueConfig{
     "/vantrel.client.plugins.image_ocr.config.QueueConfigService/GetConfig"};
-constexpr UnaryMethod<pb::UpdateQueueConfigRequest, pb::UpdateQueueConfigResponse> kUpdateQueueConfig{
+constexpr UnaryMethod<config_pb::UpdateQueueConfigRequest, config_pb::UpdateQueueConfigResponse> kUpdateQueueConfig{
     "/vantrel.client.plugins.image_ocr.config.QueueConfigService/UpdateConfig"};
-constexpr UnaryMethod<pb::ResetQueueConfigRequest, pb::ResetQueueConfigResponse> kResetQueueConfig{
+constexpr UnaryMethod<config_pb::ResetQueueConfigRequest, config_pb::ResetQueueConfigResponse> kResetQueueConfig{
     "/vantrel.client.plugins.image_ocr.config.QueueConfigService/ResetConfig"};
 
 }  // namespace
 
 QCoro::Task<OcrEngineConfigAnswer> EngineConfigServiceClient::getConfig() const {
-  const auto response = co_await image_ocr_call::unary(client_, kGetEngineConfig, pb::GetEngineConfigRequest{});
+  const auto response = co_await image_ocr_call::unary(client_, kGetEngineConfig, config_pb::GetEngineConfigRequest{});
   co_return ocr_config_wire::engineAnswer(response);
 }
 QCoro::Task<OcrConfigChange> EngineConfigServiceClient::updateConfig(OcrEngineConfig config) const {
@@ -35,12 +35,12 @@ QCoro::Task<OcrConfigChange> EngineConfigServiceClient::updateConfig(OcrEngineCo
   co_return ocr_config_wire::engineUpdated(response);
 }
 QCoro::Task<OcrConfigChange> EngineConfigServiceClient::resetConfig() const {
-  const auto response = co_await image_ocr_call::unary(client_, kResetEngineConfig, pb::ResetEngineConfigRequest{});
+  const auto response = co_await image_ocr_call::unary(client_, kResetEngineConfig, config_pb::ResetEngineConfigRequest{});
   co_return ocr_config_wire::engineReset(response);
 }
 
 QCoro::Task<OcrQueueConfigAnswer> QueueConfigServiceClient::getConfig() const {
-  const auto response = co_await image_ocr_call::unary(client_, kGetQueueConfig, pb::GetQueueConfigRequest{});
+  const auto response = co_await image_ocr_call::unary(client_, kGetQueueConfig, config_pb::GetQueueConfigRequest{});
   co_return ocr_config_wire::queueAnswer(response);
 }
 QCoro::Task<OcrConfigChange> QueueConfigServiceClient::updateConfig(OcrQueueConfig config) const {
@@ -49,7 +49,7 @@ QCoro::Task<OcrConfigChange> QueueConfigServiceClient::updateConfig(OcrQueueConf
   co_return ocr_config_wire::queueUpdated(response);
 }
 QCoro::Task<OcrConfigChange> QueueConfigServiceClient::resetConfig() const {
-  const auto response = co_await image_ocr_call::unary(client_, kResetQueueConfig, pb::ResetQueueConfigRequest{});
+  const auto response = co_await image_ocr_call::unary(client_, kResetQueueConfig, config_pb::ResetQueueConfigRequest{});
   co_return ocr_config_wire::queueReset(response);
 }
 

@@ -9,23 +9,23 @@
 namespace features::plugin_manager {
 namespace {
 
-namespace pb = ocr_config_wire::pb;
-namespace common = ::vantrel::client::common;
+namespace config_pb = ocr_config_wire::pb;
+namespace ocr_wire_common = ::vantrel::client::common;
 
 TEST(OcrConfigWire, AnEngineAnswerKeepsOnlyTheGroupsSentAndUnknownStrategies) {
   struct Case {
     const char* name;
-    std::function<void(pb::GetEngineConfigResponse&)> fill;
+    std::function<void(config_pb::GetEngineConfigResponse&)> fill;
     OcrEngineConfig expected;
   };
   const std::vector<Case> cases = {
       {"no configuration", [](auto&) {}, {}},
       {"strategy only",
-       [](auto& r) { r.mutable_config()->mutable_strategy()->set_default_strategy(pb::ENGINE_STRATEGY_PADDLE_ONLY); },
+       [](auto& r) { r.mutable_config()->mutable_strategy()->set_default_strategy(config_pb::ENGINE_STRATEGY_PADDLE_ONLY); },
        {OcrEngineStrategyConfig{OcrEngineStrategy::PaddleOnly}, std::nullopt, std::nullopt}},
       {"a strategy the client does not know",
        [](auto& r) {
-         r.mutable_config()->mutable_strategy()->set_default_strategy(static_cast<pb::EngineStrategy>(3));
+         r.mutable_config()->mutable_strategy()->set_default_strategy(static_cast<config_pb::EngineStrategy>(3));
        },
        {OcrEngineStrategyConfig{static_cast<OcrEngineStrategy>(3)}, std::nullopt, std::nullopt}},
       {"fallback and features",
@@ -42,7 +42,7 @@ TEST(OcrConfigWire, AnEngineAnswerKeepsOnlyTheGroupsSentAndUnknownStrategies) {
         OcrEngineFeatureConfig{false, true, false, false, true}}},
   };
   for (const auto& c : cases) {
-    pb::GetEngineConfigResponse response;
+    config_pb::GetEngineConfigResponse response;
     c.fill(response);
     const auto answer = ocr_config_wire::engineAnswer(response);
     EXPECT_FALSE(answer.failure.has_value()) << c.name;
@@ -53,19 +53,19 @@ TEST(OcrConfigWire, AnEngineAnswerKeepsOnlyTheGroupsSentAndUnknownStrategies) {
 TEST(OcrConfigWire, AnAnswerFailsOnlyForAFailingErrorCode) {
   struct Case {
     const char* name;
-    std::function<void(common::Error&)> fill;
+    std::function<void(ocr_wire_common::Error&)> fill;
     bool fails;
   };
   const std::vector<Case> cases = {
       {"unspecified", [](auto& e) { e.set_message("ignored"); }, false},
-      {"success", [](auto& e) { e.set_code(common::ERROR_CODE_SUCCESS); }, false},
-      {"failing code", [](auto& e) { e.set_code(common::ERROR_CODE_INVALID_REQUEST); }, true},
-      {"unknown code", [](auto& e) { e.set_code(static_cast<common::ErrorCode>(987654)); }, true},
+      {"success", [](auto& e) { e.set_code(ocr_wire_common::ERROR_CODE_SUCCESS); }, false},
+      {"failing code", [](auto& e) { e.set_code(ocr_wire_common::ERROR_CODE_INVALID_REQUEST); }, true},
+      {"unknown code", [](auto& e) { e.set_code(static_cast<ocr_wire_common::ErrorCode>(987654)); }, true},
   };
   for (const auto& c : cases) {
-    pb::GetEngineConfigResponse engine;
+    config_pb::GetEngineConfigResponse engine;
     c.fill(*engine.mutable_error());
-    pb::GetQueueConfigResponse queue;
+    config_pb::GetQueueConfigResponse queue;
     *queue.mutable_error() = engine.error();
     const auto expected =
         c.fails ? std::optional<QString>(core::services::safePublicMessage(engine.error())) : std::nullopt;
@@ -94,28 +94,28 @@ TEST(OcrConfigWire, UpdatesSendTheHeldGroupsOnly) {
   const auto queued = ocr_config_wire::queueUpdate(queue);
   EXPECT_EQ(queued.config().capacity().max_queue_size(), 100);
   EXPECT_EQ(queued.config().capacity().max_concurrency(), 4);
-  EXPECT_EQ(queued.config().capacity().priority_strategy(), pb::QUEUE_PRIORITY_STRATEGY_UNSPECIFIED);
+  EXPECT_EQ(queued.config().capacity().priority_strategy(), config_pb::QUEUE_PRIORITY_STRATEGY_UNSPECIFIED);
   EXPECT_FALSE(queued.config().has_timeout());
   EXPECT_TRUE(queued.config().memory().enable_memory_limit());
   EXPECT_EQ(queued.config().memory().memory_limit_mb(), 2048);
 }
 
 TEST(OcrConfigWire, AQueueAnswerAndTheChangesReadWhatWasSent) {
-  pb::GetQueueConfigResponse response;
+  config_pb::GetQueueConfigResponse response;
   response.mutable_config()->mutable_timeout()->set_task_timeout_seconds(600);
-  response.mutable_config()->mutable_capacity()->set_priority_strategy(pb::QUEUE_PRIORITY_STRATEGY_FIFO);
+  response.mutable_config()->mutable_capacity()->set_priority_strategy(config_pb::QUEUE_PRIORITY_STRATEGY_FIFO);
   const auto answer = ocr_config_wire::queueAnswer(response);
   EXPECT_EQ(answer.config.capacity, (OcrQueueCapacityConfig{0, 0}));
   EXPECT_EQ(answer.config.timeout, OcrQueueTimeoutConfig{600});
   EXPECT_FALSE(answer.config.memory.has_value());
 
-  pb::UpdateEngineConfigResponse updated;
+  config_pb::UpdateEngineConfigResponse updated;
   updated.set_success(true);
   updated.set_restart_required(true);
   EXPECT_EQ(ocr_config_wire::engineUpdated(updated), (OcrConfigChange{true, QString()}));
-  pb::ResetQueueConfigResponse refused;
+  config_pb::ResetQueueConfigResponse refused;
   refused.set_message("队列中仍有任务");
-  refused.mutable_error()->set_code(common::ERROR_CODE_INVALID_REQUEST);
+  refused.mutable_error()->set_code(ocr_wire_common::ERROR_CODE_INVALID_REQUEST);
   EXPECT_EQ(ocr_config_wire::queueReset(refused), (OcrConfigChange{false, QStringLiteral("队列中仍有任务")}));
 }
 

@@ -221,7 +221,7 @@ TEST_F(ImageOcrRender, EachTabFromTheDemo) {
     page->tabs()->setCurrentIndex(1);
     core::connection::testing::spinUntil([&] {
       const auto s = container.read(metricsStreamProvider);
-      return s.metrics && s.metrics->processing().total_images_processed() > 0;
+      return s.metrics && s.metrics->processing.totalImagesProcessed > 0;
     });
     ocrSpin(40);
     save(host, look, QStringLiteral("ocr_instance_"));

@@ -477,8 +477,8 @@ TEST_F(ImageOcrViews, TheInstanceBadgeAndCardsFollowTheStream) {
   ASSERT_NE(metrics, nullptr);
   EXPECT_FALSE(metrics->showsLiveMark());
 
-  image_ocr_pb::GetMetricsResponse streamed;
-  streamed.mutable_processing()->set_success_count(3);
+  OcrMetrics streamed;
+  streamed.processing.successCount = 3;
   container.read(metricsStreamProvider.notifier()).setState(MetricsStreamState{streamed, true, std::nullopt});
   settle();
   EXPECT_EQ(tab->connectionLabel(), QStringLiteral("实时"));

@@ -398,7 +398,7 @@ TEST_F(ImageOcrWire, TheMetricsStreamReconnectsAfterATransportFailureOnly) {
   ASSERT_TRUE(state.error.has_value());
   // The figures of the good message stay through both failures.
   ASSERT_TRUE(state.metrics.has_value());
-  EXPECT_EQ(state.metrics->processing().success_count(), 4);
+  EXPECT_EQ(state.metrics->processing.successCount, 4);
   const bool sawFailingMessage = std::any_of(seen.begin(), seen.end(), [](const MetricsStreamState& s) {
     return !s.isConnected && s.error && s.error->contains(QStringLiteral("VT-2000"));
   });
@@ -409,7 +409,7 @@ TEST_F(ImageOcrWire, TheMetricsStreamReconnectsAfterATransportFailureOnly) {
   ASSERT_TRUE(agent.waitForRequests(QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics", 2));
   ASSERT_TRUE(waitFor([&] {
     const auto s = container().read(metricsStreamProvider);
-    return s.metrics && s.metrics->processing().success_count() == 5;
+    return s.metrics && s.metrics->processing.successCount == 5;
   }));
   const auto subscriptions = agent.requests(QString::fromLatin1(kOcr) + "ImageMetricsService/SubscribeMetrics");
   EXPECT_EQ(subscriptions[1].value("body").toObject().value("intervalMs").toInt(), 5000);
@@ -434,7 +434,8 @@ TEST_F(ImageOcrWire, OneShotQueriesGiveNoneWithoutTheWorkerAndTheResponseWhenItR
   scope->setRunning(common::WORKER_TYPE_IMAGE_OCR, true);
   const auto engines = core::async::blockingWait(container().read(engineStatusProvider.future()));
   ASSERT_TRUE(engines.has_value());
-  EXPECT_EQ(engines->engines(0).name(), "P");
+  ASSERT_EQ(engines->engines.size(), 1);
+  EXPECT_EQ(engines->engines[0].name, QStringLiteral("P"));
   // An unanswered method fails the call: none, as without a worker.
   EXPECT_FALSE(core::async::blockingWait(container().read(queueStatusProvider.future())).has_value());
 }

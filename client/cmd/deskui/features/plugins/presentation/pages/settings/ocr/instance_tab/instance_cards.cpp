@@ -111,55 +111,55 @@ QWidget* metricSection(const QString& title, const std::vector<QWidget*>& items)
   return section;
 }
 
-QWidget* metricsFigures(const std::optional<core::i18n::I18nService>& t, const image_ocr_pb::GetMetricsResponse& m) {
+QWidget* metricsFigures(const std::optional<core::i18n::I18nService>& t, const OcrMetrics& m) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  if (m.has_process() && m.process().has_uptime()) {
+  if (m.uptimeSeconds) {
     column->addWidget(
         instanceLabel(instanceText(t, "plugin_manager.image.uptime_value", "运行时长：{value}",
-                                   {{QStringLiteral("value"), instanceFormatDuration(m.process().uptime().seconds())}}),
+                                   {{QStringLiteral("value"), instanceFormatDuration(*m.uptimeSeconds)}}),
                       content, 12, false, instanceHint));
   }
-  const auto& p = m.processing();
+  const auto& p = m.processing;
   column->addWidget(metricSection(instanceText(t, "plugin_manager.image.task_stats", "任务统计"),
                                   {metricItem(instanceText(t, "plugin_manager.image.total_tasks", "总任务"),
-                                              QString::number(p.success_count() + p.failed_count())),
+                                              QString::number(p.successCount + p.failedCount)),
                                    metricItem(instanceText(t, "plugin_manager.image.success", "成功"),
-                                              QString::number(p.success_count()), instanceColor(InstanceTone::success)),
+                                              QString::number(p.successCount), instanceColor(InstanceTone::success)),
                                    metricItem(instanceText(t, "plugin_manager.image.failed", "失败"),
-                                              QString::number(p.failed_count()), instanceColor(InstanceTone::error)),
+                                              QString::number(p.failedCount), instanceColor(InstanceTone::error)),
                                    metricItem(instanceText(t, "plugin_manager.success_rate", "成功率"),
-                                              instanceSuccessRate(p.success_count(), p.failed_count()))}));
+                                              instanceSuccessRate(p.successCount, p.failedCount))}));
   const auto ms = [](double value) { return ImageUtils::formatProcessingTime(static_cast<std::int64_t>(value)); };
   column->addWidget(metricSection(
       instanceText(t, "plugin_manager.image.processing_performance", "处理性能"),
-      {metricItem(instanceText(t, "plugin_manager.image.avg_duration", "平均耗时"), ms(p.avg_processing_time_ms())),
-       metricItem(QStringLiteral("P50"), ms(p.p50_processing_time_ms())),
-       metricItem(QStringLiteral("P95"), ms(p.p95_processing_time_ms())),
-       metricItem(QStringLiteral("P99"), ms(p.p99_processing_time_ms()))}));
+      {metricItem(instanceText(t, "plugin_manager.image.avg_duration", "平均耗时"), ms(p.avgProcessingTimeMs)),
+       metricItem(QStringLiteral("P50"), ms(p.p50ProcessingTimeMs)),
+       metricItem(QStringLiteral("P95"), ms(p.p95ProcessingTimeMs)),
+       metricItem(QStringLiteral("P99"), ms(p.p99ProcessingTimeMs))}));
   column->addWidget(metricSection(instanceText(t, "plugin_manager.image.recognition_stats", "识别统计"),
                                   {metricItem(instanceText(t, "plugin_manager.image.recognized_chars", "识别字数"),
-                                              instanceFormatNumber(p.total_chars_recognized())),
+                                              instanceFormatNumber(p.totalCharsRecognized)),
                                    metricItem(instanceText(t, "plugin_manager.image.processed_images", "处理图片"),
-                                              instanceFormatNumber(p.total_images_processed())),
+                                              instanceFormatNumber(p.totalImagesProcessed)),
                                    metricItem(instanceText(t, "plugin_manager.image.last_minute", "近一分钟"),
-                                              QString::number(p.last_minute_count())),
+                                              QString::number(p.lastMinuteCount)),
                                    metricItem(instanceText(t, "plugin_manager.image.avg_confidence", "平均置信度"),
-                                              ImageUtils::formatPercent(p.avg_confidence()))}));
-  if (m.has_queue()) {
-    const auto& q = m.queue();
+                                              ImageUtils::formatPercent(p.avgConfidence))}));
+  if (m.queue) {
+    const auto& q = *m.queue;
     column->addWidget(
         metricSection(instanceText(t, "plugin_manager.image.queue_status", "队列状态"),
                       {metricItem(instanceText(t, "plugin_manager.image.metrics_pending", "Pending"),
-                                  QString::number(q.pending_tasks())),
+                                  QString::number(q.pendingTasks)),
                        metricItem(instanceText(t, "plugin_manager.image.metrics_processing", "Processing"),
-                                  QString::number(q.processing_tasks())),
+                                  QString::number(q.processingTasks)),
                        metricItem(instanceText(t, "plugin_manager.image.concurrency", "并发"),
-                                  QStringLiteral("%1/%2").arg(q.current_concurrency()).arg(q.max_concurrency())),
+                                  QStringLiteral("%1/%2").arg(q.currentConcurrency).arg(q.maxConcurrency)),
                        metricItem(instanceText(t, "plugin_manager.image.throughput", "吞吐量"),
-                                  QString::number(q.images_per_second(), 'f', 1) + QStringLiteral("/s"))}));
+                                  QString::number(q.imagesPerSecond, 'f', 1) + QStringLiteral("/s"))}));
   }
   return content;
 }
@@ -180,34 +180,34 @@ struct QueueFigures final {
   bool warningActive = false;
 };
 
-QueueFigures queueFiguresOf(const image_ocr_pb::QueueMetrics& q) {
-  return QueueFigures{q.pending_tasks(),
-                      q.processing_tasks(),
-                      q.paused_tasks(),
-                      q.pending_images(),
-                      q.current_concurrency(),
-                      q.max_concurrency(),
-                      q.queue_memory_bytes(),
-                      q.memory_limit_bytes(),
-                      q.memory_utilization(),
+QueueFigures queueFiguresOf(const OcrQueueMetrics& q) {
+  return QueueFigures{q.pendingTasks,
+                      q.processingTasks,
+                      q.pausedTasks,
+                      q.pendingImages,
+                      q.currentConcurrency,
+                      q.maxConcurrency,
+                      q.queueMemoryBytes,
+                      q.memoryLimitBytes,
+                      q.memoryUtilization,
                       true,
                       true,
-                      q.memory_pressure()};
+                      q.memoryPressure};
 }
 
-QueueFigures queueFiguresOf(const image_ocr_pb::QueueStatus& q) {
-  return QueueFigures{q.pending_tasks(),
-                      q.processing_tasks(),
-                      q.paused_tasks(),
-                      q.total_pending_images(),
-                      q.current_concurrency(),
-                      q.max_concurrency(),
-                      q.current_memory_bytes(),
-                      q.memory_limit_bytes(),
-                      q.memory_usage_percent(),
-                      q.is_accepting_tasks(),
+QueueFigures queueFiguresOf(const OcrQueueStatus& q) {
+  return QueueFigures{q.pendingTasks,
+                      q.processingTasks,
+                      q.pausedTasks,
+                      q.totalPendingImages,
+                      q.currentConcurrency,
+                      q.maxConcurrency,
+                      q.currentMemoryBytes,
+                      q.memoryLimitBytes,
+                      q.memoryUsagePercent,
+                      q.isAcceptingTasks,
                       false,
-                      q.is_queue_full()};
+                      q.isQueueFull};
 }
 
 // Four tiles to a row from 520 wide, two below, never narrower than 120.
@@ -331,8 +331,8 @@ QWidget* featureChip(const QString& label, bool active, const QString& icon = {}
                             instanceColor(active ? InstanceTone::success : InstanceTone::warning));
 }
 
-QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const image_ocr_pb::EngineInfo& e) {
-  const InstanceColor status = instanceColor(e.available() ? InstanceTone::success : InstanceTone::error);
+QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const OcrEngineInfo& e) {
+  const InstanceColor status = instanceColor(e.available ? InstanceTone::success : InstanceTone::error);
   auto* box = new RoundedBox(
       [status](const QWidget* w) {
         return BoxColors{QColor(Qt::transparent), withAlpha(status(w), 0.3)};
@@ -347,17 +347,17 @@ QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const image
   auto* dot = new RoundedBox([status](const QWidget* w) { return BoxColors{status(w), QColor()}; }, 4, box);
   dot->setFixedSize(8, 8);
   head->addWidget(dot);
-  auto* name = instanceLabel(QString::fromStdString(e.name()), box, 14, true);
+  auto* name = instanceLabel(e.name, box, 14, true);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   name->setMinimumWidth(60);
   head->addWidget(name, 1);
-  head->addWidget(new PluginTintChip(QStringLiteral("v") + QString::fromStdString(e.version()), {}, instanceHint, box));
-  if (!e.status_message().empty()) {
-    head->addWidget(instanceLabel(QString::fromStdString(e.status_message()), box, 12, false, status));
+  head->addWidget(new PluginTintChip(QStringLiteral("v") + e.version, {}, instanceHint, box));
+  if (!e.statusMessage.isEmpty()) {
+    head->addWidget(instanceLabel(e.statusMessage, box, 12, false, status));
   }
   column->addLayout(head);
-  if (!e.description().empty()) {
-    auto* description = instanceLabel(QString::fromStdString(e.description()), box, 12, false, instanceHint);
+  if (!e.description.isEmpty()) {
+    auto* description = instanceLabel(e.description, box, 12, false, instanceHint);
     description->setWordWrap(true);
     column->addWidget(description);
   }
@@ -368,30 +368,27 @@ QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const image
     chip->setParent(chipsHolder);
     chips->addWidget(chip);
   };
-  add(ratingChip(instanceText(t, "plugin_manager.image.speed", "速度"), e.speed_rating()));
-  add(ratingChip(instanceText(t, "plugin_manager.image.accuracy", "准确度"), e.accuracy_rating()));
-  if (e.supports_table()) {
+  add(ratingChip(instanceText(t, "plugin_manager.image.speed", "速度"), e.speedRating));
+  add(ratingChip(instanceText(t, "plugin_manager.image.accuracy", "准确度"), e.accuracyRating));
+  if (e.supportsTable) {
     add(featureChip(instanceText(t, "plugin_manager.image.table_feature", "Table"), true));
   }
-  if (e.supports_formula()) {
+  if (e.supportsFormula) {
     add(featureChip(instanceText(t, "plugin_manager.image.formula", "公式"), true));
   }
-  if (e.supports_handwriting()) {
+  if (e.supportsHandwriting) {
     add(featureChip(instanceText(t, "plugin_manager.image.handwriting", "手写"), true));
   }
-  if (e.supports_layout()) {
+  if (e.supportsLayout) {
     add(featureChip(instanceText(t, "plugin_manager.image.layout", "版面分析"), true));
   }
-  if (e.requires_network()) {
+  if (e.requiresNetwork) {
     add(featureChip(instanceText(t, "plugin_manager.image.requires_network", "需要联网"), false,
                     QStringLiteral("wifi")));
   }
   column->addWidget(chipsHolder);
-  if (e.supported_languages_size() > 0) {
-    QStringList languages;
-    for (const auto& language : e.supported_languages()) {
-      languages << QString::fromStdString(language);
-    }
+  if (!e.supportedLanguages.isEmpty()) {
+    const QStringList& languages = e.supportedLanguages;
     auto* line =
         instanceLabel(instanceText(t, "plugin_manager.image.supported_languages_value", "支持语言：{languages}",
                                    {{QStringLiteral("languages"), languages.join(QStringLiteral(", "))}}),
@@ -470,15 +467,15 @@ void EngineStatusCard::updateView() {
   const auto value = watch(engineStatusProvider);
   setContent(core::widgets::AsyncValueShimmerX::whenShimmer(
       value,
-      [&](const std::optional<image_ocr_pb::GetSupportedEnginesResponse>& response) -> QWidget* {
+      [&](const std::optional<OcrSupportedEngines>& response) -> QWidget* {
         if (!response) {
           return instanceNotice(instanceText(t, "plugin_manager.service_disconnected", "服务未连接"), instanceHint);
         }
-        if (response->engines_size() == 0) {
+        if (response->engines.isEmpty()) {
           return instanceNotice(instanceText(t, "plugin_manager.image.no_engines", "暂无可用引擎"), instanceHint);
         }
         std::vector<QWidget*> items;
-        for (const auto& engine : response->engines()) {
+        for (const auto& engine : response->engines) {
           items.push_back(engineItem(t, engine));
         }
         return instanceColumn(items);
@@ -505,17 +502,17 @@ void QueueStatusCard::updateView() {
   card()->setTitle(instanceText(t, "plugin_manager.image.queue_status", "队列状态"));
   const auto stream = watch(metricsStreamProvider);
   const auto value = watch(queueStatusProvider);
-  if (stream.metrics && stream.metrics->has_queue()) {
-    setContent(queueLayout(t, queueFiguresOf(stream.metrics->queue())));
+  if (stream.metrics && stream.metrics->queue) {
+    setContent(queueLayout(t, queueFiguresOf(*stream.metrics->queue)));
     return;
   }
   setContent(core::widgets::AsyncValueShimmerX::whenShimmer(
       value,
-      [&](const std::optional<image_ocr_pb::GetQueueStatusResponse>& response) -> QWidget* {
+      [&](const std::optional<OcrQueueStatus>& response) -> QWidget* {
         if (!response) {
           return instanceNotice(instanceText(t, "plugin_manager.service_disconnected", "服务未连接"), instanceHint);
         }
-        return queueLayout(t, queueFiguresOf(response->queue()));
+        return queueLayout(t, queueFiguresOf(*response));
       },
       [&](const core::state::AsyncError&) -> QWidget* {
         return instanceNotice(instanceText(t, "plugin_manager.market.load_failed", "加载失败"),
@@ -555,7 +552,7 @@ void MetricsCard::updateView() {
   }
   setContent(core::widgets::AsyncValueShimmerX::whenShimmer(
       value,
-      [&](const std::optional<image_ocr_pb::GetMetricsResponse>& response) -> QWidget* {
+      [&](const std::optional<OcrMetrics>& response) -> QWidget* {
         if (!response) {
           return instanceNotice(instanceText(t, "plugin_manager.service_disconnected", "服务未连接"), instanceHint);
         }

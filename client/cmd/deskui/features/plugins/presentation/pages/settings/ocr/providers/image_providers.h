@@ -9,14 +9,12 @@
 
 #include "core/state/state.h"
 #include "features/plugins/data/image_ocr/ocr_config_clients.h"
+#include "features/plugins/data/image_ocr/ocr_instance_clients.h"
 
 namespace features::plugin_manager {
 
 class ImageBatchServiceClient;
-class ImageEngineServiceClient;
-class ImageMetricsServiceClient;
 class ImageOcrServiceClient;
-class ImageQueueServiceClient;
 
 extern const core::state::Provider<std::shared_ptr<const ImageOcrServiceClient>> imageOcrClientProvider;
 extern const core::state::Provider<std::shared_ptr<const ImageBatchServiceClient>> imageBatchClientProvider;

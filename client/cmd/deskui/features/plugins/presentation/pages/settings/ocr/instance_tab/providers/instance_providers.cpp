@@ -3,7 +3,7 @@
 #include "core/connection/plugin_channel_manager.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/image_ocr/ocr_instance_clients.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 
 namespace features::plugin_manager {
@@ -43,44 +43,39 @@ QCoro::Task<std::optional<Response>> instanceQuery(core::state::Ref& ref, const 
 
 }  // namespace
 
-const core::state::FutureProvider<std::optional<image_ocr_pb::GetMetricsResponse>> metricsProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<std::optional<image_ocr_pb::GetMetricsResponse>> {
-      auto call = [](const ImageMetricsServiceClient& client) -> QCoro::Task<image_ocr_pb::GetMetricsResponse> {
-        image_ocr_pb::GetMetricsRequest request;
-        request.set_include_system_metrics(true);
-        request.set_include_queue_metrics(true);
-        request.set_include_engine_metrics(true);
-        request.set_include_processing_stats(true);
-        auto response = co_await client.getMetrics(std::move(request));
+const core::state::FutureProvider<std::optional<OcrMetrics>> metricsProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<OcrMetrics>> {
+      auto call = [](const ImageMetricsServiceClient& client) -> QCoro::Task<OcrMetrics> {
+        auto response = co_await client.getMetrics();
         instanceLog(QStringLiteral("Metrics fetched successfully"));
         co_return response;
       };
-      co_return co_await instanceQuery<image_ocr_pb::GetMetricsResponse>(
+      co_return co_await instanceQuery<OcrMetrics>(
           ref, imageMetricsClientProvider, "Metrics client is null", "Fetching metrics...", call, "GetMetrics error: ");
     },
     {.name = "metricsProvider"});
 
-const core::state::FutureProvider<std::optional<image_ocr_pb::GetQueueStatusResponse>> queueStatusProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<std::optional<image_ocr_pb::GetQueueStatusResponse>> {
-      auto call = [](const ImageQueueServiceClient& client) -> QCoro::Task<image_ocr_pb::GetQueueStatusResponse> {
-        auto response = co_await client.getQueueStatus(image_ocr_pb::GetQueueStatusRequest{});
+const core::state::FutureProvider<std::optional<OcrQueueStatus>> queueStatusProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<OcrQueueStatus>> {
+      auto call = [](const ImageQueueServiceClient& client) -> QCoro::Task<OcrQueueStatus> {
+        auto response = co_await client.getQueueStatus();
         instanceLog(QStringLiteral("Queue status fetched successfully"));
         co_return response;
       };
-      co_return co_await instanceQuery<image_ocr_pb::GetQueueStatusResponse>(
+      co_return co_await instanceQuery<OcrQueueStatus>(
           ref, imageQueueClientProvider, "Queue client is null", "Fetching queue status...", call,
           "GetQueueStatus error: ");
     },
     {.name = "queueStatusProvider"});
 
-const core::state::FutureProvider<std::optional<image_ocr_pb::GetSupportedEnginesResponse>> engineStatusProvider(
-    [](core::state::Ref& ref) -> QCoro::Task<std::optional<image_ocr_pb::GetSupportedEnginesResponse>> {
-      auto call = [](const ImageEngineServiceClient& client) -> QCoro::Task<image_ocr_pb::GetSupportedEnginesResponse> {
-        auto response = co_await client.getSupportedEngines(image_ocr_pb::GetSupportedEnginesRequest{});
-        instanceLog(QStringLiteral("Got %1 engines").arg(response.engines_size()));
+const core::state::FutureProvider<std::optional<OcrSupportedEngines>> engineStatusProvider(
+    [](core::state::Ref& ref) -> QCoro::Task<std::optional<OcrSupportedEngines>> {
+      auto call = [](const ImageEngineServiceClient& client) -> QCoro::Task<OcrSupportedEngines> {
+        auto response = co_await client.getSupportedEngines();
+        instanceLog(QStringLiteral("Got %1 engines").arg(response.engines.size()));
         co_return response;
       };
-      co_return co_await instanceQuery<image_ocr_pb::GetSupportedEnginesResponse>(
+      co_return co_await instanceQuery<OcrSupportedEngines>(
           ref, imageEngineClientProvider, "Engine client is null", "Fetching engine status...", call,
           "GetSupportedEngines error: ");
     },
@@ -122,22 +117,16 @@ void MetricsStreamNotifier::startSubscription(int intervalMs) {
   }
   instanceLog(QStringLiteral("Starting metrics subscription, interval: %1ms").arg(intervalMs_));
   try {
-    image_ocr_pb::SubscribeMetricsRequest request;
-    request.set_interval_ms(intervalMs_);
-    request.set_include_system_metrics(true);
-    request.set_include_queue_metrics(true);
-    request.set_include_engine_metrics(true);
-    request.set_include_processing_stats(true);
-    request.set_only_on_change(false);
-    core::connection::StreamHandlers<image_ocr_pb::GetMetricsResponse> handlers;
-    handlers.onMessage = [this, generation](image_ocr_pb::GetMetricsResponse message) {
+    const OcrMetricsSubscription request{intervalMs_, false};
+    core::connection::StreamHandlers<OcrMetrics> handlers;
+    handlers.onMessage = [this, generation](OcrMetrics message) {
       onMessage(generation, message);
     };
     handlers.onFinished = [this, generation](const core::connection::RpcStatus& status) {
       onFinished(generation, status.ok(), status.ok() ? QString() : core::services::publicErrorMessage(status.status),
                  status.ok() ? QString() : QString::fromUtf8(core::connection::statusCodeName(status.code()).data()));
     };
-    subscription_ = client->subscribeMetrics(std::move(request), std::move(handlers));
+    subscription_ = client->subscribeMetrics(request, std::move(handlers));
     setState(state().copyWith(true));
   } catch (...) {
     const auto error = std::current_exception();
@@ -147,12 +136,12 @@ void MetricsStreamNotifier::startSubscription(int intervalMs) {
   }
 }
 
-void MetricsStreamNotifier::onMessage(int generation, const image_ocr_pb::GetMetricsResponse& message) {
+void MetricsStreamNotifier::onMessage(int generation, const OcrMetrics& message) {
   if (generation != generation_) {
     return;
   }
-  if (core::services::hasFailure(message)) {
-    const QString text = core::services::safePublicMessage(message.error());
+  if (message.failure) {
+    const QString text = *message.failure;
     instanceLog(QStringLiteral("Metrics stream error: ") + text);
     // The figures stay; the stream stays open and its next good message leads back.
     setState(state().copyWith(false, text));

@@ -11,7 +11,7 @@
 
 #include "core/async/clock.h"
 #include "core/state/state.h"
-#include "features/plugins/data/image_ocr/image_ocr_clients.h"
+#include "features/plugins/domain/image_ocr/ocr_instance_models.h"
 
 namespace core::connection {
 class ServerStream;
@@ -20,7 +20,7 @@ class ServerStream;
 namespace features::plugin_manager {
 
 struct MetricsStreamState final {
-  std::optional<image_ocr_pb::GetMetricsResponse> metrics;
+  std::optional<OcrMetrics> metrics;
   bool isConnected = false;
   std::optional<QString> error;
 
@@ -48,7 +48,7 @@ class MetricsStreamNotifier final : public core::state::Notifier<MetricsStreamSt
   [[nodiscard]] bool reconnectPending() const { return reconnectTimer_.isActive(); }
 
  private:
-  void onMessage(int generation, const image_ocr_pb::GetMetricsResponse& message);
+  void onMessage(int generation, const OcrMetrics& message);
   void onFinished(int generation, bool ok, const QString& publicMessage, const QString& failureText);
   void stop();
 
@@ -62,9 +62,9 @@ extern const core::state::NotifierProvider<MetricsStreamNotifier> metricsStreamP
 
 // None while the plugin has no channel or when the call fails; the response's own error is not
 // examined.
-extern const core::state::FutureProvider<std::optional<image_ocr_pb::GetMetricsResponse>> metricsProvider;
-extern const core::state::FutureProvider<std::optional<image_ocr_pb::GetQueueStatusResponse>> queueStatusProvider;
-extern const core::state::FutureProvider<std::optional<image_ocr_pb::GetSupportedEnginesResponse>> engineStatusProvider;
+extern const core::state::FutureProvider<std::optional<OcrMetrics>> metricsProvider;
+extern const core::state::FutureProvider<std::optional<OcrQueueStatus>> queueStatusProvider;
+extern const core::state::FutureProvider<std::optional<OcrSupportedEngines>> engineStatusProvider;
 
 // Runs the three queries again when next watched: engines, queue, metrics.
 void refreshInstanceStatus(core::state::ProviderContainer& container);
