@@ -112,39 +112,38 @@ TEST(P2PDownloadPolicyDraftTest, LoadedRulesShowTheirFirstPeerAndWholeMegabytes)
 // Pages held until the test answers them.
 class HeldAuditGateway final : public P2PTransferAuditGateway {
  public:
-  QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) override {
+  QCoro::Task<P2PTransferAuditPage> listTransferAudits(P2PTransferAuditQuery query) override {
     queries.append(query);
-    auto gate = std::make_shared<core::async::Completer<agent::P2PTransferAuditPage>>();
+    auto gate = std::make_shared<core::async::Completer<P2PTransferAuditPage>>();
     pending.append(gate);
     co_return co_await gate->wait();
   }
-  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(bool, QString, qint64, QString, QString,
-                                                                                QStringList) override {
+  QCoro::Task<P2PTransferAuditRecord> updateTransferAuditMetadata(bool, QString, qint64, QString, QString,
+                                                                  QStringList) override {
     co_return {};
   }
   QCoro::Task<QString> exportTransferAudits(QStringList, QString, QString) override { co_return {}; }
-  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> requestTransferAuditDeletion(
-      QString, audit_pb::P2PFileTransferAuditDeletionReason, QString) override {
+  QCoro::Task<P2PTransferAuditRecord> requestTransferAuditDeletion(QString, P2PTransferAuditDeletionReason,
+                                                                   QString) override {
     co_return {};
   }
-  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> getContentGovernance(
-      audit_common_pb::P2PFileContentGovernanceSubject) override {
+  QCoro::Task<P2PContentGovernanceDirective> getContentGovernance(P2PContentGovernanceSubject) override {
     co_return {};
   }
-  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> submitContentCounterNotice(
-      audit_common_pb::P2PFileContentGovernanceDirective, QString, QString) override {
+  QCoro::Task<P2PContentGovernanceDirective> submitContentCounterNotice(P2PContentGovernanceDirective, QString,
+                                                                        QString) override {
     co_return {};
   }
 
-  QList<agent::P2PTransferAuditQuery> queries;
-  QList<std::shared_ptr<core::async::Completer<agent::P2PTransferAuditPage>>> pending;
+  QList<P2PTransferAuditQuery> queries;
+  QList<std::shared_ptr<core::async::Completer<P2PTransferAuditPage>>> pending;
 };
 
-agent::P2PTransferAuditPage auditPage(std::initializer_list<const char*> ids, const char* next) {
-  agent::P2PTransferAuditPage page;
+P2PTransferAuditPage auditPage(std::initializer_list<const char*> ids, const char* next) {
+  P2PTransferAuditPage page;
   for (const char* id : ids) {
-    audit_pb::P2PFileTransferAuditRecord record;
-    record.mutable_facts()->set_audit_id(id);
+    P2PTransferAuditRecord record;
+    record.facts.auditId = QString::fromUtf8(id);
     page.audits.append(record);
   }
   page.nextPageToken = QString::fromLatin1(next);
@@ -153,7 +152,7 @@ agent::P2PTransferAuditPage auditPage(std::initializer_list<const char*> ids, co
 
 QStringList auditIds(const P2PTransferAuditList& list) {
   QStringList ids;
-  for (const auto& r : list.records()) ids.append(QString::fromStdString(r.facts().audit_id()));
+  for (const auto& r : list.records()) ids.append(r.facts.auditId);
   return ids;
 }
 
@@ -176,9 +175,9 @@ TEST(P2PTransferAuditListTest, PagesFollowTheTokenAndAFilterStartsOverDroppingTh
 
   // A filter change while the page is in flight: the list starts over with the filter, and the
   // late page of the old filter is dropped.
-  list.setRoleFilter(audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER);
+  list.setRoleFilter(P2PTransferAuditRole::sender);
   ASSERT_EQ(gateway->queries.size(), 3);
-  EXPECT_EQ(gateway->queries.at(2).roles, (QList{audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER}));
+  EXPECT_EQ(gateway->queries.at(2).roles, (QList{P2PTransferAuditRole::sender}));
   EXPECT_TRUE(gateway->queries.at(2).pageToken.isEmpty());
   EXPECT_TRUE(list.records().isEmpty());
   gateway->pending.at(1)->complete(auditPage({"old"}, "x"));
@@ -202,11 +201,11 @@ TEST(P2PTransferAuditListTest, AFailedNextPageKeepsTheRecordsAndItsToken) {
   (void)list.load(false);
   EXPECT_EQ(gateway->queries.at(2).pageToken, QStringLiteral("p2"));
 
-  audit_pb::P2PFileTransferAuditRecord edited;
-  edited.mutable_facts()->set_audit_id("a1");
-  edited.mutable_metadata()->set_local_note("note");
+  P2PTransferAuditRecord edited;
+  edited.facts.auditId = QStringLiteral("a1");
+  edited.metadata.localNote = QStringLiteral("note");
   list.replace(edited);
-  EXPECT_EQ(list.records().first().metadata().local_note(), "note");
+  EXPECT_EQ(list.records().first().metadata.localNote, QStringLiteral("note"));
 }
 
 TEST(TransferAuditTextsTest, TagsTimesDigestsAndNames) {
@@ -214,21 +213,20 @@ TEST(TransferAuditTextsTest, TagsTimesDigestsAndNames) {
   EXPECT_EQ(transferAuditTime(0), QStringLiteral("—"));
   const qint64 ms = QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toMSecsSinceEpoch();
   EXPECT_EQ(transferAuditTime(ms), QStringLiteral("2026-03-07 09:05"));
-  EXPECT_EQ(transferAuditHex(std::string()), QStringLiteral("—"));
-  EXPECT_EQ(transferAuditHex(std::string(32, '\xab')).size(), 64);
-  EXPECT_EQ(transferAuditHex(std::string("\x01\xff", 2)), QStringLiteral("01ff"));
+  EXPECT_EQ(transferAuditHex(QByteArray()), QStringLiteral("—"));
+  EXPECT_EQ(transferAuditHex(QByteArray(32, '\xab')).size(), 64);
+  EXPECT_EQ(transferAuditHex(QByteArray("\x01\xff", 2)), QStringLiteral("01ff"));
   EXPECT_EQ(transferAuditExportName(QStringLiteral("a1")), QStringLiteral("p2p-transfer-audit-a1.pb"));
 
-  audit_pb::P2PFileTransferAuditRecord record;
-  record.mutable_facts()->set_local_role(audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER);
-  audit_common_pb::P2PFileContentGovernanceDirective directive;
-  directive.mutable_payload()->set_state(audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TEMPORARILY_BLOCKED);
+  P2PTransferAuditRecord record;
+  record.facts.localRole = P2PTransferAuditRole::sender;
+  P2PContentGovernanceDirective directive{.state = P2PContentGovernanceState::temporarilyBlocked};
   EXPECT_TRUE(transferAuditOffersCounterNotice(record, directive));
   EXPECT_FALSE(transferAuditOffersCounterNotice(record, std::nullopt));
-  directive.mutable_payload()->set_state(audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_RESTORED);
+  directive.state = P2PContentGovernanceState::restored;
   EXPECT_FALSE(transferAuditOffersCounterNotice(record, directive));
-  record.mutable_facts()->set_local_role(audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_RECEIVER);
-  directive.mutable_payload()->set_state(audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_REVIEW_PENDING);
+  record.facts.localRole = P2PTransferAuditRole::receiver;
+  directive.state = P2PContentGovernanceState::reviewPending;
   EXPECT_FALSE(transferAuditOffersCounterNotice(record, directive));
 }
 

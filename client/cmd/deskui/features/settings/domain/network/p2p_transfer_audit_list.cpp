@@ -7,44 +7,6 @@
 
 namespace features::settings {
 
-namespace {
-
-class GrpcP2PTransferAuditGateway final : public P2PTransferAuditGateway {
- public:
-  QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) override {
-    co_return co_await agent::P2PFileDownloadService::instance().listTransferAudits(std::move(query));
-  }
-  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId,
-                                                                                qint64 expected, QString note,
-                                                                                QString spaceId,
-                                                                                QStringList tags) override {
-    co_return co_await agent::P2PFileDownloadService::instance().updateTransferAuditMetadata(archived, auditId, expected,
-                                                                                         note, spaceId, tags);
-  }
-  QCoro::Task<QString> exportTransferAudits(QStringList ids, QString path, QString spaceId) override {
-    co_return co_await agent::P2PFileDownloadService::instance().exportTransferAudits(ids, path, spaceId);
-  }
-  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> requestTransferAuditDeletion(
-      QString auditId, audit_pb::P2PFileTransferAuditDeletionReason reason, QString spaceId) override {
-    co_return co_await agent::P2PFileDownloadService::instance().requestTransferAuditDeletion(auditId, reason, spaceId);
-  }
-  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> getContentGovernance(
-      audit_common_pb::P2PFileContentGovernanceSubject subject) override {
-    co_return co_await agent::P2PFileDownloadService::instance().getContentGovernance(std::move(subject));
-  }
-  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> submitContentCounterNotice(
-      audit_common_pb::P2PFileContentGovernanceDirective current, QString operationId, QString statement) override {
-    co_return co_await agent::P2PFileDownloadService::instance().submitContentCounterNotice(std::move(current), operationId,
-                                                                                        statement);
-  }
-};
-
-}  // namespace
-
-std::shared_ptr<P2PTransferAuditGateway> grpcP2PTransferAuditGateway() {
-  return std::make_shared<GrpcP2PTransferAuditGateway>();
-}
-
 P2PTransferAuditList::P2PTransferAuditList(QString spaceId, std::shared_ptr<P2PTransferAuditGateway> gateway)
     : spaceId_(std::move(spaceId)), gateway_(std::move(gateway)) {}
 
@@ -63,14 +25,14 @@ QCoro::Task<void> P2PTransferAuditList::load(bool reset) {
     nextPageToken_.clear();
   }
   changed();
-  agent::P2PTransferAuditQuery query;
+  P2PTransferAuditQuery query;
   query.includeArchived = includeArchived_;
   query.includeTombstoned = includeTombstoned_;
   query.pageToken = nextPageToken_;
   if (result_) query.results = {*result_};
   if (role_) query.roles = {*role_};
   query.spaceId = spaceId_;
-  std::optional<agent::P2PTransferAuditPage> page;
+  std::optional<P2PTransferAuditPage> page;
   std::optional<QString> failure;
   try {
     page = co_await gateway_->listTransferAudits(std::move(query));
@@ -89,12 +51,12 @@ QCoro::Task<void> P2PTransferAuditList::load(bool reset) {
   changed();
 }
 
-void P2PTransferAuditList::setRoleFilter(std::optional<audit_pb::P2PFileTransferAuditRole> role) {
+void P2PTransferAuditList::setRoleFilter(std::optional<P2PTransferAuditRole> role) {
   role_ = role;
   (void)load(true);
 }
 
-void P2PTransferAuditList::setResultFilter(std::optional<audit_pb::P2PFileTransferResult> result) {
+void P2PTransferAuditList::setResultFilter(std::optional<P2PTransferResult> result) {
   result_ = result;
   (void)load(true);
 }
@@ -109,9 +71,9 @@ void P2PTransferAuditList::setIncludeTombstoned(bool on) {
   (void)load(true);
 }
 
-void P2PTransferAuditList::replace(const audit_pb::P2PFileTransferAuditRecord& record) {
+void P2PTransferAuditList::replace(const P2PTransferAuditRecord& record) {
   for (auto& entry : records_) {
-    if (entry.facts().audit_id() == record.facts().audit_id()) {
+    if (entry.facts.auditId == record.facts.auditId) {
       entry = record;
       changed();
       return;
@@ -141,44 +103,25 @@ QString transferAuditTime(qint64 unixMs) {
       .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString transferAuditHex(const std::string& bytes) {
-  if (bytes.empty()) return QStringLiteral("—");
-  return QString::fromLatin1(QByteArray::fromStdString(bytes).toHex());
+QString transferAuditHex(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return QStringLiteral("—");
+  return QString::fromLatin1(bytes.toHex());
 }
 
 QString transferAuditExportName(const QString& auditId) {
   return QStringLiteral("p2p-transfer-audit-") + auditId + QStringLiteral(".pb");
 }
 
-audit_common_pb::P2PFileContentGovernanceSubject transferAuditSubject(const audit_pb::P2PFileTransferAuditFacts& facts) {
-  audit_common_pb::P2PFileContentGovernanceSubject subject;
-  subject.set_space_id(facts.space_id());
-  auto* kb = subject.mutable_logical_file()->mutable_knowledge_base_route_id();
-  kb->set_algorithm_version(facts.knowledge_base_route_id().algorithm_version());
-  kb->set_key_epoch(facts.knowledge_base_route_id().key_epoch());
-  kb->set_digest(facts.knowledge_base_route_id().digest());
-  auto* file = subject.mutable_logical_file()->mutable_file_content_route_id();
-  file->set_algorithm_version(facts.file_content_route_id().algorithm_version());
-  file->set_key_epoch(facts.file_content_route_id().key_epoch());
-  file->set_digest(facts.file_content_route_id().digest());
-  subject.set_canonical_file_sha256(facts.canonical_file_sha256());
-  return subject;
+P2PContentGovernanceSubject transferAuditSubject(const P2PTransferAuditFacts& facts) {
+  return {facts.spaceId, facts.knowledgeBaseRouteId, facts.fileContentRouteId, facts.canonicalFileSha256};
 }
 
-bool transferAuditOffersCounterNotice(const audit_pb::P2PFileTransferAuditRecord& record,
-                                      const std::optional<audit_common_pb::P2PFileContentGovernanceDirective>& directive) {
-  if (record.facts().local_role() != audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER || !directive) return false;
-  const auto state = directive->payload().state();
-  return state == audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_REVIEW_PENDING ||
-         state == audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TEMPORARILY_BLOCKED ||
-         state == audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TAKEDOWN_REQUIRED;
+bool transferAuditOffersCounterNotice(const P2PTransferAuditRecord& record,
+                                      const std::optional<P2PContentGovernanceDirective>& directive) {
+  if (record.facts.localRole != P2PTransferAuditRole::sender || !directive) return false;
+  const auto state = directive->state;
+  return state == P2PContentGovernanceState::reviewPending || state == P2PContentGovernanceState::temporarilyBlocked ||
+         state == P2PContentGovernanceState::takedownRequired;
 }
-
-}  // namespace features::settings
-
-namespace features::settings {
-
-const core::state::Provider<std::shared_ptr<P2PTransferAuditGateway>> p2pTransferAuditGatewayProvider(
-    [](core::state::Ref&) { return grpcP2PTransferAuditGateway(); }, {.name = "p2pTransferAuditGatewayProvider"});
 
 }  // namespace features::settings

@@ -1,12 +1,10 @@
 #pragma once
 
-// The transfer audits of one space as the audit dialogs show and change them: the gateway to the
-// node agent, the filtered list with its paging, and the texts of roles, results, routes, times
-// and digests.
+// The transfer audits of one space as the audit dialogs show and change them: the filtered list
+// with its paging, and the texts of times, digests and names.
 
 #include "core/async/lifetime.h"
-#include "core/state/state.h"
-#include "features/agent/data/services/runtime/p2p_file_download_service.h"
+#include "features/settings/domain/network/p2p_transfer_audit.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -19,29 +17,6 @@
 
 namespace features::settings {
 
-namespace audit_pb = ::vantrel::facade::lan_share;
-namespace audit_common_pb = ::vantrel::common;
-
-class P2PTransferAuditGateway {
- public:
-  virtual ~P2PTransferAuditGateway() = default;
-  virtual QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) = 0;
-  virtual QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(
-      bool archived, QString auditId, qint64 expectedUpdatedAtUnixMs, QString localNote, QString spaceId,
-      QStringList tags) = 0;
-  virtual QCoro::Task<QString> exportTransferAudits(QStringList auditIds, QString destinationPath, QString spaceId) = 0;
-  virtual QCoro::Task<audit_pb::P2PFileTransferAuditRecord> requestTransferAuditDeletion(
-      QString auditId, audit_pb::P2PFileTransferAuditDeletionReason reason, QString spaceId) = 0;
-  virtual QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> getContentGovernance(
-      audit_common_pb::P2PFileContentGovernanceSubject subject) = 0;
-  virtual QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> submitContentCounterNotice(
-      audit_common_pb::P2PFileContentGovernanceDirective currentDirective, QString operationId, QString statement) = 0;
-};
-
-[[nodiscard]] std::shared_ptr<P2PTransferAuditGateway> grpcP2PTransferAuditGateway();
-
-extern const core::state::Provider<std::shared_ptr<P2PTransferAuditGateway>> p2pTransferAuditGatewayProvider;
-
 inline constexpr int kTransferAuditPageSize = 50;
 
 // The list of the audit dialog. A reset (a filter change, a retry) starts at once and the answer
@@ -52,19 +27,19 @@ class P2PTransferAuditList final {
   P2PTransferAuditList(QString spaceId, std::shared_ptr<P2PTransferAuditGateway> gateway);
 
   QCoro::Task<void> load(bool reset);
-  void setRoleFilter(std::optional<audit_pb::P2PFileTransferAuditRole> role);
-  void setResultFilter(std::optional<audit_pb::P2PFileTransferResult> result);
+  void setRoleFilter(std::optional<P2PTransferAuditRole> role);
+  void setResultFilter(std::optional<P2PTransferResult> result);
   void setIncludeArchived(bool on);
   void setIncludeTombstoned(bool on);
   // Puts the record in place of the first one with its audit id; nothing when none has it.
-  void replace(const audit_pb::P2PFileTransferAuditRecord& record);
+  void replace(const P2PTransferAuditRecord& record);
 
-  [[nodiscard]] const QList<audit_pb::P2PFileTransferAuditRecord>& records() const { return records_; }
+  [[nodiscard]] const QList<P2PTransferAuditRecord>& records() const { return records_; }
   [[nodiscard]] bool loading() const { return loading_; }
   [[nodiscard]] bool hasMore() const { return !nextPageToken_.isEmpty(); }
   [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
-  [[nodiscard]] std::optional<audit_pb::P2PFileTransferAuditRole> roleFilter() const { return role_; }
-  [[nodiscard]] std::optional<audit_pb::P2PFileTransferResult> resultFilter() const { return result_; }
+  [[nodiscard]] std::optional<P2PTransferAuditRole> roleFilter() const { return role_; }
+  [[nodiscard]] std::optional<P2PTransferResult> resultFilter() const { return result_; }
   [[nodiscard]] bool includeArchived() const { return includeArchived_; }
   [[nodiscard]] bool includeTombstoned() const { return includeTombstoned_; }
   [[nodiscard]] const QString& spaceId() const { return spaceId_; }
@@ -76,9 +51,9 @@ class P2PTransferAuditList final {
 
   QString spaceId_;
   std::shared_ptr<P2PTransferAuditGateway> gateway_;
-  QList<audit_pb::P2PFileTransferAuditRecord> records_;
-  std::optional<audit_pb::P2PFileTransferAuditRole> role_;
-  std::optional<audit_pb::P2PFileTransferResult> result_;
+  QList<P2PTransferAuditRecord> records_;
+  std::optional<P2PTransferAuditRole> role_;
+  std::optional<P2PTransferResult> result_;
   bool includeArchived_ = false;
   bool includeTombstoned_ = false;
   bool loading_ = false;
@@ -93,14 +68,13 @@ class P2PTransferAuditList final {
 // "—" below 1, else the local time as year-MM-dd HH:mm (the year unpadded).
 [[nodiscard]] QString transferAuditTime(qint64 unixMs);
 // "—" for no bytes, else lower-case hexadecimal, two digits per byte.
-[[nodiscard]] QString transferAuditHex(const std::string& bytes);
+[[nodiscard]] QString transferAuditHex(const QByteArray& bytes);
 // "p2p-transfer-audit-<audit id>.pb".
 [[nodiscard]] QString transferAuditExportName(const QString& auditId);
 // The subject of the record's file, from its facts (the facts' own space).
-[[nodiscard]] audit_common_pb::P2PFileContentGovernanceSubject transferAuditSubject(
-    const audit_pb::P2PFileTransferAuditFacts& facts);
+[[nodiscard]] P2PContentGovernanceSubject transferAuditSubject(const P2PTransferAuditFacts& facts);
 // Only the sending side, while a known directive is under review, temporarily blocked or asks for takedown.
-[[nodiscard]] bool transferAuditOffersCounterNotice(const audit_pb::P2PFileTransferAuditRecord& record,
-                                                    const std::optional<audit_common_pb::P2PFileContentGovernanceDirective>& directive);
+[[nodiscard]] bool transferAuditOffersCounterNotice(const P2PTransferAuditRecord& record,
+                                                    const std::optional<P2PContentGovernanceDirective>& directive);
 
 }  // namespace features::settings

@@ -35,47 +35,47 @@ using core::theme::Spacing;
 
 namespace features::settings {
 
-QString transferAuditRoleLabel(const QWidget* w, audit_pb::P2PFileTransferAuditRole role) {
+QString transferAuditRoleLabel(const QWidget* w, P2PTransferAuditRole role) {
   switch (role) {
-    case audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER:
+    case P2PTransferAuditRole::sender:
       return settings::tr(w, "settings.network.transfer_audit.role_sender", "发送方");
-    case audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_RECEIVER:
+    case P2PTransferAuditRole::receiver:
       return settings::tr(w, "settings.network.transfer_audit.role_receiver", "接收方");
     default:
       return settings::tr(w, "common.unknown", "未知");
   }
 }
 
-QString transferAuditResultLabel(const QWidget* w, audit_pb::P2PFileTransferResult result) {
+QString transferAuditResultLabel(const QWidget* w, P2PTransferResult result) {
   switch (result) {
-    case audit_pb::P2P_FILE_TRANSFER_RESULT_COMPLETED:
+    case P2PTransferResult::completed:
       return settings::tr(w, "settings.network.transfer_audit.result_completed", "已完成");
-    case audit_pb::P2P_FILE_TRANSFER_RESULT_FAILED:
+    case P2PTransferResult::failed:
       return settings::tr(w, "settings.network.transfer_audit.result_failed", "失败");
-    case audit_pb::P2P_FILE_TRANSFER_RESULT_CANCELLED:
+    case P2PTransferResult::cancelled:
       return settings::tr(w, "settings.network.transfer_audit.result_cancelled", "已取消");
-    case audit_pb::P2P_FILE_TRANSFER_RESULT_EXPIRED:
+    case P2PTransferResult::expired:
       return settings::tr(w, "settings.network.transfer_audit.result_expired", "已过期");
-    case audit_pb::P2P_FILE_TRANSFER_RESULT_BLOCKED:
+    case P2PTransferResult::blocked:
       return settings::tr(w, "settings.network.transfer_audit.result_blocked", "已阻止");
-    case audit_pb::P2P_FILE_TRANSFER_RESULT_IN_PROGRESS:
+    case P2PTransferResult::inProgress:
       return settings::tr(w, "settings.network.transfer_audit.result_running", "进行中");
     default:
       return settings::tr(w, "common.unknown", "未知");
   }
 }
 
-QString transferAuditRouteLabel(const QWidget* w, audit_pb::TransferRouteKind route) {
+QString transferAuditRouteLabel(const QWidget* w, P2PTransferRouteKind route) {
   switch (route) {
-    case audit_pb::TRANSFER_ROUTE_KIND_LAN_DIRECT:
+    case P2PTransferRouteKind::lanDirect:
       return settings::tr(w, "settings.network.transfer_audit.route_lan", "本地网络直连");
-    case audit_pb::TRANSFER_ROUTE_KIND_DHT_P2P_DIRECT:
+    case P2PTransferRouteKind::dhtP2PDirect:
       return settings::tr(w, "settings.network.transfer_audit.route_vellis_direct", "沃岚共享网络直连");
-    case audit_pb::TRANSFER_ROUTE_KIND_DHT_P2P_RELAY:
+    case P2PTransferRouteKind::dhtP2PRelay:
       return settings::tr(w, "settings.network.transfer_audit.route_vellis_relay", "沃岚共享网络中继");
-    case audit_pb::TRANSFER_ROUTE_KIND_CLOUD_PROVIDER:
+    case P2PTransferRouteKind::cloudProvider:
       return settings::tr(w, "settings.network.transfer_audit.route_cloud", "云端服务");
-    case audit_pb::TRANSFER_ROUTE_KIND_THIRD_PARTY_STORAGE:
+    case P2PTransferRouteKind::thirdPartyStorage:
       return settings::tr(w, "settings.network.transfer_audit.route_storage", "第三方存储");
     default:
       return settings::tr(w, "common.unknown", "未知");
@@ -84,11 +84,11 @@ QString transferAuditRouteLabel(const QWidget* w, audit_pb::TransferRouteKind ro
 
 namespace {
 
-constexpr audit_pb::P2PFileTransferAuditRole kAuditRoleChoices[] = {audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_RECEIVER,
-                                                                    audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER};
-constexpr audit_pb::P2PFileTransferResult kAuditResultChoices[] = {
-    audit_pb::P2P_FILE_TRANSFER_RESULT_COMPLETED, audit_pb::P2P_FILE_TRANSFER_RESULT_FAILED,
-    audit_pb::P2P_FILE_TRANSFER_RESULT_BLOCKED, audit_pb::P2P_FILE_TRANSFER_RESULT_CANCELLED};
+constexpr P2PTransferAuditRole kAuditRoleChoices[] = {P2PTransferAuditRole::receiver,
+                                                                    P2PTransferAuditRole::sender};
+constexpr P2PTransferResult kAuditResultChoices[] = {
+    P2PTransferResult::completed, P2PTransferResult::failed,
+    P2PTransferResult::blocked, P2PTransferResult::cancelled};
 
 // A record as the list shows it; equal rows are not painted again.
 struct TransferAuditRow {
@@ -324,18 +324,18 @@ class P2PTransferAuditBody final : public QWidget {
   }
 
   void open(const QModelIndex& index) {
-    if (const auto* row = model_->itemAt(index.row())) (void)openRecord(row->auditId.toStdString());
+    if (const auto* row = model_->itemAt(index.row())) (void)openRecord(row->auditId);
   }
 
-  TransferAuditRow rowOf(const audit_pb::P2PFileTransferAuditRecord& record) const {
-    const auto& facts = record.facts();
+  TransferAuditRow rowOf(const P2PTransferAuditRecord& record) const {
+    const auto& facts = record.facts;
     TransferAuditRow row;
-    row.auditId = QString::fromStdString(facts.audit_id());
-    row.sender = facts.local_role() == audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_SENDER;
-    row.title = transferAuditRoleLabel(this, facts.local_role()) + QStringLiteral(" · ") +
-                transferAuditResultLabel(this, facts.transfer_result());
-    row.subtitle = transferAuditTime(facts.started_at_unix_ms()) + u'\n' + transferAuditRouteLabel(this, facts.route_kind());
-    row.deletionPending = record.has_tombstone();
+    row.auditId = facts.auditId;
+    row.sender = facts.localRole == P2PTransferAuditRole::sender;
+    row.title = transferAuditRoleLabel(this, facts.localRole) + QStringLiteral(" · ") +
+                transferAuditResultLabel(this, facts.transferResult);
+    row.subtitle = transferAuditTime(facts.startedAtUnixMs) + u'\n' + transferAuditRouteLabel(this, facts.routeKind);
+    row.deletionPending = record.tombstoned;
     return row;
   }
 
@@ -365,10 +365,10 @@ class P2PTransferAuditBody final : public QWidget {
     more_->setEnabled(!list_.loading());
   }
 
-  QCoro::Task<void> openRecord(std::string auditId) {
-    std::optional<audit_pb::P2PFileTransferAuditRecord> record;
+  QCoro::Task<void> openRecord(QString auditId) {
+    std::optional<P2PTransferAuditRecord> record;
     for (const auto& r : list_.records()) {
-      if (r.facts().audit_id() == auditId) {
+      if (r.facts.auditId == auditId) {
         record = r;
         break;
       }

@@ -13,9 +13,9 @@ class QWidget;
 namespace features::settings {
 
 // Labels shared by the list and the editor.
-[[nodiscard]] QString transferAuditRoleLabel(const QWidget* context, audit_pb::P2PFileTransferAuditRole role);
-[[nodiscard]] QString transferAuditResultLabel(const QWidget* context, audit_pb::P2PFileTransferResult result);
-[[nodiscard]] QString transferAuditRouteLabel(const QWidget* context, audit_pb::TransferRouteKind route);
+[[nodiscard]] QString transferAuditRoleLabel(const QWidget* context, P2PTransferAuditRole role);
+[[nodiscard]] QString transferAuditResultLabel(const QWidget* context, P2PTransferResult result);
+[[nodiscard]] QString transferAuditRouteLabel(const QWidget* context, P2PTransferRouteKind route);
 
 // Completes when the dialog closes; a click outside closes it.
 QCoro::Task<void> showP2PTransferAuditDialog(QWidget* context, QString spaceId);

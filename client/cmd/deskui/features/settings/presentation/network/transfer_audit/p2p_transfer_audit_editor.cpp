@@ -36,63 +36,63 @@ namespace features::settings {
 
 namespace {
 
-QString reconciliationLabel(const QWidget* w, audit_pb::P2PFileTransferReconciliationState state) {
+QString reconciliationLabel(const QWidget* w, P2PTransferReconciliationState state) {
   switch (state) {
-    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_PENDING:
+    case P2PTransferReconciliationState::pending:
       return settings::tr(w, "settings.network.transfer_audit.reconciliation_pending", "等待对账");
-    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_SUBMITTED:
+    case P2PTransferReconciliationState::submitted:
       return settings::tr(w, "settings.network.transfer_audit.reconciliation_submitted", "已提交");
-    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_MATCHED:
+    case P2PTransferReconciliationState::matched:
       return settings::tr(w, "settings.network.transfer_audit.reconciliation_matched", "双端一致");
-    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_MISMATCHED:
+    case P2PTransferReconciliationState::mismatched:
       return settings::tr(w, "settings.network.transfer_audit.reconciliation_mismatched", "双端不一致");
-    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_RETRY_WAIT:
+    case P2PTransferReconciliationState::retryWait:
       return settings::tr(w, "settings.network.transfer_audit.reconciliation_retry", "等待重试");
-    case audit_pb::P2P_FILE_TRANSFER_RECONCILIATION_STATE_RETAINED:
+    case P2PTransferReconciliationState::retained:
       return settings::tr(w, "settings.network.transfer_audit.reconciliation_retained", "已保留证据");
     default:
       return settings::tr(w, "common.unknown", "未知");
   }
 }
 
-QString complianceDecisionLabel(const QWidget* w, audit_common_pb::P2PFileTransferCrossBorderDecision decision) {
+QString complianceDecisionLabel(const QWidget* w, P2PTransferCrossBorderDecision decision) {
   switch (decision) {
-    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_NOT_REQUIRED:
+    case P2PTransferCrossBorderDecision::notRequired:
       return settings::tr(w, "settings.network.transfer_audit.compliance_not_required", "无需跨境审批");
-    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_ALLOW:
+    case P2PTransferCrossBorderDecision::allow:
       return settings::tr(w, "settings.network.transfer_audit.compliance_allow", "策略允许");
-    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_REQUIRE_MANUAL_APPROVAL:
+    case P2PTransferCrossBorderDecision::requireManualApproval:
       return settings::tr(w, "settings.network.transfer_audit.compliance_manual", "要求人工确认");
-    case audit_common_pb::P2P_FILE_TRANSFER_CROSS_BORDER_DECISION_DENY:
+    case P2PTransferCrossBorderDecision::deny:
       return settings::tr(w, "settings.network.transfer_audit.compliance_deny", "策略禁止");
     default:
       return settings::tr(w, "common.unknown", "未知");
   }
 }
 
-QString contentGovernanceLabel(const QWidget* w, audit_common_pb::P2PFileContentGovernanceState state) {
+QString contentGovernanceLabel(const QWidget* w, P2PContentGovernanceState state) {
   switch (state) {
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_ACTIVE:
+    case P2PContentGovernanceState::active:
       return settings::tr(w, "settings.network.transfer_audit.content_active", "可正常分享");
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_REVIEW_PENDING:
+    case P2PContentGovernanceState::reviewPending:
       return settings::tr(w, "settings.network.transfer_audit.content_review_pending", "审核中（暂不可分享）");
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TEMPORARILY_BLOCKED:
+    case P2PContentGovernanceState::temporarilyBlocked:
       return settings::tr(w, "settings.network.transfer_audit.content_temporarily_blocked", "已临时限制");
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_TAKEDOWN_REQUIRED:
+    case P2PContentGovernanceState::takedownRequired:
       return settings::tr(w, "settings.network.transfer_audit.content_takedown_required", "已要求停止分享");
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_COUNTER_NOTICE_PENDING:
+    case P2PContentGovernanceState::counterNoticePending:
       return settings::tr(w, "settings.network.transfer_audit.content_counter_pending", "复核申请处理中");
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_RESTORED:
+    case P2PContentGovernanceState::restored:
       return settings::tr(w, "settings.network.transfer_audit.content_restored", "已恢复分享");
-    case audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_PERMANENTLY_BLOCKED:
+    case P2PContentGovernanceState::permanentlyBlocked:
       return settings::tr(w, "settings.network.transfer_audit.content_permanently_blocked", "已永久限制");
     default:
       return settings::tr(w, "settings.network.transfer_audit.content_unknown", "状态无法确认（已停止分享）");
   }
 }
 
-QString countryLabel(const QWidget* w, const std::string& code) {
-  if (!code.empty()) return QString::fromStdString(code);
+QString countryLabel(const QWidget* w, const QString& code) {
+  if (!code.isEmpty()) return code;
   return settings::tr(w, "settings.network.transfer_audit.country_unknown", "未知（未作推断）");
 }
 
@@ -167,12 +167,12 @@ QCoro::Task<std::optional<QString>> askCounterNoticeStatement(QWidget* context) 
 class P2PTransferAuditEditorBody final : public QWidget {
  public:
   // Made under the caller so that its first texts are read in the caller's language.
-  P2PTransferAuditEditorBody(QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
+  P2PTransferAuditEditorBody(QString spaceId, P2PTransferAuditRecord record,
                              std::shared_ptr<P2PTransferAuditGateway> gateway, QWidget* parent)
       : QWidget(parent), spaceId_(std::move(spaceId)), record_(std::move(record)), gateway_(std::move(gateway)) {
     setObjectName(QStringLiteral("p2p_transfer_audit_editor_body"));
-    archived_ = record_.metadata().archived();
-    if (record_.has_content_governance_directive()) directive_ = record_.content_governance_directive();
+    archived_ = record_.metadata.archived;
+    directive_ = record_.contentGovernanceDirective;
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(Insets::none);
     column_->setSpacing(Spacing::md);
@@ -180,32 +180,30 @@ class P2PTransferAuditEditorBody final : public QWidget {
     note_->setKey(QStringLiteral("p2p_transfer_audit_note"));
     note_->setLabel(settings::tr(this, "settings.network.transfer_audit.note", "本机备注"));
     note_->setMaxLength(4096, false);
-    note_->setText(QString::fromStdString(record_.metadata().local_note()));
+    note_->setText(record_.metadata.localNote);
     tags_ = new core::widgets::AppTextField(this);
     tags_->setKey(QStringLiteral("p2p_transfer_audit_tags"));
     tags_->setLabel(settings::tr(this, "settings.network.transfer_audit.tags", "标签（用逗号分隔）"));
-    QStringList tags;
-    for (const auto& t : record_.metadata().tags()) tags.append(QString::fromStdString(t));
-    tags_->setText(tags.join(QStringLiteral(", ")));
+    tags_->setText(record_.metadata.tags.join(QStringLiteral(", ")));
     build();
     render();
   }
 
   std::function<void()> onStateChanged;
   // The editor closes with the node agent's record.
-  std::function<void(const audit_pb::P2PFileTransferAuditRecord&)> onSaved;
+  std::function<void(const P2PTransferAuditRecord&)> onSaved;
 
   [[nodiscard]] bool busy() const { return busy_; }
-  [[nodiscard]] bool tombstoned() const { return record_.has_tombstone(); }
+  [[nodiscard]] bool tombstoned() const { return record_.tombstoned; }
   [[nodiscard]] bool offersCounterNotice() const { return transferAuditOffersCounterNotice(record_, directive_); }
-  [[nodiscard]] const audit_pb::P2PFileTransferAuditRecord& record() const { return record_; }
+  [[nodiscard]] const P2PTransferAuditRecord& record() const { return record_; }
 
   QCoro::Task<void> loadContentGovernance() {
     QPointer<P2PTransferAuditEditorBody> self(this);
-    std::optional<audit_common_pb::P2PFileContentGovernanceDirective> directive;
+    std::optional<P2PContentGovernanceDirective> directive;
     std::optional<QString> failure;
     try {
-      directive = co_await gateway_->getContentGovernance(transferAuditSubject(record_.facts()));
+      directive = co_await gateway_->getContentGovernance(transferAuditSubject(record_.facts));
     } catch (...) {
       failure = core::services::publicErrorMessage(std::current_exception());
     }
@@ -221,10 +219,10 @@ class P2PTransferAuditEditorBody final : public QWidget {
   QCoro::Task<void> save() {
     QPointer<P2PTransferAuditEditorBody> self(this);
     begin();
-    std::optional<audit_pb::P2PFileTransferAuditRecord> saved;
+    std::optional<P2PTransferAuditRecord> saved;
     try {
       saved = co_await gateway_->updateTransferAuditMetadata(
-          archived_, QString::fromStdString(record_.facts().audit_id()), record_.metadata().updated_at_unix_ms(),
+          archived_, record_.facts.auditId, record_.metadata.updatedAtUnixMs,
           note_->text(), spaceId_, transferAuditTags(tags_->text()));
     } catch (...) {
       if (self) self->fail(std::current_exception());
@@ -242,7 +240,7 @@ class P2PTransferAuditEditorBody final : public QWidget {
     QPointer<P2PTransferAuditEditorBody> self(this);
     auto* scope = core::state::findScope(this);
     if (scope == nullptr) co_return;
-    const QString auditId = QString::fromStdString(record_.facts().audit_id());
+    const QString auditId = record_.facts.auditId;
     const auto pickers = scope->read(networkSettingsPickersProvider);
     const auto path = pickers.pickSaveFile(this, settings::tr(this, "settings.network.transfer_audit.export_title", "导出传输审计"),
                                            transferAuditExportName(auditId), QStringLiteral("pb"));
@@ -275,11 +273,10 @@ class P2PTransferAuditEditorBody final : public QWidget {
     const auto answer = co_await core::widgets::AppDialog::result(confirm);
     if (!self || answer != std::optional<bool>(true)) co_return;
     begin();
-    std::optional<audit_pb::P2PFileTransferAuditRecord> updated;
+    std::optional<P2PTransferAuditRecord> updated;
     try {
-      updated = co_await gateway_->requestTransferAuditDeletion(QString::fromStdString(record_.facts().audit_id()),
-                                                               audit_pb::P2P_FILE_TRANSFER_AUDIT_DELETION_REASON_USER_REQUESTED,
-                                                               spaceId_);
+      updated = co_await gateway_->requestTransferAuditDeletion(record_.facts.auditId,
+                                                               P2PTransferAuditDeletionReason::userRequested, spaceId_);
     } catch (...) {
       if (self) self->fail(std::current_exception());
     }
@@ -296,7 +293,7 @@ class P2PTransferAuditEditorBody final : public QWidget {
     const auto statement = co_await askCounterNoticeStatement(this);
     if (!self || !statement || !directive_) co_return;
     begin();
-    std::optional<audit_common_pb::P2PFileContentGovernanceDirective> next;
+    std::optional<P2PContentGovernanceDirective> next;
     try {
       next = co_await gateway_->submitContentCounterNotice(*directive_, QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                           *statement);
@@ -425,26 +422,26 @@ class P2PTransferAuditEditorBody final : public QWidget {
     if (onStateChanged) onStateChanged();
     errorLabel_->setVisible(error_.has_value());
     if (error_) core::widgets::setPlainText(errorLabel_, *error_);
-    const auto& facts = record_.facts();
-    setFact(role_, settings::tr(this, "settings.network.transfer_audit.role", "本机角色"), transferAuditRoleLabel(this, facts.local_role()));
+    const auto& facts = record_.facts;
+    setFact(role_, settings::tr(this, "settings.network.transfer_audit.role", "本机角色"), transferAuditRoleLabel(this, facts.localRole));
     setFact(contentStatus_, settings::tr(this, "settings.network.transfer_audit.content_status", "内容分享状态"),
-            directive_ ? contentGovernanceLabel(this, directive_->payload().state()) : QString(), directive_.has_value());
+            directive_ ? contentGovernanceLabel(this, directive_->state) : QString(), directive_.has_value());
     setFact(result_, settings::tr(this, "settings.network.transfer_audit.result", "传输结果"),
-            transferAuditResultLabel(this, facts.transfer_result()));
-    setFact(route_, settings::tr(this, "settings.network.transfer_audit.route", "传输路径"), transferAuditRouteLabel(this, facts.route_kind()));
-    const bool summarised = facts.has_compliance_summary();
-    const auto& summary = facts.compliance_summary();
+            transferAuditResultLabel(this, facts.transferResult));
+    setFact(route_, settings::tr(this, "settings.network.transfer_audit.route", "传输路径"), transferAuditRouteLabel(this, facts.routeKind));
+    const bool summarised = facts.complianceSummary.has_value();
+    const auto summary = facts.complianceSummary.value_or(P2PTransferComplianceSummary{});
     setFact(sourceRegion_, settings::tr(this, "settings.network.transfer_audit.source_region", "来源地区"),
-            summarised ? countryLabel(this, summary.source_country_code()) : QString(), summarised);
+            summarised ? countryLabel(this, summary.sourceCountryCode) : QString(), summarised);
     setFact(destinationRegion_, settings::tr(this, "settings.network.transfer_audit.destination_region", "目标地区"),
-            summarised ? countryLabel(this, summary.destination_country_code()) : QString(), summarised);
+            summarised ? countryLabel(this, summary.destinationCountryCode) : QString(), summarised);
     setFact(decision_, settings::tr(this, "settings.network.transfer_audit.compliance_decision", "合规预检"),
-            summarised ? complianceDecisionLabel(this, summary.decision()) : QString(), summarised);
-    setFact(started_, settings::tr(this, "settings.network.transfer_audit.started", "开始时间"), transferAuditTime(facts.started_at_unix_ms()));
+            summarised ? complianceDecisionLabel(this, summary.decision) : QString(), summarised);
+    setFact(started_, settings::tr(this, "settings.network.transfer_audit.started", "开始时间"), transferAuditTime(facts.startedAtUnixMs));
     setFact(hash_, settings::tr(this, "settings.network.transfer_audit.file_hash", "文件 SHA-256"),
-            transferAuditHex(facts.canonical_file_sha256()));
+            transferAuditHex(facts.canonicalFileSha256));
     setFact(reconciliation_, settings::tr(this, "settings.network.transfer_audit.reconciliation", "双端对账"),
-            reconciliationLabel(this, record_.reconciliation_state()));
+            reconciliationLabel(this, record_.reconciliationState));
     const bool editable = !busy_ && !tombstoned();
     note_->setEnabled(editable);
     tags_->setEnabled(editable);
@@ -461,9 +458,9 @@ class P2PTransferAuditEditorBody final : public QWidget {
   }
 
   QString spaceId_;
-  audit_pb::P2PFileTransferAuditRecord record_;
+  P2PTransferAuditRecord record_;
   std::shared_ptr<P2PTransferAuditGateway> gateway_;
-  std::optional<audit_common_pb::P2PFileContentGovernanceDirective> directive_;
+  std::optional<P2PContentGovernanceDirective> directive_;
   std::optional<QString> error_;
   bool busy_ = false;
   bool archived_ = false;
@@ -478,8 +475,8 @@ class P2PTransferAuditEditorBody final : public QWidget {
 
 }  // namespace
 
-QCoro::Task<std::optional<audit_pb::P2PFileTransferAuditRecord>> showP2PTransferAuditEditor(
-    QWidget* context, QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
+QCoro::Task<std::optional<P2PTransferAuditRecord>> showP2PTransferAuditEditor(
+    QWidget* context, QString spaceId, P2PTransferAuditRecord record,
     std::shared_ptr<P2PTransferAuditGateway> gateway) {
   auto* body = new P2PTransferAuditEditorBody(std::move(spaceId), std::move(record), std::move(gateway), context);
   auto* scroll = new QScrollArea;
@@ -509,7 +506,7 @@ QCoro::Task<std::optional<audit_pb::P2PFileTransferAuditRecord>> showP2PTransfer
   dialog->setObjectName(QStringLiteral("p2p_transfer_audit_editor"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   core::widgets::shareScope(dialog, context);
-  auto result = std::make_shared<std::optional<audit_pb::P2PFileTransferAuditRecord>>();
+  auto result = std::make_shared<std::optional<P2PTransferAuditRecord>>();
   const QString saveText = settings::tr(context, "common.save", "保存");
   const QString savingText = settings::tr(context, "common.saving", "保存中…");
   body->onStateChanged = [body, counter, remove, exportButton, cancel, save, saveText, savingText] {
@@ -523,7 +520,7 @@ QCoro::Task<std::optional<audit_pb::P2PFileTransferAuditRecord>> showP2PTransfer
     save->setText(busy ? savingText : saveText);
   };
   body->onStateChanged();
-  body->onSaved = [dialog, result](const audit_pb::P2PFileTransferAuditRecord& saved) {
+  body->onSaved = [dialog, result](const P2PTransferAuditRecord& saved) {
     *result = saved;
     dialog->done(core::widgets::AppDialog::kConfirmed);
   };

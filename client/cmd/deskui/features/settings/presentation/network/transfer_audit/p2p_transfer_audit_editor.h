@@ -15,8 +15,8 @@ namespace features::settings {
 
 // The record to show in the list afterwards: the saved one, or the editor's own copy when closed
 // with cancel (a deletion request included); none when dismissed by a click outside.
-QCoro::Task<std::optional<audit_pb::P2PFileTransferAuditRecord>> showP2PTransferAuditEditor(
-    QWidget* context, QString spaceId, audit_pb::P2PFileTransferAuditRecord record,
+QCoro::Task<std::optional<P2PTransferAuditRecord>> showP2PTransferAuditEditor(
+    QWidget* context, QString spaceId, P2PTransferAuditRecord record,
     std::shared_ptr<P2PTransferAuditGateway> gateway);
 
 }  // namespace features::settings

@@ -29,47 +29,43 @@ namespace {
 class AuditEditorGateway final : public P2PTransferAuditGateway {
  public:
   // Two pages of records, the second asked for with the first's token.
-  QCoro::Task<agent::P2PTransferAuditPage> listTransferAudits(agent::P2PTransferAuditQuery query) override {
-    agent::P2PTransferAuditPage page;
+  QCoro::Task<P2PTransferAuditPage> listTransferAudits(P2PTransferAuditQuery query) override {
+    P2PTransferAuditPage page;
     const QStringList ids = query.pageToken.isEmpty() ? QStringList{QStringLiteral("p1"), QStringLiteral("p2")}
                                                       : QStringList{QStringLiteral("p3")};
     for (const auto& id : ids) {
       page.audits.append(record);
-      page.audits.last().mutable_facts()->set_audit_id(id.toStdString());
+      page.audits.last().facts.auditId = id;
     }
     if (query.pageToken.isEmpty()) page.nextPageToken = QStringLiteral("next");
     co_return page;
   }
-  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId,
-                                                                                 qint64 expected, QString note,
-                                                                                 QString spaceId, QStringList tags) override {
+  QCoro::Task<P2PTransferAuditRecord> updateTransferAuditMetadata(bool archived, QString auditId, qint64 expected,
+                                                                  QString note, QString spaceId, QStringList tags) override {
     saves.append({archived, auditId, expected, note, spaceId, tags});
-    audit_pb::P2PFileTransferAuditRecord stored;
-    stored.mutable_facts()->set_audit_id(auditId.toStdString());
-    stored.mutable_metadata()->set_local_note(note.toStdString());
-    stored.mutable_metadata()->set_updated_at_unix_ms(expected + 1);
+    P2PTransferAuditRecord stored;
+    stored.facts.auditId = auditId;
+    stored.metadata.localNote = note;
+    stored.metadata.updatedAtUnixMs = expected + 1;
     co_return stored;
   }
   QCoro::Task<QString> exportTransferAudits(QStringList ids, QString destination, QString spaceId) override {
     exports.append({ids, destination, spaceId});
     co_return destination + QStringLiteral(".written");
   }
-  QCoro::Task<audit_pb::P2PFileTransferAuditRecord> requestTransferAuditDeletion(
-      QString auditId, audit_pb::P2PFileTransferAuditDeletionReason reason, QString spaceId) override {
+  QCoro::Task<P2PTransferAuditRecord> requestTransferAuditDeletion(QString auditId, P2PTransferAuditDeletionReason reason,
+                                                                   QString spaceId) override {
     deletions.append({auditId, spaceId});
-    EXPECT_EQ(reason, audit_pb::P2P_FILE_TRANSFER_AUDIT_DELETION_REASON_USER_REQUESTED);
-    audit_pb::P2PFileTransferAuditRecord tombstoned = record;
-    tombstoned.mutable_tombstone();
+    EXPECT_EQ(reason, P2PTransferAuditDeletionReason::userRequested);
+    P2PTransferAuditRecord tombstoned = record;
+    tombstoned.tombstoned = true;
     co_return tombstoned;
   }
-  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> getContentGovernance(
-      audit_common_pb::P2PFileContentGovernanceSubject) override {
-    audit_common_pb::P2PFileContentGovernanceDirective active;
-    active.mutable_payload()->set_state(audit_common_pb::P2P_FILE_CONTENT_GOVERNANCE_STATE_ACTIVE);
-    co_return active;
+  QCoro::Task<P2PContentGovernanceDirective> getContentGovernance(P2PContentGovernanceSubject) override {
+    co_return P2PContentGovernanceDirective{.state = P2PContentGovernanceState::active};
   }
-  QCoro::Task<audit_common_pb::P2PFileContentGovernanceDirective> submitContentCounterNotice(
-      audit_common_pb::P2PFileContentGovernanceDirective current, QString, QString) override {
+  QCoro::Task<P2PContentGovernanceDirective> submitContentCounterNotice(P2PContentGovernanceDirective current, QString,
+                                                                        QString) override {
     co_return current;
   }
 
@@ -89,17 +85,17 @@ class AuditEditorGateway final : public P2PTransferAuditGateway {
   QList<Save> saves;
   QList<Export> exports;
   QList<std::pair<QString, QString>> deletions;
-  audit_pb::P2PFileTransferAuditRecord record;
+  P2PTransferAuditRecord record;
 };
 
 class TransferAuditEditorTest : public ::testing::Test {
  protected:
   TransferAuditEditorTest() {
-    gateway->record.mutable_facts()->set_audit_id("a1");
-    gateway->record.mutable_facts()->set_local_role(audit_pb::P2P_FILE_TRANSFER_AUDIT_ROLE_RECEIVER);
-    gateway->record.mutable_metadata()->set_local_note("old note");
-    gateway->record.mutable_metadata()->add_tags("x");
-    gateway->record.mutable_metadata()->set_updated_at_unix_ms(1700);
+    gateway->record.facts.auditId = QStringLiteral("a1");
+    gateway->record.facts.localRole = P2PTransferAuditRole::receiver;
+    gateway->record.metadata.localNote = QStringLiteral("old note");
+    gateway->record.metadata.tags = {QStringLiteral("x")};
+    gateway->record.metadata.updatedAtUnixMs = 1700;
     core::state::attachScope(host, container);
     host.resize(1000, 800);
     host.show();
@@ -169,7 +165,7 @@ TEST_F(TransferAuditEditorTest, SavingSendsTheNoteAsTypedAndCommaSeparatedTagsTh
   ASSERT_TRUE(flow.isReady());
   const auto stored = core::async::blockingWait(flow);
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->metadata().updated_at_unix_ms(), 1701);
+  EXPECT_EQ(stored->metadata.updatedAtUnixMs, 1701);
   EXPECT_EQ(messages(), QList<QString>{QString::fromUtf8("传输审计备注已保存")});
 }
 
@@ -229,7 +225,7 @@ TEST_F(TransferAuditEditorTest, ADeletionRequestAsksFirstThenClosesTheEditsButNo
   spin();
   const auto back = core::async::blockingWait(flow);
   ASSERT_TRUE(back);
-  EXPECT_TRUE(back->has_tombstone());
+  EXPECT_TRUE(back->tombstoned);
 }
 
 TEST_F(TransferAuditEditorTest, MoreRecordsJoinTheListWithoutMovingTheCurrentRow) {
