@@ -208,7 +208,7 @@ QByteArray diarizationWav(quint32 rate, quint16 channels) {
 }
 
 TEST(DiarizationAudio, AFileIsDescribedByItsBytesNotItsName) {
-  using pb = diarization_pb::AudioFormat;
+  using F = DiarizationAudioFormat;
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -226,25 +226,27 @@ TEST(DiarizationAudio, AFileIsDescribedByItsBytesNotItsName) {
   opus.append(QByteArray(10, '\0'));
   const QByteArray mp3("ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\xC4", 14);  // MPEG-1 layer III, 44.1 kHz, mono
   const QList<Case> cases{
-      {"wav stereo 44.1 kHz named .mp3", diarizationWav(44100, 2), "talk.mp3", {pb::AUDIO_FORMAT_WAV, 44100, 2}},
-      {"wav mono 8 kHz", diarizationWav(8000, 1), "talk.wav", {pb::AUDIO_FORMAT_WAV, 8000, 1}},
-      {"flac", flac, "talk.flac", {pb::AUDIO_FORMAT_FLAC, 22050, 2}},
-      {"ogg opus", opus, "talk.ogg", {pb::AUDIO_FORMAT_OGG_OPUS, 48000, 1}},
-      {"mp3 behind an ID3 tag", mp3, "talk.mp3", {pb::AUDIO_FORMAT_MP3, 44100, 1}},
+      {"wav stereo 44.1 kHz named .mp3", diarizationWav(44100, 2), "talk.mp3", {F::wav, 44100, 2}},
+      {"wav mono 8 kHz", diarizationWav(8000, 1), "talk.wav", {F::wav, 8000, 1}},
+      {"flac", flac, "talk.flac", {F::flac, 22050, 2}},
+      {"ogg opus", opus, "talk.ogg", {F::oggOpus, 48000, 1}},
+      {"mp3 behind an ID3 tag", mp3, "talk.mp3", {F::mp3, 44100, 1}},
       // What the bytes do not say is declared as 16 kHz mono WAV.
-      {"raw pcm", QByteArray(64, '\x01'), "talk.pcm", {pb::AUDIO_FORMAT_PCM_S16LE, 16000, 1}},
-      {"unknown m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), "talk.m4a", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
-      {"aac in adts frames", QByteArray("\xFF\xF1\x50\x80\x01\x7F\xFC", 7), "talk.aac", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
-      {"wav without its format chunk", QByteArray("RIFF\0\0\0\0WAVE", 12), "talk.wav", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
-      {"empty", QByteArray(), "talk.wav", {pb::AUDIO_FORMAT_WAV, 16000, 1}},
+      {"raw pcm", QByteArray(64, '\x01'), "talk.pcm", {F::pcmS16le, 16000, 1}},
+      {"unknown m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), "talk.m4a", {F::wav, 16000, 1}},
+      {"aac in adts frames", QByteArray("\xFF\xF1\x50\x80\x01\x7F\xFC", 7), "talk.aac", {F::wav, 16000, 1}},
+      {"wav without its format chunk", QByteArray("RIFF\0\0\0\0WAVE", 12), "talk.wav", {F::wav, 16000, 1}},
+      {"empty", QByteArray(), "talk.wav", {F::wav, 16000, 1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describeDiarizationAudio(c.bytes, c.fileName), c.expected) << c.name;
   }
   const auto request = buildExtractEmbeddingRequest(QStringLiteral("9"), diarizationWav(16000, 1), "x.wav");
-  EXPECT_EQ(request.audio_source_case(), diarization_pb::ExtractEmbeddingRequest::kAudioData);
-  EXPECT_TRUE(request.model_name().empty());
-  EXPECT_EQ(request.sample_rate_hz(), 16000);
+  EXPECT_EQ(request.requestId, QStringLiteral("9"));
+  EXPECT_EQ(request.audioData, diarizationWav(16000, 1));
+  EXPECT_EQ(request.sampleRateHz, 16000);
+  EXPECT_EQ(request.channels, 1);
+  EXPECT_EQ(request.audioFormat, F::wav);
 }
 
 TEST(DiarizationCompare, SimilarityAndTheRowsOfEveryPair) {

@@ -189,12 +189,16 @@ TEST_F(PluginServicesWire, SpeechCallsCarryTheirWorkerTypeAndDecode) {
 
   const auto diarization = container().read(diarizationClientProvider);
   ASSERT_NE(diarization, nullptr);
-  EXPECT_EQ(blockingWait(diarization->getModels({})).models(0).embedding_dimension(), 192);
+  const auto diarizationModels = blockingWait(diarization->getModels());
+  EXPECT_FALSE(diarizationModels.error.has_value());
+  ASSERT_EQ(diarizationModels.models.size(), 1);
+  EXPECT_EQ(diarizationModels.models[0].embeddingDimension, 192);
   const QByteArray wav = QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0", 28) + QByteArray(12, 0);
   const auto extracted =
       blockingWait(diarization->extractEmbedding(buildExtractEmbeddingRequest(QStringLiteral("1"), wav, QStringLiteral("voice.mp3"))));
-  ASSERT_EQ(extracted.embedding_size(), 2);
-  EXPECT_FLOAT_EQ(extracted.embedding(1), -0.25F);
+  ASSERT_EQ(extracted.embedding.size(), 2U);
+  EXPECT_FLOAT_EQ(extracted.embedding[1], -0.25F);
+  EXPECT_EQ(extracted.modelName, QStringLiteral("ecapa"));
   expectRouted("/vantrel.client.plugins.diarization.DiarizationService/ExtractEmbedding", "45");
   // The worker is told what the file is: a stereo 44.1 kHz WAV, not a 16 kHz mono one.
   const auto body = onlyRequest("/vantrel.client.plugins.diarization.DiarizationService/ExtractEmbedding")

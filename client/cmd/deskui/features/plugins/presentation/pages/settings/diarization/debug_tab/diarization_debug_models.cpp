@@ -18,7 +18,7 @@ quint16 diarizationLe16(const QByteArray& b, qsizetype at) {
 
 DiarizationAudioDescription diarizationDescribeWav(const QByteArray& b) {
   DiarizationAudioDescription d;
-  d.format = diarization_pb::AUDIO_FORMAT_WAV;
+  d.format = DiarizationAudioFormat::wav;
   qsizetype at = 12;
   while (at + 8 <= b.size()) {
     const QByteArray id = b.mid(at, 4);
@@ -35,7 +35,7 @@ DiarizationAudioDescription diarizationDescribeWav(const QByteArray& b) {
 
 DiarizationAudioDescription diarizationDescribeFlac(const QByteArray& b) {
   DiarizationAudioDescription d;
-  d.format = diarization_pb::AUDIO_FORMAT_FLAC;
+  d.format = DiarizationAudioFormat::flac;
   // STREAMINFO is the first metadata block: 20 bits of rate, 3 bits of channels - 1.
   if (b.size() >= 8 + 18 && (static_cast<uchar>(b[4]) & 0x7F) == 0) {
     const auto* p = reinterpret_cast<const uchar*>(b.constData() + 8);
@@ -51,7 +51,7 @@ DiarizationAudioDescription diarizationDescribeOgg(const QByteArray& b) {
   if (head < 0 || head > 512) {
     return d;  // Ogg of another codec: not a format the protocol names
   }
-  d.format = diarization_pb::AUDIO_FORMAT_OGG_OPUS;
+  d.format = DiarizationAudioFormat::oggOpus;
   if (head + 16 <= b.size()) {
     d.channels = static_cast<uchar>(b[head + 9]);
     // Opus always decodes at 48 kHz; the header's rate is only the source's.
@@ -80,7 +80,7 @@ DiarizationAudioDescription diarizationDescribeMp3(const QByteArray& b) {
     }
     static constexpr int kRates[3] = {44100, 48000, 32000};
     const int divisor = version == 3 ? 1 : (version == 2 ? 2 : 4);
-    d.format = diarization_pb::AUDIO_FORMAT_MP3;
+    d.format = DiarizationAudioFormat::mp3;
     d.sampleRateHz = kRates[rateIndex] / divisor;
     d.channels = ((p[3] >> 6) & 0x03) == 3 ? 1 : 2;
     return d;
@@ -103,11 +103,11 @@ DiarizationAudioDescription diarizationDescribeBytes(const QByteArray& bytes, co
     return diarizationDescribeOgg(bytes);
   }
   const auto mp3 = diarizationDescribeMp3(bytes);
-  if (mp3.format == diarization_pb::AUDIO_FORMAT_MP3) {
+  if (mp3.format == DiarizationAudioFormat::mp3) {
     return mp3;
   }
   if (QFileInfo(fileName).suffix().compare(QLatin1String("pcm"), Qt::CaseInsensitive) == 0) {
-    return {diarization_pb::AUDIO_FORMAT_PCM_S16LE, 0, 0};
+    return {DiarizationAudioFormat::pcmS16le, 0, 0};
   }
   return {};
 }
@@ -117,8 +117,8 @@ DiarizationAudioDescription diarizationDescribeBytes(const QByteArray& bytes, co
 DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, const QString& fileName) {
   auto d = diarizationDescribeBytes(bytes, fileName);
   // What the bytes do not tell is declared as 16 kHz mono WAV, never as 0 Hz and 0 channels.
-  if (d.format == diarization_pb::AUDIO_FORMAT_UNSPECIFIED) {
-    d.format = diarization_pb::AUDIO_FORMAT_WAV;
+  if (d.format == DiarizationAudioFormat::unspecified) {
+    d.format = DiarizationAudioFormat::wav;
   }
   if (d.sampleRateHz <= 0) {
     d.sampleRateHz = 16000;
@@ -129,16 +129,10 @@ DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, co
   return d;
 }
 
-diarization_pb::ExtractEmbeddingRequest buildExtractEmbeddingRequest(const QString& requestId, const QByteArray& bytes,
-                                                                     const QString& fileName) {
+DiarizationExtractRequest buildExtractEmbeddingRequest(const QString& requestId, const QByteArray& bytes,
+                                                       const QString& fileName) {
   const auto described = describeDiarizationAudio(bytes, fileName);
-  diarization_pb::ExtractEmbeddingRequest request;
-  request.set_request_id(requestId.toStdString());
-  request.set_audio_data(bytes.toStdString());
-  request.set_sample_rate_hz(described.sampleRateHz);
-  request.set_channels(described.channels);
-  request.set_audio_format(described.format);
-  return request;
+  return DiarizationExtractRequest{requestId, bytes, described.sampleRateHz, described.channels, described.format};
 }
 
 double diarizationCosineSimilarity(const std::vector<float>& a, const std::vector<float>& b) {

@@ -9,13 +9,13 @@
 #include <QString>
 #include <vector>
 
-#include "features/plugins/data/speech_plugins/diarization_client.h"
+#include "features/plugins/domain/speech_plugins/diarization_models.h"
 
 namespace features::plugin_manager {
 
 // What the worker is told about the audio it is sent.
 struct DiarizationAudioDescription final {
-  diarization_pb::AudioFormat format = diarization_pb::AUDIO_FORMAT_UNSPECIFIED;
+  DiarizationAudioFormat format = DiarizationAudioFormat::unspecified;
   int sampleRateHz = 0;
   int channels = 0;
   bool operator==(const DiarizationAudioDescription&) const = default;
@@ -25,9 +25,8 @@ struct DiarizationAudioDescription final {
 // bytes do not tell (another format, a rate, the channels) as 16 kHz mono WAV.
 [[nodiscard]] DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, const QString& fileName);
 
-[[nodiscard]] diarization_pb::ExtractEmbeddingRequest buildExtractEmbeddingRequest(const QString& requestId,
-                                                                                   const QByteArray& bytes,
-                                                                                   const QString& fileName);
+[[nodiscard]] DiarizationExtractRequest buildExtractEmbeddingRequest(const QString& requestId, const QByteArray& bytes,
+                                                                   const QString& fileName);
 
 // One voiceprint kept for comparison.
 struct EmbeddingEntry final {

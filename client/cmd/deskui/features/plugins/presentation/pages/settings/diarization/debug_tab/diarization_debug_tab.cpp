@@ -16,7 +16,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -292,15 +291,14 @@ QCoro::Task<void> DiarizationDebugTab::loadModels() {
   loadingModels_ = true;
   renderModels();
   try {
-    const auto answer = co_await client->getModels({});
+    const auto answer = co_await client->getModels();
     if (!alive) {
       co_return;
     }
-    if (answer.has_error()) {
-      core::log::log(QStringLiteral("GetModels error: ") + core::services::safePublicMessage(answer.error()),
-                     QString::fromLatin1(kDiarizationDebugLog));
+    if (answer.error) {
+      core::log::log(QStringLiteral("GetModels error: ") + *answer.error, QString::fromLatin1(kDiarizationDebugLog));
     } else {
-      models_ = QList<diarization_pb::DiarizationModelInfo>(answer.models().begin(), answer.models().end());
+      models_ = answer.models;
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load models error: "), kDiarizationDebugLog, std::current_exception());
@@ -379,17 +377,15 @@ QCoro::Task<void> DiarizationDebugTab::extractEmbedding() {
     if (!alive) {
       co_return;
     }
-    if (answer.has_error()) {
-      error_ = core::services::safePublicMessage(answer.error());
+    if (answer.error) {
+      error_ = *answer.error;
     } else {
       last_ = answer;
-      entries_.push_back({name.isEmpty() ? QStringLiteral("unknown") : name,
-                          std::vector<float>(answer.embedding().begin(), answer.embedding().end()),
-                          QString::fromStdString(answer.model_name())});
+      entries_.push_back({name.isEmpty() ? QStringLiteral("unknown") : name, answer.embedding, answer.modelName});
       container->read(diarizationOperationProvider.notifier())
           .setMessage(diarizationText(table_, "plugin_manager.diarization.extracted", "声纹提取完成 ({dimension}维, {ms}ms)",
-                                      {{QStringLiteral("dimension"), answer.dimension()},
-                                       {QStringLiteral("ms"), QString::number(answer.processing_time_ms())}}));
+                                      {{QStringLiteral("dimension"), answer.dimension},
+                                       {QStringLiteral("ms"), QString::number(answer.processingTimeMs)}}));
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("ExtractEmbedding error: "), kDiarizationDebugLog, std::current_exception());
@@ -436,20 +432,18 @@ void DiarizationDebugTab::renderModels() {
                                                 "暂无可用模型（插件可能未连接或未安装模型）"));
   QStringList keys;
   for (const auto& model : models_) {
-    keys.append(QString::fromStdString(model.definition().model_id()));
+    keys.append(model.modelId);
   }
   auto* host = noModels_->parentWidget();
   modelRows_->setKeys(keys, [host](qsizetype) -> QWidget* { return new DiarizationModelRow(host); });
   for (qsizetype i = 0; i < modelRows_->count(); ++i) {
     const auto& model = models_[i];
-    const auto& d = model.definition();
     static_cast<DiarizationModelRow*>(modelRows_->at(i))
-        ->showModel(QString::fromStdString(d.display_name()),
-                    QString::fromStdString(d.description()) + QStringLiteral(" · ") +
-                        QString::number(model.embedding_dimension()) +
+        ->showModel(model.displayName,
+                    model.description + QStringLiteral(" · ") + QString::number(model.embeddingDimension) +
                         diarizationText(t, "plugin_manager.diarization.dimension_suffix", "维") + QStringLiteral(" · ") +
-                        QString::fromStdString(d.parameter_size_label()),
-                    d.recommended());
+                        model.parameterSizeLabel,
+                    model.recommended);
   }
 }
 
@@ -479,8 +473,7 @@ void DiarizationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
     if (!last_) {
       return;
     }
-    const std::vector<float> values(last_->embedding().begin(), last_->embedding().end());
-    QApplication::clipboard()->setText(embeddingClipboardText(values));
+    QApplication::clipboard()->setText(embeddingClipboardText(last_->embedding));
     if (auto* container = scope()) {
       container->read(diarizationOperationProvider.notifier()).setMessage(copied_);
     }
@@ -529,13 +522,13 @@ void DiarizationDebugTab::renderOutcome() {
     core::widgets::setPlainToolTip(copy_, copyTip);
     copy_->setAccessibleName(copyTip);
     copied_ = diarizationText(t, "plugin_manager.diarization.copied", "Copied to clipboard");
-    const std::vector<float> values(last_->embedding().begin(), last_->embedding().end());
-    resultRows_[0]->setTexts(QStringLiteral("Model"), QString::fromStdString(last_->model_name()));
-    resultRows_[1]->setTexts(QStringLiteral("Dimensions"), QString::number(last_->dimension()));
+    const auto& values = last_->embedding;
+    resultRows_[0]->setTexts(QStringLiteral("Model"), last_->modelName);
+    resultRows_[1]->setTexts(QStringLiteral("Dimensions"), QString::number(last_->dimension));
     resultRows_[2]->setTexts(diarizationText(t, "plugin_manager.diarization.time", "耗时"),
-                             QString::number(last_->processing_time_ms()) + QStringLiteral(" ms"));
+                             QString::number(last_->processingTimeMs) + QStringLiteral(" ms"));
     resultRows_[3]->setTexts(diarizationText(t, "plugin_manager.diarization.length", "向量长度"),
-                             QString::number(last_->embedding_size()));
+                             QString::number(values.size()));
     diarizationSetText(previewTitle_, diarizationText(t, "plugin_manager.diarization.preview", "Embedding 向量预览"));
     chart_->setValues(values);
     diarizationSetText(topTen_, diarizationText(t, "plugin_manager.diarization.top_ten", "Top-10 值: ") +

@@ -56,8 +56,8 @@ class DiarizationDebugTab final : public core::state::ConsumerWidget {
   void clearEntries();
   [[nodiscard]] const QList<EmbeddingEntry>& entries() const { return entries_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
-  [[nodiscard]] const std::optional<diarization_pb::ExtractEmbeddingResponse>& lastResponse() const { return last_; }
-  [[nodiscard]] const QList<diarization_pb::DiarizationModelInfo>& models() const { return models_; }
+  [[nodiscard]] const std::optional<DiarizationEmbedding>& lastResponse() const { return last_; }
+  [[nodiscard]] const QList<DiarizationModelInfo>& models() const { return models_; }
 
  protected:
   void attachedToScope() override;
@@ -73,9 +73,9 @@ class DiarizationDebugTab final : public core::state::ConsumerWidget {
   bool loadingModels_ = false;
   std::optional<QString> path_;
   std::optional<QString> name_;
-  std::optional<diarization_pb::ExtractEmbeddingResponse> last_;
+  std::optional<DiarizationEmbedding> last_;
   std::optional<QString> error_;
-  QList<diarization_pb::DiarizationModelInfo> models_;
+  QList<DiarizationModelInfo> models_;
   QList<EmbeddingEntry> entries_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* modelsCard_ = nullptr;
