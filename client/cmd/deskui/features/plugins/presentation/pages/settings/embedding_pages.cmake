@@ -3,7 +3,6 @@
 list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   data/embedding_plugins/image_embedding_client.h
   data/embedding_plugins/text_embedding_client.h
-  data/embedding_plugins/rerank_client.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
@@ -36,12 +35,18 @@ endforeach()
 # Their records, and the wire mappings of their service clients.
 list(APPEND PLUGINS_DOMAIN_SOURCES
   domain/embedding_plugins/translation_models.h
+  domain/embedding_plugins/rerank_models.cpp
+  domain/embedding_plugins/rerank_models.h
 )
 list(APPEND PLUGINS_DATA_SOURCES
   data/embedding_plugins/translation_client.cpp
   data/embedding_plugins/translation_client.h
   data/embedding_plugins/translation_wire.h
+  data/embedding_plugins/rerank_client.cpp
+  data/embedding_plugins/rerank_client.h
+  data/embedding_plugins/rerank_wire.h
 )
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/embedding_plugins/translation_wire_test.cpp
+  data/embedding_plugins/rerank_wire_test.cpp
 )

@@ -10,18 +10,16 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
+#include "features/plugins/domain/embedding_plugins/rerank_models.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
-#include "vantrel/client/plugins/common/model.pb.h"
 
 namespace features::plugin_manager {
 
 namespace {
-
-namespace rerank_common_pb = ::vantrel::client::plugins::common;
 
 PluginListRow* rerankFeatureItem(const QString& glyph, QWidget* parent) {
   return new PluginListRow(QString(), parent, pmIcon(glyph, 22, pluginPrimaryColor(), nullptr));
@@ -79,17 +77,14 @@ class RerankModelTile final : public QWidget {
     rerankSetText(current_, currentText);
     description_->setVisible(!d.description.isEmpty());
     rerankSetText(description_, d.description);
-    rerankSetText(precision_, QString::fromStdString(rerank_common_pb::ModelPrecision_Name(static_cast<int>(d.precision))));
-    rerankSetText(quantization_,
-                  QString::fromStdString(rerank_common_pb::ModelQuantization_Name(static_cast<int>(d.quantization))));
+    rerankSetText(precision_, modelPrecisionEnumName(d.precision));
+    rerankSetText(quantization_, modelQuantizationEnumName(d.quantization));
     devices_->sync(
         d.supportedDevices,
-        [](ModelDevice device) {
-          return QString::fromStdString(rerank_common_pb::ModelDevice_Name(static_cast<int>(device)));
-        },
+        [](ModelDevice device) { return modelDeviceEnumName(device); },
         [this](ModelDevice) { return rerankTag(this); },
         [](PluginChip& chip, ModelDevice device) {
-          rerankSetText(&chip, QString::fromStdString(rerank_common_pb::ModelDevice_Name(static_cast<int>(device))));
+          rerankSetText(&chip, modelDeviceEnumName(device));
         });
     setAccessibleName(d.displayName);
   }

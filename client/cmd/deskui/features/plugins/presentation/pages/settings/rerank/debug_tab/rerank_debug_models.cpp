@@ -71,33 +71,31 @@ std::int32_t rerankInt32(qint64 value) {
 
 }  // namespace
 
-rerank_pb::RerankRequest buildRerankRequest(const QString& requestId, const QString& query,
-                                            const QStringList& documents, const RerankForm& form) {
-  rerank_pb::RerankRequest request;
-  request.set_request_id(requestId.toStdString());
-  request.set_query(query.toStdString());
-  for (const QString& document : documents) {
-    request.add_documents(document.toStdString());
-  }
-  request.mutable_config()->set_instruction(form.instruction.trimmed().toStdString());
-  request.mutable_config()->set_max_length(rerankInt32(rerankReadInteger(form.maxLength).value_or(8192)));
-  request.set_top_k(rerankInt32(rerankReadInteger(form.topK).value_or(0)));
-  request.set_return_documents(true);
-  return request;
+RerankInput buildRerankRequest(const QString& requestId, const QString& query, const QStringList& documents,
+                               const RerankForm& form) {
+  RerankInput input;
+  input.requestId = requestId;
+  input.query = query;
+  input.documents = documents;
+  input.instruction = form.instruction.trimmed();
+  input.maxLength = rerankInt32(rerankReadInteger(form.maxLength).value_or(8192));
+  input.topK = rerankInt32(rerankReadInteger(form.topK).value_or(0));
+  input.returnDocuments = true;
+  return input;
 }
 
-QList<RerankResultItem> rerankResultItems(const rerank_pb::RerankResponse& response, const QStringList& documents) {
+QList<RerankResultItem> rerankResultItems(const RerankOutcome& response, const QStringList& documents) {
   QList<RerankResultItem> items;
-  items.reserve(response.results_size());
-  for (const auto& result : response.results()) {
-    QString document = QString::fromStdString(result.document());
+  items.reserve(response.results.size());
+  for (const auto& result : response.results) {
+    QString document = result.document;
     if (document.isEmpty()) {
-      if (result.index() < 0 || result.index() >= documents.size()) {
+      if (result.index < 0 || result.index >= documents.size()) {
         throw RerankInputError("result index outside the documents sent");
       }
-      document = documents[result.index()];
+      document = documents[result.index];
     }
-    items.push_back({document, static_cast<double>(result.score())});
+    items.push_back({document, static_cast<double>(result.score)});
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const RerankResultItem& a, const RerankResultItem& b) { return a.score > b.score; });

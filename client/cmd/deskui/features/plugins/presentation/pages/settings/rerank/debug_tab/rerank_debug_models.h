@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "features/plugins/data/embedding_plugins/rerank_client.h"
+#include "features/plugins/domain/embedding_plugins/rerank_models.h"
 
 namespace features::plugin_manager {
 
@@ -34,8 +34,8 @@ struct RerankForm final {
 };
 
 // Throws RerankInputError for a number outside 32 bits.
-[[nodiscard]] rerank_pb::RerankRequest buildRerankRequest(const QString& requestId, const QString& query,
-                                                          const QStringList& documents, const RerankForm& form);
+[[nodiscard]] RerankInput buildRerankRequest(const QString& requestId, const QString& query, const QStringList& documents,
+                                            const RerankForm& form);
 
 struct RerankResultItem final {
   QString document;
@@ -43,8 +43,7 @@ struct RerankResultItem final {
 };
 // Highest score first; an empty document is the sent one at its index. Throws RerankInputError
 // for such an index outside the documents sent.
-[[nodiscard]] QList<RerankResultItem> rerankResultItems(const rerank_pb::RerankResponse& response,
-                                                        const QStringList& documents);
+[[nodiscard]] QList<RerankResultItem> rerankResultItems(const RerankOutcome& response, const QStringList& documents);
 
 enum class RerankTier { success, warning, error };
 [[nodiscard]] RerankTier rerankTierOf(double score);

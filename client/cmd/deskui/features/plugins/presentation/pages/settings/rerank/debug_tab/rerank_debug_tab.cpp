@@ -250,8 +250,8 @@ QCoro::Task<void> RerankDebugTab::performRerank() {
       co_return;
     }
     results_ = rerankResultItems(response, documents);
-    processingTimeMs_ = response.processing_time_ms();
-    modelId_ = QString::fromStdString(response.model_id());
+    processingTimeMs_ = response.processingTimeMs;
+    modelId_ = response.modelId;
   } catch (...) {
     pluginLogFailure(QStringLiteral("Rerank error: "), kRerankDebugLog, std::current_exception());
     if (!alive) {

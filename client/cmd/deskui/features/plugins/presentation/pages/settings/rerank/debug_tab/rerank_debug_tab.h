@@ -3,6 +3,7 @@
 // The Debug tab of the rerank page: a query, candidate documents (one per line), the model's
 // instruction, maximum length and top-K, and the scored documents of one run, highest first.
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <memory>
 #include <optional>
