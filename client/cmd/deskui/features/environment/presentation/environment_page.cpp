@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 
@@ -12,13 +13,15 @@
 #include <functional>
 #include <vector>
 
+using core::theme::Insets;
+
 namespace features::environment {
 
 EnvironmentAreaPage::EnvironmentAreaPage(const char* objectName, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QString::fromLatin1(objectName));
   setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
 }
 
 void EnvironmentAreaPage::updateView() {
@@ -39,7 +42,7 @@ EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("environment_page"));
   setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   auto* tabs = new core::widgets::LazyTabView(this);
   tabs->setObjectName(QStringLiteral("environment_tabs"));
   struct Tab {

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/plain_text.h"
@@ -21,6 +22,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::environment {
 
@@ -189,8 +193,8 @@ class PaddedColumn final : public QWidget {
 EnvPageColumn::EnvPageColumn(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(16);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::xl);
 }
 
 void EnvPageColumn::add(QWidget* widget) { column_->addWidget(widget); }
@@ -207,7 +211,7 @@ QWidget* EnvPageColumn::wrap() {
   auto* holder = new PaddedColumn(scroll);
   holder->setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(holder);
-  outer->setSpacing(0);
+  outer->setSpacing(Spacing::none);
   outer->addWidget(this);
   outer->addSpacing(32);
   outer->addStretch(1);
@@ -219,11 +223,11 @@ QWidget* pageHeader(const HeaderSpec& spec) {
   auto* header = new QWidget;
   header->setObjectName(QStringLiteral("environment_header"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   row->addWidget(iconLabel(spec.icon, 24, primaryColor(), header), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* title = styledLabel(spec.title, {.role = core::theme::TextRole::headlineSmall, .weight = 700}, header);
   title->setObjectName(QStringLiteral("environment_page_title"));
   auto* subtitle = styledLabel(spec.subtitle, {.role = core::theme::TextRole::bodySmall, .color = mutedTextColor(), .wrap = true},
@@ -253,13 +257,13 @@ QWidget* pageHeader(const HeaderSpec& spec) {
 
 EnvCard::EnvCard(const QString& title, QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   box_ = new EnvBox([](const QWidget* w) { return toQColor(ThemeContextX::theme(w).controls.card.fill); },
                     dividerColor(0.35), 12, this);
   outer->addWidget(box_);
   body_ = new QVBoxLayout(box_);
-  body_->setContentsMargins(16, 14, 16, 14);
-  body_->setSpacing(8);
+  body_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  body_->setSpacing(Spacing::md);
   if (!title.isEmpty()) {
     auto* heading = styledLabel(title, {.role = core::theme::TextRole::titleSmall, .weight = 700}, box_);
     heading->setObjectName(QStringLiteral("environment_card_title"));
@@ -272,8 +276,8 @@ void EnvCard::addRow(const QString& label, const QString& value) {
   auto* row = new QWidget(box_);
   row->setObjectName(QStringLiteral("environment_row"));
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(12);
+  line->setContentsMargins(Insets::none);
+  line->setSpacing(Spacing::lg);
   auto* name = styledLabel(label, {.role = core::theme::TextRole::bodyMedium, .weight = 500}, row);
   name->setObjectName(QStringLiteral("environment_row_label"));
   name->setFixedWidth(128);
@@ -317,7 +321,7 @@ QWidget* environmentErrorView(const EnvironmentTexts& texts, const QString& erro
   view->setObjectName(QStringLiteral("environment_error_view"));
   auto* column = new QVBoxLayout(view);
   column->setContentsMargins(24, 48, 24, 48);
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   column->addStretch(1);
   column->addWidget(iconLabel(QStringLiteral("error_outline"), 48,
                               [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, view),
@@ -354,7 +358,7 @@ QWidget* environmentSkeleton(int count) {
   auto* holder = new QWidget;
   holder->setObjectName(QStringLiteral("environment_skeleton"));
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 20, 24, 20);
+  column->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xlPlus));
   column->addWidget(core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerListTile(40, 160, 240); },
                                                         count));
   column->addStretch(1);

@@ -2,6 +2,7 @@
 // guidance with a link for what is missing, and a card per device with memory and metrics.
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -14,6 +15,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::environment {
 
@@ -56,14 +60,14 @@ QWidget* banner(const GpuEnvironment& env, const EnvironmentTexts& t) {
   box->setObjectName(QStringLiteral("environment_gpu_banner"));
   box->setProperty("tone", tone == GpuBannerTone::good ? "good" : tone == GpuBannerTone::warning ? "warning" : "error");
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(16, 14, 16, 14);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  row->setSpacing(Spacing::lg);
   const QString icon = tone == GpuBannerTone::good ? QStringLiteral("check_circle")
                        : tone == GpuBannerTone::warning ? QStringLiteral("warning")
                                                         : QStringLiteral("error");
   row->addWidget(iconLabel(icon, 24, color, box), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   auto* summary = styledLabel(gpuStatusSummary(env, t), {.role = TextRole::bodyLarge, .color = color, .weight = 600, .wrap = true}, box);
   summary->setObjectName(QStringLiteral("environment_gpu_summary"));
   texts->addWidget(summary);
@@ -84,11 +88,11 @@ QWidget* inlineGuide(const GpuInfoRow& r, const EnvironmentTexts& t, QWidget* pa
   auto* box = new EnvBox(statusColor(&StatusVisualTheme::warningBackground), statusColor(&StatusVisualTheme::warningBorder), 8);
   box->setObjectName(QStringLiteral("environment_gpu_guide"));
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(10, 8, 10, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
+  row->setSpacing(Spacing::md);
   row->addWidget(iconLabel(QStringLiteral("lightbulb"), 16, statusColor(&StatusVisualTheme::warning), box), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
-  column->setSpacing(4);
+  column->setSpacing(Spacing::xs);
   if (!r.guideText.isEmpty()) {
     column->addWidget(styledLabel(r.guideText, {.role = TextRole::bodySmall, .wrap = true}, box));
   }
@@ -120,9 +124,9 @@ QWidget* infoRow(const GpuInfoRow& r, const EnvironmentTexts& t, QWidget* page) 
   holder->setProperty("state", static_cast<int>(r.state));
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, r.last ? 0 : 6);
-  column->setSpacing(6);
+  column->setSpacing(Spacing::sm);
   auto* line = new QHBoxLayout;
-  line->setSpacing(10);
+  line->setSpacing(Spacing::mdPlus);
   const auto& [icon, color] =
       r.state == GpuInfoState::available     ? std::pair{QStringLiteral("check_circle"), statusColor(&StatusVisualTheme::success)}
       : r.state == GpuInfoState::unavailable ? std::pair{QStringLiteral("cancel"), statusColor(&StatusVisualTheme::error)}
@@ -150,10 +154,10 @@ QWidget* vendorCard(const GpuVendorCard& card, const EnvironmentTexts& t, QWidge
   box->setObjectName(QStringLiteral("environment_gpu_vendor_card"));
   box->setProperty("vendor", gpuVendorBadgeText(card.vendor, {}));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::mdPlus);
   auto* head = new QHBoxLayout;
-  head->setSpacing(10);
+  head->setSpacing(Spacing::mdPlus);
   head->addWidget(vendorBadge(card.vendor, t, box));
   head->addWidget(styledLabel(card.title, {.role = TextRole::titleSmall, .weight = 700}, box), 1);
   column->addLayout(head);
@@ -167,8 +171,8 @@ QWidget* metricChip(const QString& icon, const QString& label, const QString& va
   auto* chip = new QWidget(parent);
   chip->setObjectName(QStringLiteral("environment_gpu_metric"));
   auto* row = new QHBoxLayout(chip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel(icon, 14, mutedTextColor(), chip));
   row->addWidget(styledLabel(label + QStringLiteral(": "), {.role = TextRole::bodySmall, .color = mutedTextColor()}, chip));
   row->addWidget(styledLabel(value, {.role = TextRole::bodySmall, .weight = 600, .monospace = true}, chip));
@@ -186,10 +190,10 @@ QWidget* deviceCard(const GpuDeviceInfo& d, const EnvironmentTexts& t) {
   auto* box = new EnvBox(cardFill(), dividerColor(0.35), 12);
   box->setObjectName(QStringLiteral("environment_gpu_device"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::mdPlus);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   head->addWidget(badgeLabel(QStringLiteral("GPU ") + QString::number(d.index), primaryColor(), 0.12, box));
   head->addWidget(vendorBadge(d.vendor, t, box));
   head->addWidget(styledLabel(d.name, {.role = TextRole::bodyLarge, .weight = 600, .wrap = true}, box), 1);
@@ -205,7 +209,7 @@ QWidget* deviceCard(const GpuDeviceInfo& d, const EnvironmentTexts& t) {
 
   const int percent = d.memoryUsedPercent();
   auto* memory = new QHBoxLayout;
-  memory->setSpacing(12);
+  memory->setSpacing(Spacing::lg);
   memory->addWidget(styledLabel(d.vendor == GpuVendor::apple ? environmentText(t, "environment.gpu.unified_memory", "统一内存")
                                                              : environmentText(t, "environment.gpu.vram", "显存"),
                                 {.role = TextRole::bodyMedium, .weight = 500}, box));
@@ -222,7 +226,7 @@ QWidget* deviceCard(const GpuDeviceInfo& d, const EnvironmentTexts& t) {
 
   auto* metrics = new QWidget(box);
   auto* wrap = new core::widgets::WrapLayout(metrics, 18, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   if (d.gpuUtilization) {
     wrap->addWidget(metricChip(QStringLiteral("speed"), environmentText(t, "environment.gpu.utilization", "GPU 利用率"),
                                QString::number(*d.gpuUtilization) + QLatin1Char('%'), metrics));

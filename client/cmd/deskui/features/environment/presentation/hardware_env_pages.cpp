@@ -1,6 +1,7 @@
 // The operating-system and CPU pages.
 
 #include "core/widgets/wrap_layout.h"
+#include "core/theme/spacing.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/environment_pages.h"
 #include "features/environment/domain/environment_providers.h"
@@ -8,6 +9,8 @@
 #include "features/environment/presentation/os_logo.h"
 
 #include <QLabel>
+
+using core::theme::Insets;
 
 namespace features::environment {
 
@@ -93,7 +96,7 @@ QWidget* CpuEnvPage::buildContent(const EnvironmentTexts& t) {
       auto* chips = new QWidget;
       chips->setObjectName(QStringLiteral("environment_cpu_features"));
       auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-      wrap->setContentsMargins(0, 0, 0, 0);
+      wrap->setContentsMargins(Insets::none);
       for (const QString& feature : cpu.features) {
         auto* chip = badgeLabel(feature, mutedTextColor(), 0.10, chips, true);
         wrap->addWidget(chip);

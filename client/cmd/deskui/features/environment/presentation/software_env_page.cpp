@@ -2,6 +2,7 @@
 // version, path, supply chain and install instructions, and an overview of all components.
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/environment_pages.h"
@@ -13,6 +14,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::environment {
 
@@ -31,8 +35,8 @@ QWidget* detailRow(const QString& icon, const QString& label, const QString& val
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("environment_software_detail"));
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(8);
+  line->setContentsMargins(Insets::none);
+  line->setSpacing(Spacing::md);
   line->addWidget(iconLabel(icon, 16, mutedTextColor(), row));
   auto* name = styledLabel(label, {.role = TextRole::bodySmall, .color = mutedTextColor()}, row);
   name->setMinimumWidth(40);
@@ -47,15 +51,15 @@ QWidget* detailRow(const QString& icon, const QString& label, const QString& val
 QWidget* installMethod(const SoftwareItem& item, const QString& hostOs, const EnvironmentTexts& t, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  column->setSpacing(Spacing::md);
   column->addWidget(styledLabel(environmentText(t, "environment.software.install_method", "安装方法"),
                                 {.role = TextRole::labelLarge, .weight = 700}, holder));
   const QString guide = item.installGuideForPlatform(hostOs);
   auto* box = new EnvBox(withOpacity([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHighest); }, 0.5),
                          ThemeColor(), 8, holder);
   auto* boxLayout = new QVBoxLayout(box);
-  boxLayout->setContentsMargins(12, 10, 12, 10);
+  boxLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   auto* guideText = styledLabel(guide, {.role = TextRole::bodySmall, .monospace = true, .wrap = true, .selectable = true}, box);
   guideText->setObjectName(QStringLiteral("environment_software_guide_text"));
   boxLayout->addWidget(guideText);
@@ -84,10 +88,10 @@ QWidget* softwareCard(const SoftwareItem& item, const QString& hostOs, const Env
                           statusColor(item.detected ? &StatusVisualTheme::successBorder : &StatusVisualTheme::warningBorder), 12);
   card->setObjectName(core::debug::MCPDebugKeys::environmentSoftwareItem(item.name));
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
-  head->setSpacing(10);
+  head->setSpacing(Spacing::mdPlus);
   head->addWidget(iconLabel(item.detected ? QStringLiteral("check_circle") : QStringLiteral("error"), 20,
                             statusColor(item.detected ? &StatusVisualTheme::success : &StatusVisualTheme::error), card));
   head->addWidget(styledLabel(item.detected ? environmentText(t, "environment.software.item_installed", "{name} 已安装",
@@ -112,7 +116,7 @@ QWidget* softwareCard(const SoftwareItem& item, const QString& hostOs, const Env
                                 card));
     if (item.versionOutdated) {
       auto* row = new QHBoxLayout;
-      row->setSpacing(8);
+      row->setSpacing(Spacing::md);
       const ThemeColor warning = statusColor(&StatusVisualTheme::warning);
       row->addWidget(iconLabel(QStringLiteral("warning"), 16, warning, card));
       row->addWidget(styledLabel(environmentText(t, "environment.software.outdated", "版本过低，推荐 ≥ {version}",
@@ -142,8 +146,8 @@ QWidget* overviewCard(const SoftwareInfo& info, const EnvironmentTexts& t) {
   for (const auto& item : info.items) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setContentsMargins(Insets::none);
+    line->setSpacing(Spacing::md);
     line->addWidget(iconLabel(item.detected ? QStringLiteral("check_circle") : QStringLiteral("cancel"), 18,
                               statusColor(item.detected ? &StatusVisualTheme::success : &StatusVisualTheme::error), row));
     line->addWidget(styledLabel(item.name, {.role = TextRole::bodyMedium}, row));
@@ -160,8 +164,8 @@ QWidget* notReadyCard(const SoftwareInfo& info) {
   auto* card = new EnvBox(cardFill(), dividerColor(0.35), 12);
   card->setObjectName(QStringLiteral("environment_software_message"));
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(16, 16, 16, 16);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::all(Spacing::xl));
+  row->setSpacing(Spacing::lg);
   auto* icon = iconLabel(info.state == SoftwareEnvironmentState::loginRequired ? QStringLiteral("lock") : QStringLiteral("info"), 22,
                          primaryColor(), card);
   icon->setObjectName(info.state == SoftwareEnvironmentState::loginRequired ? QStringLiteral("environment_software_lock")

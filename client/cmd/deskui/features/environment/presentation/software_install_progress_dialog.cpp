@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/plain_text.h"
@@ -23,6 +24,9 @@
 
 #include <algorithm>
 #include <optional>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::environment {
 
@@ -82,10 +86,10 @@ core::widgets::ResponsiveDialog::Options SoftwareInstallProgressDialog::dialogOp
 
   parts.content = new QWidget;
   auto* column = new QVBoxLayout(parts.content);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  column->setSpacing(Spacing::lg);
   auto* statusRow = new QHBoxLayout;
-  statusRow->setSpacing(10);
+  statusRow->setSpacing(Spacing::mdPlus);
   parts.statusIcon = new QLabel(parts.content);
   parts.statusIcon->setFixedSize(22, 22);
   statusRow->addWidget(parts.statusIcon, 0, Qt::AlignTop);
@@ -103,7 +107,7 @@ core::widgets::ResponsiveDialog::Options SoftwareInstallProgressDialog::dialogOp
   auto* logBox = new EnvBox(withOpacity([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHighest); }, 0.5),
                             ThemeColor(), 8, parts.content);
   auto* logLayout = new QVBoxLayout(logBox);
-  logLayout->setContentsMargins(0, 0, 0, 0);
+  logLayout->setContentsMargins(Insets::none);
   // A plain text view: each event appends its lines, the text so far is never laid out again.
   parts.log = new QPlainTextEdit(logBox);
   parts.log->setObjectName(QStringLiteral("software_install_log"));

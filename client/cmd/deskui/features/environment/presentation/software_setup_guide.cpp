@@ -1,6 +1,7 @@
 #include "features/environment/presentation/software_setup_guide.h"
 
 #include "core/feedback/app_feedback_listener.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/environment/presentation/environment_widgets.h"
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::environment {
 
@@ -32,7 +36,7 @@ QWidget* capabilityChip(const CapabilityGroup& group, QWidget* parent) {
   chip->setProperty("ready", group.ready);
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(10, 5, 12, 5);
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel(group.icon, 14, color, chip));
   row->addWidget(styledLabel(group.label, {.role = TextRole::labelMedium, .color = color, .weight = 600}, chip));
   return chip;
@@ -42,13 +46,13 @@ QWidget* actionList(const QList<SoftwareItem>& items, const EnvironmentTexts& t,
   auto* box = new EnvBox(surfaceHighest(0.45), ThemeColor(), 8, parent);
   box->setObjectName(QStringLiteral("environment_software_actions"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  column->setSpacing(Spacing::sm);
   column->addWidget(styledLabel(environmentText(t, "environment.software.todo", "需要处理"),
                                 {.role = TextRole::bodyMedium, .weight = 700}, box));
   for (const auto& item : items) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Spacing::md);
     row->addWidget(iconLabel(item.detected ? QStringLiteral("upgrade") : QStringLiteral("download"), 17,
                              statusColor(&StatusVisualTheme::warning), box));
     auto* text = styledLabel(softwareActionText(item, t), {.role = TextRole::bodyMedium, .wrap = true}, box);
@@ -159,8 +163,8 @@ QWidget* softwareManifestDetails(const SoftwareItem& item, const EnvironmentText
   auto* box = new EnvBox(surfaceHighest(0.40), ThemeColor(), 8);
   box->setObjectName(QStringLiteral("environment_software_manifest"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::xs);
   column->addWidget(styledLabel(environmentText(t, "environment.software.manifest", "供应链清单"),
                                 {.role = TextRole::labelLarge, .weight = 700}, box));
   const LabelStyle small{.role = TextRole::bodySmall, .wrap = true, .selectable = true};
@@ -211,14 +215,14 @@ QWidget* softwareSetupGuide(const SoftwareInfo& info, const EnvironmentTexts& t,
                           statusColor(issues ? &StatusVisualTheme::warningBorder : &StatusVisualTheme::successBorder), 12);
   card->setObjectName(QStringLiteral("environment_software_guide"));
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 14, 16, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::lg);
   auto* head = new QHBoxLayout;
-  head->setSpacing(12);
+  head->setSpacing(Spacing::lg);
   head->addWidget(iconLabel(issues ? QStringLiteral("construction") : QStringLiteral("verified"), 24, tone, card), 0,
                   Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* title = styledLabel(issues ? environmentText(t, "environment.software.guide_title", "环境准备向导")
                                    : environmentText(t, "environment.software.guide_ready_title", "环境已就绪"),
                             {.role = TextRole::titleSmall, .weight = 700}, card);
@@ -235,7 +239,7 @@ QWidget* softwareSetupGuide(const SoftwareInfo& info, const EnvironmentTexts& t,
 
   auto* chips = new QWidget(card);
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const auto& group : softwareCapabilityGroups(info, t)) {
     wrap->addWidget(capabilityChip(group, chips));
   }
@@ -245,7 +249,7 @@ QWidget* softwareSetupGuide(const SoftwareInfo& info, const EnvironmentTexts& t,
   if (!todo.isEmpty()) {
     column->addWidget(actionList(todo, t, card));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(Spacing::lg);
     auto* copy = iconTextButton(QStringLiteral("content_copy"),
                                 environmentText(t, "environment.software.copy_all_guides", "复制全部指引"), "outlined", card);
     copy->setObjectName(QStringLiteral("environment_software_copy_guide"));

@@ -1,6 +1,7 @@
 // The memory and disk pages.
 
 #include "core/theme/theme_context.h"
+#include "core/theme/spacing.h"
 #include "core/utils/number_text.h"
 #include "features/environment/presentation/area_page_frame.h"
 #include "features/environment/presentation/environment_pages.h"
@@ -10,6 +11,9 @@
 #include <QLabel>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::environment {
 
@@ -25,8 +29,8 @@ QString percentText(double percent) { return core::utils::formatFixed(percent, 1
 QWidget* usageRow(double fraction, const QString& figure, ThemeColor color, int height, bool boldFigure) {
   auto* row = new QWidget;
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 2, 0, 2);
-  line->setSpacing(12);
+  line->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+  line->setSpacing(Spacing::lg);
   auto* bar = new UsageBar(fraction, std::move(color), height, row);
   bar->setObjectName(QStringLiteral("environment_usage_bar"));
   line->addWidget(bar, 1);
@@ -41,10 +45,10 @@ QWidget* slotCard(const MemorySlotInfo& module, const EnvironmentTexts& t) {
                           dividerColor(0.35), 12);
   card->setObjectName(QStringLiteral("environment_memory_slot"));
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  column->setSpacing(Spacing::sm);
   auto* first = new QHBoxLayout;
-  first->setSpacing(10);
+  first->setSpacing(Spacing::mdPlus);
   first->addWidget(iconLabel(QStringLiteral("sd_card"), 20, primaryColor(), card));
   first->addWidget(styledLabel(module.slot.isEmpty() ? environmentText(t, "environment.memory.module", "内存条") : module.slot,
                                {.role = TextRole::bodyMedium, .weight = 600}, card),
@@ -55,7 +59,7 @@ QWidget* slotCard(const MemorySlotInfo& module, const EnvironmentTexts& t) {
   column->addLayout(first);
   if (!module.memoryType.isEmpty() || module.speedMhz > 0) {
     auto* second = new QHBoxLayout;
-    second->setSpacing(12);
+    second->setSpacing(Spacing::lg);
     const LabelStyle chip{.role = TextRole::bodySmall, .color = mutedTextColor(), .monospace = true};
     if (!module.memoryType.isEmpty()) {
       second->addWidget(styledLabel(module.memoryType, chip, card));
@@ -98,11 +102,11 @@ QWidget* deviceCard(const DiskDevice& device, const EnvironmentTexts& t) {
                           withOpacity(look.color, 0.30), 12);
   card->setObjectName(QStringLiteral("environment_disk_device"));
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(16, 14, 16, 14);
-  row->setSpacing(14);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  row->setSpacing(Spacing::lgPlus);
   row->addWidget(iconLabel(look.icon, 32, look.color, card));
   auto* middle = new QVBoxLayout;
-  middle->setSpacing(2);
+  middle->setSpacing(Spacing::xxs);
   middle->addWidget(styledLabel(device.model.isEmpty() ? device.name : device.model,
                                 {.role = TextRole::bodyLarge, .weight = 600, .wrap = true}, card));
   if (!device.model.isEmpty() && !device.name.isEmpty()) {
@@ -111,7 +115,7 @@ QWidget* deviceCard(const DiskDevice& device, const EnvironmentTexts& t) {
   }
   row->addLayout(middle, 1);
   auto* right = new QVBoxLayout;
-  right->setSpacing(4);
+  right->setSpacing(Spacing::xs);
   auto* size = styledLabel(device.sizeFormatted(t), {.role = TextRole::titleSmall, .color = primaryColor(), .weight = 700}, card);
   size->setAlignment(Qt::AlignRight);
   right->addWidget(size, 0, Qt::AlignRight);
@@ -126,8 +130,8 @@ QWidget* deviceCard(const DiskDevice& device, const EnvironmentTexts& t) {
 QWidget* stat(const QString& caption, const QString& value, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   column->addWidget(styledLabel(caption, {.role = TextRole::labelSmall, .color = mutedTextColor()}, box));
   column->addWidget(styledLabel(value, {.role = TextRole::bodyMedium, .monospace = true}, box));
   return box;
@@ -138,11 +142,11 @@ QWidget* partitionCard(const DiskPartition& p, const EnvironmentTexts& t) {
                           dividerColor(0.35), 12);
   card->setObjectName(QStringLiteral("environment_disk_partition"));
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::md);
   auto* first = new QHBoxLayout;
   auto* names = new QVBoxLayout;
-  names->setSpacing(2);
+  names->setSpacing(Spacing::xxs);
   auto* mount = styledLabel(p.mountPoint, {.role = TextRole::bodyLarge, .weight = 600, .monospace = true}, card);
   mount->setObjectName(QStringLiteral("environment_disk_mount_point"));
   names->addWidget(mount);
@@ -159,7 +163,7 @@ QWidget* partitionCard(const DiskPartition& p, const EnvironmentTexts& t) {
   const double fraction = usageFraction(p.usagePercent);
   column->addWidget(usageRow(fraction, percentText(p.usagePercent), usageColor(fraction), 8, false));
   auto* stats = new QHBoxLayout;
-  stats->setSpacing(24);
+  stats->setSpacing(Spacing::xxl);
   stats->addWidget(stat(environmentText(t, "environment.size.total", "总量"), p.totalFormatted(), card));
   stats->addWidget(stat(environmentText(t, "environment.size.used", "已用"), p.usedFormatted(), card));
   stats->addWidget(stat(environmentText(t, "environment.size.free", "可用"), p.freeFormatted(), card));

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/notification/domain/approval_rules.h"
 #include "features/notification/presentation/notification_texts.h"
@@ -14,6 +15,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::notification {
 
@@ -46,14 +50,14 @@ ToolApprovalRiskReasons::ToolApprovalRiskReasons(const QList<ToolApprovalRiskRea
     }
   }
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   if (keys_.isEmpty()) {
     return;
   }
   auto* box = new TintBox(color, 0.08, {}, 10, this);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::xs);
   column->addWidget(textLabel(ntr(texts, QStringLiteral("notification.tool_approval.risk_reasons.title")),
                               {.role = TextRole::labelLarge, .color = color, .weight = 700}, box));
   for (const auto& key : keys_) {
@@ -78,14 +82,14 @@ AgentResourceAccessList::AgentResourceAccessList(const QList<AgentResourceAccess
     : QWidget(parent) {
   setObjectName(QStringLiteral("tool_approval_resources"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   if (accesses.isEmpty()) {
     return;
   }
   auto* box = new TintBox(secondaryContainer(), 0.5, outlineColor(), 10, this);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::xs);
   column->addWidget(textLabel(ntr(texts, QStringLiteral("notification.tool_approval.resources.title")),
                               {.role = TextRole::labelLarge, .weight = 700}, box));
   for (const auto& access : accesses) {
@@ -100,13 +104,13 @@ ScrollableCodeBox::ScrollableCodeBox(const QString& text, TextLook look, bool ba
     : QWidget(parent) {
   setObjectName(QStringLiteral("tool_approval_code"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   QWidget* host = this;
   QBoxLayout* hostLayout = outer;
   if (background) {
     auto* box = new TintBox(highestSurface(), 1.0, {}, 8, this);
     auto* inner = new QVBoxLayout(box);
-    inner->setContentsMargins(12, 10, 12, 10);
+    inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
     outer->addWidget(box);
     host = box;
     hostLayout = inner;
@@ -131,11 +135,11 @@ CopyableCodeBox::CopyableCodeBox(const QString& text, const QString& tooltipKey,
     : QWidget(parent) {
   setObjectName(QStringLiteral("tool_approval_copyable"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* box = new TintBox(highestSurface(), 1.0, outlineColor(), 8, this);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 12, 12, 12);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::all(Spacing::lg));
+  row->setSpacing(Spacing::md);
   row->addWidget(new ScrollableCodeBox(text, {.role = TextRole::bodyMedium, .weight = 500, .monospace = true}, false,
                                        box),
                  1);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/router.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/notification/domain/notification_providers.h"
@@ -13,6 +14,8 @@
 #include <QHBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
 
 namespace features::notification {
 
@@ -28,7 +31,7 @@ NotificationBell::NotificationBell(core::router::Router* router, QWidget* parent
   };
   host_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   button_ = new core::widgets::UnreadBadgeButton(QStringLiteral("mail_outline"), this);
   core::debug::applyDebugKey(button_, QStringLiteral("top_bar_notifications"));
   layout->addWidget(button_);

@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
@@ -26,6 +27,9 @@
 #include <QToolButton>
 
 #include <QCoro/QCoroTask>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::notification {
 
@@ -104,8 +108,8 @@ class NotificationRow final : public QWidget {
  public:
   NotificationRow(const Notification& n, const NotificationHost& host, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     divider_ = divider(this, 64);
     column->addWidget(divider_);
     tile_ = new NotificationTile(n, host, this);
@@ -129,15 +133,15 @@ class WaitingApprovalRow final : public QWidget {
   WaitingApprovalRow(QWidget* parent, std::function<void(const QString&)> open)
       : QWidget(parent), open_(std::move(open)) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     box_ = new TintBox(warningColor(), 0.12, {}, 10, this);
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
-    layout->setContentsMargins(12, 8, 8, 8);
-    layout->setSpacing(10);
+    layout->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
+    layout->setSpacing(Spacing::mdPlus);
     layout->addWidget(iconLabel(QStringLiteral("pending_actions"), 20, warningColor(), box_));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     title_ = textLabel(QString(), {.role = TextRole::titleSmall, .weight = 600}, box_);
     texts->addWidget(title_);
     detail_ = textLabel(QString(), {.role = TextRole::bodySmall, .color = mutedColor(), .monospace = true}, box_);
@@ -186,21 +190,21 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
     : ConsumerWidget(parent), host_(std::move(host)) {
   setObjectName(QStringLiteral("notification_centre"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
   buildHeader();
   waiting_ = new QWidget(this);
   waiting_->setObjectName(QStringLiteral("notification_waiting_approvals"));
   auto* waitingColumn = new QVBoxLayout(waiting_);
-  waitingColumn->setContentsMargins(16, 0, 16, 12);
-  waitingColumn->setSpacing(8);
+  waitingColumn->setContentsMargins(Spacing::xl, Spacing::none, Spacing::xl, Spacing::lg);
+  waitingColumn->setSpacing(Spacing::md);
   waitingRows_ = std::make_unique<core::widgets::KeyedRowList<WaitingApprovalRow>>(waitingColumn);
   waiting_->hide();
   column_->addWidget(waiting_);
   column_->addWidget(divider(this));
   bodyHost_ = new QWidget(this);
   bodyLayout_ = new QVBoxLayout(bodyHost_);
-  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  bodyLayout_->setContentsMargins(Insets::none);
   column_->addWidget(bodyHost_, 1);
 
   listScroll_ = new QScrollArea(bodyHost_);
@@ -211,8 +215,8 @@ NotificationCentreView::NotificationCentreView(NotificationHost host, QWidget* p
   listScroll_->viewport()->setAutoFillBackground(false);
   listContent_ = new QWidget;
   listLayout_ = new QVBoxLayout(listContent_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(0);
+  listLayout_->setContentsMargins(Insets::none);
+  listLayout_->setSpacing(Spacing::none);
   rows_ = std::make_unique<core::widgets::KeyedRowList<NotificationRow>>(listLayout_);
   setupFooter();
   listLayout_->addWidget(footer_);
@@ -229,10 +233,10 @@ void NotificationCentreView::buildHeader() {
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("notification_header"));
   auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(20, 16, 16, 12);
-  layout->setSpacing(10);
+  layout->setContentsMargins(Spacing::xlPlus, Spacing::xl, Spacing::xl, Spacing::lg);
+  layout->setSpacing(Spacing::mdPlus);
   auto* top = new QHBoxLayout;
-  top->setSpacing(10);
+  top->setSpacing(Spacing::mdPlus);
   top->addWidget(iconLabel(QStringLiteral("notifications_none"), 22, primaryColor(), header));
   title_ = textLabel(QString(), {.role = TextRole::titleLarge, .weight = 600}, header);
   title_->setObjectName(QStringLiteral("notification_title"));
@@ -265,8 +269,8 @@ void NotificationCentreView::buildHeader() {
   chipScroll->viewport()->setAutoFillBackground(false);
   chips_ = new QWidget;
   auto* chipRow = new QHBoxLayout(chips_);
-  chipRow->setContentsMargins(0, 0, 0, 4);
-  chipRow->setSpacing(8);
+  chipRow->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xs);
+  chipRow->setSpacing(Spacing::md);
   unreadChip_ = chip(chips_, QString(), QStringLiteral("notification_filter_unread_only"));
   chipRow->addWidget(unreadChip_);
   connect(unreadChip_, &QPushButton::clicked, this, [this](bool checked) {
@@ -314,7 +318,7 @@ void NotificationCentreView::setupFooter() {
   footer_ = new QWidget(listContent_);
   footer_->setObjectName(QStringLiteral("notification_list_footer"));
   auto* footerRow = new QHBoxLayout(footer_);
-  footerRow->setContentsMargins(16, 12, 16, 16);
+  footerRow->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
   footerRow->addStretch(1);
   more_ = new core::widgets::BusyButton(QString(), footer_);
   more_->setObjectName(QStringLiteral("notification_load_more"));
@@ -334,12 +338,12 @@ QWidget* NotificationCentreView::loadingBody() {
     loadingBody_ = new QWidget(bodyHost_);
     loadingBody_->setObjectName(QStringLiteral("notification_loading"));
     auto* col = new QVBoxLayout(loadingBody_);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(12);
+    col->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+    col->setSpacing(Spacing::lg);
     auto* items = new QWidget(loadingBody_);
     auto* itemsLayout = new QVBoxLayout(items);
-    itemsLayout->setContentsMargins(0, 0, 0, 0);
-    itemsLayout->setSpacing(12);
+    itemsLayout->setContentsMargins(Insets::none);
+    itemsLayout->setSpacing(Spacing::lg);
     for (int i = 0; i < 5; ++i) {
       itemsLayout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240, items));
     }
@@ -356,7 +360,7 @@ QWidget* NotificationCentreView::failedBody(const QString& text) {
     failedBody_ = new QWidget(bodyHost_);
     failedBody_->setObjectName(QStringLiteral("notification_load_failed"));
     auto* col = new QVBoxLayout(failedBody_);
-    col->setContentsMargins(24, 24, 24, 24);
+    col->setContentsMargins(Insets::all(Spacing::xxl));
     col->addStretch(1);
     failedText_ = textLabel(QString(), {.role = TextRole::bodyMedium, .color = errorColor(), .wrap = true}, failedBody_);
     failedText_->setAlignment(Qt::AlignCenter);
@@ -374,8 +378,8 @@ QWidget* NotificationCentreView::emptyBody(const QString& text) {
     emptyBody_ = new QWidget(bodyHost_);
     emptyBody_->setObjectName(QStringLiteral("notification_empty"));
     auto* col = new QVBoxLayout(emptyBody_);
-    col->setContentsMargins(24, 32, 24, 32);
-    col->setSpacing(12);
+    col->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xxxl));
+    col->setSpacing(Spacing::lg);
     col->addStretch(1);
     col->addWidget(iconLabel(QStringLiteral("notifications_none"), 48, neutralColor(), emptyBody_), 0, Qt::AlignHCenter);
     emptyText_ = textLabel(QString(), {.role = TextRole::bodyMedium, .color = neutralColor()}, emptyBody_);

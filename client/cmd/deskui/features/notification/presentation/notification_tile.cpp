@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
@@ -26,6 +27,9 @@
 #include <QToolButton>
 
 #include <QCoro/QCoroTask>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::notification {
 
@@ -169,19 +173,19 @@ NotificationTile::NotificationTile(Notification notification, NotificationHost h
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 10, 8, 10);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::xl, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
+  row->setSpacing(Spacing::lg);
   iconCircle_ = new TintBox(primaryColor(), 0.12, {}, 18, this);
   iconCircle_->setFixedSize(36, 36);
   auto* circleLayout = new QVBoxLayout(iconCircle_);
-  circleLayout->setContentsMargins(0, 0, 0, 0);
+  circleLayout->setContentsMargins(Insets::none);
   icon_ = new QLabel(iconCircle_);
   icon_->setAlignment(Qt::AlignCenter);
   circleLayout->addWidget(icon_);
   row->addWidget(iconCircle_, 0, Qt::AlignTop);
 
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("notification_tile_title"));
@@ -199,8 +203,8 @@ NotificationTile::NotificationTile(Notification notification, NotificationHost h
 
   buttons_ = new QWidget(this);
   auto* buttonRow = new QHBoxLayout(buttons_);
-  buttonRow->setContentsMargins(0, 0, 0, 0);
-  buttonRow->setSpacing(0);
+  buttonRow->setContentsMargins(Insets::none);
+  buttonRow->setSpacing(Spacing::none);
   markReadButton_ = iconButton(buttons_, QStringLiteral("mark_email_read"), "notification_mark_read");
   openButton_ = iconButton(buttons_, QString(), "notification_open");
   deleteButton_ = iconButton(buttons_, QStringLiteral("delete_outline"), "notification_delete");
@@ -369,8 +373,8 @@ class DetailRow final : public QWidget {
   DetailRow(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("notification_detail_row"));
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(8);
+    layout_->setContentsMargins(Insets::none);
+    layout_->setSpacing(Spacing::md);
     label_ = textLabel(label, {.role = TextRole::labelMedium, .color = mutedColor(), .wrap = true}, this);
     value_ = textLabel(value, {.role = TextRole::bodyMedium, .wrap = true, .selectable = true}, this);
     value_->setAccessibleName(label);
@@ -410,8 +414,8 @@ class DetailRow final : public QWidget {
 void showNotificationDetail(QWidget* context, const Notification& n) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* body = textLabel(n.content, {.role = TextRole::bodyMedium, .wrap = true,
                                                                 .selectable = true},
                          content);

@@ -8,6 +8,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_body_scroll.h"
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::notification {
 
@@ -69,14 +73,14 @@ QWidget* riskBanner(QWidget* parent, const QWidget* texts, const ApprovalEvent& 
   auto* box = new TintBox(color, 0.12, {}, 10, parent);
   box->setObjectName(QStringLiteral("tool_approval_risk_banner"));
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 12, 12, 12);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::all(Spacing::lg));
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(iconLabel(level == ApprovalRiskLevel::high ? QStringLiteral("warning_amber")
                                                           : QStringLiteral("info_outline"),
                            20, color, box),
                  0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
-  lines->setSpacing(4);
+  lines->setSpacing(Spacing::xs);
   const QString prefix = event.kind == ApprovalKind::terminalCommand
                              ? QStringLiteral("notification.terminal_approval.risk.")
                              : QStringLiteral("notification.tool_approval.risk.");
@@ -135,8 +139,8 @@ QWidget* reviewBanner(QWidget* parent, const QWidget* texts, const ApprovalRevie
   auto* box = new TintBox(color, 0.10, {}, 10, parent);
   box->setObjectName(QStringLiteral("tool_approval_review"));
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(iconLabel(icon, 18, color, box), 0, Qt::AlignTop);
   row->addWidget(textLabel(lines.join(QLatin1Char('\n')), {.role = TextRole::bodySmall, .wrap = true}, box), 1);
   return box;
@@ -146,8 +150,8 @@ QWidget* sourceBadge(QWidget* parent, const QWidget* texts, ApprovalCallSource s
   auto* chip = new TintBox(neutralColor(), 0.14, {}, 8, parent);
   chip->setObjectName(QStringLiteral("tool_approval_source"));
   auto* row = new QHBoxLayout(chip);
-  row->setContentsMargins(8, 4, 10, 4);
-  row->setSpacing(6);
+  row->setContentsMargins(Spacing::md, Spacing::xs, Spacing::mdPlus, Spacing::xs);
+  row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel(QStringLiteral("account_tree"), 16, mutedColor(), chip));
   const QString label = ntr(texts, approvalSourceKey(source));
   row->addWidget(textLabel(label, {.role = TextRole::labelMedium}, chip));
@@ -251,16 +255,16 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
   }
   auto* titleRow = new QWidget;
   auto* titleLayout = new QHBoxLayout(titleRow);
-  titleLayout->setContentsMargins(0, 0, 0, 0);
-  titleLayout->setSpacing(12);
+  titleLayout->setContentsMargins(Insets::none);
+  titleLayout->setSpacing(Spacing::lg);
   titleLayout->addWidget(iconLabel(headerIcon(event, level), 34, color, titleRow));
   auto* titleLabel = textLabel(title, {.role = TextRole::titleLarge, .weight = 600, .wrap = true}, titleRow);
   titleLayout->addWidget(titleLabel, 1);
 
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  column->setSpacing(Spacing::lg);
   column->addWidget(riskBanner(content, context, event, level));
   if (!event.riskReasons.isEmpty()) {
     if (auto* view = new ToolApprovalRiskReasons(event.riskReasons, color, context, content); view->isEmpty()) {
@@ -316,10 +320,10 @@ core::widgets::ResponsiveDialog::Options ToolApprovalDialog::dialogOptions(QWidg
     parts.trust = new QCheckBox(content);
     parts.trust->setObjectName(QStringLiteral("tool_approval_trust_pattern"));
     auto* trustRow = new QHBoxLayout;
-    trustRow->setSpacing(8);
+    trustRow->setSpacing(Spacing::md);
     trustRow->addWidget(parts.trust, 0, Qt::AlignTop);
     auto* trustTexts = new QVBoxLayout;
-    trustTexts->setSpacing(2);
+    trustTexts->setSpacing(Spacing::xxs);
     const QString trustTitle = ntr(context, QStringLiteral("notification.terminal_approval.trust_pattern"));
     trustTexts->addWidget(textLabel(trustTitle, {.role = TextRole::bodyMedium, .wrap = true}, content));
     trustTexts->addWidget(textLabel(ntr(context, QStringLiteral("notification.terminal_approval.trust_hint")),

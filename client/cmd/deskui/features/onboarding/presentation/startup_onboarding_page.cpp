@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -19,6 +20,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::onboarding {
 
@@ -88,12 +92,12 @@ class HighlightCard final : public QWidget {
       setObjectName(core::debug::MCPDebugKeys::onboardingWelcomeTask(QString::fromLatin1(h.slug)));
     }
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(14);
+    row->setContentsMargins(Insets::all(Spacing::xl));
+    row->setSpacing(Spacing::lgPlus);
     icon_ = new QLabel(this);
     row->addWidget(icon_, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->setSpacing(4);
+    column->setSpacing(Spacing::xs);
     title_ = new QLabel(this);
     title_->setWordWrap(true);
     body_ = new QLabel(this);
@@ -149,8 +153,8 @@ class StepPageView final : public QScrollArea {
     auto* column = new QWidget(content);
     column->setMaximumWidth(1040);
     column_ = new QVBoxLayout(column);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(16);
+    column_->setContentsMargins(Insets::none);
+    column_->setSpacing(Spacing::xl);
     outer_->addStretch(1);
     outer_->addWidget(column, 100);
     outer_->addStretch(1);
@@ -173,7 +177,7 @@ class StepPageView final : public QScrollArea {
       column_->addWidget(leading_);
     }
     grid_ = new QGridLayout;
-    grid_->setSpacing(16);
+    grid_->setSpacing(Spacing::xl);
     for (const auto& h : page.highlights) {
       cards_.append(new HighlightCard(h, column));
     }
@@ -269,8 +273,8 @@ StartupOnboardingPage::StartupOnboardingPage(OnboardingStep initialStep, Storage
   setObjectName(QStringLiteral("onboarding_root"));
   setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupPager(std::move(storageSetup));
   setupControls();
   core::theme::onThemeChange(this, [this] {
@@ -294,7 +298,7 @@ void StartupOnboardingPage::setupPager(StorageSetupStepFactory storageSetup) {
   auto* setupHolder = new QWidget(pager_);
   setupHolder->setObjectName(core::debug::MCPDebugKeys::onboardingStep(QStringLiteral("storage_setup")));
   auto* holderLayout = new QVBoxLayout(setupHolder);
-  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->setContentsMargins(Insets::none);
   holderLayout->addWidget(setup);
   pager_->addWidget(setupHolder);
   connect(pager_, &QStackedWidget::currentChanged, this, &StartupOnboardingPage::handlePageChanged);
@@ -304,10 +308,10 @@ void StartupOnboardingPage::setupPager(StorageSetupStepFactory storageSetup) {
 void StartupOnboardingPage::setupControls() {
   auto* bar = new ControlsBar(this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(24, 14, 24, 14);
+  row->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::lgPlus));
   auto* left = new QWidget(bar);
   auto* leftRow = new QHBoxLayout(left);
-  leftRow->setContentsMargins(0, 0, 0, 0);
+  leftRow->setContentsMargins(Insets::none);
   back_ = new QPushButton(left);
   back_->setObjectName(QStringLiteral("onboarding_back"));
   back_->setProperty("variant", QStringLiteral("text"));
@@ -319,10 +323,10 @@ void StartupOnboardingPage::setupControls() {
   progressNode_->setObjectName(QStringLiteral("onboarding_progress"));
   core::widgets::setAccessibleRole(progressNode_, QAccessible::ProgressBar);
   auto* progressColumn = new QVBoxLayout(progressNode_);
-  progressColumn->setContentsMargins(0, 0, 0, 0);
-  progressColumn->setSpacing(6);
+  progressColumn->setContentsMargins(Insets::none);
+  progressColumn->setSpacing(Spacing::sm);
   auto* bars = new QHBoxLayout;
-  bars->setSpacing(6);
+  bars->setSpacing(Spacing::sm);
   bars->addStretch(1);
   for (auto& b : bars_) {
     b = new QWidget(progressNode_);
@@ -340,7 +344,7 @@ void StartupOnboardingPage::setupControls() {
 
   auto* right = new QWidget(bar);
   auto* rightRow = new QHBoxLayout(right);
-  rightRow->setContentsMargins(0, 0, 0, 0);
+  rightRow->setContentsMargins(Insets::none);
   rightRow->addStretch(1);
   next_ = new QPushButton(right);
   next_->setObjectName(QStringLiteral("onboarding_next"));

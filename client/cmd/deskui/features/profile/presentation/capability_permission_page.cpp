@@ -1,4 +1,5 @@
 #include "features/profile/presentation/capability_permission_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -28,6 +29,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -79,7 +83,7 @@ class DecisionControl final : public QWidget {
  public:
   explicit DecisionControl(QWidget* parent) : QWidget(parent) {
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setContentsMargins(Insets::none);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     for (int i = 0; i < 3; ++i) {
@@ -182,8 +186,8 @@ class CapabilityRow final : public QFrame {
   explicit CapabilityRow(QWidget* parent) : QFrame(parent) {
     setProperty("surface", QStringLiteral("card"));
     auto* rowColumn = new QVBoxLayout(this);
-    rowColumn->setContentsMargins(16, 14, 16, 14);
-    rowColumn->setSpacing(6);
+    rowColumn->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+    rowColumn->setSpacing(Spacing::sm);
     heading_ = new QLabel(this);
     core::theme::setTextRole(heading_, core::theme::TextRole::titleMedium);
     core::widgets::setAccessibleRole(heading_, QAccessible::Heading);
@@ -232,8 +236,8 @@ class OrphanGrantCard final : public QFrame {
       : QFrame(parent), revoke_(std::move(revoke)) {
     setProperty("surface", QStringLiteral("card"));
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(12);
+    line->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+    line->setSpacing(Spacing::lg);
     line->addWidget(voiceIconLabel(this, QStringLiteral("warning_amber"), 22, QStringLiteral("error")), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     title_ = new QLabel(this);
@@ -297,7 +301,7 @@ CapabilityPermissionPage::CapabilityPermissionPage(QString guestId, VoiceGuestNa
   actionBar_->setObjectName(QStringLiteral("voice_guest_capability_action_bar"));
   actionBar_->setProperty("surface", QStringLiteral("panel"));
   auto* actions = new QHBoxLayout(actionBar_);
-  actions->setContentsMargins(24, 10, 24, 10);
+  actions->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::mdPlus));
   actions->addStretch(1);
   discard_ = new QPushButton(actionBar_);
   discard_->setObjectName(QStringLiteral("voice_guest_capability_discard"));
@@ -400,8 +404,8 @@ void CapabilityPermissionPage::setupList() {
   notice_->setProperty("surface", QStringLiteral("card"));
   core::widgets::setAccessibleRole(notice_, QAccessible::Grouping);
   auto* noticeRow = new QHBoxLayout(notice_);
-  noticeRow->setContentsMargins(16, 14, 16, 14);
-  noticeRow->setSpacing(12);
+  noticeRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  noticeRow->setSpacing(Spacing::lg);
   noticeRow->addWidget(voiceIconLabel(notice_, QStringLiteral("verified_user")), 0, Qt::AlignTop);
   auto* noticeTexts = new QVBoxLayout();
   noticeTitle_ = new QLabel(notice_);
@@ -417,7 +421,7 @@ void CapabilityPermissionPage::setupList() {
   core::widgets::setAccessibleRole(groups_, QAccessible::Heading);
   listColumn_->addWidget(groups_);
   auto* rows = new QVBoxLayout;
-  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setContentsMargins(Insets::none);
   rows->setSpacing(listColumn_->spacing());
   listColumn_->addLayout(rows);
   rows_ = std::make_unique<core::widgets::KeyedRowList<CapabilityRow>>(rows);
@@ -429,7 +433,7 @@ void CapabilityPermissionPage::setupList() {
   orphanHeading_->hide();
   listColumn_->addWidget(orphanHeading_);
   auto* orphans = new QVBoxLayout;
-  orphans->setContentsMargins(0, 0, 0, 0);
+  orphans->setContentsMargins(Insets::none);
   orphans->setSpacing(listColumn_->spacing());
   listColumn_->addLayout(orphans);
   orphans_ = std::make_unique<core::widgets::KeyedRowList<OrphanGrantCard>>(orphans);

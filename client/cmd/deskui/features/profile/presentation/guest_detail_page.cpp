@@ -1,4 +1,5 @@
 #include "features/profile/presentation/guest_detail_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+
 namespace features::identity {
 
 namespace {
@@ -31,7 +34,7 @@ GuestDetailPage::GuestDetailPage(QString guestId, VoiceGuestNavigation navigatio
     : ConsumerWidget(parent), guestId_(std::move(guestId)), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("voice_guest_detail_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   const auto titleBar = addBackTitleBar(this, column);
   title_ = titleBar.title;
   back_ = titleBar.back;

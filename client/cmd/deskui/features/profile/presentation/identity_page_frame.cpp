@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -16,6 +17,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QWidget>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -44,8 +48,8 @@ PageTitleBar titleBar(QWidget* page, QBoxLayout* column, const QMargins& margins
 
 QVBoxLayout* pageColumn(QWidget* page) {
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   return column;
 }
 
@@ -84,7 +88,7 @@ RetryState addRetryState(QStackedWidget* body, const QString& messageName, const
   RetryState parts;
   auto* failed = new QWidget();
   auto* column = new QVBoxLayout(failed);
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   parts.message = liveText(failed, messageName);
   parts.retry = new QPushButton(failed);
   parts.retry->setObjectName(retryName);
@@ -116,7 +120,7 @@ CentredColumn centredColumn(int maxWidth, const QMargins& margins) {
   centre->addWidget(parts.content, 100, Qt::AlignTop);
   centre->addStretch(1);
   parts.column = new QVBoxLayout(parts.content);
-  parts.column->setContentsMargins(0, 0, 0, 0);
+  parts.column->setContentsMargins(Insets::none);
   return parts;
 }
 

@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
@@ -17,6 +18,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::identity {
 
 // One available tool: its name and, when it has one, its description.
@@ -24,11 +28,11 @@ class OwnerCapabilityToolRow final : public QWidget {
  public:
   explicit OwnerCapabilityToolRow(QWidget* parent) : QWidget(parent) {
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(8, 4, 0, 4);
-    line->setSpacing(10);
+    line->setContentsMargins(Spacing::md, Spacing::xs, Spacing::none, Spacing::xs);
+    line->setSpacing(Spacing::mdPlus);
     line->addWidget(voiceIconLabel(this, QStringLiteral("build"), 20, QStringLiteral("onSurfaceVariant")), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     title_ = core::widgets::plainLabel({}, this);
     texts->addWidget(title_);
     description_ = voiceBodyText(this, QString());
@@ -50,7 +54,7 @@ class OwnerCapabilityToolRow final : public QWidget {
 
 OwnerCapabilityCard::OwnerCapabilityCard(QWidget* parent) : ConsumerWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   card_ = new VoiceSectionCard(QString(), QStringLiteral("admin_panel_settings"), this);
   card_->setObjectName(QStringLiteral("voice_owner_capability_card"));
   column->addWidget(card_);
@@ -59,8 +63,8 @@ OwnerCapabilityCard::OwnerCapabilityCard(QWidget* parent) : ConsumerWidget(paren
   card_->body()->addSpacing(4);
   stateHost_ = new QWidget(card_);
   stateColumn_ = new QVBoxLayout(stateHost_);
-  stateColumn_->setContentsMargins(0, 0, 0, 0);
-  stateColumn_->setSpacing(8);
+  stateColumn_->setContentsMargins(Insets::none);
+  stateColumn_->setSpacing(Spacing::md);
   card_->body()->addWidget(stateHost_);
   setupParts();
 }
@@ -103,7 +107,7 @@ void OwnerCapabilityCard::setupParts() {
   core::theme::setTextRole(boundary_, core::theme::TextRole::bodySmall);
   stateColumn_->addWidget(boundary_);
   auto* tools = new QVBoxLayout;
-  tools->setContentsMargins(0, 0, 0, 0);
+  tools->setContentsMargins(Insets::none);
   tools->setSpacing(stateColumn_->spacing());
   stateColumn_->addLayout(tools);
   tools_ = std::make_unique<core::widgets::KeyedRowList<OwnerCapabilityToolRow>>(tools);

@@ -1,4 +1,5 @@
 #include "features/profile/presentation/persona_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -31,6 +32,9 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -97,21 +101,21 @@ QWidget* PersonaPage::setupForm() {
   auto* form = frame.content;
   form->setObjectName(QStringLiteral("persona_page"));
   auto* column = frame.column;
-  column->setSpacing(14);
+  column->setSpacing(Spacing::lgPlus);
 
   auto* card = new QFrame(form);
   card->setObjectName(QStringLiteral("persona_scope_card"));
   card->setProperty("surface", QStringLiteral("card"));
   auto* cardRow = new QHBoxLayout(card);
-  cardRow->setContentsMargins(16, 14, 16, 14);
-  cardRow->setSpacing(14);
+  cardRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  cardRow->setSpacing(Spacing::lgPlus);
   auto* badge = new QLabel(card);
   core::theme::onThemeChange(badge, [badge] {
     core::theme::MaterialIcons::setOn(badge, QStringLiteral("badge"), 28, toQColor(ThemeContextX::scheme(badge).primary));
   });
   cardRow->addWidget(badge, 0, Qt::AlignTop);
   auto* cardText = new QVBoxLayout();
-  cardText->setSpacing(4);
+  cardText->setSpacing(Spacing::xs);
   scopeTitle_ = new QLabel(card);
   core::theme::setTextRole(scopeTitle_, core::theme::TextRole::titleSmall);
   scopeAccount_ = new QLabel(card);
@@ -132,8 +136,8 @@ QWidget* PersonaPage::setupForm() {
   core::widgets::setAccessibleRole(summary, QAccessible::AlertMessage);
   errorSummary_ = summary;
   auto* summaryRow = new QHBoxLayout(summary);
-  summaryRow->setContentsMargins(14, 12, 14, 12);
-  summaryRow->setSpacing(12);
+  summaryRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  summaryRow->setSpacing(Spacing::lg);
   auto* errorIcon = new QLabel(summary);
   summaryRow->addWidget(errorIcon, 0, Qt::AlignTop);
   auto* summaryText = new QVBoxLayout();
@@ -205,7 +209,7 @@ QWidget* PersonaPage::setupForm() {
   column->addWidget(customHelp_);
 
   auto* actions = new QHBoxLayout();
-  actions->setSpacing(10);
+  actions->setSpacing(Spacing::mdPlus);
   actions->addStretch(1);
   restore_ = new QPushButton(form);
   restore_->setObjectName(QStringLiteral("persona_reset"));
@@ -225,8 +229,8 @@ QWidget* PersonaPage::setupForm() {
 QWidget* PersonaPage::setupPresetRows() {
   auto* rows = new QWidget();
   auto* column = new QVBoxLayout(rows);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   presetGroup_ = new QButtonGroup(rows);
   presetGroup_->setExclusive(true);
   int index = 0;

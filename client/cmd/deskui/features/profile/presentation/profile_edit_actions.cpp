@@ -5,6 +5,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -24,6 +25,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -46,8 +50,8 @@ class AccountDialogContent final : public core::state::ConsumerWidget {
  public:
   explicit AccountDialogContent(BusyButton* confirm) : confirm_(confirm) {
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(16);
+    column_->setContentsMargins(Insets::none);
+    column_->setSpacing(Spacing::xl);
   }
   QVBoxLayout* column() const { return column_; }
 
@@ -121,11 +125,11 @@ QFrame* noticeBox(QWidget* parent, const QString& name, const QString& icon, con
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(14, 12, 14, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  row->setSpacing(Spacing::lg);
   auto* mark = new QLabel(box);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   QLabel* heading = nullptr;
   if (!title.isEmpty()) {
     heading = core::widgets::plainLabel(title, box);

@@ -1,4 +1,5 @@
 #include "features/profile/presentation/profile_edit_content.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -68,13 +72,13 @@ QWidget* statusEntry(const QString& icon, Tone iconTone, bool square, const QStr
                      const QStringList& lines) {
   auto* entry = new QWidget();
   auto* row = new QHBoxLayout(entry);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(14);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lgPlus);
   auto* mark = new QLabel(entry);
   mark->setFixedSize(40, 40);
   mark->setAlignment(Qt::AlignCenter);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   auto* heading = core::widgets::plainLabel(title, entry);
   heading->setObjectName(QStringLiteral("auth_real_name_title"));
   QFont bold = heading->font();
@@ -116,10 +120,10 @@ QWidget* profileSection(const QString& name, const QString& icon, const QString&
   auto* section = new QWidget();
   section->setObjectName(name);
   auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout();
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   auto* mark = new QLabel(section);
   auto* heading = core::widgets::plainLabel(title, section);
   heading->setObjectName(name + QStringLiteral("_title"));
@@ -205,8 +209,8 @@ RealNameStatusView::RealNameStatusView(std::function<void()> openVerifyDialog, Q
     : ConsumerWidget(parent), openVerifyDialog_(std::move(openVerifyDialog)) {
   setObjectName(QStringLiteral("auth_real_name_status"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(12);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::lg);
 }
 
 void RealNameStatusView::showBody(const QString& state, QWidget* body) {
@@ -239,8 +243,8 @@ QWidget* RealNameStatusView::statusBody(const auth::RealNameStatusResult& result
   using S = auth::RealNameVerificationStatus;
   auto* body = new QWidget();
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lgPlus);
   QPushButton* action = nullptr;
   switch (result.status) {
     case S::notVerified:
@@ -307,7 +311,7 @@ void RealNameStatusView::updateView() {
     const QString message = core::services::publicErrorMessage(value.error()->exception);
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->addWidget(statusEntry(QStringLiteral("error_outline"), Tone::error, false,
                                text(table, "common.load_failed", "加载失败"), Tone::neutral, {message}),
                    1);

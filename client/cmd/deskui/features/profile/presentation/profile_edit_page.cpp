@@ -1,4 +1,5 @@
 #include "features/profile/presentation/profile_edit_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -28,6 +29,9 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -67,7 +71,7 @@ void ProfileEditPage::setupBody(QBoxLayout* column) {
 
   auto* failure = new QWidget();
   auto* failureColumn = new QVBoxLayout(failure);
-  failureColumn->setSpacing(10);
+  failureColumn->setSpacing(Spacing::mdPlus);
   auto* icon = new QLabel(failure);
   core::theme::onThemeChange(icon, [icon] {
     core::theme::MaterialIcons::setOn(icon, QStringLiteral("error_outline"), 48,
@@ -93,16 +97,16 @@ void ProfileEditPage::setupBody(QBoxLayout* column) {
 QWidget* ProfileEditPage::setupContent() {
   auto* viewport = new QWidget();
   auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(0, 0, 0, 0);
+  centre->setContentsMargins(Insets::none);
   content_ = new QWidget(viewport);
   content_->setMaximumWidth(kContentMaxWidth);
   centre->addWidget(content_, 1, Qt::AlignTop);
   auto* column = new QVBoxLayout(content_);
-  column->setSpacing(24);
+  column->setSpacing(Spacing::xxl);
   header_ = new ProfileHeader(content_);
   column->addWidget(header_);
   columns_ = new QBoxLayout(QBoxLayout::TopToBottom);
-  columns_->setSpacing(24);
+  columns_->setSpacing(Spacing::xxl);
   basicInfo_ = setupBasicInfo();
   security_ = setupSecurityColumn();
   columns_->addWidget(basicInfo_, 3, Qt::AlignTop);
@@ -115,8 +119,8 @@ QWidget* ProfileEditPage::setupContent() {
 QWidget* ProfileEditPage::setupBasicInfo() {
   auto* form = new QWidget();
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xl);
   displayName_ = new core::widgets::AppTextField(form);
   displayName_->setKey(QStringLiteral("auth_profile_display_name"));
   displayName_->setLeadingIcon(QStringLiteral("badge"));
@@ -144,8 +148,8 @@ QWidget* ProfileEditPage::setupBasicInfo() {
 QWidget* ProfileEditPage::setupSecurityColumn() {
   auto* holder = new QWidget();
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(24);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxl);
   QPointer<ProfileEditPage> self(this);
   realName_ = new RealNameStatusView([self] {
     if (self) {

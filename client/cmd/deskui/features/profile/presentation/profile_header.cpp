@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -14,6 +15,9 @@
 #include <QResizeEvent>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -79,8 +83,8 @@ class ProfileHeader::Metric final : public QFrame {
     setObjectName(name);
     setFixedWidth(132);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 14, 10);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::mdPlus));
+    column->setSpacing(Spacing::xxs);
     icon_ = new QLabel(this);
     value_ = new QLabel(this);
     core::theme::setTextRole(value_, core::theme::TextRole::titleMedium);
@@ -128,11 +132,11 @@ ProfileHeader::ProfileHeader(QWidget* parent) : QFrame(parent) {
   setProperty("surface", QStringLiteral("card"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 18, 20, 18);
-  row->setSpacing(16);
+  row->setSpacing(Spacing::xl);
   avatar_ = new Avatar(this);
   row->addWidget(avatar_);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   name_ = new core::widgets::ElidedText(QString(), this);
   name_->setObjectName(QStringLiteral("auth_profile_header_name"));
   name_->setTextRole(core::theme::TextRole::titleLarge);
@@ -149,8 +153,8 @@ ProfileHeader::ProfileHeader(QWidget* parent) : QFrame(parent) {
   row->addLayout(texts, 1);
   figures_ = new QWidget(this);
   auto* figures = new QHBoxLayout(figures_);
-  figures->setContentsMargins(0, 0, 0, 0);
-  figures->setSpacing(12);
+  figures->setContentsMargins(Insets::none);
+  figures->setSpacing(Spacing::lg);
   certificates_ = new Metric(figures_, QStringLiteral("auth_profile_metric_certificates"));
   expiry_ = new Metric(figures_, QStringLiteral("auth_profile_metric_expiry"));
   figures->addWidget(certificates_);

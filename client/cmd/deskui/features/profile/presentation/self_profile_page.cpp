@@ -1,4 +1,5 @@
 #include "features/profile/presentation/self_profile_page.h"
+#include "core/theme/spacing.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
 #include "core/async/event_loop.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -154,7 +158,7 @@ QWidget* SelfProfilePage::setupForm() {
   auto* form = frame.content;
   form->setObjectName(QStringLiteral("self_profile_page"));
   auto* column = frame.column;
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
 
   texts_ << addText(column, form, true) << addText(column, form, false);
   context_ = new QCheckBox(form);
@@ -171,7 +175,7 @@ QWidget* SelfProfilePage::setupForm() {
   language_ = choice("self_profile_language", form);
   column->addWidget(language_);
   languageHint_ = subtitleUnder(column, form);
-  languageHint_->setContentsMargins(0, 0, 0, 0);
+  languageHint_->setContentsMargins(Insets::none);
   connect(language_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0) {
       setPolicy(index == 0 ? SelfLanguagePolicy::automatic : SelfLanguagePolicy::explicitLanguage);
@@ -231,7 +235,7 @@ QWidget* SelfProfilePage::setupForm() {
   retentionLabel_ = caption(form);
   column->addWidget(retentionLabel_);
   auto* lastRow = new QHBoxLayout();
-  lastRow->setSpacing(10);
+  lastRow->setSpacing(Spacing::mdPlus);
   retention_ = choice("search_retention", form);
   for (const int days : kRetentionChoices) {
     retention_->addItem(QString::number(days), days);

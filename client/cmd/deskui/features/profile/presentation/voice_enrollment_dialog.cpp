@@ -7,6 +7,7 @@
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -21,6 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -121,8 +125,8 @@ std::unique_ptr<VoiceEnrollmentDialog::Parts> makeParts(QWidget* context, VoiceI
   }
   parts->content = new QWidget();
   auto* column = new QVBoxLayout(parts->content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   parts->notice = voiceBodyText(parts->content, t(QStringLiteral("settings.voice_guest.enroll.notice")));
   column->addWidget(parts->notice);
   parts->consent = new QCheckBox(t(QStringLiteral("settings.voice_guest.enroll.consent")), parts->content);

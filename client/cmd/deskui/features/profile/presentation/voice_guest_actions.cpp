@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -22,6 +23,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -76,8 +80,8 @@ class VoiceTemplateRow final : public QWidget {
  public:
   explicit VoiceTemplateRow(QWidget* list) : QWidget(list), list_(list) {
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(10);
+    line->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+    line->setSpacing(Spacing::mdPlus);
     line->addWidget(voiceIconLabel(this, QStringLiteral("graphic_eq"), 20));
     title_ = core::widgets::plainLabel({}, this);
     line->addWidget(title_, 1);
@@ -119,8 +123,8 @@ class VoiceTemplateRow final : public QWidget {
 
 VoiceTemplateList::VoiceTemplateList(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   rows_ = std::make_unique<core::widgets::KeyedRowList<QWidget>>(column);
 }
 
@@ -184,8 +188,8 @@ QCoro::Task<void> editGuest(QWidget* context, core::services::ProfileIdentitySco
   const bool creating = !guest.has_value();
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* name = new core::widgets::AppTextField(content);
   name->setKey(QStringLiteral("voice_guest_name"));
   name->setLabel(t("settings.voice_guest.guest.name"));

@@ -1,4 +1,5 @@
 #include "features/profile/presentation/voice_guest_settings_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/profile/presentation/identity_page_frame.h"
 
@@ -28,6 +29,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -167,14 +171,14 @@ class VoiceGuestRow final : public QPushButton {
     setProperty("variant", QStringLiteral("text"));
     setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(8, 8, 8, 8);
-    line->setSpacing(12);
+    line->setContentsMargins(Insets::all(Spacing::md));
+    line->setSpacing(Spacing::lg);
     activeIcon_ = voiceIconLabel(this, QStringLiteral("person"), 24, QStringLiteral("primary"));
     revokedIcon_ = voiceIconLabel(this, QStringLiteral("person_off"), 24, QStringLiteral("onSurfaceVariant"));
     line->addWidget(activeIcon_, 0, Qt::AlignTop);
     line->addWidget(revokedIcon_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     name_ = core::widgets::plainLabel({}, this);
     core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
     texts->addWidget(name_);
@@ -264,8 +268,8 @@ void VoiceGuestSettingsPage::setupErrorSummary() {
   summary->setObjectName(QStringLiteral("voice_error_summary"));
   core::widgets::setAccessibleRole(summary, QAccessible::AlertMessage);
   auto* row = new QHBoxLayout(summary);
-  row->setContentsMargins(14, 12, 14, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  row->setSpacing(Spacing::lg);
   row->addWidget(voiceIconLabel(summary, QStringLiteral("error_outline"), 22, QStringLiteral("error")), 0, Qt::AlignTop);
   errorText_ = voiceBodyText(summary, QString());
   row->addWidget(errorText_, 1);
@@ -422,7 +426,7 @@ void VoiceGuestSettingsPage::setupGuestSection() {
   guestEmpty_ = voiceBodyText(guestCard_, QString());
   guestCard_->body()->addWidget(guestEmpty_);
   auto* rows = new QVBoxLayout;
-  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setContentsMargins(Insets::none);
   rows->setSpacing(guestCard_->body()->spacing());
   guestCard_->body()->addLayout(rows);
   guestRows_ = std::make_unique<core::widgets::KeyedRowList<VoiceGuestRow>>(rows);

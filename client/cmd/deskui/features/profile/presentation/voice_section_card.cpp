@@ -4,6 +4,7 @@
 #include "core/state/container.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::identity {
 
@@ -100,12 +104,12 @@ QLabel* voiceBodyText(QWidget* parent, const QString& text) {
 VoiceSectionCard::VoiceSectionCard(const QString& title, const QString& icon, QWidget* parent) : QFrame(parent) {
   setProperty("surface", QStringLiteral("card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::lg);
   headingRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  headingRow_->setSpacing(8);
+  headingRow_->setSpacing(Spacing::md);
   auto* heading = new QHBoxLayout();
-  heading->setSpacing(8);
+  heading->setSpacing(Spacing::md);
   heading->addWidget(voiceIconLabel(this, icon), 0, Qt::AlignTop);
   title_ = core::widgets::plainLabel(title, this);
   title_->setWordWrap(true);
@@ -115,7 +119,7 @@ VoiceSectionCard::VoiceSectionCard(const QString& title, const QString& icon, QW
   headingRow_->addLayout(heading, 1);
   column->addLayout(headingRow_);
   body_ = new QVBoxLayout();
-  body_->setSpacing(8);
+  body_->setSpacing(Spacing::md);
   column->addLayout(body_);
 }
 

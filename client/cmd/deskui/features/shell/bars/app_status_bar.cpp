@@ -7,6 +7,7 @@
 #include "core/services/active_space_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/update/client_update_service.h"
 #include "core/widgets/accessible_role.h"
@@ -20,6 +21,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -48,8 +52,8 @@ class StatusBarStat final : public QWidget {
     // A figure reads as one text: "CPU 12%".
     core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xs);
     icon_ = new QLabel(this);
     icon_->setFixedSize(14, 14);
     core::theme::onThemeChange(icon_, [this] { paintIcon(); });
@@ -159,8 +163,8 @@ AppStatusBar::AppStatusBar(core::router::Router* router, QWidget* parent) : Cons
 
 void AppStatusBar::setupRow() {
   row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(12, 0, 12, 0);
-  row_->setSpacing(8);
+  row_->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::none));
+  row_->setSpacing(Spacing::md);
   QPointer<AppStatusBar> self(this);
   recovery_ = new ShellRecoveryStatus(
       true, core::connection::NodeAgentConnectionState::initial(),
@@ -182,8 +186,8 @@ void AppStatusBar::setupRow() {
   stats_ = new QWidget(this);
   stats_->setObjectName(QStringLiteral("status_bar_system_stats"));
   statsRow_ = new QHBoxLayout(stats_);
-  statsRow_->setContentsMargins(0, 0, 0, 0);
-  statsRow_->setSpacing(16);
+  statsRow_->setContentsMargins(Insets::none);
+  statsRow_->setSpacing(Spacing::xl);
   statItems_ = std::make_unique<core::widgets::KeyedRowList<StatusBarStat>>(statsRow_);
   statsRow_->addStretch(0);
   row_->addWidget(stats_, 3);

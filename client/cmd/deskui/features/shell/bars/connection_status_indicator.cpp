@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -29,7 +32,7 @@ ConnectionStatusIndicator::ConnectionStatusIndicator(bool extended,
   setObjectName(QStringLiteral("connection_status"));
   core::widgets::setAccessibleRole(this, QAccessible::StaticText);
   auto* row = new QHBoxLayout(this);
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
 
   icon_ = new QLabel(this);
   icon_->setFixedSize(kIconSize, kIconSize);

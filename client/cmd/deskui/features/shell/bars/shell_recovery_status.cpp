@@ -6,6 +6,7 @@
 #include "core/services/profile_identity_scope.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/recovery/domain/shell_recovery.h"
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -82,8 +86,8 @@ RecoveryStatusIndicator::RecoveryStatusIndicator(bool extended, RecoveryShellPro
   setAttribute(Qt::WA_StyledBackground, false);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 4, 12, 4);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::xs));
+  row->setSpacing(Spacing::md);
   icon_ = new QLabel(this);
   icon_->setFixedSize(14, 14);
   text_ = new QLabel(this);
@@ -249,8 +253,8 @@ ShellRecoveryStatus::ShellRecoveryStatus(bool extended, const core::connection::
     : ConsumerWidget(parent), extended_(extended), state_(state), onRetry_(std::move(onRetry)) {
   setObjectName(QStringLiteral("shell_recovery_status"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   recovery_ = new RecoveryStatusIndicator(extended_, RecoveryShellProjection::checking(), {}, this);
   recovery_->hide();
   row->addWidget(recovery_);

@@ -6,6 +6,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/accessible_role.h"
@@ -22,6 +23,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QVariantAnimation>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -87,13 +91,13 @@ TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : 
   core::widgets::setAccessibleRole(this, QAccessible::Button);
 
   auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(8, 0, 8, 0);
+  outer->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));
   slot_ = new QWidget(this);
   outer->addWidget(slot_);
   row_ = new QWidget(slot_);
   auto* row = new QHBoxLayout(row_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   icon_ = new QLabel(row_);
   icon_->setFixedSize(14, 14);
   row->addWidget(icon_);

@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -64,8 +68,8 @@ QWidget* profileRow(QWidget* dialog, ProviderContainer& container, const auth::L
   auto* row = new QWidget();
   core::debug::applyDebugKey(row, core::debug::MCPDebugKeys::userMenuProfile(profile.profileId));
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 6, 0, 6);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+  layout->setSpacing(Spacing::lg);
   auto* icon = new QLabel(row);
   core::theme::onThemeChange(icon, [icon] {
     core::theme::MaterialIcons::setOn(icon, QStringLiteral("account_circle"), 32,
@@ -73,7 +77,7 @@ QWidget* profileRow(QWidget* dialog, ProviderContainer& container, const auth::L
   });
   layout->addWidget(icon);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   const QString name = profileDisplayName(profile, table);
   auto* title = new core::widgets::ElidedText(name, row);
   title->setTextRole(core::theme::TextRole::bodyLarge);
@@ -181,8 +185,8 @@ QCoro::Task<> showProfileManager(QWidget* context, ProviderContainer& container)
   const auto table = tableOf(container);
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* cancelHolder = dialogButton(tr(table, QStringLiteral("common.close"), QString::fromUtf8("关闭")), "text",
                                     QStringLiteral("user_menu_profiles_close"));
 

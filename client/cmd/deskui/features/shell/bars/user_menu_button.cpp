@@ -1,5 +1,6 @@
 #include "features/shell/bars/user_menu_button.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 
 #include "core/async/clock.h"
@@ -29,6 +30,9 @@
 #include <QVBoxLayout>
 #include <QAccessible>
 #include <QWidgetAction>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -217,7 +221,7 @@ UserMenuButton::UserMenuButton(core::router::Router* router, bool compact, QWidg
 
 void UserMenuButton::setupPill() {
   auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   pill_ = new PillButton(this);
   pill_->setObjectName(QStringLiteral("user_menu_button"));
   pill_->setAttribute(Qt::WA_Hover);
@@ -229,8 +233,8 @@ void UserMenuButton::setupPill() {
   outer->addWidget(pill_);
 
   auto* row = new QHBoxLayout(pill_);
-  row->setContentsMargins(4, 4, 10, 4);
-  row->setSpacing(8);
+  row->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::mdPlus, Spacing::xs);
+  row->setSpacing(Spacing::md);
   avatar_ = new AvatarCircle(pill_);
   row->addWidget(avatar_);
 
@@ -238,8 +242,8 @@ void UserMenuButton::setupPill() {
   column_->setAttribute(Qt::WA_TransparentForMouseEvents);
   column_->setMaximumWidth(150);
   auto* texts = new QVBoxLayout(column_);
-  texts->setContentsMargins(0, 0, 0, 0);
-  texts->setSpacing(0);
+  texts->setContentsMargins(Insets::none);
+  texts->setSpacing(Spacing::none);
   texts->setAlignment(Qt::AlignVCenter);
   name_ = new core::widgets::ElidedText(QString(), column_);
   name_->setTextRole(core::theme::TextRole::labelLarge);
@@ -248,7 +252,7 @@ void UserMenuButton::setupPill() {
   texts->addWidget(name_);
   spaceLine_ = new QWidget(column_);
   auto* spaceRow = new QHBoxLayout(spaceLine_);
-  spaceRow->setContentsMargins(0, 0, 0, 0);
+  spaceRow->setContentsMargins(Insets::none);
   spaceRow->setSpacing(3);
   spaceWarning_ = new QLabel(spaceLine_);
   spaceWarning_->setFixedSize(12, 12);
@@ -359,7 +363,7 @@ QWidget* UserMenuButton::trustBadge(const QString& spaceId, bool enabled) {
   auto* slot = new QWidget();
   slot->setFixedSize(20, 20);
   auto* layout = new QHBoxLayout(slot);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   if (trust_.isLoading() && !trust_.hasValue()) {
     layout->addWidget(new TrustSpinner(slot), 0, Qt::AlignCenter);
     slot->setObjectName(QStringLiteral("user_menu_trust_loading"));
@@ -400,14 +404,14 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
   const QColor onSurface = toQColor(ThemeContextX::scheme(this).onSurface);
 
   if (entry.kind == UserMenuEntryKind::header) {
-    layout->setContentsMargins(16, 12, 16, 8);
-    layout->setSpacing(12);
+    layout->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::md);
+    layout->setSpacing(Spacing::lg);
     auto* avatar = new AvatarCircle(row);
     avatar->set(state_.initial, false,
                 state_.signedIn ? std::nullopt : std::optional<QColor>(toQColor(ThemeContextX::statusVisual(this).neutral)));
     layout->addWidget(avatar);
     auto* column = new QVBoxLayout();
-    column->setSpacing(2);
+    column->setSpacing(Spacing::xxs);
     auto* name = core::widgets::plainLabel(state_.name, row);
     QFont bold = name->font();
     bold.setBold(true);
@@ -424,8 +428,8 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
     return row;
   }
   if (entry.kind == UserMenuEntryKind::workspaceHeading) {
-    layout->setContentsMargins(16, 4, 16, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Spacing::xl, Spacing::xs, Spacing::xl, Spacing::none);
+    layout->setSpacing(Spacing::md);
     auto* icon = new QLabel(row);
     core::theme::MaterialIcons::setOn(icon, entry.icon, 14, variant);
     auto* title = new QLabel(core::i18n::tr(table, entry.titleKey), row);
@@ -441,8 +445,8 @@ QWidget* UserMenuButton::entryRow(const UserMenuEntry& entry, const std::optiona
     return row;
   }
 
-  layout->setContentsMargins(16, 6, 16, 6);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::sm));
+  layout->setSpacing(Spacing::lg);
   QColor iconColor = variant;
   QColor titleColor = onSurface;
   QColor subtitleColor = variant;
@@ -532,7 +536,7 @@ QMenu* UserMenuButton::openMenu() {
       }
     }
     auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setContentsMargins(Insets::none);
     holderLayout->addWidget(entryRow(entry, table));
     action->setDefaultWidget(holder);
     action->setEnabled(entry.enabled && entry.value.has_value());

@@ -7,6 +7,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
@@ -25,6 +26,9 @@
 #include <QScrollBar>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -459,8 +463,8 @@ NavigationSidebar::NavigationSidebar(core::router::NavigationShell* shell, bool 
   setObjectName(QStringLiteral("navigation_sidebar"));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupLogo();
   setupList();
   setupToggle();
@@ -496,7 +500,7 @@ void NavigationSidebar::setupList() {
   content->setAutoFillBackground(false);
   content->setAttribute(Qt::WA_TranslucentBackground);
   auto* list = new QVBoxLayout(content);
-  list->setSpacing(0);
+  list->setSpacing(Spacing::none);
 
   const auto items = getNavigationItems();
   for (const auto& item : items) {

@@ -3,12 +3,16 @@
 #include "core/router/router.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/plain_text.h"
 #include "features/shell/domain/navigation_items.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -18,7 +22,7 @@ QWidget* demoPage(const QString& title, const QString& line, const QString& icon
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(32, 28, 32, 28);
-  column->setSpacing(8);
+  column->setSpacing(Spacing::md);
   auto* heading = core::widgets::plainLabel(title, page);
   heading->setObjectName(QStringLiteral("shell_demo_page_title"));
   core::theme::setTextRole(heading, core::theme::TextRole::headlineSmall);
@@ -95,7 +99,7 @@ ShellDemo::ShellDemo(core::state::ProviderContainer& container, ShellPageParts p
   window_->setObjectName(QStringLiteral("shell_demo_window"));
   core::state::attachScope(*window_, container);
   auto* layout = new QVBoxLayout(window_.get());
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addWidget(router_->view());
 }
 

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/shell/domain/app_shell_layout_metrics.h"
 #include "features/shell/domain/navigation_items.h"
@@ -19,6 +20,9 @@
 #include <QPointer>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::shell {
 
@@ -179,12 +183,12 @@ ShellPage::~ShellPage() = default;
 
 void ShellPage::setupFrame(const ShellPageParts& parts) {
   auto* body = new QVBoxLayout(this);
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(0);
+  body->setContentsMargins(Insets::none);
+  body->setSpacing(Spacing::none);
 
   auto* row = new QHBoxLayout();
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   sidebar_ = new NavigationSidebar(shell_, expanded_, sidebarWidth_, this);
   row->addWidget(sidebar_);
   handle_ = new SidebarResizeHandle(this);
@@ -201,8 +205,8 @@ void ShellPage::setupFrame(const ShellPageParts& parts) {
   column_->setObjectName(QStringLiteral("shell_content_column"));
   column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* columnLayout = new QVBoxLayout(column_);
-  columnLayout->setContentsMargins(0, 0, 0, 0);
-  columnLayout->setSpacing(0);
+  columnLayout->setContentsMargins(Insets::none);
+  columnLayout->setSpacing(Spacing::none);
   if (parts.topBar) {
     topBar_ = parts.topBar(column_);
     if (topBar_ != nullptr) {

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/storage_setup/presentation/storage_setup_page.h"
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::storage_setup {
 
@@ -46,13 +50,13 @@ QLabel* errorIcon(const QString& name, QWidget* parent) {
 
 StorageSetupMessageView::StorageSetupMessageView(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(24, 24, 24, 24);
+  outer->setContentsMargins(Insets::all(Spacing::xxl));
   outer->addStretch(1);
   auto* body = new QWidget(this);
   body->setMaximumWidth(560);
   column_ = new QVBoxLayout(body);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
   title_ = new QLabel(body);
   title_->setObjectName(QStringLiteral("storage_setup_title"));
   title_->setAlignment(Qt::AlignHCenter);
@@ -120,7 +124,7 @@ StorageSetupLoading::StorageSetupLoading(const StorageSetupGateParts& parts, cor
     : QWidget(parent) {
   setObjectName(QStringLiteral("storage_setup_loading"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   if (parts.brandPanel) {
     layout->addWidget(parts.brandPanel(this));
     return;
@@ -241,7 +245,7 @@ QWidget* onboardingStandIn(core::state::ProviderContainer* texts, QWidget* paren
   auto* page = new QWidget(parent);
   page->setObjectName(QStringLiteral("storage_setup_onboarding"));
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 32, 0, 0);
+  column->setContentsMargins(Spacing::none, Spacing::xxxl, Spacing::none, Spacing::none);
   auto* welcome = new QLabel(text(texts, "storage_setup.onboarding.title", "欢迎使用 Corvane"), page);
   welcome->setAlignment(Qt::AlignHCenter);
   welcome->setProperty("tone", QStringLiteral("primary"));
@@ -257,13 +261,13 @@ StorageSetupGate::StorageSetupGate(QWidget* child, StorageSetupGateParts parts, 
     : ConsumerWidget(parent), parts_(std::move(parts)), stack_(new QStackedLayout(this)), child_(child),
       overlayHost_(new QWidget(this)) {
   setObjectName(QStringLiteral("storage_setup_gate"));
-  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setContentsMargins(Insets::none);
   if (child_ == nullptr) {
     child_ = new QWidget(this);
   }
   stack_->addWidget(child_);
   auto* host = new QVBoxLayout(overlayHost_);
-  host->setContentsMargins(0, 0, 0, 0);
+  host->setContentsMargins(Insets::none);
   stack_->addWidget(overlayHost_);
   // Nothing of the app shows before the first read.
   present(StorageSetupGateView::loading);

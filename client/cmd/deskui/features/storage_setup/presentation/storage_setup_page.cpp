@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/storage_setup/domain/storage_setup_readiness_providers.h"
@@ -22,6 +23,9 @@
 #include <QVBoxLayout>
 
 #include <system_error>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::storage_setup {
 
@@ -73,7 +77,7 @@ StorageSetupPage::StorageSetupPage(std::function<QCoro::Task<>()> onInitialized,
     : ConsumerWidget(parent), onInitialized_(std::move(onInitialized)), picker_(std::move(picker)) {
   setObjectName(QStringLiteral("storage_setup_page"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -87,8 +91,8 @@ StorageSetupPage::StorageSetupPage(std::function<QCoro::Task<>()> onInitialized,
   centre->addStretch(1);
   scroll->setWidget(viewport);
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addStretch(1);
   setupHeader(column);
   setupPathInput(column);
@@ -126,7 +130,7 @@ void StorageSetupPage::setupHeader(QVBoxLayout* column) {
 
 void StorageSetupPage::setupPathInput(QVBoxLayout* column) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   path_ = new QLineEdit(content_);
   path_->setObjectName(QStringLiteral("storage_setup_path_input"));
   row->addWidget(path_, 1, Qt::AlignTop);
@@ -148,8 +152,8 @@ void StorageSetupPage::setupPathInput(QVBoxLayout* column) {
 
 void StorageSetupPage::setupFeedback(QVBoxLayout* column) {
   feedback_ = new QVBoxLayout;
-  feedback_->setContentsMargins(0, 0, 0, 0);
-  feedback_->setSpacing(12);
+  feedback_->setContentsMargins(Insets::none);
+  feedback_->setSpacing(Spacing::lg);
   column->addSpacing(16);
   column->addLayout(feedback_);
 }
@@ -200,8 +204,8 @@ class StorageSetupMessagePanel final : public QFrame {
   explicit StorageSetupMessagePanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("storage_setup_feedback"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::all(Spacing::lg));
+    row->setSpacing(Spacing::lg);
     icon_ = new QLabel(this);
     row->addWidget(icon_, 0, Qt::AlignTop);
     label_ = core::widgets::plainLabel({}, this);

@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/support/domain/completed_download_sources.h"
 #include "features/support/presentation/file_report_dialog.h"
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
 
 namespace features::support {
 
@@ -88,7 +91,7 @@ CompletedDownloadsTab::CompletedDownloadsTab(std::shared_ptr<SupportRepository> 
     : ConsumerWidget(parent), repository_(std::move(repository)) {
   setObjectName(QStringLiteral("support_downloads_tab"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setContentsMargins(Insets::none);
 }
 
 void CompletedDownloadsTab::attachedToScope() { load(); }

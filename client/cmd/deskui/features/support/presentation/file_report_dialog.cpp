@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::support {
 
@@ -97,8 +101,8 @@ FileReportDialog::FileReportDialog(QWidget* context, QString transferId, QString
   core::widgets::shareScope(this, context);
   QWidget* form = parts.form;
   auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
 
   if (!receipt_) {
     provider_ = new QComboBox(form);

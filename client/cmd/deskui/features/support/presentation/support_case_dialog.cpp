@@ -1,6 +1,7 @@
 #include "features/support/presentation/support_case_dialog.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
@@ -11,6 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::support {
 
@@ -38,7 +42,7 @@ void section(QVBoxLayout* column, QWidget* parent, const QString& title) {
 QWidget* supportIdentityRow(QWidget* parent, const QString& label, const QString& value) {
   const QString shown = core::utils::isBlank(value) ? QString(QChar(0x2014)) : value;
   auto* row = paragraph(parent, label + QStringLiteral(": ") + shown, core::theme::TextRole::bodyMedium);
-  row->setContentsMargins(0, 0, 0, 4);
+  row->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xs);
   return row;
 }
 
@@ -47,8 +51,8 @@ QCoro::Task<> showSupportCaseDialog(QWidget* context, const SupportCaseDetail& d
   auto* content = new QWidget();
   content->setMaximumWidth(560);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(paragraph(content, supportStatusLabel(context, c.status), core::theme::TextRole::labelLarge));
   column->addSpacing(12);
   column->addWidget(paragraph(content, detail.content, core::theme::TextRole::bodyMedium));

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/plain_text.h"
@@ -17,6 +18,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::support {
 
@@ -64,7 +68,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   }
   setObjectName(QStringLiteral("support_feedback_form"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -72,8 +76,8 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
   auto* body = new QWidget(scroll);
   scroll->setWidget(body);
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::md);
 
   auto* description = new QLabel(supportText(texts, "support.submit.description"), body);
   description->setWordWrap(true);
@@ -117,8 +121,8 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
 
   operation_ = new QWidget(body);
   auto* operationColumn = new QVBoxLayout(operation_);
-  operationColumn->setContentsMargins(0, 0, 0, 0);
-  operationColumn->setSpacing(8);
+  operationColumn->setContentsMargins(Insets::none);
+  operationColumn->setSpacing(Spacing::md);
   operationKind_ = new QComboBox(operation_);
   core::debug::applyDebugKey(operationKind_, QStringLiteral("support-diagnostic-operation-kind"));
   for (const auto kind : kOperationKinds) {

@@ -5,12 +5,15 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/unread_badge_button.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/support/domain/support_inbox.h"
 #include "features/support/presentation/support_labels.h"
 
 #include <QHBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::support {
 
@@ -19,7 +22,7 @@ SupportInboxButton::SupportInboxButton(core::async::Duration refreshInterval, co
     : ConsumerWidget(parent), interval_(refreshInterval), router_(router) {
   setObjectName(QStringLiteral("support_inbox_button"));
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   button_ = new core::widgets::UnreadBadgeButton(QStringLiteral("support_agent"), this);
   core::debug::applyDebugKey(button_, QStringLiteral("top_bar_support_inbox"));
   layout->addWidget(button_);

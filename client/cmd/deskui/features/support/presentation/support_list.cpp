@@ -1,5 +1,6 @@
 #include "features/support/presentation/support_list.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::support {
 
@@ -69,13 +73,13 @@ SupportListRow::SupportListRow(const QString& icon, const QString& title, const 
                                std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), iconName_(icon), onTap_(std::move(onTap)) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(16);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::xl);
   icon_ = new QLabel(this);
   icon_->setFixedSize(24, 24);
   row->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   // Titles and previews come from the node agent and other users: never read as rich text.
   title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
@@ -165,8 +169,8 @@ SupportListView::SupportListView(std::function<void()> onRefresh, QWidget* paren
   setFrameShape(QFrame::NoFrame);
   auto* body = new QWidget(this);
   column_ = new QVBoxLayout(body);
-  column_->setContentsMargins(16, 16, 16, 16);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::all(Spacing::xl));
+  column_->setSpacing(Spacing::none);
   column_->addStretch(1);
   setWidget(body);
   auto* refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -207,8 +211,8 @@ void SupportListView::syncRows(const QStringList& keys, const std::function<Supp
   keyed_->setKeys(keys, [&](qsizetype index) -> QWidget* {
     auto* holder = new QWidget(widget());
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     column->addWidget(makeDivider(holder));
     auto* row = make(index);
     row->setParent(holder);

@@ -8,6 +8,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/keep_place.h"
@@ -24,6 +25,9 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::support {
 
@@ -60,8 +64,8 @@ SupportPage::SupportPage(core::async::Duration refreshInterval, QWidget* parent)
   setObjectName(QStringLiteral("support_page"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupHeader(column);
   setupTabs(column);
   core::theme::onThemeChange(this, [this] {
@@ -72,8 +76,8 @@ SupportPage::SupportPage(core::async::Duration refreshInterval, QWidget* parent)
 
 void SupportPage::setupHeader(QVBoxLayout* column) {
   auto* header = new QHBoxLayout();
-  header->setContentsMargins(8, 8, 16, 0);
-  header->setSpacing(8);
+  header->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::none);
+  header->setSpacing(Spacing::md);
   back_ = iconButton(this, QStringLiteral("support_back"), QStringLiteral("arrow_back"));
   connect(back_, &QToolButton::clicked, this, [this] {
     if (auto* router = routerOf(this)) {
@@ -101,7 +105,7 @@ void SupportPage::setupTabs(QVBoxLayout* column) {
     auto* host = new QWidget();
     host->setObjectName(QStringLiteral("support_feedback_host"));
     auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     formHost_ = host;
     buildFeedbackForm();
     return host;
@@ -111,7 +115,7 @@ void SupportPage::setupTabs(QVBoxLayout* column) {
       auto* host = new QWidget();
       host->setObjectName(QStringLiteral("support_case_host"));
       auto* layout = new QVBoxLayout(host);
-      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setContentsMargins(Insets::none);
       caseHost_ = host;
       return host;
     });

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
@@ -16,6 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::auth {
 
 namespace {
@@ -28,15 +32,15 @@ constexpr int kBoxHeight = 42;
 AuthCaptchaField::AuthCaptchaField(AuthCaptchaFieldKeys keys, std::function<void()> onRefresh, QWidget* parent)
     : QWidget(parent), onRefresh_(std::move(onRefresh)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   caption_ = new QLabel(this);
   caption_->setProperty("tone", QStringLiteral("variant"));
   core::theme::setTextRole(caption_, core::theme::TextRole::labelLarge);
   column->addWidget(caption_);
   auto* row = new QHBoxLayout();
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   column->addLayout(row);
 
   answer_ = new core::widgets::AppTextField(this);
@@ -59,7 +63,7 @@ AuthCaptchaField::AuthCaptchaField(AuthCaptchaFieldKeys keys, std::function<void
   boxStack_->setContentsMargins(1, 1, 1, 1);
   auto* spinnerHolder = new QWidget(box_);
   auto* spinnerLayout = new QHBoxLayout(spinnerHolder);
-  spinnerLayout->setContentsMargins(0, 0, 0, 0);
+  spinnerLayout->setContentsMargins(Insets::none);
   spinner_ = new core::widgets::ProgressRing(18, false, spinnerHolder);
   spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
   boxStack_->addWidget(spinnerHolder);

@@ -8,6 +8,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/account/auth/domain/auth_providers.h"
@@ -22,6 +23,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using core::theme::Spacing;
+
 namespace features::auth {
 
 namespace {
@@ -35,7 +38,7 @@ QWidget* centredColumn(QWidget* parent, QVBoxLayout*& column) {
   auto* inner = new QWidget(page);
   inner->setMaximumWidth(480);
   column = new QVBoxLayout(inner);
-  column->setSpacing(16);
+  column->setSpacing(Spacing::xl);
   column->setAlignment(Qt::AlignHCenter);
   outer->addWidget(inner, 0, Qt::AlignHCenter);
   outer->addStretch(1);
@@ -104,7 +107,7 @@ void AuthRequiredPage::setupPrompt() {
   column->addWidget(message_);
 
   auto* row = new QHBoxLayout();
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row->addStretch(1);
   login_ = new QPushButton(prompt_);
   login_->setProperty("variant", QStringLiteral("filled"));

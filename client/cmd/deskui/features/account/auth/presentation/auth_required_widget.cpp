@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+using core::theme::Spacing;
 
 namespace features::auth {
 
@@ -44,7 +47,7 @@ AuthRequiredWidget::AuthRequiredWidget(QString featureName, QWidget* child, QWid
   auto* outer = new QVBoxLayout(prompt_);
   outer->addStretch(1);
   auto* column = new QVBoxLayout();
-  column->setSpacing(16);
+  column->setSpacing(Spacing::xl);
   column->setAlignment(Qt::AlignHCenter);
   column->addWidget(lockBadge(prompt_, 32), 0, Qt::AlignHCenter);
   title_ = new QLabel(prompt_);

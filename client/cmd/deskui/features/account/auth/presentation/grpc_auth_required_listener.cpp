@@ -5,12 +5,16 @@
 #include "core/config/feature_registry.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "features/account/auth/domain/auth_notifier.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/presentation/auth_login_dialog.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::auth {
 
@@ -33,8 +37,8 @@ GrpcAuthRequiredListener::GrpcAuthRequiredListener(QWidget* child, QWidget* pare
     : ConsumerWidget(parent), child_(child) {
   setObjectName(QStringLiteral("grpc_auth_required_listener"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   if (child_ != nullptr) {
     layout->addWidget(child_);
   }

@@ -1,5 +1,6 @@
 #include "features/account/auth/presentation/login_page.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 
 #include "core/async/event_loop.h"
@@ -31,6 +32,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::auth {
 
@@ -67,8 +71,8 @@ QWidget* banner(QWidget* parent, bool error, QLabel*& textOut) {
   auto* box = new QFrame(parent);
   box->setObjectName(error ? QStringLiteral("auth_message_banner") : QStringLiteral("auth_message_banner_success"));
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   auto* icon = new QLabel(box);
   auto* label = new QLabel(box);
   label->setWordWrap(true);
@@ -98,7 +102,7 @@ QCoro::Task<std::optional<QString>> askResendAddress(QWidget* context, const QSt
                                        QString::fromUtf8("重新发送验证邮件"));
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* email = new core::widgets::AppTextField(content);
   email->setKey(QStringLiteral("auth_resend_verification_email"));
   email->setLeadingIcon(QStringLiteral("email"));
@@ -150,8 +154,8 @@ LoginPage::LoginPage(std::function<void()> onLoginSuccess, QWidget* parent)
     : ConsumerWidget(parent), onLoginSuccess_(std::move(onLoginSuccess)) {
   setObjectName(QStringLiteral("auth_login_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   setupHeader(column);
   setupTabs(column);
   setupBanners(column);
@@ -164,7 +168,7 @@ LoginPage::LoginPage(std::function<void()> onLoginSuccess, QWidget* parent)
 
 void LoginPage::setupHeader(QVBoxLayout* column) {
   auto* row = new QHBoxLayout();
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row->addStretch(1);
   auto* icon = new QLabel(this);
   icon->setFixedSize(40, 40);
@@ -192,8 +196,8 @@ void LoginPage::setupTabs(QVBoxLayout* column) {
   // Read as the tabs they are, the open one selected (not as two check boxes).
   core::widgets::setAccessibleRole(box, QAccessible::PageTabList);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(4, 4, 4, 4);
-  row->setSpacing(4);
+  row->setContentsMargins(Insets::all(Spacing::xs));
+  row->setSpacing(Spacing::xs);
   auto* group = new QButtonGroup(box);
   for (int index = 0; index < 2; ++index) {
     auto* tab = new QPushButton(box);
@@ -242,8 +246,8 @@ core::widgets::AppTextField* LoginPage::textField(QWidget* parent, const QString
 QWidget* LoginPage::setupLoginTab() {
   auto* tab = new QWidget();
   auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 2, 6, 2);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::none, Spacing::xxs, Spacing::sm, Spacing::xxs);
+  column->setSpacing(Spacing::mdPlus);
   loginEmail_ = textField(tab, QStringLiteral("auth_login_email"), QStringLiteral("email"));
   loginEmail_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   loginPassword_ = textField(tab, QStringLiteral("auth_login_password"), QStringLiteral("lock_outline"));
@@ -265,7 +269,7 @@ QWidget* LoginPage::setupLoginTab() {
   column->addSpacing(2);
   column->addWidget(loginSubmit_);
   auto* links = new QHBoxLayout();
-  links->setSpacing(4);
+  links->setSpacing(Spacing::xs);
   links->addStretch(1);
   links->addWidget(forgotPassword_);
   links->addWidget(resendLink_);
@@ -282,8 +286,8 @@ QWidget* LoginPage::setupLoginTab() {
 QWidget* LoginPage::setupRegisterTab() {
   auto* tab = new QWidget();
   auto* column = new QVBoxLayout(tab);
-  column->setContentsMargins(0, 2, 6, 2);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::none, Spacing::xxs, Spacing::sm, Spacing::xxs);
+  column->setSpacing(Spacing::mdPlus);
   registerEmail_ = textField(tab, QStringLiteral("auth_register_email"), QStringLiteral("email"));
   registerEmail_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   registerPassword_ = textField(tab, QStringLiteral("auth_register_password"), QStringLiteral("lock_outline"));

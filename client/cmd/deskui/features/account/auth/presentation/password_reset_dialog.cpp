@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::auth {
 
@@ -40,8 +44,8 @@ core::widgets::AppTextField* passwordField(QWidget* parent, const QString& key) 
 PasswordResetDialog::PasswordResetDialog(QString initialEmail, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("auth_password_reset_form"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lgPlus);
   email_ = new core::widgets::AppTextField(this);
   email_->setKey(QStringLiteral("auth_password_reset_email"));
   email_->setLeadingIcon(QStringLiteral("email"));
@@ -51,8 +55,8 @@ PasswordResetDialog::PasswordResetDialog(QString initialEmail, QWidget* parent) 
 
   secondStep_ = new QWidget(this);
   auto* second = new QVBoxLayout(secondStep_);
-  second->setContentsMargins(0, 0, 0, 0);
-  second->setSpacing(14);
+  second->setContentsMargins(Insets::none);
+  second->setSpacing(Spacing::lgPlus);
   code_ = new core::widgets::AppTextField(secondStep_);
   code_->setKey(QStringLiteral("auth_password_reset_code"));
   code_->setLeadingIcon(QStringLiteral("pin"));

@@ -6,6 +6,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -28,6 +29,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::space_management {
 
@@ -81,8 +85,8 @@ class SpaceQuotaCard final : public QFrame {
   SpaceQuotaCard(QWidget* parent, const QString& icon) : QFrame(parent) {
     setProperty("surface", QStringLiteral("card"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+    column->setSpacing(Spacing::md);
     auto* row = new QHBoxLayout();
     row->addWidget(iconLabel(this, icon, 22, true));
     name_ = core::widgets::plainLabel({}, this);
@@ -118,13 +122,13 @@ class SpaceSectionHeader final : public QWidget {
  public:
   SpaceSectionHeader(QWidget* parent, const QList<QWidget*>& actions) : QWidget(parent) {
     auto* flow = new core::widgets::WrapLayout(this, 16, 8);
-    flow->setContentsMargins(0, 12, 0, 0);
+    flow->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
     auto* texts = new QWidget(this);
     texts->setMaximumWidth(560);
     texts->setMinimumWidth(320);
     auto* column = new QVBoxLayout(texts);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xxs);
     heading_ = new QLabel(texts);
     core::theme::setTextRole(heading_, core::theme::TextRole::titleMedium);
     core::widgets::setAccessibleRole(heading_, QAccessible::Heading);
@@ -195,12 +199,12 @@ class SpaceRowCard : public QFrame {
   explicit SpaceRowCard(SpaceManagementPage* page) : QFrame(page), page_(page) {
     setProperty("surface", QStringLiteral("card"));
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(16, 12, 8, 12);
-    row_->setSpacing(14);
+    row_->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::md, Spacing::lg);
+    row_->setSpacing(Spacing::lgPlus);
     icon_ = new SpaceRowIcon(this);
     row_->addWidget(icon_);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     name_ = core::widgets::plainLabel({}, this);
     core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
     detail_ = core::widgets::plainLabel({}, this);
@@ -362,8 +366,8 @@ class LoginNodeCard final : public SpaceRowCard {
 SpaceManagementPage::SpaceManagementPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("space_management_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(24, 18, 24, 6);
@@ -401,7 +405,7 @@ SpaceManagementPage::SpaceManagementPage(QWidget* parent) : ConsumerWidget(paren
 
   auto* failure = new QWidget();
   auto* failureColumn = new QVBoxLayout(failure);
-  failureColumn->setSpacing(12);
+  failureColumn->setSpacing(Spacing::lg);
   failureColumn->addStretch(1);
   auto* errorIcon = new QLabel(failure);
   core::theme::onThemeChange(errorIcon, [errorIcon] {
@@ -436,8 +440,8 @@ SpaceManagementPage::SpaceManagementPage(QWidget* parent) : ConsumerWidget(paren
   overviewHolder_->setObjectName(QStringLiteral("space_management_overview"));
   overviewHolder_->setMaximumWidth(kMaxWidth);
   overviewColumn_ = new QVBoxLayout(overviewHolder_);
-  overviewColumn_->setContentsMargins(0, 0, 0, 0);
-  overviewColumn_->setSpacing(14);
+  overviewColumn_->setContentsMargins(Insets::none);
+  overviewColumn_->setSpacing(Spacing::lgPlus);
   setupOverview();
   centre->addWidget(overviewHolder_, 100, Qt::AlignTop);
   centre->addStretch(1);
@@ -480,8 +484,8 @@ void SpaceManagementPage::updateView() {
 void SpaceManagementPage::setupOverview() {
   auto* quota = new QWidget(overviewHolder_);
   quotaRow_ = new QBoxLayout(QBoxLayout::LeftToRight, quota);
-  quotaRow_->setContentsMargins(0, 0, 0, 0);
-  quotaRow_->setSpacing(12);
+  quotaRow_->setContentsMargins(Insets::none);
+  quotaRow_->setSpacing(Spacing::lg);
   spaceQuota_ = new SpaceQuotaCard(quota, QStringLiteral("workspaces"));
   nodeQuota_ = new SpaceQuotaCard(quota, QStringLiteral("devices"));
   quotaRow_->addWidget(spaceQuota_, 1);

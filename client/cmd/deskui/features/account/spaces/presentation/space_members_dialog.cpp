@@ -7,6 +7,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -27,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::space_management {
 
@@ -62,8 +66,8 @@ class MemberTile final : public QWidget {
   MemberTile(QWidget* parent, std::function<void(const SpaceMember&, MemberAction)> act)
       : QWidget(parent), act_(std::move(act)) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    outer->setContentsMargins(Insets::none);
+    outer->setSpacing(Spacing::none);
     divider_ = new QFrame(this);
     divider_->setProperty("surface", QStringLiteral("divider"));
     divider_->setFixedHeight(1);
@@ -71,8 +75,8 @@ class MemberTile final : public QWidget {
     row_ = new QWidget(this);
     outer->addWidget(row_);
     auto* layout = new QHBoxLayout(row_);
-    layout->setContentsMargins(4, 10, 4, 10);
-    layout->setSpacing(12);
+    layout->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::mdPlus));
+    layout->setSpacing(Spacing::lg);
     avatar_ = core::widgets::plainLabel({}, row_);
     avatar_->setFixedSize(36, 36);
     avatar_->setAlignment(Qt::AlignCenter);
@@ -83,7 +87,7 @@ class MemberTile final : public QWidget {
     });
     layout->addWidget(avatar_);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     name_ = core::widgets::plainLabel({}, row_);
     core::theme::setTextRole(name_, core::theme::TextRole::titleSmall);
     detail_ = core::widgets::plainLabel({}, row_);
@@ -157,12 +161,12 @@ class MembersList final : public QWidget {
       : space_(std::move(space)), mayManage_(mayManage), container_(container) {
     setObjectName(QStringLiteral("space_members_list"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     // The ring or the note, centred while no member is listed.
     centre_ = new QWidget(this);
     auto* centre = new QVBoxLayout(centre_);
-    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setContentsMargins(Insets::none);
     centre->addStretch(1);
     ring_ = new core::widgets::ProgressRing(28, false, centre_);
     centre->addWidget(ring_, 0, Qt::AlignHCenter);
@@ -177,8 +181,8 @@ class MembersList final : public QWidget {
     column->addWidget(centre_, 1);
     list_ = new QWidget(this);
     auto* rows = new QVBoxLayout(list_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    rows->setContentsMargins(Insets::none);
+    rows->setSpacing(Spacing::none);
     tiles_ = std::make_unique<core::widgets::KeyedRowList<MemberTile>>(rows);
     rows->addStretch(1);
     list_->hide();

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
@@ -19,6 +20,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -74,15 +78,15 @@ class ConnectorAccountCard final : public QFrame {
   explicit ConnectorAccountCard(QWidget* parent) : QFrame(parent) {
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::all(Spacing::xl));
+    column->setSpacing(Spacing::none);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(Spacing::lg);
     icon_ = parts::iconLabel(this, kindIcon(0), 28, parts::IconTone::primary);
     top->addWidget(icon_, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    names->setSpacing(Spacing::xxs);
     title_ = parts::textLabel(this, TextRole::titleMedium);
     subtitle_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
     names->addWidget(title_);
@@ -102,7 +106,7 @@ class ConnectorAccountCard final : public QFrame {
     column->addSpacing(8);
     auto* chips = new QWidget(this);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     column->addWidget(chips);
     operations_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(wrap);
 
@@ -156,11 +160,11 @@ class ConnectorAccountCard final : public QFrame {
    public:
     DetailRow(const QString& icon, QWidget* parent) : QWidget(parent) {
       auto* entry = new QHBoxLayout(this);
-      entry->setContentsMargins(0, 4, 0, 4);
-      entry->setSpacing(10);
+      entry->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+      entry->setSpacing(Spacing::mdPlus);
       entry->addWidget(parts::iconLabel(this, icon, 18), 0, Qt::AlignTop);
       auto* lines = new QVBoxLayout;
-      lines->setSpacing(0);
+      lines->setSpacing(Spacing::none);
       main_ = parts::textLabel(this, TextRole::bodyMedium);
       lines->addWidget(main_);
       sub_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
@@ -181,14 +185,14 @@ class ConnectorAccountCard final : public QFrame {
   QWidget* section(QVBoxLayout* column, QLabel** heading, std::unique_ptr<core::widgets::KeyedRowList<DetailRow>>* rows) {
     auto* holder = new QWidget(this);
     auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
+    layout->setSpacing(Spacing::none);
     *heading = parts::textLabel(holder, TextRole::labelLarge);
     layout->addWidget(*heading);
     layout->addSpacing(4);
     auto* rowsLayout = new QVBoxLayout;
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
+    rowsLayout->setContentsMargins(Insets::none);
+    rowsLayout->setSpacing(Spacing::none);
     layout->addLayout(rowsLayout);
     *rows = std::make_unique<core::widgets::KeyedRowList<DetailRow>>(rowsLayout);
     holder->hide();
@@ -231,8 +235,8 @@ class ConnectorAccountCard final : public QFrame {
 ConnectorSettingsPage::ConnectorSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("connector_settings_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupHeader(column);
   setupBody(column);
 }
@@ -271,7 +275,7 @@ void ConnectorSettingsPage::setupBody(QVBoxLayout* column) {
   QWidget* content = nullptr;
   auto* scroll = parts::scrollColumn(body_, 840, 24, &list_, &content);
   scroll->setObjectName(QStringLiteral("connector-capability-list"));
-  list_->setSpacing(16);
+  list_->setSpacing(Spacing::xl);
   setupList(content);
   body_->addWidget(scroll);
   column->addWidget(body_, 1);
@@ -346,8 +350,8 @@ void ConnectorSettingsPage::setupList(QWidget* host) {
   // The profile selector with its label above and its hint below.
   auto* selectorBlock = new QWidget(host);
   auto* selectorColumn = new QVBoxLayout(selectorBlock);
-  selectorColumn->setContentsMargins(0, 0, 0, 0);
-  selectorColumn->setSpacing(6);
+  selectorColumn->setContentsMargins(Insets::none);
+  selectorColumn->setSpacing(Spacing::sm);
   selectorLabel_ = parts::textLabel(selectorBlock, TextRole::labelLarge);
   selectorColumn->addWidget(selectorLabel_);
   selector_ = new QComboBox(selectorBlock);
@@ -364,11 +368,11 @@ void ConnectorSettingsPage::setupList(QWidget* host) {
   auto* snapshot = parts::card(host, 16, &snapshotColumn);
   snapshot->setObjectName(QStringLiteral("connector-effective-policy"));
   auto* snapshotRow = new QHBoxLayout;
-  snapshotRow->setSpacing(12);
+  snapshotRow->setSpacing(Spacing::lg);
   snapshotRow->addWidget(parts::iconLabel(snapshot, QStringLiteral("verified_user"), 24, parts::IconTone::primary),
                          0, Qt::AlignTop);
   auto* snapshotText = new QVBoxLayout;
-  snapshotText->setSpacing(2);
+  snapshotText->setSpacing(Spacing::xxs);
   snapshotTitle_ = parts::textLabel(snapshot, TextRole::titleSmall);
   snapshotValue_ = parts::textLabel(snapshot, TextRole::bodyMedium, "secondary");
   snapshotText->addWidget(snapshotTitle_);
@@ -383,8 +387,8 @@ void ConnectorSettingsPage::setupList(QWidget* host) {
   list_->addWidget(empty_);
 
   auto* accounts = new QVBoxLayout;
-  accounts->setContentsMargins(0, 0, 0, 0);
-  accounts->setSpacing(16);
+  accounts->setContentsMargins(Insets::none);
+  accounts->setSpacing(Spacing::xl);
   list_->addLayout(accounts);
   list_->addStretch(1);
   accounts_ = std::make_unique<core::widgets::KeyedRowList<ConnectorAccountCard>>(accounts);

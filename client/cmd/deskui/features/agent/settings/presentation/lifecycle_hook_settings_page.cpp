@@ -5,6 +5,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
@@ -25,6 +26,9 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -118,14 +122,14 @@ class HookCard final : public QFrame {
   explicit HookCard(QWidget* parent) : QFrame(parent) {
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::all(Spacing::xl));
+    column->setSpacing(Spacing::none);
     auto* row = new QHBoxLayout;
-    row->setSpacing(14);
+    row->setSpacing(Spacing::lgPlus);
     icon_ = parts::iconLabel(this, QString(), 24);
     row->addWidget(icon_, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    lines->setSpacing(Spacing::xxs);
     title_ = parts::textLabel(this, TextRole::titleSmall);
     subtitle_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
     subtitle_->setMaximumHeight(subtitle_->fontMetrics().lineSpacing() * 3 + 2);
@@ -167,18 +171,18 @@ class HookList final : public core::state::ConsumerWidget {
     setObjectName(kind == Kind::configs ? QStringLiteral("lifecycle_hook_configs")
                                         : QStringLiteral("lifecycle_hook_audits"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     QVBoxLayout* column = nullptr;
     outer->addWidget(parts::scrollColumn(this, 840, 24, &column, nullptr));
-    column->setSpacing(8);
+    column->setSpacing(Spacing::md);
     QWidget* host = column->parentWidget();
 
     empty_ = parts::textLabel(host, TextRole::bodyMedium, "secondary");
     empty_->setAlignment(Qt::AlignHCenter);
     column->addWidget(spaced(host, empty_, 48));
     auto* cards = new QVBoxLayout;
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(8);
+    cards->setContentsMargins(Insets::none);
+    cards->setSpacing(Spacing::md);
     column->addLayout(cards);
     cards_ = std::make_unique<core::widgets::KeyedRowList<HookCard>>(cards);
     if (kind == Kind::audits) {
@@ -309,11 +313,11 @@ LifecycleHookDraftForm::LifecycleHookDraftForm(QList<LifecycleHookHandler> handl
     return core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback));
   };
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
 
   auto* idBlock = new QVBoxLayout;
-  idBlock->setSpacing(4);
+  idBlock->setSpacing(Spacing::xs);
   auto* idLabel = parts::textLabel(this, TextRole::labelLarge);
   idLabel->setText(tr("settings.lifecycle_hooks.hook_id", "Hook ID"));
   hookId_ = new QLineEdit(this);
@@ -342,7 +346,7 @@ LifecycleHookDraftForm::LifecycleHookDraftForm(QList<LifecycleHookHandler> handl
 
   policyRow_ = new QWidget(this);
   auto* policyColumn = new QVBoxLayout(policyRow_);
-  policyColumn->setContentsMargins(0, 0, 0, 0);
+  policyColumn->setContentsMargins(Insets::none);
   policy_ = addField(policyColumn, tr("settings.lifecycle_hooks.failure_policy", "失败策略"),
                      QStringLiteral("lifecycle_hook_failure_policy"));
   policy_->addItem(tr("settings.lifecycle_hooks.failure_policy.continue", "仅记录失败，继续运行"), kHookFailurePolicyContinue);
@@ -376,7 +380,7 @@ LifecycleHookDraftForm::LifecycleHookDraftForm(QList<LifecycleHookHandler> handl
 
 QComboBox* LifecycleHookDraftForm::addField(QVBoxLayout* column, const QString& text, const QString& objectName) {
   auto* block = new QVBoxLayout;
-  block->setSpacing(4);
+  block->setSpacing(Spacing::xs);
   auto* fieldLabel = parts::textLabel(this, TextRole::labelLarge);
   fieldLabel->setText(text);
   auto* field = new QComboBox(this);
@@ -468,16 +472,16 @@ QCoro::Task<std::optional<LifecycleHookConfigDraft>> askLifecycleHookDraft(QWidg
 QCoro::Task<std::optional<bool>> askLifecycleHookPreview(QWidget* context, LifecycleHookConfigPreview preview) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   const bool executable = preview.executableWithoutEscalation;
   row->addWidget(parts::iconLabel(content, executable ? QStringLiteral("verified_user") : QStringLiteral("gpp_maybe"), 28,
                                   executable ? parts::IconTone::success : parts::IconTone::warning),
                  0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
-  lines->setSpacing(2);
+  lines->setSpacing(Spacing::xxs);
   auto* verdict = parts::textLabel(content, TextRole::titleSmall);
   verdict->setObjectName(QStringLiteral("lifecycle_hook_preview_verdict"));
   verdict->setText(executable ? core::i18n::tr(context, QStringLiteral("settings.lifecycle_hooks.executable"),
@@ -515,8 +519,8 @@ QCoro::Task<std::optional<bool>> askLifecycleHookPreview(QWidget* context, Lifec
 LifecycleHookSettingsPage::LifecycleHookSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("lifecycle_hook_settings_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupHeader(column);
   setupBanner(column);
   setupTabs(column);
@@ -543,12 +547,12 @@ void LifecycleHookSettingsPage::setupBanner(QVBoxLayout* column) {
 
   auto* holder = new QWidget(this);
   auto* margins = new QVBoxLayout(holder);
-  margins->setContentsMargins(24, 8, 24, 0);
+  margins->setContentsMargins(Spacing::xxl, Spacing::md, Spacing::xxl, Spacing::none);
   QVBoxLayout* bannerColumn = nullptr;
   auto* banner = parts::card(holder, 12, &bannerColumn);
   banner->setObjectName(QStringLiteral("lifecycle_hook_error"));
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row->addWidget(parts::iconLabel(banner, QStringLiteral("error"), 22, parts::IconTone::error));
   bannerText_ = parts::textLabel(banner, TextRole::bodyMedium);
   row->addWidget(bannerText_, 1);

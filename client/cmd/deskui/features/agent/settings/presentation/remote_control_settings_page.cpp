@@ -5,6 +5,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/router/route.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
@@ -22,6 +23,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -63,14 +67,14 @@ class RemoteDeviceCard final : public QFrame {
   RemoteDeviceCard(QWidget* parent, std::function<void(const RemoteDevice&)> revoke) : QFrame(parent) {
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::all(Spacing::lgPlus));
+    column->setSpacing(Spacing::none);
     auto* row = new QHBoxLayout;
-    row->setSpacing(14);
+    row->setSpacing(Spacing::lgPlus);
     icon_ = parts::iconLabel(this, QString(), 28);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    lines->setSpacing(Spacing::xxs);
     title_ = parts::textLabel(this, TextRole::titleSmall);
     subtitle_ = parts::textLabel(this, TextRole::bodySmall, "secondary");
     lines->addWidget(title_);
@@ -136,8 +140,8 @@ RemoteControlSettingsPage::RemoteControlSettingsPage(std::optional<RemotePairing
     : ConsumerWidget(parent), scope_(std::move(pairingScope)) {
   setObjectName(QStringLiteral("remote_control_settings_page"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::none);
   setupHeader(outer);
   QVBoxLayout* column = nullptr;
   outer->addWidget(parts::scrollColumn(this, 840, 24, &column, nullptr), 1);
@@ -161,9 +165,9 @@ void RemoteControlSettingsPage::setupPairingCard(QVBoxLayout* column) {
   QVBoxLayout* inner = nullptr;
   auto* card = parts::card(column->parentWidget(), 20, &inner);
   card->setObjectName(QStringLiteral("remote_control_pairing_card"));
-  inner->setSpacing(6);
+  inner->setSpacing(Spacing::sm);
   auto* headingRow = new QHBoxLayout;
-  headingRow->setSpacing(10);
+  headingRow->setSpacing(Spacing::mdPlus);
   headingRow->addWidget(parts::iconLabel(card, QStringLiteral("qr_code_2"), 24, parts::IconTone::primary));
   pairingTitle_ = parts::textLabel(card, TextRole::titleMedium);
   headingRow->addWidget(pairingTitle_, 1);
@@ -173,8 +177,8 @@ void RemoteControlSettingsPage::setupPairingCard(QVBoxLayout* column) {
 
   pairingShown_ = new QWidget(card);
   auto* shown = new QVBoxLayout(pairingShown_);
-  shown->setContentsMargins(0, 12, 0, 4);
-  shown->setSpacing(6);
+  shown->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::xs);
+  shown->setSpacing(Spacing::sm);
   pairingCode_ = new QLabel(pairingShown_);
   pairingCode_->setObjectName(QStringLiteral("remote_control_pairing_code"));
   pairingCode_->setAlignment(Qt::AlignHCenter);
@@ -192,7 +196,7 @@ void RemoteControlSettingsPage::setupPairingCard(QVBoxLayout* column) {
   pairingExpiry_->setAlignment(Qt::AlignHCenter);
   shown->addWidget(pairingExpiry_);
   auto* copies = new QHBoxLayout;
-  copies->setSpacing(8);
+  copies->setSpacing(Spacing::md);
   copies->addStretch(1);
   copyCode_ = parts::button(pairingShown_, "text", QStringLiteral("content_copy"));
   copyCode_->setObjectName(QStringLiteral("remote_control_copy_pairing_code"));
@@ -234,12 +238,12 @@ void RemoteControlSettingsPage::setupDevices(QVBoxLayout* column) {
   column->addSpacing(12);
   auto* devices = new QWidget(host);
   devicesColumn_ = new QVBoxLayout(devices);
-  devicesColumn_->setContentsMargins(0, 0, 0, 0);
-  devicesColumn_->setSpacing(8);
+  devicesColumn_->setContentsMargins(Insets::none);
+  devicesColumn_->setSpacing(Spacing::md);
 
   spinnerHolder_ = new QWidget(devices);
   auto* spinnerColumn = new QVBoxLayout(spinnerHolder_);
-  spinnerColumn->setContentsMargins(0, 24, 0, 0);
+  spinnerColumn->setContentsMargins(Spacing::none, Spacing::xxl, Spacing::none, Spacing::none);
   spinnerColumn->addWidget(new parts::BusySpinner(32, parts::IconTone::primary, spinnerHolder_), 0, Qt::AlignHCenter);
   devicesColumn_->addWidget(spinnerHolder_);
 
@@ -247,7 +251,7 @@ void RemoteControlSettingsPage::setupDevices(QVBoxLayout* column) {
   failedCard_ = parts::card(devices, 16, &failedColumn);
   failedCard_->setObjectName(QStringLiteral("remote_control_devices_failed"));
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row->addWidget(parts::iconLabel(failedCard_, QStringLiteral("error"), 24, parts::IconTone::error), 0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
   failedTitle_ = parts::textLabel(failedCard_, TextRole::titleSmall);
@@ -270,8 +274,8 @@ void RemoteControlSettingsPage::setupDevices(QVBoxLayout* column) {
 
   deviceRows_ = new QWidget(devices);
   auto* rows = new QVBoxLayout(deviceRows_);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(8);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::md);
   deviceRows_->hide();
   devicesColumn_->addWidget(deviceRows_);
   deviceCards_ = std::make_unique<core::widgets::KeyedRowList<RemoteDeviceCard>>(rows);

@@ -3,6 +3,7 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -28,6 +29,9 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -58,8 +62,8 @@ MeetingPage::MeetingPage(QWidget* parent) : MeetingPage(MeetingPageParts{}, pare
 MeetingPage::MeetingPage(MeetingPageParts parts, QWidget* parent) : ConsumerWidget(parent), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("meeting_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupSafetyBanner();
   column->addWidget(safety_);
   setupBody();
@@ -72,7 +76,7 @@ void MeetingPage::setupSafetyBanner() {
   safety_->setObjectName(QStringLiteral("meeting_recording_safety_banner"));
   safety_->setAutoFillBackground(true);
   auto* row = new QHBoxLayout(safety_);
-  row->setContentsMargins(16, 8, 16, 8);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   row->addWidget(meetingIcon(safety_, QStringLiteral("mic_off"), 20, MeetingTone::error));
   safetyText_ = core::widgets::plainLabel(QString(), safety_);
   safetyText_->setWordWrap(true);
@@ -94,11 +98,11 @@ void MeetingPage::setupSafetyBanner() {
 QWidget* MeetingPage::buildListHeader(QWidget* parent, const QString& suffix) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* bar = new QWidget(holder);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(12, 8, 6, 8);
+  row->setContentsMargins(Spacing::lg, Spacing::md, Spacing::sm, Spacing::md);
   row->addWidget(meetingIcon(bar, QStringLiteral("mic"), 20));
   auto* title = core::widgets::plainLabel(QString(), bar);
   title->setObjectName(QStringLiteral("meeting_list_title") + suffix);
@@ -142,11 +146,11 @@ QWidget* MeetingPage::buildEmptyState(QWidget* parent) {
 QWidget* MeetingPage::buildDetailHeader(QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* bar = new QWidget(holder);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 6, 8, 6);
+  row->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
   toggleList_ = meetingIconButton(bar, QStringLiteral("meeting_toggle_list_button"), QStringLiteral("menu_open"));
   connect(toggleList_, &QToolButton::clicked, this, [this] {
     if (compact_) {
@@ -180,8 +184,8 @@ void MeetingPage::ensureMain() {
   auto* holder = body_->parentWidget();
   main_ = new QWidget(holder);
   auto* row = new QHBoxLayout(main_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   side_ = buildListHeader(main_, QString());
   row->addWidget(side_);
   sideDivider_ = meetingDivider(main_, true);
@@ -194,8 +198,8 @@ void MeetingPage::ensureMain() {
   detail_->addWidget(compactList_);
   meetingView_ = new QWidget(detailHolder);
   meetingColumn_ = new QVBoxLayout(meetingView_);
-  meetingColumn_->setContentsMargins(0, 0, 0, 0);
-  meetingColumn_->setSpacing(0);
+  meetingColumn_->setContentsMargins(Insets::none);
+  meetingColumn_->setSpacing(Spacing::none);
   meetingColumn_->addWidget(buildDetailHeader(meetingView_));
   transcript_ = new UtteranceList(meetingView_);
   meetingColumn_->addWidget(transcript_, 1);
@@ -221,7 +225,7 @@ void MeetingPage::setupBody() {
   body_ = new QStackedLayout(holder);
   blockedHolder_ = new QWidget(holder);
   new QVBoxLayout(blockedHolder_);
-  blockedHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+  blockedHolder_->layout()->setContentsMargins(Insets::none);
   body_->addWidget(blockedHolder_);
   layout()->addWidget(holder);
   static_cast<QVBoxLayout*>(layout())->setStretchFactor(holder, 1);

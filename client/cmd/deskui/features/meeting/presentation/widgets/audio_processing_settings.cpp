@@ -1,6 +1,7 @@
 #include "features/meeting/presentation/widgets/audio_processing_settings.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -14,6 +15,9 @@
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -63,8 +67,8 @@ QString translationEngineLabel(const QWidget* context, MeetingTranslationEngine 
 AudioProcessingSettingsContent::AudioProcessingSettingsContent(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("meeting_audio_settings_content"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* apm = new QHBoxLayout;
   auto* apmText = new QVBoxLayout;
   apmTitle_ = core::widgets::plainLabel(QString(), this);
@@ -98,7 +102,7 @@ AudioProcessingSettingsContent::AudioProcessingSettingsContent(QWidget* parent) 
   column->addWidget(source_);
   translationRows_ = new QWidget(this);
   auto* rows = new QVBoxLayout(translationRows_);
-  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setContentsMargins(Insets::none);
   targetLabel_ = core::widgets::plainLabel(QString(), translationRows_);
   rows->addWidget(targetLabel_);
   target_ = new QComboBox(translationRows_);
@@ -232,7 +236,7 @@ core::widgets::ResponsiveDialog* openAudioProcessingSettings(QWidget* context) {
 
 AudioProcessingSettingsButton::AudioProcessingSettingsButton(QWidget* parent) : ConsumerWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   button_ = meetingButton(this, QStringLiteral("meeting_audio_settings_button"), "outlined", QStringLiteral("tune"));
   row->addWidget(button_);
   connect(button_, &QPushButton::clicked, this, [this] { openAudioProcessingSettings(this); });

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::meeting {
 
@@ -45,7 +48,7 @@ MeetingCreateDialog::MeetingCreateDialog(QWidget* context) : ResponsiveDialog(co
   core::widgets::shareScope(this, context);
   auto* content = findChild<QWidget*>(QStringLiteral("meeting_create_content"));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   const QString titleLabel = mtr(context, "meeting.create.title_label", "会议标题");
   column->addWidget(core::widgets::plainLabel(titleLabel, content));
   title_ = new QLineEdit(content);

@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -25,6 +26,9 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -54,7 +58,7 @@ StatusLook statusLook(MeetingStatus status) {
 QWidget* meetingsSkeleton(QWidget* parent) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(12, 8, 12, 8);
+  layout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   for (int i = 0; i < 12; ++i) {
     auto* tile = new core::widgets::ShimmerListTile(32, 140, 100);
     tile->setFixedHeight(48);
@@ -97,12 +101,12 @@ MeetingListTile::MeetingListTile(std::function<void(const MeetingInfo&)> onTap,
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 4, 8);
+  row->setContentsMargins(Spacing::lg, Spacing::md, Spacing::xs, Spacing::md);
   const auto look = statusLook(MeetingStatus::unspecified);
   icon_ = meetingIcon(this, QString::fromLatin1(look.icon), 18, look.tone);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
-  text->setSpacing(2);
+  text->setSpacing(Spacing::xxs);
   title_ = meetingElidedLine(this, QString(), core::theme::TextRole::bodyMedium);
   title_->setObjectName(QStringLiteral("meeting_tile_title"));
   text->addWidget(title_);
@@ -208,8 +212,8 @@ MeetingListPanel::MeetingListPanel(QWidget* parent) : ConsumerWidget(parent) {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listHolder_ = new QWidget;
   tiles_ = new QVBoxLayout(listHolder_);
-  tiles_->setContentsMargins(4, 4, 4, 4);
-  tiles_->setSpacing(2);
+  tiles_->setContentsMargins(Insets::all(Spacing::xs));
+  tiles_->setSpacing(Spacing::xxs);
   rows_ = std::make_unique<core::widgets::KeyedRowList<MeetingListTile>>(tiles_);
   more_ = new core::widgets::ProgressRing(18, false, listHolder_);
   more_->hide();

@@ -6,6 +6,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -27,6 +28,9 @@
 #include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -136,8 +140,8 @@ MeetingSummaryPanel::MeetingSummaryPanel(bool autoGenerate, QWidget* parent)
     : ConsumerWidget(parent), autoGenerate_(autoGenerate) {
   setObjectName(QStringLiteral("meeting_summary_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(meetingDivider(this));
   setupToolbar();
   setupPromptBar();
@@ -150,12 +154,12 @@ void MeetingSummaryPanel::setupToolbar() {
   toolbar_ = new QWidget(this);
   // Wide: the title block beside the controls; narrow: above them, the controls to the right.
   toolbarLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, toolbar_);
-  toolbarLayout_->setContentsMargins(16, 8, 12, 4);
-  toolbarLayout_->setSpacing(6);
+  toolbarLayout_->setContentsMargins(Spacing::xl, Spacing::md, Spacing::lg, Spacing::xs);
+  toolbarLayout_->setSpacing(Spacing::sm);
   auto* titleBlock = new QWidget(toolbar_);
   auto* titleRow = new QHBoxLayout(titleBlock);
-  titleRow->setContentsMargins(0, 0, 0, 0);
-  titleRow->setSpacing(6);
+  titleRow->setContentsMargins(Insets::none);
+  titleRow->setSpacing(Spacing::sm);
   titleRow->addWidget(meetingIcon(titleBlock, QStringLiteral("summarize"), 18));
   title_ = core::widgets::plainLabel(QString(), titleBlock);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
@@ -163,8 +167,8 @@ void MeetingSummaryPanel::setupToolbar() {
   toolbarLayout_->addWidget(titleBlock, 1);
   auto* controls = new QWidget(toolbar_);
   auto* row = new QHBoxLayout(controls);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   row->addStretch(1);
   toolbarLayout_->addWidget(controls, 2);
   styleMenu_ = new QComboBox(toolbar_);
@@ -201,7 +205,7 @@ void MeetingSummaryPanel::setupToolbar() {
 void MeetingSummaryPanel::setupPromptBar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(16, 0, 12, 4);
+  row->setContentsMargins(Spacing::xl, Spacing::none, Spacing::lg, Spacing::xs);
   row->addWidget(meetingIcon(bar, QStringLiteral("tips_and_updates"), 16, MeetingTone::hint));
   prompt_ = new QLineEdit(bar);
   prompt_->setObjectName(QStringLiteral("meeting_summary_prompt"));

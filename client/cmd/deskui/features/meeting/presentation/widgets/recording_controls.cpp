@@ -3,6 +3,7 @@
 #include "core/async/event_loop.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
@@ -19,6 +20,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -40,12 +44,12 @@ RecordingControls::RecordingControls(QString meetingId, int meetingStatus, std::
 
 void RecordingControls::setupRows() {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(meetingDivider(this));
   errorRow_ = new QWidget(this);
   auto* errorLine = new QHBoxLayout(errorRow_);
-  errorLine->setContentsMargins(16, 6, 16, 0);
+  errorLine->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::xl, Spacing::none);
   errorLine->addWidget(meetingIcon(errorRow_, QStringLiteral("error_outline"), 16, MeetingTone::error));
   error_ = core::widgets::plainLabel(QString(), errorRow_);
   error_->setObjectName(QStringLiteral("meeting_recording_error"));
@@ -61,17 +65,17 @@ void RecordingControls::setupRows() {
   compactSetup_ = new QWidget(this);
   compactSetup_->setObjectName(QStringLiteral("meeting_recording_compact_setup"));
   compactSetupRow_ = new core::widgets::WrapLayout(compactSetup_, 8, 8);
-  compactSetupRow_->setContentsMargins(16, 8, 16, 0);
+  compactSetupRow_->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl, Spacing::none);
   compactSetup_->hide();
   column->addWidget(compactSetup_);
   auto* bar = new QWidget(this);
   controlsRow_ = new QHBoxLayout(bar);
-  controlsRow_->setContentsMargins(16, 8, 16, 8);
-  controlsRow_->setSpacing(8);
+  controlsRow_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  controlsRow_->setSpacing(Spacing::md);
   setup_ = new QWidget(bar);
   setupRow_ = new QHBoxLayout(setup_);
-  setupRow_->setContentsMargins(0, 0, 0, 0);
-  setupRow_->setSpacing(8);
+  setupRow_->setContentsMargins(Insets::none);
+  setupRow_->setSpacing(Spacing::md);
   microphone_ = new RecordingDeviceSelector(220, false, setup_);
   speaker_ = new RecordingDeviceSelector(220, true, setup_);
   settings_ = new AudioProcessingSettingsButton(setup_);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
@@ -10,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -60,8 +64,8 @@ RecordingDeviceSelector::RecordingDeviceSelector(int maxWidth, bool output, QWid
     : ConsumerWidget(parent), output_(output) {
   setObjectName(output ? QStringLiteral("meeting_output_device_selector") : QStringLiteral("meeting_input_device_selector"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xs);
   icon_ = meetingIcon(this, output ? QStringLiteral("volume_up") : QStringLiteral("mic"), 16, MeetingTone::hint);
   row->addWidget(icon_);
   combo_ = new QComboBox(this);

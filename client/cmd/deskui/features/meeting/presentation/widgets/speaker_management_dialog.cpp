@@ -9,6 +9,7 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/app_dialog.h"
@@ -33,6 +34,9 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -88,14 +92,14 @@ class SpeakerRow final : public QWidget {
   SpeakerRow(SpeakerManagementDialog* dialog, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("meeting_speaker_row"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     divider_ = meetingDivider(this);
     column->addWidget(divider_);
     auto* body = new QWidget(this);
     column->addWidget(body);
     auto* line = new QHBoxLayout(body);
-    line->setContentsMargins(4, 8, 4, 8);
+    line->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::md));
     avatar_ = new SpeakerAvatar(36, body);
     line->addWidget(avatar_);
     auto* text = new QVBoxLayout;
@@ -186,7 +190,7 @@ std::shared_ptr<MeetingGateway> speakerGateway(const QWidget* context) {
 core::widgets::ResponsiveDialog::Options speakerDialogOptions(QWidget* context) {
   auto* title = new QWidget;
   auto* titleRow = new QHBoxLayout(title);
-  titleRow->setContentsMargins(0, 0, 0, 0);
+  titleRow->setContentsMargins(Insets::none);
   titleRow->addWidget(core::widgets::dialogTitleRow(QStringLiteral("people"), mtr(context, "meeting.speaker_mgmt", "说话人管理")), 1);
   auto* preregister = meetingButton(title, QStringLiteral("meeting_speaker_preregister_button"), "text",
                                     QStringLiteral("person_add"));
@@ -256,8 +260,8 @@ SpeakerManagementDialog::SpeakerManagementDialog(QWidget* context, QString meeti
   scroll->setWidgetResizable(true);
   list_ = new QWidget;
   auto* rows = new QVBoxLayout(list_);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::none);
   rows_ = std::make_unique<core::widgets::KeyedRowList<SpeakerRow>>(rows);
   rows->addStretch(1);
   scroll->setWidget(list_);
@@ -352,7 +356,7 @@ QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
   field->setAccessibleName(mtr(this, "meeting.speaker.edit_name_label", "说话人名称"));
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(core::widgets::plainLabel(mtr(this, "meeting.speaker.edit_name_label", "说话人名称"), content));
   column->addWidget(field);
   auto* cancel = new QPushButton(mtr(this, "common.cancel", "取消"));
@@ -406,7 +410,7 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
   QPointer<SpeakerManagementDialog> self(this);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(core::widgets::plainLabel(
       mtr(this, "meeting.speaker.merge_hint", "将「{source}」合并到：", {{QStringLiteral("source"), source.displayName}}),
       content));
@@ -430,7 +434,7 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
     row->setObjectName(QStringLiteral("meeting_merge_target_") + core::debug::MCPDebugKeys::slug(candidate.speakerId));
     row->setProperty("variant", QStringLiteral("text"));
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 4, 8, 4);
+    line->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::xs));
     auto* avatar = new SpeakerAvatar(24, row);
     avatar->setSpeaker(speakerColorValue(candidate.color, neutral), candidate.displayName);
     line->addWidget(avatar);
@@ -495,7 +499,7 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(QWidget* context, QString meetingId
   core::widgets::shareScope(this, context);
   auto* content = findChild<QWidget*>(QStringLiteral("meeting_register_content"));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   const QString nameLabel = mtr(context, "meeting.speaker.edit_name_label", "说话人名称");
   column->addWidget(core::widgets::plainLabel(nameLabel, content));
   name_ = new QLineEdit(content);

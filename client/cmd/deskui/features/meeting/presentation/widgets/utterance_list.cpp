@@ -5,6 +5,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -21,6 +22,9 @@
 
 #include <unordered_map>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::meeting {
 
 namespace {
@@ -32,8 +36,8 @@ constexpr int kNearTop = 80;
 QWidget* transcriptSkeleton(QWidget* parent) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(16, 12, 16, 12);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  layout->setSpacing(Spacing::lg);
   for (int i = 0; i < 5; ++i) {
     layout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240));
   }
@@ -353,8 +357,8 @@ void UtteranceList::setupPanels() {
 
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupToolbar(content_);
   column->addWidget(meetingDivider(content_));
   view_ = new UtteranceListView(content_);
@@ -384,7 +388,7 @@ void UtteranceList::setupPanels() {
 void UtteranceList::setupToolbar(QWidget* content) {
   auto* bar = new QWidget(content);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(16, 6, 12, 6);
+  row->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::lg, Spacing::sm);
   count_ = core::widgets::plainLabel(QString(), bar);
   count_->setObjectName(QStringLiteral("meeting_utterance_count"));
   core::theme::setTextRole(count_, core::theme::TextRole::labelLarge);

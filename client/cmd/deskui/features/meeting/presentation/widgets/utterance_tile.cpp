@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,9 @@
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -45,8 +49,8 @@ UtteranceTile::UtteranceTile(UtteranceTileActions actions, QWidget* parent) : QW
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   core::widgets::markAccessibleContent(this);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 8, 12, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::xl, Spacing::md, Spacing::lg, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
   time_ = tileText(this, core::theme::TextRole::labelSmall, false);
   core::theme::setVariant(time_, "tone", "muted");
   time_->setFixedWidth(58);
@@ -58,8 +62,8 @@ UtteranceTile::UtteranceTile(UtteranceTileActions actions, QWidget* parent) : QW
   row->addWidget(bar_);
   auto* column = new QWidget(this);
   auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(0, 0, 0, 0);
-  columnLayout->setSpacing(4);
+  columnLayout->setContentsMargins(Insets::none);
+  columnLayout->setSpacing(Spacing::xs);
   setupHeader(column);
   setupBody(column);
   row->addWidget(column, 1);
@@ -72,7 +76,7 @@ UtteranceTile::~UtteranceTile() { stopTyping(); }
 
 void UtteranceTile::setupHeader(QWidget* column) {
   auto* header = new QHBoxLayout;
-  header->setSpacing(6);
+  header->setSpacing(Spacing::sm);
   speaker_ = tileText(column, core::theme::TextRole::labelLarge, false);
   QFont bold = speaker_->font();
   bold.setBold(true);
@@ -99,7 +103,7 @@ void UtteranceTile::setupHeader(QWidget* column) {
 void UtteranceTile::setupBody(QWidget* column) {
   auto* layout = static_cast<QVBoxLayout*>(column->layout());
   auto* textRow = new QHBoxLayout;
-  textRow->setSpacing(0);
+  textRow->setSpacing(Spacing::none);
   text_ = tileText(column, core::theme::TextRole::bodyMedium, true);
   textRow->addWidget(text_, 1);
   cursor_ = core::widgets::plainLabel(QStringLiteral("▏"), column);  // visible-text-ok: the typing cursor
@@ -119,8 +123,8 @@ void UtteranceTile::setupBody(QWidget* column) {
 
   translationRow_ = new QWidget(column);
   auto* translation = new QHBoxLayout(translationRow_);
-  translation->setContentsMargins(0, 0, 0, 0);
-  translation->setSpacing(6);
+  translation->setContentsMargins(Insets::none);
+  translation->setSpacing(Spacing::sm);
   translationSpinner_ = new core::widgets::ProgressRing(12, false, translationRow_);
   translation->addWidget(translationSpinner_);
   translation_ = tileText(translationRow_, core::theme::TextRole::bodySmall, true);
@@ -129,7 +133,7 @@ void UtteranceTile::setupBody(QWidget* column) {
 
   editor_ = new QWidget(column);
   auto* editRow = new QHBoxLayout(editor_);
-  editRow->setContentsMargins(0, 0, 0, 0);
+  editRow->setContentsMargins(Insets::none);
   editField_ = new QPlainTextEdit(editor_);
   editField_->setObjectName(QStringLiteral("meeting_utterance_editor"));
   editField_->setFixedHeight(72);
@@ -155,8 +159,8 @@ void UtteranceTile::setupBody(QWidget* column) {
 void UtteranceTile::setupActions() {
   actionsColumn_ = new QWidget(this);
   auto* layout = new QHBoxLayout(actionsColumn_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   copy_ = meetingIconButton(actionsColumn_, QString(), QStringLiteral("content_copy"), MeetingTone::hint, 16);
   edit_ = meetingIconButton(actionsColumn_, QString(), QStringLiteral("edit"), MeetingTone::hint, 16);
   layout->addWidget(copy_);

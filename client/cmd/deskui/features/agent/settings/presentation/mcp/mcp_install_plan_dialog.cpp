@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -152,15 +156,15 @@ MCPInstallPlanDialog::MCPInstallPlanDialog(QWidget* parent, MCPServerInstallPlan
         auto* content = new QWidget;
         content->setMaximumWidth(560);
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
+        column->setContentsMargins(Insets::none);
+        column->setSpacing(Spacing::md);
         auto* origin = parts::textLabel(content, core::theme::TextRole::bodySmall, "secondary");
         origin->setText(trustLabel(parent, plan.trustLevel) + QStringLiteral(" · ") + plan.sourceName +
                         QStringLiteral(" · ") + plan.targetOs + QLatin1Char('/') + plan.targetArch);
         column->addWidget(origin);
         for (const auto& row : mcpInstallPlanRows(plan, parent)) {
           auto* line = new QHBoxLayout;
-          line->setSpacing(8);
+          line->setSpacing(Spacing::md);
           line->addWidget(parts::iconLabel(content, row.icon, 16), 0, Qt::AlignTop);
           auto* label = parts::textLabel(content, core::theme::TextRole::bodySmall, "secondary");
           label->setText(row.label);

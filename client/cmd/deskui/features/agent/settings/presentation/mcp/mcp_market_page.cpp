@@ -6,6 +6,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -24,6 +25,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -92,10 +96,10 @@ class MCPMarketEntryCard final : public QFrame {
       : QFrame(page), page_(page), icons_(std::move(icons)) {
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::all(Spacing::lgPlus));
+    column->setSpacing(Spacing::none);
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(Spacing::mdPlus);
     icon_ = parts::iconLabel(this, QStringLiteral("extension"), 32, parts::IconTone::primary);
     row->addWidget(icon_, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
@@ -114,7 +118,7 @@ class MCPMarketEntryCard final : public QFrame {
     description_->hide();
     column->addWidget(description_);
     auto* chipRow = new QHBoxLayout;
-    chipRow->setSpacing(6);
+    chipRow->setSpacing(Spacing::sm);
     chips_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(chipRow);
     chipRow->addStretch(1);
     column->addLayout(chipRow);
@@ -223,11 +227,11 @@ MCPMarketPage::MCPMarketPage(std::shared_ptr<MarketIconCache> icons, QWidget* pa
     : ConsumerWidget(parent), icons_(std::move(icons)) {
   setObjectName(QStringLiteral("mcp_market_page"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   QVBoxLayout* column = nullptr;
   QWidget* content = nullptr;
   outer->addWidget(parts::scrollColumn(this, 880, 24, &column, &content));
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   auto* head = new QHBoxLayout;
   head->addWidget(parts::iconLabel(content, QStringLiteral("storefront"), 28, parts::IconTone::primary));
   auto* titles = new QVBoxLayout;
@@ -260,7 +264,7 @@ MCPMarketPage::MCPMarketPage(std::shared_ptr<MarketIconCache> icons, QWidget* pa
   });
   column->addWidget(search_);
   list_ = new QVBoxLayout;
-  list_->setSpacing(12);
+  list_->setSpacing(Spacing::lg);
   column->addLayout(list_);
   column->addStretch(1);
   setupList(content);
@@ -291,8 +295,8 @@ void MCPMarketPage::setupList(QWidget* host) {
   empty_->hide();
   list_->addWidget(empty_);
   auto* entries = new QVBoxLayout;
-  entries->setContentsMargins(0, 0, 0, 0);
-  entries->setSpacing(12);
+  entries->setContentsMargins(Insets::none);
+  entries->setSpacing(Spacing::lg);
   list_->addLayout(entries);
   entries_ = std::make_unique<core::widgets::KeyedRowList<MCPMarketEntryCard>>(entries);
 }

@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -36,6 +37,9 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -131,10 +135,10 @@ class MCPServerCard final : public QFrame {
   explicit MCPServerCard(MCPSettingsPage* page) : QFrame(page), page_(page) {
     core::theme::setVariant(this, "surface", "card");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::all(Spacing::lgPlus));
+    column->setSpacing(Spacing::none);
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(Spacing::lg);
     icon_ = providerIcon(this, QString(), 24, QColor());
     core::theme::onThemeChange(icon_, [this] { showIcon(); });
     row->addWidget(icon_);
@@ -223,8 +227,8 @@ class MCPToolRow final : public QWidget {
  public:
   MCPToolRow(QWidget* parent, std::function<void(const QString&, bool)> toggle) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::md);
     box_ = new QCheckBox(this);
     core::theme::setVariant(box_, "variant", "switch");
     connect(box_, &QCheckBox::clicked, this, [this, toggle = std::move(toggle)](bool on) { toggle(toolId_, on); });
@@ -254,8 +258,8 @@ MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
     : ConsumerWidget(parent), market_(showExperimentalMarket) {
   setObjectName(QStringLiteral("mcp_settings_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   QHBoxLayout* actions = nullptr;
   column->addWidget(parts::header(this, &title_, &actions));
   refresh_ = parts::iconButton(this, QStringLiteral("refresh"), QStringLiteral("mcp_refresh"));
@@ -271,8 +275,8 @@ MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
   QWidget* content = nullptr;
   tabPages_->addWidget(parts::scrollColumn(tabPages_, 880, 24, &servers_, &content));
   tabPages_->addWidget(parts::scrollColumn(tabPages_, 880, 24, &tools_, &content));
-  servers_->setSpacing(8);
-  tools_->setSpacing(8);
+  servers_->setSpacing(Spacing::md);
+  tools_->setSpacing(Spacing::md);
   setupServers(servers_->parentWidget());
   setupTools(tools_->parentWidget());
   if (market_) {
@@ -281,7 +285,7 @@ MCPSettingsPage::MCPSettingsPage(bool showExperimentalMarket, QWidget* parent)
   }
   column->addWidget(tabPages_, 1);
   auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(24, 8, 24, 16);
+  bar->setContentsMargins(Spacing::xxl, Spacing::md, Spacing::xxl, Spacing::xl);
   bar->addStretch(1);
   import_ = parts::button(this, "tonal", QStringLiteral("file_open"));
   import_->setObjectName(QStringLiteral("mcp_import_json"));
@@ -362,8 +366,8 @@ void MCPSettingsPage::setupServers(QWidget* host) {
   servers_->addWidget(noServers_);
   auto* cards = new QWidget(host);
   auto* cardsColumn = new QVBoxLayout(cards);
-  cardsColumn->setContentsMargins(0, 0, 0, 0);
-  cardsColumn->setSpacing(8);
+  cardsColumn->setContentsMargins(Insets::none);
+  cardsColumn->setSpacing(Spacing::md);
   cards->hide();
   servers_->addWidget(cards);
   serverRowsHost_ = cards;
@@ -375,8 +379,8 @@ void MCPSettingsPage::setupTools(QWidget* host) {
   toolsSection_ = section(host, tools_);
   auto* rows = new QWidget(host);
   auto* rowsColumn = new QVBoxLayout(rows);
-  rowsColumn->setContentsMargins(0, 0, 0, 0);
-  rowsColumn->setSpacing(8);
+  rowsColumn->setContentsMargins(Insets::none);
+  rowsColumn->setSpacing(Spacing::md);
   rows->hide();
   tools_->addWidget(rows);
   toolsRowsHost_ = rows;
@@ -463,7 +467,7 @@ void MCPSettingsPage::setupWebSearch(QWidget* host) {
   QVBoxLayout* column = nullptr;
   webCard_ = parts::card(host, 14, &column);
   webCard_->setObjectName(QStringLiteral("mcp_web_search"));
-  column->setSpacing(8);
+  column->setSpacing(Spacing::md);
   QPointer<MCPSettingsPage> self(this);
   const auto save = [self](const std::function<WebSearchConfig(const WebSearchConfig&)>& change) {
     if (self) (void)self->saveWebSearch(change(self->webConfig_));
@@ -488,8 +492,8 @@ void MCPSettingsPage::setupWebSearch(QWidget* host) {
   });
   column->addWidget(engine_);
   engineFields_ = new QVBoxLayout;
-  engineFields_->setContentsMargins(0, 0, 0, 0);
-  engineFields_->setSpacing(8);
+  engineFields_->setContentsMargins(Insets::none);
+  engineFields_->setSpacing(Spacing::md);
   column->addLayout(engineFields_);
   auto* resultsRow = new QHBoxLayout;
   resultsLabel_ = parts::textLabel(webCard_, TextRole::bodyMedium);
@@ -710,7 +714,7 @@ QCoro::Task<void> MCPSettingsPage::removeServer(MCPServer server) {
   }
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* question = core::widgets::plainLabel(txt(this, "settings.mcp.delete_server_confirm", "确定要删除 \"{name}\" 吗？", {{"name", server.name}}));
   question->setWordWrap(true);
   column->addWidget(question);
@@ -765,13 +769,13 @@ QCoro::Task<int> MCPSettingsPage::addParsedServers(QList<ParsedMCPServer> server
 void MCPSettingsPage::showImportDialog() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* steps = new QStackedWidget(content);
   column->addWidget(steps);
   // Step one: the text.
   auto* paste = new QWidget(steps);
   auto* pasteColumn = new QVBoxLayout(paste);
-  pasteColumn->setContentsMargins(0, 0, 0, 0);
+  pasteColumn->setContentsMargins(Insets::none);
   auto* hint = new QLabel(txt(this, "settings.mcp.import_json_hint", "粘贴标准的 MCP 配置 JSON："), paste);
   core::theme::setTextRole(hint, TextRole::bodySmall);
   core::theme::setVariant(hint, "tone", "secondary");
@@ -793,7 +797,7 @@ void MCPSettingsPage::showImportDialog() {
   // Step two: what would be added, for the user to confirm.
   auto* review = new QWidget(steps);
   auto* reviewColumn = new QVBoxLayout(review);
-  reviewColumn->setContentsMargins(0, 0, 0, 0);
+  reviewColumn->setContentsMargins(Insets::none);
   steps->addWidget(review);
 
   auto* cancel = dialogButton(txt(this, "common.cancel", "取消"), "text", QStringLiteral("mcp_import_cancel"));
@@ -847,7 +851,7 @@ void MCPSettingsPage::showImportDialog() {
 void MCPSettingsPage::showServerDialog(const std::optional<MCPServer>& server) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   const auto field = [&](const QString& label, const QString& key) {
     auto* caption = core::widgets::plainLabel(label, content);
     column->addWidget(caption);

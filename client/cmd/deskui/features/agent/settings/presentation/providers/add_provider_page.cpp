@@ -8,6 +8,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
@@ -33,6 +34,9 @@
 #include <QToolButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -121,11 +125,11 @@ AddProviderPage::~AddProviderPage() = default;
 AddProviderPage::AddProviderPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("add_provider_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(12, 12, 16, 8);
+  barRow->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::xl, Spacing::md);
   back_ = parts::iconButton(bar, QStringLiteral("arrow_back"), QStringLiteral("add_provider_back"));
   connect(back_, &QToolButton::clicked, this, [this] {
     if (preset_) {
@@ -136,7 +140,7 @@ AddProviderPage::AddProviderPage(QWidget* parent) : ConsumerWidget(parent) {
   });
   barRow->addWidget(back_, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
-  titles->setSpacing(0);
+  titles->setSpacing(Spacing::none);
   title_ = new QLabel(bar);
   core::theme::setTextRole(title_, TextRole::titleLarge);
   stepHint_ = parts::textLabel(bar, TextRole::bodySmall, "muted");
@@ -182,14 +186,14 @@ void AddProviderPage::buildForm() {
   QVBoxLayout* column = nullptr;
   auto* scroll = parts::scrollColumn(steps_, 720, 24, &column, &content);
   form_ = scroll;
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   dynamic_ = new QVBoxLayout;
-  dynamic_->setSpacing(8);
+  dynamic_->setSpacing(Spacing::md);
   column->addLayout(dynamic_);
   capabilitiesHeading_ = parts::textLabel(content, TextRole::titleSmall);
   dynamic_->addWidget(capabilitiesHeading_);
   auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
+  chips->setSpacing(Spacing::sm);
   dynamic_->addLayout(chips);
   chips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(chips);
   chips->addStretch(1);
@@ -211,8 +215,8 @@ void AddProviderPage::buildForm() {
   column->addWidget(model_);
   modelExtras_ = new QWidget(content);
   modelExtrasColumn_ = new QVBoxLayout(modelExtras_);
-  modelExtrasColumn_->setContentsMargins(0, 0, 0, 0);
-  modelExtrasColumn_->setSpacing(8);
+  modelExtrasColumn_->setContentsMargins(Insets::none);
+  modelExtrasColumn_->setSpacing(Spacing::md);
   modelNote_ = parts::textLabel(modelExtras_, TextRole::bodySmall, "secondary");
   modelExtrasColumn_->addWidget(modelNote_);
   ollamaHint_ = buildOllamaContextBudgetHint(modelExtras_, std::nullopt);
@@ -243,7 +247,7 @@ void AddProviderPage::buildForm() {
   column->addWidget(keyGroup_);
   reportHolder_ = new QWidget(content);
   reportColumn_ = new QVBoxLayout(reportHolder_);
-  reportColumn_->setContentsMargins(0, 0, 0, 0);
+  reportColumn_->setContentsMargins(Insets::none);
   column->addWidget(reportHolder_);
   create_ = parts::button(content, "filled", QStringLiteral("check"));
   create_->setObjectName(QStringLiteral("provider_create"));
@@ -310,8 +314,8 @@ void AddProviderPage::updateView() {
       } else if (const auto* list = presets.valuePtr()) {
         auto* gridHost = new QWidget(host);
         auto* grid = new QGridLayout(gridHost);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(12);
+        grid->setContentsMargins(Insets::none);
+        grid->setSpacing(Spacing::lg);
         const int available = std::max(200, gridColumn_->parentWidget()->width() > 0 ? std::min(960, width() - 48) : 900);
         const int columns = std::max(1, (available + 12) / (200 + 12));
         const auto& scheme = ThemeContextX::scheme(this);
@@ -330,8 +334,8 @@ void AddProviderPage::updateView() {
           card->setMinimumHeight(132);
           core::theme::setVariant(card, "surface", "card");
           auto* cardColumn = new QVBoxLayout(card);
-          cardColumn->setContentsMargins(12, 12, 12, 12);
-          cardColumn->setSpacing(6);
+          cardColumn->setContentsMargins(Insets::all(Spacing::lg));
+          cardColumn->setSpacing(Spacing::sm);
           const auto tile = providerBackendTile(preset.backendType);
           cardColumn->addWidget(providerIconTile(card, tile.icon, providerToneColour(card, tile.tone), 36));
           auto* name = providerColouredLabel(card, preset.displayName, toQColor(scheme.onSurface), 14, true);
@@ -342,7 +346,7 @@ void AddProviderPage::updateView() {
           description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
           cardColumn->addWidget(description);
           auto* tags = new QHBoxLayout;
-          tags->setSpacing(4);
+          tags->setSpacing(Spacing::xs);
           for (int c = 0; c < std::min<qsizetype>(3, preset.supportedCapabilities.size()); ++c) {
             const auto capability = preset.supportedCapabilities[c];
             tags->addWidget(providerBadge(card, providerCapabilityShortLabel(table, capability),

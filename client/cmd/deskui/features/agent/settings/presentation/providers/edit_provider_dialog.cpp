@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/responsive_dialog.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -73,10 +77,10 @@ EditProviderForm::EditProviderForm(ProviderDetail provider, EditProviderSave sav
     manualParallelToolCalls_ = provider_.manualToolCapabilityOverride->supportsParallelToolCalls;
   }
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   top_ = new QVBoxLayout;
-  top_->setSpacing(8);
+  top_->setSpacing(Spacing::md);
   column->addLayout(top_);
   setupCapabilities();
   name_ = new ProviderFormField(QStringLiteral("edit_name"), QString(), this);
@@ -89,7 +93,7 @@ EditProviderForm::EditProviderForm(ProviderDetail provider, EditProviderSave sav
   column->addWidget(model_);
   ollama_ = new QWidget(this);
   ollamaColumn_ = new QVBoxLayout(ollama_);
-  ollamaColumn_->setContentsMargins(0, 0, 0, 0);
+  ollamaColumn_->setContentsMargins(Insets::none);
   ollama_->setVisible(provider_.backendType == kOllamaBackendType);
   if (provider_.backendType == kOllamaBackendType) {
     ollamaHint_ = buildOllamaContextBudgetHint(ollama_, std::nullopt);
@@ -125,7 +129,7 @@ void EditProviderForm::setupCapabilities() {
   capabilitiesHeading_ = parts::textLabel(this, TextRole::titleSmall);
   top_->addWidget(capabilitiesHeading_);
   auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
+  chips->setSpacing(Spacing::sm);
   top_->addLayout(chips);
   chips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(chips);
   chips->addStretch(1);

@@ -8,6 +8,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -32,6 +33,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -63,7 +67,7 @@ class StatusPillLabel final : public QWidget {
   explicit StatusPillLabel(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(4);
+    row->setSpacing(Spacing::xs);
     icon_ = providerIcon(this, QString(), 14, QColor());
     row->addWidget(icon_);
     text_ = providerColouredLabel(this, QString(), QColor(), 12, true);
@@ -114,20 +118,20 @@ class ProviderCard final : public QFrame {
     setFocusPolicy(Qt::StrongFocus);
     core::theme::setVariant(this, "surface", "card");
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(14, 12, 14, 12);
-    outer->setSpacing(8);
+    outer->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+    outer->setSpacing(Spacing::md);
     core::widgets::setAccessiblePress(this, [this] {
       if (!covered_ && onTap_) onTap_();
     });
     row_ = new QHBoxLayout;
-    row_->setSpacing(12);
+    row_->setSpacing(Spacing::lg);
     tile_ = providerIconTile(this, QString(), QColor());
     row_->addWidget(tile_, 0, Qt::AlignTop);
 
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(4);
+    lines->setSpacing(Spacing::xs);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(6);
+    titleLine->setSpacing(Spacing::sm);
     name_ = providerColouredLabel(this, QString(), QColor(), 14, true);
     name_->setMinimumWidth(40);
     titleLine->addWidget(name_);
@@ -145,7 +149,7 @@ class ProviderCard final : public QFrame {
     lines->addLayout(titleLine);
 
     auto* modelLine = new QHBoxLayout;
-    modelLine->setSpacing(4);
+    modelLine->setSpacing(Spacing::xs);
     modelIcon_ = providerIcon(this, QString(), 14, QColor());
     modelLine->addWidget(modelIcon_);
     model_ = providerColouredLabel(this, QString(), QColor(), 12);
@@ -155,11 +159,11 @@ class ProviderCard final : public QFrame {
 
     chips_ = new QWidget(this);
     auto* chipsRow = new QHBoxLayout(chips_);
-    chipsRow->setContentsMargins(0, 0, 0, 0);
-    chipsRow->setSpacing(4);
+    chipsRow->setContentsMargins(Insets::none);
+    chipsRow->setSpacing(Spacing::xs);
     auto* capabilityChips = new QHBoxLayout;
-    capabilityChips->setContentsMargins(0, 0, 0, 0);
-    capabilityChips->setSpacing(4);
+    capabilityChips->setContentsMargins(Insets::none);
+    capabilityChips->setSpacing(Spacing::xs);
     chipsRow->addLayout(capabilityChips);
     capabilityChips_ = std::make_unique<core::widgets::KeyedRowList<QLabel>>(capabilityChips);
     group_ = providerBadge(chips_, QString(), QColor(), 0);
@@ -376,10 +380,10 @@ class ProviderSectionView final : public QWidget {
  public:
   ProviderSectionView(ModelProviderSettingsPage* page, QWidget* parent) : QWidget(parent), page_(page) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::md);
     auto* head = new QHBoxLayout;
-    head->setSpacing(8);
+    head->setSpacing(Spacing::md);
     icon_ = providerIcon(this, QString(), 20, QColor());
     head->addWidget(icon_);
     title_ = providerColouredLabel(this, QString(), QColor(), 15, true);
@@ -470,7 +474,7 @@ class UnifiedHeadView final : public UnifiedLineView {
     auto* row = new QHBoxLayout(this);
     // The worker type's heading stands apart from what comes before it; a source's is indented.
     row->setContentsMargins(group ? 0 : 8, group ? 6 : 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::sm);
     icon_ = providerIcon(this, QString(), group ? 18 : 16, QColor());
     row->addWidget(icon_);
     title_ = providerColouredLabel(this, QString(), QColor(), 13, true);
@@ -514,17 +518,17 @@ class UnifiedModelView final : public UnifiedLineView {
   explicit UnifiedModelView(QWidget* parent) : UnifiedLineView(parent) {
     core::theme::setVariant(this, "surface", "card");
     auto* cardColumn = new QVBoxLayout(this);
-    cardColumn->setContentsMargins(10, 10, 10, 10);
-    cardColumn->setSpacing(0);
+    cardColumn->setContentsMargins(Insets::all(Spacing::mdPlus));
+    cardColumn->setSpacing(Spacing::none);
     card_ = this;
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Spacing::md);
     star_ = providerIcon(card_, QString(), 16, QColor());
     row->addWidget(star_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
     auto* nameLine = new QHBoxLayout;
-    nameLine->setSpacing(6);
+    nameLine->setSpacing(Spacing::sm);
     name_ = providerColouredLabel(card_, QString(), QColor(), 13, true);
     nameLine->addWidget(name_);
     badge_ = providerBadge(card_, QString(), QColor(), 0);
@@ -579,8 +583,8 @@ class UnifiedModelView final : public UnifiedLineView {
 QWidget* unifiedStateRow(QWidget* parent, QLabel** icon, QLabel** text, QHBoxLayout** layout) {
   auto* row = new QWidget(parent);
   *layout = new QHBoxLayout(row);
-  (*layout)->setContentsMargins(0, 0, 0, 0);
-  (*layout)->setSpacing(6);
+  (*layout)->setContentsMargins(Insets::none);
+  (*layout)->setSpacing(Spacing::sm);
   *icon = providerIcon(row, QString(), 18, QColor());
   (*layout)->addWidget(*icon);
   *text = providerColouredLabel(row, QString(), QColor(), 13);
@@ -593,10 +597,10 @@ QWidget* unifiedStateRow(QWidget* parent, QLabel** icon, QLabel** text, QHBoxLay
 UnifiedModelsSection::UnifiedModelsSection(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("unified_models_section"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 16, 0, 0);
-  column_->setSpacing(8);
+  column_->setContentsMargins(Spacing::none, Spacing::xl, Spacing::none, Spacing::none);
+  column_->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   headIcon_ = providerIcon(this, QString(), 20, QColor());
   head->addWidget(headIcon_);
   headTitle_ = providerColouredLabel(this, QString(), QColor(), 15, true);
@@ -629,7 +633,7 @@ UnifiedModelsSection::UnifiedModelsSection(QWidget* parent) : ConsumerWidget(par
   empty_->hide();
 
   auto* lines = new QVBoxLayout;
-  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setContentsMargins(Insets::none);
   lines->setSpacing(column_->spacing());
   column_->addLayout(lines);
   lines_ = std::make_unique<core::widgets::KeyedRows>(lines);
@@ -722,14 +726,14 @@ void UnifiedModelsSection::show(const ProviderTable& table, bool loading, bool f
 ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("model_provider_settings_page"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   pages_ = new QStackedWidget(this);
   outer->addWidget(pages_);
   main_ = new QWidget(pages_);
   pages_->addWidget(main_);
   auto* column = new QVBoxLayout(main_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   QHBoxLayout* actions = nullptr;
   column->addWidget(parts::header(main_, &title_, &actions));
   refresh_ = parts::iconButton(main_, QStringLiteral("refresh"), QStringLiteral("provider_settings_refresh"));
@@ -753,7 +757,7 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
 
   failure_ = new QWidget(body_);
   auto* failureColumn = new QVBoxLayout(failure_);
-  failureColumn->setSpacing(12);
+  failureColumn->setSpacing(Spacing::lg);
   failureColumn->addStretch(1);
   failureColumn->addWidget(parts::iconLabel(failure_, QStringLiteral("error_outline"), 48, parts::IconTone::error), 0,
                            Qt::AlignHCenter);
@@ -769,7 +773,7 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
 
   empty_ = new QWidget(body_);
   auto* emptyColumn = new QVBoxLayout(empty_);
-  emptyColumn->setSpacing(8);
+  emptyColumn->setSpacing(Spacing::md);
   emptyColumn->addStretch(1);
   emptyColumn->addWidget(parts::iconLabel(empty_, QStringLiteral("smart_toy"), 56, parts::IconTone::variant), 0,
                          Qt::AlignHCenter);
@@ -784,9 +788,9 @@ ModelProviderSettingsPage::ModelProviderSettingsPage(QWidget* parent) : Consumer
 
   QWidget* content = nullptr;
   list_ = parts::scrollColumn(body_, 880, 24, &listColumn_, &content);
-  listColumn_->setSpacing(12);
+  listColumn_->setSpacing(Spacing::lg);
   sectionsColumn_ = new QVBoxLayout;
-  sectionsColumn_->setSpacing(16);
+  sectionsColumn_->setSpacing(Spacing::xl);
   listColumn_->addLayout(sectionsColumn_);
   sections_ = std::make_unique<core::widgets::KeyedRowList<ProviderSectionView>>(sectionsColumn_);
   listColumn_->addWidget(new UnifiedModelsSection(content));

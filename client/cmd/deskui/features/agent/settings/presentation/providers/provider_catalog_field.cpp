@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/settings_page_parts.h"
 #include "features/agent/settings/presentation/providers/provider_model_field.h"
 #include "features/agent/settings/presentation/providers/provider_presentation.h"
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -63,8 +67,8 @@ QString statusFallback(const QString& word) {
 ProviderCatalogField::ProviderCatalogField(QString providerId, QString initialModel, QWidget* parent)
     : ConsumerWidget(parent), providerId_(std::move(providerId)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   field_ = new ProviderModelField({.fieldIdentity = QStringLiteral("edit_") + providerId_,
                                    .automationName = QStringLiteral("edit_") + providerId_,
                                    .fieldKey = core::debug::MCPDebugKeys::providerField(QStringLiteral("edit_model"))},

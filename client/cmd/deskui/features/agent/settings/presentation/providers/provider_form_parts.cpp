@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
@@ -18,12 +19,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::agent {
 
 ProviderFormField::ProviderFormField(const QString& key, const QString& label, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   field_ = new core::widgets::AppTextField(this);
   field_->setLabel(label);
   field_->setKey(core::debug::MCPDebugKeys::providerField(key));
@@ -93,8 +97,8 @@ QWidget* buildOllamaContextBudgetHint(QWidget* parent, const std::optional<core:
                          .arg(primary.green())
                          .arg(primary.blue()));
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(providerIcon(box, QStringLiteral("data_usage"), 18, primary), 0, Qt::AlignTop);
   auto* text = new QLabel(box);
   text->setObjectName(QStringLiteral("provider_context_budget_hint_text"));

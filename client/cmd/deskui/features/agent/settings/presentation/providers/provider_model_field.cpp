@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -23,6 +24,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -74,14 +78,14 @@ ProviderModelField::ProviderModelField(Config config, const std::optional<core::
                                        QWidget* parent)
     : QWidget(parent), config_(std::move(config)), table_(table) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   auto* caption = new QLabel(this);
   caption_ = caption;
   core::theme::setTextRole(caption, core::theme::TextRole::labelLarge);
   column->addWidget(caption);
   auto* row = new QHBoxLayout;
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   edit_ = new QLineEdit(this);
   edit_->setObjectName(config_.fieldKey);
   caption->setBuddy(edit_);
@@ -115,15 +119,15 @@ ProviderModelField::ProviderModelField(Config config, const std::optional<core::
   list_->setFrameShape(QFrame::NoFrame);
   auto* inner = new QWidget;
   auto* rows = new QVBoxLayout(inner);
-  rows->setContentsMargins(4, 4, 4, 4);
-  rows->setSpacing(2);
+  rows->setContentsMargins(Insets::all(Spacing::xs));
+  rows->setSpacing(Spacing::xxs);
   none_ = new QLabel(inner);
   core::theme::setTextRole(none_, core::theme::TextRole::bodySmall);
   none_->hide();
   rows->addWidget(none_);
   auto* options = new QVBoxLayout;
-  options->setContentsMargins(0, 0, 0, 0);
-  options->setSpacing(2);
+  options->setContentsMargins(Insets::none);
+  options->setSpacing(Spacing::xxs);
   rows->addLayout(options);
   rows_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(options);
   manual_ = new QPushButton(inner);

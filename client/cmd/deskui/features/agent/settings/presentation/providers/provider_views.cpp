@@ -1,5 +1,6 @@
 #include "features/agent/settings/presentation/providers/provider_views.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/keyed_rows.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -17,6 +18,9 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::agent {
 
@@ -127,7 +131,7 @@ QWidget* providerIconTile(QWidget* parent, const QString& icon, const QColor& co
   auto* tile = new QFrame(parent);
   tile->setFixedSize(size, size);
   auto* layout = new QHBoxLayout(tile);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addWidget(providerIcon(tile, icon, size * 11 / 20, colour), 0, Qt::AlignCenter);
   styleProviderIconTile(tile, icon, colour);
   return tile;
@@ -147,8 +151,8 @@ class ProviderValidationCheckRow final : public QWidget {
  public:
   explicit ProviderValidationCheckRow(QWidget* parent) : QWidget(parent) {
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setContentsMargins(Insets::none);
+    line->setSpacing(Spacing::sm);
     icon_ = providerIcon(this, QString(), 14, QColor());
     line->addWidget(icon_);
     kind_ = small(this, QString(), QColor(), 11, true);
@@ -200,7 +204,7 @@ ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySou
   column->setSpacing(compact ? 4 : 6);
 
   auto* head = new QHBoxLayout;
-  head->setSpacing(6);
+  head->setSpacing(Spacing::sm);
   statusIcon_ = providerIcon(this, QString(), 16, QColor());
   head->addWidget(statusIcon_);
   status_ = small(this, QString(), QColor(), compact ? 12 : 13, true);
@@ -214,15 +218,15 @@ ProviderValidationReportCard::ProviderValidationReportCard(const QString& keySou
 
   // The checks sit between the time and the tool line, spaced as the card's own lines.
   auto* checks = new QVBoxLayout;
-  checks->setContentsMargins(0, 0, 0, 0);
+  checks->setContentsMargins(Insets::none);
   checks->setSpacing(column->spacing());
   column->addLayout(checks);
   checks_ = std::make_unique<core::widgets::KeyedRowList<ProviderValidationCheckRow>>(checks);
 
   tools_ = new QWidget(this);
   auto* row = new QHBoxLayout(tools_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   toolsIcon_ = providerIcon(tools_, QString(), 14, QColor());
   row->addWidget(toolsIcon_);
   toolsText_ = small(tools_, QString(), QColor(), 11);
@@ -341,8 +345,8 @@ ModelToolCapabilityEditor::ModelToolCapabilityEditor(ModelToolCapabilityEditorIn
                       .arg(toQColor(ThemeContextX::scheme(this).surfaceContainerLow).name()));
   });
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
   title_ = new QLabel(this);
   core::theme::setTextRole(title_, core::theme::TextRole::titleSmall);
@@ -480,8 +484,8 @@ ModelCapabilityDetails::ModelCapabilityDetails(const std::optional<ProviderModel
     : QWidget(parent) {
   setObjectName(QStringLiteral("model_capability_details"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   const auto body = [this, column] {
     auto* label = new QLabel(this);
     label->setWordWrap(true);

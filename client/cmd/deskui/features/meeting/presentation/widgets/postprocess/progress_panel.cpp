@@ -1,6 +1,7 @@
 #include "features/meeting/presentation/widgets/postprocess/progress_panel.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 #include "features/meeting/presentation/widgets/meeting_ui.h"
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Spacing;
 
 namespace features::meeting {
 
@@ -80,7 +83,7 @@ int postprocessPercent(float ratio) {
 MeetingPostprocessProgressPanel::MeetingPostprocessProgressPanel(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("meeting_postprocess_panel"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 6, 12, 6);
+  row->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::lg, Spacing::sm);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
   auto* top = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
 
 namespace features::convert_tools {
 
@@ -141,7 +144,7 @@ BatchConvertHeaderCard::BatchConvertHeaderCard(std::function<void(const QString&
   column->addWidget(description_);
   chips_ = new QWidget(left);
   new core::widgets::WrapLayout(chips_, 6, 6);
-  chips_->layout()->setContentsMargins(0, 0, 0, 0);
+  chips_->layout()->setContentsMargins(Insets::none);
   chipRows_ = std::make_unique<core::widgets::KeyedRows>(chips_->layout());
   column->addWidget(chips_);
   row->addWidget(left, 1);
@@ -272,7 +275,7 @@ BatchConvertBottomBar::BatchConvertBottomBar(Callbacks callbacks, QWidget* paren
   auto* column = ctColumn(this, 10, {20, 12, 20, 12});
   options_ = new QWidget(this);
   auto* optionsRow = new core::widgets::WrapLayout(options_, 16, 8);
-  optionsRow->setContentsMargins(0, 0, 0, 0);
+  optionsRow->setContentsMargins(Insets::none);
   const auto option = [this, optionsRow](const QString& key, std::function<void(bool)> cb) {
     auto* box = new QCheckBox(options_);
     box->setObjectName(key);

@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
 
 #include "core/file/format_utils.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keyed_rows.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Spacing;
 
 namespace features::convert_tools {
 
@@ -274,7 +277,7 @@ OutputDirectoryCard::OutputDirectoryCard(const QString& objectName, std::functio
   setLook(Tone::surfaceHighest, Tone::divider, 0.45, 1);
   auto* column = ctColumn(this, 8, {14, 12, 14, 12});
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row_ = row;
   column->addLayout(row);
   under_ = new QHBoxLayout;
@@ -389,7 +392,7 @@ OutputPreviewBox::OutputPreviewBox(QWidget* parent) : CtBox(parent, Tone::surfac
   headRow->addWidget(title_, 1);
   column->addWidget(head);
   rows_ = new QVBoxLayout();
-  rows_->setSpacing(6);
+  rows_->setSpacing(Spacing::sm);
   column->addLayout(rows_);
   lines_ = std::make_unique<core::widgets::KeyedRowList<OutputPreviewRow>>(rows_);
 }

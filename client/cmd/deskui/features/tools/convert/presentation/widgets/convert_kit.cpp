@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::convert_tools {
 
@@ -255,7 +258,7 @@ ChoiceChips::ChoiceChips(QString objectPrefix, std::function<void(const QVariant
                          int spacing)
     : QWidget(parent), prefix_(std::move(objectPrefix)), onChosen_(std::move(onChosen)) {
   wrap_ = new core::widgets::WrapLayout(this, spacing, spacing);
-  wrap_->setContentsMargins(0, 0, 0, 0);
+  wrap_->setContentsMargins(Insets::none);
   core::theme::onThemeChange(this, [this] { restyle(); });
 }
 

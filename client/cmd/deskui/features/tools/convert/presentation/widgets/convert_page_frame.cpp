@@ -9,6 +9,7 @@
 #include "core/router/router.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/tool_page_frame.h"
 #include "features/tools/convert/services/convert_image_reading.h"
 
@@ -17,6 +18,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Spacing;
 
 namespace features::convert_tools {
 
@@ -57,7 +60,7 @@ ConvertPageFrame::ConvertPageFrame(const QString& objectPrefix, ConvertServices 
   title_ = frame->appBar()->titleLabel();
   setLabelTone(title_, Tone::onSurface);
   actions_ = new QHBoxLayout();
-  actions_->setSpacing(8);
+  actions_->setSpacing(Spacing::md);
   frame->appBar()->row()->addLayout(actions_);
   body_ = frame->body();
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
@@ -163,7 +166,7 @@ ConvertSplitBody::ConvertSplitBody(QWidget* main, QWidget* pane, Options options
   content->setObjectName(QStringLiteral("convert_split_content"));
   flow_ = new QBoxLayout(QBoxLayout::TopToBottom, content);
   flow_->setContentsMargins(options_.padding, options_.padding - 4, options_.padding, options_.padding);
-  flow_->setSpacing(16);
+  flow_->setSpacing(Spacing::xl);
   main_->setParent(content);
   pane_ = new CtBox(content, Tone::surfaceLow, Tone::divider, 12);
   auto* paneColumn = ctColumn(pane_, 0, {16, 16, 16, 16});

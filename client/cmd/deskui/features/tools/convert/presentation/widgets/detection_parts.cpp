@@ -2,6 +2,7 @@
 
 #include "core/file/format_utils.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/keyed_rows.h"
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
 
 namespace features::convert_tools {
 
@@ -465,7 +468,7 @@ DetectionSummaryCard::DetectionSummaryCard(std::function<void(DetectionFilterTyp
   column_->addWidget(head);
   auto* stats = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(stats, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const auto& [filter, key] : {std::pair{DetectionFilterType::all, "all"}, std::pair{DetectionFilterType::matched, "matched"},
                                     std::pair{DetectionFilterType::mismatch, "mismatch"},
                                     std::pair{DetectionFilterType::unknown, "unknown"},
@@ -485,7 +488,7 @@ DetectionSummaryCard::DetectionSummaryCard(std::function<void(DetectionFilterTyp
   column_->addWidget(caption_);
   categories_ = new QWidget(this);
   auto* chipWrap = new core::widgets::WrapLayout(categories_, 8, 8);
-  chipWrap->setContentsMargins(0, 0, 0, 0);
+  chipWrap->setContentsMargins(Insets::none);
   categoryChips_ = std::make_unique<core::widgets::KeyedRows>(chipWrap);
   column_->addWidget(categories_);
   fix_ = ctButton(this, QStringLiteral("convert_lite_detection_fix_button"), "filled", QStringLiteral("auto_fix_high"), Tone::onPrimary);
@@ -647,7 +650,7 @@ DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::f
   result->addWidget(p.convertibleTitleRow);
   p.convertible = new QWidget(p.result);
   auto* wrap = new core::widgets::WrapLayout(p.convertible, 6, 6);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   p.targets = std::make_unique<core::widgets::KeyedRows>(wrap);
   result->addWidget(p.convertible);
   column_->addWidget(p.result);

@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Spacing;
 
 namespace features::convert_tools {
 
@@ -63,7 +66,7 @@ FileDropZone::FileDropZone(const QString& objectName, Options options, QWidget* 
   if (!options_.acceptedExtensions.isEmpty()) {
     chips_ = new QWidget(empty);
     auto* wrap = new core::widgets::WrapLayout(chips_, 6, 6);
-    wrap->setContentsMargins(0, 4, 0, 0);
+    wrap->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
     for (const auto& extension : options_.acceptedExtensions) wrap->addWidget(formatChip(chips_, extension.toUpper()));
     emptyColumn->addWidget(chips_);
   }
@@ -213,7 +216,7 @@ namespace {
 QWidget* formatWrap(QWidget* parent, const QStringList& formats) {
   auto* box = new QWidget(parent);
   auto* wrap = new core::widgets::WrapLayout(box, 8, 8);
-  wrap->setContentsMargins(4, 12, 4, 4);
+  wrap->setContentsMargins(Spacing::xs, Spacing::lg, Spacing::xs, Spacing::xs);
   for (const auto& format : formats) wrap->addWidget(formatChip(box, format));
   return box;
 }

@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
 
 namespace features::convert_tools {
 
@@ -552,7 +555,7 @@ IcoGenerateSettingsPanel::IcoGenerateSettingsPanel(Callbacks callbacks, QWidget*
   column->addWidget(presetItem_);
   auto* sizesBox = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(sizesBox, 10, 10);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const int size : kIcoSizesOnOffer) {
     auto* chip = new IcoSizeChip(size, [this, size] {
       if (callbacks_.onToggleSize) callbacks_.onToggleSize(size);

@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/pages/image_batch_barcode_page.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/image_barcode_page.h"
 #include "features/tools/image/presentation/pages/image_page_support/batch_code_page_support.h"
@@ -19,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -132,10 +136,10 @@ QCoro::Task<> ImageBatchBarcodePage::generateBatchBarcodes() {
 QWidget* ImageBatchBarcodePage::build() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout();
-  header->setSpacing(10);
+  header->setSpacing(Spacing::mdPlus);
   auto* title = pageText(content, core::theme::TextRole::titleMedium);
   core::widgets::setPlainText(title, t("image_tools.batch_barcode.input_content", QString::fromUtf8("输入内容")));
   countChip_ = pageChip(content, QStringLiteral("image_batch_barcode_count"));
@@ -171,15 +175,15 @@ QWidget* ImageBatchBarcodePage::build() {
 
   previewBlock_ = new QWidget(content);
   auto* previewColumn = new QVBoxLayout(previewBlock_);
-  previewColumn->setContentsMargins(0, 4, 0, 0);
-  previewColumn->setSpacing(8);
+  previewColumn->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
+  previewColumn->setSpacing(Spacing::md);
   auto* previewTitle = pageText(previewBlock_, core::theme::TextRole::labelLarge);
   core::widgets::setPlainText(previewTitle, t("image_tools.batch_barcode.preview_first", QString::fromUtf8("预览 (第一条)")));
   previewColumn->addWidget(previewTitle);
   previewBox_ = new QFrame(previewBlock_);
   previewBox_->setObjectName(QStringLiteral("image_batch_barcode_preview_box"));
   auto* boxColumn = new QVBoxLayout(previewBox_);
-  boxColumn->setContentsMargins(12, 12, 12, 12);
+  boxColumn->setContentsMargins(Insets::all(Spacing::lg));
   previewView_ = new BarcodePreviewView(previewBox_);
   previewError_ = pageText(previewBox_, core::theme::TextRole::bodySmall);
   previewError_->setObjectName(QStringLiteral("image_batch_barcode_preview_error"));

@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/pages/image_batch_qrcode_page.h"
 
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -19,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -114,10 +118,10 @@ QCoro::Task<> ImageBatchQrcodePage::generateBatchQRCodes() {
 QWidget* ImageBatchQrcodePage::build() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout();
-  header->setSpacing(10);
+  header->setSpacing(Spacing::mdPlus);
   auto* title = pageText(content, core::theme::TextRole::titleMedium);
   core::widgets::setPlainText(title, t("image_tools.batch_qrcode.input_content", QString::fromUtf8("输入内容")));
   countChip_ = pageChip(content, QStringLiteral("image_batch_qrcode_count"));

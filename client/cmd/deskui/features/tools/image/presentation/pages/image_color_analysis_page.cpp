@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_color_analysis_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -23,6 +24,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -186,13 +190,13 @@ QWidget* ImageColorAnalysisPage::build() {
   stack_ = new QStackedWidget;
   auto* emptyHolder = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(emptyHolder);
-  emptyColumn->setContentsMargins(32, 32, 32, 32);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxxl));
   emptyCard_ = new QFrame(emptyHolder);
   emptyCard_->setObjectName(QStringLiteral("color_analysis_empty_card"));
   emptyCard_->setAcceptDrops(true);
   emptyCard_->installEventFilter(this);
   auto* cardColumn = new QVBoxLayout(emptyCard_);
-  cardColumn->setContentsMargins(24, 24, 24, 24);
+  cardColumn->setContentsMargins(Insets::all(Spacing::xxl));
   cardColumn->addWidget(new ImageDropZone(
       {.title = t("image_tools.color_analysis.select_image", QString::fromUtf8("选择图片进行色彩分析")),
        .subtitle = t("image_tools.color_analysis.subtitle", QString::fromUtf8("提取图片的主色调和颜色分布")),

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_exif_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/keyed_rows.h"
@@ -27,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -118,8 +122,8 @@ class ExifTagRow final : public QWidget {
  public:
   explicit ExifTagRow(QWidget* parent) : QWidget(parent) {
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 8, 0, 8);
-    line->setSpacing(12);
+    line->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
+    line->setSpacing(Spacing::lg);
     label_ = pageText(this, core::theme::TextRole::bodySmall, "muted");
     label_->setMinimumWidth(120);
     label_->setMaximumWidth(240);
@@ -272,13 +276,13 @@ QWidget* ImageExifPage::build() {
   stack_ = new QStackedWidget;
   auto* emptyHolder = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(emptyHolder);
-  emptyColumn->setContentsMargins(32, 32, 32, 32);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxxl));
   emptyBox_ = new QFrame(emptyHolder);
   emptyBox_->setObjectName(QStringLiteral("exif_empty_box"));
   emptyBox_->setAcceptDrops(true);
   emptyBox_->installEventFilter(this);
   auto* boxColumn = new QVBoxLayout(emptyBox_);
-  boxColumn->setContentsMargins(24, 24, 24, 24);
+  boxColumn->setContentsMargins(Insets::all(Spacing::xxl));
   boxColumn->addWidget(new ImageDropZone(
       {.title = t("image_tools.exif.select_image", QString::fromUtf8("选择图片查看 EXIF 信息")),
        .subtitle = t("image_tools.exif.supported_formats", QString::fromUtf8("支持 JPG、TIFF、DNG 等包含 EXIF 数据的格式")),
@@ -310,8 +314,8 @@ QWidget* ImageExifPage::build() {
   card->setObjectName(QStringLiteral("exif_preview_card"));
   stylePageCard(card);
   auto* cardColumn = new QVBoxLayout(card);
-  cardColumn->setContentsMargins(12, 12, 12, 12);
-  cardColumn->setSpacing(10);
+  cardColumn->setContentsMargins(Insets::all(Spacing::lg));
+  cardColumn->setSpacing(Spacing::mdPlus);
   preview_ = new FittedImageView(card);
   preview_->setBrokenText(t("image_tools.exif.cannot_preview", QString::fromUtf8("无法预览此格式")));
   cardColumn->addWidget(preview_, 1);
@@ -330,10 +334,10 @@ QWidget* ImageExifPage::build() {
   // The detail: category chips over the list, the empty category or the no-EXIF view.
   auto* detail = new QWidget;
   auto* detailColumn = new QVBoxLayout(detail);
-  detailColumn->setContentsMargins(0, 0, 0, 0);
-  detailColumn->setSpacing(12);
+  detailColumn->setContentsMargins(Insets::none);
+  detailColumn->setSpacing(Spacing::lg);
   auto* chipRow = new QHBoxLayout();
-  chipRow->setSpacing(8);
+  chipRow->setSpacing(Spacing::md);
   chips_.clear();
   for (const QString& category : exifCategories()) {
     auto* chip = pageButton(detail, QStringLiteral("exif_tab_") + category, "outlined");
@@ -368,13 +372,13 @@ QWidget* ImageExifPage::build() {
   core::widgets::setPlainText(emptyCategory, t("image_tools.exif.no_data_category", QString::fromUtf8("此分类下没有数据")));
   auto* listBody = new QWidget;
   auto* listColumn = new QVBoxLayout(listBody);
-  listColumn->setContentsMargins(0, 0, 8, 0);
-  listColumn->setSpacing(16);
+  listColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
+  listColumn->setSpacing(Spacing::xl);
   gpsCard_ = new QFrame(listBody);
   gpsCard_->setObjectName(QStringLiteral("exif_gps_card"));
   stylePageCard(static_cast<QFrame*>(gpsCard_), 12);
   auto* gpsColumn = new QVBoxLayout(gpsCard_);
-  gpsColumn->setContentsMargins(16, 12, 16, 12);
+  gpsColumn->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   auto* gpsHeader = new QHBoxLayout();
   gpsHeader->addWidget(pageIcon(gpsCard_, QStringLiteral("location_on"), 20,
                                 [](const core::theme::ThemeData& th) { return toQColor(th.scheme.primary); }));
@@ -400,8 +404,8 @@ QWidget* ImageExifPage::build() {
   rowsBox_->setObjectName(QStringLiteral("exif_rows"));
   stylePageCard(static_cast<QFrame*>(rowsBox_), 12);
   rowsColumn_ = new QVBoxLayout(rowsBox_);
-  rowsColumn_->setContentsMargins(16, 8, 16, 8);
-  rowsColumn_->setSpacing(0);
+  rowsColumn_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  rowsColumn_->setSpacing(Spacing::none);
   rows_ = std::make_unique<core::widgets::KeyedRowList<ExifTagRow>>(rowsColumn_);
   listColumn->addWidget(rowsBox_);
   listColumn->addStretch(1);

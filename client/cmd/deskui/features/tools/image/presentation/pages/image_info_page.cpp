@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_info_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -20,6 +21,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -181,13 +185,13 @@ QWidget* ImageInfoPage::build() {
   stack_ = new QStackedWidget;
   auto* emptyHolder = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(emptyHolder);
-  emptyColumn->setContentsMargins(24, 24, 24, 24);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxl));
   emptyBox_ = new QFrame(emptyHolder);
   emptyBox_->setObjectName(QStringLiteral("image_info_empty_box"));
   emptyBox_->setAcceptDrops(true);
   emptyBox_->installEventFilter(this);
   auto* boxColumn = new QVBoxLayout(emptyBox_);
-  boxColumn->setContentsMargins(24, 24, 24, 24);
+  boxColumn->setContentsMargins(Insets::all(Spacing::xxl));
   boxColumn->addWidget(new ImageDropZone(
       {.title = t("image_tools.info.select_image", QString::fromUtf8("选择图片查看信息")),
        .subtitle = t("image_tools.info.supported_formats", QString::fromUtf8("支持 JPG、PNG、WebP、BMP、GIF 等格式")),
@@ -218,8 +222,8 @@ QWidget* ImageInfoPage::build() {
   card->setObjectName(QStringLiteral("image_info_preview_card"));
   stylePageCard(card);
   auto* cardColumn = new QVBoxLayout(card);
-  cardColumn->setContentsMargins(12, 12, 12, 12);
-  cardColumn->setSpacing(10);
+  cardColumn->setContentsMargins(Insets::all(Spacing::lg));
+  cardColumn->setSpacing(Spacing::mdPlus);
   preview_ = new FittedImageView(card);
   preview_->setCheckerboard(FittedImageView::Checkerboard{10, QColor(0xE0, 0xE0, 0xE0), QColor(0xF5, 0xF5, 0xF5)});
   cardColumn->addWidget(preview_, 1);
@@ -237,16 +241,16 @@ QWidget* ImageInfoPage::build() {
 
   auto* facts = new QWidget;
   auto* factsColumn = new QVBoxLayout(facts);
-  factsColumn->setContentsMargins(0, 0, 8, 0);
-  factsColumn->setSpacing(24);
+  factsColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
+  factsColumn->setSpacing(Spacing::xxl);
   values_.clear();
   for (const auto& def : imageInfoSections()) {
     auto* box = new QFrame(facts);
     box->setObjectName(QStringLiteral("image_info_section_") + QString::fromLatin1(def.icon));
     stylePageCard(box, 12);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+    column->setSpacing(Spacing::md);
     auto* header = new QHBoxLayout();
     header->addWidget(pageIcon(box, QString::fromLatin1(def.icon), 20,
                                [](const core::theme::ThemeData& th) { return toQColor(th.scheme.primary); }));

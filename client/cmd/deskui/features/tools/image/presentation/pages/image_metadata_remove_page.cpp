@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
@@ -34,6 +35,9 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -428,10 +432,10 @@ QWidget* ImageMetadataRemovePage::build() {
   // The grid area.
   auto* gridArea = new QWidget;
   auto* gridColumn = new QVBoxLayout(gridArea);
-  gridColumn->setContentsMargins(24, 20, 24, 20);
-  gridColumn->setSpacing(10);
+  gridColumn->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xlPlus));
+  gridColumn->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout();
-  header->setSpacing(10);
+  header->setSpacing(Spacing::mdPlus);
   auto* pending = pageText(gridArea, core::theme::TextRole::titleMedium);
   core::widgets::setPlainText(pending, t("image_tools.metadata.pending_files", QString::fromUtf8("待处理文件")));
   countChip_ = metadataChip(gridArea, QStringLiteral("metadata_count_chip"));
@@ -464,8 +468,8 @@ QWidget* ImageMetadataRemovePage::build() {
   // The settings.
   auto* info = new QWidget;
   auto* infoColumn = new QVBoxLayout(info);
-  infoColumn->setContentsMargins(0, 0, 0, 0);
-  infoColumn->setSpacing(6);
+  infoColumn->setContentsMargins(Insets::none);
+  infoColumn->setSpacing(Spacing::sm);
   auto* infoTitle = pageText(info, core::theme::TextRole::labelLarge);
   core::widgets::setPlainText(infoTitle, t("image_tools.metadata.description_text", QString::fromUtf8("移除图片中的元数据信息，包括：")));
   infoTitle->setWordWrap(true);  // a long line in the narrow panel wraps, never widening it
@@ -574,7 +578,7 @@ QWidget* ImageMetadataRemovePage::build() {
   scanCard->setObjectName(QStringLiteral("metadata_scan_card"));
   stylePageCard(scanCard);
   auto* scanRow = new QHBoxLayout(scanCard);
-  scanRow->setContentsMargins(20, 16, 20, 16);
+  scanRow->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
   scanRow->addWidget(new core::widgets::ProgressRing(22, false, scanCard));
   auto* scanning = pageText(scanCard, core::theme::TextRole::bodyMedium);
   core::widgets::setPlainText(scanning, t("image_tools.drop_zone.scanning_files", QString::fromUtf8("正在扫描文件...")));

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -41,6 +42,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -253,7 +257,7 @@ QWidget* ImageQRCodePage::buildGeneratePage() {
   core::widgets::setPlainText(contentLabel, t("image_tools.qrcode.content_label", QString::fromUtf8("内容")));
   auto* templates = new QWidget;
   auto* templateRow = new core::widgets::WrapLayout(templates, 8, 8);
-  templateRow->setContentsMargins(0, 0, 0, 0);
+  templateRow->setContentsMargins(Insets::none);
   struct Template {
     const char* key;
     const char* fallback;
@@ -389,8 +393,8 @@ QWidget* ImageQRCodePage::build() {
   auto* tabs = new QWidget;
   tabs->setObjectName(QStringLiteral("image_qrcode_tabs"));
   auto* tabColumn = new QVBoxLayout(tabs);
-  tabColumn->setContentsMargins(0, 0, 0, 0);
-  tabColumn->setSpacing(0);
+  tabColumn->setContentsMargins(Insets::none);
+  tabColumn->setSpacing(Spacing::none);
   tabBar_ = new QTabBar(tabs);
   tabBar_->setObjectName(QStringLiteral("image_qrcode_tab_bar"));
   tabBar_->setDocumentMode(true);

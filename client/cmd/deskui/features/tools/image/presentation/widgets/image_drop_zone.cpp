@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -24,6 +25,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -91,7 +95,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent),
   setAcceptDrops(true);
   setAttribute(Qt::WA_Hover);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -100,7 +104,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent),
   inner_ = new QWidget(scroll);
   inner_->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(inner_);
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   column->addStretch(1);
   iconTile_ = new QLabel(inner_);
   iconTile_->setObjectName(QStringLiteral("image_drop_zone_icon"));
@@ -120,7 +124,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent),
   column->addWidget(subtitle_);
   column->addSpacing(8);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(12);
+  buttons->setSpacing(Spacing::lg);
   buttons->addStretch(1);
   selectFiles_ = new QPushButton(inner_);
   selectFiles_->setObjectName(QStringLiteral("image_drop_zone_select_files"));
@@ -148,7 +152,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent),
   column->addLayout(buttons);
   column->addSpacing(4);
   auto* hintRow = new QHBoxLayout;
-  hintRow->setSpacing(6);
+  hintRow->setSpacing(Spacing::sm);
   hintRow->addStretch(1);
   auto* info = new QLabel(inner_);
   info->setFixedSize(16, 16);

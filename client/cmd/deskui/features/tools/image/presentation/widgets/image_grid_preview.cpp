@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -19,6 +20,9 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -75,19 +79,19 @@ ImageGridPreview::ImageGridPreview(State state, QWidget* parent) : QFrame(parent
   setObjectName(QStringLiteral("image_grid_preview"));
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addStretch(3);  // the thumbnail is painted in the upper three fifths
   info_ = new QWidget(this);
   auto* info = new QVBoxLayout(info_);
-  info->setContentsMargins(10, 6, 10, 8);
-  info->setSpacing(2);
+  info->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::mdPlus, Spacing::md);
+  info->setSpacing(Spacing::xxs);
   name_ = new core::widgets::ElidedText(state_.name, info_);
   name_->setMaxLines(1);
   name_->setTextRole(core::theme::TextRole::labelLarge);
   info->addWidget(name_);
   auto* sizeRow = new QHBoxLayout;
-  sizeRow->setSpacing(6);
+  sizeRow->setSpacing(Spacing::sm);
   sizes_ = new QLabel(info_);
   sizes_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(sizes_, core::theme::TextRole::bodySmall);

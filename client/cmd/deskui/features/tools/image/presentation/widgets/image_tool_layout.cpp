@@ -6,6 +6,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
@@ -23,6 +24,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -105,13 +109,13 @@ void keepPrimaryRoomWhenStacked(core::widgets::AdaptiveSidePanelLayout* body, QW
 ActionBottomBar::ActionBottomBar(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("image_tool_bottom_bar"));
   main_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-  main_->setContentsMargins(20, 12, 20, 12);
-  main_->setSpacing(0);
+  main_->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::lg));
+  main_->setSpacing(Spacing::none);
 
   buttons_ = new QWidget(this);
   auto* buttonRow = new QHBoxLayout(buttons_);
-  buttonRow->setContentsMargins(0, 0, 0, 0);
-  buttonRow->setSpacing(12);
+  buttonRow->setContentsMargins(Insets::none);
+  buttonRow->setSpacing(Spacing::lg);
   secondary_ = new QPushButton(buttons_);
   secondary_->setObjectName(QStringLiteral("image_tool_secondary_action"));
   secondary_->setAutoDefault(false);
@@ -278,15 +282,15 @@ ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
     : QWidget(parent), onBack_(std::move(options.onBack)), bottomBar_(options.bottomBar) {
   setObjectName(QStringLiteral("image_tool_layout"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupAppBar(options, column);
   // The main area stands in a holder of its own, so that it can be replaced alone.
   contentHost_ = new QWidget;
   contentHost_->setObjectName(QStringLiteral("image_tool_content"));
   auto* hostColumn = new QVBoxLayout(contentHost_);
-  hostColumn->setContentsMargins(0, 0, 0, 0);
-  hostColumn->setSpacing(0);
+  hostColumn->setContentsMargins(Insets::none);
+  hostColumn->setSpacing(Spacing::none);
   setContent(options.content != nullptr ? options.content : new QWidget);
   QWidget* content = contentHost_;
   if (options.settingsPanel == nullptr) {
@@ -315,8 +319,8 @@ void ImageToolLayout::setupAppBar(const Options& options, QBoxLayout* column) {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("image_tool_app_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 8, 16, 8);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::md);
+  row->setSpacing(Spacing::lg);
   back_ = new QToolButton(bar);
   back_->setObjectName(QStringLiteral("image_tool_back"));
   back_->setAutoRaise(true);
@@ -335,7 +339,7 @@ void ImageToolLayout::setupAppBar(const Options& options, QBoxLayout* column) {
   row->addWidget(back_);
   row->addWidget(toolTitleTile(bar, options.icon));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
+  texts->setSpacing(Spacing::none);
   title_ = new core::widgets::ElidedText(options.title, bar);
   title_->setObjectName(QStringLiteral("image_tool_title"));
   title_->setMaxLines(1);

@@ -1,4 +1,5 @@
 #include "features/tools/image/presentation/widgets/image_tool_result_card.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -13,6 +14,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -39,8 +43,8 @@ QLabel* resultCardLabel(QWidget* parent, core::theme::TextRole role) {
 ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("image_tool_result_card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::mdPlus);
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("image_tool_result_icon"));
   icon->setFixedSize(72, 72);
@@ -53,11 +57,11 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
   auto* stats = new QFrame(this);
   stats->setObjectName(QStringLiteral("image_tool_result_stats"));
   auto* row = new QHBoxLayout(stats);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(16);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  row->setSpacing(Spacing::xl);
   const auto statItem = [stats](QLabel*& caption, QLabel*& value) {
     auto* item = new QVBoxLayout;
-    item->setSpacing(2);
+    item->setSpacing(Spacing::xxs);
     caption = resultCardLabel(stats, core::theme::TextRole::labelSmall);
     core::theme::setVariant(caption, "tone", "secondary");
     value = resultCardLabel(stats, core::theme::TextRole::titleSmall);

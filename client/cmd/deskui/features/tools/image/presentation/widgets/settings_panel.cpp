@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -25,6 +26,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -76,12 +80,12 @@ SettingsPanel::SettingsPanel(const QString& title, QList<QWidget*> children, QWi
     : QFrame(parent) {
   setObjectName(QStringLiteral("image_tool_settings_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new QWidget(this);
   auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(16, 12, 16, 12);
-  headerRow->setSpacing(10);
+  headerRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  headerRow->setSpacing(Spacing::mdPlus);
   auto* tile = settingsIconLabel(header, QStringLiteral("tune"), 18,
                                  [header] { return toQColor(ThemeContextX::scheme(header).primary); });
   headerRow->addWidget(tile);
@@ -104,8 +108,8 @@ SettingsPanel::SettingsPanel(const QString& title, QList<QWidget*> children, QWi
   body_ = new QWidget(scroll);
   body_->setObjectName(QStringLiteral("image_tool_settings_body"));
   auto* list = new QVBoxLayout(body_);
-  list->setContentsMargins(16, 16, 16, 20);
-  list->setSpacing(0);
+  list->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xlPlus);
+  list->setSpacing(Spacing::none);
   for (qsizetype i = 0; i < children.size(); ++i) {
     if (i > 0) {
       list->addSpacing(20);
@@ -180,17 +184,17 @@ void SettingsPanel::paintEvent(QPaintEvent* event) {
 SettingsSection::SettingsSection(Options options, QWidget* parent)
     : QWidget(parent), collapsible_(options.collapsible), expanded_(!options.collapsible || options.initiallyExpanded) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(settingsIconLabel(header, options.icon, 20,
                                    [header] { return toQColor(ThemeContextX::scheme(header).primary); }),
                  0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* title = new QLabel(options.title, header);
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(true);
@@ -218,7 +222,7 @@ SettingsSection::SettingsSection(Options options, QWidget* parent)
   body_ = new QWidget(this);
   auto* list = new QVBoxLayout(body_);
   list->setContentsMargins(0, collapsible_ ? 12 : 16, 0, 0);
-  list->setSpacing(12);
+  list->setSpacing(Spacing::lg);
   for (QWidget* child : options.children) {
     child->setParent(body_);
     list->addWidget(child);
@@ -244,8 +248,8 @@ void SettingsSection::setExpanded(bool expanded) {
 
 SliderSettingTile::SliderSettingTile(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* row = new QHBoxLayout;
   auto* label = new core::widgets::ElidedText(options_.label, this);
   label->setMaxLines(2);
@@ -276,7 +280,7 @@ SliderSettingTile::SliderSettingTile(Options options, QWidget* parent) : QWidget
   if (!options_.presets.isEmpty()) {
     auto* chips = new QWidget(this);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     for (const PresetValue& preset : options_.presets) {
       auto* chip = settingsChip(chips, preset.label, {});
       const double value = preset.value;
@@ -394,8 +398,8 @@ void SettingSwitch::keyPressEvent(QKeyEvent* event) {
 SwitchSettingTile::SwitchSettingTile(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 4, 0, 4);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  row->setSpacing(Spacing::lg);
   if (!options_.icon.isEmpty()) {
     icon_ = new QLabel(this);
     icon_->setFixedSize(22, 22);
@@ -403,7 +407,7 @@ SwitchSettingTile::SwitchSettingTile(Options options, QWidget* parent) : QFrame(
     followImageToolTheme(icon_, [this] { refreshIcon(); });
   }
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* title = new QLabel(options_.title, this);
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(true);
@@ -455,8 +459,8 @@ void SwitchSettingTile::mouseReleaseEvent(QMouseEvent* event) {
 SelectSettingTileBase::SelectSettingTileBase(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   auto* label = new QLabel(options_.label, this);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -492,7 +496,7 @@ SelectSettingTileBase::SelectSettingTileBase(Options options, QWidget* parent)
   } else {
     auto* chips = new QWidget(this);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     for (const Choice& choice : options_.options) {
       auto* chip = settingsChip(chips, choice.label, choice.icon);
       const QVariant value = choice.value;

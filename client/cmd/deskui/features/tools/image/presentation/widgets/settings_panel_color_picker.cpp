@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/motion_tween.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/responsive_dialog.h"
@@ -18,6 +19,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -148,8 +152,8 @@ void ColorSwatch::keyPressEvent(QKeyEvent* event) {
 
 ColorPickerTile::ColorPickerTile(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* row = new QHBoxLayout;
   auto* label = new QLabel(options_.label, this);
   label->setTextFormat(Qt::PlainText);
@@ -167,7 +171,7 @@ ColorPickerTile::ColorPickerTile(Options options, QWidget* parent) : QWidget(par
   column->addLayout(row);
   auto* swatches = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(swatches, 10, 10);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const QColor& color : options_.presetColors) {
     auto* swatch = new ColorSwatch(color, 32, swatches);
     connect(swatch, &ColorSwatch::clicked, this, [this, color] {
@@ -199,7 +203,7 @@ core::widgets::ResponsiveDialog* ColorPickerTile::openFullPicker() {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("image_tool_full_color_picker"));
   auto* wrap = new core::widgets::WrapLayout(content, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   auto* title = new QLabel(pickerText(this, "image_tools.settings.select_color", "Select color"));
   title->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(title, core::theme::TextRole::titleMedium);

@@ -1,11 +1,14 @@
 #include "features/tools/video/presentation/pages/video_tool_router.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 #include "features/tools/video/presentation/pages/video_pages.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::video_tools {
 
@@ -43,7 +46,7 @@ VideoToolHost::VideoToolHost(QString toolId, VideoToolPageMakers makers, QWidget
     : ConsumerWidget(parent), toolId_(std::move(toolId)), makers_(std::move(makers)) {
   setObjectName(QStringLiteral("video_tool_host"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   scheduleUpdate();
 }
 

@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/widgets/focus.h"
 
 #include "core/async/event_loop.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::video_tools {
 
@@ -53,7 +56,7 @@ void ProcessingOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
 ProcessingFocusBoundary::ProcessingFocusBoundary(QWidget* content, OverlayBuilder overlay, QWidget* parent)
     : QWidget(parent), content_(content), buildOverlay_(std::move(overlay)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(content_);
 }
 

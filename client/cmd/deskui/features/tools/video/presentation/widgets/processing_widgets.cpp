@@ -3,6 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
@@ -13,6 +14,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -98,8 +102,8 @@ ProcessingCard::ProcessingCard(QColor color, std::function<void()> onCancel, QSt
     : QFrame(parent) {
   setObjectName(QStringLiteral("video_processing_card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(32, 32, 32, 32);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::all(Spacing::xxxl));
+  column->setSpacing(Spacing::xl);
   column->setAlignment(Qt::AlignHCenter);
   ring_ = new core::widgets::ProgressRing(60, false, this);
   ring_->setObjectName(QStringLiteral("video_processing_ring"));
@@ -157,8 +161,8 @@ StatusIndicator::StatusIndicator(QString label, bool done, QWidget* parent) : QW
   setObjectName(QStringLiteral("video_status_indicator"));
   setMaximumWidth(300);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   const auto colorOf = [done](const QWidget* w) {
     return done ? videoAccentColor(w, VideoAccent::success) : videoMutedColor(w);
   };

@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/widgets/settings_section.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/elided_text.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using core::theme::Spacing;
+
 namespace features::video_tools {
 
 SettingsSection::SettingsSection(const QString& title, const QString& icon, QList<QWidget*> children,
@@ -17,10 +20,10 @@ SettingsSection::SettingsSection(const QString& title, const QString& icon, QLis
     : QFrame(parent) {
   setObjectName(QStringLiteral("video_settings_section"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout;
-  header->setSpacing(10);
+  header->setSpacing(Spacing::mdPlus);
   auto* tile = videoIconLabel(this, icon, 18, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
   tile->setFixedSize(32, 32);
   tile->setObjectName(QStringLiteral("video_settings_section_icon"));
@@ -37,7 +40,7 @@ SettingsSection::SettingsSection(const QString& title, const QString& icon, QLis
   divider->setFixedHeight(1);
   column->addWidget(divider);
   body_ = new QVBoxLayout;
-  body_->setSpacing(12);
+  body_->setSpacing(Spacing::lg);
   column->addLayout(body_);
   for (QWidget* child : children) addChild(child);
   followVideoTheme(this, [this, tile, divider] {

@@ -3,6 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -109,7 +113,7 @@ void VideoFileSelector::buildEmpty() {
   setAccessibleDescription(hint);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 28, 24, 28);
-  column->setSpacing(10);
+  column->setSpacing(Spacing::mdPlus);
   column->setAlignment(Qt::AlignCenter);
   auto* icon = videoIconLabel(this, options_.icon, 48, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
   column->addWidget(icon, 0, Qt::AlignHCenter);
@@ -141,25 +145,25 @@ void VideoFileSelector::buildEmpty() {
 
 void VideoFileSelector::buildSelected() {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 14, 14, 14);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::lgPlus));
+  column->setSpacing(Spacing::lg);
   preview_ = new VideoPreviewBlock(options_.badge, this);
   column->addWidget(preview_);
   infoRow_ = new QWidget(this);
   rowLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, infoRow_);
-  rowLayout_->setContentsMargins(0, 0, 0, 0);
-  rowLayout_->setSpacing(10);
+  rowLayout_->setContentsMargins(Insets::none);
+  rowLayout_->setSpacing(Spacing::mdPlus);
   column->addWidget(infoRow_);
   // The icon and the texts stand in one row of their own: a narrow width only puts the button
   // under them, so the row's controls stay the same widgets.
   auto* top = new QWidget(infoRow_);
   topRow_ = new QHBoxLayout(top);
-  topRow_->setContentsMargins(0, 0, 0, 0);
-  topRow_->setSpacing(10);
+  topRow_->setContentsMargins(Insets::none);
+  topRow_->setSpacing(Spacing::mdPlus);
   auto* texts = new QWidget(top);
   auto* textColumn = new QVBoxLayout(texts);
-  textColumn->setContentsMargins(0, 0, 0, 0);
-  textColumn->setSpacing(2);
+  textColumn->setContentsMargins(Insets::none);
+  textColumn->setSpacing(Spacing::xxs);
   auto* name = new core::widgets::ElidedText(*options_.selectedText, texts);
   name->setObjectName(QStringLiteral("video_full_selected_file"));
   name->setMaxLines(2);

@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/widgets/video_info_panel.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -10,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -22,10 +26,10 @@ VideoInfoPanelValues VideoInfoPanelValues::of(const VideoMetadata& m) {
 VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("video_info_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   header->addWidget(videoIconLabel(this, QStringLiteral("info"), 18, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::primary);
   }));
@@ -55,8 +59,8 @@ VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : Q
     chip->setObjectName(QStringLiteral("video_info_chip"));
     chip->setMaximumWidth(360);
     auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 6, 12, 6);
-    row->setSpacing(6);
+    row->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::lg, Spacing::sm);
+    row->setSpacing(Spacing::sm);
     row->addWidget(videoIconLabel(chip, QString::fromLatin1(item.icon), 16, videoMutedColor));
     const QString text = videoText(this, item.key, item.fallback) + QStringLiteral(": ") + item.value;
     auto* label = new QLabel(text, chip);

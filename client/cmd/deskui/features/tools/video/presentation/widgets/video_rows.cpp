@@ -1,5 +1,6 @@
 #include "features/tools/video/presentation/widgets/video_rows.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include <QEvent>
@@ -10,16 +11,19 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::video_tools {
 
 VideoTrailingRow::VideoTrailingRow(int wideFrom, QWidget* parent) : QFrame(parent), wideFrom_(wideFrom) {
   column_ = new QVBoxLayout(this);
-  column_->setSpacing(4);
+  column_->setSpacing(Spacing::xs);
   row_ = new QHBoxLayout;
-  row_->setSpacing(8);
+  row_->setSpacing(Spacing::md);
   column_->addLayout(row_);
   under_ = new QHBoxLayout;
-  under_->setContentsMargins(0, 0, 0, 0);
+  under_->setContentsMargins(Insets::none);
   under_->addStretch(1);
   column_->addLayout(under_);
 }

@@ -5,6 +5,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/elided_text.h"
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -39,7 +43,7 @@ QScrollArea* videoScroll(QWidget* parent, const char* name) {
   inner->setObjectName(QString::fromLatin1(name) + QStringLiteral("_inner"));
   inner->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(inner);
-  column->setSpacing(16);
+  column->setSpacing(Spacing::xl);
   scroll->setWidget(inner);
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
@@ -49,8 +53,8 @@ QWidget* videoHost(const char* name) {
   auto* host = new QWidget;
   host->setObjectName(QString::fromLatin1(name));
   auto* column = new QVBoxLayout(host);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   return host;
 }
 
@@ -73,8 +77,8 @@ VideoToolLayout::VideoToolLayout(VideoToolLayoutOptions options, QWidget* parent
     : QWidget(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("video_tool_layout"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupAppBar(column);
   setupBody(column);
 }
@@ -83,8 +87,8 @@ void VideoToolLayout::setupAppBar(QBoxLayout* column) {
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("video_tool_app_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 8, 16, 8);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::md);
+  row->setSpacing(Spacing::lg);
   back_ = new QToolButton(bar);
   back_->setObjectName(QStringLiteral("video_tool_back"));
   back_->setAutoRaise(true);
@@ -113,7 +117,7 @@ void VideoToolLayout::setupAppBar(QBoxLayout* column) {
   title_->setAccessibleName(options_.title);
   row->addWidget(title_, 1);
   actions_ = new QHBoxLayout;
-  actions_->setSpacing(8);
+  actions_->setSpacing(Spacing::md);
   row->addLayout(actions_);
   column->addWidget(bar);
 }
@@ -127,8 +131,8 @@ void VideoToolLayout::setupBody(QBoxLayout* column) {
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("video_tool_content"));
   auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   leftScroll_ = videoScroll(content_, "video_tool_main_scroll");
   leftColumn_ = static_cast<QVBoxLayout*>(leftScroll_->widget()->layout());
   row->addWidget(leftScroll_, 1);
@@ -136,8 +140,8 @@ void VideoToolLayout::setupBody(QBoxLayout* column) {
   rightColumn_->setObjectName(QStringLiteral("video_tool_side_panel"));
   rightColumn_->setAttribute(Qt::WA_StyledBackground);
   auto* rightLayout = new QVBoxLayout(rightColumn_);
-  rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->setSpacing(0);
+  rightLayout->setContentsMargins(Insets::none);
+  rightLayout->setSpacing(Spacing::none);
   rightScroll_ = videoScroll(rightColumn_, "video_tool_settings_scroll");
   rightInner_ = static_cast<QVBoxLayout*>(rightScroll_->widget()->layout());
   rightLayout->addWidget(rightScroll_, 1);
@@ -146,8 +150,8 @@ void VideoToolLayout::setupBody(QBoxLayout* column) {
   description_ = new QFrame;
   description_->setObjectName(QStringLiteral("video_tool_description"));
   auto* descRow = new QHBoxLayout(description_);
-  descRow->setContentsMargins(14, 12, 14, 12);
-  descRow->setSpacing(10);
+  descRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  descRow->setSpacing(Spacing::mdPlus);
   descRow->addWidget(videoIconLabel(description_, QStringLiteral("info"), 20,
                                     [this](const QWidget*) { return options_.accent; }),
                      0, Qt::AlignTop);
@@ -165,7 +169,7 @@ void VideoToolLayout::setupBody(QBoxLayout* column) {
   bottomBar_ = new QWidget;
   bottomBar_->setObjectName(QStringLiteral("video_tool_bottom_bar"));
   auto* bottom = new QVBoxLayout(bottomBar_);
-  bottom->setContentsMargins(16, 12, 16, 16);
+  bottom->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
   button_ = new ProcessButton(QString(), QString(), {}, false, options_.accent, bottomBar_);
   bottom->addWidget(button_);
 

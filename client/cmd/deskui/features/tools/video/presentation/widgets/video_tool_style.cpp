@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 
@@ -13,6 +14,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -111,8 +114,8 @@ VideoCard videoCard(const QString& objectName, const QString& title, QWidget* pa
   auto* card = new QFrame(parent);
   card->setObjectName(objectName);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 14);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, Spacing::lgPlus);
+  column->setSpacing(Spacing::mdPlus);
   if (!title.isEmpty()) {
     auto* heading = videoLabel(title, card);
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);

@@ -5,6 +5,7 @@
 #include "core/file/file_utils_service.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
@@ -21,6 +22,9 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::convert_tools {
 
@@ -46,8 +50,8 @@ FormatDetectionPage::FormatDetectionPage(ConvertServices services, QWidget* pare
   appBarActions()->addWidget(clearAll_);
   auto* host = new QWidget(this);
   split_ = new QBoxLayout(QBoxLayout::LeftToRight, host);
-  split_->setContentsMargins(0, 0, 0, 0);
-  split_->setSpacing(0);
+  split_->setContentsMargins(Insets::none);
+  split_->setSpacing(Spacing::none);
   area_ = new DetectionFileListArea(
       {.onPickFiles = [this] { pickFiles(); },
        .onPickFolder = [this] { (void)pickFolder(); },

@@ -6,6 +6,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -42,6 +43,9 @@
 
 #include <algorithm>
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -182,8 +186,8 @@ QCoro::Task<> ImageToolPageHost::addFromDrop(QStringList dropped, ImageToolPaths
 ImageToolPageHost::ImageToolPageHost(const QString& objectName, QWidget* parent) : QWidget(parent) {
   setObjectName(objectName);
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
 }
 
 ImageToolPageHost::~ImageToolPageHost() { lifetime_.end(); }
@@ -632,8 +636,8 @@ OutputLocationSetting::OutputLocationSetting(const QWidget* context, const Outpu
     return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
   };
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* choice = new SelectSettingTile<QString>(
       t("image_tools.common.output_location", "输出位置"), std::nullopt, rows.mode,
       {{t("image_tools.common.same_directory", "原目录"), QStringLiteral("same"), QStringLiteral("folder")},
@@ -680,14 +684,14 @@ QWidget* imageToolInfoCard(const QString& title, const QList<QPair<QString, QStr
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("image_tool_info_card"));
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  column->setSpacing(Spacing::md);
   auto* heading = core::widgets::plainLabel(title, card);
   heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
   column->addWidget(heading);
   for (const auto& [label, value] : rows) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(Spacing::lg);
     auto* name = imageToolNote(label, card);
     name->setWordWrap(false);
     row->addWidget(name);
@@ -736,8 +740,8 @@ QToolButton* addImageToolAppBarAction(ImageToolLayout* frame, const QString& ico
 QWidget* imageToolLabeledField(const QString& label, QWidget* field, const QString& unit, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* caption = core::widgets::plainLabel(label, box);
   followImageToolTheme(caption, [caption] {
     caption->setStyleSheet(
@@ -745,7 +749,7 @@ QWidget* imageToolLabeledField(const QString& label, QWidget* field, const QStri
   });
   column->addWidget(caption);
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   field->setParent(box);
   row->addWidget(field, 1);
   if (!unit.isEmpty()) {

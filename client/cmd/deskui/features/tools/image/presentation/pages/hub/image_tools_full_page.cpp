@@ -6,6 +6,7 @@
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/tool_hub.h"
 #include "core/widgets/wrap_layout.h"
@@ -22,6 +23,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -68,8 +72,8 @@ ImageToolsFullPage::ImageToolsFullPage(std::function<void(const QString&)> navig
     : QWidget(parent), navigate_(std::move(navigate)) {
   setObjectName(QStringLiteral("image_tools_full_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   const auto onTap = [this](const QString& id) { openTool(id); };
   hub_ = new core::widgets::ToolHub(
       {.name = QStringLiteral("image_tools"),
@@ -96,7 +100,7 @@ ImageToolsFullPage::ImageToolsFullPage(std::function<void(const QString&)> navig
 void ImageToolsFullPage::setupSearch() {
   searchRow_ = new QWidget;
   auto* row = new QHBoxLayout(searchRow_);
-  row->setContentsMargins(20, 8, 20, 16);
+  row->setContentsMargins(Spacing::xlPlus, Spacing::md, Spacing::xlPlus, Spacing::xl);
   searchField_ = new QLineEdit(searchRow_);
   searchField_->setObjectName(QStringLiteral("image_tools_search"));
   searchField_->setMinimumHeight(40);
@@ -118,14 +122,14 @@ void ImageToolsFullPage::setupQuickActions() {
   quick_ = new QWidget;
   quick_->setObjectName(QStringLiteral("image_tools_quick_actions"));
   auto* column = new QVBoxLayout(quick_);
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   quickHeading_ = new QLabel(quick_);
   quickHeading_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(quickHeading_, core::theme::TextRole::titleSmall);
   column->addWidget(quickHeading_);
   auto* cards = new QWidget(quick_);
   auto* wrap = new core::widgets::WrapLayout(cards, 12, 12);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const auto& action : imageToolQuickActions()) {
     auto* card = buildFullImageToolsQuickActionCard(
         cards, imageToolAccentColor(this, action.accent), action.icon, [this](const QString& id) { openTool(id); },

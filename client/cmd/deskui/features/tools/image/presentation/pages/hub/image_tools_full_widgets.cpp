@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -20,6 +21,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -283,12 +287,12 @@ ImageToolCategorySection::ImageToolCategorySection(const core::widgets::ToolHubC
                                                    std::function<void(const QString&)> onTap, QWidget* parent)
     : ToolHubSection(parent), category_(category), onTap_(std::move(onTap)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lgPlus);
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   tile_ = new QLabel(header);
   tile_->setFixedSize(40, 40);
   followImageToolTheme(tile_, [this] {
@@ -302,7 +306,7 @@ ImageToolCategorySection::ImageToolCategorySection(const core::widgets::ToolHubC
   });
   row->addWidget(tile_);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = new QLabel(category.title, header);
   title_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(title_, core::theme::TextRole::titleMedium);

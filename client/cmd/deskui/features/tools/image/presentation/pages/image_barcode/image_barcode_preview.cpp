@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/pages/image_barcode/image_barcode_preview.h"
 
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::image_tools {
 
 namespace {
@@ -27,8 +31,8 @@ using core::theme::toQColor;
 ImageBarcodePreview::ImageBarcodePreview(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("image_barcode_preview"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::lg);
   column->addStretch(1);
   card_ = new QFrame(this);
   card_->setObjectName(QStringLiteral("image_barcode_preview_card"));
@@ -38,14 +42,14 @@ ImageBarcodePreview::ImageBarcodePreview(QWidget* parent) : QWidget(parent) {
   shadow->setColor(QColor(0, 0, 0, 40));
   card_->setGraphicsEffect(shadow);
   auto* cardColumn = new QVBoxLayout(card_);
-  cardColumn->setContentsMargins(20, 20, 20, 20);
+  cardColumn->setContentsMargins(Insets::all(Spacing::xlPlus));
   stack_ = new QStackedWidget(card_);
   view_ = new BarcodePreviewView(stack_);
   connect(view_, &BarcodePreviewView::invalidContent, this, &ImageBarcodePreview::invalidContent);
   box_ = new QWidget(stack_);
   auto* boxColumn = new QVBoxLayout(box_);
-  boxColumn->setContentsMargins(8, 8, 8, 8);
-  boxColumn->setSpacing(8);
+  boxColumn->setContentsMargins(Insets::all(Spacing::md));
+  boxColumn->setSpacing(Spacing::md);
   boxColumn->addStretch(1);
   boxIcon_ = new QLabel(box_);
   boxIcon_->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,5 @@
 #include "features/tools/image/presentation/pages/image_batch_watermark/settings_holder.h"
+#include "core/theme/spacing.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -6,13 +7,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::image_tools {
 
 ImageToolSettingsHolder::ImageToolSettingsHolder(QWidget* panel, QWidget* parent) : QWidget(parent), panel_(panel) {
   setObjectName(QStringLiteral("image_tool_settings_holder"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   if (panel != nullptr) column->addWidget(panel);
 }
 

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -26,6 +27,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::image_tools {
 
 namespace {
@@ -47,8 +51,8 @@ WatermarkFileCard::WatermarkFileCard(const BatchWatermarkFile& file, std::functi
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   setFixedSize(200, 200);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 8, 8, 8);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::all(Spacing::md));
+  column->setSpacing(Spacing::xs);
   auto* picture = new ImageToolPicture(this);
   picture->setMinimumSize(60, 60);
   picture->setFile(file.path, 400);
@@ -134,8 +138,8 @@ BatchWatermarkDropZone::BatchWatermarkDropZone(std::function<void()> onSelectFil
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   setMinimumHeight(260);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::lg);
   column->addStretch(1);
   icon_ = new QLabel(this);
   icon_->setFixedSize(56, 56);
@@ -151,7 +155,7 @@ BatchWatermarkDropZone::BatchWatermarkDropZone(std::function<void()> onSelectFil
   formats_->setWordWrap(true);
   column->addWidget(formats_);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(12);
+  buttons->setSpacing(Spacing::lg);
   buttons->addStretch(1);
   selectImage_ = new QPushButton(this);
   selectImage_->setObjectName(QStringLiteral("image_batch_watermark_select_images"));
@@ -230,13 +234,13 @@ BatchWatermarkListPanel::BatchWatermarkListPanel(Callbacks callbacks, QWidget* p
   setObjectName(QStringLiteral("image_batch_watermark_list"));
   setAcceptDrops(true);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
+  column->setSpacing(Spacing::lg);
 
   sizeBar_ = new QFrame(this);
   sizeBar_->setObjectName(QStringLiteral("image_batch_watermark_size_bar"));
   auto* row = new QHBoxLayout(sizeBar_);
-  row->setContentsMargins(12, 8, 12, 8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   sizeIcon_ = new QLabel(sizeBar_);
   sizeIcon_->setFixedSize(20, 20);
   row->addWidget(sizeIcon_);
@@ -260,8 +264,8 @@ BatchWatermarkListPanel::BatchWatermarkListPanel(Callbacks callbacks, QWidget* p
   stack_->addWidget(zone_);
   auto* files = new QWidget(stack_);
   auto* filesColumn = new QVBoxLayout(files);
-  filesColumn->setContentsMargins(0, 0, 0, 0);
-  filesColumn->setSpacing(12);
+  filesColumn->setContentsMargins(Insets::none);
+  filesColumn->setSpacing(Spacing::lg);
   auto* tools = new QHBoxLayout;
   addImage_ = new QPushButton(files);
   addImage_->setObjectName(QStringLiteral("image_batch_watermark_add_images"));

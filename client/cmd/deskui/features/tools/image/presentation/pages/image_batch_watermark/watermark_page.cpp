@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -18,6 +19,9 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -95,8 +99,8 @@ ImageToolLayout* ImageBatchWatermarkPage::buildFrame() {
   }
   auto* status = new QWidget;
   auto* column = new QVBoxLayout(status);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   status_ = core::widgets::plainLabel(QString(), status);
   status_->setObjectName(QStringLiteral("image_batch_watermark_status"));
   column->addWidget(status_);

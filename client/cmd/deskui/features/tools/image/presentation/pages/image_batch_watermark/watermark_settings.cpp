@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -22,6 +23,9 @@
 
 #include <cmath>
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -82,7 +86,7 @@ QPushButton* watermarkImageArea(const QString& emptyText, const std::optional<QS
   area->setMinimumHeight(140);
   area->setAccessibleName(emptyText);
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(8, 8, 8, 8);
+  column->setContentsMargins(Insets::all(Spacing::md));
   if (path && showImage) {
     auto* picture = new ImageToolPicture(area);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,8 +156,8 @@ WatermarkPositionSelector::WatermarkPositionSelector(const QString& position,
     : QWidget(parent), position_(position) {
   setObjectName(QStringLiteral("image_watermark_position"));
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 6, 6, 6);
-  grid->setSpacing(6);
+  grid->setContentsMargins(Insets::all(Spacing::sm));
+  grid->setSpacing(Spacing::sm);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -365,8 +369,8 @@ QWidget* buildWatermarkSettingsPanel(const QWidget* context, WatermarkPanelVaria
   acceptDigitsOnly(marginY);
   auto* margins = new QWidget;
   auto* marginRow = new QHBoxLayout(margins);
-  marginRow->setContentsMargins(0, 0, 0, 0);
-  marginRow->setSpacing(8);
+  marginRow->setContentsMargins(Insets::none);
+  marginRow->setSpacing(Spacing::md);
   marginRow->addWidget(imageToolLabeledField((batch ? t("image_tools.batch_watermark.horizontal_margin", "水平边距") : t("image_tools.watermark.horizontal_margin", "水平边距")), marginX, QStringLiteral("px")));
   marginRow->addWidget(imageToolLabeledField((batch ? t("image_tools.batch_watermark.vertical_margin", "垂直边距") : t("image_tools.watermark.vertical_margin", "垂直边距")), marginY, QStringLiteral("px")));
   sections << new SettingsSection(

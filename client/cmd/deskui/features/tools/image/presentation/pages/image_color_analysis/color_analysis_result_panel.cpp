@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_color_analysis/color_analysis_result_panel.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -100,18 +104,18 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   // Left: the image card and the colour count.
   auto* left = new QWidget;
   auto* leftColumn = new QVBoxLayout(left);
-  leftColumn->setContentsMargins(24, 24, 24, 24);
-  leftColumn->setSpacing(16);
+  leftColumn->setContentsMargins(Insets::all(Spacing::xxl));
+  leftColumn->setSpacing(Spacing::xl);
   auto* imageCard = new QFrame(left);
   imageCard->setObjectName(QStringLiteral("color_analysis_image_card"));
   stylePageCard(imageCard);
   auto* cardColumn = new QVBoxLayout(imageCard);
-  cardColumn->setContentsMargins(0, 0, 0, 8);
+  cardColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::md);
   image_ = new FittedImageView(imageCard);
   image_->setCheckerboard(FittedImageView::Checkerboard{12, QColor(0xD6, 0xD6, 0xD6), QColor(0xF2, 0xF2, 0xF2)});
   cardColumn->addWidget(image_, 1);
   auto* footer = new QHBoxLayout();
-  footer->setContentsMargins(12, 0, 8, 0);
+  footer->setContentsMargins(Spacing::lg, Spacing::none, Spacing::md, Spacing::none);
   footer->addWidget(pageIcon(imageCard, QStringLiteral("image"), 18,
                              [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); }));
   name_ = pageText(imageCard, core::theme::TextRole::bodyMedium);
@@ -127,7 +131,7 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   countCard->setObjectName(QStringLiteral("color_analysis_count_card"));
   stylePageCard(countCard, 12);
   auto* countRow = new QHBoxLayout(countCard);
-  countRow->setContentsMargins(16, 10, 16, 10);
+  countRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::mdPlus));
   countRow->addWidget(pageIcon(countCard, QStringLiteral("tune"), 18,
                                [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); }));
   auto* countLabel = pageText(countCard, core::theme::TextRole::bodyMedium);
@@ -148,12 +152,12 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   // Right: the three sections in a scroll area.
   auto* rightBody = new QWidget;
   auto* rightColumn = new QVBoxLayout(rightBody);
-  rightColumn->setContentsMargins(24, 24, 24, 24);
-  rightColumn->setSpacing(24);
+  rightColumn->setContentsMargins(Insets::all(Spacing::xxl));
+  rightColumn->setSpacing(Spacing::xxl);
   auto* dominant = new QWidget;
   auto* dominantColumn = new QVBoxLayout(dominant);
-  dominantColumn->setContentsMargins(0, 0, 0, 0);
-  dominantColumn->setSpacing(16);
+  dominantColumn->setContentsMargins(Insets::none);
+  dominantColumn->setSpacing(Spacing::xl);
   noColors_ = pageText(dominant, core::theme::TextRole::bodyMedium, "muted");
   core::widgets::setPlainText(noColors_, page.t("image_tools.color_analysis.no_data", QString::fromUtf8("暂无数据")));
   bar_ = new ColorShareBar(dominant);
@@ -166,8 +170,8 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
                                  QStringLiteral("palette"), dominant));
   auto* statsBody = new QWidget;
   auto* statsColumn = new QVBoxLayout(statsBody);
-  statsColumn->setContentsMargins(0, 0, 0, 0);
-  statsColumn->setSpacing(10);
+  statsColumn->setContentsMargins(Insets::none);
+  statsColumn->setSpacing(Spacing::mdPlus);
   const std::pair<const char*, const char*> statLabels[] = {
       {"image_tools.color_analysis.avg_brightness", "平均亮度"},
       {"image_tools.color_analysis.avg_saturation", "平均饱和度"},
@@ -192,8 +196,8 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   rightColumn->addWidget(statsSection_);
   auto* distBody = new QWidget;
   auto* distColumn = new QVBoxLayout(distBody);
-  distColumn->setContentsMargins(0, 0, 0, 0);
-  distColumn->setSpacing(12);
+  distColumn->setContentsMargins(Insets::none);
+  distColumn->setSpacing(Spacing::lg);
   const std::pair<const char*, const char*> distLabels[] = {
       {"image_tools.color_analysis.warm_color", "暖色"},
       {"image_tools.color_analysis.cool_color", "冷色"},
@@ -201,7 +205,7 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   };
   for (const auto& [key, fallback] : distLabels) {
     auto* row = new QHBoxLayout();
-    row->setSpacing(12);
+    row->setSpacing(Spacing::lg);
     auto* label = pageText(distBody, core::theme::TextRole::bodyMedium);
     core::widgets::setPlainText(label, page.t(key, QString::fromUtf8(fallback)));
     auto* track = new ColorDistributionTrack(distBody);
@@ -226,7 +230,7 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
 
   auto* pair = new AdaptivePair(left, scroller, {.rowWidth = 900, .rowGap = 0, .columnGap = 0});
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(pair);
 }
 
@@ -235,8 +239,8 @@ QWidget* ColorAnalysisResultPanel::section(const QString& title, const QString& 
   card->setObjectName(QStringLiteral("color_analysis_section_") + icon);
   stylePageCard(card, 14);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 12, 16, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout();
   header->addWidget(pageIcon(card, icon, 20, [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); }));
   auto* heading = pageText(card, core::theme::TextRole::titleSmall);

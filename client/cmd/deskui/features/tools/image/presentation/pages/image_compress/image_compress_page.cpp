@@ -6,6 +6,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -33,6 +34,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::image_tools {
 
 namespace {
@@ -47,12 +51,12 @@ constexpr int kCompressTileHeight = 240;  // width ÷ height of 0.85
 QWidget* compressStatChip(const QString& icon, const QString& caption, QLabel** value, const QString& objectName) {
   auto* chip = new QWidget;
   auto* row = new QHBoxLayout(chip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   row->addWidget(imageToolIcon(icon, 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); },
                                chip));
   auto* column = new QVBoxLayout;
-  column->setSpacing(0);
+  column->setSpacing(Spacing::none);
   auto* small = imageToolNote(caption, chip);
   small->setStyleSheet(small->styleSheet() + QStringLiteral("font-size: 11px;"));
   column->addWidget(small);
@@ -71,13 +75,13 @@ FileListHeader::FileListHeader(int count, std::function<void()> onAdd, std::func
     : QWidget(parent) {
   setObjectName(QStringLiteral("image_tool_file_list_header"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   auto* pill = new QFrame(this);
   pill->setObjectName(QStringLiteral("image_tool_file_count_pill"));
   auto* pillRow = new QHBoxLayout(pill);
-  pillRow->setContentsMargins(10, 4, 12, 4);
-  pillRow->setSpacing(6);
+  pillRow->setContentsMargins(Spacing::mdPlus, Spacing::xs, Spacing::lg, Spacing::xs);
+  pillRow->setSpacing(Spacing::sm);
   pillRow->addWidget(imageToolIcon(QStringLiteral("image"), 16,
                                    [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, pill));
   count_ = core::widgets::plainLabel(QString(), pill);
@@ -142,7 +146,7 @@ ImageToolLayout* ImageCompressPage::buildFrame() {
   content_->addWidget(buildFileList());
   resultsHolder_ = new QWidget;
   auto* holderColumn = new QVBoxLayout(resultsHolder_);
-  holderColumn->setContentsMargins(0, 0, 0, 0);
+  holderColumn->setContentsMargins(Insets::none);
   content_->addWidget(resultsHolder_);
   bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.compress.start_compress", "开始压缩"),
                               .primaryIcon = QStringLiteral("compress"),
@@ -169,7 +173,7 @@ void ImageCompressPage::afterBuild() {
 QWidget* ImageCompressPage::buildDropZone() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone({.title = text("image_tools.compress.add_images", "添加需要压缩的图片"),
                                   .subtitle = text("image_tools.compress.drop_subtitle", "支持拖放或点击选择文件"),
                                   .icon = QStringLiteral("compress"),
@@ -187,8 +191,8 @@ QWidget* ImageCompressPage::buildFileList() {
   auto* target = new ImageToolDropTarget([this](const QStringList& paths) { dropPaths(paths); });
   target->setObjectName(QStringLiteral("image_compress_list"));
   auto* column = new QVBoxLayout(target);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
+  column->setSpacing(Spacing::lg);
   header_ = new FileListHeader(static_cast<int>(files_.size()), [this] { pickFiles(); }, [this] { clearFiles(); }, this);
   column->addWidget(header_);
   auto* scroller = new QScrollArea;
@@ -264,8 +268,8 @@ QWidget* ImageCompressPage::buildResultsView() {
   auto* view = new QWidget;
   view->setObjectName(QStringLiteral("image_compress_results"));
   auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
+  column->setSpacing(Spacing::lg);
   qint64 original = 0;
   qint64 processed = 0;
   int success = 0;
@@ -335,11 +339,11 @@ QWidget* ImageCompressPage::buildStatsSummary() {
   auto* summary = new QWidget;
   summary->setObjectName(QStringLiteral("image_compress_summary"));
   auto* outer = new QVBoxLayout(summary);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(4);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::xs);
   auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   outer->addLayout(row);
   QLabel* total = nullptr;
   QLabel* estimate = nullptr;
@@ -402,8 +406,8 @@ QWidget* ImageCompressPage::buildSettingsPanel() {
   }
   limitFields_ = new QWidget;
   auto* row = new QBoxLayout(QBoxLayout::LeftToRight, limitFields_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   row->addWidget(imageToolLabeledField(text("image_tools.compress.max_width", "最大宽度"), width, QStringLiteral("px")));
   row->addWidget(imageToolLabeledField(text("image_tools.compress.max_height", "最大高度"), height, QStringLiteral("px")));
   // Below the compact width the two fields stack.
@@ -412,8 +416,8 @@ QWidget* ImageCompressPage::buildSettingsPanel() {
   });
   auto* metadata = new QWidget;
   auto* metadataRow = new QHBoxLayout(metadata);
-  metadataRow->setContentsMargins(0, 0, 0, 0);
-  metadataRow->setSpacing(8);
+  metadataRow->setContentsMargins(Insets::none);
+  metadataRow->setSpacing(Spacing::md);
   metadataRow->addWidget(imageToolIcon(QStringLiteral("info"), 18,
                                        [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); },
                                        metadata),

@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
@@ -25,6 +26,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -143,7 +147,7 @@ void ImageCropPage::afterBuild() {
 QWidget* ImageCropPage::buildDropZone() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone({.title = text("image_tools.crop.select_image", "选择需要裁剪的图片"),
                                   .subtitle = text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
                                   .icon = QStringLiteral("crop"),
@@ -178,7 +182,7 @@ QWidget* ImageCropPage::buildSettingsPanel() {
 
   auto* ratios = new QWidget;
   auto* wrap = new core::widgets::WrapLayout(ratios, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const auto& preset : kCropPresets) {
     const QString key = QString::fromLatin1(preset.key);
     const QString label = key == QLatin1String("free") ? text("image_tools.crop.free", "自由") : key;

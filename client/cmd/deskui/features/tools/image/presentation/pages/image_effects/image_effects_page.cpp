@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -34,6 +35,9 @@
 
 #include <cmath>
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -66,8 +70,8 @@ EffectsSlider::EffectsSlider(const QString& label, double value, double min, dou
                              std::function<void(double)> onChanged, QWidget* parent)
     : QWidget(parent), value_(value), min_(min), max_(max), decimals_(decimals), onChanged_(std::move(onChanged)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   auto* header = new QHBoxLayout;
   auto* caption = core::widgets::plainLabel(label, this);
   header->addWidget(caption, 1);
@@ -174,7 +178,7 @@ void ImageEffectsPage::afterBuild() {
 QWidget* ImageEffectsPage::buildDropZone() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone({.title = text("image_tools.effects.select_image", "选择需要编辑的图片"),
                                   .subtitle = text("image_tools.effects.edit_hint", "调整颜色、添加滤镜、特效等"),
                                   .icon = QStringLiteral("auto_awesome"),
@@ -190,8 +194,8 @@ QWidget* ImageEffectsPage::buildDropZone() {
 QWidget* ImageEffectsPage::buildEditorBody() {
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::xl);
   // The page padding of the area's own width: 16 below 600, else 24.
   onImageToolResize(area, [column](QSize size) {
     const int padding = core::layout::AppBoxConstraintsX::isCompact(size.width()) ? 16 : 24;
@@ -200,8 +204,8 @@ QWidget* ImageEffectsPage::buildEditorBody() {
   auto* header = new QFrame(area);
   header->setObjectName(QStringLiteral("image_effects_header"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(14, 10, 10, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::mdPlus, Spacing::mdPlus);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(imageToolIcon(QStringLiteral("image"), 20,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header));
   name_ = core::widgets::plainLabel(QStringLiteral("image.jpg"), header);
@@ -245,8 +249,8 @@ QWidget* ImageEffectsPage::tabPage(QList<QWidget*> rows) {
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("image_effects_tab_body"));
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(16, 16, 16, 20);
-  column->setSpacing(16);
+  column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xlPlus);
+  column->setSpacing(Spacing::xl);
   rows << buildOutputSettings();
   for (QWidget* row : rows) {
     column->addWidget(row);
@@ -318,8 +322,8 @@ QWidget* ImageEffectsPage::buildColorAdjustTab() {
   rows << imageToolNote(text("image_tools.effects.quick_presets", "快速预设"));
   auto* chips = new QWidget;
   auto* grid = new QGridLayout(chips);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setSpacing(8);
+  grid->setContentsMargins(Insets::none);
+  grid->setSpacing(Spacing::md);
   const QList<QPair<QString, QString>> presets{{"auto", text("image_tools.effects.auto_optimize", "自动优化")},
                                                {"contrast", text("image_tools.effects.high_contrast", "高对比度")},
                                                {"soft", text("image_tools.effects.soft", "柔和")},
@@ -341,8 +345,8 @@ QWidget* ImageEffectsPage::buildColorAdjustTab() {
 QWidget* ImageEffectsPage::buildFiltersTab() {
   auto* grid = new QWidget;
   auto* cells = new QGridLayout(grid);
-  cells->setContentsMargins(0, 0, 0, 0);
-  cells->setSpacing(12);
+  cells->setContentsMargins(Insets::none);
+  cells->setSpacing(Spacing::lg);
   const int columns = 3;
   const auto& options = effectsFilterOptions();
   for (int i = 0; i < options.size(); ++i) {
@@ -357,8 +361,8 @@ QWidget* ImageEffectsPage::buildFiltersTab() {
     card->setFixedHeight(96);
     card->setMinimumWidth(0);
     auto* inside = new QVBoxLayout(card);
-    inside->setContentsMargins(6, 8, 6, 6);
-    inside->setSpacing(6);
+    inside->setContentsMargins(Spacing::sm, Spacing::md, Spacing::sm, Spacing::sm);
+    inside->setSpacing(Spacing::sm);
     auto* swatch = new QLabel(card);
     swatch->setFixedSize(50, 50);
     swatch->setAlignment(Qt::AlignCenter);
@@ -468,8 +472,8 @@ QWidget* ImageEffectsPage::buildBorderTab() {
   borderEnabled_->setObjectName(QStringLiteral("image_effects_border_enabled"));
   borderRows_ = new QWidget;
   auto* column = new QVBoxLayout(borderRows_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xl);
   borderWidth_ = effectsBoundTile({.label = text("image_tools.effects.border_width", "边框宽度"),
                                    .value = static_cast<double>(settings_.borderWidth),
                                    .min = 1,

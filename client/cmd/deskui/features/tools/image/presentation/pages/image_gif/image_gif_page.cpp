@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -29,6 +30,9 @@
 
 #include <algorithm>
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -116,7 +120,7 @@ ImageToolLayout* ImageGifPage::buildFrame() {
   if (sequence_.isEmpty()) {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(Insets::all(Spacing::xxl));
     auto* zone = new ImageDropZone({.title = text("image_tools.gif.add_images", "添加图片制作 GIF 动图"),
                                     .subtitle = text("image_tools.gif.drop_hint",
                                                      "选择多张图片，将按照顺序合成为 GIF 动画\n支持拖拽文件或文件夹（递归扫描）"),
@@ -161,14 +165,14 @@ QWidget* ImageGifPage::buildMainContent() {
   auto* target = new ImageToolDropTarget([this](const QStringList& paths) { handleDroppedFiles(paths); });
   target->setObjectName(QStringLiteral("image_gif_main"));
   auto* column = new QVBoxLayout(target);
-  column->setContentsMargins(20, 16, 20, 12);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xlPlus, Spacing::xl, Spacing::xlPlus, Spacing::lg);
+  column->setSpacing(Spacing::lg);
   // Medium or wider: one row; narrower: the chip and duration above the buttons at the end.
   auto* headerBox = new QWidget(target);
   headerBox->setObjectName(QStringLiteral("image_gif_header"));
   auto* headerMain = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
-  headerMain->setContentsMargins(0, 0, 0, 0);
-  headerMain->setSpacing(8);
+  headerMain->setContentsMargins(Insets::none);
+  headerMain->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   headerMain->addLayout(header, 1);
   auto* chip = core::widgets::plainLabel(
@@ -186,7 +190,7 @@ QWidget* ImageGifPage::buildMainContent() {
   header->addWidget(duration_);
   header->addStretch(1);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  buttons->setSpacing(Spacing::md);
   buttons->addStretch(1);
   headerMain->addLayout(buttons);
   auto* addFrame = new QPushButton(text("image_tools.gif.add_frame", "添加帧"), target);
@@ -215,7 +219,7 @@ QWidget* ImageGifPage::buildMainContent() {
   auto* listPane = new QWidget;
   listPane->setObjectName(QStringLiteral("image_gif_frame_pane"));
   auto* listColumn = new QVBoxLayout(listPane);
-  listColumn->setContentsMargins(12, 0, 0, 0);
+  listColumn->setContentsMargins(Spacing::lg, Spacing::none, Spacing::none, Spacing::none);
   auto* heading = core::widgets::plainLabel(text("image_tools.gif.frame_sequence", "帧序列"), listPane);
   heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
   listColumn->addWidget(heading);
@@ -273,8 +277,8 @@ QWidget* ImageGifPage::buildMainContent() {
   auto* middle = new QWidget(target);
   middle->setObjectName(QStringLiteral("image_gif_middle"));
   auto* arrange = new QBoxLayout(QBoxLayout::LeftToRight, middle);
-  arrange->setContentsMargins(0, 0, 0, 0);
-  arrange->setSpacing(12);
+  arrange->setContentsMargins(Insets::none);
+  arrange->setSpacing(Spacing::lg);
   stage->setParent(middle);
   listPane->setParent(middle);
   arrange->addWidget(stage, 3);

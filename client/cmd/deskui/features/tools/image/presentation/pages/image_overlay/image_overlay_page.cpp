@@ -4,6 +4,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -30,6 +31,9 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -242,7 +246,7 @@ void ImageOverlayPage::refreshPreview() {
 QWidget* ImageOverlayPage::buildEmptyState() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone(
       {.title = text("image_tools.overlay.select_image", "添加需要叠加的图片"),
        .subtitle = text("image_tools.overlay.drop_hint",
@@ -262,13 +266,13 @@ QWidget* ImageOverlayPage::buildHeader() {
   auto* header = new QWidget;
   header->setObjectName(QStringLiteral("image_overlay_header"));
   auto* main = new QBoxLayout(QBoxLayout::LeftToRight, header);
-  main->setContentsMargins(0, 0, 0, 0);
-  main->setSpacing(8);
+  main->setContentsMargins(Insets::none);
+  main->setSpacing(Spacing::md);
   auto* chip = new QFrame(header);
   chip->setObjectName(QStringLiteral("image_overlay_count_chip"));
   auto* chipRow = new QHBoxLayout(chip);
-  chipRow->setContentsMargins(10, 4, 12, 4);
-  chipRow->setSpacing(6);
+  chipRow->setContentsMargins(Spacing::mdPlus, Spacing::xs, Spacing::lg, Spacing::xs);
+  chipRow->setSpacing(Spacing::sm);
   chipRow->addWidget(imageToolIcon(QStringLiteral("layers"), 16,
                                    [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondary); }, chip));
   auto* count = core::widgets::plainLabel(
@@ -284,7 +288,7 @@ QWidget* ImageOverlayPage::buildHeader() {
   chipHolder->addStretch(1);
   main->addLayout(chipHolder, 2);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  buttons->setSpacing(Spacing::md);
   buttons->addStretch(1);
   auto* add = new QPushButton(text("image_tools.overlay.add_layer", "添加图层"), header);
   add->setObjectName(QStringLiteral("image_overlay_add_layer"));
@@ -311,8 +315,8 @@ QWidget* ImageOverlayPage::buildLayerItem(int index) {
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("image_overlay_layer:") + image.path);
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(6, 4, 4, 4);
-  line->setSpacing(6);
+  line->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::xs, Spacing::xs);
+  line->setSpacing(Spacing::sm);
   line->addWidget(imageToolIcon(QStringLiteral("drag_indicator"), 18,
                                 [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); }, row));
   auto* eye = new QToolButton(row);
@@ -331,7 +335,7 @@ QWidget* ImageOverlayPage::buildLayerItem(int index) {
   line->addWidget(eye);
   line->addWidget(new OverlayLayerThumb(thumbnails_, image.path, !image.isVisible, row));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
+  texts->setSpacing(Spacing::none);
   auto* label = core::widgets::plainLabel(layerLabel(index), row);
   auto* name = core::widgets::plainLabel(image.name, row);
   core::widgets::markAccessibleContent(name);  // a file's name, not a text of the interface
@@ -365,8 +369,8 @@ QWidget* ImageOverlayPage::buildLayerListPane() {
   auto* pane = new QWidget;
   pane->setObjectName(QStringLiteral("image_overlay_layer_pane"));
   auto* column = new QVBoxLayout(pane);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* heading = core::widgets::plainLabel(text("image_tools.overlay.layer_list", "图层列表"), pane);
   heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
   column->addWidget(heading);
@@ -412,14 +416,14 @@ QWidget* ImageOverlayPage::buildMainContent() {
   auto* main = new ImageToolDropTarget([this](const QStringList& paths) { handleDroppedFiles(paths); });
   main->setObjectName(QStringLiteral("image_overlay_main"));
   auto* column = new QVBoxLayout(main);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xlPlus, Spacing::xl));
+  column->setSpacing(Spacing::lg);
   column->addWidget(buildHeader());
   auto* split = new QWidget(main);
   split->setObjectName(QStringLiteral("image_overlay_split"));
   auto* arrange = new QBoxLayout(QBoxLayout::LeftToRight, split);
-  arrange->setContentsMargins(0, 0, 0, 0);
-  arrange->setSpacing(12);
+  arrange->setContentsMargins(Insets::none);
+  arrange->setSpacing(Spacing::lg);
   QWidget* listPane = buildLayerListPane();
   arrange->addWidget(listPane);
   auto* previewFrame = new QFrame(split);

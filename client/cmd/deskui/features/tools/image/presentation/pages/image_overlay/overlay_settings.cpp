@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
@@ -12,6 +13,9 @@
 #include <QGridLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -96,7 +100,7 @@ OverlaySettingsPanel::OverlaySettingsPanel(OverlaySettingsPanelOptions options, 
        .children = {folder, imageToolLabeledField(text("image_tools.overlay.file_suffix", "文件后缀"), suffix),
                     imageToolNote(text("image_tools.common.leave_empty_default_suffix", "留空时将使用默认后缀"))}});
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(new SettingsPanel(text("image_tools.overlay.settings_title", "叠加设置"), sections, nullptr, this));
 }
 
@@ -109,8 +113,8 @@ QWidget* OverlaySettingsPanel::buildPositionGrid() {
   auto* grid = new QWidget;
   grid->setObjectName(QStringLiteral("image_overlay_positions"));
   auto* layout = new QGridLayout(grid);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::md);
   int index = 0;
   for (const auto& p : kOverlayPositions) {
     const QString key = QString::fromLatin1(p.key);

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -28,6 +29,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -143,8 +147,8 @@ bool isWebAddress(const QUrl& url) {
 ImageToolPageBase::ImageToolPageBase(const QString& objectName, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(objectName);
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
 }
 
 ImageToolPageBase::~ImageToolPageBase() { lifetime_.end(); }
@@ -448,8 +452,8 @@ OutputFolderRow::OutputFolderRow(const QString& objectName, QWidget* parent) : Q
   setFocusPolicy(Qt::StrongFocus);
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  row->setSpacing(Spacing::mdPlus);
   icon_ = pageIcon(this, QStringLiteral("folder_open"), 20,
                    [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); });
   text_ = pageText(this, core::theme::TextRole::bodyMedium);
@@ -502,10 +506,10 @@ BatchProgressPanel::BatchProgressPanel(const QString& objectName, QWidget* paren
   setObjectName(objectName);
   core::widgets::setAccessibleRole(this, QAccessible::StatusBar);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  column->setSpacing(Spacing::sm);
   auto* row = new QHBoxLayout();
-  row->setSpacing(10);
+  row->setSpacing(Spacing::mdPlus);
   spinner_ = new core::widgets::ProgressRing(18, false, this);
   icon_ = pageIcon(this, QStringLiteral("check_circle"), 20,
                    [](const core::theme::ThemeData& t) { return toQColor(ThemeDataVisualX::statusVisual(t).success); });

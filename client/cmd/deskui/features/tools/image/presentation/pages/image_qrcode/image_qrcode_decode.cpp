@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -27,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -78,11 +82,11 @@ QrDecodeUploadPanel::QrDecodeUploadPanel(QWidget* parent) : QFrame(parent) {
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   styleQrDecodeCard(this, 2);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   stack_ = new QStackedWidget(this);
   auto* empty = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setSpacing(12);
+  emptyColumn->setSpacing(Spacing::lg);
   emptyColumn->addStretch(1);
   icon_ = pageIcon(empty, QStringLiteral("document_scanner"), 40,
                    [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); });
@@ -106,7 +110,7 @@ QrDecodeUploadPanel::QrDecodeUploadPanel(QWidget* parent) : QFrame(parent) {
   emptyColumn->addStretch(1);
   auto* chosen = new QWidget(stack_);
   auto* chosenColumn = new QVBoxLayout(chosen);
-  chosenColumn->setSpacing(12);
+  chosenColumn->setSpacing(Spacing::lg);
   chosenColumn->addStretch(1);
   image_ = new QLabel(chosen);
   image_->setObjectName(QStringLiteral("image_qrcode_decode_image"));
@@ -198,8 +202,8 @@ QrDecodeResultPanel::QrDecodeResultPanel(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("image_qrcode_result_panel"));
   styleQrDecodeCard(this, 1);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 24);
-  column->setSpacing(16);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xxl);
+  column->setSpacing(Spacing::xl);
   auto* header = new QHBoxLayout();
   header->addWidget(pageIcon(this, QStringLiteral("text_snippet"), 20,
                              [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); }));
@@ -217,8 +221,8 @@ QrDecodeResultPanel::QrDecodeResultPanel(QWidget* parent) : QFrame(parent) {
   busyColumn->addStretch(1);
   auto* result = new QWidget(stack_);
   auto* resultColumn = new QVBoxLayout(result);
-  resultColumn->setContentsMargins(0, 0, 0, 0);
-  resultColumn->setSpacing(12);
+  resultColumn->setContentsMargins(Insets::none);
+  resultColumn->setSpacing(Spacing::lg);
   text_ = new QPlainTextEdit(result);
   text_->setObjectName(QStringLiteral("image_qrcode_decoded_text"));
   text_->setReadOnly(true);

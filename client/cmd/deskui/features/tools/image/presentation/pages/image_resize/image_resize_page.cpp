@@ -6,6 +6,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -33,6 +34,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -121,7 +125,7 @@ ImageToolLayout* ImageResizePage::buildFrame() {
 QWidget* ImageResizePage::buildDropZone() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone({.title = text("image_tools.resize.select_image", "选择需要调整大小的图片"),
                                   .subtitle = text("image_tools.drop_zone.supported_formats_with_bmp",
                                                    "支持 JPG、PNG、WebP、BMP 格式"),
@@ -139,15 +143,15 @@ QWidget* ImageResizePage::buildFileInfoBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("image_resize_file_bar"));
   auto* main = new QBoxLayout(QBoxLayout::LeftToRight, bar);
-  main->setContentsMargins(16, 12, 12, 12);
-  main->setSpacing(8);
+  main->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::lg, Spacing::lg);
+  main->setSpacing(Spacing::md);
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   main->addLayout(row, 1);
   row->addWidget(imageToolIcon(QStringLiteral("image"), 22,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, bar));
   auto* names = new QVBoxLayout;
-  names->setSpacing(2);
+  names->setSpacing(Spacing::xxs);
   fileName_ = core::widgets::plainLabel(QStringLiteral("image.jpg"), bar);
   fileName_->setObjectName(QStringLiteral("image_resize_file_name"));
   fileName_->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -163,7 +167,7 @@ QWidget* ImageResizePage::buildFileInfoBar() {
   names->addWidget(frameNote_);
   row->addLayout(names, 1);
   auto* actions = new QHBoxLayout;
-  actions->setSpacing(12);
+  actions->setSpacing(Spacing::lg);
   actions->addStretch(1);
   main->addLayout(actions);
   badge_ = core::widgets::plainLabel({}, bar);
@@ -197,15 +201,15 @@ QWidget* ImageResizePage::buildFileInfoBar() {
 QWidget* ImageResizePage::buildPreviewArea() {
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::all(Spacing::xlPlus));
+  column->setSpacing(Spacing::xl);
   column->addWidget(buildFileInfoBar());
   auto* stage = new CheckerboardBackdrop;
   stage->setObjectName(QStringLiteral("image_resize_stage"));
   // Small enough to stay whole when the settings stand below it in a short window.
   stage->setMinimumHeight(120);
   auto* stageColumn = new QVBoxLayout(stage);
-  stageColumn->setContentsMargins(0, 0, 0, 16);
+  stageColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xl);
   picture_ = new ImageToolPicture(stage);
   picture_->setObjectName(QStringLiteral("image_resize_picture"));
   picture_->setMargin(32);
@@ -214,8 +218,8 @@ QWidget* ImageResizePage::buildPreviewArea() {
   pill->setObjectName(QStringLiteral("image_resize_pill"));
   pill->setStyleSheet(QStringLiteral("QFrame#image_resize_pill { background: rgba(0, 0, 0, 222); border-radius: 14px; }"));
   auto* pillRow = new QHBoxLayout(pill);
-  pillRow->setContentsMargins(14, 6, 14, 6);
-  pillRow->setSpacing(10);
+  pillRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::sm));
+  pillRow->setSpacing(Spacing::mdPlus);
   pillSize_ = core::widgets::plainLabel({}, pill);
   pillSize_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
   pillScale_ = core::widgets::plainLabel({}, pill);
@@ -229,12 +233,12 @@ QWidget* ImageResizePage::buildPreviewArea() {
 QWidget* ImageResizePage::buildTargetSizeRows() {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   pixelRows_ = new QWidget(box);
   auto* fields = new QBoxLayout(QBoxLayout::LeftToRight, pixelRows_);
-  fields->setContentsMargins(0, 0, 0, 0);
-  fields->setSpacing(8);
+  fields->setContentsMargins(Insets::none);
+  fields->setSpacing(Spacing::md);
   widthField_ = new ControlledSettingTextField({.value = state_.widthText,
                                                 .onChanged = [this](const QString& t) { handleWidthChanged(t); },
                                                 .label = text("image_tools.resize.width", "宽度")});
@@ -279,8 +283,8 @@ QWidget* ImageResizePage::buildTargetSizeRows() {
   column->addWidget(imageToolNote(text("image_tools.resize.presets", "常用尺寸")));
   auto* presets = new QWidget(box);
   presetGrid_ = new QGridLayout(presets);
-  presetGrid_->setContentsMargins(0, 0, 0, 0);
-  presetGrid_->setSpacing(8);
+  presetGrid_->setContentsMargins(Insets::none);
+  presetGrid_->setSpacing(Spacing::md);
   const QStringList labels{QStringLiteral("HD"), QStringLiteral("FHD"), QStringLiteral("2K"), QStringLiteral("4K"),
                            text("image_tools.resize.square_preset", "正方形"),
                            text("image_tools.resize.avatar_preset", "头像")};
@@ -382,8 +386,8 @@ QWidget* ImageResizePage::buildSettingsPanel() {
   }
   limitFields_ = new QWidget;
   auto* row = new QBoxLayout(QBoxLayout::LeftToRight, limitFields_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   row->addWidget(imageToolLabeledField(text("image_tools.resize.minimum_file_size", "最小体积"), minimum,
                                        QStringLiteral("KiB")));
   row->addWidget(imageToolLabeledField(text("image_tools.resize.maximum_file_size", "最大体积"), maximum,

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
@@ -26,6 +27,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -187,7 +191,7 @@ void ImageRotatePage::afterBuild() {
 QWidget* ImageRotatePage::buildDropZone() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone({.title = text("image_tools.rotate.select_image", "选择需要旋转或翻转的图片"),
                                   .subtitle = text("image_tools.drop_zone.supported_formats", "支持 JPG、PNG、WebP 格式"),
                                   .icon = QStringLiteral("rotate_right"),
@@ -210,8 +214,8 @@ QWidget* ImageRotatePage::buildEditor() {
   area->setObjectName(QStringLiteral("image_rotate_preview"));
   area->setStyleSheet(QStringLiteral("QFrame#image_rotate_preview { background: #141416; }"));
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(24, 24, 24, 16);
-  column->setSpacing(16);
+  column->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xl);
+  column->setSpacing(Spacing::xl);
   picture_ = new ImageToolPicture(area);
   picture_->setObjectName(QStringLiteral("image_rotate_picture"));
   picture_->setMargin(8);
@@ -219,8 +223,8 @@ QWidget* ImageRotatePage::buildEditor() {
   column->addWidget(picture_, 1);
   quickRow_ = new QWidget(area);
   auto* row = new QHBoxLayout(quickRow_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   row->addStretch(1);
   struct Quick {
     const char* name;
@@ -289,8 +293,8 @@ QWidget* ImageRotatePage::buildSettingsPanel() {
 
   auto* angles = new QWidget;
   auto* angleRow = new QHBoxLayout(angles);
-  angleRow->setContentsMargins(0, 0, 0, 0);
-  angleRow->setSpacing(8);
+  angleRow->setContentsMargins(Insets::none);
+  angleRow->setSpacing(Spacing::md);
   for (const int angle : {0, 90, 180, 270}) {
     auto* option = new QPushButton(angles);
     option->setObjectName(QStringLiteral("image_rotate_angle_") + QString::number(angle));
@@ -300,8 +304,8 @@ QWidget* ImageRotatePage::buildSettingsPanel() {
   }
   auto* flips = new QWidget;
   auto* flipRow = new QHBoxLayout(flips);
-  flipRow->setContentsMargins(0, 0, 0, 0);
-  flipRow->setSpacing(8);
+  flipRow->setContentsMargins(Insets::none);
+  flipRow->setSpacing(Spacing::md);
   auto* horizontal = new QPushButton(flips);
   horizontal->setObjectName(QStringLiteral("image_rotate_option_flip_h"));
   looks_ << rotateOption(horizontal, text("image_tools.rotate.flip_horizontal", "水平翻转"), QStringLiteral("flip"), 0,

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -29,6 +30,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -136,7 +140,7 @@ void ImageStitchHorizontalPage::afterBuild() {
 QWidget* ImageStitchHorizontalPage::buildEmptyState() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   auto* zone = new ImageDropZone({.title = text("image_tools.stitch.select_images", "选择需要拼接的图片"),
                                   .subtitle = text("image_tools.stitch.drop_hint",
                                                    "选择多张图片，将按照设定的方向拼接成一张\n支持拖拽文件或文件夹"),
@@ -155,10 +159,10 @@ QWidget* ImageStitchHorizontalPage::buildToolbar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("image_stitch_toolbar"));
   auto* main = new QBoxLayout(QBoxLayout::LeftToRight, bar);
-  main->setContentsMargins(16, 16, 16, 16);
-  main->setSpacing(12);
+  main->setContentsMargins(Insets::all(Spacing::xl));
+  main->setSpacing(Spacing::lg);
   auto* lead = new QHBoxLayout;
-  lead->setSpacing(8);
+  lead->setSpacing(Spacing::md);
   lead->addWidget(imageToolIcon(QStringLiteral("photo_library"), 20,
                                 [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }, bar));
   auto* count = core::widgets::plainLabel(countText(), bar);
@@ -168,8 +172,8 @@ QWidget* ImageStitchHorizontalPage::buildToolbar() {
   main->addLayout(lead, 1);
   auto* buttons = new QWidget(bar);
   auto* wrap = new QHBoxLayout(buttons);
-  wrap->setContentsMargins(0, 0, 0, 0);
-  wrap->setSpacing(8);
+  wrap->setContentsMargins(Insets::none);
+  wrap->setSpacing(Spacing::md);
   const bool allSelected = selectedImages().size() == images_.size();
   auto* all = new QPushButton(allSelected ? text("image_tools.common.deselect_all", "取消全选")
                                           : text("image_tools.common.select_all", "全选"),
@@ -206,13 +210,13 @@ QWidget* ImageStitchHorizontalPage::buildMainContent() {
   auto* main = new ImageToolDropTarget([this](const QStringList& paths) { handleDroppedFiles(paths); });
   main->setObjectName(QStringLiteral("image_stitch_main"));
   auto* column = new QVBoxLayout(main);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(buildToolbar());
   auto* panel = new QFrame(main);
   panel->setObjectName(QStringLiteral("image_stitch_grid_panel"));
   auto* panelColumn = new QVBoxLayout(panel);
-  panelColumn->setContentsMargins(0, 0, 0, 0);
+  panelColumn->setContentsMargins(Insets::none);
   auto* scroller = new QScrollArea(panel);
   scroller->setObjectName(QStringLiteral("image_stitch_grid_scroll"));
   scroller->setWidgetResizable(true);
@@ -231,13 +235,13 @@ QWidget* ImageStitchHorizontalPage::buildMainContent() {
                              .arg(toQColor(ThemeContextX::scheme(panel).surface).name()));
   });
   auto* gridHolder = new QVBoxLayout;
-  gridHolder->setContentsMargins(16, 16, 16, 16);
+  gridHolder->setContentsMargins(Insets::all(Spacing::xl));
   gridHolder->addWidget(panel);
   column->addLayout(gridHolder, 1);
   auto* strip = new StitchPreviewBar(thumbnails_, main);
   previewBar_ = strip;
   auto* stripHolder = new QVBoxLayout;
-  stripHolder->setContentsMargins(16, 0, 16, 16);
+  stripHolder->setContentsMargins(Spacing::xl, Spacing::none, Spacing::xl, Spacing::xl);
   stripHolder->addWidget(strip);
   column->addLayout(stripHolder);
   QPointer<StitchPreviewBar> held(strip);

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -223,10 +227,10 @@ StitchPreviewBar::StitchPreviewBar(ImageToolThumbnails* thumbnails, QWidget* par
     : QFrame(parent), thumbnails_(thumbnails) {
   setObjectName(QStringLiteral("image_stitch_preview_bar"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   title_ = core::widgets::plainLabel({}, this);
   header->addWidget(title_, 1);
   hint_ = core::widgets::plainLabel({}, this);
@@ -292,8 +296,8 @@ QWidget* stitchFullscreenTitle(const QWidget* context, const StitchPreviewSettin
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("image_stitch_fullscreen_title"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(16, 16, 16, 16);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::all(Spacing::xl));
+  row->setSpacing(Spacing::md);
   const QColor ink = stitchInk(settings.backgroundColor, 0.87, 1.0);
   auto* icon = new QLabel(bar);
   core::theme::MaterialIcons::setOn(icon, QStringLiteral("preview"), 20, ink);
@@ -368,8 +372,8 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(QWidget* parent, co
   setWindowTitle(titleText(parent, settings.direction, settings.gridColumns));
   auto* body = findChild<StitchFullscreenBody*>(QStringLiteral("image_stitch_fullscreen_body"));
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   QToolButton* close = nullptr;
   column->addWidget(stitchFullscreenTitle(parent, settings_, &close));
   connect(close, &QToolButton::clicked, this, &QDialog::reject);
@@ -389,7 +393,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(QWidget* parent, co
   scroller_->setStyleSheet(QStringLiteral("QScrollArea#image_stitch_fullscreen_scroll, "
                                           "QScrollArea#image_stitch_fullscreen_scroll > QWidget > QWidget { background: transparent; }"));
   auto* holder = new QWidget;
-  holder->setContentsMargins(16, 16, 16, 16);
+  holder->setContentsMargins(Insets::all(Spacing::xl));
   canvas_ = new StitchTilesCanvas(thumbnails, holder);
   canvas_->move(16, 16);
   QStringList names;

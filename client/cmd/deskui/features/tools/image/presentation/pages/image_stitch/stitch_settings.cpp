@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -21,6 +22,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -90,7 +94,7 @@ StitchSettingsPanel::StitchSettingsPanel(StitchSettingsPanelOptions options, QWi
     : QWidget(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("image_stitch_settings"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(new SettingsPanel(text("image_tools.stitch.settings_title", "拼接设置"),
                                       {buildDirectionSection(), buildSpacingSection(), buildBackgroundSection(),
                                        buildSizeSection(), buildOutputSection()},
@@ -105,7 +109,7 @@ QString StitchSettingsPanel::text(const char* key, const char* fallback, const c
 QWidget* StitchSettingsPanel::buildDirectionSection() {
   auto* tiles = new QWidget;
   auto* wrap = new core::widgets::WrapLayout(tiles, 8, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   struct Direction {
     const char* key;
     QString label;
@@ -226,8 +230,8 @@ QComboBox* StitchSettingsPanel::sizeDropdown(const QString& label, const QString
 QWidget* StitchSettingsPanel::buildSizeSection() {
   auto* rows = new QWidget;
   auto* column = new QVBoxLayout(rows);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   const struct {
     const char* name;
     QString label;
@@ -239,7 +243,7 @@ QWidget* StitchSettingsPanel::buildSizeSection() {
                     options_.onHeightModeChanged}};
   for (const auto& d : dropdowns) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Spacing::md);
     row->addWidget(stitchSettingCaption(d.label, 10, false, rows));
     auto* box = sizeDropdown(d.label, d.value, d.onChanged);
     box->setObjectName(QString::fromLatin1(d.name));
@@ -278,8 +282,8 @@ QWidget* StitchSettingsPanel::buildSizeInfo() {
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("image_stitch_size_info"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::all(Spacing::mdPlus));
+  column->setSpacing(Spacing::xs);
   column->addWidget(stitchSettingCaption(text("image_tools.stitch.size_stats", "图片尺寸统计"), 9, true, box));
   sizeInfo_ = {text("image_tools.stitch.size_range", "宽: {min} ~ {max} (中位数: {median})",
                     {{"min", stats->minWidth}, {"max", stats->maxWidth}, {"median", stats->medianWidth}}),
@@ -313,8 +317,8 @@ QWidget* StitchSettingsPanel::buildSizeInfo() {
 QWidget* StitchSettingsPanel::buildOutputSection() {
   auto* formats = new QWidget;
   auto* formatRow = new QHBoxLayout(formats);
-  formatRow->setContentsMargins(0, 0, 0, 0);
-  formatRow->setSpacing(8);
+  formatRow->setContentsMargins(Insets::none);
+  formatRow->setSpacing(Spacing::md);
   for (const auto& [value, label] : {std::pair{"jpg", "JPG"}, std::pair{"png", "PNG"}}) {
     const QString key = QString::fromLatin1(value);
     auto* tile = new StitchOptionTile(key == QLatin1String("jpg") ? QStringLiteral("image") : QStringLiteral("photo_library"),

@@ -5,6 +5,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -26,6 +27,9 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -161,8 +165,8 @@ ImageToolLayout* ImageWatermarkPage::buildFrame() {
 QWidget* ImageWatermarkPage::buildContent() {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::xlPlus));
+  column->setSpacing(Spacing::lg);
   if (!inputPath_) {
     auto* zone = new ImageDropZone({.title = text("image_tools.watermark.select_image", "选择需要添加水印的图片"),
                                     .subtitle = text("image_tools.watermark.batch_hint", "支持单张图片添加水印"),
@@ -179,8 +183,8 @@ QWidget* ImageWatermarkPage::buildContent() {
   auto* header = new QFrame(holder);
   header->setObjectName(QStringLiteral("image_watermark_header"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(14, 8, 8, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::lgPlus, Spacing::md, Spacing::md, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(imageToolIcon(QStringLiteral("image"), 20,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header));
   auto* name = core::widgets::plainLabel(inputName_.value_or(QString()), header);

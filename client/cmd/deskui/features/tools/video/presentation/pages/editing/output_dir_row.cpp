@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -10,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+using core::theme::Spacing;
+
 namespace features::video_tools {
 
 QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QString& inputPath, const QString& selectText,
@@ -17,7 +20,7 @@ QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QStrin
   // Below 600 px the button stands under the path: in a side panel the path keeps the width.
   auto* row = new VideoTrailingRow(600);
   row->setObjectName(QStringLiteral("video_output_dir_row"));
-  row->layout()->setContentsMargins(12, 8, 8, 8);
+  row->layout()->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
   row->row()->addWidget(videoIconLabel(row, QStringLiteral("folder"), 20, videoMutedColor));
   const QString folder = outputDir.value_or(QFileInfo(inputPath).path());
   auto* path = new VideoPathLabel(folder, row);

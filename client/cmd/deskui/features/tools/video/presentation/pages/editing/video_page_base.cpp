@@ -7,6 +7,7 @@
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -19,12 +20,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::video_tools {
 
 VideoToolPageBase::VideoToolPageBase(VideoToolLayoutOptions options, VideoPageFallbacks fallbacks, QWidget* parent)
     : core::state::ConsumerWidget(parent), fallbacks_(fallbacks) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   frame_ = new VideoToolLayout(std::move(options), this);
   column->addWidget(frame_);
 }
@@ -206,7 +210,7 @@ QWidget* VideoToolPageBase::buildEmptySettings(const QString& icon, const QStrin
   box->setObjectName(QStringLiteral("video_empty_settings"));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(16, 40, 16, 40);
-  column->setSpacing(12);
+  column->setSpacing(Spacing::lg);
   column->setAlignment(Qt::AlignCenter);
   column->addWidget(videoIconLabel(box, icon, 56, [](const QWidget* w) {
     QColor c = videoMutedColor(w);

@@ -4,11 +4,15 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/tool_hub.h"
 #include "features/tools/video/presentation/pages/hub/video_tools_catalog.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -20,8 +24,8 @@ VideoToolsFullPage::VideoToolsFullPage(std::function<void(const QString&)> navig
     : ConsumerWidget(parent), navigate_(std::move(navigate)) {
   setObjectName(QStringLiteral("video_tools_full_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   hub_ = new core::widgets::ToolHub({.name = QStringLiteral("video_tools"),
                                      .searchName = QStringLiteral("video.tool_search"),
                                      .bodyMargins = {24, 24, 24, 24},

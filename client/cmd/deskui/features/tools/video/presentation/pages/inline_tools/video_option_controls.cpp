@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/pages/inline_tools/video_option_controls.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
@@ -14,6 +15,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -43,14 +47,14 @@ QLineEdit* optionField(QWidget* parent, const QString& label, const QString& tex
 QWidget* labelledField(QWidget* parent, const QString& label, QLineEdit* field, const QString& suffix) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   auto* caption = new QLabel(label, box);
   caption->setTextFormat(Qt::PlainText);
   core::theme::setVariant(caption, "tone", "variant");
   column->addWidget(caption);
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   field->setParent(box);
   row->addWidget(field, 1);
   if (!suffix.isEmpty()) {
@@ -116,8 +120,8 @@ VolumeOptions::VolumeOptions(double initial, std::function<void(double)> onChang
     : QWidget(parent), volume_(initial), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("video_volume_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.volume_multiplier", "音量倍率")));
   auto* row = new QHBoxLayout;
   row->addWidget(videoIconLabel(this, QStringLiteral("volume_down"), 20, videoMutedColor));
@@ -179,8 +183,8 @@ TimePointOptions::TimePointOptions(double initialSeconds, std::function<void(dou
     : QWidget(parent) {
   setObjectName(QStringLiteral("video_time_point_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.capture_time_seconds", "截取时间点（秒）")));
   const QString unit = videoText(this, "video_tools.full.seconds_unit", "秒");
   field_ = optionField(this, videoText(this, "video_tools.full.time_seconds", "时间（秒）"), oneDecimal(initialSeconds), QString());
@@ -205,8 +209,8 @@ ExtractFramesOptions::ExtractFramesOptions(int initialFps, QString initialFormat
     : QWidget(parent), fps_(initialFps), format_(std::move(initialFormat)) {
   setObjectName(QStringLiteral("video_extract_frames_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.fps", "每秒帧数 (FPS)")));
   auto* row = new QHBoxLayout;
   slider_ = new QSlider(Qt::Horizontal, this);
@@ -229,8 +233,8 @@ ExtractFramesOptions::ExtractFramesOptions(int initialFps, QString initialFormat
   column->addWidget(optionTitle(this, videoText(this, "video_tools.merge.output_format_short", "输出格式")));
   auto* segments = new QWidget(this);
   auto* segRow = new QHBoxLayout(segments);
-  segRow->setContentsMargins(0, 0, 0, 0);
-  segRow->setSpacing(8);
+  segRow->setContentsMargins(Insets::none);
+  segRow->setSpacing(Spacing::md);
   png_ = segmentButton(segments, QStringLiteral("PNG"), format_ == QLatin1String("png"));
   jpg_ = segmentButton(segments, QStringLiteral("JPG"), format_ == QLatin1String("jpg"));
   auto* group = new QButtonGroup(this);
@@ -260,8 +264,8 @@ ThumbnailOptions::ThumbnailOptions(double initialSeconds, int initialWidth, int 
     : QWidget(parent) {
   setObjectName(QStringLiteral("video_thumbnail_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   const QString title = videoText(this, "video_tools.full.time_point_seconds", "时间点（秒）");
   column->addWidget(optionTitle(this, title));
   time_ = optionField(this, title, oneDecimal(initialSeconds), QString());
@@ -308,8 +312,8 @@ BitrateOptions::BitrateOptions(std::function<void(int)> onVideo, std::function<v
     : QWidget(parent) {
   setObjectName(QStringLiteral("video_bitrate_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   const QString kbps = QStringLiteral("kbps");  // visible-text-ok: unit symbol
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.video_bitrate", "Video bitrate (kbps)")));
   auto* hint = new QLabel(videoText(this, "video_tools.full.video_bitrate_hint", "Higher = better quality, larger file"), this);
@@ -359,8 +363,8 @@ ResolutionOptions::ResolutionOptions(std::optional<int> initialWidth, std::optio
     : QWidget(parent), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("video_resolution_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.target_resolution", "Target resolution")));
   const QString px = QStringLiteral("px");  // visible-text-ok: unit symbol
   const QString widthLabel = videoText(this, "video_tools.crop.width", "Width");
@@ -399,13 +403,13 @@ FrameRateOptions::FrameRateOptions(int initialFps, std::function<void(int)> onCh
     : QWidget(parent), fps_(initialFps) {
   setObjectName(QStringLiteral("video_frame_rate_options"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.target_frame_rate", "Target frame rate")));
   auto* segments = new QWidget(this);
   auto* row = new QHBoxLayout(segments);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
   for (const int fps : {24, 30, 60}) {

@@ -5,6 +5,7 @@
 #include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::video_tools {
 
 namespace {
@@ -25,8 +29,8 @@ namespace {
 QWidget* stepHeading(const QString& number, const QString& title, VideoAccent accent) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::md);
   auto* badge = videoLabel(number, row);
   badge->setFixedSize(24, 24);
   badge->setAlignment(Qt::AlignCenter);
@@ -123,8 +127,8 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("video_full_pick_attachment"));
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::md);
   QStringList upper;
   for (const auto& e : tool_.attachmentExtensions) upper.append(e.toUpper());
   if (!attachmentPath_) {
@@ -151,7 +155,7 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
   } else {
     // In a compact width the button stands under the row, so that the path keeps the width.
     auto* chosen = new VideoTrailingRow(600, card);
-    chosen->layout()->setContentsMargins(0, 0, 0, 0);
+    chosen->layout()->setContentsMargins(Insets::none);
     chosen->row()->addWidget(videoIconLabel(chosen, QStringLiteral("attach_file"), 28, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::tertiary);
     }));
@@ -184,8 +188,8 @@ void VideoWithAttachmentPage::rebuild() {
   frame()->setTexts(tool_.title, tool_.description);
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   column->addWidget(stepHeading(QStringLiteral("1"), t("video_tools.common.select_video_file", "Select video file"),
                                 VideoAccent::primary));
   VideoFileSelectorOptions selector{videoPath_, [this] { pickVideo(); },
@@ -206,13 +210,13 @@ void VideoWithAttachmentPage::rebuild() {
 QWidget* VideoWithAttachmentPage::buildSettings() {
   auto* settings = new QWidget;
   auto* side = new QVBoxLayout(settings);
-  side->setContentsMargins(0, 0, 0, 0);
-  side->setSpacing(12);
+  side->setContentsMargins(Insets::none);
+  side->setSpacing(Spacing::lg);
   side->addWidget(stepHeading(QStringLiteral("2"), tool_.attachmentLabel, VideoAccent::tertiary));
   side->addWidget(buildAttachmentSelector());
   auto* status = new QWidget(settings);
   auto* statusRow = new QHBoxLayout(status);
-  statusRow->setContentsMargins(0, 8, 0, 0);
+  statusRow->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
   statusRow->addWidget(new StatusIndicator(t("video_tools.video", "Video"), videoPath_.has_value(), status));
   statusRow->addWidget(new StatusIndicator(t("video_tools.attachment", "Attachment"), attachmentPath_.has_value(), status));
   statusRow->addStretch(1);

@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/pages/editing/color_adjust/video_color_adjust_page.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/pages/editing/output_dir_row.h"
@@ -16,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -83,8 +87,8 @@ void VideoColorAdjustPage::rebuild() {
   }
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xl);
   outputRow_ = buildOutputDirRow(outputDir_, *inputPath_, t("video_tools.common.select", "选择"),
                                 t("video_tools.common.change", "更改"), [this] { pickOutputDir(); });
   column->addWidget(outputRow_);
@@ -99,8 +103,8 @@ void VideoColorAdjustPage::rebuild() {
                               Adjustment{"video_tools.color_adjust.saturation", "饱和度", 0.0, 3.0, 2}}) {
     auto* box = new QWidget(panel);
     auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
+    col->setContentsMargins(Insets::none);
+    col->setSpacing(Spacing::xs);
     auto* head = new QHBoxLayout;
     const QString label = t(a.key, a.fallback);
     head->addWidget(videoLabel(label, box), 1);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -18,6 +19,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -179,8 +183,8 @@ QCoro::Task<> VideoCropPage::process() {
 QWidget* VideoCropPage::buildPreview() {
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xl);
   column->addWidget(fileSelector(inputPath_, [this] { pickFile(); }, t("video_tools.crop.select_video", "选择要裁剪的视频"), metadata_));
   if (!inputPath_) return area;
   const auto [card, inner] = videoCard(QStringLiteral("video_crop_preview"), t("video_tools.crop.preview", "裁剪预览"), area);
@@ -204,8 +208,8 @@ QWidget* VideoCropPage::buildSettingsPanel() {
   ratioChips_.clear();
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xlPlus);
   auto* chips = new QWidget;
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
   for (const auto& [key, label] : kCropRatios) {
@@ -225,14 +229,14 @@ QWidget* VideoCropPage::buildSettingsPanel() {
   {
     auto* fields = new QWidget;
     auto* grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
+    grid->setContentsMargins(Insets::none);
+    grid->setHorizontalSpacing(Spacing::mdPlus);
+    grid->setVerticalSpacing(Spacing::mdPlus);
     const auto field = [this, fields](const char* key, const char* fallback, const QString& name, int value) {
       auto* box = new QWidget(fields);
       auto* col = new QVBoxLayout(box);
-      col->setContentsMargins(0, 0, 0, 0);
-      col->setSpacing(4);
+      col->setContentsMargins(Insets::none);
+      col->setSpacing(Spacing::xs);
       const QString label = t(key, fallback);
       col->addWidget(videoLabel(label, box));
       auto* edit = new QLineEdit(QString::number(value), box);
@@ -255,7 +259,7 @@ QWidget* VideoCropPage::buildSettingsPanel() {
   auto* output = new QFrame;
   output->setObjectName(QStringLiteral("video_crop_output"));
   auto* row = new QHBoxLayout(output);
-  row->setContentsMargins(14, 12, 14, 12);
+  row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   row->addWidget(videoIconLabel(output, QStringLiteral("crop"), 24, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::tertiary);
   }), 0, Qt::AlignTop);

@@ -3,6 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/pages/editing/output_dir_row.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -88,8 +92,8 @@ void VideoFilterPage::rebuild() {
   }
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   outputRow_ = buildOutputDirRow(outputDir_, *inputPath_, t("video_tools.common.select", "Select"),
                                 t("video_tools.common.change", "Change"), [this] { pickOutputDir(); });
   column->addWidget(outputRow_);
@@ -99,8 +103,8 @@ void VideoFilterPage::rebuild() {
   column->addWidget(heading);
   auto* grid = new QWidget(panel);
   auto* gridLayout = new QGridLayout(grid);
-  gridLayout->setContentsMargins(0, 0, 0, 0);
-  gridLayout->setSpacing(8);
+  gridLayout->setContentsMargins(Insets::none);
+  gridLayout->setSpacing(Spacing::md);
   const int columns = core::layout::AppLayoutConstraints::gridCrossAxisCount(
       frame()->usesSidePanel() ? frame()->sidePanelWidth() : std::max(frame()->width(), 320), 2, 300);
   int index = 0;

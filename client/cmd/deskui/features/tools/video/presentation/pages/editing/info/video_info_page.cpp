@@ -4,6 +4,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_file_selector.h"
@@ -16,6 +17,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -135,8 +139,8 @@ QString VideoInfoPage::summaryText() const {
 QWidget* VideoInfoPage::buildDetails() {
   auto* details = new QWidget;
   auto* column = new QVBoxLayout(details);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   const bool compact = core::layout::AppBoxConstraintsX::isCompact(frame()->settingsArea()->width() > 0 ? frame()->settingsArea()->width() : 800);
   const auto section = [&](const QString& title, const QList<std::pair<QString, QString>>& rows, const QString& none,
                            bool monospaceLast) {
@@ -155,8 +159,8 @@ QWidget* VideoInfoPage::buildDetails() {
     auto* card = new QFrame(details);
     card->setObjectName(QStringLiteral("video_info_card"));
     auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(14, 10, 14, 10);
-    grid->setVerticalSpacing(8);
+    grid->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::mdPlus));
+    grid->setVerticalSpacing(Spacing::md);
     for (int i = 0; i < rows.size(); ++i) {
       auto* label = infoLabel(rows[i].first, card);
       core::theme::setVariant(label, "tone", "variant");

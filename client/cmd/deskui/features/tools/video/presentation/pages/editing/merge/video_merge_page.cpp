@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -205,8 +209,8 @@ QWidget* VideoMergePage::buildList() {
   auto* list = new MergeDropList([this](int from, int to) { reorder(from, to); });
   list->setObjectName(QStringLiteral("video_merge_list"));
   auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   rows_.emplace(column);
   return list;
 }
@@ -215,8 +219,8 @@ QFrame* VideoMergePage::makeCard(const MergeVideoItem& entry) {
   auto* card = new MergeEntryCard(nullptr);
   card->setObjectName(core::debug::MCPDebugKeys::videoMergeFile(entry.path));
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(10, 8, 8, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::mdPlus, Spacing::md, Spacing::md, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(videoIconLabel(card, QStringLiteral("drag_indicator"), 18, videoMutedColor));
   card->position = videoLabel(QString(), card, false);
   card->position->setMinimumWidth(20);
@@ -227,13 +231,13 @@ QFrame* VideoMergePage::makeCard(const MergeVideoItem& entry) {
     return videoAccentColor(w, VideoAccent::secondary);
   }));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   card->name = new core::widgets::ElidedText(QString(), card);
   card->name->setMaxLines(1);
   card->name->setTextRole(core::theme::TextRole::titleSmall);
   texts->addWidget(card->name);
   auto* chips = new QHBoxLayout;
-  chips->setSpacing(12);
+  chips->setSpacing(Spacing::lg);
   const auto chip = [card, chips](const QString& icon, QLabel** iconLabel) {
     auto* mark = videoIconLabel(card, icon, 14, videoMutedColor);
     if (iconLabel != nullptr) *iconLabel = mark;
@@ -294,8 +298,8 @@ void VideoMergePage::syncList() {
 QWidget* VideoMergePage::buildSettingsBar() {
   auto* bar = new QWidget;
   auto* column = new QVBoxLayout(bar);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   const auto option = [this, bar](const QString& icon, const QString& caption, const QString& value, VideoAccent accent,
                                   std::function<void()> onTap) {
     auto* card = new QPushButton(bar);
@@ -345,8 +349,8 @@ void VideoMergePage::rebuild() {
   formatButton_ = nullptr;
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xl);
   auto* zone = new QPushButton(area);
   zone->setObjectName(QStringLiteral("video_merge_add_files"));
   zone->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -17,6 +18,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -153,8 +157,8 @@ QCoro::Task<> VideoRotatePage::process() {
 QWidget* VideoRotatePage::buildPreview() {
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xl);
   column->addWidget(fileSelector(inputPath_, [this] { pickFile(); }, t("video_tools.rotate.select_video", "选择要旋转的视频"), metadata_));
   if (!inputPath_) return area;
   const auto [card, inner] = videoCard(QStringLiteral("video_rotate_preview"), t("video_tools.rotate.preview", "变换预览"), area);
@@ -162,7 +166,7 @@ QWidget* VideoRotatePage::buildPreview() {
   const auto framed = [this, card](const QString& label, QWidget* frame, bool accent) {
     auto* box = new QWidget(card);
     auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(Insets::none);
     auto* text = videoLabel(label, box);
     text->setAlignment(Qt::AlignCenter);
     if (accent) core::theme::setTextRole(text, core::theme::TextRole::labelLarge);
@@ -199,12 +203,12 @@ QWidget* VideoRotatePage::buildPreview() {
 QWidget* VideoRotatePage::buildSettings() {
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xlPlus);
   auto* angles = new QWidget;
   auto* row = new QGridLayout(angles);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   int cell = 0;
   for (const int a : {0, 90, 180, 270}) {
     auto* option = new QPushButton(QString::number(a) + QChar(0x00B0), angles);
@@ -232,8 +236,8 @@ QWidget* VideoRotatePage::buildSettings() {
                            std::function<void(bool)> handler, const char* name) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xxs);
     auto* card = new QCheckBox(title, box);
     card->setObjectName(QString::fromLatin1(name));
     card->setChecked(value);
@@ -253,8 +257,8 @@ QWidget* VideoRotatePage::buildSettings() {
   };
   auto* flips = new QWidget;
   auto* flipColumn = new QVBoxLayout(flips);
-  flipColumn->setContentsMargins(0, 0, 0, 0);
-  flipColumn->setSpacing(12);
+  flipColumn->setContentsMargins(Insets::none);
+  flipColumn->setSpacing(Spacing::lg);
   flipColumn->addWidget(flip(QStringLiteral("swap_horiz"), t("video_tools.rotate.flip_horizontal", "水平翻转"),
                              t("video_tools.rotate.flip_horizontal_desc", "左右镜像翻转画面"), flipH_,
                              [this](bool on) { setFlipHorizontal(on); }, "video_rotate_flip_horizontal"));

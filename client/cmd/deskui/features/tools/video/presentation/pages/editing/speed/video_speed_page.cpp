@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/pages/editing/speed/video_speed_page.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -18,6 +19,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -103,12 +107,12 @@ QCoro::Task<> VideoSpeedPage::process() {
 QWidget* VideoSpeedPage::buildSettings() {
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xlPlus);
   auto* body = new QWidget;
   auto* inner = new QVBoxLayout(body);
-  inner->setContentsMargins(0, 0, 0, 0);
-  inner->setSpacing(20);
+  inner->setContentsMargins(Insets::none);
+  inner->setSpacing(Spacing::xlPlus);
   auto* displayBox = new QFrame(body);
   displayBox->setObjectName(QStringLiteral("video_speed_display"));
   auto* displayColumn = new QVBoxLayout(displayBox);
@@ -160,11 +164,11 @@ QWidget* VideoSpeedPage::buildSettings() {
   auto* compare = new QFrame;
   compare->setObjectName(QStringLiteral("video_speed_compare"));
   auto* row = new QHBoxLayout(compare);
-  row->setContentsMargins(14, 12, 14, 12);
+  row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   const auto box = [compare](const QString& caption, QLabel*& value, const QString& text) {
     auto* b = new QWidget(compare);
     auto* col = new QVBoxLayout(b);
-    col->setContentsMargins(8, 8, 8, 8);
+    col->setContentsMargins(Insets::all(Spacing::md));
     value = speedText(text, b);
     value->setAlignment(Qt::AlignCenter);
     core::theme::setTextRole(value, core::theme::TextRole::titleMedium);

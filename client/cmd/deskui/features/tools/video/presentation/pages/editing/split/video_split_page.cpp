@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/wrap_layout.h"
@@ -25,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -295,8 +299,8 @@ void VideoSplitPage::rebuild() {
   }
   auto* settings = new QWidget;
   auto* column = new QVBoxLayout(settings);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xlPlus);
   // Mode tiles: one row from 600 wide, a column below.
   modeRow_ = new QWidget;
   auto* tiles = new QBoxLayout(core::layout::AppBoxConstraintsX::isCompact(frame()->settingsArea()->width() > 0
@@ -305,8 +309,8 @@ void VideoSplitPage::rebuild() {
                                    ? QBoxLayout::TopToBottom
                                    : QBoxLayout::LeftToRight,
                                modeRow_);
-  tiles->setContentsMargins(0, 0, 0, 0);
-  tiles->setSpacing(8);
+  tiles->setContentsMargins(Insets::none);
+  tiles->setSpacing(Spacing::md);
   struct Mode {
     const char* key;
     const char* fallback;
@@ -328,8 +332,8 @@ void VideoSplitPage::rebuild() {
   column->addWidget(new SettingsSection(t("video_tools.split.mode", "Split mode"), QStringLiteral("tune"), {modeRow_}));
   params_ = new QWidget;
   paramsColumn_ = new QVBoxLayout(params_);
-  paramsColumn_->setContentsMargins(0, 0, 0, 0);
-  paramsColumn_->setSpacing(12);
+  paramsColumn_->setContentsMargins(Insets::none);
+  paramsColumn_->setSpacing(Spacing::lg);
   rebuildParams();
   column->addWidget(new SettingsSection(t("video_tools.split.params", "Split parameters"), QStringLiteral("settings"), {params_}));
   preview_ = new QFrame;
@@ -396,7 +400,7 @@ void VideoSplitPage::rebuildParams() {
   } else {
     auto* hint = new QWidget(params_);
     auto* hintRow = new QHBoxLayout(hint);
-    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setContentsMargins(Insets::none);
     hintRow->addWidget(videoIconLabel(hint, QStringLiteral("info"), 18, videoMutedColor));
     hintRow->addWidget(videoLabel(t("video_tools.split.add_points_hint", "Add split points on the timeline"), hint), 1);
     paramsColumn_->addWidget(hint);
@@ -434,8 +438,8 @@ void VideoSplitPage::refreshPreview() {
   if (preview_ == nullptr) return;
   if (previewParts_.blocks == nullptr) {
     auto* column = static_cast<QVBoxLayout*>(preview_->layout());
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+    column->setSpacing(Spacing::md);
     auto* title = videoLabel(t("video_tools.split.preview", "Split preview"), preview_);
     core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
     column->addWidget(title);

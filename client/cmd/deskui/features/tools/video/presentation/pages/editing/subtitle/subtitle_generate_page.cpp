@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -55,8 +59,8 @@ QWidget* buildManagedRecognitionResults(const voice::ManagedRecognitionState& st
   auto* list = new QWidget;
   list->setObjectName(QStringLiteral("video_subtitle_results"));
   auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   if (state.terminalResults.empty()) return list;
   list->setAccessibleName(videoText(c, "video_tools.subtitle_generate.results_semantics", "识别结果，共 {count} 项",
                                     {{QStringLiteral("count"), static_cast<int>(state.terminalResults.size())}}));
@@ -67,7 +71,7 @@ QWidget* buildManagedRecognitionResults(const voice::ManagedRecognitionState& st
     auto* card = new QFrame(list);
     card->setObjectName(QStringLiteral("video_subtitle_result_card"));
     auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(12, 10, 12, 10);
+    inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
     using Status = voice::ManagedMediaAssetRecognitionStatus;
     const QString status = result.status == Status::succeeded
                                ? videoText(c, "video_tools.subtitle_generate.result_succeeded", "识别成功")
@@ -164,7 +168,7 @@ void SubtitleGeneratePage::rebuild() {
   auto* notice = new QFrame;
   notice->setObjectName(QStringLiteral("video_subtitle_unavailable"));
   auto* row = new QHBoxLayout(notice);
-  row->setContentsMargins(14, 12, 14, 12);
+  row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   row->addWidget(videoIconLabel(notice, QStringLiteral("info"), 22, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::tertiary);
   }), 0, Qt::AlignTop);
@@ -186,8 +190,8 @@ void SubtitleGeneratePage::rebuild() {
   frame()->setPreview(notice);
   auto* settings = new QWidget;
   auto* column = new QVBoxLayout(settings);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* heading = videoLabel(t("video_tools.subtitle_generate.recognition_language", "识别语言"), settings);
   core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
   column->addWidget(heading);
@@ -210,7 +214,7 @@ void SubtitleGeneratePage::rebuild() {
   // The status line and its buttons; the buttons show only in the states that offer them.
   auto* status = new QWidget(settings);
   auto* statusRow = new QHBoxLayout(status);
-  statusRow->setContentsMargins(0, 0, 0, 0);
+  statusRow->setContentsMargins(Insets::none);
   status_ = videoLabel(QString(), status);
   status_->setObjectName(QStringLiteral("video_subtitle_status"));
   statusRow->addWidget(status_, 1);
@@ -232,7 +236,7 @@ void SubtitleGeneratePage::rebuild() {
   statusRow->addWidget(retry_);
   column->addWidget(status);
   results_ = new QVBoxLayout;
-  results_->setContentsMargins(0, 0, 0, 0);
+  results_->setContentsMargins(Insets::none);
   column->addLayout(results_);
   resultsFor_.reset();
   frame()->setSettings(settings);

@@ -7,6 +7,7 @@
 #include "core/services/node_agent_return.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -24,6 +25,9 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -194,8 +198,8 @@ void SubtitleTranslatePage::rebuild() {
                     t("video_tools.subtitle_translate.description", "将字幕文件翻译为其他语言，保留时间轴不变"));
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* card = new QPushButton(area);
   card->setObjectName(QStringLiteral("video_subtitle_file"));
   card->setAutoDefault(false);
@@ -251,7 +255,7 @@ void SubtitleTranslatePage::rebuild() {
   } else {
     auto* result = new QWidget;
     auto* col = new QVBoxLayout(result);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(Insets::none);
     auto* heading = videoLabel(t("video_tools.subtitle_translate.result", "翻译结果"), result);
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
     col->addWidget(heading);

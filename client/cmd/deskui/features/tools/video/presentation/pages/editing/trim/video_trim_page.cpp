@@ -2,6 +2,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -22,6 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -79,8 +83,8 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
     : QWidget(parent) {
   setObjectName(QStringLiteral("video_time_range_selector"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   bar_ = new TrimTimelineBar(this);
   column->addWidget(bar_);
   auto* marks = new QHBoxLayout;
@@ -97,8 +101,8 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
                                         VideoAccent accent) {
     auto* row = new QWidget(this);
     auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
+    grid->setContentsMargins(Insets::none);
+    grid->setHorizontalSpacing(Spacing::mdPlus);
     grid->addWidget(videoIconLabel(row, icon, 20, [accent](const QWidget* w) { return videoAccentColor(w, accent); }), 0, 0);
     auto* caption = trimLabel(row);
     caption->setText(label);
@@ -124,7 +128,7 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
   auto* strip = new QFrame(this);
   strip->setObjectName(QStringLiteral("video_trim_summary"));
   auto* stripRow = new QHBoxLayout(strip);
-  stripRow->setContentsMargins(12, 8, 12, 8);
+  stripRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   auto* stripLabel = trimLabel(strip);
   stripLabel->setText(selectedLabel);
   summary_ = trimLabel(strip);
@@ -258,8 +262,8 @@ void VideoTrimPage::rebuild() {
   } else {
     auto* settings = new QWidget;
     auto* column = new QVBoxLayout(settings);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xlPlus);
     selector_ = new TimeRangeSelector(t("video_tools.trim.start_time", "开始"), t("video_tools.trim.end_time", "结束"),
                                       t("video_tools.trim.selected_segment", "选中片段"));
     connect(selector_, &TimeRangeSelector::startChanged, this, [this](VideoDuration d) { setRange(d, end_); });
@@ -284,7 +288,7 @@ void VideoTrimPage::rebuild() {
     auto* preview = new QFrame;
     preview->setObjectName(QStringLiteral("video_trim_output_preview"));
     auto* row = new QHBoxLayout(preview);
-    row->setContentsMargins(14, 12, 14, 12);
+    row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
     row->addWidget(videoIconLabel(preview, QStringLiteral("video_file"), 28, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::warning);
     }));

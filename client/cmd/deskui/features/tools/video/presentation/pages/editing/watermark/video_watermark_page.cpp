@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::video_tools {
 
@@ -210,8 +214,8 @@ QWidget* VideoWatermarkPage::buildPreview() {
   }
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(24);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxl);
   VideoFileSelectorOptions selector{inputPath_, [this] { pickVideo(); }, QString(), QString(), QStringLiteral("movie")};
   if (metadata_) {
     if (metadata_->fileSize) selector.subtitle = formatFileSize(*metadata_->fileSize);
@@ -236,8 +240,8 @@ QWidget* VideoWatermarkPage::buildTypeSettings() {
   if (type_ == QLatin1String("text")) {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::md);
     column->addWidget(videoLabel(t("video_tools.watermark.text_label", "水印文字"), body));
     auto* field = new QLineEdit(text_, body);
     field->setObjectName(QStringLiteral("video_watermark_text"));
@@ -261,8 +265,8 @@ QWidget* VideoWatermarkPage::buildTypeSettings() {
   const auto& chosen = image ? imagePath_ : pipPath_;
   auto* body = new QWidget;
   auto* row = new QHBoxLayout(body);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   const auto pick = [this, image] { image ? pickImage() : pickPipVideo(); };
   if (!chosen) {
     auto* tile = new QPushButton(body);
@@ -304,8 +308,8 @@ QWidget* VideoWatermarkPage::buildTypeSettings() {
 QWidget* VideoWatermarkPage::buildSettings() {
   auto* panel = new QWidget;
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xlPlus);
   // Three tabs as a segmented row that wraps in a narrow side panel.
   auto* tabs = new QWidget;
   tabs->setObjectName(QStringLiteral("video_watermark_type"));
@@ -340,12 +344,12 @@ QWidget* VideoWatermarkPage::buildSettings() {
   auto* typeSettings = new QWidget;
   typeSettings->setObjectName(QStringLiteral("video_watermark_type_settings"));
   typeColumn_ = new QVBoxLayout(typeSettings);
-  typeColumn_->setContentsMargins(0, 0, 0, 0);
+  typeColumn_->setContentsMargins(Insets::none);
   typeColumn_->addWidget(buildTypeSettings());
   column->addWidget(typeSettings);
   auto* position = new QWidget;
   auto* pos = new QVBoxLayout(position);
-  pos->setContentsMargins(0, 0, 0, 0);
+  pos->setContentsMargins(Insets::none);
   // visible-text-ok: coordinate axis and unit symbol
   xLabel_ = videoLabel(QStringLiteral("X: ") + QString::number(x_) + QStringLiteral(" px"), position);
   // visible-text-ok: coordinate axis and unit symbol
