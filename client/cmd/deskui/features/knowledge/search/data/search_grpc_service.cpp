@@ -278,4 +278,6 @@ QCoro::Task<LanSearchDetail> SearchGrpcService::getLanDetail(SearchResult hit, s
   co_return LanSearchDetail{str(doc.document().title()), str(c.chunk().content())};
 }
 
+SearchGateway& nodeAgentSearchGateway() { return SearchGrpcService::instance(); }
+
 }  // namespace features::search

@@ -5,6 +5,7 @@
 
 #include "core/services/base_grpc_service.h"
 #include "features/knowledge/search/data/search_rpc_scope.h"
+#include "features/knowledge/search/domain/search_gateway.h"
 #include "features/knowledge/search/domain/search_models.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +29,7 @@ inline constexpr char kSearchServiceUnavailable[] = "gRPC service unavailable";
 [[nodiscard]] LanSearchTarget fromLanTarget(const vantrel::facade::knowledge::LANSearchTarget& target);
 [[nodiscard]] vantrel::facade::knowledge::LANSearchTarget toLanTarget(const LanSearchTarget& target);
 
-class SearchGrpcService final : public core::services::BaseGrpcService {
+class SearchGrpcService final : public core::services::BaseGrpcService, public SearchGateway {
  public:
   explicit SearchGrpcService(core::connection::NodeAgentConnector& connector);
   [[nodiscard]] static SearchGrpcService& instance();
@@ -39,13 +40,12 @@ class SearchGrpcService final : public core::services::BaseGrpcService {
   [[nodiscard]] static SearchExecutionInfo toSearchExecution(const vantrel::facade::knowledge::SearchExecutionInfo& info);
   [[nodiscard]] static SearchResult toSearchResult(const vantrel::facade::knowledge::SearchHit& hit);
 
-  // Without a scope the call gets one of its own.
-  QCoro::Task<SearchPageResult> search(std::shared_ptr<SearchRpcScope> scope, SearchParams params);
+  QCoro::Task<SearchPageResult> search(std::shared_ptr<SearchRpcScope> scope, SearchParams params) override;
 
   // The LAN calls do not map transport failures: the views show one fixed text for any failure.
-  QCoro::Task<LanSearchCatalog> listLanTargets(std::shared_ptr<SearchRpcScope> scope);
+  QCoro::Task<LanSearchCatalog> listLanTargets(std::shared_ptr<SearchRpcScope> scope) override;
   QCoro::Task<LanSearchDetail> getLanDetail(SearchResult hit, std::shared_ptr<SearchRpcScope> scope,
-                                            std::function<bool()> isCurrent);
+                                            std::function<bool()> isCurrent) override;
 };
 
 }  // namespace features::search

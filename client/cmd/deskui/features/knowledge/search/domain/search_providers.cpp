@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "features/knowledge/search/data/search_rpc_scope.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/first_task/domain/first_task_providers.h"
@@ -279,8 +280,8 @@ const core::state::StateProvider<SearchMode> searchModeProvider([](core::state::
 const core::state::StateProvider<QStringList> selectedSearchKbIdsProvider(
     [](core::state::Ref&) { return QStringList(); }, {.name = "selectedSearchKbIdsProvider"});
 
-const core::state::Provider<SearchGrpcService*> searchServiceProvider(
-    [](core::state::Ref&) { return &SearchGrpcService::instance(); }, {.name = "searchServiceProvider"});
+const core::state::Provider<SearchGateway*> searchServiceProvider(
+    [](core::state::Ref&) { return &nodeAgentSearchGateway(); }, {.name = "searchServiceProvider"});
 
 const core::state::AsyncNotifierProvider<SearchResultsNotifier> searchResultsProvider({.name = "searchResultsProvider",
                                                                                        .autoDispose = true});

@@ -7,8 +7,7 @@
 #include "core/services/profile_identity_scope.h"
 #include "core/state/state.h"
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
-#include "features/knowledge/search/data/search_grpc_service.h"
-#include "features/knowledge/search/data/search_rpc_scope.h"
+#include "features/knowledge/search/domain/search_gateway.h"
 #include "features/knowledge/search/domain/search_models.h"
 
 #include <QCoro/QCoroTask>
@@ -38,8 +37,8 @@ extern const core::state::Provider<std::optional<SearchAuthority>> searchAuthori
 // Reset to none by every change of the authority.
 extern const core::state::StateProvider<std::optional<LanSearchTarget>> selectedLanTargetProvider;
 
-// The service every search call goes through; tests put one on their own connector.
-extern const core::state::Provider<SearchGrpcService*> searchServiceProvider;
+// The gateway every search call goes through; tests put one on their own connector.
+extern const core::state::Provider<SearchGateway*> searchServiceProvider;
 
 using SearchPageLoader = std::function<QCoro::Task<SearchPageResult>(SearchParams, std::shared_ptr<SearchRpcScope>)>;
 extern const core::state::Provider<SearchPageLoader> searchPageLoaderProvider;

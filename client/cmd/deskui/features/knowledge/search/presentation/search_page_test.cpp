@@ -13,6 +13,7 @@
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/first_task/domain/first_task_providers.h"
 #include "features/knowledge/bases/testing/fake_knowledge_base_gateway.h"
+#include "features/knowledge/search/data/search_grpc_service.h"
 #include "features/knowledge/search/domain/search_behavior.h"
 #include "features/knowledge/search/presentation/search_result_views.h"
 #include "features/knowledge/search/presentation/search_support_views.h"
