@@ -30,6 +30,7 @@
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "features/account/auth/domain/auth_providers.h"
+#include "features/classifier_manager/data/services/classifier_grpc_service.h"
 #include "features/classifier_manager/presentation/pages/classifier_management_page.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"

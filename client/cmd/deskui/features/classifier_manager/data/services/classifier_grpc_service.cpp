@@ -90,6 +90,8 @@ ClassifierGrpcService& ClassifierGrpcService::instance() {
   return *service;
 }
 
+ClassifierGateway& nodeAgentClassifierGateway() { return ClassifierGrpcService::instance(); }
+
 void ClassifierGrpcService::requireChannel() const {
   if (!connector().hasChannel()) {
     throw core::services::StateError(QStringLiteral("gRPC service unavailable"));

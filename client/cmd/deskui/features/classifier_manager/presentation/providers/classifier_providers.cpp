@@ -177,8 +177,8 @@ QCoro::Task<> ReviewItemsNotifier::vote(bool approve, ReviewItem item) {
 
 namespace features::classifier_manager {
 
-const core::state::Provider<ClassifierGrpcService*> classifierServiceProvider(
-    [](core::state::Ref&) { return &ClassifierGrpcService::instance(); }, {.name = "classifierServiceProvider"});
+const core::state::Provider<ClassifierGateway*> classifierServiceProvider(
+    [](core::state::Ref&) { return &nodeAgentClassifierGateway(); }, {.name = "classifierServiceProvider"});
 
 const core::state::AsyncNotifierProvider<ClassifierListNotifier> classifierListProvider(
     {.name = "classifierListProvider"});

@@ -9,13 +9,13 @@
 
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
-#include "features/classifier_manager/data/services/classifier_grpc_service.h"
+#include "features/classifier_manager/domain/classifier_gateway.h"
 #include "features/classifier_manager/domain/classifier_models.h"
 
 namespace features::classifier_manager {
 
-// The wrapper every state holder of the classifier reaches (tests put one on their own connector).
-extern const core::state::Provider<ClassifierGrpcService*> classifierServiceProvider;
+// The gateway every state holder of the classifier reaches (tests put one on their own connector).
+extern const core::state::Provider<ClassifierGateway*> classifierServiceProvider;
 
 // The text of a key for a state holder: the table read once, else the fallback.
 [[nodiscard]] QString classifierText(core::state::Ref& ref, const QString& key, const QString& fallback,
