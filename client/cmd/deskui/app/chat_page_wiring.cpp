@@ -3,6 +3,7 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/workbench/presentation/chat_dialogs/thread_breadcrumb.h"
 #include "features/agent/workbench/presentation/project_files/chat_project_files.h"
@@ -18,6 +19,9 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace app {
 
 namespace {
@@ -29,8 +33,8 @@ class TaskSidebar final : public core::state::ConsumerWidget {
   TaskSidebar(features::agent::ChatTaskSidebarInputs in, QWidget* parent) : ConsumerWidget(parent), in_(std::move(in)) {
     setObjectName(QStringLiteral("llm_task_sidebar"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     header_ = new features::agent::TaskSidebarHeader({}, in_.onNewProject, this);
     column->addWidget(header_);
     auto* divider = new QFrame(this);

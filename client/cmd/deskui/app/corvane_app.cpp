@@ -15,6 +15,7 @@
 #include "core/telemetry/telemetry_transport.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
 #include "core/update/client_update_service.h"
@@ -38,6 +39,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace app {
 namespace {
 
@@ -49,8 +53,8 @@ QWidget* wrapPageArea(QWidget* routerView, QWidget* parent) {
   auto* area = new QWidget(parent);
   area->setObjectName(QStringLiteral("root_page_area"));
   auto* layout = new QVBoxLayout(area);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   layout->addWidget(routerView);
   return area;
 }
@@ -201,8 +205,8 @@ void CorvaneApp::setupRouter() {
 
 void CorvaneApp::setupPageArea() {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   // From the outside in: voice wake, sign-in, storage set-up, the router's pages. Feedback and
   // the plugin channels hang on the root itself.
   features::storage_setup::StorageSetupGateParts gateParts;

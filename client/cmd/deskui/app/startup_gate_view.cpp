@@ -4,8 +4,11 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
 #include "core/state/consumer.h"
+#include "core/theme/spacing.h"
 
 #include <QStackedLayout>
+
+using core::theme::Insets;
 
 namespace app {
 
@@ -16,7 +19,7 @@ AppStartupGateView::AppStartupGateView(core::state::ProviderContainer& root, Gat
                                        core::async::Duration timeLimit, core::async::Duration splashShownBefore)
     : QWidget(parent), root_(&root), buildApp_(std::move(buildApp)), stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("startup_gate"));
-  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setContentsMargins(Insets::none);
   gate_ = std::make_unique<Gate>(std::move(loader), minimumSplash, timeLimit, nullptr, splashShownBefore);
   connect(gate_.get(), &core::startup::AppStartupGateBase::phaseChanged, this, &AppStartupGateView::showPhase);
   showPhase(gate_->phase());

@@ -5,6 +5,7 @@
 #include "core/file/file_error.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/theme_manager.h"
 #include "core/widgets/ai_core_widget.h"
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace app {
 namespace {
@@ -130,7 +134,7 @@ void StartupBrandPanel::paintEvent(QPaintEvent*) {
 StartupSplashPage::StartupSplashPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("startup_splash"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* panel = new StartupBrandPanel(this);
   outer->addWidget(panel);
 
@@ -152,7 +156,7 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, const Startu
     : QWidget(parent) {
   setObjectName(QStringLiteral("startup_failure"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -169,8 +173,8 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, const Startu
   centring->addStretch();
 
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(16);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::xl);
   auto* icon = new QLabel(column);
   icon->setObjectName(QStringLiteral("startup_failure_icon"));
   icon->setAccessibleName(QString());
@@ -186,7 +190,7 @@ StartupFailurePage::StartupFailurePage(std::function<void()> retry, const Startu
   message->setObjectName(QStringLiteral("startup_failure_message"));
   message->setAccessibleName(texts.spoken);
   auto* messageLayout = new QVBoxLayout(message);
-  messageLayout->setContentsMargins(0, 0, 0, 0);
+  messageLayout->setContentsMargins(Insets::none);
   auto* title = core::widgets::plainLabel(texts.title, message);
   title->setObjectName(QStringLiteral("startup_failure_title"));
   title->setAlignment(Qt::AlignCenter);

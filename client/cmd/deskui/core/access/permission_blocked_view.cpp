@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::access {
 
@@ -54,7 +58,7 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Retry retry, QWi
       button_(new QPushButton(column_)),
       indicator_(new QProgressBar(button_)) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -68,7 +72,7 @@ PermissionBlockedView::PermissionBlockedView(AccessBlock block, Retry retry, QWi
   scroll_->setWidget(holder);
 
   auto* layout = new QVBoxLayout(column_);
-  layout->setSpacing(16);
+  layout->setSpacing(Spacing::xl);
   layout->addStretch();
   icon_->setFixedSize(kIconCircle, kIconCircle);
   icon_->setAlignment(Qt::AlignCenter);

@@ -1,18 +1,22 @@
 #include "core/access/unexpected_diagnostic_card.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::access {
 
 QWidget* diagnosticRow(const QString& label, const QString& value, const QString& key, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::lg);
   auto* name = new QLabel(label, row);
   name->setTextFormat(Qt::PlainText);
   name->setEnabled(false);
@@ -29,8 +33,8 @@ UnexpectedDiagnosticCard::UnexpectedDiagnosticCard(QWidget* parent) : QFrame(par
   setObjectName(QStringLiteral("diagnostics_status_card"));
   setFrameShape(QFrame::StyledPanel);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 16);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Insets::all(Spacing::xl));
+  layout->setSpacing(Spacing::md);
   auto* title = new QLabel(this);
   QFont font = title->font();
   font.setWeight(QFont::DemiBold);

@@ -1,6 +1,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/spacing.h"
 #include "core/theme/visual_tokens.h"
 
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
 
 namespace core::widgets {
 
@@ -23,7 +26,7 @@ class PanelScope final : public QWidget {
     setObjectName(QStringLiteral("adaptive_side_panel_scope"));
     auto* layout = new QVBoxLayout(this);
     const bool decorated = background_ || divider_;
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     if (decorated && divider_) {
       layout->setContentsMargins(1, 0, 0, 0);
     }

@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/design_text.h"
 #include "core/widgets/dialog_safety.h"
@@ -18,6 +19,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -50,7 +54,7 @@ QScrollArea* messageArea(QWidget* context, const QString& message, int preferred
   });
   auto* holder = new QWidget();
   auto* layout = new QVBoxLayout(holder);
-  layout->setContentsMargins(0, 0, 4, 0);
+  layout->setContentsMargins(Spacing::none, Spacing::none, Spacing::xs, Spacing::none);
   layout->addWidget(text);
   auto* scroll = new QScrollArea();
   scroll->setObjectName(QStringLiteral("app_dialog_message_scroll"));
@@ -192,8 +196,8 @@ ResponsiveDialog* AppDialog::confirmNamedDanger(QWidget* context, const QString&
 
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* scroll = messageArea(context, message, 320);
   column->addWidget(scroll);
   column->addSpacing(12);

@@ -3,6 +3,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -101,14 +105,14 @@ AppSnackBar::AppSnackBar(QWidget* context, SnackBarKind kind, const QString& mes
   }
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 14, 12, 14);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::lg, Spacing::lgPlus);
+  row->setSpacing(Spacing::lg);
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("app_snack_bar_icon"));
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout();
-  column->setSpacing(0);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(Spacing::none);
+  column->setContentsMargins(Insets::none);
   const bool titled = !options_.title.isEmpty();
   if (titled) {
     column->addWidget(line(options_.title, 14, 600, 1.0, 0, this));

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace core::widgets {
 
 namespace {
@@ -28,8 +32,8 @@ constexpr int kLeadingIconSize = 20;
 
 AppTextField::AppTextField(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   caption_ = new QLabel(this);
   caption_->setProperty("tone", QStringLiteral("variant"));
   theme::setTextRole(caption_, theme::TextRole::labelLarge);
@@ -38,7 +42,7 @@ AppTextField::AppTextField(QWidget* parent) : QWidget(parent) {
   edit_->setMinimumHeight(38);
   column->addWidget(edit_);
   auto* below = new QHBoxLayout();
-  below->setContentsMargins(0, 0, 0, 0);
+  below->setContentsMargins(Insets::none);
   supporting_ = new QLabel(this);
   supporting_->setProperty("tone", QStringLiteral("muted"));
   supporting_->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "core/widgets/async_value_shimmer.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/shimmer_loading.h"
 
 #include <QFrame>
@@ -7,14 +8,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace core::widgets {
 
 QWidget* buildShimmerSkeleton(const std::function<QWidget*()>& skeletonItem, int count, SkeletonFit fit) {
   auto* column = new QWidget;
   column->setObjectName(QStringLiteral("skeletonColumn"));
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   if (count <= 1) {
     layout->addWidget(skeletonItem());
   } else {
@@ -28,7 +32,7 @@ QWidget* buildShimmerSkeleton(const std::function<QWidget*()>& skeletonItem, int
     layout->addStretch();
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setContentsMargins(0, 0, 0, 0);
+    scroll->setContentsMargins(Insets::none);
     scroll->setWidgetResizable(true);
     scroll->setWidget(column);
     content = scroll;

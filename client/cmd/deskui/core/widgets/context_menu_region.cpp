@@ -1,11 +1,14 @@
 #include "core/widgets/context_menu_region.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
+
+using core::theme::Insets;
 
 namespace core::widgets {
 
@@ -13,7 +16,7 @@ ContextMenuRegion::ContextMenuRegion(QList<ContextMenuEntry> entries, std::funct
                                      QWidget* child, QWidget* parent)
     : QWidget(parent), entries_(std::move(entries)), onSelected_(std::move(onSelected)) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addWidget(child);
 }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/desktop_focus_outline.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 
 #include <QApplication>
@@ -9,12 +10,14 @@
 
 #include <cmath>
 
+using core::theme::Insets;
+
 namespace core::widgets {
 
 DesktopFocusOutline::DesktopFocusOutline(QWidget* child, QWidget* focusNode, double radius, QWidget* parent)
     : QWidget(parent), child_(child), node_(focusNode), radius_(radius) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addWidget(child);
   // The outline itself never takes focus and is skipped in tab order.
   setFocusPolicy(Qt::NoFocus);

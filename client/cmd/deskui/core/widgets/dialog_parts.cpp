@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/settings_page_parts.h"
 
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace core::widgets::dialog_parts {
 
@@ -68,7 +71,7 @@ QScrollArea* scrolledRows(QWidget* parent, int spacing,
   scroll->setFrameShape(QFrame::NoFrame);
   auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setContentsMargins(Insets::none);
   rows->setSpacing(spacing);
   fill(list, rows);
   rows->addStretch(1);

@@ -3,11 +3,15 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -23,8 +27,8 @@ bool shareScope(QWidget* dialog, const QWidget* context) {
 QWidget* dialogTitleRow(const QString& icon, const QString& title, bool danger) {
   auto* row = new QWidget();
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::mdPlus);
   auto* mark = new QLabel(row);
   auto* text = plainLabel(title, row);
   text->setWordWrap(true);

@@ -2,12 +2,16 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/design_text.h"
 #include "core/widgets/elided_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -19,7 +23,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
                        QWidget* parent)
     : QWidget(parent), icon_(icon), subtitle_(subtitle) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(32, 32, 32, 32);
+  outer->setContentsMargins(Insets::all(Spacing::xxxl));
   outer->addStretch(1);
   auto* iconLabel = new QLabel(this);
   iconLabel->setObjectName(QStringLiteral("empty_state_icon"));

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/reduced_motion.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -30,7 +34,7 @@ class StepView final : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(36, 0, 0, 0);
     auto* column = new QVBoxLayout();
-    column->setSpacing(4);
+    column->setSpacing(Spacing::xs);
     auto* title = new ElidedText(step.title, this);
     core::theme::onThemeChange(title, [title] {
       auto st = core::theme::textStyleOf(ThemeContextX::theme(title).typography, core::theme::TextRole::labelLarge);
@@ -159,10 +163,10 @@ FeatureGuideCard::FeatureGuideCard(const QString& title, const QString& descript
                                    FeatureGuideCardOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), expanded_(options_.initiallyExpanded) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::none);
   auto* header = new QHBoxLayout();
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   auto* bulb = new QLabel(this);
   core::theme::onThemeChange(bulb, [bulb] {
     core::theme::MaterialIcons::setOn(bulb, QStringLiteral("lightbulb_outline"), 24,
@@ -201,8 +205,8 @@ FeatureGuideCard::FeatureGuideCard(const QString& title, const QString& descript
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("feature_guide_body"));
   auto* bodyLayout = new QVBoxLayout(body_);
-  bodyLayout->setContentsMargins(0, 8, 0, 0);
-  bodyLayout->setSpacing(0);
+  bodyLayout->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
+  bodyLayout->setSpacing(Spacing::none);
   auto* desc = new ElidedText(description, body_);
   desc->setTextRole(core::theme::TextRole::bodyMedium);
   bodyLayout->addWidget(desc);

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/plain_text.h"
@@ -11,6 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -31,7 +35,7 @@ FeaturePlaceholder::FeaturePlaceholder(FeaturePlaceholderContent content, QWidge
   setObjectName(QStringLiteral("feature_placeholder"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(32, 28, 32, 28);
-  column->setSpacing(0);
+  column->setSpacing(Spacing::none);
   setupHeader(column);
   setupBody(column);
   applyTexts(content_.titleFallback, content_.descriptionFallback, kEmptyTitle, kEmptySubtitle);
@@ -42,7 +46,7 @@ QString FeaturePlaceholder::description() const { return description_->text(); }
 
 void FeaturePlaceholder::setupHeader(QVBoxLayout* column) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   icon_ = new QLabel(this);
   icon_->setObjectName(QStringLiteral("feature_placeholder_icon"));
   const QString icon = content_.icon;
@@ -71,7 +75,7 @@ void FeaturePlaceholder::setupBody(QVBoxLayout* column) {
   card->setObjectName(QStringLiteral("feature_placeholder_card"));
   card->setProperty("surface", QStringLiteral("card"));
   card_ = new QVBoxLayout(card);
-  card_->setContentsMargins(24, 24, 24, 24);
+  card_->setContentsMargins(Insets::all(Spacing::xxl));
   if (!content_.detail.isEmpty()) {
     auto* detail = plainLabel(content_.detail, card);
     detail->setObjectName(QStringLiteral("feature_placeholder_detail"));
@@ -116,7 +120,7 @@ void FeaturePlaceholder::updateView() {
 
 FeaturePlaceholder* setUpFeaturePlaceholder(QWidget* page, FeaturePlaceholderContent content) {
   auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   auto* body = new FeaturePlaceholder(std::move(content), page);
   layout->addWidget(body);
   return body;

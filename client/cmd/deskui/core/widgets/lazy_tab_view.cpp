@@ -1,14 +1,18 @@
 #include "core/widgets/lazy_tab_view.h"
+#include "core/theme/spacing.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace core::widgets {
 
 LazyTabView::LazyTabView(QWidget* parent) : QWidget(parent), tabBar_(new QTabBar(this)), layout_(new QVBoxLayout(this)) {
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(0);
+  layout_->setContentsMargins(Insets::none);
+  layout_->setSpacing(Spacing::none);
   tabBar_->setExpanding(false);
   tabBar_->setDrawBase(false);
   layout_->addWidget(tabBar_);

@@ -1,5 +1,6 @@
 #include "core/widgets/responsive_dialog.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/dialog_body_scroll.h"
 
 #include "core/layout/app_layout_constraints.h"
@@ -20,6 +21,9 @@
 #include <QScrollArea>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -71,14 +75,14 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
 
   auto* inner = new QVBoxLayout(surface_);
   inner->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  inner->setSpacing(16);
+  inner->setSpacing(Spacing::xl);
 
   QVBoxLayout* body = inner;
   if (options_.scrollable) {
     auto* scrollBody = new QWidget();
     body = new QVBoxLayout(scrollBody);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(16);
+    body->setContentsMargins(Insets::none);
+    body->setSpacing(Spacing::xl);
     bodyScroll_ = new DialogBodyScroll(scrollBody, surface_);
     inner->addWidget(bodyScroll_, 1);
   }
@@ -167,7 +171,7 @@ void ResponsiveDialog::layoutActions() {
   const bool overflow = contentWidth_ > 0 && needed - 8 > contentWidth_;
   if (overflow) {
     auto* column = new QVBoxLayout(actionsRow_);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->setSpacing(options_.actionsOverflowButtonSpacing.value_or(8));
     const Qt::Alignment align = options_.actionsOverflowAlignment.value_or(Qt::AlignRight);
     for (QWidget* a : options_.actions) {
@@ -180,8 +184,8 @@ void ResponsiveDialog::layoutActions() {
       a->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     auto* rowLayout = new QHBoxLayout(actionsRow_);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(8);
+    rowLayout->setContentsMargins(Insets::none);
+    rowLayout->setSpacing(Spacing::md);
     rowLayout->addStretch(1);
     for (QWidget* a : options_.actions) {
       rowLayout->addWidget(a);

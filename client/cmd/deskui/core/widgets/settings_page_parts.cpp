@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets::settings_parts {
 
@@ -76,7 +80,7 @@ QFrame* card(QWidget* parent, int padding, QVBoxLayout** column) {
   core::theme::setVariant(frame, "surface", "card");
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(padding, padding, padding, padding);
-  layout->setSpacing(0);
+  layout->setSpacing(Spacing::none);
   if (column != nullptr) {
     *column = layout;
   }
@@ -141,8 +145,8 @@ QPushButton* button(QWidget* parent, const char* variant, const QString& icon) {
 QWidget* header(QWidget* parent, QLabel** title, QHBoxLayout** actions) {
   auto* bar = new QWidget(parent);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(24, 16, 16, 8);
-  row->setSpacing(4);
+  row->setContentsMargins(Spacing::xxl, Spacing::xl, Spacing::xl, Spacing::md);
+  row->setSpacing(Spacing::xs);
   auto* heading = new QLabel(bar);
   core::theme::setTextRole(heading, core::theme::TextRole::titleLarge);
   heading->setAccessibleName(QString());
@@ -167,8 +171,8 @@ QScrollArea* scrollColumn(QWidget* parent, int maxWidth, int margin, QVBoxLayout
   centre->addWidget(inner, 100);
   centre->addStretch(1);
   auto* layout = new QVBoxLayout(inner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
   scroll->setWidget(viewport);
   *column = layout;
   if (content != nullptr) {

@@ -1,6 +1,7 @@
 #include "core/widgets/shimmer_loading.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/theme/app_style.h"
 #include "core/theme/theme_context.h"
@@ -10,6 +11,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPainterPath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -34,7 +38,7 @@ ShimmerLoading* shimmerOf(const QWidget* w) {
 ShimmerLoading::ShimmerLoading(QWidget* child, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("shimmer_loading"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addWidget(child);
   // The role must exist before the name: naming creates the accessible object.
   setAccessibleRole(this, QAccessible::Animation);
@@ -121,11 +125,11 @@ void ShimmerBox::paintEvent(QPaintEvent*) {
 ShimmerListTile::ShimmerListTile(int leadingSize, int firstBarWidth, int secondBarWidth, QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xl);
   row->addWidget(new ShimmerBox(leadingSize, leadingSize, 8, this));
   auto* column = new QVBoxLayout();
-  column->setSpacing(8);
+  column->setSpacing(Spacing::md);
   column->addStretch(1);
   column->addWidget(new ShimmerBox(firstBarWidth, 16, 4, this));
   column->addWidget(new ShimmerBox(secondBarWidth, 12, 4, this));
@@ -146,8 +150,8 @@ ShimmerCardTile::ShimmerCardTile(int height, QWidget* parent) : QFrame(parent) {
 ShimmerGridCard::ShimmerGridCard(QWidget* parent) : QFrame(parent) {
   setProperty("surface", QStringLiteral("card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::none);
   column->addWidget(new ShimmerBox(48, 48, 12, this));
   column->addSpacing(12);
   column->addWidget(new ShimmerBox(120, 16, 4, this));

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/design_text.h"
@@ -16,6 +17,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -136,7 +140,7 @@ ToolCatalogSearchField::ToolCatalogSearchField(const QString& hint, std::functio
                                                QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 24);
+  layout->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xxl);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("tool_catalog_search_field"));
   field_->setPlaceholderText(hint);
@@ -168,8 +172,8 @@ ToolCard::ToolCard(QString icon, const QString& title, const QString& descriptio
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 16);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::all(Spacing::xl));
+  layout->setSpacing(Spacing::none);
   iconLabel_ = new QLabel(this);
   iconLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(iconLabel_);
@@ -288,16 +292,16 @@ ToolSection::ToolSection(const QString& title, const QString& icon, Argb accent,
   setAccessibleRole(this, QAccessible::Section);
   setAccessibleName(title);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new QWidget(this);
   header_ = header;
   header->setObjectName(QStringLiteral("tool_section_header"));
   setAccessibleRole(header, QAccessible::Heading);
   header->setAccessibleName(title);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
   iconTile_ = new IconTile(icon, accent, 20, 8, 8, false, header);
   row->addWidget(iconTile_);
   auto* titleText = new ElidedText(title, header);
@@ -366,8 +370,8 @@ FeatureCard::FeatureCard(const QString& icon, const QString& title, const QStrin
     setObjectName(key);
   }
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::all(Spacing::xlPlus));
+  column->setSpacing(Spacing::none);
   column->addWidget(new IconTile(icon, accent, 26, 8, 12, true, this));
   column->addStretch(1);
   auto* titleText = new ElidedText(title, this);

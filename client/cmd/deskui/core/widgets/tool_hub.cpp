@@ -1,6 +1,7 @@
 #include "core/widgets/tool_hub.h"
 
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/tool_catalog.h"
 
@@ -13,6 +14,9 @@
 
 #include <utility>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace core::widgets {
 
 namespace {
@@ -24,8 +28,8 @@ constexpr int kSectionGap = 32;
 ToolHub::ToolHub(ToolHubFrame frame, QWidget* parent) : QWidget(parent), frame_(std::move(frame)) {
   setObjectName(frame_.name + QStringLiteral("_hub"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupHeader(column);
   setupBody(column);
 }
@@ -57,7 +61,7 @@ void ToolHub::setupBody(QVBoxLayout* column) {
   scope_->setObjectName(frame_.name + QStringLiteral("_content"));
   auto* body = new QVBoxLayout(scope_);
   body->setContentsMargins(frame_.bodyMargins);
-  body->setSpacing(0);
+  body->setSpacing(Spacing::none);
   if (frame_.search) {
     search_ = new ToolCatalogSearchField(
         QString(),
@@ -71,11 +75,11 @@ void ToolHub::setupBody(QVBoxLayout* column) {
     if (frame_.searchGap > 0) body->addSpacing(frame_.searchGap);
   }
   leads_ = new QVBoxLayout();
-  leads_->setContentsMargins(0, 0, 0, 0);
-  leads_->setSpacing(0);
+  leads_->setContentsMargins(Insets::none);
+  leads_->setSpacing(Spacing::none);
   body->addLayout(leads_);
   sections_ = new QVBoxLayout();
-  sections_->setContentsMargins(0, 0, 0, 0);
+  sections_->setContentsMargins(Insets::none);
   // A layout's spacing stands only between shown widgets.
   sections_->setSpacing(frame_.hiddenSectionsKeepGap ? 0 : kSectionGap);
   body->addLayout(sections_);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace core::widgets {
 
@@ -29,7 +33,7 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
   setObjectName(name + QStringLiteral("_app_bar"));
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(margins);
-  row_->setSpacing(8);
+  row_->setSpacing(Spacing::md);
   back_ = new QToolButton(this);
   back_->setObjectName(name + QStringLiteral("_back"));
   core::theme::setVariant(back_, "variant", "icon");
@@ -62,17 +66,17 @@ void ToolPageAppBar::addAction(QWidget* action) { row_->addWidget(action); }
 ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* page) : QObject(page), page_(page) {
   Q_ASSERT(page->layout() == nullptr);
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   appBar_ = new ToolPageAppBar(options.name, options.barMargins, options.backIconSize, page);
   column->addWidget(appBar_);
   column->addWidget(frameDivider(page));
   body_ = new QVBoxLayout();
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(0);
+  body_->setContentsMargins(Insets::none);
+  body_->setSpacing(Spacing::none);
   column->addLayout(body_, 1);
   bottom_ = new QVBoxLayout();
-  bottom_->setContentsMargins(0, 0, 0, 0);
+  bottom_->setContentsMargins(Insets::none);
   column->addLayout(bottom_);
 }
 

@@ -1,14 +1,17 @@
 #include "core/widgets/wrap_layout.h"
+#include "core/theme/spacing.h"
 
 #include <QWidget>
 
 #include <algorithm>
 
+using core::theme::Insets;
+
 namespace core::widgets {
 
 WrapLayout::WrapLayout(QWidget* parent, int hSpacing, int vSpacing)
     : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
-  setContentsMargins(0, 0, 0, 0);
+  setContentsMargins(Insets::none);
 }
 
 WrapLayout::~WrapLayout() { qDeleteAll(items_); }
