@@ -4,7 +4,7 @@ set(PLUGIN_SETTINGS_ANALYSIS_DICT_DIR ${PLUGIN_SETTINGS_ANALYSIS_DIR}/dictionary
 list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_client_providers.h
-  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.cpp ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h
+  ${PLUGIN_SETTINGS_ANALYSIS_DIR}/providers/analysis_records.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.cpp
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/rule_form/analysis_rule_form.h
   ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.cpp ${PLUGIN_SETTINGS_ANALYSIS_DICT_DIR}/providers/client_helpers.h
@@ -67,7 +67,8 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
 )
 list(APPEND PLUGINS_DOMAIN_SOURCES
   domain/analysis/analysis_runtime_config.h
-  domain/analysis/analysis_instance_models.cpp domain/analysis/analysis_instance_models.h)
+  domain/analysis/analysis_instance_models.cpp domain/analysis/analysis_instance_models.h
+  domain/analysis/analysis_dictionary_models.h)
 list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h
   data/analysis/analysis_plugin_stub.cpp data/analysis/analysis_plugin_stub.h
@@ -76,8 +77,11 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_config_client.cpp data/analysis/analysis_config_client.h
   data/analysis/analysis_instance_wire.cpp data/analysis/analysis_instance_wire.h
   data/analysis/analysis_instance_client.cpp data/analysis/analysis_instance_client.h
+  data/analysis/analysis_dictionary_wire.cpp data/analysis/analysis_dictionary_wire.h
+  data/analysis/analysis_dictionary_queries.cpp data/analysis/analysis_dictionary_queries.h
   data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h)
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/analysis/analysis_rule_wire_test.cpp
   data/analysis/analysis_config_wire_test.cpp
-  data/analysis/analysis_instance_wire_test.cpp)
+  data/analysis/analysis_instance_wire_test.cpp
+  data/analysis/analysis_dictionary_wire_test.cpp)

@@ -14,13 +14,11 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/stopwords_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/synonyms_view.h"
 #include "features/plugins/presentation/plugin_style.h"
-#include "vantrel/client/node_agent/sync/analysis_asset.pb.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace tabsync = ::vantrel::client::node_agent::sync;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
@@ -43,34 +41,34 @@ QList<DictionarySubTab> dictionarySubTabs(const QWidget* context) {
       {"plugin_manager.dictionary.tab_stopwords", "停用词", std::nullopt},
       {"plugin_manager.dictionary.tab_synonyms", "同义词", std::nullopt},
       {"plugin_manager.dictionary.tab_entity_dictionary", "实体词典",
-       textAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_ENTITY_DICTIONARY,
+       textAssetSpec(analysis_asset_type::kEntityDictionary,
                      t("plugin_manager.dictionary.tab_entity_dictionary", "实体词典"), "entity-dictionary-default",
                      "ORG\tVantrel\tvantrel\nPERSON\t张伟\tperson:zhangwei\n")},  // visible-text-ok: example file content
       {"plugin_manager.dictionary.tab_entity_aliases", "实体别名",
-       textAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_ENTITY_ALIASES,
+       textAssetSpec(analysis_asset_type::kEntityAliases,
                      t("plugin_manager.dictionary.tab_entity_aliases", "实体别名"), "entity-aliases-default",
                      "Vantrel\tVantrel Technologies\t万特瑞\nKnowledge Graph\tKG\n")},  // visible-text-ok: example file content
       {"plugin_manager.dictionary.tab_relation_predicates", "关系谓词",
-       textAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_RELATION_PREDICATES,
+       textAssetSpec(analysis_asset_type::kRelationPredicates,
                      t("plugin_manager.dictionary.tab_relation_predicates", "关系谓词"), "relation-predicates-default",
                      "works_for\temployed by\t任职于\ncreated\tbuilt\t创建\n")},  // visible-text-ok: example file content
       {"plugin_manager.dictionary.tab_entity_rules", "实体规则",
-       ruleAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_ENTITY_EXTRACTION_RULES,
+       ruleAssetSpec(analysis_asset_type::kEntityExtractionRules,
                      t("plugin_manager.dictionary.tab_entity_rules", "实体规则"), "entity-rules-default",
                      AnalysisRuleAssetKind::entityPhrase)},
       {"plugin_manager.dictionary.tab_relation_rules", "关系规则",
-       ruleAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_RELATION_EXTRACTION_RULES,
+       ruleAssetSpec(analysis_asset_type::kRelationExtractionRules,
                      t("plugin_manager.dictionary.tab_relation_rules", "关系规则"), "relation-rules-default",
                      AnalysisRuleAssetKind::relationWindow)},
       {"plugin_manager.dictionary.tab_dependency_rules", "依存规则",
-       ruleAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_DEPENDENCY_EXTRACTION_RULES,
+       ruleAssetSpec(analysis_asset_type::kDependencyExtractionRules,
                      t("plugin_manager.dictionary.tab_dependency_rules", "依存规则"), "dependency-rules-default",
                      AnalysisRuleAssetKind::dependencyMatch)},
       {"plugin_manager.dictionary.tab_kg_schema", "KG Schema",
-       textAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_KG_SCHEMA, t("plugin_manager.dictionary.tab_kg_schema", "KG Schema"),
+       textAssetSpec(analysis_asset_type::kKgSchema, t("plugin_manager.dictionary.tab_kg_schema", "KG Schema"),
                      "kg-schema-default", "entity\tPERSON\nentity\tORG\nrelation\tworks_for\tPERSON\tORG\n")},
       {"plugin_manager.dictionary.tab_model_profile", "模型配置",
-       textAssetSpec(tabsync::ANALYSIS_ASSET_TYPE_MODEL_PROFILE,
+       textAssetSpec(analysis_asset_type::kModelProfile,
                      t("plugin_manager.dictionary.tab_model_profile", "模型配置"), "model-profile-default",
                      "supports_ner\ttrue\nsupports_parser\ttrue\nsupports_relation_rules\tfalse\n")},
   };

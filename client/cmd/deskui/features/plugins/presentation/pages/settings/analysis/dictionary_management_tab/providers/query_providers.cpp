@@ -2,16 +2,13 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/i18n/language_providers.h"
-#include "features/plugins/data/analysis/analysis_clients.h"
-#include "features/plugins/data/analysis/analysis_rule_wire.h"
+#include "features/plugins/data/analysis/analysis_dictionary_queries.h"
+#include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace {
-
-namespace querypb = ::vantrel::facade::analysis;
-namespace querysync = ::vantrel::client::node_agent::sync;
 
 constexpr std::chrono::seconds kDictionaryQueryDeadline{10};
 constexpr std::chrono::seconds kEntryQueryDeadline{20};
@@ -20,49 +17,18 @@ core::connection::CallOptions queryDeadline(std::chrono::seconds limit) {
   return analysisDeadline(std::chrono::milliseconds(limit));
 }
 
-QCoro::Task<querypb::GetFacadeAnalysisAssetContentResponse> assetContent(core::state::Ref& ref,
-                                                                           const AssetContentKey& key) {
-  const auto client = requireDictionaryClient(ref);
-  querypb::GetFacadeAnalysisAssetContentRequest request;
-  request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-  request.set_type(static_cast<querysync::AnalysisAssetType>(key.assetType));
-  request.set_language(key.language.toStdString());
-  request.set_asset_id(key.assetId.toStdString());
-  auto response = co_await client->getAnalysisAssetContent(std::move(request), queryDeadline(kDictionaryQueryDeadline));
-  analysisResponseChecked(response);
-  co_return response;
-}
-
 }  // namespace
 
 const core::state::FutureProvider<QList<SupportedLanguage>> supportedLanguagesProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<SupportedLanguage>> {
-      const auto client = requireDictionaryClient(ref);
-      const auto response = co_await client->getSupportedLanguages({}, queryDeadline(kDictionaryQueryDeadline));
-      analysisResponseChecked(response);
-      QList<SupportedLanguage> languages;
-      for (const auto& language : response.languages()) {
-        languages.append(SupportedLanguage::fromPb(language));
-      }
-      co_return languages;
+      co_return co_await fetchSupportedLanguages(requireDictionaryClient(ref), queryDeadline(kDictionaryQueryDeadline));
     },
     {.name = "supportedLanguagesProvider"});
 
 const core::state::Family<DictionaryList, LanguageSpaceKey> dictionariesBySpaceProvider(
     [](core::state::Ref& ref, const LanguageSpaceKey& key) -> QCoro::Task<QList<DictionaryInfo>> {
-      const auto client = requireDictionaryClient(ref);
-      querypb::ListDictionariesRequest request;
-      request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-      request.set_language(key.language.toStdString());
-      request.set_kind("custom");
-      request.set_enabled_only(false);
-      const auto response = co_await client->listDictionaries(std::move(request), queryDeadline(kDictionaryQueryDeadline));
-      analysisResponseChecked(response);
-      QList<DictionaryInfo> list;
-      for (const auto& info : response.dictionaries()) {
-        list.append(dictionaryInfoFromPb(info));
-      }
-      co_return list;
+      co_return co_await fetchDictionaries(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
+                                           key.language, queryDeadline(kDictionaryQueryDeadline));
     },
     {.name = "dictionariesBySpaceProvider"});
 
@@ -76,21 +42,9 @@ const core::state::Family<DictionaryList, QString> dictionariesProvider(
 const core::state::Family<core::state::FutureProvider<DictionaryEntriesResult>, DictionaryEntriesSpaceKey>
     dictionaryEntriesBySpaceProvider(
         [](core::state::Ref& ref, const DictionaryEntriesSpaceKey& key) -> QCoro::Task<DictionaryEntriesResult> {
-          const auto client = requireDictionaryClient(ref);
-          querypb::QueryEntriesRequest request;
-          request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-          request.set_dictionary_id(key.entries.dictionaryId.toStdString());
-          request.set_keyword(key.entries.keyword.toStdString());
-          request.set_offset(key.entries.offset);
-          request.set_limit(key.entries.limit);
-          const auto response = co_await client->queryEntries(std::move(request), queryDeadline(kEntryQueryDeadline));
-          analysisResponseChecked(response);
-          DictionaryEntriesResult result;
-          for (const auto& entry : response.entries()) {
-            result.entries.append(dictionaryEntryFromPb(entry));
-          }
-          result.totalCount = response.total_count();
-          co_return result;
+          co_return co_await fetchDictionaryEntries(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
+                                                    key.entries.dictionaryId, key.entries.keyword, key.entries.offset,
+                                                    key.entries.limit, queryDeadline(kEntryQueryDeadline));
         },
         {.name = "dictionaryEntriesBySpaceProvider"});
 
@@ -104,18 +58,8 @@ const core::state::Family<core::state::FutureProvider<DictionaryEntriesResult>, 
 
 const core::state::Family<StopwordList, LanguageSpaceKey> stopwordsBySpaceProvider(
     [](core::state::Ref& ref, const LanguageSpaceKey& key) -> QCoro::Task<QStringList> {
-      const auto client = requireDictionaryClient(ref);
-      querypb::GetStopwordsRequest request;
-      request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-      request.set_language(key.language.toStdString());
-      const auto response = co_await client->getStopwords(std::move(request), queryDeadline(kDictionaryQueryDeadline));
-      analysisResponseChecked(response);
-      QStringList words;
-      words.reserve(response.words_size());
-      for (const auto& word : response.words()) {
-        words.append(QString::fromStdString(word));
-      }
-      co_return words;
+      co_return co_await fetchStopwords(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId), key.language,
+                                        queryDeadline(kDictionaryQueryDeadline));
     },
     {.name = "stopwordsBySpaceProvider"});
 
@@ -128,18 +72,8 @@ const core::state::Family<StopwordList, QString> stopwordsProvider(
 
 const core::state::Family<SynonymGroupList, LanguageSpaceKey> synonymGroupsBySpaceProvider(
     [](core::state::Ref& ref, const LanguageSpaceKey& key) -> QCoro::Task<QList<SynonymGroup>> {
-      const auto client = requireDictionaryClient(ref);
-      querypb::ListSynonymGroupsRequest request;
-      request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-      request.set_language(key.language.toStdString());
-      const auto response =
-          co_await client->listSynonymGroups(std::move(request), queryDeadline(kDictionaryQueryDeadline));
-      analysisResponseChecked(response);
-      QList<SynonymGroup> groups;
-      for (const auto& group : response.groups()) {
-        groups.append(synonymGroupFromPb(group));
-      }
-      co_return groups;
+      co_return co_await fetchSynonymGroups(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
+                                            key.language, queryDeadline(kDictionaryQueryDeadline));
     },
     {.name = "synonymGroupsBySpaceProvider"});
 
@@ -154,16 +88,12 @@ const core::state::Family<TextAssetList, AssetTypeLanguageSpaceKey> analysisText
     [](core::state::Ref& ref, const AssetTypeLanguageSpaceKey& key) -> QCoro::Task<QList<AnalysisTextAsset>> {
       const auto client = requireDictionaryClient(ref);
       const auto table = ref.read(core::i18n::effectiveI18nProvider);
-      querypb::ListFacadeAnalysisAssetsRequest request;
-      request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-      request.add_types(static_cast<querysync::AnalysisAssetType>(key.assetType));
-      request.set_language(key.language.toStdString());
-      const auto response =
-          co_await client->listAnalysisAssets(std::move(request), queryDeadline(kDictionaryQueryDeadline));
-      analysisResponseChecked(response);
-      QList<AnalysisTextAsset> assets;
-      for (const auto& manifest : response.assets()) {
-        assets.append(analysisTextAssetFromPb(manifest, table));
+      auto assets = co_await fetchTextAssets(client, normalizedAnalysisSpaceId(key.spaceId), key.assetType, key.language,
+                                             queryDeadline(kDictionaryQueryDeadline));
+      for (auto& asset : assets) {
+        if (asset.displayName.isEmpty()) {
+          asset.displayName = analysisTextAssetTypeLabel(asset.assetType, table);
+        }
       }
       co_return assets;
     },
@@ -178,15 +108,18 @@ const core::state::Family<TextAssetList, AssetTypeLanguageKey> analysisTextAsset
 
 const core::state::Family<core::state::FutureProvider<QString>, AssetContentKey> analysisTextAssetContentProvider(
     [](core::state::Ref& ref, const AssetContentKey& key) -> QCoro::Task<QString> {
-      const auto response = co_await assetContent(ref, key);
-      co_return QString::fromStdString(response.content());
+      co_return co_await fetchTextAssetContent(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
+                                               key.assetType, key.language, key.assetId,
+                                               queryDeadline(kDictionaryQueryDeadline));
     },
     {.name = "analysisTextAssetContentProvider"});
 
 const core::state::Family<core::state::FutureProvider<AnalysisAssetPayload>, AssetContentKey>
     analysisAssetPayloadProvider(
         [](core::state::Ref& ref, const AssetContentKey& key) -> QCoro::Task<AnalysisAssetPayload> {
-          co_return analysisAssetPayloadFromResponse(co_await assetContent(ref, key));
+          co_return co_await fetchAssetPayload(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
+                                               key.assetType, key.language, key.assetId,
+                                               queryDeadline(kDictionaryQueryDeadline));
         },
         {.name = "analysisAssetPayloadProvider"});
 
@@ -204,18 +137,8 @@ struct RuleFormOptionsKey final {
 const core::state::Family<core::state::FutureProvider<AnalysisRuleFormOptions>, RuleFormOptionsKey>
     analysisRuleFormOptionsBySpaceProvider(
         [](core::state::Ref& ref, const RuleFormOptionsKey& key) -> QCoro::Task<AnalysisRuleFormOptions> {
-          const auto client = requireDictionaryClient(ref);
-          querypb::ListAnalysisRuleFormOptionsRequest request;
-          request.set_space_id(normalizedAnalysisSpaceId(key.spaceId).toStdString());
-          request.set_language(static_cast<vantrel::common::Language>(key.language));
-          for (const auto group : {RuleFormOptionGroup::entityType, RuleFormOptionGroup::relationPredicate,
-                                   RuleFormOptionGroup::dependencyRole, RuleFormOptionGroup::tokenPos,
-                                   RuleFormOptionGroup::windowTokens}) {
-            request.add_groups(toFacadeRuleFormOptionGroup(group));
-          }
-          const auto response =
-              co_await client->listAnalysisRuleFormOptions(std::move(request), queryDeadline(kDictionaryQueryDeadline));
-          co_return analysisRuleFormOptionsFromPb(analysisResponseChecked(response));
+          co_return co_await fetchRuleFormOptions(requireDictionaryClient(ref), normalizedAnalysisSpaceId(key.spaceId),
+                                                  key.language, queryDeadline(kDictionaryQueryDeadline));
         },
         {.name = "analysisRuleFormOptionsBySpaceProvider"});
 
