@@ -1,61 +1,107 @@
 #include "features/plugins/data/image_ocr/image_ocr_clients.h"
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 
 #include "features/plugins/data/image_ocr/image_ocr_call.h"
+#include "features/plugins/data/image_ocr/ocr_recognition_mapping.h"
 
 namespace features::plugin_manager {
 
 namespace {
 
-using image_ocr_call::kImageOcrUploadTimeout;
-
-template <class Req, class Resp>
-QCoro::Task<Resp> imageOcrUnaryCall(std::shared_ptr<const core::connection::LocalPluginClient> client,
-                                    core::connection::UnaryMethod<Req, Resp> method, Req request,
-                                    std::chrono::milliseconds timeout = image_ocr_call::kImageOcrCallTimeout) {
-  return image_ocr_call::unary(std::move(client), method, std::move(request), timeout);
-}
-
-namespace image_ocr_methods {
+namespace recognition_pb = ocr_recognition_wire::pb;
 using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
-constexpr UnaryMethod<image_ocr_pb::RecognizeImageRequest, image_ocr_pb::RecognizeImageResponse> kRecognizeImage{
+
+constexpr UnaryMethod<recognition_pb::RecognizeImageRequest, recognition_pb::RecognizeImageResponse> kRecognizeImage{
     "/vantrel.client.plugins.image_ocr.ImageOcrService/RecognizeImage"};
-constexpr UnaryMethod<image_ocr_pb::SubmitBatchTaskRequest, image_ocr_pb::SubmitBatchTaskResponse>
+constexpr UnaryMethod<recognition_pb::SubmitBatchTaskRequest, recognition_pb::SubmitBatchTaskResponse>
     kSubmitBatchTask{"/vantrel.client.plugins.image_ocr.ImageBatchService/SubmitBatchTask"};
-constexpr ServerStreamMethod<image_ocr_pb::SubscribeBatchTaskProgressRequest,
-                                    image_ocr_pb::BatchTaskProgressEvent>
+constexpr ServerStreamMethod<recognition_pb::SubscribeBatchTaskProgressRequest,
+                             recognition_pb::BatchTaskProgressEvent>
     kSubscribeBatchTaskProgress{"/vantrel.client.plugins.image_ocr.ImageBatchService/SubscribeBatchTaskProgress"};
-constexpr UnaryMethod<image_ocr_pb::GetBatchTaskResultRequest, image_ocr_pb::GetBatchTaskResultResponse>
+constexpr UnaryMethod<recognition_pb::GetBatchTaskResultRequest, recognition_pb::GetBatchTaskResultResponse>
     kGetBatchTaskResult{"/vantrel.client.plugins.image_ocr.ImageBatchService/GetBatchTaskResult"};
-}  // namespace image_ocr_methods
+
+// The encoded size of a length-delimited field with a one-byte tag.
+std::int64_t ocrFieldSize(std::int64_t length) {
+  if (length == 0) {
+    return 0;
+  }
+  return 1 +
+         static_cast<std::int64_t>(
+             google::protobuf::io::CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(length))) +
+         length;
+}
 
 }  // namespace
 
-QCoro::Task<image_ocr_pb::RecognizeImageResponse> ImageOcrServiceClient::recognizeImage(
-    image_ocr_pb::RecognizeImageRequest request) const {
+QCoro::Task<OcrRecognition> ImageOcrServiceClient::recognizeImage(OcrRecognizeRequest request) const {
   // The recognition's own time limit travels in its options; the call waits that long and more.
-  const auto limit = std::chrono::seconds(std::max<std::int64_t>(request.options().timeout_seconds(), 0));
-  return imageOcrUnaryCall(client_, image_ocr_methods::kRecognizeImage, std::move(request),
-                           kImageOcrUploadTimeout + limit);
+  const auto limit = std::chrono::seconds(std::max(request.options.timeoutSeconds, 0));
+  const auto response =
+      co_await image_ocr_call::unary(client_, kRecognizeImage, ocr_recognition_wire::recognizeRequest(request),
+                                     image_ocr_call::kImageOcrUploadTimeout + limit);
+  co_return ocr_recognition_wire::recognition(response);
 }
 
-QCoro::Task<image_ocr_pb::SubmitBatchTaskResponse> ImageBatchServiceClient::submitBatchTask(
-    image_ocr_pb::SubmitBatchTaskRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kSubmitBatchTask, std::move(request), kImageOcrUploadTimeout);
+QCoro::Task<QString> ImageBatchServiceClient::submitBatchTask(OcrBatchSubmission submission) const {
+  const auto response = co_await image_ocr_call::unary(
+      client_, kSubmitBatchTask, ocr_recognition_wire::submission(submission), image_ocr_call::kImageOcrUploadTimeout);
+  co_return ocr_recognition_wire::submittedBatchId(response);
 }
+
 std::unique_ptr<core::connection::ServerStream> ImageBatchServiceClient::subscribeBatchTaskProgress(
-    image_ocr_pb::SubscribeBatchTaskProgressRequest request,
-    core::connection::StreamHandlers<image_ocr_pb::BatchTaskProgressEvent> handlers) const {
-  return client_->serverStream(image_ocr_methods::kSubscribeBatchTaskProgress, std::move(request), std::move(handlers));
+    const QString& batchId, core::connection::StreamHandlers<OcrBatchProgress> handlers) const {
+  recognition_pb::SubscribeBatchTaskProgressRequest request;
+  request.set_batch_id(batchId.toStdString());
+  core::connection::StreamHandlers<recognition_pb::BatchTaskProgressEvent> wire;
+  wire.onMessage = [onMessage = std::move(handlers.onMessage)](recognition_pb::BatchTaskProgressEvent event) {
+    if (onMessage) {
+      onMessage(ocr_recognition_wire::progress(event));
+    }
+  };
+  wire.onFinished = std::move(handlers.onFinished);
+  return client_->serverStream(kSubscribeBatchTaskProgress, std::move(request), std::move(wire));
 }
-QCoro::Task<image_ocr_pb::GetBatchTaskResultResponse> ImageBatchServiceClient::getBatchTaskResult(
-    image_ocr_pb::GetBatchTaskResultRequest request) const {
-  return imageOcrUnaryCall(client_, image_ocr_methods::kGetBatchTaskResult, std::move(request),
-                           kImageOcrUploadTimeout);
+
+QCoro::Task<QList<OcrImageOutcome>> ImageBatchServiceClient::getBatchTaskResult(QString batchId) const {
+  recognition_pb::GetBatchTaskResultRequest request;
+  request.set_batch_id(batchId.toStdString());
+  const auto response = co_await image_ocr_call::unary(client_, kGetBatchTaskResult, std::move(request),
+                                                       image_ocr_call::kImageOcrUploadTimeout);
+  co_return ocr_recognition_wire::batchResults(response);
+}
+
+std::int64_t ocrRecognizeRequestBytes(const OcrRecognizeRequest& request) {
+  OcrRecognizeRequest withoutImage = request;
+  withoutImage.imageData.clear();
+  // The image is field 2, a one-byte tag.
+  return static_cast<std::int64_t>(ocr_recognition_wire::recognizeRequest(withoutImage).ByteSizeLong()) +
+         ocrFieldSize(request.imageData.size());
+}
+
+std::int64_t ocrBatchSubmissionBytes(const OcrBatchSubmission& submission) {
+  OcrBatchSubmission withoutImages = submission;
+  withoutImages.images.clear();
+  std::int64_t bytes = static_cast<std::int64_t>(ocr_recognition_wire::submission(withoutImages).ByteSizeLong());
+  for (const auto& image : submission.images) {
+    bytes += ocrBatchImageBytes(image);
+  }
+  return bytes;
+}
+
+std::int64_t ocrBatchImageBytes(const OcrBatchImage& image) {
+  // Field 10 of the submission, holding fields 1, 2 and 6 of the image.
+  const std::int64_t body = ocrFieldSize(image.imageId.toUtf8().size()) + ocrFieldSize(image.imageData.size()) +
+                            ocrFieldSize(image.filename.toUtf8().size());
+  return 1 +
+         static_cast<std::int64_t>(
+             google::protobuf::io::CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(body))) +
+         body;
 }
 
 }  // namespace features::plugin_manager

@@ -23,6 +23,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_context.h"
+#include "features/plugins/data/image_ocr/ocr_recognition_mapping.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/engine_config_card.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/queue_config_card.h"
@@ -100,36 +101,6 @@ TEST(ImageOcrFormats, ConfidenceColoursAndEngineChoices) {
   EXPECT_EQ(rec::engineFromValue(11), rec::OcrEngineType::paddleMobile);
   const rec::OcrOptions options;
   EXPECT_EQ(options.copyWith({}), options);
-  const auto pb =
-      OcrRecognitionService::buildPbOptions(options.copyWith({.engineType = rec::OcrEngineType::paddleMobile}));
-  EXPECT_EQ(pb.engine_type(), image_ocr_pb::OCR_ENGINE_TYPE_PADDLE_OCR_MOBILE);
-  EXPECT_EQ(pb.timeout_seconds(), 30);
-  EXPECT_TRUE(pb.languages().empty());
-  EXPECT_FALSE(pb.has_preprocess());
-}
-
-TEST(ImageOcrConversion, ResultsKeepTheirFiguresAndMissingStatisticsAreZero) {
-  image_ocr_pb::ImageOcrResult message;
-  message.set_engine_used(static_cast<image_ocr_pb::OcrEngineType>(0));
-  message.set_processing_time_ms(1234567890123LL);
-  auto* r = message.mutable_result();
-  r->set_full_text("ab");
-  auto* line = r->add_lines();
-  line->set_line_index(4);
-  line->set_text("ab");
-  line->set_confidence(0.5);
-  auto* table = r->add_tables();
-  table->set_row_count(7);
-  table->add_rows();
-  table->add_rows();
-  const auto converted = OcrRecognitionService::convertImageOcrResult(message);
-  EXPECT_EQ(converted.engineUsed, rec::OcrEngineType::auto_);
-  EXPECT_EQ(converted.processingTimeMs, 1234567890123LL);
-  ASSERT_EQ(converted.lines.size(), 1U);
-  EXPECT_EQ(converted.lines[0].lineIndex, 4);
-  EXPECT_EQ(converted.tables[0].rowCount, 7);
-  EXPECT_EQ(converted.tables[0].rows.size(), 2U);
-  EXPECT_EQ(converted.statistics, rec::OcrStatistics{});
 }
 
 TEST(ImageOcrBatchPlan, ImagesGoInBatchesThatFitAndATooLargeOneIsRefused) {
@@ -141,8 +112,8 @@ TEST(ImageOcrBatchPlan, ImagesGoInBatchesThatFitAndATooLargeOneIsRefused) {
     item->bytes = QByteArray(size, 'x');
     items.push_back(item);
   }
-  image_ocr_pb::SubmitBatchTaskRequest base;
-  base.set_batch_id("batch_1");
+  OcrBatchSubmission base;
+  base.batchId = QStringLiteral("batch_1");
   const auto plan = planOcrBatches(items, base, 1000);
   ASSERT_EQ(plan.refused.size(), 1U);
   EXPECT_EQ(plan.refused[0], items[4]);
@@ -154,12 +125,9 @@ TEST(ImageOcrBatchPlan, ImagesGoInBatchesThatFitAndATooLargeOneIsRefused) {
   for (const auto& batch : plan.batches) {
     auto request = base;
     for (const auto& item : batch) {
-      auto* image = request.add_images();
-      image->set_image_id(item->id.toStdString());
-      image->set_image_data(item->bytes.constData(), static_cast<std::size_t>(item->bytes.size()));
-      image->set_filename(item->name.toStdString());
+      request.images << OcrBatchImage{item->id, item->bytes, item->name};
     }
-    EXPECT_LE(request.ByteSizeLong(), 1000U);
+    EXPECT_LE(ocr_recognition_wire::submission(request).ByteSizeLong(), 1000U);
   }
 }
 

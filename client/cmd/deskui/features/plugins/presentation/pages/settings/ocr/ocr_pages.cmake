@@ -16,7 +16,6 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   ${PLUGIN_SETTINGS_OCR_DIR}/instance_tab/instance_cards.cpp ${PLUGIN_SETTINGS_OCR_DIR}/instance_tab/instance_cards.h
   ${PLUGIN_SETTINGS_OCR_DIR}/instance_tab/instance_tab.cpp ${PLUGIN_SETTINGS_OCR_DIR}/instance_tab/instance_tab.h
   ${PLUGIN_SETTINGS_OCR_DEBUG_DIR}/models/image_item.h
-  ${PLUGIN_SETTINGS_OCR_DEBUG_DIR}/providers/ocr_records.cpp ${PLUGIN_SETTINGS_OCR_DEBUG_DIR}/providers/ocr_records.h
   ${PLUGIN_SETTINGS_OCR_DEBUG_DIR}/providers/debug_providers.cpp
   ${PLUGIN_SETTINGS_OCR_DEBUG_DIR}/providers/debug_providers.h
   ${PLUGIN_SETTINGS_OCR_DEBUG_DIR}/providers/recognition_service.cpp
@@ -37,13 +36,17 @@ list(APPEND PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_OCR_DIR}/image_ocr_wire_test.cpp
   ${PLUGIN_SETTINGS_OCR_DIR}/image_ocr_views_test.cpp
 )
-list(APPEND PLUGINS_DOMAIN_SOURCES domain/image_ocr/ocr_config_models.h domain/image_ocr/ocr_instance_models.h)
+list(APPEND PLUGINS_DOMAIN_SOURCES
+  domain/image_ocr/ocr_config_models.h domain/image_ocr/ocr_instance_models.h
+  domain/image_ocr/ocr_records.cpp domain/image_ocr/ocr_records.h domain/image_ocr/ocr_recognition_models.h)
 list(APPEND PLUGINS_DATA_SOURCES
   data/image_ocr/image_ocr_client_base.h data/image_ocr/image_ocr_call.h
   data/image_ocr/image_ocr_clients.cpp data/image_ocr/image_ocr_clients.h
   data/image_ocr/ocr_config_mapping.cpp data/image_ocr/ocr_config_mapping.h
   data/image_ocr/ocr_config_clients.cpp data/image_ocr/ocr_config_clients.h
   data/image_ocr/ocr_instance_mapping.cpp data/image_ocr/ocr_instance_mapping.h
-  data/image_ocr/ocr_instance_clients.cpp data/image_ocr/ocr_instance_clients.h)
+  data/image_ocr/ocr_instance_clients.cpp data/image_ocr/ocr_instance_clients.h
+  data/image_ocr/ocr_recognition_mapping.cpp data/image_ocr/ocr_recognition_mapping.h)
 list(APPEND PLUGINS_DATA_TEST_SOURCES
-  data/image_ocr/ocr_config_mapping_test.cpp data/image_ocr/ocr_instance_mapping_test.cpp)
+  data/image_ocr/ocr_config_mapping_test.cpp data/image_ocr/ocr_instance_mapping_test.cpp
+  data/image_ocr/ocr_recognition_mapping_test.cpp)

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/i18n/i18n_service.h"
-#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/ocr_records.h"
+#include "features/plugins/domain/image_ocr/ocr_records.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,7 +4,6 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/plugin_channel_manager.h"
 #include "core/services/state_error.h"
-#include "features/plugins/data/image_ocr/image_ocr_clients.h"
 
 namespace features::plugin_manager {
 

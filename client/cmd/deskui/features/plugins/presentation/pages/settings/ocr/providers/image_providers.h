@@ -8,13 +8,12 @@
 #include <memory>
 
 #include "core/state/state.h"
+#include "features/plugins/data/image_ocr/image_ocr_clients.h"
 #include "features/plugins/data/image_ocr/ocr_config_clients.h"
 #include "features/plugins/data/image_ocr/ocr_instance_clients.h"
 
 namespace features::plugin_manager {
 
-class ImageBatchServiceClient;
-class ImageOcrServiceClient;
 
 extern const core::state::Provider<std::shared_ptr<const ImageOcrServiceClient>> imageOcrClientProvider;
 extern const core::state::Provider<std::shared_ptr<const ImageBatchServiceClient>> imageBatchClientProvider;

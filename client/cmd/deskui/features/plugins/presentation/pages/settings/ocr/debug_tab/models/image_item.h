@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/ocr_records.h"
+#include "features/plugins/domain/image_ocr/ocr_records.h"
 
 namespace features::plugin_manager {
 

@@ -1,7 +1,5 @@
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/recognition_service.h"
 
-#include <google/protobuf/io/coded_stream.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -15,7 +13,7 @@
 #include "core/async/worker.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/image_ocr/image_ocr_clients.h"
 #include "features/plugins/presentation/pages/settings/ocr/providers/image_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
 
@@ -23,77 +21,15 @@ namespace features::plugin_manager {
 
 namespace {
 
-namespace ocrpb = image_ocr_pb;
-
 std::int64_t ocrNowMs() { return core::async::now().toMSecsSinceEpoch(); }
 
-// The encoded size of a length-delimited field with a one-byte tag.
-std::int64_t ocrFieldSize(std::int64_t length) {
-  if (length == 0) {
-    return 0;
-  }
-  return 1 +
-         static_cast<std::int64_t>(
-             google::protobuf::io::CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(length))) +
-         length;
-}
-
-// What one image adds to a batch submission (field 10), computed without copying its bytes.
+// What one image adds to a batch submission, computed without copying its bytes.
 std::int64_t ocrBatchImageContribution(const ImageItem& item) {
-  const std::int64_t body =
-      ocrFieldSize(item.id.toUtf8().size()) + ocrFieldSize(item.bytes.size()) + ocrFieldSize(item.name.toUtf8().size());
-  return 1 +
-         static_cast<std::int64_t>(
-             google::protobuf::io::CodedOutputStream::VarintSize64(static_cast<std::uint64_t>(body))) +
-         body;
+  return ocrBatchImageBytes(OcrBatchImage{item.id, item.bytes, item.name});
 }
 
 // The run was cancelled by the user: no further batch is sent.
 class OcrRunCancelled final : public std::exception {};
-
-bool isTerminalProgress(ocrpb::ProgressEventType type) {
-  return type == ocrpb::PROGRESS_EVENT_TYPE_COMPLETED || type == ocrpb::PROGRESS_EVENT_TYPE_ERROR ||
-         type == ocrpb::PROGRESS_EVENT_TYPE_CANCELLED;
-}
-
-template <class Message>
-ocr_debug::OcrResult convertOcrResult(const Message& result, ocrpb::OcrEngineType engine, std::int64_t timeMs) {
-  ocr_debug::OcrResult out;
-  out.fullText = QString::fromStdString(result.full_text());
-  for (const auto& line : result.lines()) {
-    out.lines.push_back({line.line_index(), QString::fromStdString(line.text()), line.confidence(),
-                         QString::fromStdString(line.detected_language())});
-  }
-  for (const auto& paragraph : result.paragraphs()) {
-    out.paragraphs.push_back({paragraph.paragraph_index(), QString::fromStdString(paragraph.text()),
-                              paragraph.confidence(), QString::fromStdString(paragraph.paragraph_type())});
-  }
-  for (const auto& table : result.tables()) {
-    out.tables.push_back({table.table_index(), QString::fromStdString(table.caption()), table.row_count(),
-                          table.col_count(), std::vector<ocr_debug::OcrTableRow>(table.rows_size())});
-  }
-  for (const auto& formula : result.formulas()) {
-    out.formulas.push_back({formula.formula_index(), QString::fromStdString(formula.latex()),
-                            QString::fromStdString(formula.plain_text()), formula.confidence(), formula.is_inline()});
-  }
-  if (result.has_statistics()) {
-    const auto& s = result.statistics();
-    out.statistics.totalChars = s.total_chars();
-    out.statistics.totalLines = s.total_lines();
-    out.statistics.totalParagraphs = s.total_paragraphs();
-    out.statistics.totalTables = s.total_tables();
-    out.statistics.totalFormulas = s.total_formulas();
-    out.statistics.avgConfidence = s.avg_confidence();
-    out.statistics.minConfidence = s.min_confidence();
-    out.statistics.maxConfidence = s.max_confidence();
-    for (const auto& language : s.detected_languages()) {
-      out.statistics.detectedLanguages << QString::fromStdString(language);
-    }
-  }
-  out.engineUsed = ocr_debug::engineFromValue(static_cast<int>(engine));
-  out.processingTimeMs = timeMs;
-  return out;
-}
 
 // A whole file, or none when it cannot be read.
 std::optional<QByteArray> readOcrFile(const QString& path) {
@@ -143,10 +79,10 @@ void walkOcrFolder(const QString& folder, std::vector<ImageItemPtr>& out, QSet<Q
 
 }  // namespace
 
-OcrBatchPlan planOcrBatches(const std::vector<ImageItemPtr>& items, const ocrpb::SubmitBatchTaskRequest& base,
+OcrBatchPlan planOcrBatches(const std::vector<ImageItemPtr>& items, const OcrBatchSubmission& base,
                             std::int64_t limitBytes) {
   OcrBatchPlan plan;
-  const auto baseSize = static_cast<std::int64_t>(base.ByteSizeLong());
+  const std::int64_t baseSize = ocrBatchSubmissionBytes(base);
   std::int64_t current = baseSize;
   std::vector<ImageItemPtr> batch;
   for (const auto& item : items) {
@@ -216,36 +152,9 @@ QString OcrRecognitionService::tooLargeText(const ImageItem& item, std::int64_t 
                {QStringLiteral("limit"), ImageUtils::formatFileSize(kOcrRequestLimitBytes)}});
 }
 
-ocrpb::OcrOptions OcrRecognitionService::buildPbOptions(const ocr_debug::OcrOptions& options) {
-  ocrpb::OcrOptions out;
-  const int engine = ocr_debug::engineValue(options.engineType);
-  out.set_engine_type(ocrpb::OcrEngineType_IsValid(engine) ? static_cast<ocrpb::OcrEngineType>(engine)
-                                                           : ocrpb::OCR_ENGINE_TYPE_AUTO);
-  out.set_languages(std::string());
-  out.set_detect_orientation(options.detectOrientation);
-  out.set_enable_layout_analysis(options.enableLayoutAnalysis);
-  out.set_enable_table_recognition(options.enableTableRecognition);
-  out.set_enable_formula_recognition(options.enableFormulaRecognition);
-  out.set_enable_handwriting_recognition(options.enableHandwritingRecognition);
-  out.set_confidence_threshold(options.confidenceThreshold);
-  out.set_return_bounding_boxes(options.returnBoundingBoxes);
-  out.set_return_char_level(options.returnCharLevel);
-  out.set_timeout_seconds(options.timeoutSeconds);
-  return out;
-}
-
-ocr_debug::OcrResult OcrRecognitionService::convertProtoResult(const ocrpb::RecognizeImageResponse& response) {
-  return convertOcrResult(response.result(), response.engine_used(), response.processing_time_ms());
-}
-
-ocr_debug::OcrResult OcrRecognitionService::convertImageOcrResult(const ocrpb::ImageOcrResult& result) {
-  return convertOcrResult(result.result(), result.engine_used(), result.processing_time_ms());
-}
-
-ImageItemPtr OcrRecognitionService::findItem(const std::vector<ImageItemPtr>& items, const std::string& id) {
-  const QString wanted = QString::fromStdString(id);
+ImageItemPtr OcrRecognitionService::findItem(const std::vector<ImageItemPtr>& items, const QString& id) {
   for (const auto& item : items) {
-    if (item->id == wanted) {
+    if (item->id == id) {
       return item;
     }
   }
@@ -253,18 +162,18 @@ ImageItemPtr OcrRecognitionService::findItem(const std::vector<ImageItemPtr>& it
 }
 
 void OcrRecognitionService::applyImageResult(const std::vector<ImageItemPtr>& items,
-                                             const ocrpb::ImageOcrResult& result) {
-  const auto item = findItem(items, result.image_id());
+                                             const OcrImageOutcome& result) {
+  const auto item = findItem(items, result.imageId);
   if (!item) {
     return;
   }
-  if (core::services::hasFailure(result)) {
+  if (result.failure) {
     item->status = ImageItemStatus::error;
-    item->errorMessage = core::services::commonPublicFailureFromError(result.error()).safeFallbackMessage();
-  } else if (result.has_result()) {
+    item->errorMessage = *result.failure;
+  } else if (result.result) {
     item->status = ImageItemStatus::completed;
-    item->processingTimeMs = result.processing_time_ms();
-    item->result = convertImageOcrResult(result);
+    item->processingTimeMs = result.processingTimeMs;
+    item->result = *result.result;
   }
 }
 
@@ -277,25 +186,18 @@ QCoro::Task<> OcrRecognitionService::recognizeSingle(ImageItemPtr item) {
     if (!client) {
       throw std::runtime_error("Image service disconnected");
     }
-    ocrpb::RecognizeImageRequest request;
-    request.set_request_id(std::to_string(ocrNowMs()));
-    request.set_image_data(item->bytes.constData(), static_cast<std::size_t>(item->bytes.size()));
-    request.set_filename(item->name.toStdString());
-    *request.mutable_options() = buildPbOptions(options_);
-    const auto size = static_cast<std::int64_t>(request.ByteSizeLong());
+    OcrRecognizeRequest request{QString::number(ocrNowMs()), item->bytes, item->name, options_};
+    const auto size = ocrRecognizeRequestBytes(request);
     if (size > kOcrRequestLimitBytes) {
       item->status = ImageItemStatus::error;
       item->errorMessage = tooLargeText(*item, size);
       changed();
       co_return;
     }
-    const auto response = co_await client->recognizeImage(std::move(request));
-    if (core::services::hasFailure(response)) {
-      throw core::services::commonPublicFailureFromError(response.error());
-    }
+    auto recognition = co_await client->recognizeImage(std::move(request));
     item->status = ImageItemStatus::completed;
-    item->processingTimeMs = response.processing_time_ms();
-    item->result = convertProtoResult(response);
+    item->processingTimeMs = recognition.processingTimeMs;
+    item->result = std::move(recognition.result);
     changed();
     co_return;
   } catch (...) {
@@ -314,14 +216,13 @@ QCoro::Task<> OcrRecognitionService::recognizeBatch(std::vector<ImageItemPtr> it
     }
     co_return;
   }
-  ocrpb::SubmitBatchTaskRequest base;
+  OcrBatchSubmission base;
   // Sized with the longest id a batch of this run can get.
-  base.set_batch_id("batch_" + std::to_string(ocrNowMs()) + "_" + std::to_string(items.size()));
-  base.set_batch_name(
-      text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务")).toStdString());
-  *base.mutable_default_options() = buildPbOptions(options_);
-  base.set_continue_on_error(continueOnError_);
-  base.set_preserve_order(preserveOrder_);
+  base.batchId = QStringLiteral("batch_%1_%2").arg(ocrNowMs()).arg(items.size());
+  base.batchName = text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务"));
+  base.defaultOptions = options_;
+  base.continueOnError = continueOnError_;
+  base.preserveOrder = preserveOrder_;
   const auto plan = planOcrBatches(items, base);
 
   if (!plan.refused.empty()) {
@@ -400,25 +301,18 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
   if (!client) {
     throw std::runtime_error("Image service disconnected");
   }
-  ocrpb::SubmitBatchTaskRequest request;
-  request.set_batch_id("batch_" + std::to_string(ocrNowMs()) + (before > 0 ? "_" + std::to_string(before) : ""));
-  request.set_batch_name(
-      text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务")).toStdString());
+  OcrBatchSubmission request;
+  request.batchId = QStringLiteral("batch_%1").arg(ocrNowMs()) +
+                    (before > 0 ? QStringLiteral("_%1").arg(before) : QString());
+  request.batchName = text(QStringLiteral("plugin_manager.image.debug_batch_task"), QStringLiteral("OCR 调试批量任务"));
   for (const auto& item : items) {
-    auto* image = request.add_images();
-    image->set_image_id(item->id.toStdString());
-    image->set_image_data(item->bytes.constData(), static_cast<std::size_t>(item->bytes.size()));
-    image->set_filename(item->name.toStdString());
+    request.images << OcrBatchImage{item->id, item->bytes, item->name};
   }
-  *request.mutable_default_options() = buildPbOptions(options_);
-  request.set_continue_on_error(continueOnError_);
-  request.set_preserve_order(preserveOrder_);
-  const auto submitted = co_await client->submitBatchTask(std::move(request));
-  if (core::services::hasFailure(submitted)) {
-    throw core::services::commonPublicFailureFromError(submitted.error());
-  }
+  request.defaultOptions = options_;
+  request.continueOnError = continueOnError_;
+  request.preserveOrder = preserveOrder_;
   // From here on the batch is the worker's: its id, not the one sent.
-  const std::string batchId = submitted.batch_id();
+  const QString batchId = co_await client->submitBatchTask(std::move(request));
 
   enum class Ending { stream, stalled, cancelled };
   struct StreamEnd final : std::enable_shared_from_this<StreamEnd> {
@@ -461,34 +355,32 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
   }
   const double share = total > 0 ? static_cast<double>(items.size()) / total : 1.0;
   const double offset = total > 0 ? static_cast<double>(before) / total : 0.0;
-  core::connection::StreamHandlers<ocrpb::BatchTaskProgressEvent> handlers;
-  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress, armStall](ocrpb::BatchTaskProgressEvent event) {
+  core::connection::StreamHandlers<OcrBatchProgress> handlers;
+  handlers.onMessage = [this, end, &items, before, share, offset, &onProgress, armStall](OcrBatchProgress event) {
     if (end->ended) {
       return;
     }
     armStall();
     if (alive_ && onProgress) {
-      onProgress(offset + event.overall_progress() * share, before + event.completed_count());
+      onProgress(offset + event.overallProgress * share, before + event.completedCount);
     }
-    if (!event.current_image_id().empty()) {
-      const auto item = findItem(items, event.current_image_id());
+    if (!event.currentImageId.isEmpty()) {
+      const auto item = findItem(items, event.currentImageId);
       if (item && item->status != ImageItemStatus::completed && item->status != ImageItemStatus::error) {
         item->status = ImageItemStatus::processing;
       }
     }
-    if (event.has_completed_result()) {
-      applyImageResult(items, event.completed_result());
+    if (event.completedResult) {
+      applyImageResult(items, *event.completedResult);
     }
     changed();
-    if (isTerminalProgress(event.event_type())) {
+    if (event.terminal()) {
       end->finish(Ending::stream);
     }
   };
   handlers.onFinished = [end](const core::connection::RpcStatus& status) { end->finish(Ending::stream, status); };
-  core::connection::StreamHandlers<ocrpb::BatchTaskProgressEvent> owned = std::move(handlers);
-  ocrpb::SubscribeBatchTaskProgressRequest subscribe;
-  subscribe.set_batch_id(batchId);
-  auto stream = client->subscribeBatchTaskProgress(std::move(subscribe), std::move(owned));
+  core::connection::StreamHandlers<OcrBatchProgress> owned = std::move(handlers);
+  auto stream = client->subscribeBatchTaskProgress(batchId, std::move(owned));
   armStall();
   const auto status = co_await end->done.wait();
   // Cancels the subscription if it is still open.
@@ -505,10 +397,8 @@ QCoro::Task<> OcrRecognitionService::runBatch(const std::vector<ImageItemPtr>& i
     throw core::services::GrpcStatusError(status.status);
   }
 
-  ocrpb::GetBatchTaskResultRequest fetch;
-  fetch.set_batch_id(batchId);
-  const auto results = co_await client->getBatchTaskResult(std::move(fetch));
-  for (const auto& result : results.image_results()) {
+  const auto results = co_await client->getBatchTaskResult(batchId);
+  for (const auto& result : results) {
     applyImageResult(items, result);
   }
   // An image the worker gave no outcome for does not stay pending after the run.

@@ -19,7 +19,7 @@
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
-#include "features/plugins/data/image_ocr/image_ocr_clients.h"
+#include "features/plugins/domain/image_ocr/ocr_recognition_models.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/models/image_item.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
 
@@ -36,8 +36,7 @@ struct OcrBatchPlan final {
   std::vector<std::vector<ImageItemPtr>> batches;
   std::vector<ImageItemPtr> refused;
 };
-[[nodiscard]] OcrBatchPlan planOcrBatches(const std::vector<ImageItemPtr>& items,
-                                          const image_ocr_pb::SubmitBatchTaskRequest& base,
+[[nodiscard]] OcrBatchPlan planOcrBatches(const std::vector<ImageItemPtr>& items, const OcrBatchSubmission& base,
                                           std::int64_t limitBytes = kOcrRequestLimitBytes);
 
 class OcrRecognitionService final {
@@ -56,13 +55,10 @@ class OcrRecognitionService final {
   QCoro::Task<> recognizeSingle(ImageItemPtr item);
   QCoro::Task<> recognizeBatch(std::vector<ImageItemPtr> items, ProgressCallback onProgress);
 
-  [[nodiscard]] static image_ocr_pb::OcrOptions buildPbOptions(const ocr_debug::OcrOptions& options);
-  [[nodiscard]] static ocr_debug::OcrResult convertProtoResult(const image_ocr_pb::RecognizeImageResponse& response);
-  [[nodiscard]] static ocr_debug::OcrResult convertImageOcrResult(const image_ocr_pb::ImageOcrResult& result);
   // The item that an id names, else the first of the list.
-  [[nodiscard]] static ImageItemPtr findItem(const std::vector<ImageItemPtr>& items, const std::string& id);
+  [[nodiscard]] static ImageItemPtr findItem(const std::vector<ImageItemPtr>& items, const QString& id);
   // Applies one image's outcome from a batch to its item.
-  static void applyImageResult(const std::vector<ImageItemPtr>& items, const image_ocr_pb::ImageOcrResult& result);
+  static void applyImageResult(const std::vector<ImageItemPtr>& items, const OcrImageOutcome& result);
 
   // The message of an image too large to send.
   [[nodiscard]] QString tooLargeText(const ImageItem& item, std::int64_t requestBytes) const;

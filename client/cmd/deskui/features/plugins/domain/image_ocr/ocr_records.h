@@ -1,8 +1,8 @@
 #pragma once
 
-// The OCR debug tab's own records beside the protocol's messages of the same names: the engine
-// choice, the options the panel edits, and the display records a recognition is converted into.
-// They are plain values in a namespace of their own.
+// The OCR debug tab's own records: the engine choice, the options the panel edits, and the
+// display records a recognition is converted into. They are plain values in a namespace of their
+// own.
 
 #include <QString>
 #include <QStringList>

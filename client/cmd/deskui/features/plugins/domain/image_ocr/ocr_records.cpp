@@ -1,4 +1,4 @@
-#include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/ocr_records.h"
+#include "features/plugins/domain/image_ocr/ocr_records.h"
 
 namespace features::plugin_manager::ocr_debug {
 
