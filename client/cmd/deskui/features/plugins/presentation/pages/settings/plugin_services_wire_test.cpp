@@ -167,10 +167,11 @@ TEST_F(PluginServicesWire, SpeechCallsCarryTheirWorkerTypeAndDecode) {
   }
   const auto asr = container().read(asrClientProvider);
   ASSERT_NE(asr, nullptr);
-  const auto models = blockingWait(asr->getModels({}));
-  ASSERT_EQ(models.models_size(), 1);
-  EXPECT_EQ(models.models(0).streaming_mode(), asr_pb::ASR_STREAMING_MODE_REALTIME_PARTIAL);
-  EXPECT_EQ(blockingWait(asr->getSupportedLanguages({})).languages(0).display_name(), "中文");
+  const auto models = blockingWait(asr->getModels());
+  ASSERT_EQ(models.size(), 1);
+  EXPECT_EQ(models[0].modelId, QStringLiteral("asr-1"));
+  EXPECT_EQ(models[0].streamingMode, ASRStreamingMode::realtimePartial);
+  EXPECT_EQ(blockingWait(asr->getSupportedLanguages()).value(0).displayName, QStringLiteral("中文"));
   expectRouted("/vantrel.client.plugins.asr.ASRService/GetModels", "40");
   expectRouted("/vantrel.client.plugins.asr.ASRService/GetSupportedLanguages", "40");
 

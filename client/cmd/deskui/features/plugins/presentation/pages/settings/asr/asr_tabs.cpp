@@ -114,11 +114,11 @@ QCoro::Task<void> ASRConfigTab::loadConfig() {
   loading_ = true;
   render();
   try {
-    const auto answer = co_await client->getSupportedLanguages({});
+    auto answer = co_await client->getSupportedLanguages();
     if (!alive) {
       co_return;
     }
-    languages_ = QList<asr_pb::LanguageInfo>(answer.languages().begin(), answer.languages().end());
+    languages_ = std::move(answer);
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load config error: "), kASRConfigLog, std::current_exception());
   }
@@ -144,17 +144,17 @@ void ASRConfigTab::render() {
   empty_->setVisible(!loading_ && languages_.isEmpty());
   core::widgets::setPlainText(empty_, asrKey(t, "plugin_manager.asr.no_language_info"));
   // While loading only the spinner shows; the rows stay made for the answer.
-  const QList<asr_pb::LanguageInfo> shown = loading_ ? QList<asr_pb::LanguageInfo>() : languages_;
+  const QList<ASRLanguageInfo> shown = loading_ ? QList<ASRLanguageInfo>() : languages_;
   auto* host = empty_->parentWidget();
   rows_->sync(
-      shown, [](const asr_pb::LanguageInfo& language) { return QString::fromStdString(language.language_code()); },
-      [host](const asr_pb::LanguageInfo& language) {
-        const QString code = QString::fromStdString(language.language_code());
-        return new PluginListRow(QString(), host, pluginCodeBadge(asrLanguageBadge(code), 36, nullptr));
+      shown, [](const ASRLanguageInfo& language) { return language.languageCode; },
+      [host](const ASRLanguageInfo& language) {
+        return new PluginListRow(QString(), host,
+                                 pluginCodeBadge(asrLanguageBadge(language.languageCode), 36, nullptr));
       },
-      [&t](PluginListRow& row, const asr_pb::LanguageInfo& language) {
-        const QString code = QString::fromStdString(language.language_code());
-        row.setTexts(QString::fromStdString(language.display_name()),
+      [&t](PluginListRow& row, const ASRLanguageInfo& language) {
+        const QString& code = language.languageCode;
+        row.setTexts(language.displayName,
                      asrKey(t, "plugin_manager.code_value", {{QStringLiteral("code"), code}}));
       });
 }
@@ -192,17 +192,17 @@ QString ASRInstanceTab::refreshTip() const { return asrKey(table(), "common.refr
 QCoro::Task<LocalPluginAnswers> ASRInstanceTab::load(core::state::ProviderContainer& container,
                                                      core::async::LifetimeToken alive) {
   const auto client = container.read(asrClientProvider);
-  const auto models = co_await client->getModels({});
+  auto models = co_await client->getModels();
   if (!alive) {
     co_return {};
   }
-  const auto languages = co_await client->getSupportedLanguages({});
+  auto languages = co_await client->getSupportedLanguages();
   if (!alive) {
     co_return {};
   }
-  co_return [this, models, languages] {
-    models_ = QList<asr_pb::ASRModelInfo>(models.models().begin(), models.models().end());
-    languages_ = QList<asr_pb::LanguageInfo>(languages.languages().begin(), languages.languages().end());
+  co_return [this, models = std::move(models), languages = std::move(languages)] {
+    models_ = models;
+    languages_ = languages;
   };
 }
 

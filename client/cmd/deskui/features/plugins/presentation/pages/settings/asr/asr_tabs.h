@@ -12,7 +12,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
-#include "features/plugins/data/speech_plugins/asr_client.h"
+#include "features/plugins/domain/speech_plugins/asr_models.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/voice/domain/managed_recognition_controller.h"
@@ -37,7 +37,7 @@ class ASRConfigTab final : public core::state::ConsumerWidget {
  public:
   explicit ASRConfigTab(QWidget* parent = nullptr);
   QCoro::Task<void> loadConfig();
-  [[nodiscard]] const QList<asr_pb::LanguageInfo>& languages() const { return languages_; }
+  [[nodiscard]] const QList<ASRLanguageInfo>& languages() const { return languages_; }
 
  protected:
   void attachedToScope() override;
@@ -45,7 +45,7 @@ class ASRConfigTab final : public core::state::ConsumerWidget {
 
  private:
   void render();
-  QList<asr_pb::LanguageInfo> languages_;
+  QList<ASRLanguageInfo> languages_;
   bool loading_ = false;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
@@ -63,7 +63,7 @@ class ASRInstanceTab final : public LocalPluginInstanceTab {
 
  public:
   explicit ASRInstanceTab(QWidget* parent = nullptr);
-  [[nodiscard]] const QList<asr_pb::ASRModelInfo>& models() const { return models_; }
+  [[nodiscard]] const QList<ASRModelInfo>& models() const { return models_; }
 
  protected:
   [[nodiscard]] bool connected(core::state::ProviderContainer& container) const override;
@@ -76,8 +76,8 @@ class ASRInstanceTab final : public LocalPluginInstanceTab {
   void renderCards() override;
 
  private:
-  QList<asr_pb::ASRModelInfo> models_;
-  QList<asr_pb::LanguageInfo> languages_;
+  QList<ASRModelInfo> models_;
+  QList<ASRLanguageInfo> languages_;
   QWidget* spinner_ = nullptr;
   PluginCard* overview_ = nullptr;
   QLabel* modelCount_ = nullptr;
