@@ -1,8 +1,10 @@
 # The embedding, rerank and translation plugins' pages: their service clients, providers and what
 # their tabs compute on the client.
 list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
+  # Built with the pages, which link the agent's model service it asks.
+  data/embedding_plugins/text_embedding_runtime_models.cpp
+  data/embedding_plugins/text_embedding_runtime_models.h
   data/embedding_plugins/image_embedding_client.h
-  data/embedding_plugins/text_embedding_client.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
@@ -35,6 +37,7 @@ endforeach()
 # Their records, and the wire mappings of their service clients.
 list(APPEND PLUGINS_DOMAIN_SOURCES
   domain/embedding_plugins/translation_models.h
+  domain/embedding_plugins/embedding_models.h
   domain/embedding_plugins/rerank_models.cpp
   domain/embedding_plugins/rerank_models.h
 )
@@ -45,8 +48,12 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/embedding_plugins/rerank_client.cpp
   data/embedding_plugins/rerank_client.h
   data/embedding_plugins/rerank_wire.h
+  data/embedding_plugins/text_embedding_client.cpp
+  data/embedding_plugins/text_embedding_client.h
+  data/embedding_plugins/text_embedding_wire.h
 )
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/embedding_plugins/translation_wire_test.cpp
   data/embedding_plugins/rerank_wire_test.cpp
+  data/embedding_plugins/text_embedding_wire_test.cpp
 )

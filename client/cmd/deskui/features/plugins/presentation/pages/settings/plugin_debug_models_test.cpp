@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "features/plugins/data/embedding_plugins/image_embedding_client.h"
-#include "features/plugins/data/embedding_plugins/text_embedding_client.h"
 #include "features/plugins/presentation/pages/settings/diarization/debug_tab/diarization_debug_models.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_formats.h"
 #include "features/plugins/presentation/pages/settings/rerank/debug_tab/rerank_debug_models.h"
@@ -295,11 +294,15 @@ TEST(EmbeddingTexts, PreviewsCopiesAndFigures) {
 
 TEST(EmbeddingProviderConfig, TheKeyIsSentOnlyWhenTyped) {
   for (const char* blank : {"", "   "}) {
-    const auto config = embeddingProviderConfig<text_embedding_pb::ProviderConfig>(
-        {QStringLiteral(" openai "), QStringLiteral("m"), QStringLiteral(""), QString::fromLatin1(blank)});
-    EXPECT_FALSE(config.has_api_key());
-    EXPECT_EQ(config.provider(), "openai");
+    const auto config = embeddingProviderConfig(
+        EmbeddingProviderForm{QStringLiteral(" openai "), QStringLiteral(" m "), QString(), QString::fromLatin1(blank)});
+    EXPECT_FALSE(config.apiKey.has_value());
+    EXPECT_EQ(config.provider, QStringLiteral("openai"));
+    EXPECT_EQ(config.modelName, QStringLiteral("m"));
   }
+  EXPECT_EQ(embeddingProviderConfig(EmbeddingProviderForm{QString(), QString(), QString(), QStringLiteral("  sk-1 ")})
+                .apiKey,
+            QStringLiteral("sk-1"));
   const auto typed = embeddingProviderConfig<image_embedding_pb::ProviderConfig>(
       {QString(), QString(), QString(), QStringLiteral("  sk-1 ")});
   ASSERT_TRUE(typed.has_api_key());

@@ -260,12 +260,13 @@ TEST_F(PluginServicesWire, EmbeddingRerankAndTranslationCallsCarryTheirWorkerTyp
 
   const auto text = container().read(textEmbeddingClientProvider);
   ASSERT_NE(text, nullptr);
-  EXPECT_DOUBLE_EQ(blockingWait(text->textEmbed({})).vector(1), 2.5);
-  EXPECT_TRUE(blockingWait(text->getProviderInfo({})).provider().available());
-  text_embedding_pb::UpdateProviderRequest update;
-  update.mutable_config()->set_provider("e5");
-  EXPECT_EQ(blockingWait(text->updateProvider(update)).message(), "bad model");
-  EXPECT_DOUBLE_EQ(blockingWait(text->getMetrics({})).success_rate(), 0.5);
+  EXPECT_DOUBLE_EQ(blockingWait(text->textEmbed({})).result.vector.at(1), 2.5);
+  const auto textProvider = blockingWait(text->getProviderInfo());
+  ASSERT_TRUE(textProvider.has_value());
+  EXPECT_TRUE(textProvider->available);
+  EXPECT_EQ(blockingWait(text->updateProvider({QStringLiteral("e5"), {}, {}, std::nullopt})).message,
+            QStringLiteral("bad model"));
+  EXPECT_DOUBLE_EQ(blockingWait(text->getMetrics()).successRate, 0.5);
   // A key left unset is not on the wire.
   EXPECT_FALSE(onlyRequest("/vantrel.client.plugins.text_embedding.TextEmbeddingService/UpdateProvider")
                    .value("body")

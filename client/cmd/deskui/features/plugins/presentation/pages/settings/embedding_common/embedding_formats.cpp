@@ -57,4 +57,14 @@ QString embeddingPercentText(double fraction) { return QString::number(fraction 
 
 QString embeddingLatencyText(double millis) { return QString::number(millis, 'f', 2) + QStringLiteral(" ms"); }
 
+EmbeddingProviderConfig embeddingProviderConfig(const EmbeddingProviderForm& form) {
+  EmbeddingProviderConfig config{form.provider.trimmed(), form.modelName.trimmed(), form.apiEndpoint.trimmed(),
+                                 std::nullopt};
+  const QString key = form.apiKey.trimmed();
+  if (!key.isEmpty()) {
+    config.apiKey = key;
+  }
+  return config;
+}
+
 }  // namespace features::plugin_manager

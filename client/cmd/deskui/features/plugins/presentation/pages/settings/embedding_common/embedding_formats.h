@@ -4,6 +4,8 @@
 // figures, and the provider configuration both send (the key only when one was typed).
 
 #include <QString>
+
+#include "features/plugins/domain/embedding_plugins/embedding_models.h"
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,7 @@ struct EmbeddingProviderForm final {
 };
 
 // Trimmed fields; the key only when the trimmed key is not empty (else the worker keeps its own).
+[[nodiscard]] EmbeddingProviderConfig embeddingProviderConfig(const EmbeddingProviderForm& form);
 template <class ProviderConfig>
 [[nodiscard]] ProviderConfig embeddingProviderConfig(const EmbeddingProviderForm& form) {
   ProviderConfig config;

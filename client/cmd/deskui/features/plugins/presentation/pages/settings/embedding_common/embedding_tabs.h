@@ -16,6 +16,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
+#include "features/plugins/domain/embedding_plugins/embedding_models.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_formats.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/local_plugin_instance_tab.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
@@ -31,41 +32,6 @@ namespace features::plugin_manager {
 class HardwareMonitoringClient;
 class PluginCard;
 class PluginTintChip;
-
-struct EmbeddingProviderView final {
-  QString provider;
-  QString modelName;
-  QString apiEndpoint;
-  int dimension = 0;
-  bool available = false;
-  bool hasLastError = false;  // the worker's text itself is never shown
-};
-
-struct EmbeddingProviderFigures final {
-  QString name;
-  qint64 totalRequests = 0;
-  qint64 successRequests = 0;
-  double averageLatencyMs = 0;
-  bool hasLastError = false;
-};
-
-struct EmbeddingMetricsView final {
-  qint64 totalRequests = 0;
-  double successRate = 0;
-  double cacheHitRate = 0;
-  double averageLatencyMs = 0;
-  QList<EmbeddingProviderFigures> providers;  // in arrival order
-};
-
-struct EmbeddingUpdateOutcome final {
-  bool success = false;
-  QString message;
-};
-
-struct EmbeddingRuntimeModel final {
-  QString modelId;
-  QString displayName;
-};
 
 // What a tab asks of its plugin. Each call reads the plugin's client when it starts; connected
 // tells whether there is one.
@@ -176,16 +142,6 @@ class EmbeddingInstanceTab : public LocalPluginInstanceTab {
   QList<PluginValueRow*> metricsRows_;  // requests, success rate, cache hit rate, latency
   PluginCard* figuresCard_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRows> figures_;
-};
-
-// What the debug tabs show of an embedding.
-struct EmbeddingResultView final {
-  int dimension = 0;
-  QString provider;
-  QString modelName;
-  qint64 processingTimeUs = 0;
-  bool cached = false;
-  std::vector<double> vector;
 };
 
 // The result card: the figures, the preview of the first ten components and a copy button that

@@ -11,9 +11,8 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
-#include "features/agent/data/services/capabilities/provider_grpc_service.h"
+#include "features/plugins/data/embedding_plugins/text_embedding_runtime_models.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/text_embedding/providers/text_embedding_client_providers.h"
@@ -25,8 +24,6 @@ namespace features::plugin_manager {
 namespace {
 
 constexpr char kTextEmbeddingDebugLog[] = "TextEmbeddingDebug";
-// The node agent's local sentence-embedding backend.
-constexpr int kTextEmbeddingLocalBackend = 1;
 
 std::shared_ptr<const TextEmbeddingServiceClient> textEmbeddingClientOf(core::state::ProviderContainer& container) {
   auto client = container.read(textEmbeddingClientProvider);
@@ -34,12 +31,6 @@ std::shared_ptr<const TextEmbeddingServiceClient> textEmbeddingClientOf(core::st
     throw core::services::StateError(QStringLiteral("Plugin disconnected"));
   }
   return client;
-}
-
-EmbeddingProviderView textEmbeddingProviderView(const text_embedding_pb::ProviderInfo& info) {
-  return EmbeddingProviderView{QString::fromStdString(info.provider()), QString::fromStdString(info.model_name()),
-                               QString::fromStdString(info.api_endpoint()), info.dimension(), info.available(),
-                               !info.last_error().empty()};
 }
 
 }  // namespace
@@ -54,30 +45,16 @@ EmbeddingPluginAccess textEmbeddingAccess() {
   access.providerInfo =
       [](core::state::ProviderContainer& c) -> QCoro::Task<std::optional<EmbeddingProviderView>> {
     const auto client = textEmbeddingClientOf(c);
-    const auto answer = co_await client->getProviderInfo({});
-    if (!answer.has_provider()) {
-      co_return std::nullopt;
-    }
-    co_return textEmbeddingProviderView(answer.provider());
+    co_return co_await client->getProviderInfo();
   };
   access.updateProvider = [](core::state::ProviderContainer& c,
                              EmbeddingProviderForm form) -> QCoro::Task<EmbeddingUpdateOutcome> {
     const auto client = textEmbeddingClientOf(c);
-    text_embedding_pb::UpdateProviderRequest request;
-    *request.mutable_config() = embeddingProviderConfig<text_embedding_pb::ProviderConfig>(form);
-    const auto answer = co_await client->updateProvider(std::move(request));
-    co_return EmbeddingUpdateOutcome{answer.success(), QString::fromStdString(answer.message())};
+    co_return co_await client->updateProvider(embeddingProviderConfig(form));
   };
   access.metrics = [](core::state::ProviderContainer& c) -> QCoro::Task<EmbeddingMetricsView> {
     const auto client = textEmbeddingClientOf(c);
-    const auto answer = co_await client->getMetrics({});
-    EmbeddingMetricsView view{answer.total_requests(), answer.success_rate(), answer.cache_hit_rate(),
-                              answer.average_latency_ms(), {}};
-    for (const auto& [name, figures] : answer.provider_metrics()) {
-      view.providers.push_back({QString::fromStdString(name), figures.total_requests(), figures.success_requests(),
-                                figures.average_latency_ms(), !figures.last_error().empty()});
-    }
-    co_return view;
+    co_return co_await client->getMetrics();
   };
   access.setMessage = [](core::state::ProviderContainer& c, const QString& text) {
     c.read(textEmbeddingOperationProvider.notifier()).setMessage(text);
@@ -86,28 +63,17 @@ EmbeddingPluginAccess textEmbeddingAccess() {
     c.read(textEmbeddingOperationProvider.notifier()).setError(text);
   };
   access.hardwareProvider = &textEmbeddingHardwareMonitoringClientProvider;
-  access.runtimeModels = []() -> QCoro::Task<QList<EmbeddingRuntimeModel>> {
-    const auto models = co_await agent::RuntimeModelService::instance().fetchForBackend(kTextEmbeddingLocalBackend);
-    QList<EmbeddingRuntimeModel> shown;
-    for (const auto& model : models) {
-      shown.push_back({model.modelId, model.displayName});
-    }
-    co_return shown;
-  };
+  access.runtimeModels = [] { return textEmbeddingRuntimeModels(); };
   return access;
 }
 
-text_embedding_pb::TextEmbedRequest buildTextEmbedRequest(const QString& text, const QString& model, bool normalize,
-                                                          bool useCache) {
-  text_embedding_pb::TextEmbedRequest request;
-  request.set_text(text.trimmed().toStdString());
+TextEmbedInput buildTextEmbedRequest(const QString& text, const QString& model, bool normalize, bool useCache) {
+  TextEmbedInput input{text.trimmed(), std::nullopt, normalize, useCache};
   const QString trimmedModel = model.trimmed();
   if (!trimmedModel.isEmpty()) {
-    request.set_model(trimmedModel.toStdString());
+    input.model = trimmedModel;
   }
-  request.mutable_options()->set_normalize(normalize);
-  request.mutable_options()->set_use_cache(useCache);
-  return request;
+  return input;
 }
 
 TextEmbeddingDebugTab::TextEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -179,14 +145,14 @@ QCoro::Task<void> TextEmbeddingDebugTab::performEmbedding() {
     if (!alive) {
       co_return;
     }
-    if (core::services::hasFailure(answer)) {
-      error_ = core::services::safePublicMessage(answer.error());
+    if (answer.error) {
+      error_ = answer.error;
     } else {
-      response_ = answer;
+      response_ = answer.result;
       container->read(textEmbeddingOperationProvider.notifier())
           .setMessage(core::i18n::tr(table_, QStringLiteral("plugin_manager.text_embedding.done"),
                                      QStringLiteral("向量化完成，维度: {dimension}"),
-                                     {{QStringLiteral("dimension"), answer.dimension()}}));
+                                     {{QStringLiteral("dimension"), answer.result.dimension}}));
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Text embed error: "), kTextEmbeddingDebugLog, std::current_exception());
@@ -226,13 +192,7 @@ void TextEmbeddingDebugTab::renderOutcome() {
   }
   resultCard_->setVisible(response_.has_value());
   if (response_) {
-    EmbeddingResultView view{response_->dimension(),
-                             QString::fromStdString(response_->provider()),
-                             QString::fromStdString(response_->model_name()),
-                             response_->processing_time_us(),
-                             response_->cached(),
-                             std::vector<double>(response_->vector().begin(), response_->vector().end())};
-    resultCard_->showResult(view, t);
+    resultCard_->showResult(*response_, t);
   }
 }
 

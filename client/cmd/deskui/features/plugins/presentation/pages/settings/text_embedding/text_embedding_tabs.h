@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/async/lifetime.h"
-#include "features/plugins/data/embedding_plugins/text_embedding_client.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_tabs.h"
 
 class QCheckBox;
@@ -45,7 +44,7 @@ class TextEmbeddingDebugTab final : public core::state::ConsumerWidget {
   [[nodiscard]] QCheckBox* normalizeBox() const { return normalize_; }
   [[nodiscard]] QCheckBox* useCacheBox() const { return useCache_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
-  [[nodiscard]] const std::optional<text_embedding_pb::TextEmbedResponse>& response() const { return response_; }
+  [[nodiscard]] const std::optional<EmbeddingResultView>& response() const { return response_; }
 
  protected:
   void updateView() override;
@@ -54,7 +53,7 @@ class TextEmbeddingDebugTab final : public core::state::ConsumerWidget {
   void renderOutcome();
 
   bool busy_ = false;
-  std::optional<text_embedding_pb::TextEmbedResponse> response_;
+  std::optional<EmbeddingResultView> response_;
   std::optional<QString> error_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
@@ -69,7 +68,7 @@ class TextEmbeddingDebugTab final : public core::state::ConsumerWidget {
 };
 
 // What the debug tab sends for its fields: the trimmed text, the model only when typed.
-[[nodiscard]] text_embedding_pb::TextEmbedRequest buildTextEmbedRequest(const QString& text, const QString& model,
-                                                                        bool normalize, bool useCache);
+[[nodiscard]] TextEmbedInput buildTextEmbedRequest(const QString& text, const QString& model, bool normalize,
+                                                   bool useCache);
 
 }  // namespace features::plugin_manager

@@ -1,0 +1,108 @@
+#include "features/plugins/data/embedding_plugins/text_embedding_client.h"
+
+#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/embedding_plugins/text_embedding_wire.h"
+
+namespace features::plugin_manager {
+
+namespace {
+
+using core::connection::UnaryMethod;
+
+constexpr UnaryMethod<text_embedding_pb::TextEmbedRequest, text_embedding_pb::TextEmbedResponse> kTextEmbeddingEmbed{
+    "/vantrel.client.plugins.text_embedding.TextEmbeddingService/TextEmbed"};
+constexpr UnaryMethod<text_embedding_pb::GetProviderInfoRequest, text_embedding_pb::GetProviderInfoResponse>
+    kTextEmbeddingGetProviderInfo{"/vantrel.client.plugins.text_embedding.TextEmbeddingService/GetProviderInfo"};
+constexpr UnaryMethod<text_embedding_pb::UpdateProviderRequest, text_embedding_pb::UpdateProviderResponse>
+    kTextEmbeddingUpdateProvider{"/vantrel.client.plugins.text_embedding.TextEmbeddingService/UpdateProvider"};
+constexpr UnaryMethod<text_embedding_pb::GetTextEmbeddingMetricsRequest,
+                      text_embedding_pb::GetTextEmbeddingMetricsResponse>
+    kTextEmbeddingGetMetrics{"/vantrel.client.plugins.text_embedding.TextEmbeddingService/GetMetrics"};
+
+QString textEmbeddingWireText(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+text_embedding_pb::TextEmbedRequest textEmbedRequestToWire(const TextEmbedInput& input) {
+  text_embedding_pb::TextEmbedRequest request;
+  request.set_text(input.text.toStdString());
+  if (input.model) {
+    request.set_model(input.model->toStdString());
+  }
+  request.mutable_options()->set_normalize(input.normalize);
+  request.mutable_options()->set_use_cache(input.useCache);
+  return request;
+}
+
+EmbeddingOutcomeView textEmbedOutcomeFromWire(const text_embedding_pb::TextEmbedResponse& response) {
+  EmbeddingOutcomeView outcome;
+  if (core::services::hasFailure(response)) {
+    outcome.error = core::services::safePublicMessage(response.error());
+  }
+  outcome.result = EmbeddingResultView{response.dimension(),
+                                       textEmbeddingWireText(response.provider()),
+                                       textEmbeddingWireText(response.model_name()),
+                                       response.processing_time_us(),
+                                       response.cached(),
+                                       std::vector<double>(response.vector().begin(), response.vector().end())};
+  return outcome;
+}
+
+std::optional<EmbeddingProviderView> textEmbeddingProviderFromWire(
+    const text_embedding_pb::GetProviderInfoResponse& response) {
+  if (!response.has_provider()) {
+    return std::nullopt;
+  }
+  const auto& info = response.provider();
+  return EmbeddingProviderView{textEmbeddingWireText(info.provider()), textEmbeddingWireText(info.model_name()),
+                               textEmbeddingWireText(info.api_endpoint()), info.dimension(), info.available(),
+                               !info.last_error().empty()};
+}
+
+text_embedding_pb::UpdateProviderRequest textEmbeddingUpdateToWire(const EmbeddingProviderConfig& config) {
+  text_embedding_pb::UpdateProviderRequest request;
+  auto* wire = request.mutable_config();
+  wire->set_provider(config.provider.toStdString());
+  wire->set_model_name(config.modelName.toStdString());
+  wire->set_api_endpoint(config.apiEndpoint.toStdString());
+  if (config.apiKey) {
+    wire->set_api_key(config.apiKey->toStdString());
+  }
+  return request;
+}
+
+EmbeddingUpdateOutcome textEmbeddingUpdateFromWire(const text_embedding_pb::UpdateProviderResponse& response) {
+  return {response.success(), textEmbeddingWireText(response.message())};
+}
+
+EmbeddingMetricsView textEmbeddingMetricsFromWire(const text_embedding_pb::GetTextEmbeddingMetricsResponse& response) {
+  EmbeddingMetricsView view{response.total_requests(), response.success_rate(), response.cache_hit_rate(),
+                            response.average_latency_ms(), {}};
+  for (const auto& [name, figures] : response.provider_metrics()) {
+    view.providers.push_back({textEmbeddingWireText(name), figures.total_requests(), figures.success_requests(),
+                              figures.average_latency_ms(), !figures.last_error().empty()});
+  }
+  return view;
+}
+
+QCoro::Task<EmbeddingOutcomeView> TextEmbeddingServiceClient::textEmbed(TextEmbedInput input) const {
+  co_return textEmbedOutcomeFromWire(
+      co_await localPluginUnary(client_, kTextEmbeddingEmbed, textEmbedRequestToWire(input), kLocalPluginWorkTimeout));
+}
+
+QCoro::Task<std::optional<EmbeddingProviderView>> TextEmbeddingServiceClient::getProviderInfo() const {
+  co_return textEmbeddingProviderFromWire(co_await localPluginUnary(
+      client_, kTextEmbeddingGetProviderInfo, text_embedding_pb::GetProviderInfoRequest{}, kLocalPluginCallTimeout));
+}
+
+QCoro::Task<EmbeddingUpdateOutcome> TextEmbeddingServiceClient::updateProvider(EmbeddingProviderConfig config) const {
+  co_return textEmbeddingUpdateFromWire(co_await localPluginUnary(
+      client_, kTextEmbeddingUpdateProvider, textEmbeddingUpdateToWire(config), kLocalPluginCallTimeout));
+}
+
+QCoro::Task<EmbeddingMetricsView> TextEmbeddingServiceClient::getMetrics() const {
+  co_return textEmbeddingMetricsFromWire(co_await localPluginUnary(
+      client_, kTextEmbeddingGetMetrics, text_embedding_pb::GetTextEmbeddingMetricsRequest{}, kLocalPluginCallTimeout));
+}
+
+}  // namespace features::plugin_manager
