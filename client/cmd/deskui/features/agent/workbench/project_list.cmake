@@ -20,7 +20,7 @@ deskui_library(deskui_features_agent_project_list
 
 # The lifecycle gateway over the agent runtime gateway.
 deskui_library(deskui_features_agent_project_list_data
-  SOURCES presentation/thread_lifecycle/thread_lifecycle_grpc_gateway.cpp
+  SOURCES data/thread_lifecycle/thread_lifecycle_grpc_gateway.cpp
   PUBLIC_LIBS deskui_features_agent_project_list
   PRIVATE_LIBS deskui_features_agent_data deskui_features_agent_session_data corvane_proto)
 
