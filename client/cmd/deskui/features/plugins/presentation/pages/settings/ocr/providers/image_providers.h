@@ -14,7 +14,6 @@
 
 namespace features::plugin_manager {
 
-
 extern const core::state::Provider<std::shared_ptr<const ImageOcrServiceClient>> imageOcrClientProvider;
 extern const core::state::Provider<std::shared_ptr<const ImageBatchServiceClient>> imageBatchClientProvider;
 extern const core::state::Provider<std::shared_ptr<const ImageEngineServiceClient>> imageEngineClientProvider;
