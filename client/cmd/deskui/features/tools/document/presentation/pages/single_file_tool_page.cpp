@@ -2,7 +2,6 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
-#include "core/services/public_failure.h"
 #include "core/theme/reduced_motion.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
 #include "features/tools/document/presentation/widgets/process_result_card.h"

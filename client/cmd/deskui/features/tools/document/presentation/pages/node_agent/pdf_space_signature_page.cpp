@@ -1,7 +1,6 @@
 #include "features/tools/document/presentation/pages/node_agent/pdf_space_signature_page.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"

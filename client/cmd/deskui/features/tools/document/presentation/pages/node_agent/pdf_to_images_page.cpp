@@ -3,7 +3,6 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/accessible_role.h"

@@ -4,7 +4,6 @@
 #include "core/file/file_utils_service.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
-#include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
