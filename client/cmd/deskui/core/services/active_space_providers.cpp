@@ -1,5 +1,7 @@
 #include "core/services/active_space_providers.h"
 
+#include "core/services/system_info_grpc_service.h"
+
 #include <QDir>
 
 namespace core::services {

@@ -3,9 +3,9 @@
 // Shared answers about the node agent's live system figures and the spaces it reports, plus
 // the folder chosen for saving synthesised speech.
 
-#include "core/services/system_info_grpc_service.h"
-#include "core/state/state.h"
 #include "core/services/profile_identity_scope.h"
+#include "core/services/system_info_models.h"
+#include "core/state/state.h"
 
 #include <QList>
 #include <QString>
