@@ -3,6 +3,7 @@
 // What the image and text embedding pages send to their workers and show of the answers: the
 // provider, its configuration, the figures and one embedding.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -73,6 +74,14 @@ struct EmbeddingRuntimeModel final {
 // No model: the worker's own.
 struct TextEmbedInput final {
   QString text;
+  std::optional<QString> model;
+  bool normalize = false;
+  bool useCache = false;
+};
+
+// The image's bytes as read; no model: the worker's own.
+struct ImageEmbedInput final {
+  QByteArray imageData;
   std::optional<QString> model;
   bool normalize = false;
   bool useCache = false;

@@ -4,7 +4,6 @@ list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
   # Built with the pages, which link the agent's model service it asks.
   data/embedding_plugins/text_embedding_runtime_models.cpp
   data/embedding_plugins/text_embedding_runtime_models.h
-  data/embedding_plugins/image_embedding_client.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
@@ -51,9 +50,13 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/embedding_plugins/text_embedding_client.cpp
   data/embedding_plugins/text_embedding_client.h
   data/embedding_plugins/text_embedding_wire.h
+  data/embedding_plugins/image_embedding_client.cpp
+  data/embedding_plugins/image_embedding_client.h
+  data/embedding_plugins/image_embedding_wire.h
 )
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/embedding_plugins/translation_wire_test.cpp
   data/embedding_plugins/rerank_wire_test.cpp
   data/embedding_plugins/text_embedding_wire_test.cpp
+  data/embedding_plugins/image_embedding_wire_test.cpp
 )

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "features/plugins/data/embedding_plugins/image_embedding_client.h"
 #include "features/plugins/presentation/pages/settings/diarization/debug_tab/diarization_debug_models.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_formats.h"
 #include "features/plugins/presentation/pages/settings/rerank/debug_tab/rerank_debug_models.h"
@@ -300,14 +299,10 @@ TEST(EmbeddingProviderConfig, TheKeyIsSentOnlyWhenTyped) {
     EXPECT_EQ(config.provider, QStringLiteral("openai"));
     EXPECT_EQ(config.modelName, QStringLiteral("m"));
   }
-  EXPECT_EQ(embeddingProviderConfig(EmbeddingProviderForm{QString(), QString(), QString(), QStringLiteral("  sk-1 ")})
-                .apiKey,
-            QStringLiteral("sk-1"));
-  const auto typed = embeddingProviderConfig<image_embedding_pb::ProviderConfig>(
-      {QString(), QString(), QString(), QStringLiteral("  sk-1 ")});
-  ASSERT_TRUE(typed.has_api_key());
-  EXPECT_EQ(typed.api_key(), "sk-1");
-  EXPECT_EQ(typed.dimension(), 0);
+  const auto typed =
+      embeddingProviderConfig(EmbeddingProviderForm{QString(), QString(), QString(), QStringLiteral("  sk-1 ")});
+  EXPECT_EQ(typed.apiKey, QStringLiteral("sk-1"));
+  EXPECT_TRUE(typed.provider.isEmpty());
 }
 
 TEST(RerankForm, DocumentsAndIntegersAreReadAsTyped) {

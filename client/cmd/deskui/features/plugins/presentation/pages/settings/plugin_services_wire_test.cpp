@@ -246,13 +246,14 @@ TEST_F(PluginServicesWire, EmbeddingRerankAndTranslationCallsCarryTheirWorkerTyp
   }
   const auto image = container().read(imageEmbeddingClientProvider);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(blockingWait(image->imageEmbed({})).dimension(), 2);
+  EXPECT_EQ(blockingWait(image->imageEmbed({})).result.dimension, 2);
   // No provider in the answer is not an empty provider.
-  EXPECT_FALSE(blockingWait(image->getProviderInfo({})).has_provider());
-  EXPECT_TRUE(blockingWait(image->updateProvider({})).success());
-  const auto metrics = blockingWait(image->getMetrics({}));
-  EXPECT_EQ(metrics.total_requests(), 5);
-  EXPECT_EQ(metrics.provider_metrics().at("clip").total_requests(), 0);
+  EXPECT_FALSE(blockingWait(image->getProviderInfo()).has_value());
+  EXPECT_TRUE(blockingWait(image->updateProvider({})).success);
+  const auto metrics = blockingWait(image->getMetrics());
+  EXPECT_EQ(metrics.totalRequests, 5);
+  // The page shows no per-provider figures of the image worker.
+  EXPECT_TRUE(metrics.providers.isEmpty());
   for (const char* m : {"ImageEmbed", "GetProviderInfo", "UpdateProvider", "GetMetrics"}) {
     expectRouted(QStringLiteral("/vantrel.client.plugins.image_embedding.ImageEmbeddingService/") + QLatin1String(m),
                  "43");

@@ -34,17 +34,5 @@ struct EmbeddingProviderForm final {
 
 // Trimmed fields; the key only when the trimmed key is not empty (else the worker keeps its own).
 [[nodiscard]] EmbeddingProviderConfig embeddingProviderConfig(const EmbeddingProviderForm& form);
-template <class ProviderConfig>
-[[nodiscard]] ProviderConfig embeddingProviderConfig(const EmbeddingProviderForm& form) {
-  ProviderConfig config;
-  config.set_provider(form.provider.trimmed().toStdString());
-  config.set_model_name(form.modelName.trimmed().toStdString());
-  config.set_api_endpoint(form.apiEndpoint.trimmed().toStdString());
-  const QString key = form.apiKey.trimmed();
-  if (!key.isEmpty()) {
-    config.set_api_key(key.toStdString());
-  }
-  return config;
-}
 
 }  // namespace features::plugin_manager

@@ -20,7 +20,6 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
@@ -91,28 +90,16 @@ EmbeddingPluginAccess imageEmbeddingAccess() {
   access.providerInfo =
       [](core::state::ProviderContainer& c) -> QCoro::Task<std::optional<EmbeddingProviderView>> {
     const auto client = imageEmbeddingClientOf(c);
-    const auto answer = co_await client->getProviderInfo({});
-    if (!answer.has_provider()) {
-      co_return std::nullopt;
-    }
-    const auto& info = answer.provider();
-    co_return EmbeddingProviderView{QString::fromStdString(info.provider()), QString::fromStdString(info.model_name()),
-                                    QString::fromStdString(info.api_endpoint()), info.dimension(), info.available(),
-                                    !info.last_error().empty()};
+    co_return co_await client->getProviderInfo();
   };
   access.updateProvider = [](core::state::ProviderContainer& c,
                              EmbeddingProviderForm form) -> QCoro::Task<EmbeddingUpdateOutcome> {
     const auto client = imageEmbeddingClientOf(c);
-    image_embedding_pb::UpdateProviderRequest request;
-    *request.mutable_config() = embeddingProviderConfig<image_embedding_pb::ProviderConfig>(form);
-    const auto answer = co_await client->updateProvider(std::move(request));
-    co_return EmbeddingUpdateOutcome{answer.success(), QString::fromStdString(answer.message())};
+    co_return co_await client->updateProvider(embeddingProviderConfig(form));
   };
   access.metrics = [](core::state::ProviderContainer& c) -> QCoro::Task<EmbeddingMetricsView> {
     const auto client = imageEmbeddingClientOf(c);
-    const auto answer = co_await client->getMetrics({});
-    co_return EmbeddingMetricsView{answer.total_requests(), answer.success_rate(), answer.cache_hit_rate(),
-                                   answer.average_latency_ms(), {}};
+    co_return co_await client->getMetrics();
   };
   access.setMessage = [](core::state::ProviderContainer& c, const QString& text) {
     c.read(imageEmbeddingOperationProvider.notifier()).setMessage(text);
@@ -124,17 +111,13 @@ EmbeddingPluginAccess imageEmbeddingAccess() {
   return access;
 }
 
-image_embedding_pb::ImageEmbedRequest buildImageEmbedRequest(const QByteArray& image, const QString& model,
-                                                             bool normalize, bool useCache) {
-  image_embedding_pb::ImageEmbedRequest request;
-  request.set_image_data(image.toStdString());
-  request.mutable_options()->set_normalize(normalize);
-  request.mutable_options()->set_use_cache(useCache);
+ImageEmbedInput buildImageEmbedRequest(const QByteArray& image, const QString& model, bool normalize, bool useCache) {
+  ImageEmbedInput input{image, std::nullopt, normalize, useCache};
   const QString trimmed = model.trimmed();
   if (!trimmed.isEmpty()) {
-    request.set_model(trimmed.toStdString());
+    input.model = trimmed;
   }
-  return request;
+  return input;
 }
 
 ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(parent) {
@@ -245,14 +228,14 @@ QCoro::Task<void> ImageEmbeddingDebugTab::performEmbedding() {
     if (!alive) {
       co_return;
     }
-    if (core::services::hasFailure(answer)) {
-      error_ = core::services::safePublicMessage(answer.error());
+    if (answer.error) {
+      error_ = answer.error;
     } else {
-      response_ = answer;
+      response_ = answer.result;
       container->read(imageEmbeddingOperationProvider.notifier())
           .setMessage(core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.done"),
                                      QStringLiteral("向量化完成，维度: {dimension}"),
-                                     {{QStringLiteral("dimension"), answer.dimension()}}));
+                                     {{QStringLiteral("dimension"), answer.result.dimension}}));
     }
   } catch (...) {
     pluginLogFailure(QStringLiteral("Image embed error: "), kImageEmbeddingDebugLog, std::current_exception());
@@ -310,13 +293,7 @@ void ImageEmbeddingDebugTab::renderOutcome() {
   }
   resultCard_->setVisible(response_.has_value());
   if (response_) {
-    EmbeddingResultView view{response_->dimension(),
-                             QString::fromStdString(response_->provider()),
-                             QString::fromStdString(response_->model_name()),
-                             response_->processing_time_us(),
-                             response_->cached(),
-                             std::vector<double>(response_->vector().begin(), response_->vector().end())};
-    resultCard_->showResult(view, t);
+    resultCard_->showResult(*response_, t);
   }
 }
 

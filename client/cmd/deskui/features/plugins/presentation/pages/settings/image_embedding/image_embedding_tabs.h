@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/async/lifetime.h"
-#include "features/plugins/data/embedding_plugins/image_embedding_client.h"
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_tabs.h"
 
 class QCheckBox;
@@ -46,7 +45,7 @@ class ImageEmbeddingDebugTab final : public core::state::ConsumerWidget {
   [[nodiscard]] QCheckBox* normalizeBox() const { return normalize_; }
   [[nodiscard]] QCheckBox* useCacheBox() const { return useCache_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
-  [[nodiscard]] const std::optional<image_embedding_pb::ImageEmbedResponse>& response() const { return response_; }
+  [[nodiscard]] const std::optional<EmbeddingResultView>& response() const { return response_; }
 
  protected:
   void updateView() override;
@@ -58,7 +57,7 @@ class ImageEmbeddingDebugTab final : public core::state::ConsumerWidget {
   bool busy_ = false;
   std::optional<QString> fileName_;
   QByteArray image_;
-  std::optional<image_embedding_pb::ImageEmbedResponse> response_;
+  std::optional<EmbeddingResultView> response_;
   std::optional<QString> error_;
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
@@ -74,8 +73,7 @@ class ImageEmbeddingDebugTab final : public core::state::ConsumerWidget {
 };
 
 // What the debug tab sends: the image's bytes, the options and the model only when typed.
-[[nodiscard]] image_embedding_pb::ImageEmbedRequest buildImageEmbedRequest(const QByteArray& image,
-                                                                           const QString& model, bool normalize,
-                                                                           bool useCache);
+[[nodiscard]] ImageEmbedInput buildImageEmbedRequest(const QByteArray& image, const QString& model, bool normalize,
+                                                     bool useCache);
 
 }  // namespace features::plugin_manager
