@@ -20,6 +20,7 @@
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis_model_service_client.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
+#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
@@ -128,8 +129,8 @@ TEST(AnalysisDebugReports, LanguageNamesAndTheReportLinesOfEachCard) {
   dbg::ChunkSplitResponse small;
   small.set_processing_time_us(42);
   small.add_chunks()->set_content("x");
-  EXPECT_EQ(fieldNumberPrinted(small), QStringLiteral("{2: [{2: x}], 4: 42}"));
-  EXPECT_EQ(QJsonDocument::fromJson(fieldNumberJson(small).toUtf8()).object().value("4").toString(), QStringLiteral("42"));
+  EXPECT_EQ(fieldNumberPrinted(analysisFieldTree(small)), QStringLiteral("{2: [{2: x}], 4: 42}"));
+  EXPECT_EQ(QJsonDocument::fromJson(fieldNumberJson(analysisFieldTree(small)).toUtf8()).object().value("4").toString(), QStringLiteral("42"));
 }
 
 class AnalysisDebugWire : public ::testing::Test {

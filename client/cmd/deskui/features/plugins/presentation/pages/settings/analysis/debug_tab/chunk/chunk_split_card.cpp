@@ -16,6 +16,7 @@
 #include "core/services/public_failure_wire.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
+#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -161,7 +162,7 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
   column->setSpacing(0);
   auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
   copy->setObjectName(QStringLiteral("analysis_chunk_copy_json"));
-  const QString json = fieldNumberJson(response);
+  const QString json = fieldNumberJson(analysisFieldTree(response));
   QObject::connect(copy, &QToolButton::clicked, copy, [copy, json] {
     QGuiApplication::clipboard()->setText(json);
     core::feedback::showSuccess(copy, dictText(copy, "analysis.debug.json_copied", "已复制完整 JSON 结果"));
@@ -218,7 +219,7 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
     tabs->addTab(chunkScroll(cards, 12), dictText(context, "analysis.debug.chunk.chunk_list", "切分块列表"));
   }
   tabs->addTab(chunkScroll({debugMonoText(QStringLiteral("// Input Text Length: ") + QString::number(inputText.size()) +
-                                          QStringLiteral("\n\n") + fieldNumberPrinted(response))},
+                                          QStringLiteral("\n\n") + fieldNumberPrinted(analysisFieldTree(response)))},
                            0),
                dictText(context, "analysis.debug.detail.raw_output", "原始输出"));
   column->addWidget(tabs, 1);

@@ -1,9 +1,5 @@
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/reflection.h>
-
 #include "core/i18n/i18n_providers.h"
 #include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_language.pb.h"
@@ -22,7 +18,6 @@ namespace features::plugin_manager::analysis {
 namespace {
 
 namespace utilpb = ::vantrel::client::plugins::analysis;
-namespace gpb = ::google::protobuf;
 
 const QString kRuleDouble = QString(39, QChar(0x2550));
 const QString kRuleSingle = QString(39, QChar(0x2500));
@@ -36,93 +31,50 @@ QString rt(const std::optional<core::i18n::I18nService>& table, const char* key,
 
 QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
-QString shortestReal(double value) { return QString::number(value, 'g', 9); }
-
-QJsonValue fieldValueJson(const gpb::Message& message, const gpb::FieldDescriptor* field, int index);
-
-QJsonValue messageJson(const gpb::Message& message) {
-  QJsonObject object;
-  std::vector<const gpb::FieldDescriptor*> fields;
-  message.GetReflection()->ListFields(message, &fields);
-  for (const auto* field : fields) {
-    const QString key = QString::number(field->number());
-    if (field->is_repeated()) {
+QJsonValue fieldTreeJson(const AnalysisFieldNode& node) {
+  switch (node.kind) {
+    case AnalysisFieldNode::Kind::integer:
+      return static_cast<qint64>(node.number);
+    case AnalysisFieldNode::Kind::real:
+      return node.number;
+    case AnalysisFieldNode::Kind::text:
+      return node.text;
+    case AnalysisFieldNode::Kind::boolean:
+      return node.boolean;
+    case AnalysisFieldNode::Kind::list: {
       QJsonArray list;
-      const int size = message.GetReflection()->FieldSize(message, field);
-      for (int i = 0; i < size; ++i) {
-        list.append(fieldValueJson(message, field, i));
+      for (const auto& item : node.children) {
+        list.append(fieldTreeJson(item));
       }
-      object.insert(key, list);
-    } else {
-      object.insert(key, fieldValueJson(message, field, -1));
+      return list;
     }
-  }
-  return object;
-}
-
-QJsonValue fieldValueJson(const gpb::Message& message, const gpb::FieldDescriptor* field, int index) {
-  const auto* r = message.GetReflection();
-  const bool repeated = index >= 0;
-  switch (field->cpp_type()) {
-    case gpb::FieldDescriptor::CPPTYPE_INT32:
-      return repeated ? r->GetRepeatedInt32(message, field, index) : r->GetInt32(message, field);
-    case gpb::FieldDescriptor::CPPTYPE_UINT32:
-      return static_cast<qint64>(repeated ? r->GetRepeatedUInt32(message, field, index) : r->GetUInt32(message, field));
-    case gpb::FieldDescriptor::CPPTYPE_INT64:
-      return QString::number(repeated ? r->GetRepeatedInt64(message, field, index) : r->GetInt64(message, field));
-    case gpb::FieldDescriptor::CPPTYPE_UINT64:
-      return QString::number(repeated ? r->GetRepeatedUInt64(message, field, index) : r->GetUInt64(message, field));
-    case gpb::FieldDescriptor::CPPTYPE_FLOAT:
-      // The float's own shortest digits, not those of its double widening.
-      return QString::number(repeated ? r->GetRepeatedFloat(message, field, index) : r->GetFloat(message, field), 'g', 7)
-          .toDouble();
-    case gpb::FieldDescriptor::CPPTYPE_DOUBLE:
-      return repeated ? r->GetRepeatedDouble(message, field, index) : r->GetDouble(message, field);
-    case gpb::FieldDescriptor::CPPTYPE_BOOL:
-      return repeated ? r->GetRepeatedBool(message, field, index) : r->GetBool(message, field);
-    case gpb::FieldDescriptor::CPPTYPE_ENUM:
-      return repeated ? r->GetRepeatedEnumValue(message, field, index) : r->GetEnumValue(message, field);
-    case gpb::FieldDescriptor::CPPTYPE_STRING:
-      return utilQt(repeated ? r->GetRepeatedString(message, field, index) : r->GetString(message, field));
-    case gpb::FieldDescriptor::CPPTYPE_MESSAGE:
-      return messageJson(repeated ? r->GetRepeatedMessage(message, field, index) : r->GetMessage(message, field));
+    case AnalysisFieldNode::Kind::message: {
+      QJsonObject object;
+      for (const auto& field : node.children) {
+        object.insert(field.name, fieldTreeJson(field));
+      }
+      return object;
+    }
   }
   return {};
 }
 
-QString printedValue(const QJsonValue& value) {
-  if (value.isObject()) {
-    const QJsonObject object = value.toObject();
-    // Keys in field-number order.
-    QList<int> keys;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-      keys.append(it.key().toInt());
-    }
-    std::sort(keys.begin(), keys.end());
-    QStringList parts;
-    for (int key : keys) {
-      parts.append(QString::number(key) + QStringLiteral(": ") + printedValue(object.value(QString::number(key))));
-    }
-    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+QString fieldTreePrinted(const AnalysisFieldNode& node) {
+  QStringList parts;
+  switch (node.kind) {
+    case AnalysisFieldNode::Kind::message:
+      for (const auto& field : node.children) {
+        parts.append(field.name + QStringLiteral(": ") + fieldTreePrinted(field));
+      }
+      return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+    case AnalysisFieldNode::Kind::list:
+      for (const auto& item : node.children) {
+        parts.append(fieldTreePrinted(item));
+      }
+      return u'[' + parts.join(QStringLiteral(", ")) + u']';
+    default:
+      return node.text;
   }
-  if (value.isArray()) {
-    QStringList parts;
-    for (const auto& item : value.toArray()) {
-      parts.append(printedValue(item));
-    }
-    return u'[' + parts.join(QStringLiteral(", ")) + u']';
-  }
-  if (value.isBool()) {
-    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  }
-  if (value.isDouble()) {
-    const double d = value.toDouble();
-    if (std::floor(d) == d && std::abs(d) < 1e15) {
-      return QString::number(static_cast<long long>(d));
-    }
-    return shortestReal(d);
-  }
-  return value.toString();
 }
 
 }  // namespace
@@ -339,11 +291,11 @@ QString buildLanguageReport(const utilpb::DetectLanguageResponse& response,
   return lines.join(u'\n') + u'\n';
 }
 
-QString fieldNumberJson(const gpb::Message& message) {
-  return QString::fromUtf8(QJsonDocument(messageJson(message).toObject()).toJson(QJsonDocument::Indented));
+QString fieldNumberJson(const AnalysisFieldNode& message) {
+  return QString::fromUtf8(QJsonDocument(fieldTreeJson(message).toObject()).toJson(QJsonDocument::Indented));
 }
 
-QString fieldNumberPrinted(const gpb::Message& message) { return printedValue(messageJson(message)); }
+QString fieldNumberPrinted(const AnalysisFieldNode& message) { return fieldTreePrinted(message); }
 
 QString compactMetadataValue(const QString& value) {
   if (value.size() < 25) {

@@ -12,11 +12,9 @@
 
 #include "core/i18n/i18n_service.h"
 
+#include "features/plugins/domain/analysis/analysis_field_tree.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
 
-namespace google::protobuf {
-class Message;
-}
 namespace vantrel::client::plugins::analysis {
 class TokenizeResponse;
 class ChunkSplitResponse;
@@ -52,10 +50,10 @@ struct TokenizeReportFlags final {
 [[nodiscard]] QList<QPair<QString, int>> posTagCounts(const vantrel::client::plugins::analysis::TokenizeResponse& response,
                                                       int limit);
 
-// The message as a map keyed by field number (set fields only; 64-bit integers as decimal text),
-// in standard JSON and in the printed form "{1: x, 2: [a, b]}".
-[[nodiscard]] QString fieldNumberJson(const google::protobuf::Message& message);
-[[nodiscard]] QString fieldNumberPrinted(const google::protobuf::Message& message);
+// A message tree as a map keyed by field number (64-bit integers as decimal text), in standard
+// JSON and in the printed form "{1: x, 2: [a, b]}".
+[[nodiscard]] QString fieldNumberJson(const AnalysisFieldNode& message);
+[[nodiscard]] QString fieldNumberPrinted(const AnalysisFieldNode& message);
 
 // A value of 25 units or more as its first 12, "..." and its last 6.
 [[nodiscard]] QString compactMetadataValue(const QString& value);

@@ -14,6 +14,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
+#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
@@ -58,13 +59,13 @@ QString spacyCopyText(const std::optional<spacypb::TokenizeResponse>& tokenize,
                       const std::optional<spacypb::ExtractRelationsResponse>& relations) {
   QString text;
   if (tokenize) {
-    text += QStringLiteral("Tokenize/Entities:\n") + fieldNumberJson(*tokenize).trimmed() + u'\n';
+    text += QStringLiteral("Tokenize/Entities:\n") + fieldNumberJson(analysisFieldTree(*tokenize)).trimmed() + u'\n';
   }
   if (parse) {
-    text += QStringLiteral("ParseDependencies:\n") + fieldNumberJson(*parse).trimmed() + u'\n';
+    text += QStringLiteral("ParseDependencies:\n") + fieldNumberJson(analysisFieldTree(*parse)).trimmed() + u'\n';
   }
   if (relations) {
-    text += QStringLiteral("ExtractRelations:\n") + fieldNumberJson(*relations).trimmed() + u'\n';
+    text += QStringLiteral("ExtractRelations:\n") + fieldNumberJson(analysisFieldTree(*relations)).trimmed() + u'\n';
   }
   return text;
 }

@@ -13,6 +13,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
@@ -250,7 +251,7 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
   column->setSpacing(0);
   auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
   copy->setObjectName(QStringLiteral("analysis_tokenize_copy_json"));
-  const QString json = fieldNumberJson(response);
+  const QString json = fieldNumberJson(analysisFieldTree(response));
   QObject::connect(copy, &QToolButton::clicked, copy, [copy, json] {
     QGuiApplication::clipboard()->setText(json);
     core::feedback::showSuccess(copy, dictText(copy, "analysis.debug.json_copied", "已复制完整 JSON 结果"));
@@ -399,7 +400,7 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
   }
   // Raw output.
   tabs->addTab(tokScroll(debugMonoText(QStringLiteral("// Input Text Length: ") + QString::number(inputText.size()) +
-                                       QStringLiteral("\n\n") + fieldNumberPrinted(response))),
+                                       QStringLiteral("\n\n") + fieldNumberPrinted(analysisFieldTree(response)))),
                dictText(context, "analysis.debug.detail.raw_output", "原始输出"));
   const char* icons[] = {"dashboard", "list", "sell", "key", "code"};
   for (int i = 0; i < tabs->count(); ++i) {
