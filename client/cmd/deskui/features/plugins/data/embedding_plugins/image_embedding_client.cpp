@@ -54,8 +54,11 @@ std::optional<EmbeddingProviderView> imageEmbeddingProviderFromWire(
     return std::nullopt;
   }
   const auto& info = response.provider();
-  return EmbeddingProviderView{imageEmbeddingWireText(info.provider()), imageEmbeddingWireText(info.model_name()),
-                               imageEmbeddingWireText(info.api_endpoint()), info.dimension(), info.available(),
+  return EmbeddingProviderView{imageEmbeddingWireText(info.provider()),
+                               imageEmbeddingWireText(info.model_name()),
+                               imageEmbeddingWireText(info.api_endpoint()),
+                               info.dimension(),
+                               info.available(),
                                !info.last_error().empty()};
 }
 
@@ -77,13 +80,13 @@ EmbeddingUpdateOutcome imageEmbeddingUpdateFromWire(const image_embedding_pb::Up
 
 EmbeddingMetricsView imageEmbeddingMetricsFromWire(
     const image_embedding_pb::GetImageEmbeddingMetricsResponse& response) {
-  return {response.total_requests(), response.success_rate(), response.cache_hit_rate(),
-          response.average_latency_ms(), {}};
+  return {
+      response.total_requests(), response.success_rate(), response.cache_hit_rate(), response.average_latency_ms(), {}};
 }
 
 QCoro::Task<EmbeddingOutcomeView> ImageEmbeddingServiceClient::imageEmbed(ImageEmbedInput input) const {
-  co_return imageEmbedOutcomeFromWire(co_await localPluginUnary(client_, kImageEmbeddingEmbed,
-                                                                imageEmbedRequestToWire(input), kLocalPluginWorkTimeout));
+  co_return imageEmbedOutcomeFromWire(co_await localPluginUnary(
+      client_, kImageEmbeddingEmbed, imageEmbedRequestToWire(input), kLocalPluginWorkTimeout));
 }
 
 QCoro::Task<std::optional<EmbeddingProviderView>> ImageEmbeddingServiceClient::getProviderInfo() const {

@@ -23,7 +23,8 @@ TEST(ImageEmbeddingWire, RequestsCarryTheBytesAsReadTheModelAndTheKeyOnlyWhenGiv
   EXPECT_EQ(named.model(), "ViT-B/32");
   EXPECT_TRUE(named.options().normalize());
 
-  const auto keyless = imageEmbeddingUpdateToWire({QStringLiteral("clip"), QStringLiteral("m"), QStringLiteral("u"), {}});
+  const auto keyless =
+      imageEmbeddingUpdateToWire({QStringLiteral("clip"), QStringLiteral("m"), QStringLiteral("u"), {}});
   EXPECT_EQ(keyless.config().provider(), "clip");
   EXPECT_EQ(keyless.config().model_name(), "m");
   EXPECT_EQ(keyless.config().api_endpoint(), "u");

@@ -12,8 +12,7 @@ namespace rerank_model_pb = ::vantrel::client::plugins::common;
 // The model list names these by the protocol's enumerators.
 static_assert(static_cast<int>(ModelPrecision::MODEL_PRECISION_MIXED) == rerank_model_pb::MODEL_PRECISION_MIXED);
 static_assert(static_cast<int>(ModelPrecision::MODEL_PRECISION_MIXED) == rerank_model_pb::ModelPrecision_MAX);
-static_assert(static_cast<int>(ModelQuantization::MODEL_QUANTIZATION_OTHER) ==
-              rerank_model_pb::ModelQuantization_MAX);
+static_assert(static_cast<int>(ModelQuantization::MODEL_QUANTIZATION_OTHER) == rerank_model_pb::ModelQuantization_MAX);
 static_assert(static_cast<int>(ModelDevice::MODEL_DEVICE_DIRECTML) == rerank_model_pb::ModelDevice_MAX);
 
 constexpr core::connection::UnaryMethod<rerank_pb::RerankRequest, rerank_pb::RerankResponse> kRerankRerank{

@@ -54,8 +54,11 @@ std::optional<EmbeddingProviderView> textEmbeddingProviderFromWire(
     return std::nullopt;
   }
   const auto& info = response.provider();
-  return EmbeddingProviderView{textEmbeddingWireText(info.provider()), textEmbeddingWireText(info.model_name()),
-                               textEmbeddingWireText(info.api_endpoint()), info.dimension(), info.available(),
+  return EmbeddingProviderView{textEmbeddingWireText(info.provider()),
+                               textEmbeddingWireText(info.model_name()),
+                               textEmbeddingWireText(info.api_endpoint()),
+                               info.dimension(),
+                               info.available(),
                                !info.last_error().empty()};
 }
 
@@ -76,8 +79,8 @@ EmbeddingUpdateOutcome textEmbeddingUpdateFromWire(const text_embedding_pb::Upda
 }
 
 EmbeddingMetricsView textEmbeddingMetricsFromWire(const text_embedding_pb::GetTextEmbeddingMetricsResponse& response) {
-  EmbeddingMetricsView view{response.total_requests(), response.success_rate(), response.cache_hit_rate(),
-                            response.average_latency_ms(), {}};
+  EmbeddingMetricsView view{
+      response.total_requests(), response.success_rate(), response.cache_hit_rate(), response.average_latency_ms(), {}};
   for (const auto& [name, figures] : response.provider_metrics()) {
     view.providers.push_back({textEmbeddingWireText(name), figures.total_requests(), figures.success_requests(),
                               figures.average_latency_ms(), !figures.last_error().empty()});

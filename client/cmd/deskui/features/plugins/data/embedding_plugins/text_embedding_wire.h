@@ -16,7 +16,8 @@ namespace text_embedding_pb = ::vantrel::client::plugins::text_embedding;
 [[nodiscard]] std::optional<EmbeddingProviderView> textEmbeddingProviderFromWire(
     const text_embedding_pb::GetProviderInfoResponse& response);
 [[nodiscard]] text_embedding_pb::UpdateProviderRequest textEmbeddingUpdateToWire(const EmbeddingProviderConfig& config);
-[[nodiscard]] EmbeddingUpdateOutcome textEmbeddingUpdateFromWire(const text_embedding_pb::UpdateProviderResponse& response);
+[[nodiscard]] EmbeddingUpdateOutcome textEmbeddingUpdateFromWire(
+    const text_embedding_pb::UpdateProviderResponse& response);
 [[nodiscard]] EmbeddingMetricsView textEmbeddingMetricsFromWire(
     const text_embedding_pb::GetTextEmbeddingMetricsResponse& response);
 

@@ -23,7 +23,8 @@ TEST(TextEmbeddingWire, RequestsCarryTheModelAndTheKeyOnlyWhenGiven) {
   EXPECT_EQ(named.model(), "e5");
   EXPECT_TRUE(named.options().use_cache());
 
-  const auto keyless = textEmbeddingUpdateToWire({QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("u"), {}});
+  const auto keyless =
+      textEmbeddingUpdateToWire({QStringLiteral("openai"), QStringLiteral("m"), QStringLiteral("u"), {}});
   EXPECT_EQ(keyless.config().provider(), "openai");
   EXPECT_EQ(keyless.config().model_name(), "m");
   EXPECT_EQ(keyless.config().api_endpoint(), "u");

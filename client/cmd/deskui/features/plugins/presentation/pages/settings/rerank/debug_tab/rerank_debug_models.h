@@ -34,8 +34,8 @@ struct RerankForm final {
 };
 
 // Throws RerankInputError for a number outside 32 bits.
-[[nodiscard]] RerankInput buildRerankRequest(const QString& requestId, const QString& query, const QStringList& documents,
-                                            const RerankForm& form);
+[[nodiscard]] RerankInput buildRerankRequest(const QString& requestId, const QString& query,
+                                            const QStringList& documents, const RerankForm& form);
 
 struct RerankResultItem final {
   QString document;
