@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QHBoxLayout>
@@ -166,7 +167,7 @@ StatusIndicator::StatusIndicator(QString label, bool done, QWidget* parent) : QW
   const auto colorOf = [done](const QWidget* w) {
     return done ? videoAccentColor(w, VideoAccent::success) : videoMutedColor(w);
   };
-  row->addWidget(videoIconLabel(this, done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+  row->addWidget(new core::widgets::ThemedIcon(this, done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                                 18, colorOf));
   auto* text = new core::widgets::ElidedText(label, this);
   text->setMaxLines(1);

@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QHBoxLayout>
@@ -24,8 +25,9 @@ SettingsSection::SettingsSection(const QString& title, const QString& icon, QLis
   column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout;
   header->setSpacing(Spacing::mdPlus);
-  auto* tile = videoIconLabel(this, icon, 18, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
+  auto* tile = new core::widgets::ThemedIcon(this, icon, 18, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
   tile->setFixedSize(32, 32);
+  tile->setAlignment(Qt::AlignCenter);
   tile->setObjectName(QStringLiteral("video_settings_section_icon"));
   header->addWidget(tile);
   auto* heading = new core::widgets::ElidedText(title, this);

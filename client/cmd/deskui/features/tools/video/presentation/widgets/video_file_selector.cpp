@@ -8,6 +8,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QBoxLayout>
@@ -115,7 +116,7 @@ void VideoFileSelector::buildEmpty() {
   column->setContentsMargins(24, 28, 24, 28);
   column->setSpacing(Spacing::mdPlus);
   column->setAlignment(Qt::AlignCenter);
-  auto* icon = videoIconLabel(this, options_.icon, 48, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
+  auto* icon = new core::widgets::ThemedIcon(this, options_.icon, 48, [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); });
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* titleText = new core::widgets::ElidedText(title, this);
   titleText->setMaxLines(2);
@@ -178,7 +179,7 @@ void VideoFileSelector::buildSelected() {
     sub->setColorOf(videoMutedColor);
     textColumn->addWidget(sub);
   }
-  icon_ = videoIconLabel(top, QStringLiteral("movie"), 28, [](const QWidget* w) {
+  icon_ = new core::widgets::ThemedIcon(top, QStringLiteral("movie"), 28, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::primary);
   });
   topRow_->addWidget(icon_, 0, Qt::AlignVCenter);

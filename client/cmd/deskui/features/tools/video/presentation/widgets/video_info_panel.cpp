@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_metadata.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -30,7 +31,7 @@ VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : Q
   column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout;
   header->setSpacing(Spacing::md);
-  header->addWidget(videoIconLabel(this, QStringLiteral("info"), 18, [](const QWidget* w) {
+  header->addWidget(new core::widgets::ThemedIcon(this, QStringLiteral("info"), 18, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::primary);
   }));
   auto* title = new QLabel(videoText(this, "video_tools.info.panel_title", "Video information"), this);
@@ -61,7 +62,7 @@ VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : Q
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::lg, Spacing::sm);
     row->setSpacing(Spacing::sm);
-    row->addWidget(videoIconLabel(chip, QString::fromLatin1(item.icon), 16, videoMutedColor));
+    row->addWidget(new core::widgets::ThemedIcon(chip, QString::fromLatin1(item.icon), 16, videoMutedColor));
     const QString text = videoText(this, item.key, item.fallback) + QStringLiteral(": ") + item.value;
     auto* label = new QLabel(text, chip);
     label->setObjectName(QStringLiteral("video_info_chip_text"));

@@ -10,6 +10,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/focus.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -152,9 +153,11 @@ void VideoToolLayout::setupBody(QBoxLayout* column) {
   auto* descRow = new QHBoxLayout(description_);
   descRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   descRow->setSpacing(Spacing::mdPlus);
-  descRow->addWidget(videoIconLabel(description_, QStringLiteral("info"), 20,
-                                    [this](const QWidget*) { return options_.accent; }),
-                     0, Qt::AlignTop);
+  auto* descIcon = new core::widgets::ThemedIcon(description_, QStringLiteral("info"), 20,
+                                                 [this](const QWidget*) { return options_.accent; });
+  // Takes the page's accent again whenever it is shown.
+  followVideoTheme(descIcon, [descIcon] { descIcon->refresh(); });
+  descRow->addWidget(descIcon, 0, Qt::AlignTop);
   auto* descText = new core::widgets::ElidedText(options_.description, description_);
   descText->setObjectName(QStringLiteral("video_tool_description_text"));
   descText->setMaxLines(4);

@@ -5,7 +5,6 @@
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -85,17 +84,6 @@ void followVideoTheme(QWidget* widget, const std::function<void()>& apply) {
   core::theme::onThemeChange(widget, apply);
   new VideoShowRestyle(widget, apply);
   apply();
-}
-
-QLabel* videoIconLabel(QWidget* parent, const QString& icon, int size, std::function<QColor(const QWidget*)> color) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFixedSize(size, size);
-  label->setAlignment(Qt::AlignCenter);
-  followVideoTheme(label, [label, icon, size, color] {
-    label->setPixmap(core::theme::MaterialIcons::pixmap(icon, size, color(label), label->devicePixelRatioF()));
-  });
-  return label;
 }
 
 QString videoFileAccessibleName(const QWidget* context, const QString& fileName) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the video pages share of texts and looks: the text lookup, the tool accents taken from the
-// theme, icon tiles and a look that is applied again on every theme change and show.
+// theme, and a look that is applied again on every theme change and show.
 
 #include "core/i18n/i18n_service.h"
 
@@ -36,9 +36,6 @@ enum class VideoAccent { primary, secondary, tertiary, success, info, warning, e
 // Runs apply now, on every theme change and whenever the widget is shown.
 void followVideoTheme(QWidget* widget, const std::function<void()>& apply);
 
-// A label that shows an icon of the font in a colour (plain text, no markup).
-[[nodiscard]] QLabel* videoIconLabel(QWidget* parent, const QString& icon, int size,
-                                     std::function<QColor(const QWidget*)> color);
 // What a screen reader hears for a file name: the name behind a label, so that a dotted name never
 // reads like a text key.
 [[nodiscard]] QString videoFileAccessibleName(const QWidget* context, const QString& fileName);

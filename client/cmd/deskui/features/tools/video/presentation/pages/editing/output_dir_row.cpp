@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
@@ -21,7 +22,7 @@ QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QStrin
   auto* row = new VideoTrailingRow(600);
   row->setObjectName(QStringLiteral("video_output_dir_row"));
   row->layout()->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
-  row->row()->addWidget(videoIconLabel(row, QStringLiteral("folder"), 20, videoMutedColor));
+  row->row()->addWidget(new core::widgets::ThemedIcon(row, QStringLiteral("folder"), 20, videoMutedColor));
   const QString folder = outputDir.value_or(QFileInfo(inputPath).path());
   auto* path = new VideoPathLabel(folder, row);
   path->setObjectName(QStringLiteral("video_output_dir_path"));

@@ -9,6 +9,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -212,7 +213,7 @@ QWidget* VideoToolPageBase::buildEmptySettings(const QString& icon, const QStrin
   column->setContentsMargins(16, 40, 16, 40);
   column->setSpacing(Spacing::lg);
   column->setAlignment(Qt::AlignCenter);
-  column->addWidget(videoIconLabel(box, icon, 56, [](const QWidget* w) {
+  column->addWidget(new core::widgets::ThemedIcon(box, icon, 56, [](const QWidget* w) {
     QColor c = videoMutedColor(w);
     c.setAlphaF(0.5);
     return c;

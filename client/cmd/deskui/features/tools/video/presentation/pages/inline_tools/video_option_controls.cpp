@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
@@ -124,14 +125,14 @@ VolumeOptions::VolumeOptions(double initial, std::function<void(double)> onChang
   column->setSpacing(Spacing::mdPlus);
   column->addWidget(optionTitle(this, videoText(this, "video_tools.full.volume_multiplier", "音量倍率")));
   auto* row = new QHBoxLayout;
-  row->addWidget(videoIconLabel(this, QStringLiteral("volume_down"), 20, videoMutedColor));
+  row->addWidget(new core::widgets::ThemedIcon(this, QStringLiteral("volume_down"), 20, videoMutedColor));
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setObjectName(QStringLiteral("video_volume_slider"));
   slider_->setRange(0, 60);  // steps of 0.05 from 0 to 3
   slider_->setValue(static_cast<int>(std::lround(initial / 0.05)));
   slider_->setAccessibleName(videoText(this, "video_tools.full.volume_multiplier", "音量倍率"));
   row->addWidget(slider_, 1);
-  row->addWidget(videoIconLabel(this, QStringLiteral("volume_up"), 20, videoMutedColor));
+  row->addWidget(new core::widgets::ThemedIcon(this, QStringLiteral("volume_up"), 20, videoMutedColor));
   column->addLayout(row);
   badge_ = new QLabel(this);
   badge_->setObjectName(QStringLiteral("video_volume_badge"));

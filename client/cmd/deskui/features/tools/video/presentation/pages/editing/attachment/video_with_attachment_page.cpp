@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_file_selector.h"
@@ -133,7 +134,7 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
   for (const auto& e : tool_.attachmentExtensions) upper.append(e.toUpper());
   if (!attachmentPath_) {
     column->setAlignment(Qt::AlignCenter);
-    column->addWidget(videoIconLabel(card, QStringLiteral("attach_file"), 40, [](const QWidget* w) {
+    column->addWidget(new core::widgets::ThemedIcon(card, QStringLiteral("attach_file"), 40, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::tertiary);
     }), 0, Qt::AlignHCenter);
     auto* title = videoLabel(tool_.attachmentLabel, card);
@@ -156,7 +157,7 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
     // In a compact width the button stands under the row, so that the path keeps the width.
     auto* chosen = new VideoTrailingRow(600, card);
     chosen->layout()->setContentsMargins(Insets::none);
-    chosen->row()->addWidget(videoIconLabel(chosen, QStringLiteral("attach_file"), 28, [](const QWidget* w) {
+    chosen->row()->addWidget(new core::widgets::ThemedIcon(chosen, QStringLiteral("attach_file"), 28, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::tertiary);
     }));
     auto* texts = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -260,7 +261,7 @@ QWidget* VideoCropPage::buildSettingsPanel() {
   output->setObjectName(QStringLiteral("video_crop_output"));
   auto* row = new QHBoxLayout(output);
   row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
-  row->addWidget(videoIconLabel(output, QStringLiteral("crop"), 24, [](const QWidget* w) {
+  row->addWidget(new core::widgets::ThemedIcon(output, QStringLiteral("crop"), 24, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::tertiary);
   }), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/settings_section.h"
@@ -221,13 +222,13 @@ QFrame* VideoMergePage::makeCard(const MergeVideoItem& entry) {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(Spacing::mdPlus, Spacing::md, Spacing::md, Spacing::md);
   row->setSpacing(Spacing::mdPlus);
-  row->addWidget(videoIconLabel(card, QStringLiteral("drag_indicator"), 18, videoMutedColor));
+  row->addWidget(new core::widgets::ThemedIcon(card, QStringLiteral("drag_indicator"), 18, videoMutedColor));
   card->position = videoLabel(QString(), card, false);
   card->position->setMinimumWidth(20);
   card->position->setAlignment(Qt::AlignCenter);
   core::theme::setTextRole(card->position, core::theme::TextRole::titleSmall);
   row->addWidget(card->position);
-  row->addWidget(videoIconLabel(card, QStringLiteral("movie"), 24, [](const QWidget* w) {
+  row->addWidget(new core::widgets::ThemedIcon(card, QStringLiteral("movie"), 24, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::secondary);
   }));
   auto* texts = new QVBoxLayout;
@@ -239,7 +240,7 @@ QFrame* VideoMergePage::makeCard(const MergeVideoItem& entry) {
   auto* chips = new QHBoxLayout;
   chips->setSpacing(Spacing::lg);
   const auto chip = [card, chips](const QString& icon, QLabel** iconLabel) {
-    auto* mark = videoIconLabel(card, icon, 14, videoMutedColor);
+    auto* mark = new core::widgets::ThemedIcon(card, icon, 14, videoMutedColor);
     if (iconLabel != nullptr) *iconLabel = mark;
     chips->addWidget(mark);
     auto* label = videoLabel(QString(), card, false);

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/themed_parts.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/settings_section.h"
@@ -178,7 +179,7 @@ QWidget* VideoRotatePage::buildPreview() {
   const QColor muted = core::theme::toQColor(core::theme::ThemeContextX::semantic(this).textSecondary);
   const QColor accent = videoAccentColor(this, VideoAccent::info);
   frames->addWidget(framed(t("video_tools.rotate.original", "原始"), new RotateFrame(muted, 2.0 / 3.0, 0, false, false, nullptr), false), 1);
-  frames->addWidget(videoIconLabel(card, QStringLiteral("arrow_forward"), 24, [](const QWidget* w) {
+  frames->addWidget(new core::widgets::ThemedIcon(card, QStringLiteral("arrow_forward"), 24, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::neutral);
   }));
   auto* transformed = new RotateFrame(accent, angle_ % 180 == 90 ? 1.5 : 2.0 / 3.0, angle_, flipH_, flipV_, nullptr);

@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -181,7 +182,11 @@ QWidget* VideoSpeedPage::buildSettings() {
   };
   QLabel* originalValue = nullptr;
   row->addWidget(box(t("video_tools.speed.original_duration", "原始时长"), originalValue, formatDurationCompact(original_)), 1);
-  row->addWidget(videoIconLabel(compare, QStringLiteral("arrow_forward"), 22, [this](const QWidget*) { return speedColor(speed_); }));
+  auto* arrow = new core::widgets::ThemedIcon(compare, QStringLiteral("arrow_forward"), 22,
+                                              [this](const QWidget*) { return speedColor(speed_); });
+  // Takes the speed's colour again whenever it is shown, as the page's other accents do.
+  followVideoTheme(arrow, [arrow] { arrow->refresh(); });
+  row->addWidget(arrow);
   row->addWidget(box(t("video_tools.speed.new_duration", "变速后时长"), newDuration_, QString()), 1);
   newDuration_->setObjectName(QStringLiteral("video_speed_new_duration"));
   column->addWidget(compare);

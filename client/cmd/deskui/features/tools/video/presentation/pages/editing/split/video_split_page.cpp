@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/domain/video_split_segments.h"
@@ -401,7 +402,7 @@ void VideoSplitPage::rebuildParams() {
     auto* hint = new QWidget(params_);
     auto* hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(Insets::none);
-    hintRow->addWidget(videoIconLabel(hint, QStringLiteral("info"), 18, videoMutedColor));
+    hintRow->addWidget(new core::widgets::ThemedIcon(hint, QStringLiteral("info"), 18, videoMutedColor));
     hintRow->addWidget(videoLabel(t("video_tools.split.add_points_hint", "Add split points on the timeline"), hint), 1);
     paramsColumn_->addWidget(hint);
     const auto totalMs = std::chrono::duration_cast<std::chrono::milliseconds>(total_).count();

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -169,7 +170,7 @@ void SubtitleGeneratePage::rebuild() {
   notice->setObjectName(QStringLiteral("video_subtitle_unavailable"));
   auto* row = new QHBoxLayout(notice);
   row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
-  row->addWidget(videoIconLabel(notice, QStringLiteral("info"), 22, [](const QWidget* w) {
+  row->addWidget(new core::widgets::ThemedIcon(notice, QStringLiteral("info"), 22, [](const QWidget* w) {
     return videoAccentColor(w, VideoAccent::tertiary);
   }), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;

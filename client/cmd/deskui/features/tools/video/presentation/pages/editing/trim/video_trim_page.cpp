@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -103,7 +104,7 @@ TimeRangeSelector::TimeRangeSelector(const QString& startLabel, const QString& e
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(Insets::none);
     grid->setHorizontalSpacing(Spacing::mdPlus);
-    grid->addWidget(videoIconLabel(row, icon, 20, [accent](const QWidget* w) { return videoAccentColor(w, accent); }), 0, 0);
+    grid->addWidget(new core::widgets::ThemedIcon(row, icon, 20, [accent](const QWidget* w) { return videoAccentColor(w, accent); }), 0, 0);
     auto* caption = trimLabel(row);
     caption->setText(label);
     grid->addWidget(caption, 0, 1);
@@ -289,7 +290,7 @@ void VideoTrimPage::rebuild() {
     preview->setObjectName(QStringLiteral("video_trim_output_preview"));
     auto* row = new QHBoxLayout(preview);
     row->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
-    row->addWidget(videoIconLabel(preview, QStringLiteral("video_file"), 28, [](const QWidget* w) {
+    row->addWidget(new core::widgets::ThemedIcon(preview, QStringLiteral("video_file"), 28, [](const QWidget* w) {
       return videoAccentColor(w, VideoAccent::warning);
     }));
     auto* texts = new QVBoxLayout;

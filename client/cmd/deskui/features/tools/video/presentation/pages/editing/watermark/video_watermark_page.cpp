@@ -7,6 +7,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -288,7 +289,7 @@ QWidget* VideoWatermarkPage::buildTypeSettings() {
     connect(tile, &QPushButton::clicked, this, pick);
     row->addWidget(tile, 1);
   } else {
-    row->addWidget(videoIconLabel(body, image ? QStringLiteral("image") : QStringLiteral("movie"), 40,
+    row->addWidget(new core::widgets::ThemedIcon(body, image ? QStringLiteral("image") : QStringLiteral("movie"), 40,
                                   [](const QWidget* w) { return videoAccentColor(w, VideoAccent::primary); }));
     auto* path = new core::widgets::ElidedText(*chosen, body);
     path->setMaxLines(2);
