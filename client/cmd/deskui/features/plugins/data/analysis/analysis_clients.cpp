@@ -14,8 +14,6 @@ using core::connection::UnaryMethod;
 
 constexpr UnaryMethod<analysis_pb::TokenizeRequest, analysis_pb::TokenizeResponse> kAnalysisTokenize{
     CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisTokenizeService", "Tokenize")};
-constexpr UnaryMethod<analysis_pb::ChunkSplitRequest, analysis_pb::ChunkSplitResponse> kAnalysisChunkSplit{
-    CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisChunkService", "ChunkSplit")};
 constexpr UnaryMethod<analysis_pb::DetectLanguageRequest, analysis_pb::DetectLanguageResponse>
     kAnalysisDetectLanguage{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisLanguageService", "DetectLanguage")};
 constexpr UnaryMethod<analysis_pb::ParseDependenciesRequest, analysis_pb::ParseDependenciesResponse>
@@ -49,10 +47,6 @@ QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod
 QCoro::Task<analysis_pb::TokenizeResponse> AnalysisTokenizeServiceClient::tokenize(
     analysis_pb::TokenizeRequest request, core::connection::CallOptions options) const {
   return unaryCall(kAnalysisTokenize, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::ChunkSplitResponse> AnalysisChunkServiceClient::chunkSplit(
-    analysis_pb::ChunkSplitRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisChunkSplit, std::move(request), std::move(options));
 }
 QCoro::Task<analysis_pb::DetectLanguageResponse> AnalysisLanguageServiceClient::detectLanguage(
     analysis_pb::DetectLanguageRequest request, core::connection::CallOptions options) const {

@@ -18,7 +18,6 @@
 #include "core/services/public_failure.h"
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/data/analysis/analysis_response_check.h"
-#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
@@ -34,13 +33,6 @@ class AnalysisTokenizeServiceClient final : public AnalysisPluginStub {
   using AnalysisPluginStub::AnalysisPluginStub;
   [[nodiscard]] QCoro::Task<analysis_pb::TokenizeResponse> tokenize(analysis_pb::TokenizeRequest request,
                                                                     core::connection::CallOptions options = {}) const;
-};
-
-class AnalysisChunkServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::ChunkSplitResponse> chunkSplit(
-      analysis_pb::ChunkSplitRequest request, core::connection::CallOptions options = {}) const;
 };
 
 class AnalysisLanguageServiceClient final : public AnalysisPluginStub {

@@ -20,6 +20,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
+#include "features/plugins/data/analysis/analysis_chunk_client.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis/analysis_config_client.h"
 #include "features/plugins/data/analysis/analysis_instance_client.h"

@@ -95,13 +95,8 @@ TEST(AnalysisDebugReports, LanguageNamesAndTheReportLinesOfEachCard) {
   EXPECT_TRUE(report.contains(QStringLiteral("🚫 停用词数量: 1 / 2\n")));
   EXPECT_FALSE(report.contains(QStringLiteral("🔑")));
 
-  dbg::ChunkSplitResponse chunks;
-  auto* exact = chunks.add_chunks();
-  exact->set_index(4);
-  exact->set_content(QString(100, u'a').toStdString());
-  auto* longer = chunks.add_chunks();
-  longer->set_index(0);
-  longer->set_content(QString(101, u'b').toStdString());
+  AnalysisChunkSplitResult chunks;
+  chunks.chunks = {{4, QString(100, u'a')}, {0, QString(101, u'b')}};
   const QString chunkReport = buildChunkReport(chunks, {}, 500, 0);
   EXPECT_TRUE(chunkReport.contains(QStringLiteral("【块 5】")));
   EXPECT_TRUE(chunkReport.contains(QStringLiteral("  内容: ") + QString(100, u'a') + u'\n'));

@@ -5,6 +5,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/log/log.h"
 #include "core/services/state_error.h"
+#include "features/plugins/data/analysis/analysis_chunk_client.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis/analysis_config_client.h"
 #include "features/plugins/data/analysis/analysis_instance_client.h"

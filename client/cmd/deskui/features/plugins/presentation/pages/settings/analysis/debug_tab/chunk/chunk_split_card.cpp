@@ -13,10 +13,8 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
-#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -32,12 +30,9 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace chunkpb = ::vantrel::client::plugins::analysis;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
-
-QString chunkQt(const std::string& text) { return QString::fromStdString(text); }
 
 struct ChunkOption {
   const char* value;
@@ -70,17 +65,17 @@ QString chunkPreview(const QString& content, const QString& ellipsis) {
   return content.size() <= 100 ? content : content.left(100) + ellipsis;
 }
 
-QWidget* chunkCard(QWidget* context, const chunkpb::TextChunk& chunk, bool preview) {
+QWidget* chunkCard(QWidget* context, const AnalysisTextChunk& chunk, bool preview) {
   auto* card = new RoundedBox([](const QWidget* w) { return BoxColors{QColor(0, 0, 0, 0), toQColor(ThemeContextX::scheme(w).outlineVariant)}; },
                               10, nullptr);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(6);
   auto* header = new QHBoxLayout;
-  header->addWidget(new PluginChip(QStringLiteral("#") + QString::number(chunk.index() + 1), primaryContainerChipPalette(), card, 11));
-  const QString content = chunkQt(chunk.content());
+  header->addWidget(new PluginChip(QStringLiteral("#") + QString::number(chunk.index + 1), primaryContainerChipPalette(), card, 11));
+  const QString content = chunk.content;
   if (preview) {
-    header->addWidget(pmLabel(QStringLiteral("%1 chars, %2 sentences").arg(content.size()).arg(chunk.sentence_count()),
+    header->addWidget(pmLabel(QStringLiteral("%1 chars, %2 sentences").arg(content.size()).arg(chunk.sentenceCount),
                               TextRole::labelSmall, card, "secondary"));
     header->addStretch(1);
     column->addLayout(header);
@@ -91,12 +86,12 @@ QWidget* chunkCard(QWidget* context, const chunkpb::TextChunk& chunk, bool previ
     header->addStretch(1);
     header->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.chunk_meta", "Length: {length} | Sentences: {sentences}",
                                        {{QStringLiteral("length"), static_cast<int>(content.size())},
-                                        {QStringLiteral("sentences"), chunk.sentence_count()}}),
+                                        {QStringLiteral("sentences"), chunk.sentenceCount}}),
                               TextRole::labelSmall, card, "secondary"));
     auto* info = pmIcon(QStringLiteral("info"), 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, card);
     core::widgets::setPlainToolTip(info, dictText(context, "analysis.debug.chunk.offset_range", "Offset: {start} - {end}",
-                                                  {{QStringLiteral("start"), chunk.start_offset()},
-                                                   {QStringLiteral("end"), chunk.end_offset()}}));
+                                                  {{QStringLiteral("start"), chunk.startOffset},
+                                                   {QStringLiteral("end"), chunk.endOffset}}));
     header->addWidget(info);
     column->addLayout(header);
     auto* text = pmLabel(content, TextRole::bodyMedium, card, nullptr, true);
@@ -122,39 +117,39 @@ QWidget* chunkScroll(const QList<QWidget*>& items, int spacing) {
 
 }  // namespace
 
-QWidget* chunkSplitResultSummary(QWidget* context, const chunkpb::ChunkSplitResponse& response) {
+QWidget* chunkSplitResultSummary(QWidget* context, const AnalysisChunkSplitResult& response) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  if (response.chunks_size() == 0) {
+  if (static_cast<int>(response.chunks.size()) == 0) {
     column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.no_chunks", "未返回任何切分块。"), TextRole::bodyMedium, box, "muted"));
     return box;
   }
   qint64 total = 0;
-  for (const auto& chunk : response.chunks()) {
-    total += chunkQt(chunk.content()).size();
+  for (const auto& chunk : response.chunks) {
+    total += chunk.content.size();
   }
   column->addWidget(debugWrap({debugStatChip(QStringLiteral("Language"),
-                                             response.detected_language().empty() ? dictText(context, "analysis.debug.common.unknown", "未知")
-                                                                                  : chunkQt(response.detected_language()),
+                                             response.detectedLanguage.isEmpty() ? dictText(context, "analysis.debug.common.unknown", "未知")
+                                                                                  : response.detectedLanguage,
                                              nullptr),
-                               debugStatChip(QStringLiteral("Chunks"), QString::number(response.chunks_size()), nullptr),
+                               debugStatChip(QStringLiteral("Chunks"), QString::number(static_cast<int>(response.chunks.size())), nullptr),
                                debugStatChip(dictText(context, "analysis.debug.chunk.total_chars_chip", "总字符"), QString::number(total), nullptr)},
                               8, 6));
   column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.preview_first_five", "预览前 5 个块:"), TextRole::labelLarge, box));
-  for (int i = 0; i < response.chunks_size() && i < 5; ++i) {
-    column->addWidget(chunkCard(context, response.chunks(i), true));
+  for (int i = 0; i < static_cast<int>(response.chunks.size()) && i < 5; ++i) {
+    column->addWidget(chunkCard(context, response.chunks[i], true));
   }
-  if (response.chunks_size() > 5) {
+  if (static_cast<int>(response.chunks.size()) > 5) {
     column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.more_chunks", "... 还有 {count} 个块",
-                                       {{QStringLiteral("count"), response.chunks_size() - 5}}),
+                                       {{QStringLiteral("count"), static_cast<int>(response.chunks.size()) - 5}}),
                               TextRole::bodySmall, box, "secondary"));
   }
   return box;
 }
 
-QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& response, const QString& inputText) {
+QWidget* chunkResultPage(QWidget* context, const AnalysisChunkSplitResult& response, const QString& inputText) {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("analysis_chunk_result_page"));
   auto* column = new QVBoxLayout(page);
@@ -162,7 +157,7 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
   column->setSpacing(0);
   auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
   copy->setObjectName(QStringLiteral("analysis_chunk_copy_json"));
-  const QString json = fieldNumberJson(analysisFieldTree(response));
+  const QString json = fieldNumberJson(response.fields);
   QObject::connect(copy, &QToolButton::clicked, copy, [copy, json] {
     QGuiApplication::clipboard()->setText(json);
     core::feedback::showSuccess(copy, dictText(copy, "analysis.debug.json_copied", "已复制完整 JSON 结果"));
@@ -176,8 +171,8 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
   qint64 total = 0;
   qint64 largest = 0;
   qint64 smallest = 9999999;
-  for (const auto& chunk : response.chunks()) {
-    const qint64 length = chunkQt(chunk.content()).size();
+  for (const auto& chunk : response.chunks) {
+    const qint64 length = chunk.content.size();
     total += length;
     largest = std::max(largest, length);
     smallest = std::min(smallest, length);
@@ -185,18 +180,18 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
   if (smallest == 9999999) {
     smallest = 0;
   }
-  const int count = response.chunks_size();
+  const int count = static_cast<int>(response.chunks.size());
   const QString average = count == 0 ? QStringLiteral("0.0") : QString::number(static_cast<double>(total) / count, 'f', 1);
   tabs->addTab(
       chunkScroll({debugInfoCard(dictText(context, "analysis.debug.detail.basic_info", "Basic info"),
                                  {{dictText(context, "analysis.debug.tokenize.detected_language", "检测语言"),
-                                   response.detected_language().empty() ? dictText(context, "analysis.debug.tokenize.not_detected", "未检测")
-                                                                        : chunkQt(response.detected_language())},
+                                   response.detectedLanguage.isEmpty() ? dictText(context, "analysis.debug.tokenize.not_detected", "未检测")
+                                                                        : response.detectedLanguage},
                                   {dictText(context, "analysis.debug.chunk.input_length", "原始文本长度"),
                                    dictText(context, "analysis.debug.detail.char_count", "{count} 字符",
                                             {{QStringLiteral("count"), static_cast<int>(inputText.size())}})},
                                   {dictText(context, "analysis.debug.detail.processing_duration", "处理耗时"),
-                                   QString::number(static_cast<double>(response.processing_time_us()) / 1000.0, 'f', 2) +
+                                   QString::number(static_cast<double>(response.processingTimeUs) / 1000.0, 'f', 2) +
                                        QStringLiteral(" ms")}}),
                    debugInfoCard(dictText(context, "analysis.debug.detail.statistics", "统计数据"),
                                  {{dictText(context, "analysis.debug.chunk.chunk_count", "切分块数量"), QString::number(count)},
@@ -213,13 +208,13 @@ QWidget* chunkResultPage(QWidget* context, const chunkpb::ChunkSplitResponse& re
     tabs->addTab(none, dictText(context, "analysis.debug.chunk.chunk_list", "切分块列表"));
   } else {
     QList<QWidget*> cards;
-    for (const auto& chunk : response.chunks()) {
+    for (const auto& chunk : response.chunks) {
       cards << chunkCard(context, chunk, false);
     }
     tabs->addTab(chunkScroll(cards, 12), dictText(context, "analysis.debug.chunk.chunk_list", "切分块列表"));
   }
   tabs->addTab(chunkScroll({debugMonoText(QStringLiteral("// Input Text Length: ") + QString::number(inputText.size()) +
-                                          QStringLiteral("\n\n") + fieldNumberPrinted(analysisFieldTree(response)))},
+                                          QStringLiteral("\n\n") + fieldNumberPrinted(response.fields))},
                            0),
                dictText(context, "analysis.debug.detail.raw_output", "原始输出"));
   column->addWidget(tabs, 1);
@@ -254,9 +249,9 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
   wrap->addWidget(new ResponsiveDebugControl(160, chunkField(this, "analysis.debug.language.label", "Language", language_)));
   mode_ = new QComboBox;
   mode_->setObjectName(QStringLiteral("analysis_chunk_mode"));
-  mode_->addItem(dictText(this, "analysis.debug.chunk.mode_sentence", "📝 按句子"), static_cast<int>(chunkpb::CHUNK_SPLIT_MODE_SENTENCE));
-  mode_->addItem(dictText(this, "analysis.debug.chunk.mode_paragraph", "📄 按段落"), static_cast<int>(chunkpb::CHUNK_SPLIT_MODE_PARAGRAPH));
-  mode_->addItem(dictText(this, "analysis.debug.chunk.mode_fixed", "📏 固定大小"), static_cast<int>(chunkpb::CHUNK_SPLIT_MODE_FIXED_SIZE));
+  mode_->addItem(dictText(this, "analysis.debug.chunk.mode_sentence", "📝 按句子"), static_cast<int>(AnalysisChunkSplitMode::sentence));
+  mode_->addItem(dictText(this, "analysis.debug.chunk.mode_paragraph", "📄 按段落"), static_cast<int>(AnalysisChunkSplitMode::paragraph));
+  mode_->addItem(dictText(this, "analysis.debug.chunk.mode_fixed", "📏 固定大小"), static_cast<int>(AnalysisChunkSplitMode::fixedSize));
   wrap->addWidget(new ResponsiveDebugControl(180, chunkField(this, "analysis.debug.chunk.mode", "切分模式", mode_)));
   maxChunk_ = new QLineEdit(QStringLiteral("500"));
   maxChunk_->setObjectName(QStringLiteral("analysis_chunk_max_size"));
@@ -293,13 +288,13 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
 
   const auto describe = [this] {
     switch (mode_->currentData().toInt()) {
-      case chunkpb::CHUNK_SPLIT_MODE_SENTENCE:
+      case static_cast<int>(AnalysisChunkSplitMode::sentence):
         description_->setText(dictText(this, "analysis.debug.chunk.mode_sentence_description", "📝 按句子切分：以句号、问号等为边界切分，保持句子完整性"));
         break;
-      case chunkpb::CHUNK_SPLIT_MODE_PARAGRAPH:
+      case static_cast<int>(AnalysisChunkSplitMode::paragraph):
         description_->setText(dictText(this, "analysis.debug.chunk.mode_paragraph_description", "📄 按段落切分：以换行符为边界切分，适合文章结构清晰的文本"));
         break;
-      case chunkpb::CHUNK_SPLIT_MODE_FIXED_SIZE:
+      case static_cast<int>(AnalysisChunkSplitMode::fixedSize):
         description_->setText(dictText(this, "analysis.debug.chunk.mode_fixed_description", "📏 固定长度切分：按字符数固定切分，适合需要精确控制块大小的场景"));
         break;
       default:
@@ -346,21 +341,18 @@ void ChunkSplitCard::run() {
   showResult();
   const QString hint = language_->currentData().toString();
   const std::optional<QString> language = hint == QLatin1String("auto") ? std::nullopt : std::optional<QString>(hint);
-  const auto mode = static_cast<chunkpb::ChunkSplitMode>(mode_->currentData().toInt());
+  const auto mode = static_cast<AnalysisChunkSplitMode>(mode_->currentData().toInt());
   const int maxChunk = maxChunkSize_;
   const int overlap = overlapSize_;
   auto service = container->read(analysisDebugServiceProvider);
   QPointer<ChunkSplitCard> self(this);
   auto work = [](QPointer<ChunkSplitCard> self, std::shared_ptr<AnalysisDebugService> service, std::optional<QString> language,
-                 int maxChunk, chunkpb::ChunkSplitMode mode, std::optional<QString> model, int overlap,
+                 int maxChunk, AnalysisChunkSplitMode mode, std::optional<QString> model, int overlap,
                  QString text) -> QCoro::Task<> {
-    std::optional<chunkpb::ChunkSplitResponse> response;
+    std::optional<AnalysisChunkSplitResult> response;
     QString report;
     try {
       response = co_await service->chunkSplit(language, maxChunk, mode, model, overlap, text);
-      if (core::services::hasFailure(*response)) {
-        throw core::services::commonPublicFailureFromError(response->error());
-      }
     } catch (...) {
       report = dictText(self, "analysis.debug.common.error_prefix", "❌ 错误: ") + debugFailureText(std::current_exception());
       response.reset();

@@ -8,7 +8,7 @@
 
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
-#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
+#include "features/plugins/domain/analysis/analysis_chunk_models.h"
 
 class QComboBox;
 class QLabel;
@@ -19,8 +19,8 @@ namespace features::plugin_manager::analysis {
 
 class DictionarySlot;
 
-[[nodiscard]] QWidget* chunkSplitResultSummary(QWidget* context, const vantrel::client::plugins::analysis::ChunkSplitResponse& response);
-[[nodiscard]] QWidget* chunkResultPage(QWidget* context, const vantrel::client::plugins::analysis::ChunkSplitResponse& response,
+[[nodiscard]] QWidget* chunkSplitResultSummary(QWidget* context, const AnalysisChunkSplitResult& response);
+[[nodiscard]] QWidget* chunkResultPage(QWidget* context, const AnalysisChunkSplitResult& response,
                                        const QString& inputText);
 
 class ChunkSplitCard final : public core::state::ConsumerWidget {
@@ -52,7 +52,7 @@ class ChunkSplitCard final : public core::state::ConsumerWidget {
   int overlapSize_ = 0;
   bool running_ = false;
   std::optional<QString> resultText_;
-  std::optional<vantrel::client::plugins::analysis::ChunkSplitResponse> response_;
+  std::optional<AnalysisChunkSplitResult> response_;
   QList<SupportedLanguage> languages_;
 };
 

@@ -1,7 +1,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
@@ -236,20 +235,20 @@ QString buildTokenizeReport(const utilpb::TokenizeResponse& response, const QLis
 
 long long debugRound(double value) { return static_cast<long long>(std::round(value)); }
 
-QString buildChunkReport(const utilpb::ChunkSplitResponse& response, const QList<SupportedLanguage>& languages,
+QString buildChunkReport(const AnalysisChunkSplitResult& response, const QList<SupportedLanguage>& languages,
                          int maxChunkSize, int overlapSize, const std::optional<core::i18n::I18nService>& table) {
   qint64 totalChars = 0;
   qint64 totalSentences = 0;
-  for (const auto& chunk : response.chunks()) {
-    totalChars += utilQt(chunk.content()).size();
-    totalSentences += chunk.sentence_count();
+  for (const auto& chunk : response.chunks) {
+    totalChars += chunk.content.size();
+    totalSentences += chunk.sentenceCount;
   }
-  const int count = response.chunks_size();
+  const int count = static_cast<int>(response.chunks.size());
   QStringList lines;
   lines << kRuleDouble << rt(table, "analysis.debug.report.chunk_overview", "✂️ 切分结果概览") << kRuleDouble;
   lines << rt(table, "analysis.debug.report.detected_language", "🌐 检测语言: ") +
-               resolveLanguageNameFromSupportedLanguages(utilQt(response.detected_language()), languages, table);
-  lines << rt(table, "analysis.debug.report.processing_time", "⏱️ 处理时间: ") + fixed(static_cast<double>(response.processing_time_us()) / 1000.0, 2) +
+               resolveLanguageNameFromSupportedLanguages(response.detectedLanguage, languages, table);
+  lines << rt(table, "analysis.debug.report.processing_time", "⏱️ 处理时间: ") + fixed(static_cast<double>(response.processingTimeUs) / 1000.0, 2) +
                QStringLiteral("ms");
   lines << rt(table, "analysis.debug.report.chunk_count", "📦 切分数量: ") + QString::number(count) + rt(table, "analysis.debug.report.chunk_unit", " 个块");
   lines << rt(table, "analysis.debug.report.max_chunk", "📏 最大块大小: ") + QString::number(maxChunkSize);
@@ -260,13 +259,13 @@ QString buildChunkReport(const utilpb::ChunkSplitResponse& response, const QList
   lines << rt(table, "analysis.debug.report.average_chunk", "  - 平均块大小: ") +
                QString::number(count == 0 ? 0 : debugRound(static_cast<double>(totalChars) / count));
   lines << QString() << kRuleSingle << rt(table, "analysis.debug.report.chunk_details", "📋 切分详情:") << kRuleSingle;
-  for (const auto& chunk : response.chunks()) {
-    const QString content = utilQt(chunk.content());
-    lines << QString() << rt(table, "analysis.debug.report.chunk_number", "【块 {number}】", {{QStringLiteral("number"), chunk.index() + 1}});
-    lines << rt(table, "analysis.debug.report.position", "  位置: ") + QString::number(chunk.start_offset()) + QStringLiteral(" - ") +
-                 QString::number(chunk.end_offset());
+  for (const auto& chunk : response.chunks) {
+    const QString content = chunk.content;
+    lines << QString() << rt(table, "analysis.debug.report.chunk_number", "【块 {number}】", {{QStringLiteral("number"), chunk.index + 1}});
+    lines << rt(table, "analysis.debug.report.position", "  位置: ") + QString::number(chunk.startOffset) + QStringLiteral(" - ") +
+                 QString::number(chunk.endOffset);
     lines << rt(table, "analysis.debug.report.chars", "  字符数: ") + QString::number(content.size());
-    lines << rt(table, "analysis.debug.report.sentences", "  句子数: ") + QString::number(chunk.sentence_count());
+    lines << rt(table, "analysis.debug.report.sentences", "  句子数: ") + QString::number(chunk.sentenceCount);
     lines << rt(table, "analysis.debug.report.content", "  内容: ") + (content.size() <= 100 ? content : content.left(100) + QStringLiteral("..."));
   }
   return lines.join(u'\n') + u'\n';

@@ -12,12 +12,12 @@
 
 #include "core/i18n/i18n_service.h"
 
+#include "features/plugins/domain/analysis/analysis_chunk_models.h"
 #include "features/plugins/domain/analysis/analysis_field_tree.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
 
 namespace vantrel::client::plugins::analysis {
 class TokenizeResponse;
-class ChunkSplitResponse;
 class DetectLanguageResponse;
 }  // namespace vantrel::client::plugins::analysis
 
@@ -37,7 +37,7 @@ struct TokenizeReportFlags final {
 [[nodiscard]] QString buildTokenizeReport(const vantrel::client::plugins::analysis::TokenizeResponse& response,
                                           const QList<SupportedLanguage>& languages, const TokenizeReportFlags& flags,
                                           const std::optional<core::i18n::I18nService>& table = {});
-[[nodiscard]] QString buildChunkReport(const vantrel::client::plugins::analysis::ChunkSplitResponse& response,
+[[nodiscard]] QString buildChunkReport(const AnalysisChunkSplitResult& response,
                                        const QList<SupportedLanguage>& languages, int maxChunkSize, int overlapSize,
                                        const std::optional<core::i18n::I18nService>& table = {});
 [[nodiscard]] QString buildLanguageReport(const vantrel::client::plugins::analysis::DetectLanguageResponse& response,

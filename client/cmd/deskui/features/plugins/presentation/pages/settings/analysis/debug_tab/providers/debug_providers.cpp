@@ -2,10 +2,10 @@
 
 #include "core/services/state_error.h"
 #include "features/account/identity/domain/profile_space_controller.h"
+#include "features/plugins/data/analysis/analysis_chunk_client.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
-#include "vantrel/client/plugins/analysis/analysis_chunk.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
@@ -49,18 +49,10 @@ debugpb::TokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& o
   return request;
 }
 
-debugpb::ChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
-                                                       debugpb::ChunkSplitMode mode, const std::optional<QString>& modelId,
-                                                       int overlapSize, const QString& text, const QString& spaceId) {
-  debugpb::ChunkSplitRequest request;
-  request.set_text(text.toStdString());
-  request.set_language(debugStd(language));
-  request.set_max_chunk_size(maxChunkSize);
-  request.set_mode(mode);
-  request.set_overlap_size(overlapSize);
-  request.set_model_id(debugStd(modelId));
-  request.set_space_id(spaceId.toStdString());
-  return request;
+AnalysisChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
+                                                      AnalysisChunkSplitMode mode, const std::optional<QString>& modelId,
+                                                      int overlapSize, const QString& text, const QString& spaceId) {
+  return {text, language, maxChunkSize, mode, overlapSize, modelId, spaceId};
 }
 
 debugpb::ExtractRelationsRequest buildExtractRelationsDebugRequest(bool includeDependencies,
@@ -110,10 +102,10 @@ QCoro::Task<debugpb::TokenizeResponse> AnalysisDebugService::tokenize(TokenizeDe
   co_return co_await client->tokenize(std::move(request), analysisDeadline(std::chrono::milliseconds(kTokenizeDeadline)));
 }
 
-QCoro::Task<debugpb::ChunkSplitResponse> AnalysisDebugService::chunkSplit(std::optional<QString> language, int maxChunkSize,
-                                                                          debugpb::ChunkSplitMode mode,
-                                                                          std::optional<QString> modelId, int overlapSize,
-                                                                          QString text) {
+QCoro::Task<AnalysisChunkSplitResult> AnalysisDebugService::chunkSplit(std::optional<QString> language, int maxChunkSize,
+                                                                       AnalysisChunkSplitMode mode,
+                                                                       std::optional<QString> modelId, int overlapSize,
+                                                                       QString text) {
   const auto client = requireDebugClient(scope_->read(analysisChunkClientProvider));
   auto request = buildChunkSplitDebugRequest(language, maxChunkSize, mode, modelId, overlapSize, text, spaceId());
   co_return co_await client->chunkSplit(std::move(request), analysisDeadline(std::chrono::milliseconds(kChunkDeadline)));

@@ -13,14 +13,12 @@
 #include <optional>
 
 #include "core/state/state.h"
+#include "features/plugins/domain/analysis/analysis_chunk_models.h"
 
 namespace vantrel::client::plugins::analysis {
 enum AnalysisFeature : int;
-enum ChunkSplitMode : int;
 class TokenizeRequest;
 class TokenizeResponse;
-class ChunkSplitRequest;
-class ChunkSplitResponse;
 class DetectLanguageResponse;
 class ExtractRelationsRequest;
 class ExtractRelationsResponse;
@@ -47,10 +45,10 @@ struct TokenizeDebugOptions final {
 };
 
 [[nodiscard]] debugpb::TokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId);
-[[nodiscard]] debugpb::ChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
-                                                                     debugpb::ChunkSplitMode mode,
-                                                                     const std::optional<QString>& modelId, int overlapSize,
-                                                                     const QString& text, const QString& spaceId);
+[[nodiscard]] AnalysisChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
+                                                                   AnalysisChunkSplitMode mode,
+                                                                   const std::optional<QString>& modelId, int overlapSize,
+                                                                   const QString& text, const QString& spaceId);
 [[nodiscard]] debugpb::ExtractRelationsRequest buildExtractRelationsDebugRequest(
     bool includeDependencies, const std::optional<QString>& language, const std::optional<QString>& modelId,
     const QStringList& predicateAllowlist, const QString& text, double minConfidence, const QString& spaceId);
@@ -64,9 +62,10 @@ class AnalysisDebugService final {
   explicit AnalysisDebugService(core::state::ProviderContainer& scope) : scope_(&scope) {}
 
   QCoro::Task<debugpb::TokenizeResponse> tokenize(TokenizeDebugOptions options);
-  QCoro::Task<debugpb::ChunkSplitResponse> chunkSplit(std::optional<QString> language, int maxChunkSize,
-                                                      debugpb::ChunkSplitMode mode, std::optional<QString> modelId,
-                                                      int overlapSize, QString text);
+  // Throws the public failure of an answer that reports one.
+  QCoro::Task<AnalysisChunkSplitResult> chunkSplit(std::optional<QString> language, int maxChunkSize,
+                                                   AnalysisChunkSplitMode mode, std::optional<QString> modelId,
+                                                   int overlapSize, QString text);
   QCoro::Task<debugpb::DetectLanguageResponse> detectLanguage(std::optional<QString> modelId, QString text,
                                                               double confidenceThreshold);
   QCoro::Task<debugpb::ExtractRelationsResponse> extractRelations(bool includeDependencies, std::optional<QString> language,
