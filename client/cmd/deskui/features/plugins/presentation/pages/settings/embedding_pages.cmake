@@ -1,9 +1,6 @@
 # The embedding, rerank and translation plugins' pages: their service clients, providers and what
 # their tabs compute on the client.
 list(APPEND PLUGIN_SETTINGS_PAGES_SOURCES
-  # Built with the pages, which link the agent's model service it asks.
-  data/embedding_plugins/text_embedding_runtime_models.cpp
-  data/embedding_plugins/text_embedding_runtime_models.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_formats.h
   ${PLUGIN_SETTINGS_PAGES_DIR}/embedding_common/embedding_tabs.cpp
@@ -60,3 +57,6 @@ list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/embedding_plugins/text_embedding_wire_test.cpp
   data/embedding_plugins/image_embedding_wire_test.cpp
 )
+# The local model list the text embedding page offers, asked of the agent's model service.
+list(APPEND PLUGINS_DATA_SOURCES
+  data/embedding_plugins/text_embedding_runtime_models.cpp data/embedding_plugins/text_embedding_runtime_models.h)
