@@ -8,6 +8,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/themed_parts.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -109,12 +110,9 @@ VideoCard videoCard(const QString& objectName, const QString& title, QWidget* pa
     core::theme::setTextRole(heading, core::theme::TextRole::titleSmall);
     column->addWidget(heading);
   }
-  followVideoTheme(card, [card] {
-    const auto& s = ThemeContextX::scheme(card);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                            .arg(card->objectName(), videoCss(toQColor(s.surfaceContainerLow)),
-                                 videoCss(toQColor(s.outlineVariant))));
-  });
+  core::widgets::styleBox(
+      card, objectName, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 14);
   return {card, column};
 }
 
