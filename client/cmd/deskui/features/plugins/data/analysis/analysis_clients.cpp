@@ -14,8 +14,6 @@ using core::connection::UnaryMethod;
 
 constexpr UnaryMethod<analysis_pb::TokenizeRequest, analysis_pb::TokenizeResponse> kAnalysisTokenize{
     CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisTokenizeService", "Tokenize")};
-constexpr UnaryMethod<analysis_pb::DetectLanguageRequest, analysis_pb::DetectLanguageResponse>
-    kAnalysisDetectLanguage{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisLanguageService", "DetectLanguage")};
 constexpr UnaryMethod<analysis_pb::ParseDependenciesRequest, analysis_pb::ParseDependenciesResponse>
     kAnalysisParseDependencies{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisDependencyService", "ParseDependencies")};
 constexpr UnaryMethod<analysis_pb::ExtractRelationsRequest, analysis_pb::ExtractRelationsResponse>
@@ -47,10 +45,6 @@ QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod
 QCoro::Task<analysis_pb::TokenizeResponse> AnalysisTokenizeServiceClient::tokenize(
     analysis_pb::TokenizeRequest request, core::connection::CallOptions options) const {
   return unaryCall(kAnalysisTokenize, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::DetectLanguageResponse> AnalysisLanguageServiceClient::detectLanguage(
-    analysis_pb::DetectLanguageRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisDetectLanguage, std::move(request), std::move(options));
 }
 QCoro::Task<analysis_pb::ParseDependenciesResponse> AnalysisDependencyServiceClient::parseDependencies(
     analysis_pb::ParseDependenciesRequest request, core::connection::CallOptions options) const {

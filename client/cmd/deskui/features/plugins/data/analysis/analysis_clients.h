@@ -19,7 +19,6 @@
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/data/analysis/analysis_response_check.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 #include "vantrel/facade/analysis/analysis_dictionary.pb.h"
 
@@ -33,13 +32,6 @@ class AnalysisTokenizeServiceClient final : public AnalysisPluginStub {
   using AnalysisPluginStub::AnalysisPluginStub;
   [[nodiscard]] QCoro::Task<analysis_pb::TokenizeResponse> tokenize(analysis_pb::TokenizeRequest request,
                                                                     core::connection::CallOptions options = {}) const;
-};
-
-class AnalysisLanguageServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::DetectLanguageResponse> detectLanguage(
-      analysis_pb::DetectLanguageRequest request, core::connection::CallOptions options = {}) const;
 };
 
 class AnalysisDependencyServiceClient final : public AnalysisPluginStub {

@@ -70,7 +70,8 @@ list(APPEND PLUGINS_DOMAIN_SOURCES
   domain/analysis/analysis_instance_models.cpp domain/analysis/analysis_instance_models.h
   domain/analysis/analysis_dictionary_models.h
   domain/analysis/analysis_field_tree.h
-  domain/analysis/analysis_chunk_models.h)
+  domain/analysis/analysis_chunk_models.h
+  domain/analysis/analysis_language_models.h)
 list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h
   data/analysis/analysis_plugin_stub.cpp data/analysis/analysis_plugin_stub.h
@@ -84,6 +85,8 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_field_tree.cpp data/analysis/analysis_field_tree.h
   data/analysis/analysis_chunk_wire.cpp data/analysis/analysis_chunk_wire.h
   data/analysis/analysis_chunk_client.cpp data/analysis/analysis_chunk_client.h
+  data/analysis/analysis_language_wire.cpp data/analysis/analysis_language_wire.h
+  data/analysis/analysis_language_client.cpp data/analysis/analysis_language_client.h
   data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h)
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/analysis/analysis_rule_wire_test.cpp
@@ -91,4 +94,5 @@ list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/analysis/analysis_instance_wire_test.cpp
   data/analysis/analysis_dictionary_wire_test.cpp
   data/analysis/analysis_field_tree_test.cpp
-  data/analysis/analysis_chunk_wire_test.cpp)
+  data/analysis/analysis_chunk_wire_test.cpp
+  data/analysis/analysis_language_wire_test.cpp)

@@ -104,15 +104,9 @@ TEST(AnalysisDebugReports, LanguageNamesAndTheReportLinesOfEachCard) {
   EXPECT_TRUE(chunkReport.contains(QStringLiteral("  - 平均块大小: 101\n")));  // 100.5 rounds away from zero
   EXPECT_TRUE(buildChunkReport({}, {}, 500, 0).contains(QStringLiteral("  - 平均块大小: 0\n")));
 
-  dbg::DetectLanguageResponse detected;
-  detected.set_language("Chinese");
-  detected.set_code("zh");
-  detected.set_confidence(0.9F);
+  AnalysisLanguageDetection detected{"Chinese", "zh", 0.9F, {}, {}};
   for (int i = 0; i < 7; ++i) {
-    auto* score = detected.add_all_languages();
-    score->set_language("L" + std::to_string(i));
-    score->set_code("c");
-    score->set_confidence(0.1F);
+    detected.allLanguages.append({QStringLiteral("L") + QString::number(i), QStringLiteral("c"), 0.1F});
   }
   const QString languageReport = buildLanguageReport(detected);
   EXPECT_TRUE(languageReport.startsWith(QStringLiteral("🌐 检测结果: Chinese (zh)\n📊 置信度: 90.0%\n")));

@@ -1,7 +1,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 #include <QJsonArray>
@@ -271,20 +270,21 @@ QString buildChunkReport(const AnalysisChunkSplitResult& response, const QList<S
   return lines.join(u'\n') + u'\n';
 }
 
-QString buildLanguageReport(const utilpb::DetectLanguageResponse& response,
+QString buildLanguageReport(const AnalysisLanguageDetection& response,
                             const std::optional<core::i18n::I18nService>& table) {
   QStringList lines;
-  lines << rt(table, "analysis.debug.report.language_result", "🌐 检测结果: ") + utilQt(response.language()) + QStringLiteral(" (") + utilQt(response.code()) + u')';
-  lines << rt(table, "analysis.debug.report.confidence", "📊 置信度: ") + fixed(response.confidence() * 100.0, 1) + u'%';
-  if (!response.script().empty()) {
-    lines << rt(table, "analysis.debug.report.script", "✍️ 文字系统: ") + utilQt(response.script());
+  lines << rt(table, "analysis.debug.report.language_result", "🌐 检测结果: ") + response.language + QStringLiteral(" (") + response.code + u')';
+  lines << rt(table, "analysis.debug.report.confidence", "📊 置信度: ") + fixed(response.confidence * 100.0, 1) + u'%';
+  if (!response.script.isEmpty()) {
+    lines << rt(table, "analysis.debug.report.script", "✍️ 文字系统: ") + response.script;
   }
-  if (response.all_languages_size() >= 2) {
+  const int scores = static_cast<int>(response.allLanguages.size());
+  if (scores >= 2) {
     lines << QString() << rt(table, "analysis.debug.report.other_languages", "📋 其他可能的语言:");
-    for (int i = 1; i < response.all_languages_size() && i <= 5; ++i) {
-      const auto& score = response.all_languages(i);
-      lines << QStringLiteral("  - ") + utilQt(score.language()) + QStringLiteral(" (") + utilQt(score.code()) +
-                   QStringLiteral("): ") + fixed(score.confidence() * 100.0, 1) + u'%';
+    for (int i = 1; i < scores && i <= 5; ++i) {
+      const auto& score = response.allLanguages[i];
+      lines << QStringLiteral("  - ") + score.language + QStringLiteral(" (") + score.code +
+                   QStringLiteral("): ") + fixed(score.confidence * 100.0, 1) + u'%';
     }
   }
   return lines.join(u'\n') + u'\n';

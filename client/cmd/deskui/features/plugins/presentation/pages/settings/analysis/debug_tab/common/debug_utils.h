@@ -14,11 +14,11 @@
 
 #include "features/plugins/domain/analysis/analysis_chunk_models.h"
 #include "features/plugins/domain/analysis/analysis_field_tree.h"
+#include "features/plugins/domain/analysis/analysis_language_models.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
 
 namespace vantrel::client::plugins::analysis {
 class TokenizeResponse;
-class DetectLanguageResponse;
 }  // namespace vantrel::client::plugins::analysis
 
 namespace features::plugin_manager::analysis {
@@ -40,7 +40,7 @@ struct TokenizeReportFlags final {
 [[nodiscard]] QString buildChunkReport(const AnalysisChunkSplitResult& response,
                                        const QList<SupportedLanguage>& languages, int maxChunkSize, int overlapSize,
                                        const std::optional<core::i18n::I18nService>& table = {});
-[[nodiscard]] QString buildLanguageReport(const vantrel::client::plugins::analysis::DetectLanguageResponse& response,
+[[nodiscard]] QString buildLanguageReport(const AnalysisLanguageDetection& response,
                                           const std::optional<core::i18n::I18nService>& table = {});
 
 // The tokens the summary shows: stopwords only with includeStopwords, invalid lengths not with enforceLength.

@@ -9,7 +9,6 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
@@ -17,7 +16,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
-#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -116,9 +114,6 @@ void LanguageDetectionCard::run() {
     QString report;
     try {
       const auto response = co_await service->detectLanguage(model, text, threshold);
-      if (core::services::hasFailure(response)) {
-        throw core::services::commonPublicFailureFromError(response.error());
-      }
       report = buildLanguageReport(response, table);
     } catch (...) {
       report = dictText(self, "analysis.debug.common.error_prefix", "❌ 错误: ") + debugFailureText(std::current_exception());

@@ -4,10 +4,10 @@
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/data/analysis/analysis_chunk_client.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_language_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_language.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager::analysis {
@@ -111,13 +111,10 @@ QCoro::Task<AnalysisChunkSplitResult> AnalysisDebugService::chunkSplit(std::opti
   co_return co_await client->chunkSplit(std::move(request), analysisDeadline(std::chrono::milliseconds(kChunkDeadline)));
 }
 
-QCoro::Task<debugpb::DetectLanguageResponse> AnalysisDebugService::detectLanguage(std::optional<QString> modelId,
-                                                                                  QString text, double confidenceThreshold) {
+QCoro::Task<AnalysisLanguageDetection> AnalysisDebugService::detectLanguage(std::optional<QString> modelId,
+                                                                            QString text, double confidenceThreshold) {
   const auto client = requireDebugClient(scope_->read(analysisLanguageClientProvider));
-  debugpb::DetectLanguageRequest request;
-  request.set_text(text.toStdString());
-  request.set_confidence_threshold(static_cast<float>(confidenceThreshold));
-  request.set_model_id(debugStd(modelId));
+  AnalysisLanguageDetectionRequest request{text, static_cast<float>(confidenceThreshold), modelId};
   co_return co_await client->detectLanguage(std::move(request), analysisDeadline(std::chrono::milliseconds(kDetectDeadline)));
 }
 

@@ -14,12 +14,12 @@
 
 #include "core/state/state.h"
 #include "features/plugins/domain/analysis/analysis_chunk_models.h"
+#include "features/plugins/domain/analysis/analysis_language_models.h"
 
 namespace vantrel::client::plugins::analysis {
 enum AnalysisFeature : int;
 class TokenizeRequest;
 class TokenizeResponse;
-class DetectLanguageResponse;
 class ExtractRelationsRequest;
 class ExtractRelationsResponse;
 class ParseDependenciesRequest;
@@ -66,7 +66,8 @@ class AnalysisDebugService final {
   QCoro::Task<AnalysisChunkSplitResult> chunkSplit(std::optional<QString> language, int maxChunkSize,
                                                    AnalysisChunkSplitMode mode, std::optional<QString> modelId,
                                                    int overlapSize, QString text);
-  QCoro::Task<debugpb::DetectLanguageResponse> detectLanguage(std::optional<QString> modelId, QString text,
+  // Throws the public failure of an answer that reports one.
+  QCoro::Task<AnalysisLanguageDetection> detectLanguage(std::optional<QString> modelId, QString text,
                                                               double confidenceThreshold);
   QCoro::Task<debugpb::ExtractRelationsResponse> extractRelations(bool includeDependencies, std::optional<QString> language,
                                                                   std::optional<QString> modelId,
