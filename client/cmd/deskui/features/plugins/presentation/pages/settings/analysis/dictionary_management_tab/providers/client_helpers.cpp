@@ -3,7 +3,6 @@
 #include "core/log/log.h"
 #include "core/state/state.h"
 #include "features/account/identity/domain/profile_space_controller.h"
-#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 
 namespace features::plugin_manager::analysis {
