@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/services/state_error.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
@@ -15,6 +16,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -41,7 +45,7 @@ GpuAcceptanceAuditView::GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, 
     : QWidget(parent), loadRecords_(std::move(loadRecords)), revokeRecord_(std::move(revokeRecord)) {
   setObjectName(QStringLiteral("plugin_gpu_audit_content"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto scrolled = pmScrolledColumn(this, QMargins(0, 0, 6, 0), 8);
   body_ = scrolled.column;
   loading_ = centredState(new PluginSpinner(28, this, 3));
@@ -61,11 +65,11 @@ GpuAcceptanceAuditView::GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, 
   empty_ = centredState(empty);
   list_ = new QWidget(this);
   auto* list = new QVBoxLayout(list_);
-  list->setContentsMargins(0, 0, 0, 0);
-  list->setSpacing(8);
+  list->setContentsMargins(Insets::none);
+  list->setSpacing(Spacing::md);
   auto* rows = new QVBoxLayout;
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(8);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::md);
   list->addLayout(rows);
   list->addStretch(1);
   cards_ = std::make_unique<core::widgets::KeyedRowList<RecordCard>>(rows);
@@ -84,8 +88,8 @@ GpuAcceptanceAuditView::~GpuAcceptanceAuditView() = default;
 QWidget* GpuAcceptanceAuditView::centredState(QWidget* first, QWidget* second) {
   auto* box = new QWidget(this);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   column->addStretch(1);
   for (QWidget* item : {first, second}) {
     if (item != nullptr) {
@@ -172,7 +176,7 @@ class GpuAcceptanceAuditView::RecordCard final : public QWidget {
  public:
   explicit RecordCard(GpuAcceptanceAuditView* view) : QWidget(view), view_(view) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     auto* card = new RoundedBox(
         [](const QWidget* w) {
           const auto& s = ThemeContextX::scheme(w);
@@ -182,8 +186,8 @@ class GpuAcceptanceAuditView::RecordCard final : public QWidget {
     card->setObjectName(QStringLiteral("plugin_gpu_audit_record"));
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(6);
+    column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+    column->setSpacing(Spacing::sm);
     auto* head = new QHBoxLayout;
     title_ = pmLabel(QString(), TextRole::titleSmall, card);
     head->addWidget(title_, 1);
@@ -201,7 +205,7 @@ class GpuAcceptanceAuditView::RecordCard final : public QWidget {
     column->addWidget(reason_);
     actions_ = new QWidget(card);
     auto* row = new QHBoxLayout(actions_);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Insets::none);
     row->addStretch(1);
     busy_ = new PluginSpinner(16, actions_, 2);
     row->addWidget(busy_);

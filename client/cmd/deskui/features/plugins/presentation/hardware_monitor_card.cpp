@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -96,8 +100,8 @@ HardwareMonitorCard::HardwareMonitorCard(std::shared_ptr<HardwareMonitoringClien
     : QWidget(parent), client_(std::move(client)) {
   setObjectName(QStringLiteral("hardware_monitor_card"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(16, 12, 16, 12);
-  column_->setSpacing(10);
+  column_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  column_->setSpacing(Spacing::mdPlus);
   buildHeader();
   render();
 }
@@ -190,8 +194,8 @@ void HardwareMonitorCard::buildHeader() {
   header->setAccessibleName(
       pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(pmIcon(QStringLiteral("monitor_heart"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondary); }, header));
   title_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
@@ -200,7 +204,7 @@ void HardwareMonitorCard::buildHeader() {
   row->addStretch(1);
   figures_ = new QWidget(header);
   auto* figures = new QHBoxLayout(figures_);
-  figures->setContentsMargins(0, 0, 4, 0);
+  figures->setContentsMargins(Spacing::none, Spacing::none, Spacing::xs, Spacing::none);
   figures->setSpacing(5);
   const auto figure = [&](QWidget** dot, QLabel** text) {
     *dot = new RoundedBox([](const QWidget* w) { return BoxColors{monitorLevelColor(w), {}}; }, 3, figures_);
@@ -299,8 +303,8 @@ void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("hardware_monitor_body"));
   auto* body = new QVBoxLayout(body_);
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(12);
+  body->setContentsMargins(Insets::none);
+  body->setSpacing(Spacing::lg);
   column_->addWidget(body_);
   if (!metrics_) {
     if (!client_) {
@@ -325,10 +329,10 @@ void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
 void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
   auto* box = new QWidget(body_);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   auto* line = new QHBoxLayout;
-  line->setSpacing(8);
+  line->setSpacing(Spacing::md);
   if (!part.icon.isEmpty()) {
     line->addWidget(pmIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
   }

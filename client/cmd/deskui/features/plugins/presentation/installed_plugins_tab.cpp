@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/async_value_shimmer.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -60,8 +64,8 @@ InstalledPluginCard::InstalledPluginCard(InstalledPlugin plugin, PluginNavigatio
   setAccessibleName(listedPlugin_.info.name);
   setAttribute(Qt::WA_Hover);
   auto* content = new QVBoxLayout(this);
-  content->setContentsMargins(16, 16, 16, 14);
-  content->setSpacing(10);
+  content->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::lgPlus);
+  content->setSpacing(Spacing::mdPlus);
   setupHeader(content);
   description_ = pmLabel(QString(), TextRole::bodyMedium, this, "secondary", true);
   description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2 + 4);
@@ -111,14 +115,14 @@ void InstalledPluginCard::updateView() {
 
 void InstalledPluginCard::setupHeader(QVBoxLayout* column) {
   headerRow_ = new QHBoxLayout;
-  headerRow_->setSpacing(12);
+  headerRow_->setSpacing(Spacing::lg);
   shownCategory_ = shownPlugin_.info.category;
   category_ = categoryBadge(shownCategory_, this);
   headerRow_->addWidget(category_);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(8);
+  nameRow->setSpacing(Spacing::md);
   name_ = pmLabel(QString(), TextRole::titleMedium, this);
   QFont bold = name_->font();
   bold.setBold(true);
@@ -144,13 +148,13 @@ void InstalledPluginCard::setupHeader(QVBoxLayout* column) {
 
 void InstalledPluginCard::setupRuntime(QVBoxLayout* column) {
   selectorSlot_ = new QVBoxLayout;
-  selectorSlot_->setContentsMargins(0, 0, 0, 0);
+  selectorSlot_->setContentsMargins(Insets::none);
   column->addLayout(selectorSlot_);
   auto* box = new RoundedBox(
       [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).errorContainer), {}}; }, 8, this);
   box->setObjectName(QStringLiteral("plugin_runtime_last_error"));
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(10, 8, 10, 8);
+  layout->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   lastErrorText_ = pmLabel(QString(), TextRole::bodySmall, box, nullptr, true);
   colorLabel(lastErrorText_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); });
   layout->addWidget(lastErrorText_);
@@ -161,10 +165,10 @@ void InstalledPluginCard::setupRuntime(QVBoxLayout* column) {
 
 void InstalledPluginCard::setupFooter(QVBoxLayout* column) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   auto* tags = new QHBoxLayout;
-  tags->setContentsMargins(0, 0, 0, 0);
-  tags->setSpacing(6);
+  tags->setContentsMargins(Insets::none);
+  tags->setSpacing(Spacing::sm);
   row->addLayout(tags);
   tags_ = std::make_unique<core::widgets::KeyedRowList<PluginChip>>(tags);
   row->addStretch(1);
@@ -390,7 +394,7 @@ InstalledPluginsTab::InstalledPluginsTab(std::function<void()> onOpenOfficialMar
     : ConsumerWidget(parent), onOpenOfficialMarket_(std::move(onOpenOfficialMarket)), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("plugin_installed_tab"));
   layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setContentsMargins(Insets::none);
 }
 
 InstalledPluginsTab::~InstalledPluginsTab() = default;
@@ -477,7 +481,7 @@ QWidget* InstalledPluginsTab::loadingView() {
     auto* skeleton = core::widgets::buildShimmerSkeleton([] { return new core::widgets::ShimmerCardTile(132); }, 3);
     loading_ = new QWidget(this);
     auto* column = new QVBoxLayout(loading_);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(Insets::all(Spacing::xl));
     column->addWidget(skeleton);
     column->addStretch(1);
     layout_->addWidget(loading_);
@@ -489,8 +493,8 @@ QWidget* InstalledPluginsTab::listView() {
   if (list_ == nullptr) {
     const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
     auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(12);
+    rows->setContentsMargins(Insets::none);
+    rows->setSpacing(Spacing::lg);
     column->addLayout(rows);
     column->addStretch(1);
     scroll->setWidget(holder);

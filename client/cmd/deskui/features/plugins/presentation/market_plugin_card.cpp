@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/accessible_role.h"
@@ -19,6 +20,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -67,8 +71,8 @@ MarketPluginCard::MarketPluginCard(MarketPlugin plugin, std::function<void()> on
   setAccessibleName(plugin_.info.name);
   setAttribute(Qt::WA_Hover);
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(16, 16, 16, 14);
-  column_->setSpacing(10);
+  column_->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::lgPlus);
+  column_->setSpacing(Spacing::mdPlus);
   build();
 }
 
@@ -76,10 +80,10 @@ void MarketPluginCard::build() {
   const auto& info = plugin_.info;
   auto* header = new QHBoxLayout;
   header_ = header;
-  header->setSpacing(12);
+  header->setSpacing(Spacing::lg);
   header->addWidget(categoryBadge(info.category, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   auto* name = pmLabel(info.name, TextRole::titleMedium, this, nullptr, true);
   QFont bold = name->font();
   bold.setBold(true);
@@ -102,7 +106,7 @@ void MarketPluginCard::build() {
     icon = QStringLiteral("download");
   }
   auto* meta = new QHBoxLayout;
-  meta->setSpacing(8);
+  meta->setSpacing(Spacing::md);
   auto* badge = new PluginChip(
       badgeText_,
       tone == StatusTone::neutral
@@ -143,7 +147,7 @@ void MarketPluginCard::build() {
   column_->addWidget(description);
 
   auto* stats = new QHBoxLayout;
-  stats->setSpacing(6);
+  stats->setSpacing(Spacing::sm);
   stats->addWidget(pmIcon(QStringLiteral("star"), 16,
                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }, this));
   stats->addWidget(pmLabel(core::utils::formatFixed(plugin_.rating, 1), TextRole::labelLarge, this));
@@ -210,8 +214,8 @@ MarketPluginDetailsBody::MarketPluginDetailsBody(MarketPlugin plugin, QWidget* p
     : ConsumerWidget(parent), plugin_(std::move(plugin)) {
   setObjectName(QStringLiteral("plugin_market_details_body"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  column_->setContentsMargins(Insets::none);
+  column_->setSpacing(Spacing::none);
 }
 
 void MarketPluginDetailsBody::updateView() {

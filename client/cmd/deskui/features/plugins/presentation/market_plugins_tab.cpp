@@ -1,5 +1,6 @@
 #include "features/plugins/presentation/market_plugins_tab.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -27,6 +28,9 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -83,8 +87,8 @@ void PluginMarketFlows::update(QWidget* context, const MarketPlugin& plugin) {
   auto* content = new QWidget(context);
   content->hide();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   column->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.current_version_label"),
                                    QStringLiteral("当前版本: {version}"),
                                    {{QStringLiteral("version"), plugin.installedVersion.value_or(QString())}}),
@@ -262,8 +266,8 @@ MarketPluginsTab::MarketPluginsTab(MarketPluginView view, PluginNavigation navig
   setObjectName(view == MarketPluginView::v1Official ? QStringLiteral("plugin_market_v1_official_view")
                                                       : QStringLiteral("plugin_market_experimental_view"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::none);
+  column->setSpacing(Spacing::lg);
   bannerSlot_ = new QVBoxLayout;
   column->addLayout(bannerSlot_);
   setupNotice(column);
@@ -288,8 +292,8 @@ void MarketPluginsTab::setupNotice(QVBoxLayout* column) {
   core::widgets::setAccessibleRole(box, QAccessible::StaticText);
   box->setAccessibleName(text);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(14, 10, 8, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(pmIcon(official ? QStringLiteral("verified") : QStringLiteral("science"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); }, box));
   noticeBox_ = box;

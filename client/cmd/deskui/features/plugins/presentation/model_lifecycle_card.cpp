@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "features/plugins/data/grpc_plugin_model_client.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -13,6 +14,9 @@
 #include <QPointer>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -33,8 +37,8 @@ ModelLifecycleCard::ModelLifecycleCard(QString pluginId, WorkerType workerType, 
       accent_(std::move(accent)) {
   setObjectName(QStringLiteral("model_lifecycle_card"));
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(16, 16, 16, 16);
-  column_->setSpacing(10);
+  column_->setContentsMargins(Insets::all(Spacing::xl));
+  column_->setSpacing(Spacing::mdPlus);
 }
 
 ModelLifecycleCard::~ModelLifecycleCard() {

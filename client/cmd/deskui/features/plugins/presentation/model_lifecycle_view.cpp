@@ -2,6 +2,7 @@
 // per model with its facts, its buttons, the compatibility advice and the CPU-capable fallback.
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -97,7 +101,7 @@ class ModelLifecycleCard::ModelRow final : public QWidget {
 ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString& modelId)
     : QWidget(owner), owner_(owner) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* card = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
@@ -107,16 +111,16 @@ ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString&
   card->setObjectName(QStringLiteral("model_card_") + modelId);
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  column->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
-  head->setSpacing(10);
+  head->setSpacing(Spacing::mdPlus);
   activeIcon_ = pmIcon(QStringLiteral("check_circle"), 22, successColor, card);
   idleIcon_ = pmIcon(owner_->icon_, 22, owner_->accent_, card);
   head->addWidget(activeIcon_, 0, Qt::AlignTop);
   head->addWidget(idleIcon_, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
-  names->setSpacing(0);
+  names->setSpacing(Spacing::none);
   name_ = pmLabel(QString(), TextRole::titleSmall, card, nullptr, true);
   names->addWidget(name_);
   id_ = pmLabel(modelId, TextRole::labelSmall, card, "muted");
@@ -144,8 +148,8 @@ ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString&
   column->addWidget(bar_);
   auto* actions = new QWidget(card);
   auto* row = new QHBoxLayout(actions);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   install_ = action(row, QStringLiteral("plugin_manager.model.install"), QStringLiteral("安装"), "filled",
                     QStringLiteral("download"), MCPDebugKeys::pluginModelInstall(modelId),
                     [this] { (void)owner_->install(snapshot_); });
@@ -154,8 +158,8 @@ ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString&
                    [this] { (void)owner_->cancel(snapshot_); });
   installing_ = new QWidget(actions);
   auto* busy = new QHBoxLayout(installing_);
-  busy->setContentsMargins(0, 0, 0, 0);
-  busy->setSpacing(8);
+  busy->setContentsMargins(Insets::none);
+  busy->setSpacing(Spacing::md);
   busy->addWidget(new PluginSpinner(16, installing_, 2));
   busy->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.model.installing"), QStringLiteral("安装中…")),
                           TextRole::bodySmall, installing_, "secondary"));
@@ -191,8 +195,8 @@ void ModelLifecycleCard::ModelRow::setupCompatibility(QVBoxLayout* column) {
       8, column->parentWidget());
   box->setObjectName(MCPDebugKeys::pluginModelCompatibility(id_->text()));
   auto* inner = new QVBoxLayout(box);
-  inner->setContentsMargins(12, 10, 12, 10);
-  inner->setSpacing(4);
+  inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  inner->setSpacing(Spacing::xs);
   auto* head = new QHBoxLayout;
   head->addWidget(pmIcon(QStringLiteral("info"), 16, errorColor, box));
   auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.model.compatibility.title"),
@@ -205,13 +209,13 @@ void ModelLifecycleCard::ModelRow::setupCompatibility(QVBoxLayout* column) {
   head->addWidget(title, 1);
   inner->addLayout(head);
   auto* advice = new QVBoxLayout;
-  advice->setContentsMargins(0, 0, 0, 0);
-  advice->setSpacing(4);
+  advice->setContentsMargins(Insets::none);
+  advice->setSpacing(Spacing::xs);
   inner->addLayout(advice);
   advice_ = std::make_unique<core::widgets::KeyedRows>(advice);
   fallbackInUse_ = new QWidget(box);
   auto* inUse = new QHBoxLayout(fallbackInUse_);
-  inUse->setContentsMargins(0, 4, 0, 0);
+  inUse->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
   inUse->addWidget(pmIcon(QStringLiteral("check_circle"), 16, successColor, fallbackInUse_));
   fallbackInUseText_ = pmLabel(QString(), TextRole::bodySmall, fallbackInUse_);
   inUse->addWidget(fallbackInUseText_);
@@ -307,8 +311,8 @@ void ModelLifecycleCard::ModelRow::showCompatibility(const QList<ModelSnapshot>&
   advice_->setKeys(advice, [&](qsizetype index) {
     auto* line = new QWidget(box);
     auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::md);
     auto* dot = new RoundedBox([](const QWidget* w) { return BoxColors{errorColor(w), {}}; }, 2, line);
     dot->setFixedSize(4, 4);
     row->addWidget(dot, 0, Qt::AlignVCenter);
@@ -365,7 +369,7 @@ void ModelLifecycleCard::setupView() {
   const auto centred = [this](QWidget* item) {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->addStretch(1);
     column->addWidget(item, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -380,8 +384,8 @@ void ModelLifecycleCard::setupView() {
   emptyView_ = centred(empty);
   const auto [scroll, holder, list] = pmScrolledColumn(this, QMargins(0, 4, 4, 4), 10);
   auto* rows = new QVBoxLayout;
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(10);
+  rows->setContentsMargins(Insets::none);
+  rows->setSpacing(Spacing::mdPlus);
   list->addLayout(rows);
   list->addStretch(1);
   scroll->setWidget(holder);
@@ -432,8 +436,8 @@ void ModelLifecycleCard::render() {
 QWidget* ModelLifecycleCard::header() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(pmIcon(icon_, 20, accent_, bar));
   row->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.model.title"), QStringLiteral("{plugin} 模型管理"),
                                 {{QStringLiteral("plugin"), text(pluginLabel_)}}),
@@ -459,7 +463,7 @@ QWidget* ModelLifecycleCard::quarantineBanner() {
       this);
   banner->setObjectName(QStringLiteral("model_quarantine_banner"));
   auto* row = new QHBoxLayout(banner);
-  row->setContentsMargins(12, 6, 6, 6);
+  row->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::sm, Spacing::sm);
   const auto onError = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); };
   row->addWidget(pmIcon(QStringLiteral("shield"), 18, onError, banner));
   bannerText_ = pmLabel(QString(), TextRole::bodySmall, banner, nullptr, true);
@@ -479,7 +483,7 @@ void ModelLifecycleCard::showQuarantines() {
   content->hide();
   content->setMinimumWidth(0);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   core::widgets::ResponsiveDialog* dialog = nullptr;
   auto chosen = std::make_shared<std::optional<QuarantinedModelSnapshot>>();
   QList<QToolButton*> deletes;

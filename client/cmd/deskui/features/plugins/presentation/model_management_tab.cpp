@@ -4,6 +4,7 @@
 #include "core/file/format_utils.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/utils/text_rules.h"
@@ -34,6 +35,9 @@
 #include <QToolButton>
 
 #include <type_traits>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -87,7 +91,7 @@ void showImportDialog(QWidget* context, const QString& title, const QString& pat
   auto* content = new QWidget(context);
   content->hide();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(pmLabel(
       pmText(context, QStringLiteral("plugin_manager.analysis.import_file"), QStringLiteral("即将导入文件: {file}"),
              {{QStringLiteral("file"), path.section(QLatin1Char('/'), -1)}}),
@@ -130,8 +134,8 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
   auto* content = new QWidget(context);
   content->hide();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   column->addWidget(
       pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_prompt"),
                      QStringLiteral("请输入模型 \"{name}\" 的下载链接："), {{QStringLiteral("name"), name}}),
@@ -240,8 +244,8 @@ ModelFilePicker nativeModelFilePicker() {
 DownloadProgressWidget::DownloadProgressWidget(ModelDownloadProgress progress, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_download_progress"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::sm);
   auto* first = new QHBoxLayout;
   bar_ = new PluginProgressBar(8, this);
   first->addWidget(bar_, 1);
@@ -260,7 +264,7 @@ DownloadProgressWidget::DownloadProgressWidget(ModelDownloadProgress progress, Q
   column->addLayout(second);
   messageRow_ = new QWidget(this);
   auto* third = new QHBoxLayout(messageRow_);
-  third->setContentsMargins(0, 0, 0, 0);
+  third->setContentsMargins(Insets::none);
   failedIcon_ = pmIcon(QStringLiteral("error"), 16, status(StatusTone::error), messageRow_);
   third->addWidget(failedIcon_);
   doneIcon_ = pmIcon(QStringLiteral("check"), 16, status(StatusTone::success), messageRow_);
@@ -478,7 +482,7 @@ void showMark(PluginChip* mark, const QString& text, PluginChip::Palette palette
 
 void textsOf(ModelListTile::Parts& parts, QWidget* tile, const AnalysisModel& model, bool installed,
              const ColorFn& color) {
-  parts.texts->setSpacing(4);
+  parts.texts->setSpacing(Spacing::xs);
   setTileText(parts.name, model.name);
   setBold(parts.name, false);
   if (model.isActive) {
@@ -607,11 +611,11 @@ ModelListTile::ModelListTile(Kind kind, ModelFilePicker picker, QWidget* parent)
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(kind_->margins);
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   setupLeading(row);
   auto* middle = new QVBoxLayout;
-  middle->setContentsMargins(0, 0, 0, 0);
-  middle->setSpacing(4);
+  middle->setContentsMargins(Insets::none);
+  middle->setSpacing(Spacing::xs);
   setupTexts(middle);
   row->addLayout(middle, 1);
   setupTrailing(row);
@@ -641,7 +645,7 @@ void ModelListTile::setupLeading(QHBoxLayout* row) {
 void ModelListTile::setupTexts(QVBoxLayout* middle) {
   auto& p = *parts_;
   p.texts = new QVBoxLayout;
-  p.texts->setContentsMargins(0, 0, 0, 0);
+  p.texts->setContentsMargins(Insets::none);
   auto* title = new QHBoxLayout;
   p.name = pmLabel(QString(), TextRole::titleSmall, this);
   title->addWidget(p.name);
@@ -677,7 +681,7 @@ void ModelListTile::setupTexts(QVBoxLayout* middle) {
 void ModelListTile::setupTrailing(QHBoxLayout* row) {
   auto& p = *parts_;
   auto* trailing = new QHBoxLayout;
-  trailing->setContentsMargins(0, 0, 0, 0);
+  trailing->setContentsMargins(Insets::none);
   QPointer<ModelListTile> self(this);
   const auto run = [self](const QString& value) {
     if (self) {
@@ -867,7 +871,7 @@ namespace {
 QWidget* statFigure(QWidget* parent, const QString& icon, QLabel*& value, const QString& label, ColorFn color) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setSpacing(2);
+  column->setSpacing(Spacing::xxs);
   column->addWidget(pmIcon(icon, 22, color, box), 0, Qt::AlignHCenter);
   auto* number = pmLabel(QString(), TextRole::titleLarge, box);
   value = number;
@@ -884,8 +888,8 @@ QWidget* statFigure(QWidget* parent, const QString& icon, QLabel*& value, const 
 std::pair<QWidget*, QVBoxLayout*> listHolder(QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 4, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::none, Spacing::none, Spacing::xs, Spacing::none);
+  column->setSpacing(Spacing::lg);
   return {holder, column};
 }
 
@@ -904,7 +908,7 @@ ModelListView::ModelListView(const QString& name, ModelFilePicker picker, QWidge
     : ConsumerWidget(parent), picker_(std::move(picker)) {
   setObjectName(name);
   layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(16, 12, 16, 12);
+  layout_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
 }
 
 void ModelListView::showContent(QWidget* next) {
@@ -977,13 +981,13 @@ class SpaCyModelGroupCard final : public QWidget {
   SpaCyModelGroupCard(const QString& language, ModelFilePicker picker, QWidget* parent)
       : QWidget(parent), picker_(std::move(picker)) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     auto* card = modelCard(this);
     outer->addWidget(card);
     auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(8, 10, 8, 8);
+    inner->setContentsMargins(Spacing::md, Spacing::mdPlus, Spacing::md, Spacing::md);
     auto* head = new QHBoxLayout;
-    head->setContentsMargins(8, 0, 8, 0);
+    head->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));
     head->addWidget(pmIcon(QStringLiteral("language"), 18, primary(), card));
     auto* key = pmLabel(language, TextRole::titleSmall, card);
     QFont bold = key->font();
@@ -1002,7 +1006,7 @@ class SpaCyModelGroupCard final : public QWidget {
     line->setFixedHeight(1);
     inner->addWidget(line);
     auto* tiles = new QVBoxLayout;
-    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setContentsMargins(Insets::none);
     inner->addLayout(tiles);
     tiles_ = std::make_unique<core::widgets::KeyedRowList<SpaCyModelListTile>>(tiles);
     card_ = card;
@@ -1076,8 +1080,8 @@ QWidget* SpaCyModelListView::list() {
   top->addWidget(again, 0, Qt::AlignVCenter);
   column->addLayout(top);
   auto* groups = new QVBoxLayout;
-  groups->setContentsMargins(0, 0, 0, 0);
-  groups->setSpacing(12);
+  groups->setContentsMargins(Insets::none);
+  groups->setSpacing(Spacing::lg);
   column->addLayout(groups);
   column->addStretch(1);
   groups_ = std::make_unique<core::widgets::KeyedRowList<SpaCyModelGroupCard>>(groups);
@@ -1138,7 +1142,7 @@ QWidget* FastTextModelListView::list() {
       },
       10, holder);
   auto* infoRow = new QHBoxLayout(info);
-  infoRow->setContentsMargins(12, 10, 12, 10);
+  infoRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   infoRow->addWidget(pmIcon(QStringLiteral("info_outline"), 18, status(StatusTone::info), info));
   auto* infoText =
       pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.fasttext_info"),
@@ -1148,8 +1152,8 @@ QWidget* FastTextModelListView::list() {
   infoRow->addWidget(infoText, 1);
   column->addWidget(info);
   auto* cards = new QVBoxLayout;
-  cards->setContentsMargins(0, 0, 0, 0);
-  cards->setSpacing(12);
+  cards->setContentsMargins(Insets::none);
+  cards->setSpacing(Spacing::lg);
   column->addLayout(cards);
   column->addStretch(1);
   cards_ = std::make_unique<core::widgets::KeyedRowList<QWidget>>(cards);
@@ -1174,7 +1178,7 @@ void FastTextModelListView::updateView() {
       [this, holder](const FastTextModel& m) -> QWidget* {
         auto* card = modelCard(holder);
         auto* inner = new QVBoxLayout(card);
-        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setContentsMargins(Insets::none);
         inner->addWidget(new FastTextModelListTile(m, picker_, card));
         return card;
       },
@@ -1186,7 +1190,7 @@ ModelManagementTab::ModelManagementTab(InstalledPlugin plugin, ModelFilePicker p
     : QWidget(parent), plugin_(std::move(plugin)) {
   setObjectName(QStringLiteral("analysis_model_management_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   tabs_ = new core::widgets::LazyTabView(this);
   tabs_->addTab(QString(), [picker] { return new SpaCyModelListView(picker); });
   tabs_->addTab(QString(), [picker] { return new FastTextModelListView(picker); });

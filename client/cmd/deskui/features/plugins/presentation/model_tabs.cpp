@@ -1,9 +1,12 @@
 #include "features/plugins/presentation/model_tabs.h"
 
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/model_lifecycle_card.h"
 
 #include <QBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::plugin_manager {
 
@@ -14,7 +17,7 @@ PluginModelTab::PluginModelTab(const InstalledPlugin& plugin, const ModelText& l
                                Accent accent, QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   card_ = new ModelLifecycleCard(
       plugin.info.pluginId, plugin.info.workerType, label, icon,
       [accent](const QWidget* w) {

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/file/format_utils.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
@@ -18,6 +19,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -92,8 +96,8 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
   setObjectName(QStringLiteral("plugin_install_dialog_content"));
   setMinimumWidth(0);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   column->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.version_label"), QStringLiteral("版本: {version}"),
                                    {{QStringLiteral("version"), plugin_.info.version}}),
                             TextRole::bodyMedium, this, "secondary"));
@@ -112,7 +116,7 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
   core::widgets::setComboBoxTitle(preference_, strategy);
   column->addLayout(row);
   body_ = new QVBoxLayout;
-  body_->setSpacing(6);
+  body_->setSpacing(Spacing::sm);
   column->addLayout(body_);
   column->addStretch(1);
   setupPlan();
@@ -180,7 +184,7 @@ void PluginInstallDialogView::setupPlan() {
 
   failureView_ = new QWidget(this);
   auto* row = new QHBoxLayout(failureView_);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.install.plan_failed"),
                               QStringLiteral("无法获取经过验证的安装计划。")),
                        TextRole::bodyMedium, failureView_, "error", true);
@@ -194,8 +198,8 @@ void PluginInstallDialogView::setupPlan() {
 
   planView_ = new QWidget(this);
   auto* column = new QVBoxLayout(planView_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   incremental_ = addLine(column, static_cast<int>(TextRole::titleMedium));
   fullSize_ = addLine(column, static_cast<int>(TextRole::bodySmall), "secondary");
   runtime_ = addLine(column, static_cast<int>(TextRole::bodyMedium));
@@ -204,8 +208,8 @@ void PluginInstallDialogView::setupPlan() {
   reason_->setObjectName(QStringLiteral("plugin_install_fallback_reason"));
   colorLabel(reason_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); });
   auto* layers = new QVBoxLayout;
-  layers->setContentsMargins(0, 0, 0, 0);
-  layers->setSpacing(6);
+  layers->setContentsMargins(Insets::none);
+  layers->setSpacing(Spacing::sm);
   column->addLayout(layers);
   layers_ = std::make_unique<core::widgets::KeyedRows>(layers);
   modelSize_ = addLine(column, static_cast<int>(TextRole::bodySmall));
@@ -220,7 +224,7 @@ void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
   // The spacing above the terms goes with them.
   terms_ = new QWidget(planView_);
   auto* holder = new QVBoxLayout(terms_);
-  holder->setContentsMargins(0, 6, 0, 0);
+  holder->setContentsMargins(Spacing::none, Spacing::sm, Spacing::none, Spacing::none);
   auto* box = new RoundedBox(
       [](const QWidget* w) {
         const auto& v = ThemeContextX::statusVisual(w);
@@ -230,8 +234,8 @@ void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
   box->setObjectName(QStringLiteral("plugin_gpu_terms"));
   holder->addWidget(box);
   auto* terms = new QVBoxLayout(box);
-  terms->setContentsMargins(14, 12, 14, 12);
-  terms->setSpacing(6);
+  terms->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  terms->setSpacing(Spacing::sm);
   terms->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.title"),
                                   QStringLiteral("NVIDIA GPU Runtime 附加条款")),
                            TextRole::titleSmall, box));
@@ -247,8 +251,8 @@ void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
   termsDigests_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   terms->addWidget(termsDigests_);
   auto* layers = new QVBoxLayout;
-  layers->setContentsMargins(0, 0, 0, 0);
-  layers->setSpacing(6);
+  layers->setContentsMargins(Insets::none);
+  layers->setSpacing(Spacing::sm);
   terms->addLayout(layers);
   termsLayers_ = std::make_unique<core::widgets::KeyedRows>(layers);
   // The box carries the consent text as its name; the text wraps beside it and toggles it too.
@@ -256,8 +260,8 @@ void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
                                      QStringLiteral("我已阅读并同意以上条款，同意下载本次精确摘要绑定的 GPU Runtime。"));
   consentRow_ = new QWidget(box);
   auto* row = new QHBoxLayout(consentRow_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   consent_ = new QCheckBox(consentRow_);
   consent_->setObjectName(QStringLiteral("plugin_gpu_agreement_consent"));
   consent_->setAccessibleName(consentText);

@@ -1,6 +1,7 @@
 #include "features/plugins/presentation/plugin_manager_page.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
@@ -21,6 +22,9 @@
 #include <QToolButton>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -54,7 +58,7 @@ PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) 
   card_->setMinimumWidth(220);
   auto* inner = new QVBoxLayout(card_);
   inner->setContentsMargins(28, 24, 28, 24);
-  inner->setSpacing(16);
+  inner->setSpacing(Spacing::xl);
   spinner_ = new PluginSpinner(40, card_, 4);
   inner->addWidget(spinner_, 0, Qt::AlignHCenter);
   label_ = pmLabel(QString(), TextRole::bodyMedium, card_, nullptr, true);
@@ -106,8 +110,8 @@ QWidget* pluginTopBar(QWidget* parent, const QString& title, const std::function
   auto* bar = new QWidget(parent);
   bar->setObjectName(QStringLiteral("plugin_page_top_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 8, 12, 4);
-  row->setSpacing(6);
+  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::lg, Spacing::xs);
+  row->setSpacing(Spacing::sm);
   auto* back = pmIconButton(QStringLiteral("arrow_back"), pmText(parent, QStringLiteral("common.back"), QStringLiteral("返回")),
                             bar);
   back->setObjectName(QStringLiteral("plugin_page_back"));
@@ -133,13 +137,13 @@ PluginManagerPage::PluginManagerPage(bool experimentalFeaturesEnabled, core::rou
     : ConsumerWidget(parent), experimental_(experimentalFeaturesEnabled), navigation_(PluginNavigation::of(router)) {
   setObjectName(QStringLiteral("plugin_manager_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   setupTopBar();
   body_ = new QWidget(this);
   body_->setObjectName(QStringLiteral("plugin_manager_body"));
   auto* bodyLayout = new QVBoxLayout(body_);
-  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setContentsMargins(Insets::none);
   column->addWidget(body_, 1);
   setupTabs(0);
   overlay_ = new PluginOperationOverlay(true, body_);

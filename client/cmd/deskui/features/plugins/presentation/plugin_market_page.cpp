@@ -1,6 +1,7 @@
 #include "features/plugins/presentation/plugin_market_page.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/async_value_shimmer.h"
@@ -26,6 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::plugin_manager {
 
 using core::theme::TextRole;
@@ -37,7 +41,7 @@ namespace {
 QWidget* statItem(QWidget* parent, const QString& icon, const QString& value, const QString& caption) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setSpacing(2);
+  column->setSpacing(Spacing::xxs);
   column->addWidget(pmIcon(icon, 24, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, box), 0,
                     Qt::AlignHCenter);
   auto* number = pmLabel(value, TextRole::titleMedium, box);
@@ -63,15 +67,15 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   auto* content = new QWidget(context);
   content->hide();
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* handle = new RoundedBox(
       [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).outlineVariant), {}}; }, 2,
       content);
   handle->setFixedSize(40, 4);
   column->addWidget(handle, 0, Qt::AlignHCenter);
   auto* head = new QHBoxLayout;
-  head->setSpacing(14);
+  head->setSpacing(Spacing::lgPlus);
   auto* square = new RoundedBox(
       [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).primaryContainer), {}}; }, 16,
       content);
@@ -158,8 +162,8 @@ PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent
     : ConsumerWidget(parent), navigation_(PluginNavigation::of(router)) {
   setObjectName(QStringLiteral("plugin_market_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* audit = pmIconButton(
       QStringLiteral("policy"),
       pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录")), this);
@@ -180,8 +184,8 @@ PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent
       &title_));
   body_ = new QWidget(this);
   auto* bodyLayout = new QVBoxLayout(body_);
-  bodyLayout->setContentsMargins(16, 12, 16, 0);
-  bodyLayout->setSpacing(12);
+  bodyLayout->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::none);
+  bodyLayout->setSpacing(Spacing::lg);
   search_ = marketSearchField(this, QStringLiteral("standalone"));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (auto* container = scope()) {

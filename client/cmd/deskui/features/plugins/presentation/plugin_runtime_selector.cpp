@@ -2,6 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -12,6 +13,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -72,7 +76,7 @@ PluginRuntimeSelector::PluginRuntimeSelector(QString pluginId, PluginRuntimeStat
       onPreferenceChanged_(std::move(onPreferenceChanged)),
       onRepair_(std::move(onRepair)) {
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   box_ = new RoundedBox(
       [this](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
@@ -89,13 +93,13 @@ PluginRuntimeSelector::PluginRuntimeSelector(QString pluginId, PluginRuntimeStat
 
 void PluginRuntimeSelector::setupInfo() {
   auto* row = new QHBoxLayout(box_);
-  row->setContentsMargins(12, 8, 8, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
   icon_ = new PluginIcon(QStringLiteral("memory"), 18,
                          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }, box_);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
-  column->setSpacing(2);
+  column->setSpacing(Spacing::xxs);
   device_ = pmLabel(QString(), core::theme::TextRole::bodySmall, box_);
   column->addWidget(device_);
   runtime_ = pmLabel(QString(), core::theme::TextRole::labelSmall, box_, "secondary");

@@ -1,6 +1,7 @@
 #include "features/plugins/presentation/plugin_settings_page.h"
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/lazy_tab_view.h"
@@ -23,6 +24,9 @@
 #include <QScrollArea>
 #include <QTabBar>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::plugin_manager {
 
 using core::theme::TextRole;
@@ -33,7 +37,7 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
     : ConsumerWidget(parent), plugin_(std::move(plugin)), navigation_(std::move(navigation)) {
   setObjectName(QStringLiteral("plugin_instance_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 12);
   card_ = new RoundedBox(
       [](const QWidget* w) {
@@ -42,8 +46,8 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
       },
       14, holder);
   auto* inner = new QVBoxLayout(card_);
-  inner->setContentsMargins(16, 14, 16, 14);
-  inner->setSpacing(10);
+  inner->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  inner->setSpacing(Spacing::mdPlus);
   auto* head = new QHBoxLayout;
   head->addWidget(pmLabel(plugin_.info.name, TextRole::titleSmall, card_), 1);
   statusBadge_ = new PluginStatusBadge(plugin_.status, card_);
@@ -52,7 +56,7 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   inner->addWidget(pmLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
                            card_, "secondary"));
   selectorSlot_ = new QVBoxLayout;
-  selectorSlot_->setContentsMargins(0, 0, 0, 0);
+  selectorSlot_->setContentsMargins(Insets::none);
   inner->addLayout(selectorSlot_);
   // Shown with the first run state.
   card_->hide();
@@ -114,8 +118,8 @@ PluginSettingsPage::PluginSettingsPage(QString pluginId, core::router::Router* r
     : ConsumerWidget(parent), pluginId_(std::move(pluginId)), navigation_(PluginNavigation::of(router)) {
   setObjectName(QStringLiteral("plugin_settings_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   badge_ = new PluginStatusBadge(PluginRunStatus::stopped, this);
   badge_->hide();
   topBar_ = pluginTopBar(this, pluginId_, navigation_.back, {badge_}, &title_);

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/state_error.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -52,7 +55,7 @@ PluginStatusBadge::PluginStatusBadge(PluginRunStatus status, QWidget* parent) : 
   core::widgets::setAccessibleRole(this, QAccessible::StaticText);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 3, 10, 3);
-  row->setSpacing(6);
+  row->setSpacing(Spacing::sm);
   dot_ = new PluginStatusIndicator(status, this);
   label_ = new QLabel(this);
   QFont f = label_->font();
@@ -104,8 +107,8 @@ PluginOperationErrorBanner::PluginOperationErrorBanner(const QString& message, b
     : QWidget(parent) {
   setObjectName(QStringLiteral("plugin_market_operation_error"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 8, 8, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::lgPlus, Spacing::md, Spacing::md, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(pmIcon(QStringLiteral("error_outline"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, this));
   auto* text = pmLabel(message, core::theme::TextRole::bodyMedium, this, nullptr, true);

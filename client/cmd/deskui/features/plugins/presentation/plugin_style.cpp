@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
@@ -15,6 +16,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -165,7 +169,7 @@ PluginChip::PluginChip(const QString& text, Palette palette, QWidget* parent, in
   f.setPixelSize(fontPixel);
   f.setWeight(QFont::Medium);
   setFont(f);
-  setContentsMargins(8, 2, 8, 2);
+  setContentsMargins(Insets::symmetric(Spacing::md, Spacing::xxs));
   // Tags and states come from the market and the node agent.
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignCenter);
@@ -253,7 +257,7 @@ QWidget* categoryBadge(PluginCategory category, QWidget* parent, int size, int i
       12, parent);
   box->setFixedSize(size, size);
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   auto* glyph = pmIcon(categoryIconName(category), icon, [category](const QWidget* w) { return categoryColor(w, category); },
                        box);
   layout->addWidget(glyph, 0, Qt::AlignCenter);

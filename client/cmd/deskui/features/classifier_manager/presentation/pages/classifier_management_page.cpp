@@ -13,6 +13,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/lazy_tab_view.h"
@@ -23,6 +24,9 @@
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::classifier_manager {
 
@@ -53,7 +57,7 @@ void showAddCategoryDialog(QWidget* context) {
 CategoryListPanel::CategoryListPanel(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("classifier_category_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
 }
 
 void CategoryListPanel::showEdit(const CategoryEntry& entry, int index) {
@@ -156,23 +160,23 @@ void CategoryListPanel::updateView() {
     scroll->setWidgetResizable(true);
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+    column->setSpacing(Spacing::md);
     for (int index = 0; index < shown_->size(); ++index) {
       const CategoryEntry entry = shown_->at(index);
       auto* tile = new PageCard(holder);
       tile->setObjectName(QStringLiteral("classifier_category_tile_") + QString::number(index));
       auto* tileColumn = new QVBoxLayout(tile);
-      tileColumn->setContentsMargins(12, 12, 8, 12);
-      tileColumn->setSpacing(8);
+      tileColumn->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::md, Spacing::lg);
+      tileColumn->setSpacing(Spacing::md);
       auto* top = new QHBoxLayout;
-      top->setSpacing(8);
+      top->setSpacing(Spacing::md);
       top->addWidget(pageIcon(QStringLiteral("label"), 20,
                                     [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, tile),
                      0, Qt::AlignTop);
       auto* chips = new QWidget(tile);
       auto* wrap = new core::widgets::WrapLayout(chips, 6, 4);
-      wrap->setContentsMargins(0, 0, 0, 0);
+      wrap->setContentsMargins(Insets::none);
       for (const auto& label : entry.labels) {
         // plain-text-ok: PageChip sets its text as plain text
         wrap->addWidget(new PageChip(
@@ -197,7 +201,7 @@ void CategoryListPanel::updateView() {
       top->addWidget(menuButton, 0, Qt::AlignTop);
       tileColumn->addLayout(top);
       auto* meta = new QHBoxLayout;
-      meta->setSpacing(12);
+      meta->setSpacing(Spacing::lg);
       // plain-text-ok: PageChip sets its text as plain text
       meta->addWidget(new PageChip(
           entry.embeddingModel.title(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondaryContainer); },
@@ -230,8 +234,8 @@ ClassifierManagementPage::ClassifierManagementPage(std::optional<QString> review
     : QWidget(parent), reviewId_(std::move(reviewId)) {
   setObjectName(QStringLiteral("classifier_management_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 12, 16, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::none);
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   auto* title = pageLabel(QString(), TextRole::titleLarge, this);
   header->addWidget(title);

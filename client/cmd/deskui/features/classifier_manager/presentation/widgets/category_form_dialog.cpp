@@ -13,6 +13,7 @@
 #include "core/async/clock.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
@@ -23,6 +24,9 @@
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::classifier_manager {
 
@@ -55,12 +59,12 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
     : ConsumerWidget(parent), entry_(std::move(entry)), index_(index) {
   setObjectName(QStringLiteral("classifier_form"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   bannerBox_ = new PageCard(this, false, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorBackground); },
                                   [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorBorder); });
   auto* bannerRow = new QHBoxLayout(bannerBox_);
-  bannerRow->setContentsMargins(12, 10, 12, 10);
+  bannerRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   bannerRow->addWidget(pageIcon(QStringLiteral("error_outline"), 18, formError, bannerBox_), 0, Qt::AlignTop);
   banner_ = pageLabel(QString(), TextRole::bodySmall, bannerBox_, nullptr, true);
   banner_->setObjectName(QStringLiteral("classifier_form_error"));
@@ -73,7 +77,7 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
   column->addWidget(pageLabel(ctext(this, "classifier.form.labelsHint", "标签编码由系统自动生成，可添加多个标签。"),
                                     TextRole::bodySmall, this, "secondary", true));
   labelRows_ = new QVBoxLayout;
-  labelRows_->setSpacing(8);
+  labelRows_->setSpacing(Spacing::md);
   column->addLayout(labelRows_);
   labelRowList_ = std::make_unique<core::widgets::KeyedRows>(labelRows_);
   auto* addLabel = pageButton(ctext(this, "classifier.form.addLabel", "添加标签"), "text", this, QStringLiteral("add"));
@@ -87,7 +91,7 @@ CategoryFormContent::CategoryFormContent(std::optional<CategoryEntry> entry, std
   column->addWidget(pageLabel(ctext(this, "classifier.form.sampleTextsHint", "至少提供一条示例文本"), TextRole::bodySmall,
                                     this, "secondary"));
   textRows_ = new QVBoxLayout;
-  textRows_->setSpacing(8);
+  textRows_->setSpacing(Spacing::md);
   column->addLayout(textRows_);
   textRowList_ = std::make_unique<core::widgets::KeyedRows>(textRows_);
   auto* addText = pageButton(ctext(this, "classifier.form.addText", "添加一条"), "text", this, QStringLiteral("add"));
@@ -168,8 +172,8 @@ void CategoryFormContent::rebuildLabelRows() {
     auto* edit = labelEdits_[index];
     auto* card = new PageCard(this);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 8, 10);
-    column->setSpacing(6);
+    column->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::mdPlus);
+    column->setSpacing(Spacing::sm);
     auto* header = new QHBoxLayout;
     auto* title = pageLabel(QString(), TextRole::labelMedium, card, "secondary");
     title->setObjectName(QStringLiteral("classifier_form_label_title"));
@@ -218,8 +222,8 @@ void CategoryFormContent::rebuildTextRows() {
     auto* edit = textEdits_[index];
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setContentsMargins(Insets::none);
+    layout->setSpacing(Spacing::sm);
     edit->setParent(row);
     edit->setTabChangesFocus(true);
     edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 18);
@@ -291,8 +295,8 @@ void CategoryFormContent::updateView() {
     modelBox_ = nullptr;
     modelWidget_ = new QWidget(this);
     auto* column = new QVBoxLayout(modelWidget_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xs);
     column->addWidget(formHeading(ctext(this, "classifier.form.embeddingModel", "文本向量化模型"), modelWidget_));
     if (kind == 2) {
       column->addWidget(pageLabel(ctext(this, "classifier.form.embeddingModelLoading", "正在加载模型列表"),

@@ -6,8 +6,12 @@
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "core/widgets/shimmer_loading.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::classifier_manager {
 
@@ -18,8 +22,8 @@ QString ctext(const QWidget* context, const char* key, const char* fallback, con
 QWidget* classifierSkeleton() {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(16, 12, 16, 12);
-  layout->setSpacing(0);
+  layout->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  layout->setSpacing(Spacing::none);
   for (int i = 0; i < 6; ++i) {
     layout->addWidget(new core::widgets::ShimmerCardTile(64));
   }

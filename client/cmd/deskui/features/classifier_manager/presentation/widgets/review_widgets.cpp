@@ -10,6 +10,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
@@ -18,6 +19,9 @@
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/classifier_manager/presentation/widgets/classifier_ui.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::classifier_manager {
 
@@ -33,7 +37,7 @@ QColor reviewHint(const QWidget* w) { return toQColor(ThemeContextX::semantic(w)
 QWidget* reviewMeta(const QString& icon, const QString& text, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   row->setSpacing(3);
   row->addWidget(pageIcon(icon, 14, reviewHint, box));
   auto* label = pageLabel(text, TextRole::bodySmall, box);
@@ -65,7 +69,7 @@ ReviewItemPanel::ReviewItemPanel(std::optional<QString> reviewId, QWidget* paren
     : ConsumerWidget(parent), reviewId_(std::move(reviewId)) {
   setObjectName(QStringLiteral("classifier_review_panel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
 }
 
 void ReviewItemPanel::setReviewId(std::optional<QString> reviewId) {
@@ -147,8 +151,8 @@ void ReviewItemPanel::updateView() {
     scroll->setWidgetResizable(true);
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+    column->setSpacing(Spacing::md);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
     auto* refresh = pageIconButton(QStringLiteral("refresh"), ctext(this, "review.refresh", "刷新"), holder);
@@ -179,27 +183,27 @@ void ReviewItemPanel::updateView() {
       const QString title = item.labelDisplay().isEmpty() ? item.reviewId : item.labelDisplay();
       tile->setAccessibleName(title);
       auto* row = new QHBoxLayout(tile);
-      row->setContentsMargins(12, 10, 12, 10);
-      row->setSpacing(12);
+      row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+      row->setSpacing(Spacing::lg);
       auto* avatar = new PageCard(tile, false,
                                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); },
                                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primaryContainer); });
       avatar->setFixedSize(40, 40);
       auto* avatarLayout = new QVBoxLayout(avatar);
-      avatarLayout->setContentsMargins(0, 0, 0, 0);
+      avatarLayout->setContentsMargins(Insets::none);
       avatarLayout->addWidget(pageIcon(QStringLiteral("rate_review"), 20,
                                              [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
                                              avatar),
                               0, Qt::AlignCenter);
       row->addWidget(avatar);
       auto* text = new QVBoxLayout;
-      text->setSpacing(4);
+      text->setSpacing(Spacing::xs);
       auto* heading = pageLabel(title, TextRole::titleSmall, tile);
       heading->setTextFormat(Qt::PlainText);
       text->addWidget(heading);
       auto* metas = new QWidget(tile);
       auto* wrap = new core::widgets::WrapLayout(metas, 12, 4);
-      wrap->setContentsMargins(0, 0, 0, 0);
+      wrap->setContentsMargins(Insets::none);
       wrap->addWidget(reviewMeta(QStringLiteral("person"), item.submitterName, metas));
       wrap->addWidget(reviewMeta(QStringLiteral("memory"), item.embeddingModel.title(), metas));
       wrap->addWidget(reviewMeta(QStringLiteral("notes"),
@@ -224,11 +228,11 @@ ReviewDetailContent::ReviewDetailContent(ReviewItem item, QWidget* context, QWid
     : QWidget(parent), item_(std::move(item)), context_(context) {
   setObjectName(QStringLiteral("classifier_review_detail"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   const auto row = [this, column](const QString& caption, QWidget* value) {
     auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    line->setSpacing(Spacing::md);
     auto* label = pageLabel(caption, TextRole::bodySmall, this, "muted");
     label->setFixedWidth(80);
     line->addWidget(label, 0, Qt::AlignTop);
@@ -238,7 +242,7 @@ ReviewDetailContent::ReviewDetailContent(ReviewItem item, QWidget* context, QWid
   row(ctext(context, "review.submitter", "Submitter"), pageLabel(item_.submitterName, TextRole::bodyMedium, this));
   auto* chips = new QWidget(this);
   auto* wrap = new core::widgets::WrapLayout(chips, 6, 4);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (const auto& label : item_.labels) {
     // plain-text-ok: PageChip sets its text as plain text
     wrap->addWidget(new PageChip(label.displayPath(),
@@ -256,7 +260,7 @@ ReviewDetailContent::ReviewDetailContent(ReviewItem item, QWidget* context, QWid
   for (const auto& text : item_.sampleTexts) {
     auto* box = new PageCard(this);
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(12, 8, 12, 8);
+    boxLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
     boxLayout->addWidget(pageLabel(text, TextRole::bodyMedium, box, nullptr, true));
     column->addWidget(box);
   }

@@ -1,5 +1,6 @@
 #include "features/knowledge/search/presentation/search_page.h"
 
+#include "core/theme/spacing.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 
 #include "core/router/location.h"
@@ -34,6 +35,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::search {
 
@@ -81,7 +85,7 @@ QPushButton* segment(QWidget* parent, const QString& name, const QString& icon) 
 QWidget* segmentedRow(QWidget* parent, const QList<QPushButton*>& buttons) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->setSpacing(1);
   for (auto* b : buttons) {
     b->setParent(row);
@@ -94,8 +98,8 @@ QFrame* hintBox(QWidget* parent, const QString& name, const QString& icon, const
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  row->setSpacing(Spacing::md);
   row->addWidget(iconLabel(box, icon, 16, [box, warning] {
                    return warning ? toQColor(ThemeContextX::statusVisual(box).warningText)
                                   : toQColor(ThemeContextX::scheme(box).onSurfaceVariant);
@@ -144,8 +148,8 @@ SearchControlBar::SearchControlBar(QWidget* parent)
     : ConsumerWidget(parent), row_(new QBoxLayout(QBoxLayout::LeftToRight, this)), scopes_(new QButtonGroup(this)),
       modes_(new QButtonGroup(this)) {
   setObjectName(QStringLiteral("search_controls"));
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(16);
+  row_->setContentsMargins(Insets::none);
+  row_->setSpacing(Spacing::xl);
   const struct {
     SearchScope value;
     const char* name;
@@ -218,16 +222,16 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(QWidget* parent)
       all_(new QPushButton(list_)), chipRow_(new QHBoxLayout) {
   setObjectName(QStringLiteral("search_kb_filter"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   loading_->setRange(0, 0);
   loading_->setTextVisible(false);
   loading_->setFixedHeight(3);
   row->addWidget(loading_, 1);
 
   auto* failedRow = new QHBoxLayout(failed_);
-  failedRow->setContentsMargins(0, 0, 0, 0);
-  failedRow->setSpacing(6);
+  failedRow->setContentsMargins(Insets::none);
+  failedRow->setSpacing(Spacing::sm);
   failedRow->addWidget(iconLabel(failed_, QStringLiteral("info"), 16, [this] { return toQColor(ThemeContextX::statusVisual(this).error); }));
   auto* failedText = new QLabel(failed_);
   failedText->setObjectName(QStringLiteral("search_kb_filter_failed"));
@@ -246,8 +250,8 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(QWidget* parent)
   row->addWidget(failed_, 1);
 
   auto* listRow = new QHBoxLayout(list_);
-  listRow->setContentsMargins(0, 0, 0, 0);
-  listRow->setSpacing(6);
+  listRow->setContentsMargins(Insets::none);
+  listRow->setSpacing(Spacing::sm);
   auto* label = new QLabel(list_);
   core::theme::setTextRole(label, TextRole::labelMedium);
   core::theme::setVariant(label, "tone", "muted");
@@ -268,9 +272,9 @@ KnowledgeBaseFilterChips::KnowledgeBaseFilterChips(QWidget* parent)
   auto* inner = new QWidget(scroll);
   inner->setStyleSheet(QStringLiteral("background: transparent;"));
   auto* chips = new QHBoxLayout(inner);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(6);
-  chipRow_->setSpacing(6);
+  chips->setContentsMargins(Insets::none);
+  chips->setSpacing(Spacing::sm);
+  chipRow_->setSpacing(Spacing::sm);
   chips->addLayout(chipRow_);
   chips->addStretch(1);
   scroll->setWidget(inner);
@@ -329,9 +333,9 @@ LanTargetPicker::LanTargetPicker(QWidget* parent)
     : ConsumerWidget(parent), main_(new QVBoxLayout), refresh_(new QPushButton(this)) {
   setObjectName(QStringLiteral("search_lan_picker"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  main_->setSpacing(4);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
+  main_->setSpacing(Spacing::xs);
   row->addLayout(main_, 1);
   refresh_->setObjectName(QStringLiteral("search_lan_refresh"));
   refresh_->setProperty("variant", QStringLiteral("icon"));
@@ -425,11 +429,11 @@ SearchPage::SearchPage(QWidget* parent)
       results_(new QStackedWidget(this)) {
   setObjectName(QStringLiteral("search_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 12);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::lg);
+  column->setSpacing(Spacing::lg);
 
   core::theme::setTextRole(title_, TextRole::headlineSmall);
-  bar_->setSpacing(12);
+  bar_->setSpacing(Spacing::lg);
   bar_->addWidget(title_);
   field_->setObjectName(QStringLiteral("search_query_input"));
   field_->setClearButtonEnabled(false);
@@ -484,8 +488,8 @@ SearchPage::SearchPage(QWidget* parent)
   // Results: loading, failed, welcome, list.
   auto* shimmerColumn = new QWidget;
   auto* tiles = new QVBoxLayout(shimmerColumn);
-  tiles->setContentsMargins(0, 0, 0, 0);
-  tiles->setSpacing(10);
+  tiles->setContentsMargins(Insets::none);
+  tiles->setSpacing(Spacing::mdPlus);
   for (int i = 0; i < 8; ++i) tiles->addWidget(new core::widgets::ShimmerCardTile(72));
   tiles->addStretch(1);
   loading_ = new core::widgets::ShimmerLoading(shimmerColumn);
@@ -556,8 +560,8 @@ SearchPage::SearchPage(QWidget* parent)
   welcomeColumn->addWidget(welcomeText);
   auto* tips = new QWidget(welcome_);
   auto* tipsRow = new QHBoxLayout(tips);
-  tipsRow->setSpacing(12);
-  tipsRow->setContentsMargins(0, 12, 0, 0);
+  tipsRow->setSpacing(Spacing::lg);
+  tipsRow->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
   auto* fullText = new QuickTip(QStringLiteral("text_fields"), QString(), QString(), tips);
   auto* hybrid = new QuickTip(QStringLiteral("merge"), QString(), QString(), tips);
   auto* semantic = new QuickTip(QStringLiteral("psychology"), QString(), QString(), tips);

@@ -6,6 +6,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
@@ -28,6 +29,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::search {
 
@@ -101,8 +105,8 @@ QWidget* localDetailContent(QWidget* context, const SearchResult& r) {
   auto* content = new QWidget;
   content->setMinimumWidth(static_cast<int>(core::layout::AppLayoutConstraints::dialogWidthForContext(context)) - 48);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   if (!r.sourcePath.isEmpty()) addDetailRow(column, t(context, "search.detail.path", "路径"), r.sourcePath);
   const auto size = r.fileSizeFormatted();
   if (!size.isEmpty()) addDetailRow(column, t(context, "search.detail.size", "大小"), size);
@@ -196,12 +200,12 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
   core::widgets::setAccessiblePress(this, [this] { activate(); });
   setAccessibleName(fileTitle(parent, result_));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 12, 14, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  column->setSpacing(Spacing::md);
 
   // Header: file type, name with size and source, reveal, score.
   auto* header = new QHBoxLayout;
-  header->setSpacing(10);
+  header->setSpacing(Spacing::mdPlus);
   const auto look = fileTypeOf(result_.fileExtension());
   auto* badge = new QLabel(this);
   badge->setFixedSize(36, 36);
@@ -216,7 +220,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
   header->addWidget(badge, 0, Qt::AlignTop);
 
   auto* names = new QVBoxLayout;
-  names->setSpacing(2);
+  names->setSpacing(Spacing::xxs);
   auto* name = new QLabel(this);
   name_ = name;
   name->setObjectName(QStringLiteral("search_result_file_name"));
@@ -227,7 +231,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   names->addWidget(name);
   auto* facts = new QHBoxLayout;
-  facts->setSpacing(6);
+  facts->setSpacing(Spacing::sm);
   const auto size = result_.fileSizeFormatted();
   if (!size.isEmpty()) {
     facts->addWidget(muted(size, this));
@@ -269,7 +273,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
 
   if (!result_.sourcePath.isEmpty()) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(Spacing::xs);
     row->addWidget(icon(this, QStringLiteral("folder"), 12, [this] { return toQColor(ThemeContextX::scheme(this).outline); }));
     auto* path = muted(result_.sourcePath, this);
     path->setObjectName(QStringLiteral("search_result_path"));
@@ -287,8 +291,8 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("search_result_highlights"));
     auto* inner = new QVBoxLayout(panel);
-    inner->setContentsMargins(10, 8, 10, 8);
-    inner->setSpacing(6);
+    inner->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
+    inner->setSpacing(Spacing::sm);
     for (int i = 0; i < segments.size(); ++i) {
       if (i > 0) {
         auto* line = new QFrame(panel);
@@ -297,7 +301,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
         inner->addWidget(line);
       }
       auto* row = new QHBoxLayout;
-      row->setSpacing(8);
+      row->setSpacing(Spacing::md);
       auto* bar = new QFrame(panel);
       bar->setFixedSize(3, 40);
       const int alpha = 80 + 60 / (i + 1);
@@ -362,8 +366,8 @@ QWidget* openSearchResultDetail(QWidget* context, const SearchResult& result, co
   }
   auto* title = new QWidget;
   auto* row = new QHBoxLayout(title);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   auto* glyph = new QLabel(title);
   glyph->setPixmap(core::theme::MaterialIcons::pixmap(look.icon, 22, look.color, context->devicePixelRatioF()));
   row->addWidget(glyph);
@@ -391,8 +395,8 @@ LanResultDialogContent::LanResultDialogContent(SearchResult hit, std::optional<S
     : ConsumerWidget(parent), key_{std::move(authority), std::move(hit)} {
   setObjectName(QStringLiteral("search_lan_detail"));
   auto* body = new QVBoxLayout(this);
-  body->setContentsMargins(0, 0, 0, 0);
-  body->setSpacing(8);
+  body->setContentsMargins(Insets::none);
+  body->setSpacing(Spacing::md);
   setMinimumWidth(360);
   setMinimumHeight(120);
   const auto live = [this, body](const char* name) {
@@ -466,9 +470,9 @@ SearchResultList::SearchResultList(QWidget* parent)
     : QWidget(parent), header_(new QVBoxLayout), scroll_(new QScrollArea(this)), cardsLayout_(new QVBoxLayout) {
   setObjectName(QStringLiteral("search_result_list"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  header_->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
+  header_->setSpacing(Spacing::md);
   column->addLayout(header_);
   scroll_->setObjectName(QStringLiteral("search_result_scroll"));
   scroll_->setWidgetResizable(true);
@@ -476,10 +480,10 @@ SearchResultList::SearchResultList(QWidget* parent)
   auto* inner = new QWidget(scroll_);
   inner->setAutoFillBackground(false);
   auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(0, 0, 4, 0);
-  innerColumn->setSpacing(10);
+  innerColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::xs, Spacing::none);
+  innerColumn->setSpacing(Spacing::mdPlus);
   innerColumn->addLayout(cardsLayout_);
-  cardsLayout_->setSpacing(10);
+  cardsLayout_->setSpacing(Spacing::mdPlus);
 
   // Header: the degradation banner (moved to the top when nothing was found), the bounded
   // notice, the page error, the statistics and the empty state.
@@ -490,7 +494,7 @@ SearchResultList::SearchResultList(QWidget* parent)
   pageError_ = new QWidget(this);
   pageError_->setObjectName(QStringLiteral("search_page_error"));
   auto* errorRow = new QHBoxLayout(pageError_);
-  errorRow->setContentsMargins(0, 0, 0, 0);
+  errorRow->setContentsMargins(Insets::none);
   auto* errorText = new QLabel(pageError_);
   errorText->setWordWrap(true);
   core::widgets::setAccessibleRole(pageError_, QAccessible::AlertMessage);
@@ -506,8 +510,8 @@ SearchResultList::SearchResultList(QWidget* parent)
   stats_ = stats;
   stats->setObjectName(QStringLiteral("search_stats"));
   auto* statsRow = new QHBoxLayout(stats);
-  statsRow->setContentsMargins(2, 4, 2, 8);
-  statsRow->setSpacing(6);
+  statsRow->setContentsMargins(Spacing::xxs, Spacing::xs, Spacing::xxs, Spacing::md);
+  statsRow->setSpacing(Spacing::sm);
   statsRow->addWidget(icon(stats, QStringLiteral("description"), 14, [stats] { return toQColor(ThemeContextX::scheme(stats).outline); }));
   count_ = muted(QString(), stats);
   count_->setObjectName(QStringLiteral("search_stats_text"));
@@ -525,12 +529,12 @@ SearchResultList::SearchResultList(QWidget* parent)
   bottom_ = new QWidget(inner);
   bottom_->setObjectName(QStringLiteral("search_bottom"));
   auto* bottomRow = new QHBoxLayout(bottom_);
-  bottomRow->setContentsMargins(0, 8, 0, 16);
+  bottomRow->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::xl);
   auto* card = new QFrame(bottom_);
   limit_ = card;
   card->setObjectName(QStringLiteral("search_limit_reached"));
   auto* cardRow = new QHBoxLayout(card);
-  cardRow->setContentsMargins(12, 10, 12, 10);
+  cardRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   cardRow->addWidget(icon(card, QStringLiteral("warning"), 18, [card] { return toQColor(ThemeContextX::statusVisual(card).warning); }),
                      0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -550,7 +554,7 @@ SearchResultList::SearchResultList(QWidget* parent)
   bottomRow->addWidget(card, 1);
   loadingMore_ = new QWidget(bottom_);
   auto* loadingRow = new QHBoxLayout(loadingMore_);
-  loadingRow->setContentsMargins(0, 0, 0, 0);
+  loadingRow->setContentsMargins(Insets::none);
   loadingRow->addStretch(1);
   auto* bar = new QProgressBar(loadingMore_);
   bar->setRange(0, 0);

@@ -3,12 +3,16 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::search {
 
@@ -74,8 +78,8 @@ QFrame* reasonChip(QWidget* parent, const QString& icon, const QString& label, s
   chip->setObjectName(QStringLiteral("search_reason_chip"));
   chip->setMaximumWidth(260);
   auto* row = new QHBoxLayout(chip);
-  row->setContentsMargins(6, 2, 8, 2);
-  row->setSpacing(4);
+  row->setContentsMargins(Spacing::sm, Spacing::xxs, Spacing::md, Spacing::xxs);
+  row->setSpacing(Spacing::xs);
   row->addWidget(iconLabel(chip, icon, 13, color));
   auto* text = new QLabel(label, chip);
   core::theme::setTextRole(text, TextRole::labelSmall);
@@ -241,8 +245,8 @@ QString DegradationBanner::text(const QWidget* context, const SearchExecutionInf
 DegradationBanner::DegradationBanner(SearchExecutionInfo execution, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("search_degradation"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  row->setSpacing(Spacing::md);
   row->addWidget(iconLabel(this, QStringLiteral("info"), 16,
                            [this] { return toQColor(ThemeContextX::scheme(this).onTertiaryContainer); }),
                  0, Qt::AlignTop);
@@ -271,7 +275,7 @@ void DegradationBanner::setExecution(const SearchExecutionInfo& execution) {
 ReasonSummary::ReasonSummary(const SearchResult& result, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("search_reason_summary"));
   auto* wrap = new core::widgets::WrapLayout(this, 4, 4);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   const auto chips = reasonSummaryChips(result);
   for (const auto& chip : chips) {
     switch (chip.kind) {
@@ -301,8 +305,8 @@ ReasonSummary::ReasonSummary(const SearchResult& result, QWidget* parent) : QWid
 ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("search_reason_details"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
   if (!result.hasStructuredEvidence()) {
     setVisible(false);
     return;
@@ -312,7 +316,7 @@ ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWid
   column->addWidget(heading);
   const auto evidenceRow = [&](const QString& icon, const QString& label, const QString& value) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    row->setSpacing(Spacing::sm);
     row->addWidget(iconLabel(this, icon, 14, [this] { return toQColor(ThemeContextX::scheme(this).outline); }), 0, Qt::AlignTop);
     auto* name = core::widgets::plainLabel(label, this);
     name->setFixedWidth(72);
@@ -341,8 +345,8 @@ ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWid
     auto* tile = new QFrame(this);
     tile->setObjectName(QStringLiteral("search_reason_tile"));
     auto* inner = new QVBoxLayout(tile);
-    inner->setContentsMargins(10, 6, 10, 6);
-    inner->setSpacing(2);
+    inner->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
+    inner->setSpacing(Spacing::xxs);
     auto* head = new QHBoxLayout;
     auto* kind = core::widgets::plainLabel(searchReasonLabel(parent, reason.kind), tile);
     head->addWidget(kind);
@@ -380,7 +384,7 @@ ReasonDetails::ReasonDetails(const SearchResult& result, QWidget* parent) : QWid
 
 void addDetailRow(QVBoxLayout* column, const QString& label, const QString& value) {
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   auto* name = core::widgets::plainLabel(label);
   name->setFixedWidth(60);
   core::theme::setVariant(name, "tone", "muted");
@@ -400,8 +404,8 @@ QuickTip::QuickTip(const QString& icon, const QString& title, const QString& des
   core::theme::setVariant(this, "surface", "card");
   setFixedWidth(200);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 14, 12, 14);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::lgPlus));
+  column->setSpacing(Spacing::sm);
   column->addWidget(iconLabel(this, icon, 32, [this] { return toQColor(ThemeContextX::scheme(this).primary); }), 0,
                     Qt::AlignHCenter);
   title_ = core::widgets::plainLabel(title, this);
@@ -423,8 +427,8 @@ void QuickTip::setTexts(const QString& title, const QString& description) {
 
 SearchControlGroup::SearchControlGroup(const QString& label, QWidget* control, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   auto* name = core::widgets::plainLabel(label, this);
   core::theme::setTextRole(name, TextRole::labelMedium);
   core::theme::setVariant(name, "tone", "muted");

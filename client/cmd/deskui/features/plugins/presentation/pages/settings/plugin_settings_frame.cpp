@@ -9,12 +9,16 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -36,7 +40,7 @@ QWidget* frameIconTile(const QString& glyph, QWidget* parent) {
       8, parent);
   tile->setFixedSize(32, 32);
   auto* row = new QHBoxLayout(tile);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   auto* icon = new QLabel(tile);
   icon->setAlignment(Qt::AlignCenter);
   row->addWidget(icon);
@@ -53,12 +57,12 @@ PluginSettingsFrame::PluginSettingsFrame(InstalledPlugin plugin, PluginPageSpec 
     : ConsumerWidget(parent), plugin_(std::move(plugin)), spec_(std::move(spec)), navigation_(std::move(navigation)) {
   setObjectName(spec_.objectName);
   stack_ = new QStackedLayout(this);
-  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setContentsMargins(Insets::none);
   main_ = new QWidget(this);
   main_->setObjectName(QStringLiteral("plugin_settings_frame_main"));
   auto* column = new QVBoxLayout(main_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   stack_->addWidget(main_);
   setupAppBar();
   setupTabs();
@@ -70,8 +74,8 @@ void PluginSettingsFrame::setupAppBar() {
   auto* bar = new QWidget(main_);
   bar->setObjectName(QStringLiteral("plugin_settings_app_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 8, 16, 6);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::sm);
+  row->setSpacing(Spacing::mdPlus);
   auto* back = pmIconButton(QStringLiteral("arrow_back"), spec_.backTooltip.fallback, bar);
   back->setObjectName(QStringLiteral("plugin_settings_back"));
   connect(back, &QToolButton::clicked, this, [this] {
@@ -104,7 +108,7 @@ void PluginSettingsFrame::setupAppBar() {
   core::widgets::setAccessibleRole(indicator_, QAccessible::StaticText);
   auto* pill = new QHBoxLayout(indicator_);
   pill->setContentsMargins(8, 3, 10, 3);
-  pill->setSpacing(4);
+  pill->setSpacing(Spacing::xs);
   indicatorIcon_ = new QLabel(indicator_);
   indicatorText_ = new QLabel(indicator_);
   indicatorText_->setTextFormat(Qt::PlainText);
@@ -285,8 +289,8 @@ QWidget* pluginDetailAppBar(QWidget* page, const QString& title, const QList<QWi
   auto* bar = new QWidget(page);
   bar->setObjectName(QStringLiteral("plugin_detail_app_bar"));
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 8, 12, 6);
-  row->setSpacing(8);
+  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::lg, Spacing::sm);
+  row->setSpacing(Spacing::md);
   auto* back = pmIconButton(QStringLiteral("arrow_back"),
                             pmText(page, QStringLiteral("common.back"), QStringLiteral("返回")), bar);
   back->setObjectName(QStringLiteral("plugin_detail_back"));

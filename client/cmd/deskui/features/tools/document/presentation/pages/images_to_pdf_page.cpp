@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/async/worker.h"
@@ -30,6 +31,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -83,8 +87,8 @@ ImagesToPdfPage::ImagesToPdfPage(QWidget* parent) : DocumentToolPage(QStringLite
   stack_ = new QStackedWidget(this);
   auto* empty = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setContentsMargins(24, 24, 24, 24);
-  emptyColumn->setSpacing(16);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxl));
+  emptyColumn->setSpacing(Spacing::xl);
   auto* banner = new QFrame(empty);
   banner->setProperty("surface", QStringLiteral("card"));
   auto* bannerRow = new QHBoxLayout(banner);
@@ -136,7 +140,7 @@ void ImagesToPdfPage::setupSettings(const PdfToolPanes& panes) {
 
   auto* nameBox = new QWidget;
   auto* nameColumn = new QVBoxLayout(nameBox);
-  nameColumn->setContentsMargins(0, 0, 0, 0);
+  nameColumn->setContentsMargins(Insets::none);
   auto* nameRow = new QHBoxLayout();
   outputName_ = new QLineEdit(nameBox);
   outputName_->setObjectName(MCPDebugKeys::documentToolField(QStringLiteral("images_to_pdf"), QStringLiteral("output_name")));
@@ -178,7 +182,7 @@ void ImagesToPdfPage::setupSettings(const PdfToolPanes& panes) {
 
   auto* fitBox = new QWidget;
   auto* fitColumn = new QVBoxLayout(fitBox);
-  fitColumn->setContentsMargins(0, 0, 0, 0);
+  fitColumn->setContentsMargins(Insets::none);
   fitSwitch_ = new QCheckBox(fitBox);
   fitSwitch_->setObjectName(QStringLiteral("images_to_pdf_fit"));
   fitSwitch_->setChecked(true);
@@ -368,8 +372,8 @@ QWidget* ImagesToPdfPage::buildCard(const ImageFile& file) {
   card->setObjectName(QStringLiteral("images_to_pdf_card"));
   styleAsTintedBox(card, 10);
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::all(Spacing::md));
+  row->setSpacing(Spacing::mdPlus);
   row->addWidget(dtIconLabel(card, QStringLiteral("drag_indicator"), IconTone::variant, 20));
   auto* thumb = new QLabel(card);
   thumb->setFixedSize(48, 48);

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/pages/pdf_extract_page.h"
 
+#include "core/theme/spacing.h"
 #include "core/widgets/wrap_layout.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -29,6 +30,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -57,12 +61,12 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   fileSide_->addWidget(dropZone_);
   auto* loaded = new QWidget(fileSide_);
   auto* loadedColumn = new QVBoxLayout(loaded);
-  loadedColumn->setContentsMargins(0, 0, 0, 0);
-  loadedColumn->setSpacing(12);
+  loadedColumn->setContentsMargins(Insets::none);
+  loadedColumn->setSpacing(Spacing::lg);
   auto* card = new QFrame(loaded);
   card->setProperty("surface", QStringLiteral("card"));
   auto* cardRow = new QHBoxLayout(card);
-  cardRow->setContentsMargins(14, 12, 14, 12);
+  cardRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   cardRow->addWidget(dtIconLabel(card, QStringLiteral("picture_as_pdf"), IconTone::error, 32));
   auto* texts = new QVBoxLayout();
   fileName_ = dtPlainLabel(card, core::theme::TextRole::titleSmall);
@@ -88,7 +92,7 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   loadedColumn->addLayout(header);
   loadingRow_ = new QWidget(loaded);
   auto* loadingLayout = new QHBoxLayout(loadingRow_);
-  loadingLayout->setContentsMargins(0, 0, 0, 0);
+  loadingLayout->setContentsMargins(Insets::none);
   loadingBar_ = new QProgressBar(loadingRow_);
   loadingBar_->setRange(0, 1000);
   loadingBar_->setTextVisible(false);
@@ -114,7 +118,7 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   panes.settings->addWidget(settingsHeading(panel, QStringLiteral("settings"), &optionsTitle_));
   auto* rangeBox = new QWidget;
   auto* rangeColumn = new QVBoxLayout(rangeBox);
-  rangeColumn->setContentsMargins(0, 0, 0, 0);
+  rangeColumn->setContentsMargins(Insets::none);
   rangeField_ = new QLineEdit(rangeBox);
   rangeField_->setObjectName(QStringLiteral("extract_pdf_pages_range"));
   connect(rangeField_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -131,7 +135,7 @@ PDFExtractPage::PDFExtractPage(QWidget* parent) : DocumentToolPage(QStringLitera
   panes.settings->addWidget(rangeCard_);
   auto* chipBox = new QWidget;
   auto* chipRow = new core::widgets::WrapLayout(chipBox, 8, 8);
-  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->setContentsMargins(Insets::none);
   for (int i = 0; i < 4; ++i) {
     auto* chip = new QPushButton(chipBox);
     chip->setObjectName(QStringLiteral("extract_pdf_pages_quick_") + QString::number(i));

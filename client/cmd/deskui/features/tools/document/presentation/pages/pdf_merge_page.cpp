@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/safe_output_file.h"
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/dialog_support.h"
@@ -28,6 +29,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -44,8 +48,8 @@ PDFMergePage::PDFMergePage(QWidget* parent) : DocumentToolPage(QStringLiteral("m
   stack_ = new QStackedWidget(this);
   auto* empty = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(empty);
-  emptyColumn->setContentsMargins(24, 24, 24, 24);
-  emptyColumn->setSpacing(16);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxl));
+  emptyColumn->setSpacing(Spacing::xl);
   auto* banner = new QFrame(empty);
   banner->setProperty("surface", QStringLiteral("card"));
   auto* bannerRow = new QHBoxLayout(banner);
@@ -92,7 +96,7 @@ void PDFMergePage::setupSettings(const PdfToolPanes& panes) {
   panes.settings->addWidget(settingsHeading(panel, QStringLiteral("tune"), &settingsTitle_));
   auto* nameBox = new QWidget;
   auto* nameColumn = new QVBoxLayout(nameBox);
-  nameColumn->setContentsMargins(0, 0, 0, 0);
+  nameColumn->setContentsMargins(Insets::none);
   auto* nameRow = new QHBoxLayout();
   outputName_ = new QLineEdit(nameBox);
   outputName_->setObjectName(MCPDebugKeys::documentToolField(QStringLiteral("merge_pdf"), QStringLiteral("output_name")));
@@ -207,7 +211,7 @@ void PDFMergePage::openRangeDialog(quint64 id) {
   const PDFFile file = *it;
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* fileLine = dtPlainLabel(content, core::theme::TextRole::bodyMedium);
   fileLine->setText(t("document_tools.file_label", QStringLiteral("File: {name}"), {{QStringLiteral("name"), file.name}}));
   fileLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -334,8 +338,8 @@ QWidget* PDFMergePage::buildCard(const PDFFile& file) {
   card->setObjectName(QStringLiteral("merge_pdf_card"));
   styleAsTintedBox(card, 10);
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->setSpacing(10);
+  row->setContentsMargins(Insets::all(Spacing::md));
+  row->setSpacing(Spacing::mdPlus);
   // The drag handle is a button too: its menu and Alt+Up / Alt+Down move the card by keyboard.
   auto* handle = dtIconButton(card, QStringLiteral("merge_pdf_move_") + QString::number(file.id),
                               QStringLiteral("drag_indicator"), IconTone::variant, 20);

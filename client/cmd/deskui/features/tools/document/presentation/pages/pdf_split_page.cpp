@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/pages/pdf_split_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/debug/mcp_debug_keys.h"
@@ -29,6 +30,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -65,12 +69,12 @@ void PDFSplitPage::setupPreview(QWidget* primary) {
   fileSide_->addWidget(dropZone_);
   auto* loaded = new QWidget(fileSide_);
   auto* loadedColumn = new QVBoxLayout(loaded);
-  loadedColumn->setContentsMargins(0, 0, 0, 0);
-  loadedColumn->setSpacing(12);
+  loadedColumn->setContentsMargins(Insets::none);
+  loadedColumn->setSpacing(Spacing::lg);
   auto* card = new QFrame(loaded);
   card->setProperty("surface", QStringLiteral("card"));
   auto* cardRow = new QHBoxLayout(card);
-  cardRow->setContentsMargins(14, 12, 14, 12);
+  cardRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   cardRow->addWidget(dtIconLabel(card, QStringLiteral("picture_as_pdf"), IconTone::error, 32));
   auto* cardTexts = new QVBoxLayout();
   fileName__ = dtPlainLabel(card, core::theme::TextRole::titleSmall);
@@ -94,7 +98,7 @@ void PDFSplitPage::setupPreview(QWidget* primary) {
   loadedColumn->addWidget(dtDivider(loaded));
   loadingRow_ = new QWidget(loaded);
   auto* loadingLayout = new QHBoxLayout(loadingRow_);
-  loadingLayout->setContentsMargins(0, 0, 0, 0);
+  loadingLayout->setContentsMargins(Insets::none);
   loadingBar_ = new QProgressBar(loadingRow_);
   loadingBar_->setRange(0, 1000);
   loadingBar_->setTextVisible(false);
@@ -124,8 +128,8 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
   settings->addWidget(settingsHeading(panel, QStringLiteral("tune"), &optionsTitle_));
   auto* modes = new QWidget;
   auto* modeColumn = new QVBoxLayout(modes);
-  modeColumn->setContentsMargins(0, 0, 0, 0);
-  modeColumn->setSpacing(8);
+  modeColumn->setContentsMargins(Insets::none);
+  modeColumn->setSpacing(Spacing::md);
   for (int i = 0; i < 3; ++i) {
     // A tile reads as a title over a muted description, the chosen one filled and checked.
     auto* tile = new QPushButton(modes);
@@ -135,10 +139,10 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
     tile->setMinimumHeight(60);  // a title line over a description line
     core::theme::onThemeChange(tile, [this] { scheduleUpdate(); });
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(14, 8, 12, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(Spacing::lgPlus, Spacing::md, Spacing::lg, Spacing::md);
+    row->setSpacing(Spacing::mdPlus);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     auto* title = dtLabel(tile, core::theme::TextRole::titleSmall);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto* description = dtLabel(tile, core::theme::TextRole::bodySmall, "muted");
@@ -163,9 +167,9 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
 
   auto* counts = new QWidget;
   auto* countColumn = new QVBoxLayout(counts);
-  countColumn->setContentsMargins(0, 0, 0, 0);
+  countColumn->setContentsMargins(Insets::none);
   auto* countRow = new QHBoxLayout();
-  countRow->setContentsMargins(0, 0, 0, 0);
+  countRow->setContentsMargins(Insets::none);
   countColumn->addLayout(countRow);
   for (const int n : {1, 5, 10}) {
     auto* b = new QPushButton(QString::number(n), counts);
@@ -189,7 +193,7 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
   countRow_ = countRow;
   // On a narrow card the custom field takes a row of its own, at full width.
   compactCountRow_ = new QHBoxLayout();
-  compactCountRow_->setContentsMargins(0, 0, 0, 0);
+  compactCountRow_->setContentsMargins(Insets::none);
   countColumn->addLayout(compactCountRow_);
   counts->installEventFilter(this);
   countsBox_ = counts;
@@ -198,7 +202,7 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
 
   auto* rangeBox = new QWidget;
   auto* rangeColumn = new QVBoxLayout(rangeBox);
-  rangeColumn->setContentsMargins(0, 0, 0, 0);
+  rangeColumn->setContentsMargins(Insets::none);
   rangeInfo_ = dtLabel(rangeBox, core::theme::TextRole::bodySmall, "secondary");
   rangeField_ = new QLineEdit(rangeBox);
   rangeField_->setObjectName(QStringLiteral("split_pdf_range"));
@@ -210,7 +214,7 @@ void PDFSplitPage::setupOptions(QVBoxLayout* settings, QVBoxLayout* bottom) {
 
   auto* outputBox = new QWidget;
   auto* outputColumn = new QVBoxLayout(outputBox);
-  outputColumn->setContentsMargins(0, 0, 0, 0);
+  outputColumn->setContentsMargins(Insets::none);
   outputNote_ = dtLabel(outputBox, core::theme::TextRole::bodySmall, "muted");
   outputNote_->setWordWrap(true);
   folderTile_ = new OutputFolderTile(MCPDebugKeys::documentToolAction(QStringLiteral("split_pdf"), QStringLiteral("pick_output_dir")), outputBox);

@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -146,8 +150,8 @@ TextDiffPage::TextDiffPage(QWidget* parent) : DocumentToolPage(QStringLiteral("t
   buildStatsBar();
   auto* area = new QWidget(this);
   panelsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, area);
-  panelsLayout_->setContentsMargins(16, 8, 16, 16);
-  panelsLayout_->setSpacing(8);
+  panelsLayout_->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl, Spacing::xl);
+  panelsLayout_->setSpacing(Spacing::md);
   buildTextPanel(0);
   panelDivider_ = dtDivider(area, true);
   buildTextPanel(1);
@@ -161,14 +165,14 @@ void TextDiffPage::buildStatsBar() {
   statsBar_ = new QWidget(this);
   statsBar_->setObjectName(QStringLiteral("text_diff_stats"));
   statsFlow_ = new core::widgets::WrapLayout(statsBar_, 8, 8);
-  statsFlow_->setContentsMargins(16, 10, 16, 4);
+  statsFlow_->setContentsMargins(Spacing::xl, Spacing::mdPlus, Spacing::xl, Spacing::xs);
   for (auto& chip : statChips_) {
     chip = dtLabel(statsBar_, core::theme::TextRole::labelMedium);
-    chip->setContentsMargins(10, 4, 10, 4);
+    chip->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::xs));
     statsFlow_->addWidget(chip);
   }
   similarity_ = dtLabel(statsBar_, core::theme::TextRole::labelLarge);
-  similarity_->setContentsMargins(8, 4, 8, 4);
+  similarity_->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::xs));
   statsFlow_->addWidget(similarity_);
   statsBar_->hide();
   body()->addWidget(statsBar_);
@@ -180,7 +184,7 @@ void TextDiffPage::buildTextPanel(int side) {
   p.frame = new QFrame(this);
   p.frame->setProperty("surface", QStringLiteral("card"));
   auto* column = new QVBoxLayout(p.frame);
-  column->setContentsMargins(12, 8, 8, 8);
+  column->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::md);
   auto* header = new QHBoxLayout();
   header->addWidget(dtIconLabel(p.frame, side == 0 ? QStringLiteral("description") : QStringLiteral("difference"),
                                 IconTone::primary, 18));

@@ -6,6 +6,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/tools/document/services/text_file_reader.h"
@@ -25,6 +26,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -173,8 +177,8 @@ TextTransformPage::TextTransformPage(TextTransformTab initialTab, QWidget* paren
   auto* tabRow = new QWidget(this);
   tabRow->setObjectName(QStringLiteral("text_transform_tabs"));
   auto* tabLayout = new QHBoxLayout(tabRow);
-  tabLayout->setContentsMargins(12, 0, 12, 0);
-  tabLayout->setSpacing(0);
+  tabLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::none));
+  tabLayout->setSpacing(Spacing::none);
   for (int i = 0; i < 7; ++i) {
     auto* tab = new QPushButton(tabRow);
     tab->setObjectName(core::debug::MCPDebugKeys::textTransformCategory(QString::fromLatin1(kTransformTabs[i].group)));
@@ -202,21 +206,21 @@ TextTransformPage::TextTransformPage(TextTransformTab initialTab, QWidget* paren
   chipStrip_->setFixedHeight(62);
   chipRow_ = new QWidget;
   auto* chipLayout = new QHBoxLayout(chipRow_);
-  chipLayout->setContentsMargins(16, 8, 16, 6);
-  chipLayout->setSpacing(8);
+  chipLayout->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl, Spacing::sm);
+  chipLayout->setSpacing(Spacing::md);
   chipStrip_->setWidget(chipRow_);
   body()->addWidget(chipStrip_);
   setupChips();
 
   auto* area = new QWidget(this);
   editors_ = new QBoxLayout(QBoxLayout::LeftToRight, area);
-  editors_->setContentsMargins(16, 8, 16, 16);
-  editors_->setSpacing(8);
+  editors_->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl, Spacing::xl);
+  editors_->setSpacing(Spacing::md);
 
   auto* inputPanel = new QFrame(area);
   inputPanel->setProperty("surface", QStringLiteral("card"));
   auto* inputColumn = new QVBoxLayout(inputPanel);
-  inputColumn->setContentsMargins(12, 8, 8, 12);
+  inputColumn->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::lg);
   auto* inputHeader = new QHBoxLayout();
   inputTitle_ = dtLabel(inputPanel, core::theme::TextRole::titleSmall);
   inputCount_ = dtLabel(inputPanel, core::theme::TextRole::labelSmall, "muted");
@@ -246,7 +250,7 @@ TextTransformPage::TextTransformPage(TextTransformTab initialTab, QWidget* paren
 
   auto* centre = new QWidget(area);
   centre_ = new QBoxLayout(QBoxLayout::TopToBottom, centre);
-  centre_->setContentsMargins(0, 0, 0, 0);
+  centre_->setContentsMargins(Insets::none);
   centre_->addStretch(1);
   apply_ = dtIconButton(centre, QStringLiteral("text_transform_apply"), QStringLiteral("arrow_forward"), IconTone::primary, 24);
   swapButton_ = dtIconButton(centre, QStringLiteral("text_transform_swap"), QStringLiteral("swap_horiz"), IconTone::variant, 22);
@@ -259,14 +263,14 @@ TextTransformPage::TextTransformPage(TextTransformTab initialTab, QWidget* paren
   auto* outputPanel = new QFrame(area);
   outputPanel->setProperty("surface", QStringLiteral("card"));
   auto* outputColumn = new QVBoxLayout(outputPanel);
-  outputColumn->setContentsMargins(12, 8, 8, 12);
+  outputColumn->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::lg);
   auto* outputHeader = new QHBoxLayout();
   outputTitle_ = dtLabel(outputPanel, core::theme::TextRole::titleSmall);
   badge_ = dtLabel(outputPanel, core::theme::TextRole::labelSmall);
   badge_->setObjectName(QStringLiteral("text_transform_badge"));
   badge_->setTextFormat(Qt::PlainText);
   styleAsTintedBox(badge_, 8);
-  badge_->setContentsMargins(8, 2, 8, 2);
+  badge_->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::xxs));
   outputCount_ = dtLabel(outputPanel, core::theme::TextRole::labelSmall, "muted");
   copyButton_ = dtIconButton(outputPanel, QStringLiteral("text_transform_copy"), QStringLiteral("content_copy"), IconTone::variant, 18);
   outputHeader->addWidget(outputTitle_);

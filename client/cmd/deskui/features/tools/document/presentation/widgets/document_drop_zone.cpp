@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/layout/app_layout_constraints.h"
@@ -19,6 +20,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -143,8 +147,8 @@ DocumentDropZone::DocumentDropZone(const QString& objectName, const QString& ico
   surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
   outer->addWidget(surface_);
   auto* column = new QVBoxLayout(surface_);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::mdPlus);
   column->addStretch(1);
   icon_ = new QLabel(surface_);
   icon_->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -185,12 +189,12 @@ OutputFolderTile::OutputFolderTile(const QString& objectName, QWidget* parent) :
   setFocusPolicy(Qt::StrongFocus);
   core::widgets::setAccessiblePress(this, [this] { emit tapped(); });
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 10, 8, 10);
-  row->setSpacing(10);
+  row->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
+  row->setSpacing(Spacing::mdPlus);
   icon_ = new QLabel(this);
   row->addWidget(icon_);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   caption_ = dtLabel(this, core::theme::TextRole::labelSmall, "secondary");
   value_ = dtLabel(this, core::theme::TextRole::bodyMedium);
   value_->setTextFormat(Qt::PlainText);
@@ -274,15 +278,15 @@ StatisticsBox::StatisticsBox(int rows, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("dt_statistics_box"));
   styleAsTintedBox(this, 12);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 8, 14, 8);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::md));
+  column->setSpacing(Spacing::none);
   for (int i = 0; i < rows; ++i) {
     if (i > 0) {
       column->addWidget(dtDivider(this));
     }
     auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 8, 0, 8);
+    grid->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
     auto* label = dtLabel(box, core::theme::TextRole::bodyMedium, "secondary");
     label->setWordWrap(true);
     auto* value = dtLabel(box, core::theme::TextRole::bodyMedium);

@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/widgets/entry_list_view.h"
+#include "core/theme/spacing.h"
 
 #include <QLabel>
 
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <algorithm>
+
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -28,7 +31,7 @@ EntryListView::EntryListView(const QString& objectName, QWidget* parent) : QList
   setSelectionMode(QAbstractItemView::SingleSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setFrameShape(QFrame::NoFrame);
-  setSpacing(4);
+  setSpacing(Spacing::xs);
   setAcceptDrops(true);
   setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; } QListWidget::item { border: none; }"));
   connect(model(), &QAbstractItemModel::rowsMoved, this,

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/widgets/option_card.h"
 
+#include "core/theme/spacing.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
 #include <QEvent>
@@ -8,16 +9,18 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 OptionCard::OptionCard(const QString& icon, QWidget* child, QWidget* parent) : QFrame(parent), child_(child) {
   setObjectName(QStringLiteral("option_card"));
   styleAsTintedBox(this, 12);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 12, 14, 14);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, Spacing::lgPlus);
+  column->setSpacing(Spacing::mdPlus);
   auto* row = new QHBoxLayout();
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   row->addWidget(dtIconLabel(this, icon, IconTone::primary, 18), 0, Qt::AlignTop);
   title_ = dtLabel(this, core::theme::TextRole::titleSmall);
   title_->setTextFormat(Qt::PlainText);

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/widgets/pdf_tool_layout.h"
 
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
@@ -11,6 +12,9 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -41,28 +45,28 @@ PdfToolPanes makePdfToolPanes(QWidget* parent, const QString& objectPrefix) {
   panes.primary = new QWidget;
   panes.primary->setObjectName(objectPrefix + QStringLiteral("_primary"));
   panes.primaryColumn = new QVBoxLayout(panes.primary);
-  panes.primaryColumn->setContentsMargins(24, 24, 24, 24);
-  panes.primaryColumn->setSpacing(12);
+  panes.primaryColumn->setContentsMargins(Insets::all(Spacing::xxl));
+  panes.primaryColumn->setSpacing(Spacing::lg);
 
   auto* panel = new PdfToolSettingsPanel;
   panel->setObjectName(objectPrefix + QStringLiteral("_settings"));
   auto* panelColumn = new QVBoxLayout(panel);
   panelColumn->setContentsMargins(1, 1, 0, 0);  // room for the divider on either axis
-  panelColumn->setSpacing(0);
+  panelColumn->setSpacing(Spacing::none);
   auto* scroll = new QScrollArea(panel);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget;
   panes.settings = new QVBoxLayout(content);
-  panes.settings->setContentsMargins(16, 16, 16, 16);
-  panes.settings->setSpacing(12);
+  panes.settings->setContentsMargins(Insets::all(Spacing::xl));
+  panes.settings->setSpacing(Spacing::lg);
   scroll->setWidget(content);
   panelColumn->addWidget(scroll, 1);
   auto* bar = dtBottomBar(panel);
   panes.bottom = new QVBoxLayout(bar);
-  panes.bottom->setContentsMargins(16, 12, 16, 16);
-  panes.bottom->setSpacing(10);
+  panes.bottom->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  panes.bottom->setSpacing(Spacing::mdPlus);
   panelColumn->addWidget(bar);
 
   core::widgets::AdaptiveSidePanelOptions options;
@@ -78,7 +82,7 @@ PdfToolPanes makePdfToolPanes(QWidget* parent, const QString& objectPrefix) {
 QWidget* settingsHeading(QWidget* parent, const QString& icon, QLabel** title) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 4);
+  layout->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xs);
   layout->addWidget(dtIconLabel(row, icon, IconTone::primary, 20));
   *title = dtLabel(row, core::theme::TextRole::titleMedium);
   (*title)->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -100,7 +104,7 @@ QFrame* infoBox(QWidget* parent, const QString& icon, QLabel** text) {
   core::theme::onThemeChange(box, apply);
   apply();
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 8, 12, 8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   row->addWidget(dtIconLabel(box, icon, IconTone::primary, 18), 0, Qt::AlignTop);
   *text = dtLabel(box, core::theme::TextRole::bodySmall);
   (*text)->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/widgets/process_progress_indicator.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/theme/theme_context.h"
@@ -11,14 +12,17 @@
 
 #include <cmath>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 ProcessProgressIndicator::ProcessProgressIndicator(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("process_progress_indicator"));
   styleAsTintedBox(this, 12);
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(14, 12, 14, 12);
-  grid->setVerticalSpacing(8);
+  grid->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+  grid->setVerticalSpacing(Spacing::md);
   status_ = dtLabel(this, core::theme::TextRole::bodyMedium);
   status_->setTextFormat(Qt::PlainText);
   percent_ = dtLabel(this, core::theme::TextRole::labelLarge, "primary");

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
@@ -11,19 +12,22 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 ProcessResultCard::ProcessResultCard(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("process_result_card"));
   main_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-  main_->setContentsMargins(16, 14, 12, 14);
-  main_->setSpacing(12);
+  main_->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::lg, Spacing::lgPlus);
+  main_->setSpacing(Spacing::lg);
   auto* head = new QHBoxLayout();
-  head->setSpacing(12);
+  head->setSpacing(Spacing::lg);
   icon_ = new QLabel(this);
   head->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   title_ = dtPlainLabel(this, core::theme::TextRole::titleSmall);
   title_->setStyleSheet(QStringLiteral("font-weight: 600;"));
   message_ = dtPlainLabel(this, core::theme::TextRole::bodySmall, "secondary");
@@ -34,8 +38,8 @@ ProcessResultCard::ProcessResultCard(QWidget* parent) : QFrame(parent) {
   main_->addLayout(head, 1);
   buttons_ = new QWidget(this);
   auto* row = new QHBoxLayout(buttons_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::sm);
   row->addStretch(1);
   openFile_ = new QPushButton(buttons_);
   openFile_->setObjectName(QStringLiteral("process_result_open_file"));

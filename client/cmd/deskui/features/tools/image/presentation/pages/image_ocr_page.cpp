@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
@@ -31,6 +32,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::image_tools {
 
@@ -261,8 +265,8 @@ QWidget* ImageOCRPage::buildPreviewCard() {
   card->setObjectName(QStringLiteral("image_ocr_preview_card"));
   stylePageCard(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 12, 16, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout();
   header->addWidget(pageIcon(card, QStringLiteral("image"), 20,
                              [](const core::theme::ThemeData& th) { return toQColor(th.scheme.primary); }));
@@ -285,8 +289,8 @@ QWidget* ImageOCRPage::buildResultCard() {
   card->setObjectName(QStringLiteral("image_ocr_result_card"));
   stylePageCard(card);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 12, 16, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout();
   header->addWidget(pageIcon(card, QStringLiteral("text_snippet"), 20,
                              [](const core::theme::ThemeData& th) { return toQColor(th.scheme.primary); }));
@@ -315,13 +319,13 @@ QWidget* ImageOCRPage::buildResultCard() {
 
   stats_ = new QWidget(card);
   auto* strip = new QHBoxLayout(stats_);
-  strip->setContentsMargins(0, 0, 0, 0);
-  strip->setSpacing(16);
+  strip->setContentsMargins(Insets::none);
+  strip->setSpacing(Spacing::xl);
   const auto stat = [this, strip](const char* icon, const QString& label, QLabel** value, QLabel** iconOut) {
     auto* item = new QWidget(stats_);
     auto* row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::xs);
     auto* glyph = pageIcon(item, QString::fromLatin1(icon), 16, [](const core::theme::ThemeData& th) {
       return toQColor(ThemeDataVisualX::statusVisual(th).neutral);
     });
@@ -374,7 +378,7 @@ QWidget* ImageOCRPage::build() {
   stack_ = new QStackedWidget;
   auto* emptyHolder = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(emptyHolder);
-  emptyColumn->setContentsMargins(24, 24, 24, 24);
+  emptyColumn->setContentsMargins(Insets::all(Spacing::xxl));
   dropZone_ = new ImageDropZone({.title = t("image_tools.ocr.select_image", QString::fromUtf8("Select image to recognize")),
                                  .subtitle = t("image_tools.ocr.supported_formats",
                                                QString::fromUtf8("Supports multiple image formats and auto-detects text")),
@@ -405,7 +409,7 @@ QWidget* ImageOCRPage::build() {
       true);
   auto* chips = new QWidget;
   auto* chipRow = new core::widgets::WrapLayout(chips, 6, 6);
-  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->setContentsMargins(Insets::none);
   languageChips_.clear();
   for (const auto& language : kOcrLanguages) {
     auto* chip = pageButton(chips, QStringLiteral("image_ocr_lang_") + QString::fromLatin1(language.code), "outlined");

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_tool_routes.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/feature_placeholder.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_catalog.h"
@@ -28,6 +29,8 @@
 #include <QHash>
 #include <QUrl>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
 
 namespace features::image_tools {
 
@@ -83,7 +86,7 @@ QWidget* imageToolPlaceholderPage(const QString& toolId, const ImageToolTarget& 
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("image_tool_page_") + toolId);
   auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   const auto item = catalogItemFor(toolId, page);
   const QString key = QStringLiteral("image_tools.catalog.tool.") +
                       (toolId == QLatin1String("metadata_remove") ? QStringLiteral("strip_exif") : toolId);

@@ -13,12 +13,16 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/asr/providers/asr_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -69,7 +73,7 @@ QString asrPhaseLabel(const std::optional<core::i18n::I18nService>& t, voice::Ma
 ASRConfigTab::ASRConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("asr_config_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   card_ = new PluginCard(QStringLiteral("language"), QString(), holder);
   card_->setObjectName(QStringLiteral("asr_config_languages"));
@@ -83,7 +87,7 @@ ASRConfigTab::ASRConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   card_->body()->addWidget(pluginDivider(card_));
   auto* listHolder = new QWidget(card_);
   auto* list = new QVBoxLayout(listHolder);
-  list->setContentsMargins(0, 0, 0, 0);
+  list->setContentsMargins(Insets::none);
   spinner_ = pluginCenteredSpinner(listHolder);
   list->addWidget(spinner_);
   empty_ = pluginText(QString(), core::theme::TextRole::bodyMedium, listHolder, pluginHintColor());
@@ -221,7 +225,7 @@ void ASRInstanceTab::renderCards() {
 ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("asr_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   auto* card = new RoundedBox(
       [](const QWidget* w) {
@@ -231,11 +235,11 @@ ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
       12, holder);
   card->setObjectName(QStringLiteral("asr_debug_card"));
   auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(16, 16, 16, 16);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::all(Spacing::xl));
+  row->setSpacing(Spacing::lg);
   row->addWidget(pmIcon(QStringLiteral("info"), 22, pluginPrimaryColor(), card), 0, Qt::AlignTop);
   auto* body = new QVBoxLayout;
-  body->setSpacing(8);
+  body->setSpacing(Spacing::md);
   info_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card, {}, true);
   body->addWidget(info_);
   auto* buttons = new QHBoxLayout;
@@ -385,7 +389,7 @@ class ManagedRecognitionResultCard final : public QWidget {
   ManagedRecognitionResultCard(quint32 index, const ManagedRecognitionResults::OnArtifact& onArtifact, QWidget* parent)
       : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     card_ = new PluginCard(QString(), QString(), this);
     card_->setObjectName(QStringLiteral("managed_recognition_result"));
     layout->addWidget(card_);
@@ -453,7 +457,7 @@ ManagedRecognitionResults::ManagedRecognitionResults(OnArtifact onArtifact, QWid
     : QWidget(parent), onArtifact_(std::move(onArtifact)) {
   setObjectName(QStringLiteral("managed_recognition_results"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   heading_ = pluginText(QString(), core::theme::TextRole::titleSmall, this);
   column->addWidget(heading_);
   rows_ = std::make_unique<core::widgets::KeyedRows>(column);

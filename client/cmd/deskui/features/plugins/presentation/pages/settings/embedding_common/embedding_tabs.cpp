@@ -13,12 +13,16 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/domain/hardware_metrics.h"
 #include "features/plugins/presentation/pages/settings/plugin_refusal.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -40,8 +44,8 @@ QLineEdit* embeddingField(QWidget* parent, const QString& objectName) {
 QWidget* embeddingStatusLine(bool available, QLabel*& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 2, 0, 2);
-  layout->setSpacing(6);
+  layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+  layout->setSpacing(Spacing::sm);
   const auto color = available ? pluginSuccessColor() : pluginErrorColor();
   layout->addWidget(pmIcon(QStringLiteral("circle"), 10, color, row));
   text = pluginText(QString(), core::theme::TextRole::labelLarge, row, color);
@@ -61,7 +65,7 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
     : ConsumerWidget(parent), access_(std::move(access)) {
   setObjectName(access_.objectPrefix + QStringLiteral("_config_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
 
   statusCard_ = new PluginCard(QStringLiteral("info"), QString(), holder);
@@ -75,7 +79,7 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
   statusCard_->header()->addWidget(refresh_);
   auto* statusHolder = new QWidget(statusCard_);
   auto* statusBody = new QVBoxLayout(statusHolder);
-  statusBody->setContentsMargins(0, 0, 0, 0);
+  statusBody->setContentsMargins(Insets::none);
   statusSpinner_ = pluginCenteredSpinner(statusHolder);
   statusBody->addWidget(statusSpinner_);
   noProvider_ = pluginText(QString(), core::theme::TextRole::bodyMedium, statusHolder, pluginHintColor());
@@ -112,7 +116,7 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
   modelField_ = embeddingField(formCard_, access_.objectPrefix + QStringLiteral("_model_field"));
   auto* modelExtras = new QWidget(formCard_);
   auto* extras = new QHBoxLayout(modelExtras);
-  extras->setContentsMargins(0, 0, 0, 0);
+  extras->setContentsMargins(Insets::none);
   modelSpinner_ = new PluginSpinner(16, modelExtras);
   modelSpinner_->hide();
   extras->addWidget(modelSpinner_);
@@ -410,7 +414,7 @@ class EmbeddingFiguresBlock final : public QWidget {
  public:
   explicit EmbeddingFiguresBlock(QWidget* parent, int spacing) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     layout->setSpacing(spacing);
     name_ = pluginText(QString(), core::theme::TextRole::labelLarge, this);
     QFont font = name_->font();
@@ -503,7 +507,7 @@ void EmbeddingInstanceTab::renderCards() {
 
 EmbeddingResultCard::EmbeddingResultCard(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   card_ = new PluginCard(QStringLiteral("check_circle"), QString(), this);
   card_->setObjectName(QStringLiteral("embedding_result_card"));
   layout->addWidget(card_);
@@ -567,8 +571,8 @@ EmbeddingOutcome embeddingOutcome(QWidget* parent) {
   EmbeddingOutcome made;
   made.holder = new QWidget(parent);
   auto* outcome = new QVBoxLayout(made.holder);
-  outcome->setContentsMargins(0, 0, 0, 0);
-  outcome->setSpacing(16);
+  outcome->setContentsMargins(Insets::none);
+  outcome->setSpacing(Spacing::xl);
   made.error = new PluginErrorCard(made.holder);
   made.error->hide();
   outcome->addWidget(made.error);

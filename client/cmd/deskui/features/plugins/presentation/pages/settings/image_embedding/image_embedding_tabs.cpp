@@ -21,12 +21,15 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/image_embedding/providers/image_embedding_client_providers.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
 
 namespace features::plugin_manager {
 
@@ -123,7 +126,7 @@ ImageEmbedInput buildImageEmbedRequest(const QByteArray& image, const QString& m
 ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("image_embedding_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   card_ = new PluginCard(QStringLiteral("image"), QString(), holder);
   pickArea_ = new QPushButton(card_);

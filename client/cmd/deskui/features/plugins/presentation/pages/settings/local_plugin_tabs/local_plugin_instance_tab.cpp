@@ -5,10 +5,14 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -16,8 +20,8 @@ LocalPluginInstanceTab::LocalPluginInstanceTab(LocalPluginInstanceTabSpec spec, 
     : ConsumerWidget(parent), spec_(std::move(spec)) {
   setObjectName(spec_.objectName);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::none);
   header_ = new PluginInstanceHeader(spec_.intervals, interval_, this, spec_.header);
   outer->addWidget(header_);
   outer->addWidget(pluginDivider(this));

@@ -11,11 +11,15 @@
 #include <QToolButton>
 
 #include "core/log/log.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -54,8 +58,8 @@ PluginListRow::PluginListRow(const QString& glyph, QWidget* parent, QWidget* lea
   // One entry of a list to a screen reader, named by what it shows (set before its children).
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 4, 0, 4);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  layout->setSpacing(Spacing::lg);
   if (leading != nullptr) {
     leading->setParent(this);
     leading_ = leading;
@@ -64,7 +68,7 @@ PluginListRow::PluginListRow(const QString& glyph, QWidget* parent, QWidget* lea
     layout->addWidget(pmIcon(glyph, 20, pluginHintColor(), this), 0, Qt::AlignTop);
   }
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this);
   texts->addWidget(title_);
   subtitle_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
@@ -93,8 +97,8 @@ PluginListRow* pluginListRow(const QString& glyph, const QString& title, const Q
 
 PluginValueRow::PluginValueRow(int labelWidth, QWidget* parent, bool boldValue) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 2, 0, 2);
-  layout->setSpacing(8);
+  layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+  layout->setSpacing(Spacing::md);
   name_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
   // At least the column's width; a longer label (English) widens its row rather than being cut.
   name_->setMinimumWidth(labelWidth);
@@ -130,7 +134,7 @@ QWidget* pluginCodeBadge(const QString& code, int size, QWidget* parent) {
       parent);
   box->setFixedSize(size, size);
   auto* layout = new QHBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   auto* text = pluginText(code, core::theme::TextRole::labelMedium, box,
                           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); });
   QFont font = text->font();
@@ -152,8 +156,8 @@ QWidget* pluginCenteredSpinner(QWidget* parent) {
 
 PluginErrorView::PluginErrorView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::all(Spacing::xxl));
+  layout->setSpacing(Spacing::lg);
   layout->addStretch(1);
   layout->addWidget(pmIcon(QStringLiteral("error_outline"), 48, pluginErrorColor(), this), 0, Qt::AlignHCenter);
   title_ = pluginText(QString(), core::theme::TextRole::titleSmall, this, pluginHintColor());
@@ -187,8 +191,8 @@ QLabel* pluginCenteredHint(const QString& text, QWidget* parent) {
 PluginErrorCard::PluginErrorCard(QWidget* parent, std::function<void()> onClose) : QFrame(parent) {
   setObjectName(QStringLiteral("plugin_error_card"));
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(14, 12, 8, 12);
-  layout->setSpacing(10);
+  layout->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::md, Spacing::lg);
+  layout->setSpacing(Spacing::mdPlus);
   layout->addWidget(pmIcon(QStringLiteral("error_outline"), 20,
                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }, this),
                     0, Qt::AlignTop);
@@ -251,8 +255,8 @@ PluginInstanceBody::PluginInstanceBody(QWidget* parent) : QWidget(parent) {
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   cards_ = new QWidget(holder);
   cardsLayout_ = new QVBoxLayout(cards_);
-  cardsLayout_->setContentsMargins(0, 0, 0, 0);
-  cardsLayout_->setSpacing(16);
+  cardsLayout_->setContentsMargins(Insets::none);
+  cardsLayout_->setSpacing(Spacing::xl);
   column->addWidget(cards_);
   hardware_ = new HardwareMonitorCard(nullptr, holder);
   column->addWidget(hardware_);
@@ -289,7 +293,7 @@ PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int curre
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, this);
   row->addWidget(title_);
   status_ = new QHBoxLayout;
-  status_->setContentsMargins(0, 0, 0, 0);
+  status_->setContentsMargins(Insets::none);
   row->addLayout(status_);
   row->addStretch(1);
   if (!intervals.empty()) {

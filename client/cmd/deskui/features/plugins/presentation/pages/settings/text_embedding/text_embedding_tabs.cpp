@@ -12,12 +12,15 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "core/theme/spacing.h"
 #include "features/plugins/data/embedding_plugins/text_embedding_runtime_models.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/text_embedding/providers/text_embedding_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
 
 namespace features::plugin_manager {
 
@@ -79,7 +82,7 @@ TextEmbedInput buildTextEmbedRequest(const QString& text, const QString& model, 
 TextEmbeddingDebugTab::TextEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("text_embedding_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   card_ = new PluginCard(QStringLiteral("text_fields"), QString(), holder);
   input_ = new QPlainTextEdit(card_);

@@ -11,9 +11,13 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -28,10 +32,10 @@ QColor formHintColor(const QWidget* w) { return toQColor(ThemeContextX::semantic
 
 PluginCard::PluginCard(const QString& icon, const QString& title, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 16);
-  column->setSpacing(10);
+  column->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::mdPlus);
   header_ = new QHBoxLayout;
-  header_->setSpacing(8);
+  header_->setSpacing(Spacing::md);
   header_->addWidget(pmIcon(
       icon, 20, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, this));
   title_ = pmLabel(title, core::theme::TextRole::titleMedium, this);
@@ -47,7 +51,7 @@ PluginCard::PluginCard(const QString& icon, const QString& title, QWidget* paren
   header_->addWidget(spinner_);
   column->addLayout(header_);
   body_ = new QVBoxLayout;
-  body_->setSpacing(10);
+  body_->setSpacing(Spacing::mdPlus);
   column->addLayout(body_);
   core::theme::onThemeChange(this, [this] { update(); });
 }
@@ -108,9 +112,9 @@ PluginSwitchRow::PluginSwitchRow(const QString& title, const QString& subtitle, 
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, dense ? 2 : 6, 0, dense ? 2 : 6);
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   title_ = pmLabel(title, core::theme::TextRole::bodyLarge, this, nullptr, true);
   title_->setTextFormat(Qt::PlainText);
   texts->addWidget(title_);
@@ -153,8 +157,8 @@ void PluginSwitchRow::mouseReleaseEvent(QMouseEvent* event) {
 PluginNumberField::PluginNumberField(const QString& label, int min, int max, int value, QWidget* parent)
     : QWidget(parent), min_(min), max_(max), value_(value) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   label_ = pmLabel(label, core::theme::TextRole::labelMedium, this);
   label_->setTextFormat(Qt::PlainText);
   colorLabel(label_, formHintColor);
@@ -188,8 +192,8 @@ PluginSliderField::PluginSliderField(const QString& label, int min, int max, std
                                      QWidget* parent)
     : QWidget(parent), min_(min), max_(max), divisions_(std::max(1, divisions.value_or(max - min))), value_(value) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   auto* row = new QHBoxLayout;
   label_ = pmLabel(label, core::theme::TextRole::bodyMedium, this, nullptr, true);
   label_->setTextFormat(Qt::PlainText);
@@ -243,7 +247,7 @@ PluginTintChip::PluginTintChip(const QString& text, const QString& icon, Color c
   core::widgets::setAccessibleRole(this, QAccessible::StaticText);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 3, 8, 3);
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   if (!icon.isEmpty()) {
     iconLabel_ = new QLabel(this);
     row->addWidget(iconLabel_);
@@ -341,7 +345,7 @@ QWidget* pluginDivider(QWidget* parent) {
 PluginPairRow::PluginPairRow(QWidget* first, QWidget* second, int minSideBySide, int gap, QWidget* parent)
     : QWidget(parent), first_(first), second_(second), minSideBySide_(minSideBySide), gap_(gap) {
   layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setContentsMargins(Insets::none);
   layout_->setSpacing(gap_);
   first_->setParent(this);
   second_->setParent(this);

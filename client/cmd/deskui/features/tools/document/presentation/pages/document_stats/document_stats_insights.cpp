@@ -3,6 +3,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
@@ -20,6 +21,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 DocumentStatsPage::~DocumentStatsPage() = default;
@@ -32,8 +36,8 @@ class DocumentStatsWordChip final : public QFrame {
     core::widgets::setAccessibleRole(this, QAccessible::StaticText);
     styleAsTintedBox(this, 14);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(6);
+    row->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::xs));
+    row->setSpacing(Spacing::sm);
     word_ = new QLabel(this);
     word_->setTextFormat(Qt::PlainText);
     count_ = dtLabel(this, core::theme::TextRole::labelSmall, "muted");
@@ -83,7 +87,7 @@ const CardSpec kDistributionRows[] = {
 QWidget* statsSectionTitle(QWidget* parent, const QString& icon, QLabel** title) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 4, 0, 0);
+  layout->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
   layout->addWidget(dtIconLabel(row, icon, IconTone::primary, 18));
   *title = dtLabel(row, core::theme::TextRole::titleSmall);
   (*title)->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -99,15 +103,15 @@ void DocumentStatsPage::buildCards(QWidget* parent) {
   auto* grid = new QWidget(parent);
   grid->setObjectName(QStringLiteral("document_stats_grid"));
   cardGrid_ = new QGridLayout(grid);
-  cardGrid_->setContentsMargins(0, 0, 0, 0);
-  cardGrid_->setSpacing(12);
+  cardGrid_->setContentsMargins(Insets::none);
+  cardGrid_->setSpacing(Spacing::lg);
   for (const auto& spec : kStatsCards) {
     auto* box = new QFrame(grid);
     box->setObjectName(QStringLiteral("document_stats_card"));
     core::widgets::setAccessibleRole(box, QAccessible::StaticText);
     styleAsTintedBox(box, 12);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 10, 12, 12);
+    column->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::lg);
     auto* head = new QHBoxLayout();
     head->addWidget(dtIconLabel(box, QString::fromLatin1(spec.icon), IconTone::primary, 16));
     auto* label = dtLabel(box, core::theme::TextRole::labelMedium, "secondary");
@@ -125,12 +129,12 @@ void DocumentStatsPage::buildDistribution(QWidget* parent) {
   parent->layout()->addWidget(statsSectionTitle(parent, QStringLiteral("pie_chart"), &distributionTitle_));
   distributionRows_ = new QWidget(parent);
   auto* column = new QVBoxLayout(distributionRows_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   for (int i = 0; i < 4; ++i) {
     auto* box = new QWidget(distributionRows_);
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setContentsMargins(Insets::none);
     auto* label = dtLabel(box, core::theme::TextRole::bodyMedium);
     auto* bar = new QProgressBar(box);
     bar->setTextVisible(false);
@@ -157,7 +161,7 @@ void DocumentStatsPage::buildReadingCard(QWidget* parent) {
                          .arg(fill.name(QColor::HexArgb)));
   });
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 12, 14, 12);
+  column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   auto* top = new QHBoxLayout();
   top->addWidget(dtIconLabel(card, QStringLiteral("auto_stories"), IconTone::primary, 24));
   auto* texts = new QVBoxLayout();
@@ -186,11 +190,11 @@ void DocumentStatsPage::buildReadingCard(QWidget* parent) {
 
   wordsSection_ = new QWidget(parent);
   auto* words = new QVBoxLayout(wordsSection_);
-  words->setContentsMargins(0, 0, 0, 0);
+  words->setContentsMargins(Insets::none);
   words->addWidget(statsSectionTitle(wordsSection_, QStringLiteral("local_fire_department"), &wordsTitle_));
   wordChips_ = new QWidget(wordsSection_);
   wordFlow_ = new core::widgets::WrapLayout(wordChips_, 8, 8);
-  wordFlow_->setContentsMargins(0, 0, 0, 0);
+  wordFlow_->setContentsMargins(Insets::none);
   wordChipRows_ = std::make_unique<core::widgets::KeyedRowList<DocumentStatsWordChip>>(wordFlow_);
   words->addWidget(wordChips_);
   parent->layout()->addWidget(wordsSection_);

@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "features/tools/document/services/text_file_reader.h"
@@ -20,6 +21,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -53,11 +57,11 @@ DocumentStatsPage::DocumentStatsPage(QWidget* parent) : DocumentToolPage(QString
 
 void DocumentStatsPage::setupInputPanel(QWidget* panel) {
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new QWidget(panel);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 10, 12, 10);
+  row->setContentsMargins(Spacing::xl, Spacing::mdPlus, Spacing::lg, Spacing::mdPlus);
   row->addWidget(dtIconLabel(header, QStringLiteral("edit_note"), IconTone::primary, 20));
   inputTitle_ = dtLabel(header, core::theme::TextRole::titleSmall);
   inputTitle_->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -83,7 +87,7 @@ void DocumentStatsPage::setupInputPanel(QWidget* panel) {
 
 void DocumentStatsPage::setupStatsPanel(QWidget* panel) {
   auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   statsStack_ = new QStackedWidget(panel);
   auto* empty = new QWidget(statsStack_);
   auto* emptyColumn = new QVBoxLayout(empty);
@@ -103,8 +107,8 @@ void DocumentStatsPage::setupStatsPanel(QWidget* panel) {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("document_stats_content"));
   auto* sections = new QVBoxLayout(content);
-  sections->setContentsMargins(16, 16, 16, 16);
-  sections->setSpacing(12);
+  sections->setContentsMargins(Insets::all(Spacing::xl));
+  sections->setSpacing(Spacing::lg);
   buildCards(content);
   buildDistribution(content);
   buildReadingCard(content);

@@ -1,4 +1,5 @@
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/feedback/app_feedback.h"
@@ -18,6 +19,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -40,13 +44,13 @@ FileHashPage::FileHashPage(QWidget* parent) : DocumentToolPage(QStringLiteral("f
   scroll->setFrameShape(QFrame::NoFrame);
   auto* viewport = new QWidget;
   auto* centre = new QHBoxLayout(viewport);
-  centre->setContentsMargins(0, 0, 0, 0);
+  centre->setContentsMargins(Insets::none);
   auto* column = new QWidget(viewport);
   column->setObjectName(QStringLiteral("file_hash_column"));
   column->setMaximumWidth(1040);
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(16);
+  layout->setContentsMargins(Insets::all(Spacing::xxl));
+  layout->setSpacing(Spacing::xl);
   centre->addStretch(0);
   centre->addWidget(column, 1);
   centre->addStretch(0);
@@ -64,7 +68,7 @@ void FileHashPage::setupInfoCard(QWidget* column) {
   card->setProperty("surface", QStringLiteral("card"));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(18, 16, 18, 16);
-  row->setSpacing(14);
+  row->setSpacing(Spacing::lgPlus);
   row->addWidget(dtIconLabel(card, QStringLiteral("fingerprint"), IconTone::primary, 32), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   infoTitle_ = dtLabel(card, core::theme::TextRole::titleMedium);
@@ -87,7 +91,7 @@ void FileHashPage::setupSelector(QWidget* column) {
 
   emptySelector_ = new QWidget(selector_);
   auto* empty = new QVBoxLayout(emptySelector_);
-  empty->setSpacing(8);
+  empty->setSpacing(Spacing::md);
   empty->addWidget(dtIconLabel(emptySelector_, QStringLiteral("upload_file"), IconTone::primary, 40), 0, Qt::AlignHCenter);
   emptyTitle_ = dtLabel(emptySelector_, core::theme::TextRole::titleSmall);
   emptyTitle_->setAlignment(Qt::AlignCenter);
@@ -106,8 +110,8 @@ void FileHashPage::setupSelector(QWidget* column) {
 
   fileSelector_ = new QWidget(selector_);
   auto* fileGrid = new QGridLayout(fileSelector_);
-  fileGrid->setContentsMargins(0, 0, 0, 0);
-  fileGrid->setHorizontalSpacing(12);
+  fileGrid->setContentsMargins(Insets::none);
+  fileGrid->setHorizontalSpacing(Spacing::lg);
   fileGrid->addWidget(dtIconLabel(fileSelector_, QStringLiteral("insert_drive_file"), IconTone::primary, 32), 0, 0, 2, 1,
                       Qt::AlignTop);
   fileName_ = dtPlainLabel(fileSelector_, core::theme::TextRole::titleSmall);
@@ -117,11 +121,11 @@ void FileHashPage::setupSelector(QWidget* column) {
   fileGrid->addWidget(fileSize_, 1, 1);
   auto* actions = new QWidget(fileSelector_);
   auto* actionRow = new QHBoxLayout(actions);
-  actionRow->setContentsMargins(0, 0, 0, 0);
+  actionRow->setContentsMargins(Insets::none);
   actionRow->addStretch(1);
   busy_ = new QWidget(actions);
   auto* busyRow = new QHBoxLayout(busy_);
-  busyRow->setContentsMargins(0, 0, 0, 0);
+  busyRow->setContentsMargins(Insets::none);
   busyRow->addWidget(new core::widgets::ProgressRing(18, false, busy_));
   busyText_ = dtLabel(busy_, core::theme::TextRole::labelMedium, "secondary");
   busyRow->addWidget(busyText_);

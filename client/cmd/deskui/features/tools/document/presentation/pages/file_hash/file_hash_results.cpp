@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 
+#include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -18,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -27,7 +31,7 @@ const char* const kHashRowLabels[] = {"MD5", "SHA-1", "SHA-256", "SHA-512", "CRC
 QWidget* sectionTitle(QWidget* parent, const QString& icon, QLabel** title) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
   layout->addWidget(dtIconLabel(row, icon, IconTone::primary, 20));
   *title = dtLabel(row, core::theme::TextRole::titleMedium);
   (*title)->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -41,14 +45,14 @@ QWidget* sectionTitle(QWidget* parent, const QString& icon, QLabel** title) {
 void FileHashPage::buildHashResults(QWidget* column) {
   results_ = new QWidget(column);
   auto* layout = new QVBoxLayout(results_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::mdPlus);
   layout->addWidget(sectionTitle(results_, QStringLiteral("tag"), &valuesTitle_));
   auto* card = new QFrame(results_);
   card->setProperty("surface", QStringLiteral("card"));
   auto* rows = new QVBoxLayout(card);
-  rows->setContentsMargins(16, 8, 8, 8);
-  rows->setSpacing(0);
+  rows->setContentsMargins(Spacing::xl, Spacing::md, Spacing::md, Spacing::md);
+  rows->setSpacing(Spacing::none);
   for (int i = 0; i < 5; ++i) {
     if (i > 0) {
       rows->addWidget(dtDivider(card));
@@ -61,7 +65,7 @@ void FileHashPage::buildHashResults(QWidget* column) {
   verifyBox_ = new QFrame(results_);
   verifyBox_->setObjectName(QStringLiteral("file_hash_verify_box"));
   auto* box = new QVBoxLayout(verifyBox_);
-  box->setContentsMargins(10, 10, 10, 10);
+  box->setContentsMargins(Insets::all(Spacing::mdPlus));
   verifyInput_ = new QPlainTextEdit(verifyBox_);
   verifyInput_->setObjectName(QStringLiteral("file_hash_verify_input"));
   verifyInput_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -76,7 +80,7 @@ void FileHashPage::buildHashResults(QWidget* column) {
   verifyStrip_ = new QFrame(verifyBox_);
   verifyStrip_->setObjectName(QStringLiteral("file_hash_verify_strip"));
   auto* strip = new QHBoxLayout(verifyStrip_);
-  strip->setContentsMargins(10, 8, 10, 8);
+  strip->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   verifyIcon_ = new QLabel(verifyStrip_);
   verifyText_ = dtPlainLabel(verifyStrip_, core::theme::TextRole::bodyMedium);
   strip->addWidget(verifyIcon_);
@@ -89,7 +93,7 @@ void FileHashPage::buildHashResults(QWidget* column) {
 QWidget* FileHashPage::buildHashRow(QWidget* parent, int index, bool isLong) {
   auto* row = new QWidget(parent);
   auto* grid = new QGridLayout(row);
-  grid->setContentsMargins(0, 8, 0, 8);
+  grid->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
   auto* label = dtLabel(row, core::theme::TextRole::labelLarge, "primary");
   core::widgets::setPlainText(label, QString::fromLatin1(kHashRowLabels[index]));
   label->setStyleSheet(QStringLiteral("font-weight: 700;"));

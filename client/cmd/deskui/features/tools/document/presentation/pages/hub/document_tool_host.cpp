@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/pages/hub/document_tool_host.h"
 
 #include "core/services/active_space_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/feature_placeholder.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/tools/document/presentation/pages/node_agent/pdf_space_signature_page.h"
@@ -8,14 +9,17 @@
 
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 DocumentToolHost::DocumentToolHost(QString toolId, DocumentToolServices services, QWidget* parent)
     : ConsumerWidget(parent), toolId_(std::move(toolId)), services_(std::move(services)) {
   setObjectName(QStringLiteral("document_tool_host"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   scheduleUpdate();  // attaches at once when made inside a scope
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
@@ -32,6 +33,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -90,8 +94,8 @@ QLineEdit* toolPasswordField(QWidget* parent, const QString& objectName, const Q
 QWidget* toolOptionsColumn(QWidget* parent, QVBoxLayout** column) {
   auto* panel = new QWidget(parent);
   *column = new QVBoxLayout(panel);
-  (*column)->setContentsMargins(0, 0, 0, 0);
-  (*column)->setSpacing(0);
+  (*column)->setContentsMargins(Insets::none);
+  (*column)->setSpacing(Spacing::none);
   return panel;
 }
 
@@ -101,7 +105,7 @@ QWidget* rotateOptions(QWidget* parent, const std::shared_ptr<int>& angle) {
   column->addWidget(toolOptionHeading(panel, toolText(parent, "document_tools.full.rotation_angle", "旋转角度")));
   column->addSpacing(8);
   auto* row = new QHBoxLayout();
-  row->setSpacing(0);
+  row->setSpacing(Spacing::none);
   auto* group = new QButtonGroup(panel);
   group->setExclusive(true);
   for (const int degrees : {90, 180, 270}) {

@@ -5,12 +5,16 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/tool_hub.h"
 #include "features/tools/document/presentation/pages/hub/document_tool_table.h"
 #include "features/tools/document/presentation/pages/hub/document_tools_catalog.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -38,8 +42,8 @@ DocumentToolsFullPage::DocumentToolsFullPage(std::function<void(const QString&)>
     : ConsumerWidget(parent), navigate_(std::move(navigate)) {
   setObjectName(QStringLiteral("document_tools_full_page"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   hub_ = new core::widgets::ToolHub(
       {.name = QStringLiteral("document_tools"), .searchName = QStringLiteral("document.tool_search"), .cardWidth = 220},
       this);

@@ -5,6 +5,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
@@ -27,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -120,8 +124,8 @@ MarkdownEditorPage::MarkdownEditorPage(QWidget* parent) : DocumentToolPage(QStri
 
   auto* area = new QWidget(this);
   panes_ = new QBoxLayout(QBoxLayout::LeftToRight, area);
-  panes_->setContentsMargins(0, 0, 0, 0);
-  panes_->setSpacing(0);
+  panes_->setContentsMargins(Insets::none);
+  panes_->setSpacing(Spacing::none);
   auto* editorPane = new QWidget(area);
   auto* previewPane = new QWidget(area);
   buildEditorPane(editorPane);

@@ -1,6 +1,7 @@
 // The editor and preview panes of the Markdown editor, and the preview's rendering.
 
 #include "core/theme/theme_context.h"
+#include "core/theme/spacing.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 
 #include <QFontDatabase>
@@ -16,6 +17,9 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -47,7 +51,7 @@ QColor withAlpha(QColor c, double a) {
 QWidget* MarkdownEditorPage::buildPaneHeader(QWidget* parent, const QString& icon, QLabel** title, QLabel** trailing) {
   auto* header = new QWidget(parent);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 8, 16, 8);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   row->addWidget(dtIconLabel(header, icon, IconTone::primary, 16));
   *title = dtLabel(header, core::theme::TextRole::titleSmall);
   (*title)->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -61,8 +65,8 @@ QWidget* MarkdownEditorPage::buildPaneHeader(QWidget* parent, const QString& ico
 
 void MarkdownEditorPage::buildEditorPane(QWidget* pane) {
   auto* column = new QVBoxLayout(pane);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(buildPaneHeader(pane, QStringLiteral("code"), &editorTitle_, &lineCount_));
   column->addWidget(dtDivider(pane));
   editor_ = new QPlainTextEdit(pane);
@@ -77,8 +81,8 @@ void MarkdownEditorPage::buildEditorPane(QWidget* pane) {
 
 void MarkdownEditorPage::buildPreviewPane(QWidget* pane) {
   auto* column = new QVBoxLayout(pane);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   column->addWidget(buildPaneHeader(pane, QStringLiteral("visibility"), &previewTitle_, nullptr));
   column->addWidget(dtDivider(pane));
   previewStack_ = new QStackedWidget(pane);
@@ -94,7 +98,7 @@ void MarkdownEditorPage::buildPreviewPane(QWidget* pane) {
   previewStack_->addWidget(preview_);
   auto* notice = new QWidget(previewStack_);
   auto* noticeColumn = new QVBoxLayout(notice);
-  noticeColumn->setContentsMargins(24, 24, 24, 24);
+  noticeColumn->setContentsMargins(Insets::all(Spacing::xxl));
   noticeColumn->addStretch(1);
   noticeColumn->addWidget(dtIconLabel(notice, QStringLiteral("visibility_off"), IconTone::variant, 32), 0, Qt::AlignHCenter);
   previewNotice_ = dtLabel(notice, core::theme::TextRole::bodyMedium, "secondary");

@@ -5,6 +5,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -22,6 +23,9 @@
 
 #include <algorithm>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -32,8 +36,8 @@ class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
       : ConsumerWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("pdf_ocr_options"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     modeTitle_ = heading();
     column->addWidget(modeTitle_);
     column->addSpacing(8);
@@ -55,8 +59,8 @@ class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
     });
     vlmBox_ = new QWidget(this);
     auto* vlm = new QVBoxLayout(vlmBox_);
-    vlm->setContentsMargins(0, 12, 0, 0);
-    vlm->setSpacing(6);
+    vlm->setContentsMargins(Spacing::none, Spacing::lg, Spacing::none, Spacing::none);
+    vlm->setSpacing(Spacing::sm);
     loading_ = new QProgressBar(vlmBox_);
     loading_->setRange(0, 0);
     loading_->setTextVisible(false);
@@ -140,7 +144,7 @@ class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     auto* row = new QHBoxLayout();
-    row->setSpacing(0);
+    row->setSpacing(Spacing::none);
     int id = 0;
     for (const auto& [name, icon] : items) {
       auto* segment = new QPushButton(this);

@@ -3,6 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -17,6 +18,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -30,8 +34,8 @@ QWidget* signatureInfoRow(QWidget* parent, const QString& label, const QString& 
                           QLabel** nameLabel = nullptr) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 2, 0, 2);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
+  layout->setSpacing(Spacing::lg);
   auto* name = dtPlainLabel(row, core::theme::TextRole::bodySmall, "muted");
   core::widgets::setPlainText(name, label);
   auto* text = dtPlainLabel(row, core::theme::TextRole::bodySmall);
@@ -62,8 +66,8 @@ class SpaceSignatureStatusPanel final : public QFrame {
   explicit SpaceSignatureStatusPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("space_signature_status"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+    row->setSpacing(Spacing::lg);
     icon_ = new QLabel(this);
     row->addWidget(icon_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
@@ -100,8 +104,8 @@ class SpaceSignatureTile final : public QFrame {
   explicit SpaceSignatureTile(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("space_signature_tile"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
+    column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+    column->setSpacing(Spacing::xs);
     auto* heading = new QHBoxLayout();
     icon_ = new QLabel(this);
     heading->addWidget(icon_);
@@ -224,14 +228,14 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentOperations& 
            [space, notice](QWidget* parent, const QString&) -> QWidget* {
              auto* panel = new QWidget(parent);
              auto* column = new QVBoxLayout(panel);
-             column->setContentsMargins(0, 0, 0, 0);
-             column->setSpacing(12);
+             column->setContentsMargins(Insets::none);
+             column->setSpacing(Spacing::lg);
              auto* box = new QFrame(panel);
              box->setObjectName(QStringLiteral("space_signature_options"));
              styleAsTintedBox(box, 12);
              auto* inner = new QVBoxLayout(box);
-             inner->setContentsMargins(14, 12, 14, 12);
-             inner->setSpacing(6);
+             inner->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
+             inner->setSpacing(Spacing::sm);
              auto* heading = new QHBoxLayout();
              heading->addWidget(dtIconLabel(box, QStringLiteral("verified_user"), IconTone::secondary, 20));
              auto* title = dtLabel(box, core::theme::TextRole::titleSmall);
@@ -257,7 +261,7 @@ QWidget* buildPdfSpaceSignaturePage(const QWidget* context, DocumentOperations& 
              auto* hint = new QFrame(panel);
              hint->setProperty("surface", QStringLiteral("card"));
              auto* hintRow = new QHBoxLayout(hint);
-             hintRow->setContentsMargins(14, 10, 14, 10);
+             hintRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::mdPlus));
              hintRow->addWidget(dtIconLabel(hint, QStringLiteral("info_outline"), IconTone::variant, 18), 0, Qt::AlignTop);
              auto* hintText = dtPlainLabel(hint, core::theme::TextRole::bodySmall, "secondary");
              core::widgets::setPlainText(hintText, signatureText(parent, "document_tools.space_signature.certificate_hint",
@@ -287,14 +291,14 @@ PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentOperations& gat
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget(scroll);
   column_ = new QVBoxLayout(content);
-  column_->setContentsMargins(24, 20, 24, 24);
-  column_->setSpacing(16);
+  column_->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xxl);
+  column_->setSpacing(Spacing::xl);
   auto* header = new QFrame(content);
   header->setObjectName(QStringLiteral("verify_pdf_space_header"));
   styleAsTintedBox(header, 16);
   auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(16, 14, 16, 14);
-  headerColumn->setSpacing(6);
+  headerColumn->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  headerColumn->setSpacing(Spacing::sm);
   auto* headingRow = new QHBoxLayout();
   headingRow->addWidget(dtIconLabel(header, QStringLiteral("fact_check"), IconTone::secondary, 22));
   headerTitle_ = dtLabel(header, core::theme::TextRole::titleMedium);
@@ -319,8 +323,8 @@ PdfSpaceSignatureVerifyPage::PdfSpaceSignatureVerifyPage(DocumentOperations& gat
   column_->addWidget(hint_);
   results_ = new QWidget(content);
   auto* resultsColumn = new QVBoxLayout(results_);
-  resultsColumn->setContentsMargins(0, 0, 0, 0);
-  resultsColumn->setSpacing(12);
+  resultsColumn->setContentsMargins(Insets::none);
+  resultsColumn->setSpacing(Spacing::lg);
   errorPanel_ = new SpaceSignatureStatusPanel(results_);
   errorPanel_->hide();
   resultsColumn->addWidget(errorPanel_);

@@ -5,6 +5,7 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/plain_text.h"
@@ -25,6 +26,9 @@
 
 #include <cmath>
 #include <limits>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -83,15 +87,15 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 20, 24, 24);
-  column->setSpacing(20);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xxl);
+  column->setSpacing(Spacing::xlPlus);
 
   auto* header = new QFrame(content);
   header->setObjectName(QStringLiteral("pdf_to_images_header"));
   styleAsTintedBox(header, 16);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(18, 16, 18, 16);
-  headerRow->setSpacing(16);
+  headerRow->setSpacing(Spacing::xl);
   headerRow->addWidget(dtIconLabel(header, QStringLiteral("image"), IconTone::primary, 36), 0, Qt::AlignTop);
   auto* headerTexts = new QVBoxLayout();
   headerTitle_ = dtLabel(header, core::theme::TextRole::titleMedium);
@@ -104,11 +108,11 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   column->addWidget(header);
 
   columns_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  columns_->setSpacing(24);
+  columns_->setSpacing(Spacing::xxl);
   auto* settings = new QWidget(content);
   auto* s = new QVBoxLayout(settings);
-  s->setContentsMargins(0, 0, 0, 0);
-  s->setSpacing(10);
+  s->setContentsMargins(Insets::none);
+  s->setSpacing(Spacing::mdPlus);
   inputHeading_ = pdfImagesHeading(settings);
   s->addWidget(inputHeading_);
   pickButton_ = new QPushButton(settings);
@@ -122,7 +126,7 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   folderBox->setObjectName(QStringLiteral("pdf_to_images_output"));
   styleAsTintedBox(folderBox, 12);
   auto* folderRow = new QHBoxLayout(folderBox);
-  folderRow->setContentsMargins(14, 10, 10, 10);
+  folderRow->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::mdPlus, Spacing::mdPlus);
   folderRow->addWidget(dtIconLabel(folderBox, QStringLiteral("folder"), IconTone::variant, 22));
   auto* folderTexts = new QVBoxLayout();
   folderHeading_ = dtLabel(folderBox, core::theme::TextRole::labelMedium, "secondary");
@@ -139,7 +143,7 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   formatHeading_ = pdfImagesHeading(settings);
   s->addWidget(formatHeading_);
   auto* formatRow = new QHBoxLayout();
-  formatRow->setSpacing(0);
+  formatRow->setSpacing(Spacing::none);
   formats_ = new QButtonGroup(this);
   formats_->setExclusive(true);
   int id = 0;
@@ -184,8 +188,8 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   columns_->addWidget(settings, 1);
   results_ = new QWidget(content);
   auto* r = new QVBoxLayout(results_);
-  r->setContentsMargins(0, 0, 0, 0);
-  r->setSpacing(8);
+  r->setContentsMargins(Insets::none);
+  r->setSpacing(Spacing::md);
   buildResults(r);
   columns_->addWidget(results_, 1);
   column->addLayout(columns_);
@@ -335,7 +339,7 @@ void PdfToImagesPage::buildResults(QVBoxLayout* list) {
   outputsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outputsView_->setTextElideMode(Qt::ElideMiddle);
   outputsView_->setIconSize(QSize(20, 20));
-  outputsView_->setSpacing(2);
+  outputsView_->setSpacing(Spacing::xxs);
   outputsView_->setMinimumHeight(280);
   list->addWidget(outputsView_, 1);
   list->addStretch(0);

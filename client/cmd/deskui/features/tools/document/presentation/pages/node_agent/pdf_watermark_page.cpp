@@ -5,6 +5,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/pages/single_file_tool/single_file_tool_naming.h"
@@ -28,6 +29,9 @@
 
 #include <cmath>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -48,14 +52,14 @@ PdfWatermarkPage::PdfWatermarkPage(DocumentOperations& gateway, QWidget* parent)
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
   auto* outer = new QVBoxLayout(content);
-  outer->setContentsMargins(24, 20, 24, 24);
+  outer->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xxl);
   columns_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  columns_->setSpacing(24);
+  columns_->setSpacing(Spacing::xxl);
 
   auto* filePanel = new QWidget(content);
   auto* f = new QVBoxLayout(filePanel);
-  f->setContentsMargins(0, 0, 0, 0);
-  f->setSpacing(12);
+  f->setContentsMargins(Insets::none);
+  f->setSpacing(Spacing::lg);
   fileSide_ = new QStackedWidget(filePanel);
   dropZone_ = new DocumentDropZone(QStringLiteral("pdf_watermark_drop_zone"), QStringLiteral("branding_watermark"),
                                    {QStringLiteral("pdf")}, fileSide_);
@@ -65,12 +69,12 @@ PdfWatermarkPage::PdfWatermarkPage(DocumentOperations& gateway, QWidget* parent)
   fileSide_->addWidget(dropZone_);
   auto* chosen = new QWidget(fileSide_);
   auto* c = new QVBoxLayout(chosen);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(12);
+  c->setContentsMargins(Insets::none);
+  c->setSpacing(Spacing::lg);
   auto* box = new QFrame(chosen);
   box->setProperty("surface", QStringLiteral("card"));
   auto* boxRow = new QHBoxLayout(box);
-  boxRow->setContentsMargins(14, 12, 14, 12);
+  boxRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   boxRow->addWidget(dtIconLabel(box, QStringLiteral("picture_as_pdf"), IconTone::error, 32));
   fileName_ = dtPlainLabel(box, core::theme::TextRole::titleSmall);
   boxRow->addWidget(fileName_, 1);
@@ -102,8 +106,8 @@ PdfWatermarkPage::PdfWatermarkPage(DocumentOperations& gateway, QWidget* parent)
   optionsPanel_->setObjectName(QStringLiteral("pdf_watermark_options"));
   styleAsTintedBox(static_cast<QFrame*>(optionsPanel_), 16);
   auto* o = new QVBoxLayout(optionsPanel_);
-  o->setContentsMargins(16, 16, 16, 16);
-  o->setSpacing(10);
+  o->setContentsMargins(Insets::all(Spacing::xl));
+  o->setSpacing(Spacing::mdPlus);
   optionsTitle_ = watermarkHeading(optionsPanel_);
   o->addWidget(optionsTitle_);
   textLabel_ = dtLabel(optionsPanel_, core::theme::TextRole::labelMedium, "secondary");
@@ -114,7 +118,7 @@ PdfWatermarkPage::PdfWatermarkPage(DocumentOperations& gateway, QWidget* parent)
   connect(textField_, &QLineEdit::textEdited, this, [this](const QString& text) { text_ = text; });
   o->addWidget(textField_);
   auto* positionRow = new QHBoxLayout();
-  positionRow->setSpacing(0);
+  positionRow->setSpacing(Spacing::none);
   positions_ = new QButtonGroup(this);
   positions_->setExclusive(true);
   const std::pair<WatermarkPlace, const char*> segments[] = {

@@ -3,6 +3,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/keep_place.h"
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
@@ -18,6 +19,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using core::theme::Insets;
+using core::theme::Spacing;
+
 namespace features::document_tools {
 
 namespace {
@@ -31,8 +35,8 @@ QVBoxLayout* singleFileScrollColumn(QWidget* parent, const QString& name, QScrol
   auto* content = new QWidget(scroll);
   content->setObjectName(name + QStringLiteral("_content"));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 20, 24, 24);
-  column->setSpacing(16);
+  column->setContentsMargins(Spacing::xxl, Spacing::xlPlus, Spacing::xxl, Spacing::xxl);
+  column->setSpacing(Spacing::xl);
   scroll->setWidget(content);
   if (scrollOut != nullptr) *scrollOut = scroll;
   return column;
@@ -60,8 +64,8 @@ void SingleFileToolPage::buildToolPage() {
   buildReadyPanel();
   progressBlock_ = new QWidget(this);
   auto* progressColumn = new QVBoxLayout(progressBlock_);
-  progressColumn->setContentsMargins(0, 0, 0, 0);
-  progressColumn->setSpacing(8);
+  progressColumn->setContentsMargins(Insets::none);
+  progressColumn->setSpacing(Spacing::md);
   progressIndicator_ = new ProcessProgressIndicator(progressBlock_);
   progressColumn->addWidget(progressIndicator_);
   buildCancelButton(progressBlock_, progressColumn);
@@ -77,7 +81,7 @@ void SingleFileToolPage::buildToolPage() {
   optionsHost_ = new QWidget(this);
   optionsHost_->setObjectName(QStringLiteral("single_file_tool_options"));
   auto* optionsColumn = new QVBoxLayout(optionsHost_);
-  optionsColumn->setContentsMargins(0, 0, 0, 0);
+  optionsColumn->setContentsMargins(Insets::none);
 
   stack_ = new QStackedWidget(this);
   buildSingleColumnLayout();
@@ -96,8 +100,8 @@ void SingleFileToolPage::buildTwoColumnLayout() {
   auto* wide = new QWidget(stack_);
   wide->setObjectName(QStringLiteral("single_file_tool_wide"));
   auto* row = new QHBoxLayout(wide);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::none);
   QScrollArea* leftScroll = nullptr;
   wideLeft_ = singleFileScrollColumn(wide, QStringLiteral("single_file_tool_wide_left"), &leftScroll);
   row->addWidget(leftScroll, 3);
@@ -105,12 +109,12 @@ void SingleFileToolPage::buildTwoColumnLayout() {
   sidePanel_->setObjectName(QStringLiteral("single_file_tool_side_panel"));
   styleAsTintedBox(static_cast<QFrame*>(sidePanel_), 0);
   auto* panel = new QVBoxLayout(sidePanel_);
-  panel->setContentsMargins(0, 0, 0, 0);
-  panel->setSpacing(0);
+  panel->setContentsMargins(Insets::none);
+  panel->setSpacing(Spacing::none);
   auto* heading = new QWidget(sidePanel_);
   auto* headingRow = new QHBoxLayout(heading);
-  headingRow->setContentsMargins(16, 14, 16, 10);
-  headingRow->setSpacing(8);
+  headingRow->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::mdPlus);
+  headingRow->setSpacing(Spacing::md);
   headingRow->addWidget(dtIconLabel(heading, QStringLiteral("tune"), IconTone::primary, 20));
   optionsTitle_ = dtLabel(heading, core::theme::TextRole::titleSmall);
   optionsTitle_->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -119,12 +123,12 @@ void SingleFileToolPage::buildTwoColumnLayout() {
   panel->addWidget(dtDivider(sidePanel_));
   QScrollArea* optionsScroll = nullptr;
   sideOptions_ = singleFileScrollColumn(sidePanel_, QStringLiteral("single_file_tool_side_options"), &optionsScroll);
-  sideOptions_->setContentsMargins(16, 16, 16, 16);
+  sideOptions_->setContentsMargins(Insets::all(Spacing::xl));
   panel->addWidget(optionsScroll, 1);
   QFrame* bottom = dtBottomBar(sidePanel_);
   sideBottom_ = new QVBoxLayout(bottom);
-  sideBottom_->setContentsMargins(16, 12, 16, 16);
-  sideBottom_->setSpacing(12);
+  sideBottom_->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  sideBottom_->setSpacing(Spacing::lg);
   panel->addWidget(bottom);
   row->addWidget(sidePanel_);
   stack_->addWidget(wide);  // index 1

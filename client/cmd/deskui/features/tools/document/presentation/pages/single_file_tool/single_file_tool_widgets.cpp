@@ -4,6 +4,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -19,6 +20,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::document_tools {
 
@@ -50,11 +54,11 @@ void SingleFileToolPage::buildFeatureHeader() {
   header_->setObjectName(QStringLiteral("single_file_tool_header"));
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(20, 18, 20, 18);
-  row->setSpacing(16);
+  row->setSpacing(Spacing::xl);
   headerIcon_ = new QLabel(header_);
   row->addWidget(headerIcon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(6);
+  texts->setSpacing(Spacing::sm);
   headerTitle_ = dtPlainLabel(header_, core::theme::TextRole::titleLarge);
   headerTitle_->setStyleSheet(QStringLiteral("font-weight: 600;"));
   headerDescription_ = dtPlainLabel(header_, core::theme::TextRole::bodyMedium, "secondary");
@@ -69,7 +73,7 @@ QLabel* SingleFileToolPage::buildInfoChip(QWidget* parent, const QString& icon) 
   styleAsTintedBox(chip, 8);
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(8, 3, 10, 3);
-  row->setSpacing(4);
+  row->setSpacing(Spacing::xs);
   row->addWidget(dtIconLabel(chip, icon, IconTone::variant, 14));
   auto* text = dtLabel(chip, core::theme::TextRole::labelMedium, "secondary");
   text->setTextFormat(Qt::PlainText);
@@ -82,8 +86,8 @@ void SingleFileToolPage::buildStatusIndicator(QWidget* parent) {
   statusBadge_->setObjectName(QStringLiteral("single_file_tool_status"));
   core::widgets::setAccessibleRole(statusBadge_, QAccessible::StaticText);
   auto* row = new QHBoxLayout(statusBadge_);
-  row->setContentsMargins(10, 4, 12, 4);
-  row->setSpacing(6);
+  row->setContentsMargins(Spacing::mdPlus, Spacing::xs, Spacing::lg, Spacing::xs);
+  row->setSpacing(Spacing::sm);
   statusIcon_ = new QLabel(statusBadge_);
   statusSpinner_ = new core::widgets::ProgressRing(16, false, statusBadge_);
   statusText_ = dtLabel(statusBadge_, core::theme::TextRole::labelMedium);
@@ -97,17 +101,17 @@ void SingleFileToolPage::buildFileInfoCard() {
   fileCard_->setObjectName(QStringLiteral("single_file_tool_file_card"));
   fileCard_->setProperty("surface", QStringLiteral("card"));
   auto* row = new QHBoxLayout(fileCard_);
-  row->setContentsMargins(16, 14, 16, 14);
-  row->setSpacing(14);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  row->setSpacing(Spacing::lgPlus);
   fileIcon_ = new QLabel(fileCard_);
   row->addWidget(fileIcon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(8);
+  texts->setSpacing(Spacing::md);
   fileName_ = dtPlainLabel(fileCard_, core::theme::TextRole::titleSmall);
   fileName_->setStyleSheet(QStringLiteral("font-weight: 600;"));
   texts->addWidget(fileName_);
   auto* chips = new QHBoxLayout();
-  chips->setSpacing(8);
+  chips->setSpacing(Spacing::md);
   sizeChip_ = buildInfoChip(fileCard_, QStringLiteral("data_usage"));
   timeChip_ = buildInfoChip(fileCard_, QStringLiteral("schedule"));
   chips->addWidget(sizeChip_->parentWidget());
@@ -124,12 +128,12 @@ void SingleFileToolPage::buildOutputDirRow() {
   outputRow_->setObjectName(QStringLiteral("single_file_tool_output_row"));
   styleAsTintedBox(outputRow_, 12);
   auto* row = new QHBoxLayout(outputRow_);
-  row->setContentsMargins(14, 10, 10, 10);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::mdPlus, Spacing::mdPlus);
+  row->setSpacing(Spacing::lg);
   outputIcon_ = new QLabel(outputRow_);
   row->addWidget(outputIcon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   outputLabel_ = dtLabel(outputRow_, core::theme::TextRole::labelMedium, "secondary");
   outputValue_ = dtPlainLabel(outputRow_, core::theme::TextRole::bodyMedium);
   texts->addWidget(outputLabel_);
@@ -157,8 +161,8 @@ void SingleFileToolPage::buildReadyPanel() {
   styleAsTintedBox(readyPanel_, 16);
   readyPanel_->setMinimumHeight(220);
   auto* column = new QVBoxLayout(readyPanel_);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  column->setSpacing(Spacing::mdPlus);
   column->addStretch(1);
   readyIcon_ = new QLabel(readyPanel_);
   column->addWidget(readyIcon_, 0, Qt::AlignHCenter);

@@ -16,6 +16,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -24,6 +25,9 @@
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -53,7 +57,7 @@ class DiarizationModelRow final : public QWidget {
  public:
   explicit DiarizationModelRow(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     box_ = new RoundedBox(
         [this](const QWidget* w) {
           const auto& s = core::theme::ThemeContextX::scheme(w);
@@ -68,7 +72,7 @@ class DiarizationModelRow final : public QWidget {
     core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
-    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
     icon_ = new PluginIcon(QStringLiteral("fingerprint"), 20, pluginHintColor(), box_);
     layout->addWidget(icon_);
     auto* texts = new QVBoxLayout;
@@ -112,7 +116,7 @@ class DiarizationPairRow final : public QWidget {
  public:
   explicit DiarizationPairRow(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     box_ = new RoundedBox(
         [this](const QWidget* w) {
           const auto& s = core::theme::ThemeContextX::statusVisual(w);
@@ -124,7 +128,7 @@ class DiarizationPairRow final : public QWidget {
     core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
-    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setContentsMargins(Insets::all(Spacing::mdPlus));
     icon_ = new PluginIcon(QStringLiteral("people"), 18, pluginWarningColor(), box_);
     layout->addWidget(icon_);
     auto* texts = new QVBoxLayout;
@@ -206,7 +210,7 @@ void EmbeddingBarChart::paintEvent(QPaintEvent*) {
 DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("diarization_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
 
   modelsCard_ = new PluginCard(QStringLiteral("model_training"), QString(), holder);
@@ -222,8 +226,8 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   modelsCard_->header()->addWidget(refresh_);
   auto* modelsHolder = new QWidget(modelsCard_);
   auto* modelsBody = new QVBoxLayout(modelsHolder);
-  modelsBody->setContentsMargins(0, 0, 0, 0);
-  modelsBody->setSpacing(8);
+  modelsBody->setContentsMargins(Insets::none);
+  modelsBody->setSpacing(Spacing::md);
   noModels_ = pluginText(QString(), core::theme::TextRole::bodyMedium, modelsHolder, pluginHintColor(), true);
   modelsBody->addWidget(noModels_);
   modelRows_ = std::make_unique<core::widgets::KeyedRows>(modelsBody);
@@ -241,7 +245,7 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
       },
       8, extractCard_);
   auto* boxLayout = new QHBoxLayout(box);
-  boxLayout->setContentsMargins(10, 8, 10, 8);
+  boxLayout->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   fileName_ = pluginText(QString(), core::theme::TextRole::bodyMedium, box);
   fileName_->setObjectName(QStringLiteral("diarization_file_name"));
   // A file's name is content, not a text of the interface.
@@ -264,8 +268,8 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
 
   auto* outcomeHolder = new QWidget(holder);
   auto* outcome = new QVBoxLayout(outcomeHolder);
-  outcome->setContentsMargins(0, 0, 0, 0);
-  outcome->setSpacing(16);
+  outcome->setContentsMargins(Insets::none);
+  outcome->setSpacing(Spacing::xl);
   setupOutcome(outcomeHolder, outcome);
   column->addWidget(outcomeHolder);
   column->addStretch(1);

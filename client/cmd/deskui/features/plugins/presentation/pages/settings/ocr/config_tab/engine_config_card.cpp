@@ -11,9 +11,13 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -48,7 +52,7 @@ QString engineText(const std::optional<core::i18n::I18nService>& table, const ch
 EngineConfigCard::EngineConfigCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("ocr_engine_config_card"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   card_ = new PluginCard(QStringLiteral("settings_suggest"), QString(), this);
   outer->addWidget(card_);
   error_ = pluginErrorLine(card_);
@@ -112,7 +116,7 @@ void EngineConfigCard::setupFeatures() {
     auto* r = new PluginSwitchRow(QString(), QString(), true, card_);
     r->toggle()->setObjectName(QString::fromLatin1(objectName));
     if (indented) {
-      r->setContentsMargins(32, 0, 0, 0);
+      r->setContentsMargins(Spacing::xxxl, Spacing::none, Spacing::none, Spacing::none);
     }
     card_->body()->addWidget(r);
     connect(r, &PluginSwitchRow::toggled, this, [this, field](bool on) {

@@ -8,9 +8,12 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
 
 namespace features::plugin_manager {
 
@@ -25,7 +28,7 @@ QString queueText(const std::optional<core::i18n::I18nService>& table, const cha
 QueueConfigCard::QueueConfigCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("ocr_queue_config_card"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   card_ = new PluginCard(QStringLiteral("queue"), QString(), this);
   outer->addWidget(card_);
   error_ = pluginErrorLine(card_);

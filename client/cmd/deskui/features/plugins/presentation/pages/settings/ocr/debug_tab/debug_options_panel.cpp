@@ -11,8 +11,12 @@
 #include <cmath>
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -60,15 +64,15 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
     : QWidget(parent), options_(options), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("ocr_debug_options_panel"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   card_ = new PluginCard(QStringLiteral("tune"), QString(), this);
   outer->addWidget(card_);
 
   auto* engineHolder = new QWidget(card_);
   engineGrid_ = new QGridLayout(engineHolder);
-  engineGrid_->setContentsMargins(0, 0, 0, 0);
-  engineGrid_->setHorizontalSpacing(12);
-  engineGrid_->setVerticalSpacing(4);
+  engineGrid_->setContentsMargins(Insets::none);
+  engineGrid_->setHorizontalSpacing(Spacing::lg);
+  engineGrid_->setVerticalSpacing(Spacing::xs);
   engineLabel_ = new QLabel(engineHolder);
   engineLabel_->setTextFormat(Qt::PlainText);
   engine_ = new QComboBox(engineHolder);
@@ -86,7 +90,7 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
 
   auto* checksHolder = new QWidget(card_);
   auto* wrap = new core::widgets::WrapLayout(checksHolder, 16, 6);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (std::size_t i = 0; i < kPanelChecks.size(); ++i) {
     auto* check = new QCheckBox(checksHolder);
     check->setObjectName(QString::fromLatin1(kPanelChecks[i].objectName));
@@ -103,8 +107,8 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
 
   confidenceBox_ = new QWidget(card_);
   auto* confidenceRow = new QHBoxLayout(confidenceBox_);
-  confidenceRow->setContentsMargins(0, 0, 0, 0);
-  confidenceRow->setSpacing(8);
+  confidenceRow->setContentsMargins(Insets::none);
+  confidenceRow->setSpacing(Spacing::md);
   confidenceLabel_ = new QLabel(confidenceBox_);
   confidenceLabel_->setTextFormat(Qt::PlainText);
   confidence_ = new QSlider(Qt::Horizontal, confidenceBox_);
@@ -127,8 +131,8 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
   timeoutBox_ = new QWidget(card_);
   timeoutBox_->setMaximumWidth(180);
   auto* timeoutRow = new QHBoxLayout(timeoutBox_);
-  timeoutRow->setContentsMargins(0, 0, 0, 0);
-  timeoutRow->setSpacing(6);
+  timeoutRow->setContentsMargins(Insets::none);
+  timeoutRow->setSpacing(Spacing::sm);
   timeoutLabel_ = new QLabel(timeoutBox_);
   timeoutLabel_->setTextFormat(Qt::PlainText);
   timeout_ = new QLineEdit(timeoutBox_);
@@ -147,9 +151,9 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
 
   auto* tuningHolder = new QWidget(card_);
   tuning_ = new QGridLayout(tuningHolder);
-  tuning_->setContentsMargins(0, 0, 0, 0);
-  tuning_->setHorizontalSpacing(16);
-  tuning_->setVerticalSpacing(8);
+  tuning_->setContentsMargins(Insets::none);
+  tuning_->setHorizontalSpacing(Spacing::xl);
+  tuning_->setVerticalSpacing(Spacing::md);
   confidenceBox_->setParent(tuningHolder);
   timeoutBox_->setParent(tuningHolder);
   card_->body()->addWidget(tuningHolder);

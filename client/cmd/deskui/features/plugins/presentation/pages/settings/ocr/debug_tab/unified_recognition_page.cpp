@@ -10,6 +10,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keep_place.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/debug_options_panel.h"
@@ -20,6 +21,9 @@
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -98,8 +102,8 @@ class OcrPreviewImage final : public QLabel {
 UnifiedRecognitionPage::UnifiedRecognitionPage(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("ocr_unified_recognition_page"));
   panels_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-  panels_->setContentsMargins(0, 0, 0, 0);
-  panels_->setSpacing(0);
+  panels_->setContentsMargins(Insets::none);
+  panels_->setSpacing(Spacing::none);
   setupImagePanel();
   divider_ = new QWidget(this);
   divider_->setAttribute(Qt::WA_StyledBackground);
@@ -118,8 +122,8 @@ void UnifiedRecognitionPage::setupImagePanel() {
   imagePanel_ = new QWidget(this);
   imagePanel_->setObjectName(QStringLiteral("ocr_image_panel"));
   auto* column = new QVBoxLayout(imagePanel_);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::mdPlus);
   QPointer<UnifiedRecognitionPage> self(this);
   dropZone_ = new OcrDropZone(
       [self](QStringList paths) {
@@ -184,8 +188,8 @@ void UnifiedRecognitionPage::setupImagePanel() {
   auto* bar = new QWidget(imagePanel_);
   bar->setObjectName(QStringLiteral("ocr_action_bar"));
   auto* barColumn = new QVBoxLayout(bar);
-  barColumn->setContentsMargins(0, 0, 0, 0);
-  barColumn->setSpacing(8);
+  barColumn->setContentsMargins(Insets::none);
+  barColumn->setSpacing(Spacing::md);
   auto* progressRow = new QHBoxLayout;
   progress_ = new PluginProgressBar(6, bar);
   progress_->setObjectName(QStringLiteral("ocr_batch_progress"));
@@ -196,7 +200,7 @@ void UnifiedRecognitionPage::setupImagePanel() {
   progressRow->addWidget(progressText_);
   barColumn->addLayout(progressRow);
   auto* controls = new QHBoxLayout;
-  controls->setSpacing(12);
+  controls->setSpacing(Spacing::lg);
   continueOnError_ = new QCheckBox(bar);
   continueOnError_->setObjectName(QStringLiteral("ocr_continue_on_error"));
   preserveOrder_ = new QCheckBox(bar);
@@ -246,8 +250,8 @@ void UnifiedRecognitionPage::setupRightPanel() {
   scroll->setObjectName(QStringLiteral("ocr_right_panel"));
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::all(Spacing::lg));
+  column->setSpacing(Spacing::lg);
   QPointer<UnifiedRecognitionPage> self(this);
   options_ = new DebugOptionsPanel(
       ocr_debug::OcrOptions{},
@@ -269,8 +273,8 @@ void UnifiedRecognitionPage::setupSelectedPanel(QWidget* parent) {
   selectedPanel_ = new QWidget(parent);
   selectedPanel_->setObjectName(QStringLiteral("ocr_selected_panel"));
   auto* column = new QVBoxLayout(selectedPanel_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   selectHint_ = new PluginCard(QStringLiteral("touch_app"), QString(), selectedPanel_);
   selectHint_->setObjectName(QStringLiteral("ocr_select_hint"));
   column->addWidget(selectHint_);
@@ -300,7 +304,7 @@ void UnifiedRecognitionPage::setupSelectedPanel(QWidget* parent) {
       10, selectedPanel_);
   itemError_->setObjectName(QStringLiteral("ocr_item_error"));
   auto* row = new QHBoxLayout(itemError_);
-  row->setContentsMargins(12, 10, 12, 10);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   row->addWidget(pmIcon(
                      QStringLiteral("error"), 18,
                      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, itemError_),
@@ -315,7 +319,7 @@ void UnifiedRecognitionPage::setupSelectedPanel(QWidget* parent) {
   column->addWidget(itemError_);
 
   resultSlot_ = new QVBoxLayout;
-  resultSlot_->setContentsMargins(0, 0, 0, 0);
+  resultSlot_->setContentsMargins(Insets::none);
   column->addLayout(resultSlot_);
   itemSpinner_ = new PluginSpinner(28, selectedPanel_);
   itemSpinner_->hide();

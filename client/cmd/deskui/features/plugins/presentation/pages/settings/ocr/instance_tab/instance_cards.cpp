@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/async_value_shimmer.h"
@@ -17,6 +18,9 @@
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -74,7 +78,7 @@ QWidget* instanceNotice(const QString& text, InstanceColor color) {
   auto* label = instanceLabel(text, nullptr, 13, false, std::move(color));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setContentsMargins(0, 12, 0, 12);
+  label->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::lg));
   return label;
 }
 
@@ -86,8 +90,8 @@ QWidget* metricItem(const QString& label, const QString& value, InstanceColor co
   core::widgets::setAccessibleRole(item, QAccessible::StaticText);
   item->setAccessibleName(label + QStringLiteral(": ") + value);
   auto* column = new QVBoxLayout(item);
-  column->setContentsMargins(0, 0, 12, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Spacing::none, Spacing::none, Spacing::lg, Spacing::none);
+  column->setSpacing(Spacing::xxs);
   column->addWidget(instanceLabel(label, item, 11, false, instanceHint));
   column->addWidget(instanceLabel(value, item, 15, true, std::move(color)));
   item->setMinimumWidth(96);
@@ -97,12 +101,12 @@ QWidget* metricItem(const QString& label, const QString& value, InstanceColor co
 QWidget* metricSection(const QString& title, const std::vector<QWidget*>& items) {
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 4, 0, 4);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  column->setSpacing(Spacing::sm);
   column->addWidget(instanceLabel(title, section, 12, true, instanceHint));
   auto* wrapHolder = new QWidget(section);
   auto* wrap = new core::widgets::WrapLayout(wrapHolder, 16, 8);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (auto* item : items) {
     item->setParent(wrapHolder);
     wrap->addWidget(item);
@@ -114,8 +118,8 @@ QWidget* metricSection(const QString& title, const std::vector<QWidget*>& items)
 QWidget* metricsFigures(const std::optional<core::i18n::I18nService>& t, const OcrMetrics& m) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   if (m.uptimeSeconds) {
     column->addWidget(
         instanceLabel(instanceText(t, "plugin_manager.image.uptime_value", "运行时长：{value}",
@@ -213,7 +217,7 @@ QueueFigures queueFiguresOf(const OcrQueueStatus& q) {
 // Four tiles to a row from 520 wide, two below, never narrower than 120.
 class QueueTilesRow final : public QWidget {
  public:
-  QueueTilesRow() : wrap_(new core::widgets::WrapLayout(this, 8, 8)) { wrap_->setContentsMargins(0, 0, 0, 0); }
+  QueueTilesRow() : wrap_(new core::widgets::WrapLayout(this, 8, 8)) { wrap_->setContentsMargins(Insets::none); }
   void addTile(QWidget* tile) {
     tile->setParent(this);
     wrap_->addWidget(tile);
@@ -245,8 +249,8 @@ QWidget* queueTile(const QString& label, int value, InstanceColor color) {
   tile->setAccessibleName(label + QStringLiteral(": ") + QString::number(value));
   tile->setFixedWidth(120);
   auto* column = new QVBoxLayout(tile);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::xxs);
   column->addWidget(instanceLabel(QString::number(value), tile, 22, true, color));
   column->addWidget(instanceLabel(label, tile, 12, false, instanceHint));
   return tile;
@@ -256,8 +260,8 @@ QWidget* queueBar(const QString& label, std::int64_t current, std::int64_t maxim
                   InstanceColor color) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   auto* row = new QHBoxLayout;
   row->addWidget(instanceLabel(label, box, 12, false), 1);
   const QString unit = suffix.isEmpty() ? QString() : QStringLiteral(" ") + suffix;
@@ -287,8 +291,8 @@ QWidget* statusChip(const QString& label, bool active, const QString& icon, bool
 QWidget* queueLayout(const std::optional<core::i18n::I18nService>& t, const QueueFigures& q) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   auto* tiles = new QueueTilesRow;
   tiles->setParent(content);
   tiles->addTile(queueTile(instanceText(t, "plugin_manager.image.pending", "等待中"), q.pending,
@@ -307,7 +311,7 @@ QWidget* queueLayout(const std::optional<core::i18n::I18nService>& t, const Queu
                              q.memoryLimitBytes / kMiB, QStringLiteral("MB"),
                              instanceColor(q.memoryFraction > 0.8 ? InstanceTone::error : InstanceTone::success)));
   auto* chips = new QHBoxLayout;
-  chips->setSpacing(8);
+  chips->setSpacing(Spacing::md);
   chips->addWidget(statusChip(instanceText(t, "plugin_manager.image.accepting_tasks", "接收任务"),
                               q.fromStream || q.accepting, QStringLiteral("input"), false));
   chips->addWidget(statusChip(q.fromStream ? instanceText(t, "plugin_manager.image.memory_pressure", "内存压力")
@@ -340,10 +344,10 @@ QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const OcrEn
       10, nullptr);
   box->setObjectName(QStringLiteral("ocr_engine_item"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::sm);
   auto* head = new QHBoxLayout;
-  head->setSpacing(8);
+  head->setSpacing(Spacing::md);
   auto* dot = new RoundedBox([status](const QWidget* w) { return BoxColors{status(w), QColor()}; }, 4, box);
   dot->setFixedSize(8, 8);
   head->addWidget(dot);
@@ -363,7 +367,7 @@ QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const OcrEn
   }
   auto* chipsHolder = new QWidget(box);
   auto* chips = new core::widgets::WrapLayout(chipsHolder, 6, 6);
-  chips->setContentsMargins(0, 0, 0, 0);
+  chips->setContentsMargins(Insets::none);
   const auto add = [&](QWidget* chip) {
     chip->setParent(chipsHolder);
     chips->addWidget(chip);
@@ -402,7 +406,7 @@ QWidget* engineItem(const std::optional<core::i18n::I18nService>& t, const OcrEn
 QWidget* instanceColumn(const std::vector<QWidget*>& items, int spacing = 10) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->setSpacing(spacing);
   for (auto* item : items) {
     item->setParent(content);
@@ -417,7 +421,7 @@ InstanceCardBase::InstanceCardBase(const QString& objectName, const QString& ico
     : ConsumerWidget(parent) {
   setObjectName(objectName);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   card_ = new PluginCard(icon, QString(), this);
   outer->addWidget(card_);
   slot_ = new QVBoxLayout;
@@ -568,8 +572,8 @@ void MetricsCard::updateView() {
 MetricsCardLoading::MetricsCardLoading(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("metrics_card_loading"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 16);
-  column->setSpacing(12);
+  column->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::xl);
+  column->setSpacing(Spacing::lg);
   auto* head = new QHBoxLayout;
   head->addWidget(pmIcon(
       QStringLiteral("insights"), 20, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },

@@ -9,12 +9,16 @@
 
 #include "core/async/event_loop.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_cards.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -39,8 +43,8 @@ StreamBadge streamBadgeOf(const MetricsStreamState& state) {
 InstanceTab::InstanceTab(const InstalledPlugin& /*plugin*/, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("ocr_instance_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::none);
 
   header_ = new PluginInstanceHeader(std::vector<int>(kInstanceIntervals.begin(), kInstanceIntervals.end()),
                                      refreshIntervalMs_ / 1000, this,

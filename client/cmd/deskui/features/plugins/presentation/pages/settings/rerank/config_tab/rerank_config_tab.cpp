@@ -7,6 +7,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
@@ -16,6 +17,9 @@
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -41,12 +45,12 @@ class RerankModelTile final : public QWidget {
   explicit RerankModelTile(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("rerank_model_tile"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+    row->setSpacing(Spacing::lg);
     size_ = new PluginChip(QString(), primaryContainerChipPalette(), this, 11);
     row->addWidget(size_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(Spacing::xs);
     auto* titleRow = new QHBoxLayout;
     title_ = pluginText(QString(), core::theme::TextRole::bodyLarge, this);
     titleRow->addWidget(title_);
@@ -57,7 +61,7 @@ class RerankModelTile final : public QWidget {
     description_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
     texts->addWidget(description_);
     auto* tags = new QHBoxLayout;
-    tags->setSpacing(6);
+    tags->setSpacing(Spacing::sm);
     precision_ = rerankTag(this);
     tags->addWidget(precision_);
     quantization_ = rerankTag(this);
@@ -102,7 +106,7 @@ class RerankModelTile final : public QWidget {
 RerankConfigTab::RerankConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("rerank_config_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   // Loading, failed and loaded each show their own part; all are made once.
   for (int i = 0; i < 3; ++i) {
@@ -198,11 +202,11 @@ void RerankConfigTab::updateView() {
 RerankInstanceTab::RerankInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("rerank_instance_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  outer->setContentsMargins(Insets::none);
+  outer->setSpacing(Spacing::none);
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(16, 12, 16, 10);
+  row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::mdPlus);
   row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), header));
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, header);
   row->addWidget(title_, 1);

@@ -10,6 +10,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -17,6 +18,9 @@
 #include "features/plugins/presentation/pages/settings/rerank/providers/rerank_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -62,13 +66,13 @@ class RerankResultTile final : public QWidget {
  public:
   explicit RerankResultTile(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Insets::none);
     box_ = new RoundedBox({}, 10, this);
     box_->setObjectName(QStringLiteral("rerank_result_tile"));
     core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
     layout->addWidget(box_);
     auto* tileColumn = new QVBoxLayout(box_);
-    tileColumn->setContentsMargins(12, 10, 12, 10);
+    tileColumn->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
     auto* row = new QHBoxLayout;
     rank_ = new PluginChip(QString(), {}, box_, 12);
     row->addWidget(rank_);
@@ -123,7 +127,7 @@ class RerankResultTile final : public QWidget {
 RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("rerank_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
 
   queryCard_ = new PluginCard(QStringLiteral("search"), QString(), holder);
@@ -156,7 +160,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   configCard_->body()->addWidget(instruction_);
   auto* maxBox = new QWidget(configCard_);
   auto* maxColumn = new QVBoxLayout(maxBox);
-  maxColumn->setContentsMargins(0, 0, 0, 0);
+  maxColumn->setContentsMargins(Insets::none);
   maxLengthLabel_ = pluginText(QString(), core::theme::TextRole::labelMedium, maxBox, pluginHintColor());
   maxLength_ = new QLineEdit(QStringLiteral("8192"), maxBox);
   maxLength_->setObjectName(QStringLiteral("rerank_max_length"));
@@ -167,7 +171,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   maxColumn->addStretch(1);
   auto* topBox = new QWidget(configCard_);
   auto* topColumn = new QVBoxLayout(topBox);
-  topColumn->setContentsMargins(0, 0, 0, 0);
+  topColumn->setContentsMargins(Insets::none);
   auto* topLabel = pluginText(QStringLiteral("Top-K"), core::theme::TextRole::labelMedium, topBox, pluginHintColor());
   topK_ = new QLineEdit(QStringLiteral("0"), topBox);
   topK_->setObjectName(QStringLiteral("rerank_top_k"));
@@ -191,7 +195,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   column->addWidget(run_);
   auto* outcomeHolder = new QWidget(holder);
   auto* outcome = new QVBoxLayout(outcomeHolder);
-  outcome->setContentsMargins(0, 0, 0, 0);
+  outcome->setContentsMargins(Insets::none);
   busyCard_ = new PluginCard(QString(), QString(), outcomeHolder);
   busyCard_->body()->addWidget(pluginCenteredSpinner(busyCard_));
   outcome->addWidget(busyCard_);

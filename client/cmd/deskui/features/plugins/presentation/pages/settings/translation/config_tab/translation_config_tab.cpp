@@ -9,12 +9,15 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/translation/debug_tab/translation_debug_models.h"
 #include "features/plugins/presentation/pages/settings/translation/providers/translation_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -25,8 +28,8 @@ constexpr char kTranslationConfigLog[] = "TranslationConfig";
 TranslationConfigTab::TranslationConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_config_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(16, 12, 16, 0);
-  outer->setSpacing(8);
+  outer->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::none);
+  outer->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   header->addWidget(pmIcon(QStringLiteral("language"), 20, pluginPrimaryColor(), this));
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, this);

@@ -14,6 +14,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -23,6 +24,9 @@
 #include "features/plugins/presentation/pages/settings/translation/providers/translation_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -83,7 +87,7 @@ class TranslationBatchLine final : public QWidget {
  public:
   explicit TranslationBatchLine(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     source_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor(), true);
     column->addWidget(source_);
     translated_ = pluginText(QString(), core::theme::TextRole::bodyMedium, this, {}, true);
@@ -106,7 +110,7 @@ class TranslationModelRow final : public QWidget {
     setObjectName(QStringLiteral("translation_model_row"));
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
     layout->addWidget(pmIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     name_ = pluginText(QString(), core::theme::TextRole::labelLarge, this);
@@ -151,7 +155,7 @@ class TranslationCandidateRow final : public QWidget {
  public:
   explicit TranslationCandidateRow(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     box_ = new RoundedBox(
         [this](const QWidget* w) {
           const auto& s = core::theme::ThemeContextX::statusVisual(w);
@@ -163,7 +167,7 @@ class TranslationCandidateRow final : public QWidget {
     core::widgets::setAccessibleRole(box_, QAccessible::ListItem);
     outer->addWidget(box_);
     auto* layout = new QHBoxLayout(box_);
-    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
     color_ = pluginHintColor();
     icon_ = new PluginIcon(QStringLiteral("help_outline"), 18, color_, box_);
     layout->addWidget(icon_);
@@ -218,7 +222,7 @@ class TranslationHistoryRow final : public QWidget {
     setObjectName(QStringLiteral("translation_history_entry"));
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 4);
+    column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
     auto* first = new QHBoxLayout;
     pair_ = pluginText(QString(), core::theme::TextRole::labelMedium, this);
     first->addWidget(pair_, 1);
@@ -262,7 +266,7 @@ class TranslationHistoryRow final : public QWidget {
 BatchTranslateCard::BatchTranslateCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("translation_batch_card"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   card_ = new PluginCard(QStringLiteral("checklist"), QString(), this);
   outer->addWidget(card_);
   hint_ = pluginText(QString(), core::theme::TextRole::bodySmall, card_, pluginHintColor(), true);
@@ -288,13 +292,13 @@ BatchTranslateCard::BatchTranslateCard(QWidget* parent) : QWidget(parent) {
   card_->body()->addLayout(row);
   auto* outcome = new QWidget(card_);
   auto* outcomeColumn = new QVBoxLayout(outcome);
-  outcomeColumn->setContentsMargins(0, 0, 0, 0);
+  outcomeColumn->setContentsMargins(Insets::none);
   errorCard_ = new PluginErrorCard(outcome);
   errorCard_->hide();
   outcomeColumn->addWidget(errorCard_);
   summary_ = new QWidget(outcome);
   auto* summary = new QHBoxLayout(summary_);
-  summary->setContentsMargins(0, 0, 0, 0);
+  summary->setContentsMargins(Insets::none);
   summary->addWidget(pmIcon(QStringLiteral("check_circle"), 18, pluginSuccessColor(), summary_));
   summaryText_ = pluginText(QString(), core::theme::TextRole::bodyMedium, summary_);
   summary->addWidget(summaryText_, 1);
@@ -418,7 +422,7 @@ void BatchTranslateCard::render() {
 TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("translation_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
 
   modelsCard_ = new PluginCard(QStringLiteral("model_training"), QString(), holder);
@@ -434,7 +438,7 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   modelsCard_->header()->addWidget(modelsRefresh_);
   auto* modelsHolder = new QWidget(modelsCard_);
   auto* modelsBody = new QVBoxLayout(modelsHolder);
-  modelsBody->setContentsMargins(0, 0, 0, 0);
+  modelsBody->setContentsMargins(Insets::none);
   noModels_ = pluginText(QString(), core::theme::TextRole::bodyMedium, modelsHolder, pluginHintColor(), true);
   modelsBody->addWidget(noModels_);
   modelRows_ = std::make_unique<core::widgets::KeyedRows>(modelsBody);
@@ -492,8 +496,8 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
 
   auto* outcomeHolder = new QWidget(holder);
   auto* outcome = new QVBoxLayout(outcomeHolder);
-  outcome->setContentsMargins(0, 0, 0, 0);
-  outcome->setSpacing(16);
+  outcome->setContentsMargins(Insets::none);
+  outcome->setSpacing(Spacing::xl);
   setupOutcome(outcomeHolder, outcome);
   column->addWidget(outcomeHolder);
   batch_ = new BatchTranslateCard(holder);

@@ -8,11 +8,15 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/tts/providers/tts_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -52,8 +56,8 @@ TTSConfigTab::TTSConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   emotionsCard_->body()->addWidget(noEmotions_);
   emotionChips_ = new QWidget(emotionsCard_);
   auto* flow = new QHBoxLayout(emotionChips_);
-  flow->setContentsMargins(0, 0, 0, 0);
-  flow->setSpacing(8);
+  flow->setContentsMargins(Insets::none);
+  flow->setSpacing(Spacing::md);
   emotionRows_ = std::make_unique<core::widgets::KeyedRowList<PluginTintChip>>(flow);
   flow->addStretch(1);
   emotionsCard_->body()->addWidget(emotionChips_);

@@ -7,12 +7,16 @@
 #include <QToolButton>
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -54,7 +58,7 @@ class TTSBatchCard final : public QWidget {
                const TTSBatchEditor::Fill& fill, QWidget* parent)
       : QWidget(parent), item_(std::move(item)) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     card_ = new RoundedBox(
         [](const QWidget* w) {
           return BoxColors{
@@ -67,7 +71,7 @@ class TTSBatchCard final : public QWidget {
     core::widgets::setAccessibleRole(card_, QAccessible::ListItem);
     outer->addWidget(card_);
     auto* body = new QVBoxLayout(card_);
-    body->setContentsMargins(12, 10, 12, 12);
+    body->setContentsMargins(Spacing::lg, Spacing::mdPlus, Spacing::lg, Spacing::lg);
     auto* top = new QHBoxLayout;
     badge_ = new PluginChip(QString(), primaryContainerChipPalette(), card_, 12, 10);
     top->addWidget(badge_);
@@ -103,8 +107,8 @@ TTSBatchEditor::TTSBatchEditor(const char* name, const TTSTable& table, TTSBatch
     : QWidget(parent), table_(table), actions_(std::move(actions)), fill_(std::move(fill)) {
   setObjectName(QString::fromLatin1(name));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout;
   header->addWidget(pluginText(ttsEditorKey(table_, "plugin_manager.tts.synthesis_list"),
                                core::theme::TextRole::titleSmall, this),

@@ -20,12 +20,16 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/active_space_providers.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -47,12 +51,12 @@ TTSParamSlider::TTSParamSlider(const QString& label, const QString& hint, double
                                int divisions, std::function<void(double)> onChanged, QWidget* parent)
     : QWidget(parent), min_(min), max_(max), divisions_(divisions) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 4, 0, 4);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  column->setSpacing(Spacing::xxs);
   label_ = pluginText(label, core::theme::TextRole::bodyMedium, this);
   row_ = new QWidget(this);
   auto* row = new QHBoxLayout(row_);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   slider_ = new QSlider(Qt::Horizontal, row_);
   slider_->setRange(0, divisions);
   slider_->setAccessibleName(label);
@@ -102,7 +106,7 @@ GenerationParamsPanel::GenerationParamsPanel(GenerationParamsData& data, const T
     : QWidget(parent), data_(data), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("tts_generation_params"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* head = new QHBoxLayout;
   header_ = new QToolButton(this);
   header_->setObjectName(QStringLiteral("tts_generation_params_toggle"));
@@ -117,7 +121,7 @@ GenerationParamsPanel::GenerationParamsPanel(GenerationParamsData& data, const T
   column->addLayout(head);
   body_ = new QWidget(this);
   auto* body = new QVBoxLayout(body_);
-  body->setContentsMargins(8, 0, 0, 0);
+  body->setContentsMargins(Spacing::md, Spacing::none, Spacing::none, Spacing::none);
   const auto changed = [this] {
     refreshSummary();
     if (onChanged_) {
@@ -199,7 +203,7 @@ SynthesisResultCard::SynthesisResultCard(const QString& path, qint64 size, const
   setObjectName(QStringLiteral("tts_synthesis_result"));
   auto* card = new PluginCard(QStringLiteral("check_circle"), ttsKey(table, "plugin_manager.tts.synthesis_result"), this);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(card);
   card->body()->addWidget(pluginDivider(card));
   auto* sizeRow = new QHBoxLayout;
@@ -309,7 +313,7 @@ void SynthesisResultCard::openDirectory() {
 OutputSettingsCard::OutputSettingsCard(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("tts_output_settings"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto* card = new PluginCard(QStringLiteral("settings"), QString(), this);
   title_ = card->titleLabel();
   outer->addWidget(card);
@@ -394,7 +398,7 @@ QWidget* ttsModelSelector(const QList<TTSModelInfo>& models, int selected, const
   }
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* caption = ttsCaption(QStringLiteral("Model"), holder);
   column->addWidget(caption);
   auto* box = new QComboBox(holder);
@@ -428,7 +432,7 @@ QWidget* ttsSpeakerPicker(const QList<TTSVoiceInfo>& voices, QString& speaker, c
                           std::function<void()> onChanged, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   const QString label = ttsKey(table, "plugin_manager.tts.speaker");
   auto* caption = ttsCaption(label, holder);
   column->addWidget(caption);
@@ -470,7 +474,7 @@ QWidget* ttsLanguagePicker(const QList<TTSLanguageInfo>& languages, QString& lan
                            std::function<void()> onChanged, QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   auto* caption = ttsCaption(QStringLiteral("Language"), holder);
   column->addWidget(caption);
   if (languages.isEmpty()) {
@@ -508,7 +512,7 @@ QWidget* ttsVoiceCloneRefSection(TTSDebugInput& input, const TTSTable& table, st
   auto* holder = new QWidget(parent);
   holder->setObjectName(QStringLiteral("tts_voice_clone_reference"));
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->addWidget(pluginText(ttsKey(table, "plugin_manager.tts.reference_audio_settings"),
                                core::theme::TextRole::titleSmall, holder));
   auto* audioCaption = ttsCaption(ttsKey(table, "plugin_manager.tts.reference_audio"), holder);

@@ -11,6 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/active_space_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
@@ -19,6 +20,9 @@
 #include "features/plugins/presentation/pages/settings/tts/providers/tts_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -35,15 +39,15 @@ QString ttsTabKey(const TTSTable& t, const char* key, const core::i18n::I18nArgs
 TTSDebugTab::TTSDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("tts_debug_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   column->addWidget(new OutputSettingsCard(holder));
   card_ = new PluginCard(QStringLiteral("record_voice_over"), QString(), holder);
   card_->setObjectName(QStringLiteral("tts_synthesis_card"));
   auto* editorHolder = new QWidget(card_);
   editor_ = new QVBoxLayout(editorHolder);
-  editor_->setContentsMargins(0, 0, 0, 0);
-  editor_->setSpacing(12);
+  editor_->setContentsMargins(Insets::none);
+  editor_->setSpacing(Spacing::lg);
   card_->body()->addWidget(editorHolder);
   speedLabel_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card_);
   card_->body()->addWidget(speedLabel_);
@@ -67,8 +71,8 @@ TTSDebugTab::TTSDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   column->addWidget(card_);
   auto* outcomeHolder = new QWidget(holder);
   auto* outcome = new QVBoxLayout(outcomeHolder);
-  outcome->setContentsMargins(0, 0, 0, 0);
-  outcome->setSpacing(16);
+  outcome->setContentsMargins(Insets::none);
+  outcome->setSpacing(Spacing::xl);
   errorCard_ = new PluginErrorCard(outcomeHolder, [this] {
     error_.reset();
     renderOutcome();
@@ -78,7 +82,7 @@ TTSDebugTab::TTSDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   column->addWidget(outcomeHolder);
   auto* resultHolder = new QWidget(holder);
   resultSlot_ = new QVBoxLayout(resultHolder);
-  resultSlot_->setContentsMargins(0, 0, 0, 0);
+  resultSlot_->setContentsMargins(Insets::none);
   column->addWidget(resultHolder);
   column->addStretch(1);
   scroll->setWidget(holder);

@@ -21,11 +21,15 @@
 
 #include "core/async/worker.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_list_model.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_display.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -277,10 +281,10 @@ ImageGridView::ImageGridView(std::function<void(int)> onSelect, std::function<vo
     : QWidget(parent), onSelect_(std::move(onSelect)), onRemove_(std::move(onRemove)) {
   setObjectName(QStringLiteral("ocr_image_grid"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 12, 8);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   header->addWidget(pmIcon(
       QStringLiteral("collections"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
       this));
@@ -353,7 +357,7 @@ ImageGridView::ImageGridView(std::function<void(int)> onSelect, std::function<vo
   view_->setWrapping(true);
   view_->setResizeMode(QListView::Adjust);
   view_->setUniformItemSizes(true);
-  view_->setSpacing(0);
+  view_->setSpacing(Spacing::none);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

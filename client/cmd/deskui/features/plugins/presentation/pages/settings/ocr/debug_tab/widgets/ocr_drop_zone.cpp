@@ -14,9 +14,12 @@
 
 #include "core/theme/material_icons.h"
 #include "core/theme/reduced_motion.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -43,11 +46,11 @@ OcrDropZone::OcrDropZone(std::function<void(QStringList)> onDrop, std::function<
   core::widgets::setAccessibleRole(this, QAccessible::Button);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(18, 12, 14, 12);
-  row->setSpacing(14);
+  row->setSpacing(Spacing::lgPlus);
   icon_ = new QLabel(this);
   row->addWidget(icon_);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   prompt_ = new QLabel(this);
   prompt_->setTextFormat(Qt::PlainText);
   prompt_->setWordWrap(true);

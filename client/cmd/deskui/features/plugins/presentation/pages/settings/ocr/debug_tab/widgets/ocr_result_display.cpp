@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
@@ -19,6 +20,9 @@
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager {
 
@@ -62,7 +66,7 @@ QWidget* ocrTintBox(QWidget* content, int radius = 8) {
       },
       radius, nullptr);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(10, 8, 10, 8);
+  column->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   content->setParent(box);
   column->addWidget(content);
   return box;
@@ -71,7 +75,7 @@ QWidget* ocrTintBox(QWidget* content, int radius = 8) {
 QWidget* ocrColumn(const std::vector<QWidget*>& items, int spacing = 8) {
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->setSpacing(spacing);
   for (auto* item : items) {
     item->setParent(holder);
@@ -83,8 +87,8 @@ QWidget* ocrColumn(const std::vector<QWidget*>& items, int spacing = 8) {
 QWidget* ocrRow(const std::vector<QWidget*>& items, bool stretchLast = false) {
   auto* holder = new QWidget;
   auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   for (std::size_t i = 0; i < items.size(); ++i) {
     items[i]->setParent(holder);
     row->addWidget(items[i], stretchLast && i + 1 == items.size() ? 1 : 0);
@@ -108,7 +112,7 @@ QWidget* indexBadge(int index) {
       6, nullptr);
   badge->setFixedSize(28, 28);
   auto* row = new QHBoxLayout(badge);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(Insets::none);
   auto* label = ocrLabel(QString::number(index), 12, true,
                          [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); });
   label->setAlignment(Qt::AlignCenter);
@@ -197,8 +201,8 @@ class OcrDetailPage final : public QWidget {
       : build_(std::move(build)), count_(count) {
     setObjectName(objectName);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::none);
     QList<QWidget*> actions;
     if (action != nullptr) {
       actions << action;
@@ -207,8 +211,8 @@ class OcrDetailPage final : public QWidget {
     scroll_ = pmScrollArea(this);
     auto* holder = new QWidget;
     list_ = new QVBoxLayout(holder);
-    list_->setContentsMargins(16, 12, 16, 16);
-    list_->setSpacing(10);
+    list_->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+    list_->setSpacing(Spacing::mdPlus);
     list_->addStretch(1);
     scroll_->setWidget(holder);
     column->addWidget(scroll_, 1);
@@ -247,7 +251,7 @@ QWidget* ocrCard(QWidget* content) {
       },
       12, nullptr);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 10, 12, 10);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   content->setParent(card);
   column->addWidget(content);
   return card;
@@ -361,14 +365,14 @@ ExpandableResultCard::ExpandableResultCard(const QString& title, const QString& 
                                            std::function<void()> onCopy, bool initiallyExpanded, QWidget* parent)
     : QWidget(parent), expanded_(initiallyExpanded), content_(content) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 8, 8, 12);
-  column->setSpacing(8);
+  column->setContentsMargins(Spacing::lg, Spacing::md, Spacing::md, Spacing::lg);
+  column->setSpacing(Spacing::md);
   header_ = new QWidget(this);
   header_->setCursor(Qt::PointingHandCursor);
   header_->installEventFilter(this);
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::md);
   row->addWidget(pmIcon(
       icon, 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header_));
   auto* titleLabel = ocrLabel(title, 14, true);
@@ -452,8 +456,8 @@ OcrResultDisplay::OcrResultDisplay(ocr_debug::OcrResult result, const OcrTexts& 
     : QWidget(parent), result_(std::move(result)) {
   setObjectName(QStringLiteral("ocr_result_display"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   const auto& r = result_;
   QPointer<OcrResultDisplay> self(this);
   const auto opener = [self](std::function<QWidget*()> page) {
@@ -484,7 +488,7 @@ OcrResultDisplay::OcrResultDisplay(ocr_debug::OcrResult result, const OcrTexts& 
     const auto& s = r.statistics;
     auto* holder = new QWidget;
     auto* wrap = new core::widgets::WrapLayout(holder, 16, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     const auto add = [&](QWidget* item) {
       item->setParent(holder);
       wrap->addWidget(item);
