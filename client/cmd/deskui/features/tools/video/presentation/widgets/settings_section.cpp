@@ -37,23 +37,19 @@ SettingsSection::SettingsSection(const QString& title, const QString& icon, QLis
   heading->setAccessibleName(title);
   header->addWidget(heading, 1);
   column->addLayout(header);
-  auto* divider = new QFrame(this);
-  divider->setObjectName(QStringLiteral("video_settings_section_divider"));
-  divider->setFixedHeight(1);
-  column->addWidget(divider);
+  column->addWidget(core::widgets::hairline(this, QStringLiteral("video_settings_section_divider")));
   body_ = new QVBoxLayout;
   body_->setSpacing(Spacing::lg);
   column->addLayout(body_);
   for (QWidget* child : children) addChild(child);
-  followVideoTheme(this, [this, tile, divider] {
+  core::widgets::styleBox(
+      this, objectName(),
+      [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).outlineVariant); }, 1, 14);
+  followVideoTheme(this, [this, tile] {
     const auto& s = core::theme::ThemeContextX::scheme(this);
-    setStyleSheet(QStringLiteral("QFrame#video_settings_section { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
-                           videoCss(core::theme::toQColor(s.outlineVariant))));
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;")
                             .arg(videoCss(core::theme::toQColor(core::theme::withOpacity(s.primary, 0.12)))));
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                               .arg(videoCss(core::theme::toQColor(s.outlineVariant))));
   });
 }
 
