@@ -111,6 +111,8 @@ GenerationParamsPanel::GenerationParamsPanel(GenerationParamsData& data, const T
   header_ = new QToolButton(this);
   header_->setObjectName(QStringLiteral("tts_generation_params_toggle"));
   header_->setCheckable(true);
+  // Flat like the other section toggles: a raised tool button takes the light button fill in a dark look.
+  header_->setAutoRaise(true);
   header_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   header_->setText(QStringLiteral("▸ ") + ttsKey(table, "plugin_manager.tts.advanced_generation_params"));
   header_->setAccessibleName(ttsKey(table, "plugin_manager.tts.advanced_generation_params"));
