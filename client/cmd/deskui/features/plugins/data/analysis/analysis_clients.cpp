@@ -12,8 +12,6 @@ using core::connection::UnaryMethod;
 
 #define CORVANE_ANALYSIS_PLUGIN_PATH(service, method) "/vantrel.client.plugins.analysis." service "/" method
 
-constexpr UnaryMethod<analysis_pb::TokenizeRequest, analysis_pb::TokenizeResponse> kAnalysisTokenize{
-    CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisTokenizeService", "Tokenize")};
 constexpr UnaryMethod<analysis_pb::ParseDependenciesRequest, analysis_pb::ParseDependenciesResponse>
     kAnalysisParseDependencies{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisDependencyService", "ParseDependencies")};
 constexpr UnaryMethod<analysis_pb::ExtractRelationsRequest, analysis_pb::ExtractRelationsResponse>
@@ -42,10 +40,6 @@ QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod
 }  // namespace
 
 
-QCoro::Task<analysis_pb::TokenizeResponse> AnalysisTokenizeServiceClient::tokenize(
-    analysis_pb::TokenizeRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisTokenize, std::move(request), std::move(options));
-}
 QCoro::Task<analysis_pb::ParseDependenciesResponse> AnalysisDependencyServiceClient::parseDependencies(
     analysis_pb::ParseDependenciesRequest request, core::connection::CallOptions options) const {
   return unaryCall(kAnalysisParseDependencies, std::move(request), std::move(options));

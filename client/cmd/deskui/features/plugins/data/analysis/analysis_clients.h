@@ -19,20 +19,12 @@
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/data/analysis/analysis_response_check.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 #include "vantrel/facade/analysis/analysis_dictionary.pb.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace analysis_pb = ::vantrel::client::plugins::analysis;
 namespace analysis_facade_pb = ::vantrel::facade::analysis;
-
-class AnalysisTokenizeServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::TokenizeResponse> tokenize(analysis_pb::TokenizeRequest request,
-                                                                    core::connection::CallOptions options = {}) const;
-};
 
 class AnalysisDependencyServiceClient final : public AnalysisPluginStub {
  public:

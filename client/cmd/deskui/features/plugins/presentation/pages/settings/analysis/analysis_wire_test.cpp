@@ -22,6 +22,7 @@
 #include "core/state/consumer.h"
 #include "features/plugins/data/analysis/analysis_chunk_client.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_debug_clients.h"
 #include "features/plugins/data/analysis/analysis_language_client.h"
 #include "features/plugins/data/analysis/analysis_config_client.h"
 #include "features/plugins/data/analysis/analysis_instance_client.h"

@@ -40,16 +40,17 @@ using core::connection::testing::spinUntil;
 
 TEST(AnalysisDebugRequests, BuildersFillTheFieldsTheCardsDoNotChoose) {
   TokenizeDebugOptions defaults;
-  defaults.features = {dbg::ANALYSIS_FEATURE_TOKENIZE};
+  defaults.features = {AnalysisFeature::tokenize};
   defaults.text = QStringLiteral("  x ");
   const auto tokenize = buildTokenizeDebugRequest(defaults, QStringLiteral("public"));
-  EXPECT_EQ(tokenize.text(), "  x ");
-  EXPECT_EQ(tokenize.features_size(), 1);
-  EXPECT_TRUE(tokenize.include_pos());
-  EXPECT_TRUE(tokenize.include_stopwords());
-  EXPECT_EQ(tokenize.language(), "");
-  EXPECT_EQ(tokenize.model_id(), "");
-  EXPECT_FALSE(tokenize.enforce_length_filter());
+  EXPECT_EQ(tokenize.text, "  x ");
+  EXPECT_EQ(tokenize.features, QList<AnalysisFeature>{AnalysisFeature::tokenize});
+  EXPECT_TRUE(tokenize.includePos);
+  EXPECT_TRUE(tokenize.includeStopwords);
+  EXPECT_EQ(tokenize.language, std::nullopt);
+  EXPECT_EQ(tokenize.modelId, std::nullopt);
+  EXPECT_FALSE(tokenize.enforceLengthFilter);
+  EXPECT_EQ(tokenize.spaceId, "public");
   const auto relations = buildExtractRelationsDebugRequest(true, std::nullopt, QStringLiteral("m"),
                                                            {QStringLiteral(" works_for "), QString(), QStringLiteral("   ")},
                                                            QStringLiteral("t"), 0.5, QStringLiteral("s"));
@@ -74,19 +75,21 @@ TEST(AnalysisDebugReports, LanguageNamesAndTheReportLinesOfEachCard) {
   EXPECT_EQ(getLanguageDisplayName(QStringLiteral("ZH")), QStringLiteral("ZH"));
   EXPECT_EQ(resolveLanguageNameFromSupportedLanguages(QString(), {}), QString());
 
-  dbg::TokenizeResponse response;
-  response.set_processing_time_us(1234567);
-  auto* stop = response.add_tokens();
-  stop->set_text("的");
-  stop->set_is_stopword(true);
-  stop->set_pos_tag("PART");
-  auto* word = response.add_tokens();
-  word->set_text("文本");
-  word->set_pos_tag("NOUN");
-  word->set_is_length_valid(true);
-  auto* entity = response.add_entities();
-  entity->set_text("上海");
-  entity->set_label("GPE");
+  AnalysisTokenizeResult response;
+  response.processingTimeUs = 1234567;
+  AnalysisToken stop;
+  stop.text = QStringLiteral("的");
+  stop.isStopword = true;
+  stop.posTag = QStringLiteral("PART");
+  AnalysisToken word;
+  word.text = QStringLiteral("文本");
+  word.posTag = QStringLiteral("NOUN");
+  word.isLengthValid = true;
+  response.tokens = {stop, word};
+  AnalysisEntity entity;
+  entity.text = QStringLiteral("上海");
+  entity.label = QStringLiteral("GPE");
+  response.entities = {entity};
   const QString report = buildTokenizeReport(response, {}, {true, true, true, false});
   EXPECT_TRUE(report.contains(QStringLiteral("⏱️ 处理时间: 1234.57ms\n")));
   EXPECT_TRUE(report.contains(QStringLiteral("\n文本\n")));  // the kept tokens

@@ -1,7 +1,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 
 #include "core/i18n/i18n_providers.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,12 +14,8 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace utilpb = ::vantrel::client::plugins::analysis;
-
 const QString kRuleDouble = QString(39, QChar(0x2550));
 const QString kRuleSingle = QString(39, QChar(0x2500));
-
-QString utilQt(const std::string& text) { return QString::fromStdString(text); }
 
 QString rt(const std::optional<core::i18n::I18nService>& table, const char* key, const char* fallback,
            const core::i18n::I18nArgs& args = {}) {
@@ -110,14 +105,14 @@ QString resolveLanguageNameFromSupportedLanguages(const QString& code, const QLi
   return getLanguageDisplayName(code, table);
 }
 
-QList<int> visibleTokenIndices(const utilpb::TokenizeResponse& response, bool includeStopwords, bool enforceLength) {
+QList<int> visibleTokenIndices(const AnalysisTokenizeResult& response, bool includeStopwords, bool enforceLength) {
   QList<int> indices;
-  for (int i = 0; i < response.tokens_size(); ++i) {
-    const auto& token = response.tokens(i);
-    if (token.is_stopword() && !includeStopwords) {
+  for (int i = 0; i < response.tokens.size(); ++i) {
+    const auto& token = response.tokens.at(i);
+    if (token.isStopword && !includeStopwords) {
       continue;
     }
-    if (enforceLength && !token.is_length_valid()) {
+    if (enforceLength && !token.isLengthValid) {
       continue;
     }
     indices.append(i);
@@ -125,14 +120,14 @@ QList<int> visibleTokenIndices(const utilpb::TokenizeResponse& response, bool in
   return indices;
 }
 
-QList<QPair<QString, int>> posTagCounts(const utilpb::TokenizeResponse& response, int limit) {
+QList<QPair<QString, int>> posTagCounts(const AnalysisTokenizeResult& response, int limit) {
   QList<QPair<QString, int>> counts;
   QHash<QString, int> at;
-  for (const auto& token : response.tokens()) {
-    if (token.pos_tag().empty()) {
+  for (const auto& token : response.tokens) {
+    if (token.posTag.isEmpty()) {
       continue;
     }
-    const QString tag = utilQt(token.pos_tag());
+    const QString tag = token.posTag;
     if (const auto it = at.constFind(tag); it != at.constEnd()) {
       ++counts[*it].second;
     } else {
@@ -147,62 +142,58 @@ QList<QPair<QString, int>> posTagCounts(const utilpb::TokenizeResponse& response
   return counts;
 }
 
-QString buildTokenizeReport(const utilpb::TokenizeResponse& response, const QList<SupportedLanguage>& languages,
+QString buildTokenizeReport(const AnalysisTokenizeResult& response, const QList<SupportedLanguage>& languages,
                             const TokenizeReportFlags& flags, const std::optional<core::i18n::I18nService>& table) {
   QStringList lines;
   lines << kRuleDouble << rt(table, "analysis.debug.report.tokenize_overview", "📊 分析结果概览") << kRuleDouble;
   lines << rt(table, "analysis.debug.report.detected_language", "🌐 检测语言: ") +
-               resolveLanguageNameFromSupportedLanguages(utilQt(response.detected_language()), languages, table);
-  lines << rt(table, "analysis.debug.report.tokenizer", "🔧 分词器: ") + utilQt(response.tokenizer_type());
-  lines << rt(table, "analysis.debug.report.processing_time", "⏱️ 处理时间: ") + fixed(static_cast<double>(response.processing_time_us()) / 1000.0, 2) +
+               resolveLanguageNameFromSupportedLanguages(response.detectedLanguage, languages, table);
+  lines << rt(table, "analysis.debug.report.tokenizer", "🔧 分词器: ") + response.tokenizerType;
+  lines << rt(table, "analysis.debug.report.processing_time", "⏱️ 处理时间: ") + fixed(static_cast<double>(response.processingTimeUs) / 1000.0, 2) +
                QStringLiteral("ms");
-  lines << rt(table, "analysis.debug.report.token_count", "📝 词元数量: ") + QString::number(response.tokens_size());
+  lines << rt(table, "analysis.debug.report.token_count", "📝 词元数量: ") + QString::number(response.tokens.size());
   lines << QString();
-  const bool hasTokens = response.tokens_size() > 0;
+  const bool hasTokens = response.tokens.size() > 0;
   if (flags.tokenizeFeature && hasTokens) {
     QStringList finals;
     QStringList detailed;
     bool anySynonyms = false;
-    for (const auto& token : response.tokens()) {
-      const QString text = utilQt(token.text());
-      if (!token.is_stopword() && token.is_length_valid()) {
+    for (const auto& token : response.tokens) {
+      const QString text = token.text;
+      if (!token.isStopword && token.isLengthValid) {
         finals << text;
       }
       QString item = text;
-      if (flags.includePos && !token.pos_tag().empty()) {
-        item += u'/' + utilQt(token.pos_tag());
+      if (flags.includePos && !token.posTag.isEmpty()) {
+        item += u'/' + token.posTag;
       }
-      if (token.is_stopword()) {
+      if (token.isStopword) {
         item += rt(table, "analysis.debug.report.stopword_mark", "[停]");
       }
-      if (!token.is_length_valid() && !flags.enforceLength) {
+      if (!token.isLengthValid && !flags.enforceLength) {
         item += rt(table, "analysis.debug.report.length_mark", "[长度不符]");
       }
       detailed << item;
-      anySynonyms = anySynonyms || token.synonyms_size() > 0;
+      anySynonyms = anySynonyms || token.synonyms.size() > 0;
     }
     lines << kRuleSingle << rt(table, "analysis.debug.report.final_tokens", "📝 最终分词:") << kRuleSingle << finals.join(QStringLiteral(" | ")) << QString();
     lines << kRuleSingle << rt(table, "analysis.debug.report.detailed_tokens", "🔍 详细分词:") << kRuleSingle << detailed.join(QStringLiteral(" | ")) << QString();
     if (anySynonyms) {
       lines << kRuleSingle << rt(table, "analysis.debug.report.synonyms", "📚 同义词:") << kRuleSingle;
-      for (const auto& token : response.tokens()) {
-        if (token.synonyms_size() == 0) {
+      for (const auto& token : response.tokens) {
+        if (token.synonyms.size() == 0) {
           continue;
         }
-        QStringList synonyms;
-        for (const auto& s : token.synonyms()) {
-          synonyms << utilQt(s);
-        }
-        lines << QStringLiteral("  ") + utilQt(token.text()) + QStringLiteral(" → ") + synonyms.join(QStringLiteral(", "));
+        lines << QStringLiteral("  ") + token.text + QStringLiteral(" → ") + token.synonyms.join(QStringLiteral(", "));
       }
       lines << QString();
     }
   }
-  if (response.entities_size() > 0) {
+  if (response.entities.size() > 0) {
     lines << kRuleSingle << rt(table, "analysis.debug.report.entities", "🏷️ 实体识别:") << kRuleSingle;
-    for (const auto& entity : response.entities()) {
-      lines << QStringLiteral("  ") + utilQt(entity.text()) + QStringLiteral(" [") + utilQt(entity.label()) +
-                   rt(table, "analysis.debug.report.confidence_open", "] (置信度: ") + (entity.score() > 0 ? fixed(entity.score(), 2) : QStringLiteral("N/A")) +
+    for (const auto& entity : response.entities) {
+      lines << QStringLiteral("  ") + entity.text + QStringLiteral(" [") + entity.label +
+                   rt(table, "analysis.debug.report.confidence_open", "] (置信度: ") + (entity.score > 0 ? fixed(entity.score, 2) : QStringLiteral("N/A")) +
                    u')';
     }
     lines << QString();
@@ -216,16 +207,16 @@ QString buildTokenizeReport(const utilpb::TokenizeResponse& response, const QLis
   }
   if (flags.includeStopwords && hasTokens) {
     int stopwords = 0;
-    for (const auto& token : response.tokens()) {
-      stopwords += token.is_stopword() ? 1 : 0;
+    for (const auto& token : response.tokens) {
+      stopwords += token.isStopword ? 1 : 0;
     }
     lines << rt(table, "analysis.debug.report.stopword_count", "🚫 停用词数量: ") + QString::number(stopwords) + QStringLiteral(" / ") +
-                 QString::number(response.tokens_size());
+                 QString::number(response.tokens.size());
   }
-  if (response.keywords_size() > 0) {
+  if (response.keywords.size() > 0) {
     lines << kRuleSingle << rt(table, "analysis.debug.report.keywords", "🔑 关键词:") << kRuleSingle;
-    for (const auto& keyword : response.keywords()) {
-      lines << QStringLiteral("  ") + utilQt(keyword.text()) + QStringLiteral(" (score: ") + fixed(keyword.score(), 4) + u')';
+    for (const auto& keyword : response.keywords) {
+      lines << QStringLiteral("  ") + keyword.text + QStringLiteral(" (score: ") + fixed(keyword.score, 4) + u')';
     }
     lines << QString();
   }

@@ -15,11 +15,8 @@
 #include "features/plugins/domain/analysis/analysis_chunk_models.h"
 #include "features/plugins/domain/analysis/analysis_field_tree.h"
 #include "features/plugins/domain/analysis/analysis_language_models.h"
+#include "features/plugins/domain/analysis/analysis_tokenize_models.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
-
-namespace vantrel::client::plugins::analysis {
-class TokenizeResponse;
-}  // namespace vantrel::client::plugins::analysis
 
 namespace features::plugin_manager::analysis {
 
@@ -34,7 +31,7 @@ struct TokenizeReportFlags final {
   bool includeStopwords = true;
   bool enforceLength = false;
 };
-[[nodiscard]] QString buildTokenizeReport(const vantrel::client::plugins::analysis::TokenizeResponse& response,
+[[nodiscard]] QString buildTokenizeReport(const AnalysisTokenizeResult& response,
                                           const QList<SupportedLanguage>& languages, const TokenizeReportFlags& flags,
                                           const std::optional<core::i18n::I18nService>& table = {});
 [[nodiscard]] QString buildChunkReport(const AnalysisChunkSplitResult& response,
@@ -44,10 +41,10 @@ struct TokenizeReportFlags final {
                                           const std::optional<core::i18n::I18nService>& table = {});
 
 // The tokens the summary shows: stopwords only with includeStopwords, invalid lengths not with enforceLength.
-[[nodiscard]] QList<int> visibleTokenIndices(const vantrel::client::plugins::analysis::TokenizeResponse& response,
+[[nodiscard]] QList<int> visibleTokenIndices(const AnalysisTokenizeResult& response,
                                              bool includeStopwords, bool enforceLength);
 // Counts of the non-empty part-of-speech tags, highest first, at most limit.
-[[nodiscard]] QList<QPair<QString, int>> posTagCounts(const vantrel::client::plugins::analysis::TokenizeResponse& response,
+[[nodiscard]] QList<QPair<QString, int>> posTagCounts(const AnalysisTokenizeResult& response,
                                                       int limit);
 
 // A message tree as a map keyed by field number (64-bit integers as decimal text), in standard

@@ -4,11 +4,11 @@
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/data/analysis/analysis_chunk_client.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_debug_clients.h"
 #include "features/plugins/data/analysis/analysis_language_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -32,21 +32,10 @@ constexpr std::chrono::seconds kDependenciesDeadline{20};
 
 }  // namespace
 
-debugpb::TokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId) {
-  debugpb::TokenizeRequest request;
-  request.set_text(options.text.toStdString());
-  request.set_language(debugStd(options.language));
-  request.set_include_pos(options.includePos);
-  request.set_include_stopwords(options.includeStopwords);
-  request.set_min_token_length(options.minTokenLength);
-  request.set_max_token_length(options.maxTokenLength);
-  for (const auto feature : options.features) {
-    request.add_features(feature);
-  }
-  request.set_model_id(debugStd(options.modelId));
-  request.set_enforce_length_filter(options.enforceLength);
-  request.set_space_id(spaceId.toStdString());
-  return request;
+AnalysisTokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId) {
+  return {options.text,           options.language,       options.includePos, options.includeStopwords,
+          options.minTokenLength, options.maxTokenLength, options.features,   options.modelId,
+          options.enforceLength,  spaceId};
 }
 
 AnalysisChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
@@ -96,7 +85,7 @@ QString AnalysisDebugService::spaceId() const {
   return normalizedAnalysisSpaceId(scope_->read(features::identity::activeSpaceIdProvider));
 }
 
-QCoro::Task<debugpb::TokenizeResponse> AnalysisDebugService::tokenize(TokenizeDebugOptions options) {
+QCoro::Task<AnalysisTokenizeResult> AnalysisDebugService::tokenize(TokenizeDebugOptions options) {
   const auto client = requireDebugClient(scope_->read(analysisTokenizeClientProvider));
   auto request = buildTokenizeDebugRequest(options, spaceId());
   co_return co_await client->tokenize(std::move(request), analysisDeadline(std::chrono::milliseconds(kTokenizeDeadline)));

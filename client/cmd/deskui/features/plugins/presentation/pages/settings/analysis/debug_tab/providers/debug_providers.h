@@ -15,11 +15,9 @@
 #include "core/state/state.h"
 #include "features/plugins/domain/analysis/analysis_chunk_models.h"
 #include "features/plugins/domain/analysis/analysis_language_models.h"
+#include "features/plugins/domain/analysis/analysis_tokenize_models.h"
 
 namespace vantrel::client::plugins::analysis {
-enum AnalysisFeature : int;
-class TokenizeRequest;
-class TokenizeResponse;
 class ExtractRelationsRequest;
 class ExtractRelationsResponse;
 class ParseDependenciesRequest;
@@ -33,7 +31,7 @@ namespace debugpb = ::vantrel::client::plugins::analysis;
 inline constexpr char kAnalysisChannelMissing[] = "Analysis channel is not available";
 
 struct TokenizeDebugOptions final {
-  QList<debugpb::AnalysisFeature> features;
+  QList<AnalysisFeature> features;
   bool includePos = true;
   bool includeStopwords = true;
   std::optional<QString> language;
@@ -44,7 +42,7 @@ struct TokenizeDebugOptions final {
   int minTokenLength = 0;
 };
 
-[[nodiscard]] debugpb::TokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId);
+[[nodiscard]] AnalysisTokenizeRequest buildTokenizeDebugRequest(const TokenizeDebugOptions& options, const QString& spaceId);
 [[nodiscard]] AnalysisChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QString>& language, int maxChunkSize,
                                                                    AnalysisChunkSplitMode mode,
                                                                    const std::optional<QString>& modelId, int overlapSize,
@@ -61,7 +59,8 @@ class AnalysisDebugService final {
  public:
   explicit AnalysisDebugService(core::state::ProviderContainer& scope) : scope_(&scope) {}
 
-  QCoro::Task<debugpb::TokenizeResponse> tokenize(TokenizeDebugOptions options);
+  // An answer that reports a failure comes back with it.
+  QCoro::Task<AnalysisTokenizeResult> tokenize(TokenizeDebugOptions options);
   // Throws the public failure of an answer that reports one.
   QCoro::Task<AnalysisChunkSplitResult> chunkSplit(std::optional<QString> language, int maxChunkSize,
                                                    AnalysisChunkSplitMode mode, std::optional<QString> modelId,

@@ -24,7 +24,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -54,12 +53,12 @@ void spacyThrowIfProtoError(const Response& response) {
 
 }  // namespace
 
-QString spacyCopyText(const std::optional<spacypb::TokenizeResponse>& tokenize,
+QString spacyCopyText(const std::optional<AnalysisTokenizeResult>& tokenize,
                       const std::optional<spacypb::ParseDependenciesResponse>& parse,
                       const std::optional<spacypb::ExtractRelationsResponse>& relations) {
   QString text;
   if (tokenize) {
-    text += QStringLiteral("Tokenize/Entities:\n") + fieldNumberJson(analysisFieldTree(*tokenize)).trimmed() + u'\n';
+    text += QStringLiteral("Tokenize/Entities:\n") + fieldNumberJson(tokenize->fields).trimmed() + u'\n';
   }
   if (parse) {
     text += QStringLiteral("ParseDependencies:\n") + fieldNumberJson(analysisFieldTree(*parse)).trimmed() + u'\n';
@@ -248,8 +247,8 @@ QCoro::Task<> SpacyExtractionCard::runTaskBody(Task task) {
   try {
     if (task == Task::entities || task == Task::all) {
       TokenizeDebugOptions options;
-      options.features = {debugpb::ANALYSIS_FEATURE_TOKENIZE, debugpb::ANALYSIS_FEATURE_ENTITIES,
-                          debugpb::ANALYSIS_FEATURE_KEYWORDS, debugpb::ANALYSIS_FEATURE_DETECT_LANG};
+      options.features = {AnalysisFeature::tokenize, AnalysisFeature::entities, AnalysisFeature::keywords,
+                          AnalysisFeature::detectLanguage};
       options.language = languageNow();
       options.modelId = modelId_;
       options.text = input_->toPlainText();
@@ -258,7 +257,9 @@ QCoro::Task<> SpacyExtractionCard::runTaskBody(Task task) {
         co_return;
       }
       tokenize_ = response;
-      spacyThrowIfProtoError(response);
+      if (response.failure) {
+        throw *response.failure;
+      }
     }
     if (task == Task::dependencies || task == Task::all) {
       auto response = co_await service->parseDependencies(languageNow(), modelId_, input_->toPlainText());
@@ -326,8 +327,8 @@ void SpacyExtractionCard::showResult() {
     core::feedback::showSuccess(self, dictText(self, "analysis.debug.spacy_copied", "spaCy 抽取结果已复制"));
   });
   column->addWidget(debugWrap(
-      {debugStatChip(dictText(this, "analysis.debug.spacy.entities", "实体"), QString::number(tokenize_ ? tokenize_->entities_size() : 0), nullptr),
-       debugStatChip(dictText(this, "analysis.debug.spacy.keywords", "关键词"), QString::number(tokenize_ ? tokenize_->keywords_size() : 0), nullptr),
+      {debugStatChip(dictText(this, "analysis.debug.spacy.entities", "实体"), QString::number(tokenize_ ? tokenize_->entities.size() : 0), nullptr),
+       debugStatChip(dictText(this, "analysis.debug.spacy.keywords", "关键词"), QString::number(tokenize_ ? tokenize_->keywords.size() : 0), nullptr),
        debugStatChip(dictText(this, "analysis.debug.spacy.sentences", "句子"), QString::number(dependency ? dependency->sentences_size() : 0), nullptr),
        debugStatChip(dictText(this, "analysis.debug.spacy.relations", "关系"), QString::number(relations_ ? relations_->triples_size() : 0), nullptr)}));
   QList<QWidget*> metadata;
@@ -352,22 +353,22 @@ void SpacyExtractionCard::showResult() {
   }
   if (tokenize_) {
     QList<QWidget*> parts;
-    if (tokenize_->entities_size() == 0) {
+    if (tokenize_->entities.size() == 0) {
       parts << spacyMuted(dictText(this, "analysis.debug.spacy.no_entities", "未返回实体"));
     } else {
       QList<QWidget*> chips;
-      for (const auto& entity : tokenize_->entities()) {
-        const QString label = entity.label().empty() ? spacyQt(entity.type()) : spacyQt(entity.label());
-        chips << debugChip(spacyQt(entity.text()) + QStringLiteral(" [") + label + QStringLiteral("] ") +
-                               (entity.score() > 0 ? QString::number(entity.score(), 'f', 2) : QString()),
+      for (const auto& entity : tokenize_->entities) {
+        const QString label = entity.label.isEmpty() ? entity.type : entity.label;
+        chips << debugChip(entity.text + QStringLiteral(" [") + label + QStringLiteral("] ") +
+                               (entity.score > 0 ? QString::number(entity.score, 'f', 2) : QString()),
                            nullptr);
       }
       parts << debugWrap(chips);
     }
-    if (tokenize_->keywords_size() > 0) {
+    if (tokenize_->keywords.size() > 0) {
       QList<QWidget*> chips;
-      for (const auto& keyword : tokenize_->keywords()) {
-        chips << debugChip(spacyQt(keyword.text()) + u' ' + QString::number(keyword.score(), 'f', 3), nullptr);
+      for (const auto& keyword : tokenize_->keywords) {
+        chips << debugChip(keyword.text + u' ' + QString::number(keyword.score, 'f', 3), nullptr);
       }
       parts << debugWrap(chips);
     }

@@ -10,7 +10,7 @@
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
 #include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
+#include "features/plugins/domain/analysis/analysis_tokenize_models.h"
 
 class QComboBox;
 class QLabel;
@@ -22,7 +22,7 @@ namespace features::plugin_manager::analysis {
 class DictionarySlot;
 
 // The text copied by the result's copy button: the three answers' JSON under their names.
-[[nodiscard]] QString spacyCopyText(const std::optional<vantrel::client::plugins::analysis::TokenizeResponse>& tokenize,
+[[nodiscard]] QString spacyCopyText(const std::optional<AnalysisTokenizeResult>& tokenize,
                                     const std::optional<vantrel::client::plugins::analysis::ParseDependenciesResponse>& parse,
                                     const std::optional<vantrel::client::plugins::analysis::ExtractRelationsResponse>& relations);
 
@@ -56,7 +56,7 @@ class SpacyExtractionCard final : public core::state::ConsumerWidget {
   double minConfidence_ = 0;
   bool includeDependencies_ = true;
   bool running_ = false;
-  std::optional<vantrel::client::plugins::analysis::TokenizeResponse> tokenize_;
+  std::optional<AnalysisTokenizeResult> tokenize_;
   std::optional<vantrel::client::plugins::analysis::ParseDependenciesResponse> parse_;
   std::optional<vantrel::client::plugins::analysis::ExtractRelationsResponse> relations_;
   std::optional<QString> errorText_;

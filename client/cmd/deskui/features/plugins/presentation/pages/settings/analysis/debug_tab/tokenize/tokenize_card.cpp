@@ -13,7 +13,6 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
@@ -23,7 +22,6 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -238,16 +236,16 @@ void TokenizeCard::run() {
   }
   TokenizeDebugOptions options;
   if (tokenizeFeature_) {
-    options.features.append(debugpb::ANALYSIS_FEATURE_TOKENIZE);
+    options.features.append(AnalysisFeature::tokenize);
   }
   if (keywordsFeature_) {
-    options.features.append(debugpb::ANALYSIS_FEATURE_KEYWORDS);
+    options.features.append(AnalysisFeature::keywords);
   }
   if (entitiesFeature_) {
-    options.features.append(debugpb::ANALYSIS_FEATURE_ENTITIES);
+    options.features.append(AnalysisFeature::entities);
   }
   if (languageFeature_) {
-    options.features.append(debugpb::ANALYSIS_FEATURE_DETECT_LANG);
+    options.features.append(AnalysisFeature::detectLanguage);
   }
   options.includePos = includePos_;
   options.includeStopwords = includeStopwords_;
@@ -274,12 +272,12 @@ QCoro::Task<> TokenizeCard::runTask(TokenizeDebugOptions options, TokenizeReport
   response_.reset();
   showResult();
   const auto service = container->read(analysisDebugServiceProvider);
-  std::optional<debugpb::TokenizeResponse> response;
+  std::optional<AnalysisTokenizeResult> response;
   std::exception_ptr failure;
   try {
     response = co_await service->tokenize(std::move(options));
-    if (core::services::hasFailure(*response)) {
-      throw core::services::commonPublicFailureFromError(response->error());
+    if (response->failure) {
+      throw *response->failure;
     }
   } catch (...) {
     failure = std::current_exception();

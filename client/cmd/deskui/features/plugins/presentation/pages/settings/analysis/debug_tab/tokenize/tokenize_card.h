@@ -11,7 +11,7 @@
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
-#include "vantrel/client/plugins/analysis/analysis_tokenize.pb.h"
+#include "features/plugins/domain/analysis/analysis_tokenize_models.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,16 +30,16 @@ class TokenizeResultPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  TokenizeResultPanel(const QString& report, const std::optional<vantrel::client::plugins::analysis::TokenizeResponse>& response,
+  TokenizeResultPanel(const QString& report, const std::optional<AnalysisTokenizeResult>& response,
                       std::function<QString()> inputText, const TokenizeReportFlags& flags, std::function<void()> onCopy,
                       QWidget* parent = nullptr);
 };
 
 // The summary of one response: statistic chips, keywords, entities and a preview of 100 tokens.
-[[nodiscard]] QWidget* tokenizeResultSummary(QWidget* context, const vantrel::client::plugins::analysis::TokenizeResponse& response,
+[[nodiscard]] QWidget* tokenizeResultSummary(QWidget* context, const AnalysisTokenizeResult& response,
                                              const TokenizeReportFlags& flags);
 // The full page: overview, tokens (20 a page), entities, keywords and the raw output.
-[[nodiscard]] QWidget* tokenizeResultPage(QWidget* context, const vantrel::client::plugins::analysis::TokenizeResponse& response,
+[[nodiscard]] QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& response,
                                           const QString& inputText);
 
 class TokenizeCard final : public core::state::ConsumerWidget {
@@ -79,7 +79,7 @@ class TokenizeCard final : public core::state::ConsumerWidget {
   bool entitiesFeature_ = false;
   bool languageFeature_ = false;
   std::optional<QString> report_;
-  std::optional<vantrel::client::plugins::analysis::TokenizeResponse> response_;
+  std::optional<AnalysisTokenizeResult> response_;
   TokenizeReportFlags shownFlags_;
   QList<SupportedLanguage> languages_;
 };

@@ -13,7 +13,6 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
-#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
@@ -24,12 +23,9 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace tokpb = ::vantrel::client::plugins::analysis;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
-
-QString tokQt(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* tokHint(const QString& text) {
   auto* label = pmLabel(text, TextRole::bodySmall, nullptr, nullptr, true);
@@ -122,42 +118,42 @@ QWidget* tokScroll(QWidget* content) {
 
 }  // namespace
 
-QWidget* tokenizeResultSummary(QWidget* context, const tokpb::TokenizeResponse& response, const TokenizeReportFlags& flags) {
+QWidget* tokenizeResultSummary(QWidget* context, const AnalysisTokenizeResult& response, const TokenizeReportFlags& flags) {
   QList<QWidget*> stats;
   stats << debugStatChip(QStringLiteral("Language"),
-                         response.detected_language().empty() ? dictText(context, "analysis.debug.common.unknown", "未知")
-                                                              : tokQt(response.detected_language()),
+                         response.detectedLanguage.isEmpty() ? dictText(context, "analysis.debug.common.unknown", "未知")
+                                                              : response.detectedLanguage,
                          nullptr);
   stats << debugStatChip(QStringLiteral("Tokenizer"),
-                         response.tokenizer_type().empty() ? QStringLiteral("-") : tokQt(response.tokenizer_type()), nullptr);
-  stats << debugStatChip(QStringLiteral("Tokens"), QString::number(response.tokens_size()), nullptr);
-  if (response.keywords_size() > 0) {
-    stats << debugStatChip(QStringLiteral("Keywords"), QString::number(response.keywords_size()), nullptr);
+                         response.tokenizerType.isEmpty() ? QStringLiteral("-") : response.tokenizerType, nullptr);
+  stats << debugStatChip(QStringLiteral("Tokens"), QString::number(response.tokens.size()), nullptr);
+  if (response.keywords.size() > 0) {
+    stats << debugStatChip(QStringLiteral("Keywords"), QString::number(response.keywords.size()), nullptr);
   }
-  if (response.entities_size() > 0) {
-    stats << debugStatChip(QStringLiteral("Entities"), QString::number(response.entities_size()), nullptr);
+  if (response.entities.size() > 0) {
+    stats << debugStatChip(QStringLiteral("Entities"), QString::number(response.entities.size()), nullptr);
   }
   QList<QWidget*> column;
   column << debugWrap(stats, 8, 6);
   QWidget* keywords = nullptr;
-  if (response.keywords_size() == 0) {
+  if (response.keywords.size() == 0) {
     keywords = tokHint(dictText(context, "analysis.debug.tokenize.no_keywords_hint",
                                 "未返回关键词（请勾选“关键词”开关，或检查后端是否计算/返回 keywords 字段）。"));
   } else {
     QList<QWidget*> chips;
-    for (const auto& keyword : response.keywords()) {
-      chips << debugChip(tokQt(keyword.text()) + QStringLiteral("  ") + QString::number(keyword.score(), 'f', 4), nullptr);
+    for (const auto& keyword : response.keywords) {
+      chips << debugChip(keyword.text + QStringLiteral("  ") + QString::number(keyword.score, 'f', 4), nullptr);
     }
     keywords = debugWrap(chips);
   }
   column << debugSection(QStringLiteral("key"), dictText(context, "analysis.debug.tokenize.keywords", "关键词"), keywords);
   QWidget* entities = nullptr;
-  if (response.entities_size() == 0) {
+  if (response.entities.size() == 0) {
     entities = tokHint(dictText(context, "analysis.debug.tokenize.no_entities_hint", "未返回实体（请勾选“实体”开关，或检查后端 NER 是否启用）。"));
   } else {
     QList<QWidget*> chips;
-    for (const auto& entity : response.entities()) {
-      chips << debugChip(tokQt(entity.text()) + QStringLiteral(" [") + tokQt(entity.label()) + u']', nullptr);
+    for (const auto& entity : response.entities) {
+      chips << debugChip(entity.text + QStringLiteral(" [") + entity.label + u']', nullptr);
     }
     entities = debugWrap(chips);
   }
@@ -165,12 +161,12 @@ QWidget* tokenizeResultSummary(QWidget* context, const tokpb::TokenizeResponse& 
   const auto visible = visibleTokenIndices(response, flags.includeStopwords, flags.enforceLength);
   QList<QWidget*> tokenChips;
   for (int i = 0; i < visible.size() && i < 100; ++i) {
-    const auto& token = response.tokens(visible[i]);
-    QString text = tokQt(token.text());
-    if (flags.includePos && !token.pos_tag().empty()) {
-      text += u'/' + tokQt(token.pos_tag());
+    const auto& token = response.tokens.at(visible[i]);
+    QString text = token.text;
+    if (flags.includePos && !token.posTag.isEmpty()) {
+      text += u'/' + token.posTag;
     }
-    tokenChips << debugChip(text, nullptr, token.is_stopword());
+    tokenChips << debugChip(text, nullptr, token.isStopword);
   }
   QList<QWidget*> preview{debugWrap(tokenChips)};
   if (visible.size() > 100) {
@@ -182,7 +178,7 @@ QWidget* tokenizeResultSummary(QWidget* context, const tokpb::TokenizeResponse& 
   return tokColumn(column, 12);
 }
 
-TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optional<tokpb::TokenizeResponse>& response,
+TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optional<AnalysisTokenizeResult>& response,
                                          std::function<QString()> inputText, const TokenizeReportFlags& flags,
                                          std::function<void()> onCopy, QWidget* parent)
     : QWidget(parent) {
@@ -243,7 +239,7 @@ TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optio
   connect(open, &QToolButton::clicked, this, openDetails);
 }
 
-QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& response, const QString& inputText) {
+QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& response, const QString& inputText) {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("analysis_tokenize_result_page"));
   auto* column = new QVBoxLayout(page);
@@ -251,7 +247,7 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
   column->setSpacing(0);
   auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
   copy->setObjectName(QStringLiteral("analysis_tokenize_copy_json"));
-  const QString json = fieldNumberJson(analysisFieldTree(response));
+  const QString json = fieldNumberJson(response.fields);
   QObject::connect(copy, &QToolButton::clicked, copy, [copy, json] {
     QGuiApplication::clipboard()->setText(json);
     core::feedback::showSuccess(copy, dictText(copy, "analysis.debug.json_copied", "已复制完整 JSON 结果"));
@@ -264,23 +260,23 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
   tabs->setDocumentMode(true);
   // Overview.
   int stopwords = 0;
-  for (const auto& token : response.tokens()) {
-    stopwords += token.is_stopword() ? 1 : 0;
+  for (const auto& token : response.tokens) {
+    stopwords += token.isStopword ? 1 : 0;
   }
   QList<QWidget*> overview;
   overview << debugInfoCard(dictText(context, "analysis.debug.detail.basic_info", "Basic info"),
                             {{dictText(context, "analysis.debug.tokenize.detected_language", "检测语言"),
-                              response.detected_language().empty() ? dictText(context, "analysis.debug.tokenize.not_detected", "未检测")
-                                                                   : tokQt(response.detected_language())},
-                             {dictText(context, "analysis.debug.tokenize.tokenizer_type", "分词器类型"), tokQt(response.tokenizer_type())},
+                              response.detectedLanguage.isEmpty() ? dictText(context, "analysis.debug.tokenize.not_detected", "未检测")
+                                                                   : response.detectedLanguage},
+                             {dictText(context, "analysis.debug.tokenize.tokenizer_type", "分词器类型"), response.tokenizerType},
                              {dictText(context, "analysis.debug.detail.duration", "耗时"),
-                              QString::number(static_cast<double>(response.processing_time_us()) / 1000.0, 'f', 2) + QStringLiteral(" ms")}});
+                              QString::number(static_cast<double>(response.processingTimeUs) / 1000.0, 'f', 2) + QStringLiteral(" ms")}});
   overview << debugInfoCard(dictText(context, "analysis.debug.detail.statistics", "统计数据"),
-                            {{dictText(context, "analysis.debug.tokenize.token_count", "Token 数量"), QString::number(response.tokens_size())},
-                             {dictText(context, "analysis.debug.tokenize.entity_count", "实体数量"), QString::number(response.entities_size())},
-                             {dictText(context, "analysis.debug.tokenize.keyword_count", "关键词数量"), QString::number(response.keywords_size())},
+                            {{dictText(context, "analysis.debug.tokenize.token_count", "Token 数量"), QString::number(response.tokens.size())},
+                             {dictText(context, "analysis.debug.tokenize.entity_count", "实体数量"), QString::number(response.entities.size())},
+                             {dictText(context, "analysis.debug.tokenize.keyword_count", "关键词数量"), QString::number(response.keywords.size())},
                              {dictText(context, "analysis.debug.tokenize.stopword_count", "停用词数量"), QString::number(stopwords)}});
-  if (response.tokens_size() > 0) {
+  if (response.tokens.size() > 0) {
     const auto counts = posTagCounts(response, 20);
     QWidget* content = nullptr;
     if (counts.isEmpty()) {
@@ -296,7 +292,7 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
   }
   tabs->addTab(tokScroll(tokColumn(overview, 16)), dictText(context, "analysis.debug.detail.overview", "概览"));
   // Tokens.
-  if (response.tokens_size() == 0) {
+  if (response.tokens.size() == 0) {
     tabs->addTab(tokCentered(dictText(context, "analysis.debug.tokenize.no_tokens", "无分词结果")),
                  dictText(context, "analysis.debug.tokenize.token_list", "分词列表"));
   } else {
@@ -306,24 +302,20 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
         dictText(context, "analysis.debug.tokenize.token_list_header", "Token 列表"),
         {dictText(context, "analysis.debug.tokenize.text", "文本"), dictText(context, "analysis.debug.tokenize.pos", "词性"),
          dictText(context, "analysis.debug.tokenize.attributes", "属性"), dictText(context, "analysis.debug.tokenize.synonyms", "同义词")},
-        response.tokens_size(),
+        static_cast<int>(response.tokens.size()),
         [response, stopwordTip, lengthTip](QTableWidget* t, int row, int index) {
-          const auto& token = response.tokens(index);
-          t->setItem(row, 0, new QTableWidgetItem(tokQt(token.text())));
-          t->setItem(row, 1, new QTableWidgetItem(token.pos_tag().empty() ? QStringLiteral("-") : tokQt(token.pos_tag())));
+          const auto& token = response.tokens.at(index);
+          t->setItem(row, 0, new QTableWidgetItem(token.text));
+          t->setItem(row, 1, new QTableWidgetItem(token.posTag.isEmpty() ? QStringLiteral("-") : token.posTag));
           QStringList marks;
-          if (token.is_stopword()) {
+          if (token.isStopword) {
             marks << stopwordTip;
           }
-          if (!token.is_length_valid()) {
+          if (!token.isLengthValid) {
             marks << lengthTip;
           }
           t->setItem(row, 2, new QTableWidgetItem(marks.join(QStringLiteral(" · "))));
-          QStringList synonyms;
-          for (const auto& s : token.synonyms()) {
-            synonyms << tokQt(s);
-          }
-          t->setItem(row, 3, new QTableWidgetItem(synonyms.join(QStringLiteral(", "))));
+          t->setItem(row, 3, new QTableWidgetItem(token.synonyms.join(QStringLiteral(", "))));
         },
         context);
     auto* holder = new QWidget;
@@ -333,19 +325,19 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
     tabs->addTab(holder, dictText(context, "analysis.debug.tokenize.token_list", "分词列表"));
   }
   // Entities.
-  if (response.entities_size() == 0) {
+  if (response.entities.size() == 0) {
     tabs->addTab(tokCentered(dictText(context, "analysis.debug.tokenize.no_entities_detected", "未识别到实体")),
                  dictText(context, "analysis.debug.tokenize.entity_recognition", "实体识别"));
   } else {
     QList<QWidget*> cards;
-    for (const auto& entity : response.entities()) {
+    for (const auto& entity : response.entities) {
       auto* card = new RoundedBox([](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).surfaceContainerLow),
                                                                           toQColor(ThemeContextX::scheme(w).outlineVariant)}; },
                                   10, nullptr);
       auto* row = new QHBoxLayout(card);
       row->setContentsMargins(12, 8, 12, 8);
-      const bool scored = entity.score() > 0;
-      auto* badge = new PluginChip(tokQt(entity.label()).left(2),
+      const bool scored = entity.score > 0;
+      auto* badge = new PluginChip(entity.label.left(2),
                                    [scored](const QWidget* w) {
                                      const auto& s = ThemeContextX::scheme(w);
                                      return PluginChip::Colors{toQColor(s.onSurface),
@@ -358,14 +350,14 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
       badge->setAlignment(Qt::AlignCenter);
       row->addWidget(badge);
       auto* text = new QVBoxLayout;
-      auto* name = pmLabel(tokQt(entity.text()), TextRole::bodyLarge, card);
+      auto* name = pmLabel(entity.text, TextRole::bodyLarge, card);
       name->setTextInteractionFlags(Qt::TextSelectableByMouse);
       text->addWidget(name);
-      text->addWidget(pmLabel(tokQt(entity.label()) + QStringLiteral(" (") + tokQt(entity.type()) + u')', TextRole::bodySmall, card, "secondary"));
+      text->addWidget(pmLabel(entity.label + QStringLiteral(" (") + entity.type + u')', TextRole::bodySmall, card, "secondary"));
       row->addLayout(text, 1);
       if (scored) {
         row->addWidget(pmLabel(dictText(context, "analysis.debug.detail.confidence_value", "置信度: {value}",
-                                        {{QStringLiteral("value"), QString::number(entity.score(), 'f', 2)}}),
+                                        {{QStringLiteral("value"), QString::number(entity.score, 'f', 2)}}),
                                TextRole::labelMedium, card));
       }
       cards << card;
@@ -373,13 +365,13 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
     tabs->addTab(tokScroll(tokColumn(cards, 8)), dictText(context, "analysis.debug.tokenize.entity_recognition", "实体识别"));
   }
   // Keywords.
-  if (response.keywords_size() == 0) {
+  if (response.keywords.size() == 0) {
     tabs->addTab(tokCentered(dictText(context, "analysis.debug.tokenize.no_keywords", "无关键词")),
                  dictText(context, "analysis.debug.tokenize.keywords", "关键词"));
   } else {
     QList<QWidget*> rows;
     int rank = 1;
-    for (const auto& keyword : response.keywords()) {
+    for (const auto& keyword : response.keywords) {
       auto* row = new QWidget;
       auto* layout = new QHBoxLayout(row);
       layout->setContentsMargins(8, 6, 8, 6);
@@ -387,20 +379,20 @@ QWidget* tokenizeResultPage(QWidget* context, const tokpb::TokenizeResponse& res
       colorLabel(number, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
       number->setFixedWidth(32);
       layout->addWidget(number);
-      auto* text = pmLabel(tokQt(keyword.text()), TextRole::bodyLarge, row);
+      auto* text = pmLabel(keyword.text, TextRole::bodyLarge, row);
       QFont f = text->font();
       f.setBold(true);
       text->setFont(f);
       text->setTextInteractionFlags(Qt::TextSelectableByMouse);
       layout->addWidget(text, 1);
-      layout->addWidget(pmLabel(QStringLiteral("Score: ") + QString::number(keyword.score(), 'f', 4), TextRole::bodySmall, row, "secondary"));
+      layout->addWidget(pmLabel(QStringLiteral("Score: ") + QString::number(keyword.score, 'f', 4), TextRole::bodySmall, row, "secondary"));
       rows << row << pluginDivider(nullptr);
     }
     tabs->addTab(tokScroll(tokColumn(rows, 0)), dictText(context, "analysis.debug.tokenize.keywords", "关键词"));
   }
   // Raw output.
   tabs->addTab(tokScroll(debugMonoText(QStringLiteral("// Input Text Length: ") + QString::number(inputText.size()) +
-                                       QStringLiteral("\n\n") + fieldNumberPrinted(analysisFieldTree(response)))),
+                                       QStringLiteral("\n\n") + fieldNumberPrinted(response.fields))),
                dictText(context, "analysis.debug.detail.raw_output", "原始输出"));
   const char* icons[] = {"dashboard", "list", "sell", "key", "code"};
   for (int i = 0; i < tabs->count(); ++i) {
