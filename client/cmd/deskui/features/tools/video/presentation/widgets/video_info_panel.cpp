@@ -18,6 +18,14 @@ using core::theme::Spacing;
 
 namespace features::video_tools {
 
+namespace {
+
+core::widgets::PageColor schemeColor(core::theme::Argb core::theme::ColorScheme::*role) {
+  return [role](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).*role); };
+}
+
+}  // namespace
+
 VideoInfoPanelValues VideoInfoPanelValues::of(const VideoMetadata& m) {
   return {m.durationLabel().value_or(QString()), m.resolutionLabel().value_or(QString()),
           m.fileSizeLabel().value_or(QString()), m.format, m.codec.value_or(QString()),
@@ -69,17 +77,13 @@ VideoInfoPanel::VideoInfoPanel(VideoInfoPanelValues values, QWidget* parent) : Q
     label->setTextFormat(Qt::PlainText);
     core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
     row->addWidget(label, 1);
+    core::widgets::styleBox(chip, chip->objectName(), schemeColor(&core::theme::ColorScheme::surfaceContainerHighest), {},
+                            1, 10);
     wrap->addWidget(chip);
   }
   column->addWidget(chips);
-  followVideoTheme(this, [this] {
-    const auto& s = core::theme::ThemeContextX::scheme(this);
-    setStyleSheet(QStringLiteral("QFrame#video_info_panel { background: %1; border: 1px solid %2; border-radius: 14px; }"
-                                 "QFrame#video_info_chip { background: %3; border: none; border-radius: 10px; }")
-                      .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)),
-                           videoCss(core::theme::toQColor(s.outlineVariant)),
-                           videoCss(core::theme::toQColor(s.surfaceContainerHighest))));
-  });
+  core::widgets::styleBox(this, objectName(), schemeColor(&core::theme::ColorScheme::surfaceContainerLow),
+                          schemeColor(&core::theme::ColorScheme::outlineVariant), 1, 14);
 }
 
 QStringList VideoInfoPanel::chipTexts() const {
