@@ -137,10 +137,11 @@ ProcessingCard::ProcessingCard(QColor color, std::function<void()> onCancel, QSt
     });
     column->addWidget(cancel_, 0, Qt::AlignHCenter);
   }
+  core::widgets::styleBox(
+      this, objectName(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerHigh); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 20);
   followVideoTheme(this, [this, note, color] {
     const auto& s = ThemeContextX::scheme(this);
-    setStyleSheet(QStringLiteral("QFrame#video_processing_card { background: %1; border-radius: 20px; border: 1px solid %2; }")
-                      .arg(videoCss(toQColor(s.surfaceContainerHigh)), videoCss(toQColor(s.outlineVariant))));
     note->setStyleSheet(QStringLiteral("color: %1;").arg(videoCss(videoMutedColor(this))));
     if (cancel_ != nullptr) {
       cancel_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toQColor(s.primary), 18));
