@@ -10,15 +10,6 @@ using core::connection::ClientStreamMethod;
 using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
 
-#define CORVANE_ANALYSIS_PLUGIN_PATH(service, method) "/vantrel.client.plugins.analysis." service "/" method
-
-constexpr UnaryMethod<analysis_pb::ParseDependenciesRequest, analysis_pb::ParseDependenciesResponse>
-    kAnalysisParseDependencies{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisDependencyService", "ParseDependencies")};
-constexpr UnaryMethod<analysis_pb::ExtractRelationsRequest, analysis_pb::ExtractRelationsResponse>
-    kAnalysisExtractRelations{CORVANE_ANALYSIS_PLUGIN_PATH("AnalysisDependencyService", "ExtractRelations")};
-
-#undef CORVANE_ANALYSIS_PLUGIN_PATH
-
 #define CORVANE_ANALYSIS_FACADE_PATH(method) "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/" method
 
 constexpr ClientStreamMethod<analysis_facade_pb::ImportDictionaryRequest, analysis_facade_pb::ImportDictionaryResponse>
@@ -40,14 +31,6 @@ QCoro::Task<Resp> analysisFacadeCall(core::connection::RpcStub stub, UnaryMethod
 }  // namespace
 
 
-QCoro::Task<analysis_pb::ParseDependenciesResponse> AnalysisDependencyServiceClient::parseDependencies(
-    analysis_pb::ParseDependenciesRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisParseDependencies, std::move(request), std::move(options));
-}
-QCoro::Task<analysis_pb::ExtractRelationsResponse> AnalysisDependencyServiceClient::extractRelations(
-    analysis_pb::ExtractRelationsRequest request, core::connection::CallOptions options) const {
-  return unaryCall(kAnalysisExtractRelations, std::move(request), std::move(options));
-}
 
 #define CORVANE_ANALYSIS_FACADE_UNARY(name, Method, Req, Resp)                                              \
   QCoro::Task<analysis_facade_pb::Resp> AnalysisDictionaryFacadeServiceClient::name(                      \

@@ -1,12 +1,9 @@
 #pragma once
 
-// The client stubs of the text analysis plugin's services still handing wire messages to the pages,
-// and of the node agent's analysis dictionary facade. A plugin stub sits on a LocalPluginClient of
-// the analysis worker type, so every call carries the worker-type header "20" merged with the
-// caller's own options; the facade stub sits on the connector's channel with the app's
-// interceptors and no header. No stub sets a deadline: each caller passes its own. A call that
-// ends with a status other than OK throws a GrpcStatusError; a response is handed back as it came
-// (analysisResponseChecked judges it).
+// The client stub of the node agent's analysis dictionary facade: it sits on the connector's
+// channel with the app's interceptors and no worker-type header. It sets no deadline: each caller
+// passes its own. A call that ends with a status other than OK throws a GrpcStatusError; a response
+// is handed back as it came (analysisResponseChecked judges it).
 
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -18,22 +15,12 @@
 #include "core/services/public_failure.h"
 #include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/data/analysis/analysis_response_check.h"
-#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
 #include "vantrel/facade/analysis/analysis_dictionary.pb.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace analysis_pb = ::vantrel::client::plugins::analysis;
 namespace analysis_facade_pb = ::vantrel::facade::analysis;
-
-class AnalysisDependencyServiceClient final : public AnalysisPluginStub {
- public:
-  using AnalysisPluginStub::AnalysisPluginStub;
-  [[nodiscard]] QCoro::Task<analysis_pb::ParseDependenciesResponse> parseDependencies(
-      analysis_pb::ParseDependenciesRequest request, core::connection::CallOptions options = {}) const;
-  [[nodiscard]] QCoro::Task<analysis_pb::ExtractRelationsResponse> extractRelations(
-      analysis_pb::ExtractRelationsRequest request, core::connection::CallOptions options = {}) const;
-};
 
 // The node agent's own analysis dictionary facade (no worker-type header).
 class AnalysisDictionaryFacadeServiceClient final {

@@ -72,7 +72,8 @@ list(APPEND PLUGINS_DOMAIN_SOURCES
   domain/analysis/analysis_field_tree.h
   domain/analysis/analysis_chunk_models.h
   domain/analysis/analysis_language_models.h
-  domain/analysis/analysis_tokenize_models.h)
+  domain/analysis/analysis_tokenize_models.h
+  domain/analysis/analysis_dependency_models.h)
 list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_rule_wire.cpp data/analysis/analysis_rule_wire.h
   data/analysis/analysis_plugin_stub.cpp data/analysis/analysis_plugin_stub.h
@@ -89,6 +90,7 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_language_wire.cpp data/analysis/analysis_language_wire.h
   data/analysis/analysis_language_client.cpp data/analysis/analysis_language_client.h
   data/analysis/analysis_tokenize_wire.cpp data/analysis/analysis_tokenize_wire.h
+  data/analysis/analysis_dependency_wire.cpp data/analysis/analysis_dependency_wire.h
   data/analysis/analysis_debug_clients.cpp data/analysis/analysis_debug_clients.h
   data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h)
 list(APPEND PLUGINS_DATA_TEST_SOURCES
@@ -99,4 +101,5 @@ list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/analysis/analysis_field_tree_test.cpp
   data/analysis/analysis_chunk_wire_test.cpp
   data/analysis/analysis_language_wire_test.cpp
-  data/analysis/analysis_tokenize_wire_test.cpp)
+  data/analysis/analysis_tokenize_wire_test.cpp
+  data/analysis/analysis_dependency_wire_test.cpp)

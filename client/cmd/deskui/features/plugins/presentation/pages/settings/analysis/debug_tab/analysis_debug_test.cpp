@@ -54,12 +54,11 @@ TEST(AnalysisDebugRequests, BuildersFillTheFieldsTheCardsDoNotChoose) {
   const auto relations = buildExtractRelationsDebugRequest(true, std::nullopt, QStringLiteral("m"),
                                                            {QStringLiteral(" works_for "), QString(), QStringLiteral("   ")},
                                                            QStringLiteral("t"), 0.5, QStringLiteral("s"));
-  ASSERT_EQ(relations.predicate_allowlist_size(), 1);
-  EXPECT_EQ(relations.predicate_allowlist(0), "works_for");
-  EXPECT_EQ(relations.extractor_type(), dbg::RELATION_EXTRACTOR_TYPE_RULE_BASED);
+  EXPECT_EQ(relations.predicateAllowlist, QStringList{"works_for"});
+  EXPECT_EQ(relations.extractorType, AnalysisRelationExtractorType::ruleBased);
   const auto parse = buildParseDependenciesDebugRequest(QStringLiteral("en"), std::nullopt, QStringLiteral("t"), QStringLiteral("s"));
-  EXPECT_TRUE(parse.include_pos() && parse.include_lemma() && parse.split_sentences());
-  EXPECT_FALSE(parse.include_morph());
+  EXPECT_TRUE(parse.includePos && parse.includeLemma && parse.splitSentences);
+  EXPECT_FALSE(parse.includeMorph);
   EXPECT_EQ(parsePredicateAllowlist(QStringLiteral("works_for， created,\n\n")), (QStringList{"works_for", "created"}));
   EXPECT_EQ(tokenizeLanguageOf(QStringLiteral("auto_segment")), std::nullopt);
   EXPECT_EQ(debugIntegerOr(QStringLiteral("-5"), 500), -5);

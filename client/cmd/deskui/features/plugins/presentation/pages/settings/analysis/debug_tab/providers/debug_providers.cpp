@@ -3,18 +3,14 @@
 #include "core/services/state_error.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/data/analysis/analysis_chunk_client.h"
-#include "features/plugins/data/analysis/analysis_clients.h"
 #include "features/plugins/data/analysis/analysis_debug_clients.h"
 #include "features/plugins/data/analysis/analysis_language_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
-#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
 
 namespace features::plugin_manager::analysis {
 
 namespace {
-
-std::string debugStd(const std::optional<QString>& text) { return text.value_or(QString()).toStdString(); }
 
 template <class Client>
 std::shared_ptr<const Client> requireDebugClient(std::shared_ptr<const Client> client) {
@@ -44,41 +40,32 @@ AnalysisChunkSplitRequest buildChunkSplitDebugRequest(const std::optional<QStrin
   return {text, language, maxChunkSize, mode, overlapSize, modelId, spaceId};
 }
 
-debugpb::ExtractRelationsRequest buildExtractRelationsDebugRequest(bool includeDependencies,
-                                                                   const std::optional<QString>& language,
-                                                                   const std::optional<QString>& modelId,
-                                                                   const QStringList& predicateAllowlist, const QString& text,
-                                                                   double minConfidence, const QString& spaceId) {
-  debugpb::ExtractRelationsRequest request;
-  request.set_text(text.toStdString());
-  request.set_language(debugStd(language));
-  request.set_model_id(debugStd(modelId));
-  request.set_extractor_type(debugpb::RELATION_EXTRACTOR_TYPE_RULE_BASED);
-  request.set_include_dependencies(includeDependencies);
-  request.set_min_confidence(static_cast<float>(minConfidence));
+AnalysisExtractRelationsRequest buildExtractRelationsDebugRequest(bool includeDependencies,
+                                                                  const std::optional<QString>& language,
+                                                                  const std::optional<QString>& modelId,
+                                                                  const QStringList& predicateAllowlist, const QString& text,
+                                                                  double minConfidence, const QString& spaceId) {
+  AnalysisExtractRelationsRequest request;
+  request.text = text;
+  request.language = language;
+  request.modelId = modelId;
+  request.extractorType = AnalysisRelationExtractorType::ruleBased;
+  request.includeDependencies = includeDependencies;
+  request.minConfidence = static_cast<float>(minConfidence);
   for (const auto& entry : predicateAllowlist) {
     const QString trimmed = entry.trimmed();
     if (!trimmed.isEmpty()) {
-      request.add_predicate_allowlist(trimmed.toStdString());
+      request.predicateAllowlist.append(trimmed);
     }
   }
-  request.set_space_id(spaceId.toStdString());
+  request.spaceId = spaceId;
   return request;
 }
 
-debugpb::ParseDependenciesRequest buildParseDependenciesDebugRequest(const std::optional<QString>& language,
-                                                                     const std::optional<QString>& modelId,
-                                                                     const QString& text, const QString& spaceId) {
-  debugpb::ParseDependenciesRequest request;
-  request.set_text(text.toStdString());
-  request.set_language(debugStd(language));
-  request.set_model_id(debugStd(modelId));
-  request.set_include_pos(true);
-  request.set_include_lemma(true);
-  request.set_include_morph(false);
-  request.set_split_sentences(true);
-  request.set_space_id(spaceId.toStdString());
-  return request;
+AnalysisParseDependenciesRequest buildParseDependenciesDebugRequest(const std::optional<QString>& language,
+                                                                    const std::optional<QString>& modelId,
+                                                                    const QString& text, const QString& spaceId) {
+  return {text, language, modelId, true, true, false, true, spaceId};
 }
 
 QString AnalysisDebugService::spaceId() const {
@@ -107,7 +94,7 @@ QCoro::Task<AnalysisLanguageDetection> AnalysisDebugService::detectLanguage(std:
   co_return co_await client->detectLanguage(std::move(request), analysisDeadline(std::chrono::milliseconds(kDetectDeadline)));
 }
 
-QCoro::Task<debugpb::ExtractRelationsResponse> AnalysisDebugService::extractRelations(
+QCoro::Task<AnalysisExtractRelationsResult> AnalysisDebugService::extractRelations(
     bool includeDependencies, std::optional<QString> language, std::optional<QString> modelId, QStringList predicateAllowlist,
     QString text, double minConfidence) {
   const auto client = requireDebugClient(scope_->read(analysisDependencyClientProvider));
@@ -117,7 +104,7 @@ QCoro::Task<debugpb::ExtractRelationsResponse> AnalysisDebugService::extractRela
                                               analysisDeadline(std::chrono::milliseconds(kRelationsDeadline)));
 }
 
-QCoro::Task<debugpb::ParseDependenciesResponse> AnalysisDebugService::parseDependencies(std::optional<QString> language,
+QCoro::Task<AnalysisParseDependenciesResult> AnalysisDebugService::parseDependencies(std::optional<QString> language,
                                                                                         std::optional<QString> modelId,
                                                                                         QString text) {
   const auto client = requireDebugClient(scope_->read(analysisDependencyClientProvider));

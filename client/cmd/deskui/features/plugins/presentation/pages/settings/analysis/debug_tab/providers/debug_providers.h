@@ -2,8 +2,8 @@
 
 // The debug console's calls to the analysis worker: each reads, when it starts, the worker client
 // (none while the plugin's channel is gone: "Analysis channel is not available", nothing sent) and
-// the active space, makes one call with its own deadline and hands back the worker's answer as it
-// came. The request builders fill the worker messages from the cards' choices.
+// the active space, makes one call with its own deadline and hands back the worker's answer. The
+// request builders fill the calls from the cards' choices.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,19 +14,11 @@
 
 #include "core/state/state.h"
 #include "features/plugins/domain/analysis/analysis_chunk_models.h"
+#include "features/plugins/domain/analysis/analysis_dependency_models.h"
 #include "features/plugins/domain/analysis/analysis_language_models.h"
 #include "features/plugins/domain/analysis/analysis_tokenize_models.h"
 
-namespace vantrel::client::plugins::analysis {
-class ExtractRelationsRequest;
-class ExtractRelationsResponse;
-class ParseDependenciesRequest;
-class ParseDependenciesResponse;
-}  // namespace vantrel::client::plugins::analysis
-
 namespace features::plugin_manager::analysis {
-
-namespace debugpb = ::vantrel::client::plugins::analysis;
 
 inline constexpr char kAnalysisChannelMissing[] = "Analysis channel is not available";
 
@@ -47,10 +39,10 @@ struct TokenizeDebugOptions final {
                                                                    AnalysisChunkSplitMode mode,
                                                                    const std::optional<QString>& modelId, int overlapSize,
                                                                    const QString& text, const QString& spaceId);
-[[nodiscard]] debugpb::ExtractRelationsRequest buildExtractRelationsDebugRequest(
+[[nodiscard]] AnalysisExtractRelationsRequest buildExtractRelationsDebugRequest(
     bool includeDependencies, const std::optional<QString>& language, const std::optional<QString>& modelId,
     const QStringList& predicateAllowlist, const QString& text, double minConfidence, const QString& spaceId);
-[[nodiscard]] debugpb::ParseDependenciesRequest buildParseDependenciesDebugRequest(const std::optional<QString>& language,
+[[nodiscard]] AnalysisParseDependenciesRequest buildParseDependenciesDebugRequest(const std::optional<QString>& language,
                                                                                    const std::optional<QString>& modelId,
                                                                                    const QString& text,
                                                                                    const QString& spaceId);
@@ -68,11 +60,12 @@ class AnalysisDebugService final {
   // Throws the public failure of an answer that reports one.
   QCoro::Task<AnalysisLanguageDetection> detectLanguage(std::optional<QString> modelId, QString text,
                                                               double confidenceThreshold);
-  QCoro::Task<debugpb::ExtractRelationsResponse> extractRelations(bool includeDependencies, std::optional<QString> language,
+  // Answers that report a failure come back with it.
+  QCoro::Task<AnalysisExtractRelationsResult> extractRelations(bool includeDependencies, std::optional<QString> language,
                                                                   std::optional<QString> modelId,
                                                                   QStringList predicateAllowlist, QString text,
                                                                   double minConfidence);
-  QCoro::Task<debugpb::ParseDependenciesResponse> parseDependencies(std::optional<QString> language,
+  QCoro::Task<AnalysisParseDependenciesResult> parseDependencies(std::optional<QString> language,
                                                                     std::optional<QString> modelId, QString text);
 
  private:

@@ -12,9 +12,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/theme_context.h"
-#include "features/plugins/data/analysis/analysis_field_tree.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
@@ -29,12 +27,9 @@ namespace features::plugin_manager::analysis {
 
 namespace {
 
-namespace spacypb = ::vantrel::client::plugins::analysis;
 using core::theme::TextRole;
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
-
-QString spacyQt(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr char kSpacySample[] =
     "Alice Chen works for Vantrel Labs in Shanghai. Vantrel Labs created the Corvane assistant in Hangzhou.";
@@ -44,27 +39,20 @@ QLabel* spacyMuted(const QString& text) {
   return label;
 }
 
-template <class Response>
-void spacyThrowIfProtoError(const Response& response) {
-  if (core::services::hasFailure(response)) {
-    throw core::services::commonPublicFailureFromError(response.error());
-  }
-}
-
 }  // namespace
 
 QString spacyCopyText(const std::optional<AnalysisTokenizeResult>& tokenize,
-                      const std::optional<spacypb::ParseDependenciesResponse>& parse,
-                      const std::optional<spacypb::ExtractRelationsResponse>& relations) {
+                      const std::optional<AnalysisParseDependenciesResult>& parse,
+                      const std::optional<AnalysisExtractRelationsResult>& relations) {
   QString text;
   if (tokenize) {
     text += QStringLiteral("Tokenize/Entities:\n") + fieldNumberJson(tokenize->fields).trimmed() + u'\n';
   }
   if (parse) {
-    text += QStringLiteral("ParseDependencies:\n") + fieldNumberJson(analysisFieldTree(*parse)).trimmed() + u'\n';
+    text += QStringLiteral("ParseDependencies:\n") + fieldNumberJson(parse->fields).trimmed() + u'\n';
   }
   if (relations) {
-    text += QStringLiteral("ExtractRelations:\n") + fieldNumberJson(analysisFieldTree(*relations)).trimmed() + u'\n';
+    text += QStringLiteral("ExtractRelations:\n") + fieldNumberJson(relations->fields).trimmed() + u'\n';
   }
   return text;
 }
@@ -267,7 +255,9 @@ QCoro::Task<> SpacyExtractionCard::runTaskBody(Task task) {
         co_return;
       }
       parse_ = response;
-      spacyThrowIfProtoError(response);
+      if (response.failure) {
+        throw *response.failure;
+      }
     }
     if (task == Task::relations || task == Task::all) {
       auto response = co_await service->extractRelations(includeDependencies_, languageNow(), modelId_,
@@ -277,7 +267,9 @@ QCoro::Task<> SpacyExtractionCard::runTaskBody(Task task) {
         co_return;
       }
       relations_ = response;
-      spacyThrowIfProtoError(response);
+      if (response.failure) {
+        throw *response.failure;
+      }
     }
   } catch (...) {
     if (self) {
@@ -301,11 +293,11 @@ void SpacyExtractionCard::showResult() {
     result_->set(nullptr);
     return;
   }
-  std::optional<spacypb::DependencyParseResult> dependency;
-  if (relations_ && relations_->has_dependencies()) {
-    dependency = relations_->dependencies();
+  std::optional<AnalysisDependencyParse> dependency;
+  if (relations_ && relations_->dependencies) {
+    dependency = relations_->dependencies;
   } else if (parse_) {
-    dependency = parse_->result();
+    dependency = parse_->result;
   }
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
@@ -329,11 +321,11 @@ void SpacyExtractionCard::showResult() {
   column->addWidget(debugWrap(
       {debugStatChip(dictText(this, "analysis.debug.spacy.entities", "实体"), QString::number(tokenize_ ? tokenize_->entities.size() : 0), nullptr),
        debugStatChip(dictText(this, "analysis.debug.spacy.keywords", "关键词"), QString::number(tokenize_ ? tokenize_->keywords.size() : 0), nullptr),
-       debugStatChip(dictText(this, "analysis.debug.spacy.sentences", "句子"), QString::number(dependency ? dependency->sentences_size() : 0), nullptr),
-       debugStatChip(dictText(this, "analysis.debug.spacy.relations", "关系"), QString::number(relations_ ? relations_->triples_size() : 0), nullptr)}));
+       debugStatChip(dictText(this, "analysis.debug.spacy.sentences", "句子"), QString::number(dependency ? dependency->sentences.size() : 0), nullptr),
+       debugStatChip(dictText(this, "analysis.debug.spacy.relations", "关系"), QString::number(relations_ ? relations_->triples.size() : 0), nullptr)}));
   QList<QWidget*> metadata;
-  const QString relationPrint = relations_ ? spacyQt(relations_->asset_fingerprint()).trimmed() : QString();
-  const QString dependencyPrint = dependency ? spacyQt(dependency->asset_fingerprint()).trimmed() : QString();
+  const QString relationPrint = relations_ ? relations_->assetFingerprint.trimmed() : QString();
+  const QString dependencyPrint = dependency ? dependency->assetFingerprint.trimmed() : QString();
   if (!relationPrint.isEmpty()) {
     metadata << debugStatChip(dictText(this, "analysis.debug.spacy.relation_asset_fingerprint", "关系资产指纹"),
                               compactMetadataValue(relationPrint), nullptr, relationPrint);
@@ -341,9 +333,9 @@ void SpacyExtractionCard::showResult() {
     metadata << debugStatChip(dictText(this, "analysis.debug.spacy.dependency_asset_fingerprint", "依存资产指纹"),
                               compactMetadataValue(dependencyPrint), nullptr, dependencyPrint);
   }
-  QString profile = relations_ ? spacyQt(relations_->model_profile_id()).trimmed() : QString();
+  QString profile = relations_ ? relations_->modelProfileId.trimmed() : QString();
   if (profile.isEmpty() && dependency) {
-    profile = spacyQt(dependency->model_profile_id()).trimmed();
+    profile = dependency->modelProfileId.trimmed();
   }
   if (!profile.isEmpty()) {
     metadata << debugStatChip(dictText(this, "analysis.debug.spacy.model_profile", "模型配置"), profile, nullptr);
@@ -386,10 +378,10 @@ void SpacyExtractionCard::showResult() {
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(4);
-    for (int i = 0; i < dependency->sentences_size() && i < 3; ++i) {
-      const auto& sentence = dependency->sentences(i);
-      contentColumn->addWidget(pmLabel(QString::number(sentence.sentence_index()) + QStringLiteral(": ") + spacyQt(sentence.text()) +
-                                           QStringLiteral("  (") + QString::number(sentence.tokens_size()) + QStringLiteral(" tokens)"),
+    for (int i = 0; i < dependency->sentences.size() && i < 3; ++i) {
+      const auto& sentence = dependency->sentences.at(i);
+      contentColumn->addWidget(pmLabel(QString::number(sentence.sentenceIndex) + QStringLiteral(": ") + sentence.text +
+                                           QStringLiteral("  (") + QString::number(sentence.tokenCount) + QStringLiteral(" tokens)"),
                                        TextRole::bodySmall, content, nullptr, true));
     }
     column->addWidget(debugSection(QStringLiteral("scale"), dictText(this, "analysis.debug.spacy.dependencies", "依存句法"), content));
@@ -399,22 +391,22 @@ void SpacyExtractionCard::showResult() {
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(4);
-    if (relations_->triples_size() == 0) {
+    if (relations_->triples.size() == 0) {
       contentColumn->addWidget(spacyMuted(dictText(this, "analysis.debug.spacy.no_relations", "未抽取到关系")));
     }
-    for (int i = 0; i < relations_->triples_size() && i < 6; ++i) {
-      const auto& triple = relations_->triples(i);
-      QString predicate = spacyQt(triple.predicate());
+    for (int i = 0; i < relations_->triples.size() && i < 6; ++i) {
+      const auto& triple = relations_->triples.at(i);
+      QString predicate = triple.predicate;
       const int at = static_cast<int>(predicate.indexOf(QStringLiteral("vt:")));
       if (at >= 0) {
         predicate.remove(at, 3);
       }
       auto* row = new QHBoxLayout;
-      row->addWidget(pmLabel(spacyQt(triple.subject().label()) + QStringLiteral("  ->  ") + predicate + QStringLiteral("  ->  ") +
-                                 spacyQt(triple.object().label()),
+      row->addWidget(pmLabel(triple.subjectLabel + QStringLiteral("  ->  ") + predicate + QStringLiteral("  ->  ") +
+                                 triple.objectLabel,
                              TextRole::bodySmall, content),
                      1);
-      row->addWidget(pmLabel(QString::number(triple.confidence(), 'f', 2), TextRole::bodySmall, content, "muted"));
+      row->addWidget(pmLabel(QString::number(triple.confidence, 'f', 2), TextRole::bodySmall, content, "muted"));
       contentColumn->addLayout(row);
     }
     column->addWidget(debugSection(QStringLiteral("account_tree"), dictText(this, "analysis.debug.spacy.relation_triples", "关系三元组"), content));

@@ -9,7 +9,7 @@
 
 #include "core/state/consumer.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_records.h"
-#include "vantrel/client/plugins/analysis/analysis_dependency.pb.h"
+#include "features/plugins/domain/analysis/analysis_dependency_models.h"
 #include "features/plugins/domain/analysis/analysis_tokenize_models.h"
 
 class QComboBox;
@@ -23,8 +23,8 @@ class DictionarySlot;
 
 // The text copied by the result's copy button: the three answers' JSON under their names.
 [[nodiscard]] QString spacyCopyText(const std::optional<AnalysisTokenizeResult>& tokenize,
-                                    const std::optional<vantrel::client::plugins::analysis::ParseDependenciesResponse>& parse,
-                                    const std::optional<vantrel::client::plugins::analysis::ExtractRelationsResponse>& relations);
+                                    const std::optional<AnalysisParseDependenciesResult>& parse,
+                                    const std::optional<AnalysisExtractRelationsResult>& relations);
 
 class SpacyExtractionCard final : public core::state::ConsumerWidget {
   Q_OBJECT
@@ -57,8 +57,8 @@ class SpacyExtractionCard final : public core::state::ConsumerWidget {
   bool includeDependencies_ = true;
   bool running_ = false;
   std::optional<AnalysisTokenizeResult> tokenize_;
-  std::optional<vantrel::client::plugins::analysis::ParseDependenciesResponse> parse_;
-  std::optional<vantrel::client::plugins::analysis::ExtractRelationsResponse> relations_;
+  std::optional<AnalysisParseDependenciesResult> parse_;
+  std::optional<AnalysisExtractRelationsResult> relations_;
   std::optional<QString> errorText_;
   QList<SupportedLanguage> languages_;
 };
