@@ -8,9 +8,13 @@
 #include <QToolButton>
 
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -225,8 +229,8 @@ ConfigCardBase::ConfigCardBase(const QString& objectName, const QString& icon, c
     : QWidget(parent), build_(std::move(build)), inputs_(std::move(inputs)) {
   setObjectName(objectName);
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(16, 8, 16, 8);
-  column_->setSpacing(4);
+  column_->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
+  column_->setSpacing(Spacing::xs);
   header_ = new QToolButton(this);
   header_->setObjectName(objectName + QStringLiteral("_header"));
   header_->setAutoRaise(true);
@@ -234,13 +238,13 @@ ConfigCardBase::ConfigCardBase(const QString& objectName, const QString& icon, c
   header_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(header_);
-  row->setContentsMargins(4, 8, 4, 8);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::md));
+  row->setSpacing(Spacing::lg);
   row->addWidget(pmIcon(icon, 22,
                         [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary); },
                         header_));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
+  texts->setSpacing(Spacing::none);
   auto* titleLabel = pmLabel(title, core::theme::TextRole::titleSmall, header_);
   QFont bold = titleLabel->font();
   bold.setBold(true);
@@ -280,8 +284,8 @@ void ConfigCardBase::setExpanded(bool expanded) {
   }
   fields_ = new QWidget(this);
   auto* fieldColumn = new QVBoxLayout(fields_);
-  fieldColumn->setContentsMargins(4, 0, 4, 8);
-  fieldColumn->setSpacing(8);
+  fieldColumn->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::md);
+  fieldColumn->setSpacing(Spacing::md);
   build_(fieldColumn, fields_, inputs_);
   column_->addWidget(fields_);
 }
@@ -295,8 +299,8 @@ void ConfigCardBase::rebuild() {
   fields_->deleteLater();
   fields_ = new QWidget(this);
   auto* fieldColumn = new QVBoxLayout(fields_);
-  fieldColumn->setContentsMargins(4, 0, 4, 8);
-  fieldColumn->setSpacing(8);
+  fieldColumn->setContentsMargins(Spacing::xs, Spacing::none, Spacing::xs, Spacing::md);
+  fieldColumn->setSpacing(Spacing::md);
   build_(fieldColumn, fields_, inputs_);
   column_->addWidget(fields_);
 }

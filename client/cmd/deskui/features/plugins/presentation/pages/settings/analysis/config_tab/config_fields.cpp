@@ -8,6 +8,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
@@ -15,6 +16,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -41,8 +45,8 @@ QWidget* configNoteBox(QWidget* parent, StatusTone tone, const QString& icon, co
       },
       8, parent);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
+  row->setSpacing(Spacing::md);
   if (spinner) {
     row->addWidget(new PluginSpinner(16, box));
   } else {
@@ -64,8 +68,8 @@ ConfigFieldFrame::ConfigFieldFrame(const QString& label, const QString& descript
                                    bool descriptionAbove)
     : QWidget(parent) {
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 4, 0, 4);
-  column_->setSpacing(4);
+  column_->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  column_->setSpacing(Spacing::xs);
   column_->addWidget(pmLabel(label, core::theme::TextRole::labelLarge, this));
   if (descriptionAbove && !description.isEmpty()) {
     column_->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
@@ -107,7 +111,7 @@ ConfigDoubleField::ConfigDoubleField(const QString& label, double value, const Q
 ConfigBoolField::ConfigBoolField(const QString& label, bool value, const QString& description, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   row_ = new PluginSwitchRow(label, description, true, this);
   row_->setChecked(value);
   row_->toggle()->setAccessibleName(label);
@@ -178,8 +182,8 @@ ConfigDirectoryField::ConfigDirectoryField(const QString& label, const QString& 
     : ConfigFieldFrame(label, description, parent), picker_(std::move(picker)) {
   auto* holder = new QWidget(this);
   auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::xs);
   edit_ = new QLineEdit(holder);
   edit_->setReadOnly(true);
   edit_->setAccessibleName(label);
@@ -229,8 +233,8 @@ ConfigLanguageDropdownField::ConfigLanguageDropdownField(const QString& label, c
                                                          const QString& description, bool autoOffered, QWidget* parent)
     : ConsumerWidget(parent), code_(code), autoOffered_(autoOffered) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 4, 0, 4);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  column->setSpacing(Spacing::xs);
   column->addWidget(pmLabel(label, core::theme::TextRole::labelLarge, this));
   column->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   slot_ = new QVBoxLayout;
@@ -256,7 +260,7 @@ void ConfigLanguageDropdownField::updateView() {
   } else if (kind == AsyncKind::error) {
     auto* holder = new QWidget(this);
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->addWidget(configNoteBox(
         holder, StatusTone::warning, QStringLiteral("warning"),
         configFieldText(this, "plugin_manager.analysis.config.languages_failed", "无法加载语言列表"), false));
@@ -303,8 +307,8 @@ ConfigFastTextModelDropdownField::ConfigFastTextModelDropdownField(const QString
                                                                    const QString& description, QWidget* parent)
     : ConsumerWidget(parent), modelId_(modelId) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 4, 0, 4);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
+  column->setSpacing(Spacing::xs);
   column->addWidget(pmLabel(label, core::theme::TextRole::labelLarge, this));
   column->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   slot_ = new QVBoxLayout;

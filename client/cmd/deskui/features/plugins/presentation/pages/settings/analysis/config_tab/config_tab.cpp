@@ -11,6 +11,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
@@ -18,6 +19,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_field_rules.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -38,12 +42,12 @@ QColor configStatusColor(const QWidget* w, bool warning) {
 ConfigInfoCard::ConfigInfoCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_config_info_card"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 12, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::lg, Spacing::lg);
+  row->setSpacing(Spacing::lg);
   icon_ = new QLabel(this);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
+  texts->setSpacing(Spacing::xs);
   title_ = pmLabel(QString(), core::theme::TextRole::titleSmall, this);
   QFont bold = title_->font();
   bold.setBold(true);
@@ -104,16 +108,16 @@ void ConfigInfoCard::paintEvent(QPaintEvent*) {
 void showResetDialog(QWidget* context, std::function<void(bool, bool)> onReset) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   column->addWidget(pmLabel(configTabText(context, "plugin_manager.analysis.config.reset_choose", "选择要重置的内容："),
                             core::theme::TextRole::bodyMedium, content));
   const auto box = [&](const char* key, const char* title, const char* subKey, const char* subtitle,
                        const char* objectName) {
     auto* holder = new QWidget(content);
     auto* rows = new QVBoxLayout(holder);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    rows->setContentsMargins(Insets::none);
+    rows->setSpacing(Spacing::none);
     auto* check = new QCheckBox(holder);
     check->setText(configTabText(context, key, title));
     check->setObjectName(QString::fromLatin1(objectName));
@@ -166,7 +170,7 @@ void ConfigTab::setupPages() {
   errorPage_ = new QWidget(this);
   errorPage_->setObjectName(QStringLiteral("analysis_config_error"));
   auto* error = new QVBoxLayout(errorPage_);
-  error->setSpacing(12);
+  error->setSpacing(Spacing::lg);
   error->addStretch(1);
   error->addWidget(pmIcon(QStringLiteral("error_outline"), 48,
                           [](const QWidget* w) {
@@ -222,8 +226,8 @@ void ConfigTab::attachedToScope() {
 void ConfigTab::setupContent() {
   contentPage_ = new QWidget(this);
   auto* column = new QVBoxLayout(contentPage_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto scrolled = pmScrolledColumn(contentPage_, QMargins(16, 16, 16, 16), 12);
   info_ = new ConfigInfoCard(scrolled.holder);
   scrolled.column->addWidget(info_);
@@ -255,8 +259,8 @@ void ConfigTab::setupContent() {
   bottomBar_ = new QWidget(contentPage_);
   bottomBar_->setObjectName(QStringLiteral("analysis_config_bottom_bar"));
   auto* bar = new QHBoxLayout(bottomBar_);
-  bar->setContentsMargins(16, 10, 16, 10);
-  bar->setSpacing(12);
+  bar->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::mdPlus));
+  bar->setSpacing(Spacing::lg);
   bar->addStretch(1);
   discard_ = pmButton(configTabText(this, "plugin_manager.analysis.config.discard", "放弃更改"), "text", bottomBar_,
                       QStringLiteral("undo"));

@@ -4,18 +4,21 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include "core/theme/spacing.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/chunk/chunk_split_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/language/language_detection_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/spacy/spacy_extraction_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
 #include "features/plugins/presentation/plugin_style.h"
 
+using core::theme::Insets;
+
 namespace features::plugin_manager::analysis {
 
 DebugTab::DebugTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_debug_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
 }
 
 void DebugTab::attachedToScope() {

@@ -7,6 +7,7 @@
 #include <QTabBar>
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
@@ -14,6 +15,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/stopwords_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/synonyms_view.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -77,10 +81,10 @@ QList<DictionarySubTab> dictionarySubTabs(const QWidget* context) {
 DictionaryManagementTab::DictionaryManagementTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_dictionary_management_tab"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* bar = new QHBoxLayout;
-  bar->setSpacing(8);
+  bar->setSpacing(Spacing::md);
   bar->addWidget(pmIcon(QStringLiteral("translate"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, this));
   caption_ = pmLabel(QString(), TextRole::bodyMedium, this);

@@ -16,6 +16,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -23,6 +24,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -52,10 +56,10 @@ InstanceCard instanceCard(QWidget* parent, const QString& icon, const QString& t
   auto* box = new RoundedBox(std::move(paint), 12, parent);
   c.card = box;
   c.body = new QVBoxLayout(box);
-  c.body->setContentsMargins(16, 14, 16, 14);
-  c.body->setSpacing(10);
+  c.body->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  c.body->setSpacing(Spacing::mdPlus);
   c.header = new QHBoxLayout;
-  c.header->setSpacing(8);
+  c.header->setSpacing(Spacing::md);
   c.header->addWidget(pmIcon(icon, 20, instancePrimary, box));
   auto* heading = pmLabel(title, TextRole::titleSmall, box);
   QFont bold = heading->font();
@@ -125,7 +129,7 @@ QColor statusColor(const QWidget* w, const StatusLook& look) {
 QWidget* centredSpinner(QWidget* parent, RoundedBox::Paint paint) {
   auto* box = new RoundedBox(std::move(paint), 12, parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
   column->addWidget(new PluginSpinner(28, box, 3), 0, Qt::AlignCenter);
   return box;
 }
@@ -141,8 +145,8 @@ bool isChannelMissing(const core::state::AsyncError& error) {
 RealtimeControlBar::RealtimeControlBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_instance_control_bar"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 0, 4, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::none));
+  row->setSpacing(Spacing::md);
   icon_ = new QLabel(this);
   state_ = pmLabel(QString(), TextRole::labelLarge, this);
   intervalLabel_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.interval", "间隔:"),
@@ -195,8 +199,8 @@ void RealtimeControlBar::show(bool live, int intervalMs) {
 MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_metrics_card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
+  column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout;
   header->addWidget(pmIcon(QStringLiteral("insights"), 20, instancePrimary, this));
   auto* title = pmLabel(instanceText(this, "plugin_manager.analysis.instance.metrics", "服务指标"), TextRole::titleSmall,
@@ -227,15 +231,15 @@ MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
       {"plugin_manager.analysis.instance.memory", "内存占用", "memory"},
   }};
   auto* grid = new QGridLayout;
-  grid->setHorizontalSpacing(12);
-  grid->setVerticalSpacing(12);
+  grid->setHorizontalSpacing(Spacing::lg);
+  grid->setVerticalSpacing(Spacing::lg);
   for (std::size_t i = 0; i < items.size(); ++i) {
     auto* cell = new QWidget(this);
     auto* cellColumn = new QVBoxLayout(cell);
-    cellColumn->setContentsMargins(0, 0, 0, 0);
-    cellColumn->setSpacing(2);
+    cellColumn->setContentsMargins(Insets::none);
+    cellColumn->setSpacing(Spacing::xxs);
     auto* top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(Spacing::sm);
     top->addWidget(pmIcon(QString::fromLatin1(items[i].icon), 16, instancePrimary, cell));
     auto* value = pmLabel(QStringLiteral("0"), TextRole::titleMedium, cell);
     QFont valueFont = value->font();
@@ -287,8 +291,8 @@ InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* paren
   status_ = instance.status;
   const StatusLook look = statusLook(status_);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(12);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+  row->setSpacing(Spacing::lg);
   square_ = new RoundedBox(
       [this](const QWidget* w) {
         QColor tint = statusColor(w, statusLook(status_));
@@ -298,15 +302,15 @@ InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* paren
       10, this);
   square_->setFixedSize(40, 40);
   auto* squareLayout = new QVBoxLayout(square_);
-  squareLayout->setContentsMargins(0, 0, 0, 0);
+  squareLayout->setContentsMargins(Insets::none);
   icon_ = new PluginIcon(QString::fromLatin1(look.icon), 22,
                          [look](const QWidget* w) { return statusColor(w, look); }, square_);
   squareLayout->addWidget(icon_, 0, Qt::AlignCenter);
   row->addWidget(square_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Spacing::xxs);
   auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(8);
+  titleRow->setSpacing(Spacing::md);
   auto* title = pmLabel(analysisLanguageName(instance.language, parent), TextRole::titleSmall, this);
   titleRow->addWidget(title);
   chip_ = new PluginTintChip(instanceText(this, look.key, look.label), {},
@@ -374,7 +378,7 @@ QString InstanceListTile::statusText() const { return chip_->text(); }
 InstanceManagementTab::InstanceManagementTab(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_instance_tab"));
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   auto scrolled = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   bar_ = new RealtimeControlBar(scrolled.holder);
   scrolled.column->addWidget(bar_);
@@ -450,7 +454,7 @@ void InstanceManagementTab::setupInstances(QVBoxLayout* column) {
   });
   card.body->addWidget(pluginDivider(card.card));
   auto* rows = new QVBoxLayout;
-  rows->setSpacing(0);
+  rows->setSpacing(Spacing::none);
   card.body->addLayout(rows);
   instancesEmpty_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.empty", "暂无加载的实例"),
                             TextRole::bodyMedium, instancesCard_, "secondary");
@@ -483,7 +487,7 @@ void InstanceManagementTab::setupLanguages(QVBoxLayout* column) {
   card.body->addLayout(slot);
   languagesLoading_ = new QWidget(card.card);
   auto* bars = new QVBoxLayout(languagesLoading_);
-  bars->setContentsMargins(0, 0, 0, 0);
+  bars->setContentsMargins(Insets::none);
   for (int i = 0; i < 3; ++i) {
     auto* bar = new RoundedBox(
         [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::semantic(w).surfaceMuted), QColor()}; }, 6,

@@ -14,6 +14,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -25,6 +26,9 @@
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -50,8 +54,8 @@ QWidget* chunkField(QWidget* context, const char* key, const char* fallback, QWi
                     const char* helper = nullptr) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   column->addWidget(pmLabel(dictText(context, key, fallback), TextRole::labelSmall, box, "secondary"));
   input->setAccessibleName(dictText(context, key, fallback));
   column->addWidget(input);
@@ -69,8 +73,8 @@ QWidget* chunkCard(QWidget* context, const AnalysisTextChunk& chunk, bool previe
   auto* card = new RoundedBox([](const QWidget* w) { return BoxColors{QColor(0, 0, 0, 0), toQColor(ThemeContextX::scheme(w).outlineVariant)}; },
                               10, nullptr);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(6);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  column->setSpacing(Spacing::sm);
   auto* header = new QHBoxLayout;
   header->addWidget(new PluginChip(QStringLiteral("#") + QString::number(chunk.index + 1), primaryContainerChipPalette(), card, 11));
   const QString content = chunk.content;
@@ -105,7 +109,7 @@ QWidget* chunkScroll(const QList<QWidget*>& items, int spacing) {
   auto* scroll = pmScrollArea(nullptr);
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(Insets::all(Spacing::xl));
   column->setSpacing(spacing);
   for (auto* item : items) {
     column->addWidget(item);
@@ -120,8 +124,8 @@ QWidget* chunkScroll(const QList<QWidget*>& items, int spacing) {
 QWidget* chunkSplitResultSummary(QWidget* context, const AnalysisChunkSplitResult& response) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   if (static_cast<int>(response.chunks.size()) == 0) {
     column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.no_chunks", "未返回任何切分块。"), TextRole::bodyMedium, box, "muted"));
     return box;
@@ -153,8 +157,8 @@ QWidget* chunkResultPage(QWidget* context, const AnalysisChunkSplitResult& respo
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("analysis_chunk_result_page"));
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
   copy->setObjectName(QStringLiteral("analysis_chunk_copy_json"));
   const QString json = fieldNumberJson(response.fields);
@@ -240,7 +244,7 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
   input_ = input.field;
   auto* options = new QWidget(frame);
   auto* wrap = new core::widgets::WrapLayout(options, 12, 12);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   language_ = new QComboBox;
   language_->setObjectName(QStringLiteral("analysis_chunk_language"));
   for (const auto& row : kChunkLanguages) {
@@ -269,7 +273,7 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
       },
       8, frame);
   auto* descriptionLayout = new QVBoxLayout(descriptionBox);
-  descriptionLayout->setContentsMargins(12, 8, 12, 8);
+  descriptionLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   description_ = pmLabel(QString(), TextRole::bodySmall, descriptionBox, nullptr, true);
   colorLabel(description_, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).infoText); });
   descriptionLayout->addWidget(description_);
@@ -380,8 +384,8 @@ void ChunkSplitCard::showResult() {
   }
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   header->addWidget(pmIcon(QStringLiteral("list"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
   header->addWidget(pmLabel(dictText(this, "analysis.debug.chunk.result_title", "📋 切分结果"), TextRole::titleSmall, inner), 1);
@@ -431,7 +435,7 @@ void ChunkSplitCard::showResult() {
   box->setMaximumHeight(500);
   auto* wrapper = new QWidget;
   auto* wrapperColumn = new QVBoxLayout(wrapper);
-  wrapperColumn->setContentsMargins(0, 16, 0, 0);
+  wrapperColumn->setContentsMargins(Spacing::none, Spacing::xl, Spacing::none, Spacing::none);
   wrapperColumn->addWidget(box);
   result_->set(wrapper);
 }

@@ -12,6 +12,7 @@
 
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -21,6 +22,9 @@
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -48,8 +52,8 @@ void showHelpDialog(QWidget* context, const QString& title, const QString& conte
 void showFullScreenResult(QWidget* context, const QString& title, const QString& text) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   auto* heading = pmLabel(title, TextRole::titleMedium, content);
   QFont f = heading->font();
@@ -80,7 +84,7 @@ void showFullScreenResult(QWidget* context, const QString& title, const QString&
 ResponsiveDebugControl::ResponsiveDebugControl(int maxWidth, QWidget* child, QWidget* parent)
     : QWidget(parent), maxWidth_(maxWidth), child_(child) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(Insets::none);
   layout->addWidget(child_);
   setMaximumWidth(maxWidth_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -117,7 +121,7 @@ QLabel* debugChip(const QString& text, QWidget* parent, bool muted) {
 QWidget* debugWrap(const QList<QWidget*>& items, int gap, int lineGap) {
   auto* box = new QWidget;
   auto* wrap = new core::widgets::WrapLayout(box, gap, lineGap);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   for (auto* item : items) {
     wrap->addWidget(item);
   }
@@ -127,10 +131,10 @@ QWidget* debugWrap(const QList<QWidget*>& items, int gap, int lineGap) {
 QWidget* debugSection(const QString& icon, const QString& title, QWidget* content, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->setSpacing(6);
+  header->setSpacing(Spacing::sm);
   header->addWidget(pmIcon(icon, 16, debugPrimary, box));
   auto* heading = pmLabel(title, TextRole::labelLarge, box);
   QFont f = heading->font();
@@ -147,10 +151,10 @@ QWidget* debugInfoCard(const QString& title, const QList<QPair<QString, QString>
   auto* card = new RoundedBox([](const QWidget* w) { return BoxColors{QColor(0, 0, 0, 0), toQColor(ThemeContextX::scheme(w).outline)}; },
                               12, nullptr);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   auto* bar = new RoundedBox([](const QWidget* w) { return BoxColors{debugPrimary(w), QColor()}; }, 2, card);
   bar->setFixedSize(4, 16);
   header->addWidget(bar);
@@ -192,7 +196,7 @@ QWidget* debugResultBox(QWidget* body, std::optional<int> height, double lightTi
       },
       8, nullptr);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 12, 12, 12);
+  column->setContentsMargins(Insets::all(Spacing::lg));
   if (!height) {
     column->addWidget(body);
     return box;
@@ -201,7 +205,7 @@ QWidget* debugResultBox(QWidget* body, std::optional<int> height, double lightTi
   auto* scroll = pmScrollArea(box);
   auto* holder = new QWidget;
   auto* holderColumn = new QVBoxLayout(holder);
-  holderColumn->setContentsMargins(0, 0, 0, 0);
+  holderColumn->setContentsMargins(Insets::none);
   holderColumn->addWidget(body);
   holderColumn->addStretch(1);
   scroll->setWidget(holder);
@@ -268,8 +272,8 @@ namespace {
 QWidget* selectorField(const QString& caption, QWidget* inner) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
   column->addWidget(debugFieldCaption(caption, box));
   column->addWidget(inner);
   return box;
@@ -292,7 +296,7 @@ DebugModelSelector::DebugModelSelector(std::optional<QString> picked, const QStr
   setObjectName(objectName);
   setMaximumWidth(maxWidth);
   slot_ = new QVBoxLayout(this);
-  slot_->setContentsMargins(0, 0, 0, 0);
+  slot_->setContentsMargins(Insets::none);
 }
 
 void DebugModelSelector::setPicked(std::optional<QString> picked) {
@@ -396,7 +400,7 @@ PluginCard* debugCardFrame(QWidget* card, const QString& icon, const QString& ti
                            std::optional<QString>* picked, const DebugCardHelp& help) {
   auto* frame = new PluginCard(icon, title, card);
   auto* outer = new QVBoxLayout(card);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(Insets::none);
   outer->addWidget(frame);
   DebugModelSelector* picker = nullptr;
   if (model == DebugCardModel::spacy) {

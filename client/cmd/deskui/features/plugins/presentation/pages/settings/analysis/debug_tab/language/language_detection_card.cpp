@@ -9,6 +9,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
@@ -16,6 +17,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -144,7 +148,7 @@ void LanguageDetectionCard::showResult() {
       8, nullptr);
   box->setObjectName(QStringLiteral("analysis_language_result"));
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(12, 10, 12, 10);
+  column->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   auto* text = debugMonoText(*resultText_);
   colorLabel(text, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).successText); });
   column->addWidget(text);

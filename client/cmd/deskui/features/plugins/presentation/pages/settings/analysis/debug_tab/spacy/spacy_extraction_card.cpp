@@ -12,6 +12,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/services/public_failure.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -22,6 +23,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -77,11 +81,11 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   input_ = input.field;
   auto* options = new QWidget(frame);
   auto* wrap = new core::widgets::WrapLayout(options, 12, 12);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   auto* languageBox = new QWidget(options);
   auto* languageColumn = new QVBoxLayout(languageBox);
-  languageColumn->setContentsMargins(0, 0, 0, 0);
-  languageColumn->setSpacing(2);
+  languageColumn->setContentsMargins(Insets::none);
+  languageColumn->setSpacing(Spacing::xxs);
   languageColumn->addWidget(pmLabel(dictText(this, "analysis.debug.language.label_zh", "语言"), TextRole::labelSmall, languageBox, "secondary"));
   language_ = new QComboBox(languageBox);
   language_->setObjectName(QStringLiteral("analysis_spacy_extraction_language"));
@@ -92,8 +96,8 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   wrap->addWidget(new ResponsiveDebugControl(220, languageBox));
   auto* allowBox = new QWidget(options);
   auto* allowColumn = new QVBoxLayout(allowBox);
-  allowColumn->setContentsMargins(0, 0, 0, 0);
-  allowColumn->setSpacing(2);
+  allowColumn->setContentsMargins(Insets::none);
+  allowColumn->setSpacing(Spacing::xxs);
   allowColumn->addWidget(pmLabel(dictText(this, "analysis.debug.spacy.predicate_allowlist", "谓词白名单"), TextRole::labelSmall, allowBox, "secondary"));
   allowlist_ = new QLineEdit(allowBox);
   allowlist_->setObjectName(QStringLiteral("analysis_spacy_allowlist"));
@@ -301,8 +305,8 @@ void SpacyExtractionCard::showResult() {
   }
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout;
   header->addWidget(pmIcon(QStringLiteral("analytics"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
   header->addWidget(pmLabel(dictText(this, "analysis.debug.spacy.result_title", "抽取结果"), TextRole::titleSmall, inner), 1);
@@ -366,8 +370,8 @@ void SpacyExtractionCard::showResult() {
     }
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(8);
+    contentColumn->setContentsMargins(Insets::none);
+    contentColumn->setSpacing(Spacing::md);
     for (auto* part : parts) {
       contentColumn->addWidget(part);
     }
@@ -376,8 +380,8 @@ void SpacyExtractionCard::showResult() {
   if (dependency) {
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(4);
+    contentColumn->setContentsMargins(Insets::none);
+    contentColumn->setSpacing(Spacing::xs);
     for (int i = 0; i < dependency->sentences.size() && i < 3; ++i) {
       const auto& sentence = dependency->sentences.at(i);
       contentColumn->addWidget(pmLabel(QString::number(sentence.sentenceIndex) + QStringLiteral(": ") + sentence.text +
@@ -389,8 +393,8 @@ void SpacyExtractionCard::showResult() {
   if (relations_) {
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(4);
+    contentColumn->setContentsMargins(Insets::none);
+    contentColumn->setSpacing(Spacing::xs);
     if (relations_->triples.size() == 0) {
       contentColumn->addWidget(spacyMuted(dictText(this, "analysis.debug.spacy.no_relations", "未抽取到关系")));
     }
@@ -413,7 +417,7 @@ void SpacyExtractionCard::showResult() {
   }
   auto* wrapper = new QWidget;
   auto* wrapperColumn = new QVBoxLayout(wrapper);
-  wrapperColumn->setContentsMargins(0, 16, 0, 0);
+  wrapperColumn->setContentsMargins(Spacing::none, Spacing::xl, Spacing::none, Spacing::none);
   wrapperColumn->addWidget(debugResultBox(inner, std::nullopt, 0.22));
   result_->set(wrapper);
 }

@@ -14,6 +14,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -22,6 +23,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -97,11 +101,11 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
 
   auto* options = new QWidget(frame);
   auto* wrap = new core::widgets::WrapLayout(options, 12, 12);
-  wrap->setContentsMargins(0, 0, 0, 0);
+  wrap->setContentsMargins(Insets::none);
   auto* modeBox = new QWidget(options);
   auto* modeColumn = new QVBoxLayout(modeBox);
-  modeColumn->setContentsMargins(0, 0, 0, 0);
-  modeColumn->setSpacing(2);
+  modeColumn->setContentsMargins(Insets::none);
+  modeColumn->setSpacing(Spacing::xxs);
   modeColumn->addWidget(pmLabel(dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"), TextRole::labelSmall, modeBox, "secondary"));
   languageMode_ = new QComboBox(modeBox);
   languageMode_->setObjectName(QStringLiteral("analysis_tokenize_language_mode"));
@@ -115,8 +119,8 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
                                const char* helper) {
     auto* box = new QWidget(options);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(Insets::none);
+    column->setSpacing(Spacing::xxs);
     column->addWidget(pmLabel(dictText(this, key, fallback), TextRole::labelSmall, box, "secondary"));
     auto* edit = new QLineEdit(QStringLiteral("0"), box);
     edit->setObjectName(QString::fromLatin1(objectName));
@@ -134,8 +138,8 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
                            "analysis.debug.tokenize.max_token_length_helper", "0=无限");
   auto* enforceBox = new QWidget(options);
   auto* enforceRow = new QHBoxLayout(enforceBox);
-  enforceRow->setContentsMargins(0, 0, 0, 0);
-  enforceRow->setSpacing(4);
+  enforceRow->setContentsMargins(Insets::none);
+  enforceRow->setSpacing(Spacing::xs);
   enforce_ = new QCheckBox(dictText(this, "analysis.debug.tokenize.enforce_length", "强制过滤"), enforceBox);
   enforce_->setObjectName(QStringLiteral("analysis_tokenize_enforce_length"));
   enforceRow->addWidget(enforce_);
@@ -189,7 +193,7 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   }
   body->addWidget(debugWrap(chipWidgets, 8, 4));
   auto* actions = new QHBoxLayout;
-  actions->setSpacing(8);
+  actions->setSpacing(Spacing::md);
   runButton_ = pmButton(dictText(this, "analysis.debug.tokenize.run", "执行分析"), "filled", frame, QStringLiteral("play_arrow"));
   runButton_->setObjectName(QStringLiteral("analysis_tokenize_run"));
   auto* clearAll = pmButton(dictText(this, "analysis.debug.common.clear_all", "Clear"), "outlined", frame, QStringLiteral("clear_all"));

@@ -10,6 +10,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
@@ -18,6 +19,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -36,7 +40,7 @@ QLabel* tokHint(const QString& text) {
 QWidget* tokColumn(const QList<QWidget*>& items, int spacing) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->setSpacing(spacing);
   for (auto* item : items) {
     column->addWidget(item);
@@ -57,7 +61,7 @@ class DebugPagedTable final : public QWidget {
   DebugPagedTable(const QString& heading, const QStringList& headers, int count, Row fill, QWidget* context)
       : count_(count), fill_(std::move(fill)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Insets::none);
     column->addWidget(pmLabel(heading, TextRole::titleSmall, this));
     table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
     table_->setObjectName(QStringLiteral("analysis_debug_token_table"));
@@ -108,8 +112,8 @@ QWidget* tokScroll(QWidget* content) {
   auto* scroll = pmScrollArea(nullptr);
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(16);
+  column->setContentsMargins(Insets::all(Spacing::xl));
+  column->setSpacing(Spacing::xl);
   column->addWidget(content);
   column->addStretch(1);
   scroll->setWidget(holder);
@@ -184,11 +188,11 @@ TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optio
     : QWidget(parent) {
   setObjectName(QStringLiteral("analysis_tokenize_result"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 16, 0, 0);
+  column->setContentsMargins(Spacing::none, Spacing::xl, Spacing::none, Spacing::none);
   auto* inner = new QWidget;
   auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(0, 0, 0, 0);
-  innerColumn->setSpacing(8);
+  innerColumn->setContentsMargins(Insets::none);
+  innerColumn->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   header->addWidget(pmIcon(QStringLiteral("analytics"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
   auto* title = pmLabel(dictText(parent, "analysis.debug.tokenize.result_title", "📋 分析结果"), TextRole::titleSmall, inner);
@@ -223,8 +227,8 @@ TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optio
     auto* summary = tokenizeResultSummary(parent, *response, flags);
     auto* wrapper = new QWidget;
     auto* wrapperColumn = new QVBoxLayout(wrapper);
-    wrapperColumn->setContentsMargins(0, 0, 0, 0);
-    wrapperColumn->setSpacing(12);
+    wrapperColumn->setContentsMargins(Insets::none);
+    wrapperColumn->setSpacing(Spacing::lg);
     wrapperColumn->addWidget(summary);
     wrapperColumn->addWidget(more, 0, Qt::AlignHCenter);
     body = wrapper;
@@ -243,8 +247,8 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("analysis_tokenize_result_page"));
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
   copy->setObjectName(QStringLiteral("analysis_tokenize_copy_json"));
   const QString json = fieldNumberJson(response.fields);
@@ -320,7 +324,7 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
         context);
     auto* holder = new QWidget;
     auto* holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(16, 16, 16, 16);
+    holderColumn->setContentsMargins(Insets::all(Spacing::xl));
     holderColumn->addWidget(table);
     tabs->addTab(holder, dictText(context, "analysis.debug.tokenize.token_list", "分词列表"));
   }
@@ -335,7 +339,7 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
                                                                           toQColor(ThemeContextX::scheme(w).outlineVariant)}; },
                                   10, nullptr);
       auto* row = new QHBoxLayout(card);
-      row->setContentsMargins(12, 8, 12, 8);
+      row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
       const bool scored = entity.score > 0;
       auto* badge = new PluginChip(entity.label.left(2),
                                    [scored](const QWidget* w) {
@@ -374,7 +378,7 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
     for (const auto& keyword : response.keywords) {
       auto* row = new QWidget;
       auto* layout = new QHBoxLayout(row);
-      layout->setContentsMargins(8, 6, 8, 6);
+      layout->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
       auto* number = pmLabel(QString::number(rank++), TextRole::titleMedium, row);
       colorLabel(number, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
       number->setFixedWidth(32);

@@ -5,8 +5,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "core/theme/spacing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -14,8 +18,8 @@ RuleFormFieldsView::RuleFormFieldsView(AnalysisRuleAssetKind kind, RuleFormValue
                                        QWidget* context, QWidget* parent)
     : QWidget(parent), values_(std::move(values)), options_(std::move(options)), context_(context) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   const auto t = [context](const char* key, const char* fallback) { return dictText(context, key, fallback); };
   switch (kind) {
     case AnalysisRuleAssetKind::entityPhrase:
@@ -58,8 +62,8 @@ void RuleFormFieldsView::select(QString RuleFormValues::*value, const QString& k
   values_.*value = ruleFormDropdownValue(values_.*value, resolved);
   auto* box = new QWidget(this);
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   column->addWidget(pmLabel(label, core::theme::TextRole::labelMedium, box, "secondary"));
   auto* combo = new QComboBox(box);
   combo->setObjectName(key);

@@ -12,6 +12,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_text.h"
@@ -24,6 +25,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/rule_form/rule_form_fields_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -52,7 +56,7 @@ struct AssetIdentityFields {
 
 void placeAssetIdentity(QVBoxLayout* column, bool compact, const AssetIdentityFields& fields) {
   auto* identity = new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-  identity->setSpacing(12);
+  identity->setSpacing(Spacing::lg);
   identity->addWidget(fields.id.box, 1);
   identity->addWidget(fields.name.box, 1);
   column->addLayout(identity);
@@ -98,7 +102,7 @@ AnalysisAssetToolbar::AnalysisAssetToolbar(const QString& label, int count, cons
   connect(button_, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
   // One line, or the text above the button when narrow: the same widgets, the direction turned.
   layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
-  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setContentsMargins(Insets::none);
   layout_->addWidget(text_, 1);
   layout_->addWidget(button_);
   setTexts(label, count, addText);
@@ -129,15 +133,15 @@ class AnalysisAssetTile final : public QWidget {
  public:
   AnalysisAssetTile(AnalysisAssetsView* view, const QString& assetId, QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Insets::none);
     auto* card = new DictionaryCard(this);
     card->setObjectName(QStringLiteral("analysis_asset_tile_") + assetId);
     outer->addWidget(card);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 10, 12);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::mdPlus, Spacing::lg);
+    row->setSpacing(Spacing::md);
     auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(Spacing::xxs);
     title_ = assetTitle(QString(), card);
     text->addWidget(title_);
     id_ = new core::widgets::ElidedText(QString(), card);
@@ -145,7 +149,7 @@ class AnalysisAssetTile final : public QWidget {
     text->addWidget(id_);
     auto* facts = new QWidget(card);
     auto* wrap = new core::widgets::WrapLayout(facts, 12, 4);
-    wrap->setContentsMargins(0, 2, 0, 0);
+    wrap->setContentsMargins(Spacing::none, Spacing::xxs, Spacing::none, Spacing::none);
     facts_ = std::make_unique<core::widgets::KeyedRows>(wrap);
     factsHolder_ = facts;
     text->addWidget(facts);
@@ -201,7 +205,7 @@ AnalysisAssetsView::AnalysisAssetsView(QString language, AnalysisAssetTabSpec sp
     : ConsumerWidget(parent), language_(std::move(language)), spec_(std::move(spec)) {
   setObjectName(QStringLiteral("analysis_assets_view_") + QString::number(spec_.assetType));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   slot_ = new DictionarySlot(this);
   column->addWidget(slot_);
 }

@@ -15,6 +15,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
@@ -29,6 +30,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/import_template_view.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -85,8 +89,8 @@ CustomDictionaryView::CustomDictionaryView(QString language, QWidget* parent)
 
   editor_ = new QWidget(this);
   auto* column = new QVBoxLayout(editor_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::lg);
   editorHeader_ = new DictionarySlot(editor_);
   column->addWidget(editorHeader_);
   search_ = new QLineEdit(editor_);
@@ -179,8 +183,8 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
   if (dictionaries.isEmpty()) {
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Insets::none);
+    row->setSpacing(Spacing::md);
     auto* create = pmButton(dictText(this, "plugin_manager.dictionary.create_dictionary", "创建词典"), "filled", actions,
                             QStringLiteral("add"));
     create->setObjectName(QStringLiteral("analysis_dictionary_create_empty"));
@@ -199,8 +203,8 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
   auto scrolled = pmScrolledColumn(nullptr, QMargins(0, 0, 4, 8), 12);
   auto* toolbar = new DictionaryCard(scrolled.holder);
   auto* toolbarRow = new QHBoxLayout(toolbar);
-  toolbarRow->setContentsMargins(16, 12, 16, 12);
-  toolbarRow->setSpacing(8);
+  toolbarRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  toolbarRow->setSpacing(Spacing::md);
   auto* create = pmButton(dictText(this, "plugin_manager.dictionary.new_dictionary", "新建词典"), "filled", toolbar,
                           QStringLiteral("add"));
   create->setObjectName(QStringLiteral("analysis_dictionary_create"));
@@ -224,23 +228,23 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     card->setObjectName(QStringLiteral("analysis_dictionary_card_") + dictionary.id);
     card->setAccessibleName(dictionary.name);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 12, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::lg, Spacing::lg);
+    row->setSpacing(Spacing::lg);
     auto* badge = new RoundedBox(
         [](const QWidget* w) { return BoxColors{toQColor(ThemeContextX::scheme(w).primaryContainer), QColor()}; }, 10,
         card);
     badge->setFixedSize(44, 44);
     auto* badgeLayout = new QVBoxLayout(badge);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->setContentsMargins(Insets::none);
     badgeLayout->addWidget(pmIcon(QStringLiteral("menu_book"), 22,
                                   [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
                                   badge),
                            0, Qt::AlignCenter);
     row->addWidget(badge);
     auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(Spacing::xxs);
     auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
+    nameRow->setSpacing(Spacing::md);
     nameRow->addWidget(customBold(dictionary.name, TextRole::titleSmall, card));
     if (!dictionary.enabled) {
       nameRow->addWidget(
@@ -300,14 +304,14 @@ void CustomDictionaryView::showEditor(const DictionaryInfo& dictionary) {
     shownHeader_ = dictionary;
     auto* header = new DictionaryCard;
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(8, 10, 16, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, Spacing::mdPlus, Spacing::xl, Spacing::mdPlus);
+    row->setSpacing(Spacing::md);
     auto* back = pmIconButton(QStringLiteral("arrow_back"), dictText(this, "plugin_manager.dictionary.back", "返回"), header);
     back->setObjectName(QStringLiteral("analysis_dictionary_back"));
     connect(back, &QToolButton::clicked, this, [this] { closeDictionary(); });
     row->addWidget(back);
     auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(Spacing::xxs);
     text->addWidget(customBold(dictionary.name, TextRole::titleSmall, header));
     text->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.entry_count", "{count} 个词条",
                                      {{QStringLiteral("count"), dictionary.entryCount}}),
@@ -377,8 +381,8 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
   }
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* table = new QTableWidget(static_cast<int>(result.entries.size()), 4, page);
   table->setObjectName(QStringLiteral("analysis_dictionary_entries"));
   table->setAccessibleName(dictText(this, "plugin_manager.dictionary.entries_table", "词条列表"));
@@ -399,8 +403,8 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
     table->setItem(row, 2, new QTableWidgetItem(customWeightText(entry.weight)));
     auto* actions = new QWidget(table);
     auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(4, 0, 4, 0);
-    actionRow->setSpacing(2);
+    actionRow->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::none));
+    actionRow->setSpacing(Spacing::xxs);
     auto* edit = pmIconButton(QStringLiteral("edit"), dictText(this, "plugin_manager.dictionary.edit", "编辑"), actions,
                               {}, 18);
     edit->setObjectName(QStringLiteral("analysis_dictionary_entry_edit_") + QString::number(row));
@@ -425,7 +429,7 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
 
   const auto pager = dictionaryEntryPager(result.totalCount, pageIndex_);
   auto* footer = new QHBoxLayout;
-  footer->setSpacing(4);
+  footer->setSpacing(Spacing::xs);
   auto* summary = pmLabel(dictText(this, "plugin_manager.dictionary.entries_footer", "共 {total} 条，第 {page} 页",
                                    {{QStringLiteral("total"), result.totalCount}, {QStringLiteral("page"), pageIndex_ + 1}}),
                           TextRole::bodySmall, page, "secondary");
@@ -513,7 +517,7 @@ struct EntryFields {
 void placeEntryFields(QVBoxLayout* column, const EntryFields& fields) {
   column->addWidget(fields.word.box);
   auto* row = new QHBoxLayout;
-  row->setSpacing(12);
+  row->setSpacing(Spacing::lg);
   row->addWidget(fields.pos.box, 1);
   row->addWidget(fields.weight.box, 1);
   column->addLayout(row);
@@ -624,8 +628,8 @@ void CustomDictionaryView::showImportDialog() {
       },
       8, content);
   auto* infoColumn = new QVBoxLayout(info);
-  infoColumn->setContentsMargins(12, 10, 12, 10);
-  infoColumn->setSpacing(2);
+  infoColumn->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+  infoColumn->setSpacing(Spacing::xxs);
   infoColumn->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.import_format_line1", "格式要求：纯文本文件，每行一个单词。"),
                                 TextRole::bodySmall, info, nullptr, true));
   infoColumn->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.import_format_line2", "空行和 # 开头的注释行会被忽略。"),

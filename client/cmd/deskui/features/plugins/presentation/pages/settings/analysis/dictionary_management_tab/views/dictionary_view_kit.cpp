@@ -25,6 +25,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
@@ -34,6 +35,9 @@
 #include "core/widgets/shimmer_loading.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -47,8 +51,8 @@ QString dictText(const QWidget* context, const char* key, const char* fallback, 
 QWidget* dictionaryPlaceholderRows(int count) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 8, 0, 8);
-  layout->setSpacing(12);
+  layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::md));
+  layout->setSpacing(Spacing::lg);
   for (int i = 0; i < count; ++i) {
     layout->addWidget(new core::widgets::ShimmerListTile(40, 160, 240));
   }
@@ -70,7 +74,7 @@ QWidget* dictionaryLoadFailed(QWidget* context) {
 }
 
 DictionarySlot::DictionarySlot(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
-  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setContentsMargins(Insets::none);
 }
 
 void DictionarySlot::set(QWidget* child) {
@@ -178,7 +182,7 @@ void closeDictionaryDialog(QWidget* widget) {
 DictionaryFormBody dictionaryFormBody(int spacing) {
   auto* widget = new QWidget;
   auto* column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   column->setSpacing(spacing);
   return {widget, column};
 }
@@ -257,8 +261,8 @@ void styleDictionaryTable(QTableWidget* table) {
 QWidget* tableWithCaptions(QTableWidget* table, const QStringList& captions, const QList<int>& widths) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   auto* header = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
@@ -266,12 +270,12 @@ QWidget* tableWithCaptions(QTableWidget* table, const QStringList& captions, con
       },
       8, box);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 6, 0, 6);
-  row->setSpacing(0);
+  row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
+  row->setSpacing(Spacing::none);
   table->horizontalHeader()->hide();
   for (int i = 0; i < captions.size(); ++i) {
     auto* caption = pmLabel(captions[i], core::theme::TextRole::labelMedium, header, "secondary");
-    caption->setContentsMargins(8, 0, 8, 0);
+    caption->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));
     const int width = i < widths.size() ? widths[i] : 0;
     if (width > 0) {
       caption->setFixedWidth(width);
@@ -343,8 +347,8 @@ LabelledLine labelledLine(const QString& label, const QString& text, const QStri
   LabelledLine line;
   line.box = new QWidget;
   auto* column = new QVBoxLayout(line.box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   column->addWidget(dictionaryCaption(label, line.box));
   line.edit = new QLineEdit(text, line.box);
   line.edit->setObjectName(objectName);
@@ -359,8 +363,8 @@ LabelledText labelledText(const QString& label, const QString& text, const QStri
   LabelledText field;
   field.box = new QWidget;
   auto* column = new QVBoxLayout(field.box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   column->addWidget(dictionaryCaption(label, field.box));
   field.edit = new QPlainTextEdit(field.box);
   field.edit->setPlainText(text);
@@ -379,11 +383,11 @@ LabelledText labelledText(const QString& label, const QString& text, const QStri
 
 DictionaryFileBox::DictionaryFileBox(QWidget* context, QWidget* parent) : QWidget(parent), context_(context) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
   column->addWidget(dictionaryCaption(dictText(context, "plugin_manager.dictionary.import_file", "导入文件"), this));
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Spacing::md);
   auto* box = new RoundedBox(
       [](const QWidget* w) {
         const auto& s = ThemeContextX::scheme(w);
@@ -391,7 +395,7 @@ DictionaryFileBox::DictionaryFileBox(QWidget* context, QWidget* parent) : QWidge
       },
       8, this);
   auto* boxRow = new QHBoxLayout(box);
-  boxRow->setContentsMargins(10, 8, 10, 8);
+  boxRow->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
   shown_ = pmLabel(dictText(context, "plugin_manager.dictionary.no_file", "未选择文件"), core::theme::TextRole::bodyMedium,
                    box, "muted");
   shown_->setObjectName(QStringLiteral("analysis_dictionary_import_path"));

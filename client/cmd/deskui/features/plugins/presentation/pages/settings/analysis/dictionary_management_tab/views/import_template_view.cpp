@@ -4,12 +4,16 @@
 #include <QFontDatabase>
 #include <QLabel>
 
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/import_template.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -18,8 +22,8 @@ using core::theme::TextRole;
 ImportTemplateView::ImportTemplateView(QWidget* context, QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("analysis_dictionary_template_view"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::md);
   auto* heading = pmLabel(dictText(context, "plugin_manager.dictionary.template_heading", "词典导入格式：纯文本（TXT）"),
                           TextRole::titleSmall, this);
   column->addWidget(heading);
@@ -39,7 +43,7 @@ ImportTemplateView::ImportTemplateView(QWidget* context, QWidget* parent) : Cons
       },
       8, this);
   auto* frameLayout = new QVBoxLayout(frame);
-  frameLayout->setContentsMargins(12, 10, 12, 10);
+  frameLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   box_ = new DictionarySlot(frame);
   frameLayout->addWidget(box_);
   column->addWidget(frame);
@@ -51,8 +55,8 @@ void ImportTemplateView::updateView() {
     if (shown_ != 0) {
       auto* lines = new QWidget;
       auto* layout = new QVBoxLayout(lines);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->setSpacing(8);
+      layout->setContentsMargins(Insets::none);
+      layout->setSpacing(Spacing::md);
       layout->addWidget(new core::widgets::ShimmerBox(std::nullopt, 12, 4));
       layout->addWidget(new core::widgets::ShimmerBox(220, 12, 4));
       box_->set(new core::widgets::ShimmerLoading(lines));

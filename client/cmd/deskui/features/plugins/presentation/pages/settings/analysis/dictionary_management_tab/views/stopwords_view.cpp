@@ -13,6 +13,7 @@
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/material_icons.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
@@ -21,6 +22,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -146,10 +150,10 @@ StopwordsView::StopwordsView(QString language, QWidget* parent) : ConsumerWidget
   pages_->addWidget(status_);
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::mdPlus);
   auto* top = new QHBoxLayout;
-  top->setSpacing(8);
+  top->setSpacing(Spacing::md);
   search_ = new QLineEdit(content_);
   search_->setObjectName(QStringLiteral("analysis_stopwords_search"));
 

@@ -9,6 +9,7 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -17,6 +18,9 @@
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
+
+using core::theme::Insets;
+using core::theme::Spacing;
 
 namespace features::plugin_manager::analysis {
 
@@ -38,7 +42,7 @@ PluginChip::Palette synonymMainPalette() {
 SynonymsView::SynonymsView(QString language, QWidget* parent) : ConsumerWidget(parent), language_(std::move(language)) {
   setObjectName(QStringLiteral("analysis_synonyms_view"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(Insets::none);
   slot_ = new DictionarySlot(this);
   column->addWidget(slot_);
 }
@@ -112,7 +116,7 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
   }
   auto scrolled = pmScrolledColumn(nullptr, QMargins(0, 0, 4, 8), 10);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Spacing::md);
   auto* count = pmLabel(dictText(this, "plugin_manager.dictionary.synonym_total", "共 {count} 组同义词",
                                  {{QStringLiteral("count"), static_cast<int>(groups.size())}}),
                         TextRole::bodySmall, scrolled.holder, "muted");
@@ -134,8 +138,8 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
     auto* card = new DictionaryCard(scrolled.holder);
     card->setObjectName(QStringLiteral("analysis_synonym_card_") + group.id);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 10, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::mdPlus, Spacing::lg);
+    column->setSpacing(Spacing::md);
     auto* top = new QHBoxLayout;
     auto* main = new PluginChip(group.mainWord, synonymMainPalette(), card, 13, 12);
     QFont bold = main->font();
@@ -153,7 +157,7 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
     column->addLayout(top);
     auto* chips = new QWidget(card);
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
-    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setContentsMargins(Insets::none);
     for (const auto& synonym : group.synonyms) {
       wrap->addWidget(new PluginChip(synonym, neutralChipPalette(), chips, 12));
     }
