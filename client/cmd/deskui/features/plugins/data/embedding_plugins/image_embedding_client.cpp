@@ -1,6 +1,6 @@
 #include "features/plugins/data/embedding_plugins/image_embedding_client.h"
 
-#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/embedding_plugins/embedding_wire_common.h"
 #include "features/plugins/data/embedding_plugins/image_embedding_wire.h"
 
 namespace features::plugin_manager {
@@ -19,8 +19,6 @@ constexpr UnaryMethod<image_embedding_pb::GetImageEmbeddingMetricsRequest,
                       image_embedding_pb::GetImageEmbeddingMetricsResponse>
     kImageEmbeddingGetMetrics{"/vantrel.client.plugins.image_embedding.ImageEmbeddingService/GetMetrics"};
 
-QString imageEmbeddingWireText(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 image_embedding_pb::ImageEmbedRequest imageEmbedRequestToWire(const ImageEmbedInput& input) {
@@ -35,47 +33,20 @@ image_embedding_pb::ImageEmbedRequest imageEmbedRequestToWire(const ImageEmbedIn
 }
 
 EmbeddingOutcomeView imageEmbedOutcomeFromWire(const image_embedding_pb::ImageEmbedResponse& response) {
-  EmbeddingOutcomeView outcome;
-  if (core::services::hasFailure(response)) {
-    outcome.error = core::services::safePublicMessage(response.error());
-  }
-  outcome.result = EmbeddingResultView{response.dimension(),
-                                       imageEmbeddingWireText(response.provider()),
-                                       imageEmbeddingWireText(response.model_name()),
-                                       response.processing_time_us(),
-                                       response.cached(),
-                                       std::vector<double>(response.vector().begin(), response.vector().end())};
-  return outcome;
+  return embedding_wire::outcomeFromWire(response);
 }
 
 std::optional<EmbeddingProviderView> imageEmbeddingProviderFromWire(
     const image_embedding_pb::GetProviderInfoResponse& response) {
-  if (!response.has_provider()) {
-    return std::nullopt;
-  }
-  const auto& info = response.provider();
-  return EmbeddingProviderView{imageEmbeddingWireText(info.provider()),
-                               imageEmbeddingWireText(info.model_name()),
-                               imageEmbeddingWireText(info.api_endpoint()),
-                               info.dimension(),
-                               info.available(),
-                               !info.last_error().empty()};
+  return embedding_wire::providerFromWire(response);
 }
 
 image_embedding_pb::UpdateProviderRequest imageEmbeddingUpdateToWire(const EmbeddingProviderConfig& config) {
-  image_embedding_pb::UpdateProviderRequest request;
-  auto* wire = request.mutable_config();
-  wire->set_provider(config.provider.toStdString());
-  wire->set_model_name(config.modelName.toStdString());
-  wire->set_api_endpoint(config.apiEndpoint.toStdString());
-  if (config.apiKey) {
-    wire->set_api_key(config.apiKey->toStdString());
-  }
-  return request;
+  return embedding_wire::updateToWire<image_embedding_pb::UpdateProviderRequest>(config);
 }
 
 EmbeddingUpdateOutcome imageEmbeddingUpdateFromWire(const image_embedding_pb::UpdateProviderResponse& response) {
-  return {response.success(), imageEmbeddingWireText(response.message())};
+  return embedding_wire::updateFromWire(response);
 }
 
 EmbeddingMetricsView imageEmbeddingMetricsFromWire(

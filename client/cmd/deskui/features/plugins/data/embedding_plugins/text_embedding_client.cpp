@@ -1,6 +1,6 @@
 #include "features/plugins/data/embedding_plugins/text_embedding_client.h"
 
-#include "core/services/public_failure_wire.h"
+#include "features/plugins/data/embedding_plugins/embedding_wire_common.h"
 #include "features/plugins/data/embedding_plugins/text_embedding_wire.h"
 
 namespace features::plugin_manager {
@@ -19,8 +19,6 @@ constexpr UnaryMethod<text_embedding_pb::GetTextEmbeddingMetricsRequest,
                       text_embedding_pb::GetTextEmbeddingMetricsResponse>
     kTextEmbeddingGetMetrics{"/vantrel.client.plugins.text_embedding.TextEmbeddingService/GetMetrics"};
 
-QString textEmbeddingWireText(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 text_embedding_pb::TextEmbedRequest textEmbedRequestToWire(const TextEmbedInput& input) {
@@ -35,54 +33,27 @@ text_embedding_pb::TextEmbedRequest textEmbedRequestToWire(const TextEmbedInput&
 }
 
 EmbeddingOutcomeView textEmbedOutcomeFromWire(const text_embedding_pb::TextEmbedResponse& response) {
-  EmbeddingOutcomeView outcome;
-  if (core::services::hasFailure(response)) {
-    outcome.error = core::services::safePublicMessage(response.error());
-  }
-  outcome.result = EmbeddingResultView{response.dimension(),
-                                       textEmbeddingWireText(response.provider()),
-                                       textEmbeddingWireText(response.model_name()),
-                                       response.processing_time_us(),
-                                       response.cached(),
-                                       std::vector<double>(response.vector().begin(), response.vector().end())};
-  return outcome;
+  return embedding_wire::outcomeFromWire(response);
 }
 
 std::optional<EmbeddingProviderView> textEmbeddingProviderFromWire(
     const text_embedding_pb::GetProviderInfoResponse& response) {
-  if (!response.has_provider()) {
-    return std::nullopt;
-  }
-  const auto& info = response.provider();
-  return EmbeddingProviderView{textEmbeddingWireText(info.provider()),
-                               textEmbeddingWireText(info.model_name()),
-                               textEmbeddingWireText(info.api_endpoint()),
-                               info.dimension(),
-                               info.available(),
-                               !info.last_error().empty()};
+  return embedding_wire::providerFromWire(response);
 }
 
 text_embedding_pb::UpdateProviderRequest textEmbeddingUpdateToWire(const EmbeddingProviderConfig& config) {
-  text_embedding_pb::UpdateProviderRequest request;
-  auto* wire = request.mutable_config();
-  wire->set_provider(config.provider.toStdString());
-  wire->set_model_name(config.modelName.toStdString());
-  wire->set_api_endpoint(config.apiEndpoint.toStdString());
-  if (config.apiKey) {
-    wire->set_api_key(config.apiKey->toStdString());
-  }
-  return request;
+  return embedding_wire::updateToWire<text_embedding_pb::UpdateProviderRequest>(config);
 }
 
 EmbeddingUpdateOutcome textEmbeddingUpdateFromWire(const text_embedding_pb::UpdateProviderResponse& response) {
-  return {response.success(), textEmbeddingWireText(response.message())};
+  return embedding_wire::updateFromWire(response);
 }
 
 EmbeddingMetricsView textEmbeddingMetricsFromWire(const text_embedding_pb::GetTextEmbeddingMetricsResponse& response) {
   EmbeddingMetricsView view{
       response.total_requests(), response.success_rate(), response.cache_hit_rate(), response.average_latency_ms(), {}};
   for (const auto& [name, figures] : response.provider_metrics()) {
-    view.providers.push_back({textEmbeddingWireText(name), figures.total_requests(), figures.success_requests(),
+    view.providers.push_back({embedding_wire::text(name), figures.total_requests(), figures.success_requests(),
                               figures.average_latency_ms(), !figures.last_error().empty()});
   }
   return view;

@@ -50,6 +50,7 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/embedding_plugins/image_embedding_client.cpp
   data/embedding_plugins/image_embedding_client.h
   data/embedding_plugins/image_embedding_wire.h
+  data/embedding_plugins/embedding_wire_common.h
 )
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/embedding_plugins/translation_wire_test.cpp
