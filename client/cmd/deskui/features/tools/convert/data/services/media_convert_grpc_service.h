@@ -5,6 +5,7 @@
 // conversion wrapper (convert_grpc_call.h).
 
 #include "features/tools/convert/data/services/convert_grpc_call.h"
+#include "features/tools/convert/domain/media_convert_params.h"
 #include "features/tools/convert/domain/video_length_source.h"
 #include "vantrel/facade/convert/convert_media.pb.h"
 #include "vantrel/facade/video/video_info.pb.h"
@@ -15,40 +16,6 @@
 #include <optional>
 
 namespace features::convert_tools {
-
-struct AudioConvertParams final {
-  QString inputPath;
-  QString outputPath;
-  QString targetFormat;
-  QString audioCodec;
-  bool stripMetadata = false;
-  std::optional<int> bitrateKbps;
-  std::optional<int> sampleRateHz;
-  std::optional<int> channels;
-  bool normalizeVolume = false;
-};
-
-struct VideoConvertParams final {
-  QString inputPath;
-  QString outputPath;
-  QString targetFormat;
-  std::optional<int> bitrateKbps;
-  std::optional<int> crf;
-  bool copyStreams = false;
-  bool stripMetadata = false;
-};
-
-struct VideoToGifParams final {
-  QString inputPath;
-  QString outputPath;
-  int fps = 15;
-  int width = 480;
-  double durationSeconds = 5;
-  int colors = 256;
-  int loopCount = 0;
-  bool optimizePalette = true;
-  double startSeconds = 0;
-};
 
 class MediaConvertGrpcService final : public ConvertGrpcServiceBase {
  public:

@@ -2,12 +2,11 @@
 
 #include "core/file/format_utils.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
+#include "features/tools/convert/data/services/convert_calls.h"
 #include "features/tools/convert/domain/conversion_settings.h"
 #include "features/tools/convert/domain/convert_naming.h"
 
@@ -17,13 +16,6 @@
 namespace features::convert_tools {
 
 namespace {
-
-template <class Response>
-SingleConvertPage::RunOutcome advancedOutcome(const Response& response) {
-  return {.success = response.success(),
-          .outputFile = QString::fromStdString(response.output_file()),
-          .error = response.has_error() ? std::optional<QString>(core::services::safePublicMessage(response.error())) : std::nullopt};
-}
 
 SingleConvertLook heicLook() {
   return {.prefix = QStringLiteral("convert_full_heic"),
@@ -178,7 +170,7 @@ QString HeicConvertPage::wantedOutputPath(const QString& input) const {
 }
 
 QCoro::Task<SingleConvertPage::RunOutcome> HeicConvertPage::send(QString input, QString output) {
-  co_return advancedOutcome(co_await services().advancedGateway().convertHEIC(input, output, format_.toLower(), quality_));
+  co_return co_await convertHEICFile(services().advancedGateway(), input, output, format_.toLower(), quality_);
 }
 
 QString HeicConvertPage::successText() const { return t("convert_tools.heic.convert_success", QStringLiteral("HEIC 转换成功！")); }
@@ -259,7 +251,7 @@ QString SvgConvertPage::wantedOutputPath(const QString& input) const {
 
 QCoro::Task<SingleConvertPage::RunOutcome> SvgConvertPage::send(QString input, QString output) {
   const auto [width, height] = svgRequestSize(settings_.width, settings_.height, settings_.lock, settings_.scale);
-  co_return advancedOutcome(co_await services().advancedGateway().convertSVG(input, output, width, height));
+  co_return co_await convertSVGFile(services().advancedGateway(), input, output, width, height);
 }
 
 QString SvgConvertPage::successText() const { return t("convert_tools.svg.convert_success", QStringLiteral("SVG 转换成功！")); }
@@ -353,7 +345,7 @@ QString IcoGeneratePage::wantedOutputPath(const QString& input) const {
 }
 
 QCoro::Task<SingleConvertPage::RunOutcome> IcoGeneratePage::send(QString input, QString output) {
-  co_return advancedOutcome(co_await services().advancedGateway().convertToICO(input, output, sortedSizes(sizes_)));
+  co_return co_await convertToICOFile(services().advancedGateway(), input, output, sortedSizes(sizes_));
 }
 
 QString IcoGeneratePage::successText() const {

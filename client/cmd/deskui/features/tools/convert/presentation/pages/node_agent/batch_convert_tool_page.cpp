@@ -6,10 +6,8 @@
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/widgets/plain_text.h"
-#include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
-#include "features/tools/convert/data/services/media_convert_grpc_service.h"
+#include "features/tools/convert/data/services/convert_calls.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
 
@@ -309,21 +307,20 @@ QCoro::Task<> BatchConvertToolPage::process() {
 QCoro::Task<> BatchConvertToolPage::convertOneFile(int index, QString outputPath, QString format) {
   const auto alive = this->alive();
   const QString path = files_[index].path;
-  const auto apply = [this, alive, path](const auto& response) {
+  const auto apply = [this, alive, path](const ConvertAnswer& answer) {
     if (!alive) return;
-    const QString failure = response.has_error() ? core::services::safePublicMessage(response.error())
-                                                 : t("convert_tools.batch.convert_failed", QStringLiteral("转换失败"));
-    applyResult(indexOfPath(path), path, response.success(), QString::fromStdString(response.output_file()), failure);
+    const QString failure = answer.error.value_or(t("convert_tools.batch.convert_failed", QStringLiteral("转换失败")));
+    applyResult(indexOfPath(path), path, answer.success, answer.outputFile, failure);
   };
   switch (config_.kind) {
     case BatchConvertKind::document:
-      apply(co_await services().advancedGateway().convertDocument(path, outputPath, format));
+      apply(co_await convertDocumentFile(services().advancedGateway(), path, outputPath, format));
       break;
     case BatchConvertKind::audio: {
       AudioConvertParams params{.inputPath = path, .outputPath = outputPath, .targetFormat = format, .audioCodec = format,
                                 .stripMetadata = stripMetadata_};
       if (!copyStreams_) params.bitrateKbps = qualityToAudioBitrate(quality_);
-      apply(co_await services().mediaGateway().convertAudio(params));
+      apply(co_await convertAudioFile(services().mediaGateway(), params));
       break;
     }
     case BatchConvertKind::video: {
@@ -331,7 +328,7 @@ QCoro::Task<> BatchConvertToolPage::convertOneFile(int index, QString outputPath
                                 .copyStreams = copyStreams_, .stripMetadata = stripMetadata_};
       if (!copyStreams_ && targetBitrate_) params.bitrateKbps = qualityToVideoBitrate(quality_);
       if (!copyStreams_ && !targetBitrate_) params.crf = qualityToCrf(quality_);
-      apply(co_await services().mediaGateway().convertVideo(params));
+      apply(co_await convertVideoFile(services().mediaGateway(), params));
       break;
     }
   }

@@ -5,11 +5,9 @@
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
-#include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
-#include "features/tools/convert/data/services/media_convert_grpc_service.h"
+#include "features/tools/convert/data/services/convert_calls.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
 
@@ -198,29 +196,29 @@ QCoro::Task<> ConvertToolPage::process() {
 QCoro::Task<ConvertToolPage::Result> ConvertToolPage::convertFile(QString extension, QString outputPath, QString target) {
   const QString input = *inputPath_;
   const QString unknown = t("convert_tools.unknown_error", QStringLiteral("未知错误"));
-  const auto read = [unknown](const auto& response) {
-    if (response.success()) return Result{std::nullopt, QString::fromStdString(response.output_file())};
-    return Result{response.has_error() ? core::services::safePublicMessage(response.error()) : unknown, std::nullopt};
+  const auto read = [unknown](const ConvertAnswer& answer) {
+    if (answer.success) return Result{std::nullopt, answer.outputFile};
+    return Result{answer.error.value_or(unknown), std::nullopt};
   };
   if (extension == QLatin1String("gif")) {
     if (!services().channelAvailable()) {
       co_return Result{t("convert_tools.generic.gif_offline", QStringLiteral("node_agent 未连接：GIF 转视频需要视频转换服务在线。")),
                        std::nullopt};
     }
-    co_return read(co_await services().mediaGateway().gifToVideo(input, outputPath, target));
+    co_return read(co_await gifToVideoFile(services().mediaGateway(), input, outputPath, target));
   }
   if (documentInputExtensions().contains(extension)) {
     if (!services().channelAvailable()) {
       co_return Result{t("convert_tools.generic.document_offline", QStringLiteral("node_agent 未连接：文档转换需要高级转换服务在线。")),
                        std::nullopt};
     }
-    co_return read(co_await services().advancedGateway().convertDocument(input, outputPath, target));
+    co_return read(co_await convertDocumentFile(services().advancedGateway(), input, outputPath, target));
   }
   if (!services().channelAvailable()) {
     co_return Result{t("convert_tools.generic.video_offline", QStringLiteral("node_agent 未连接：视频转换需要视频转换服务在线。")),
                      std::nullopt};
   }
-  co_return read(co_await services().mediaGateway().convertVideo(
+  co_return read(co_await convertVideoFile(services().mediaGateway(),
       {.inputPath = input, .outputPath = outputPath, .targetFormat = target}));
 }
 

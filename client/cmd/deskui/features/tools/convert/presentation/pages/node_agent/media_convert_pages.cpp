@@ -1,9 +1,8 @@
 #include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/widgets/plain_text.h"
-#include "features/tools/convert/data/services/media_convert_grpc_service.h"
+#include "features/tools/convert/data/services/convert_calls.h"
 #include "features/tools/convert/domain/convert_naming.h"
 
 #include <QPainter>
@@ -62,13 +61,6 @@ SingleConvertLook gifLook() {
           .dropHeight = 260,
           .progressText = {"convert_tools.gif.generating_text", QStringLiteral("正在生成 GIF，请稍候...")},
           .hasOutputFolder = false};
-}
-
-template <class Response>
-SingleConvertPage::RunOutcome outcomeOf(const Response& response) {
-  return {.success = response.success(),
-          .outputFile = QString::fromStdString(response.output_file()),
-          .error = response.has_error() ? std::optional<QString>(core::services::safePublicMessage(response.error())) : std::nullopt};
 }
 
 }  // namespace
@@ -178,7 +170,7 @@ QString AudioConvertPage::wantedOutputPath(const QString& input) const {
 
 QCoro::Task<SingleConvertPage::RunOutcome> AudioConvertPage::send(QString input, QString output) {
   const bool lossless = AudioConvertSettingsPanel::isLossless(settings_.format);
-  co_return outcomeOf(co_await services().mediaGateway().convertAudio(
+  co_return co_await convertAudioFile(services().mediaGateway(),
       {.inputPath = input,
        .outputPath = output,
        .targetFormat = settings_.format.toLower(),
@@ -187,7 +179,7 @@ QCoro::Task<SingleConvertPage::RunOutcome> AudioConvertPage::send(QString input,
        .bitrateKbps = lossless ? std::nullopt : std::optional<int>(settings_.bitrateKbps),
        .sampleRateHz = settings_.sampleRateHz,
        .channels = settings_.channels,
-       .normalizeVolume = settings_.normalizeVolume}));
+       .normalizeVolume = settings_.normalizeVolume});
 }
 
 QString AudioConvertPage::successText() const {
@@ -226,8 +218,8 @@ QString VideoConvertPage::wantedOutputPath(const QString& input) const {
 }
 
 QCoro::Task<SingleConvertPage::RunOutcome> VideoConvertPage::send(QString input, QString output) {
-  co_return outcomeOf(co_await services().mediaGateway().convertVideo(
-      {.inputPath = input, .outputPath = output, .targetFormat = format_.toLower(), .copyStreams = true, .stripMetadata = true}));
+  co_return co_await convertVideoFile(services().mediaGateway(),
+      {.inputPath = input, .outputPath = output, .targetFormat = format_.toLower(), .copyStreams = true, .stripMetadata = true});
 }
 
 QString VideoConvertPage::successText() const {
@@ -300,7 +292,7 @@ QString VideoToGifPage::wantedOutputPath(const QString& input) const {
 }
 
 QCoro::Task<SingleConvertPage::RunOutcome> VideoToGifPage::send(QString input, QString output) {
-  co_return outcomeOf(co_await services().mediaGateway().videoToGIF({.inputPath = input,
+  co_return co_await videoToGIFFile(services().mediaGateway(), {.inputPath = input,
                                                                      .outputPath = output,
                                                                      .fps = settings_.fps,
                                                                      .width = settings_.width,
@@ -308,7 +300,7 @@ QCoro::Task<SingleConvertPage::RunOutcome> VideoToGifPage::send(QString input, Q
                                                                      .colors = settings_.colors,
                                                                      .loopCount = settings_.loopCount,
                                                                      .optimizePalette = settings_.optimizePalette,
-                                                                     .startSeconds = start_}));
+                                                                     .startSeconds = start_});
 }
 
 QString VideoToGifPage::successText() const {

@@ -5,6 +5,7 @@
 // the result card in the main column; the page's settings beside or below; clear and start at the
 // bottom. Each run proposes a free output name to the node agent and shows the path it reports.
 
+#include "features/tools/convert/domain/convert_answer.h"
 #include "features/tools/convert/presentation/widgets/convert_page_frame.h"
 
 #include <QCoro/QCoroTask>
@@ -70,11 +71,7 @@ class SingleConvertPage : public ConvertPageFrame {
   void clearFile();
   QCoro::Task<> startConvert();
 
-  struct RunOutcome {
-    bool success = false;
-    QString outputFile;
-    std::optional<QString> error;  // the safe public message of the answer's error
-  };
+  using RunOutcome = ConvertAnswer;
 
  protected:
 
