@@ -10,10 +10,10 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/tools/video/data/services/subtitle_translation_gateway.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
-#include "features/translation/data/services/translation_facade_grpc_service.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,11 +65,7 @@ struct TranslateWork {
 }  // namespace
 
 const core::state::Provider<std::shared_ptr<translation::TranslationFacadeGateway>> subtitleTranslationGatewayProvider(
-    [](core::state::Ref&) {
-      // The process-wide wrapper lives to the end; the pointer only borrows it.
-      return std::shared_ptr<translation::TranslationFacadeGateway>(
-          &translation::TranslationFacadeGrpcService::instance(), [](translation::TranslationFacadeGateway*) {});
-    },
+    [](core::state::Ref&) { return processTranslationGateway(); },
     {.name = "subtitleTranslationGatewayProvider"});
 
 QList<QStringList> subtitleTranslationBatches(const QStringList& texts, int maxTexts, qsizetype maxBytes) {
