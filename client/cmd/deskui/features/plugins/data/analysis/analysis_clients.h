@@ -1,70 +1,90 @@
 #pragma once
 
-// The client stub of the node agent's analysis dictionary facade: it sits on the connector's
-// channel with the app's interceptors and no worker-type header. It sets no deadline: each caller
-// passes its own. A call that ends with a status other than OK throws a GrpcStatusError; a response
-// is handed back as it came (analysisResponseChecked judges it).
+// The client of the node agent's analysis dictionary facade over the client models: it sits on
+// the connector's channel with the app's interceptors and no worker-type header. It sets no
+// deadline: each caller passes its own. A call that ends with a status other than OK throws a
+// GrpcStatusError; an answer that reports a failure throws its common public failure.
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "core/async/stream.h"
 #include "core/connection/call_options.h"
-#include "core/connection/plugin_channel_manager.h"
 #include "core/connection/rpc_stub.h"
-#include "core/services/public_failure.h"
-#include "features/plugins/data/analysis/analysis_plugin_stub.h"
-#include "features/plugins/data/analysis/analysis_response_check.h"
-#include "vantrel/facade/analysis/analysis_dictionary.pb.h"
+#include "features/plugins/domain/analysis/analysis_dictionary_write_models.h"
 
 namespace features::plugin_manager::analysis {
 
-namespace analysis_pb = ::vantrel::client::plugins::analysis;
-namespace analysis_facade_pb = ::vantrel::facade::analysis;
+struct DictionaryImportHandlers final {
+  // Exactly once, unless the upload was cancelled first: the answer, or why the call failed.
+  std::function<void(DictionaryImportResult)> onImported;
+  std::function<void(std::exception_ptr)> onFailed;
+  // Each time every queued block has gone out, while the writing side is open.
+  std::function<void()> onDrained;
+};
 
-// The node agent's own analysis dictionary facade (no worker-type header).
+// One streamed import: the caller writes the meta, then the blocks (one at a time on onDrained),
+// then writesDone. Destroying it cancels the call.
+class DictionaryImportStream final {
+ public:
+  struct Call;
+  explicit DictionaryImportStream(std::unique_ptr<Call> call);
+  DictionaryImportStream(const DictionaryImportStream&) = delete;
+  DictionaryImportStream& operator=(const DictionaryImportStream&) = delete;
+  ~DictionaryImportStream();
+
+  bool writeMeta(const DictionaryImportMeta& meta);
+  bool writeChunk(const QByteArray& chunk, qint64 index);
+  void writesDone();
+  void cancel();
+
+ private:
+  std::unique_ptr<Call> call_;
+};
+
 class AnalysisDictionaryFacadeServiceClient final {
  public:
   explicit AnalysisDictionaryFacadeServiceClient(core::connection::RpcStub stub) : stub_(std::move(stub)) {}
 
-#define CORVANE_ANALYSIS_FACADE_UNARY(name, Req, Resp)                                       \
-  [[nodiscard]] QCoro::Task<analysis_facade_pb::Resp> name(analysis_facade_pb::Req request, \
-                                                           core::connection::CallOptions options = {}) const;
-  CORVANE_ANALYSIS_FACADE_UNARY(getSupportedLanguages, GetSupportedLanguagesRequest, GetSupportedLanguagesResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(upsertDictionary, UpsertDictionaryRequest, UpsertDictionaryResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(deleteDictionary, DeleteDictionaryRequest, DeleteDictionaryResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(updateDictionaryEnabled, UpdateDictionaryEnabledRequest,
-                                UpdateDictionaryEnabledResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(addDictionaryEntries, AddDictionaryEntriesRequest, AddDictionaryEntriesResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(removeDictionaryEntries, RemoveDictionaryEntriesRequest,
-                                RemoveDictionaryEntriesResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(updateDictionaryEntry, UpdateDictionaryEntryRequest, UpdateDictionaryEntryResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(listDictionaries, ListDictionariesRequest, ListDictionariesResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(queryEntries, QueryEntriesRequest, QueryEntriesResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(addStopwords, AddStopwordsRequest, AddStopwordsResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(removeStopwords, RemoveStopwordsRequest, RemoveStopwordsResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(getStopwords, GetStopwordsRequest, GetStopwordsResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(upsertSynonymGroup, UpsertSynonymGroupRequest, UpsertSynonymGroupResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(deleteSynonymGroup, DeleteSynonymGroupRequest, DeleteSynonymGroupResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(listSynonymGroups, ListSynonymGroupsRequest, ListSynonymGroupsResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(listAnalysisAssets, ListFacadeAnalysisAssetsRequest, ListFacadeAnalysisAssetsResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(getAnalysisAssetContent, GetFacadeAnalysisAssetContentRequest,
-                                GetFacadeAnalysisAssetContentResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(upsertAnalysisAsset, UpsertFacadeAnalysisAssetRequest,
-                                UpsertFacadeAnalysisAssetResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(deleteAnalysisAsset, DeleteFacadeAnalysisAssetRequest,
-                                DeleteFacadeAnalysisAssetResponse)
-  CORVANE_ANALYSIS_FACADE_UNARY(listAnalysisRuleFormOptions, ListAnalysisRuleFormOptionsRequest,
-                                ListAnalysisRuleFormOptionsResponse)
-#undef CORVANE_ANALYSIS_FACADE_UNARY
+  // Dictionaries and entries.
+  [[nodiscard]] QCoro::Task<DictionaryInfo> upsertDictionary(DictionaryUpsert upsert,
+                                                             core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> deleteDictionary(QString spaceId, QString dictionaryId,
+                                               core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> updateDictionaryEnabled(QString spaceId, QString dictionaryId, bool enabled,
+                                                      core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<DictionaryEntriesAdded> addDictionaryEntries(
+      DictionaryEntriesAddition addition, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> removeDictionaryEntries(QString spaceId, QString dictionaryId, QStringList words,
+                                                      core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> updateDictionaryEntry(QString spaceId, QString dictionaryId, DictionaryEntry entry,
+                                                    core::connection::CallOptions options = {}) const;
+  // Stopwords and synonyms; the counts are the answer's.
+  [[nodiscard]] QCoro::Task<int> addStopwords(QString spaceId, QString language, QStringList words,
+                                              core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<int> removeStopwords(QString spaceId, QString language, QStringList words,
+                                                 core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> upsertSynonymGroup(SynonymGroupUpsert upsert,
+                                                 core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> deleteSynonymGroup(QString spaceId, QString groupId, QString language,
+                                                 core::connection::CallOptions options = {}) const;
+  // Text and rule assets.
+  [[nodiscard]] QCoro::Task<> upsertAnalysisAsset(AnalysisAssetUpsert upsert,
+                                                  core::connection::CallOptions options = {}) const;
+  [[nodiscard]] QCoro::Task<> deleteAnalysisAsset(AnalysisAssetKey key,
+                                                  core::connection::CallOptions options = {}) const;
 
-  // The caller writes the meta, then the blocks (one at a time on onDrained), then writesDone.
-  [[nodiscard]] std::unique_ptr<core::connection::ClientStream<analysis_facade_pb::ImportDictionaryRequest>>
-  importDictionary(core::connection::ClientStreamHandlers<analysis_facade_pb::ImportDictionaryResponse> handlers,
-                   core::connection::CallOptions options = {}) const;
-  // Each listener opens its own call; a status other than OK arrives as a GrpcStatusError.
-  [[nodiscard]] core::async::Stream<analysis_facade_pb::ExportDictionaryResponse> exportDictionary(
-      analysis_facade_pb::ExportDictionaryRequest request, core::connection::CallOptions options = {}) const;
+  [[nodiscard]] std::unique_ptr<DictionaryImportStream> importDictionary(
+      DictionaryImportHandlers handlers, core::connection::CallOptions options = {}) const;
+  // Each listener opens its own call; a status other than OK, or a message that reports a
+  // failure, arrives as an error.
+  [[nodiscard]] core::async::Stream<DictionaryExportChunk> exportDictionary(
+      DictionaryExportRequest request, core::connection::CallOptions options = {}) const;
 
   [[nodiscard]] const core::connection::RpcStub& stub() const { return stub_; }
 

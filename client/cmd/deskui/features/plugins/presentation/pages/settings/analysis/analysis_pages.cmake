@@ -69,6 +69,7 @@ list(APPEND PLUGINS_DOMAIN_SOURCES
   domain/analysis/analysis_runtime_config.h
   domain/analysis/analysis_instance_models.cpp domain/analysis/analysis_instance_models.h
   domain/analysis/analysis_dictionary_models.h
+  domain/analysis/analysis_dictionary_write_models.h
   domain/analysis/analysis_field_tree.h
   domain/analysis/analysis_chunk_models.h
   domain/analysis/analysis_language_models.h
@@ -92,12 +93,15 @@ list(APPEND PLUGINS_DATA_SOURCES
   data/analysis/analysis_tokenize_wire.cpp data/analysis/analysis_tokenize_wire.h
   data/analysis/analysis_dependency_wire.cpp data/analysis/analysis_dependency_wire.h
   data/analysis/analysis_debug_clients.cpp data/analysis/analysis_debug_clients.h
+  data/analysis/analysis_dictionary_facade_stub.cpp data/analysis/analysis_dictionary_facade_stub.h
+  data/analysis/analysis_dictionary_write_wire.cpp data/analysis/analysis_dictionary_write_wire.h
   data/analysis/analysis_clients.cpp data/analysis/analysis_clients.h)
 list(APPEND PLUGINS_DATA_TEST_SOURCES
   data/analysis/analysis_rule_wire_test.cpp
   data/analysis/analysis_config_wire_test.cpp
   data/analysis/analysis_instance_wire_test.cpp
   data/analysis/analysis_dictionary_wire_test.cpp
+  data/analysis/analysis_dictionary_write_wire_test.cpp
   data/analysis/analysis_field_tree_test.cpp
   data/analysis/analysis_chunk_wire_test.cpp
   data/analysis/analysis_language_wire_test.cpp

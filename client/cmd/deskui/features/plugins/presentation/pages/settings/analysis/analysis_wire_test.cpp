@@ -25,6 +25,7 @@
 #include "features/plugins/data/analysis/analysis_debug_clients.h"
 #include "features/plugins/data/analysis/analysis_language_client.h"
 #include "features/plugins/data/analysis/analysis_config_client.h"
+#include "features/plugins/data/analysis/analysis_dictionary_queries.h"
 #include "features/plugins/data/analysis/analysis_instance_client.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_tab_state.h"
@@ -133,8 +134,8 @@ TEST_F(AnalysisWire, PluginStubsFollowTheWorkerAndNameItOnEveryCallTheFacadeDoes
   const auto facade = container().read(analysisDictionaryClientProvider);
   ASSERT_NE(facade, nullptr);
   const auto languages =
-      core::async::blockingWait(facade->getSupportedLanguages({}, analysisDeadline(std::chrono::seconds(10))));
-  EXPECT_EQ(languages.languages_size(), 1);
+      core::async::blockingWait(fetchSupportedLanguages(facade, analysisDeadline(std::chrono::seconds(10))));
+  EXPECT_EQ(languages.size(), 1);
   const auto facadeCalls = agent.requests(facadePath("GetSupportedLanguages"));
   ASSERT_EQ(facadeCalls.size(), 1U);
   EXPECT_FALSE(facadeCalls[0].value("metadata").toObject().contains("x-vantrel-local-plugin-worker-type"));

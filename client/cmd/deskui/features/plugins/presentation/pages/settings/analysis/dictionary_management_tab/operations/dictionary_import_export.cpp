@@ -16,9 +16,9 @@
 #include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
+#include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
@@ -26,8 +26,6 @@
 namespace features::plugin_manager::analysis {
 
 namespace {
-
-namespace iopb = ::vantrel::facade::analysis;
 
 constexpr std::chrono::seconds kImportVocabularyDeadline{20};
 constexpr std::chrono::seconds kCreateForImportDeadline{10};
@@ -109,23 +107,27 @@ bool dictionaryFileIsUtf8(const QString& path) {
 // call, so at most one block is read ahead of what the call has taken.
 class DictionaryImportUpload final : public std::enable_shared_from_this<DictionaryImportUpload> {
  public:
-  DictionaryImportUpload(std::unique_ptr<QFile> file, QString path, iopb::ImportDictionaryMeta meta)
+  DictionaryImportUpload(std::unique_ptr<QFile> file, QString path, DictionaryImportMeta meta)
       : file_(std::move(file)), path_(std::move(path)), meta_(std::move(meta)) {}
 
   void start(const AnalysisDictionaryFacadeServiceClient& client, core::connection::CallOptions options) {
     std::weak_ptr<DictionaryImportUpload> weak = weak_from_this();
-    core::connection::ClientStreamHandlers<iopb::ImportDictionaryResponse> handlers;
-    handlers.onFinished = [weak](core::connection::RpcResult<iopb::ImportDictionaryResponse> result) {
+    DictionaryImportHandlers handlers;
+    handlers.onImported = [weak](DictionaryImportResult result) {
       const auto self = weak.lock();
       if (!self || self->done_.isCompleted()) {
         return;
       }
       self->file_.reset();
-      if (!result.ok()) {
-        self->done_.completeError(std::make_exception_ptr(core::services::GrpcStatusError(result.status)));
+      self->done_.complete(result);
+    };
+    handlers.onFailed = [weak](std::exception_ptr failure) {
+      const auto self = weak.lock();
+      if (!self || self->done_.isCompleted()) {
         return;
       }
-      self->done_.complete(std::move(result.response));
+      self->file_.reset();
+      self->done_.completeError(failure);
     };
     handlers.onDrained = [weak] {
       if (const auto self = weak.lock()) {
@@ -133,12 +135,10 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
       }
     };
     stream_ = client.importDictionary(std::move(handlers), std::move(options));
-    iopb::ImportDictionaryRequest opening;
-    *opening.mutable_meta() = meta_;
-    stream_->write(std::move(opening));
+    stream_->writeMeta(meta_);
   }
 
-  [[nodiscard]] QCoro::Task<iopb::ImportDictionaryResponse> result() const { return done_.future(); }
+  [[nodiscard]] QCoro::Task<DictionaryImportResult> result() const { return done_.future(); }
 
  private:
   void pump() {
@@ -173,10 +173,7 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
   }
 
   void send(const QByteArray& chunk) {
-    iopb::ImportDictionaryRequest message;
-    message.set_content_chunk(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-    message.set_chunk_index(nextIndex_++);
-    stream_->write(std::move(message));
+    stream_->writeChunk(chunk, nextIndex_++);
   }
 
   void fail(int systemError) {
@@ -188,10 +185,10 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
 
   std::unique_ptr<QFile> file_;
   QString path_;
-  iopb::ImportDictionaryMeta meta_;
+  DictionaryImportMeta meta_;
   ChunkTransformer chunks_;
-  std::unique_ptr<core::connection::ClientStream<iopb::ImportDictionaryRequest>> stream_;
-  core::async::Completer<iopb::ImportDictionaryResponse> done_;
+  std::unique_ptr<DictionaryImportStream> stream_;
+  core::async::Completer<DictionaryImportResult> done_;
   qint64 nextIndex_ = 0;
   bool closed_ = false;
 };
@@ -202,12 +199,12 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
  public:
   DictionaryExportDownload(std::unique_ptr<QSaveFile> file, QString path) : file_(std::move(file)), path_(std::move(path)) {}
 
-  void start(const AnalysisDictionaryFacadeServiceClient& client, iopb::ExportDictionaryRequest request,
+  void start(const AnalysisDictionaryFacadeServiceClient& client, DictionaryExportRequest request,
              core::connection::CallOptions options) {
     std::weak_ptr<DictionaryExportDownload> weak = weak_from_this();
     subscription_ = client.exportDictionary(std::move(request), std::move(options))
                         .listen(
-                            [weak](const iopb::ExportDictionaryResponse& message) {
+                            [weak](const DictionaryExportChunk& message) {
                               if (const auto self = weak.lock()) {
                                 self->take(message);
                               }
@@ -227,22 +224,18 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
   [[nodiscard]] QCoro::Task<int> result() const { return done_.future(); }
 
  private:
-  void take(const iopb::ExportDictionaryResponse& message) {
+  void take(const DictionaryExportChunk& message) {
     if (done_.isCompleted()) {
       return;
     }
-    if (core::services::hasFailure(message)) {
-      abort(std::make_exception_ptr(core::services::commonPublicFailureFromError(message.error())));
-      return;
-    }
-    const auto& chunk = message.content_chunk();
+    const auto& chunk = message.content;
     errno = 0;
-    if (!chunk.empty() && file_->write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size())) {
+    if (!chunk.isEmpty() && file_->write(chunk) != chunk.size()) {
       abort(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
       return;
     }
-    if (message.done()) {
-      exported_ = message.exported_count();
+    if (message.done) {
+      exported_ = message.exportedCount;
       finish();
     }
   }
@@ -320,32 +313,19 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
       }
       const auto client = requireDictionaryClient(ref());
       if (dictType == DictionaryType::stopword) {
-        iopb::AddStopwordsRequest request;
-        request.set_space_id(spaceId().toStdString());
-        request.set_language(language.toStdString());
-        for (const auto& word : parseStopwordLines(*text)) {
-          request.add_words(word.toStdString());
-        }
-        const auto response = co_await client->addStopwords(std::move(request), ioDeadline(kImportVocabularyDeadline));
-        analysisResponseChecked(response);
+        const int added = co_await client->addStopwords(spaceId(), language, parseStopwordLines(*text),
+                                                        ioDeadline(kImportVocabularyDeadline));
         if (!alive.isAlive()) {
           co_return;
         }
         invalidateStopwords(language);
         success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_stopwords_done",
-                                             "导入成功：已导入 {count} 个停用词", {"count", response.added_count()});
+                                             "导入成功：已导入 {count} 个停用词", {"count", added});
       } else {
         const auto lines = parseSynonymLines(*text);
         for (const auto& line : lines) {
-          iopb::UpsertSynonymGroupRequest request;
-          request.set_space_id(spaceId().toStdString());
-          request.set_language(language.toStdString());
-          request.set_main_word(line.mainWord.toStdString());
-          for (const auto& synonym : line.synonyms) {
-            request.add_synonyms(synonym.toStdString());
-          }
-          analysisResponseChecked(
-              co_await client->upsertSynonymGroup(std::move(request), ioDeadline(kImportVocabularyDeadline)));
+          co_await client->upsertSynonymGroup({spaceId(), QString(), language, line.mainWord, line.synonyms},
+                                              ioDeadline(kImportVocabularyDeadline));
           if (!alive.isAlive()) {
             co_return;
           }
@@ -368,18 +348,13 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
       QString targetId;
       if (name && !name->isEmpty()) {
         const auto client = requireDictionaryClient(ref());
-        iopb::UpsertDictionaryRequest create;
-        create.set_space_id(spaceId().toStdString());
-        create.set_name(name->toStdString());
-        create.set_language(language.toStdString());
-        create.set_description(
-            CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.imported_description", "导入的词典").toStdString());
+        DictionaryUpsert create{spaceId(), *name, language,
+                                CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.imported_description", "导入的词典")};
         const auto created = co_await client->upsertDictionary(std::move(create), ioDeadline(kCreateForImportDeadline));
-        analysisResponseChecked(created);
         if (!alive.isAlive()) {
           co_return;
         }
-        targetId = QString::fromStdString(created.dictionary().id());
+        targetId = created.id;
       }
       std::unique_ptr<QFile> file;
       qint64 totalBytes = 0;
@@ -387,24 +362,22 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
         file = openDictionaryFile(filePath);
         totalBytes = file->size();
       }
-      iopb::ImportDictionaryMeta meta;
-      meta.set_space_id(spaceId().toStdString());
-      meta.set_dictionary_id(targetId.toStdString());
-      meta.set_name(name.value_or(QString()).toStdString());
-      meta.set_language(language.toStdString());
-      meta.set_merge(true);
-      meta.set_file_name(filePath.isEmpty() ? std::string() : filePath.section(QLatin1Char('/'), -1).toStdString());
-      meta.set_total_bytes(totalBytes);
+      const DictionaryImportMeta meta{spaceId(),
+                                      targetId,
+                                      name.value_or(QString()),
+                                      language,
+                                      true,
+                                      filePath.isEmpty() ? QString() : filePath.section(QLatin1Char('/'), -1),
+                                      totalBytes};
       const auto client = requireDictionaryClient(ref());
       auto upload = std::make_shared<DictionaryImportUpload>(std::move(file), filePath, meta);
       upload->start(*client, ioDeadline(kImportStreamDeadline));
-      const auto response = co_await upload->result();
-      analysisResponseChecked(response);
+      const auto imported = co_await upload->result();
       if (!alive.isAlive()) {
         co_return;
       }
       success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_entries_done",
-                                           "导入成功：已导入 {count} 条词条", {"count", response.imported_count()});
+                                           "导入成功：已导入 {count} 条词条", {"count", imported.importedCount});
       invalidateDictionaries(language);
       invalidateDictionaryEntries();
     }
@@ -437,10 +410,7 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
     if (!file->open(QIODevice::WriteOnly)) {
       throw dictionaryWriteError(outputPath, errno);
     }
-    iopb::ExportDictionaryRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
-    request.set_language(language.toStdString());
+    DictionaryExportRequest request{spaceId(), dictionaryId, language};
     auto download = std::make_shared<DictionaryExportDownload>(std::move(file), outputPath);
     download->start(*client, std::move(request), ioDeadline(kExportStreamDeadline));
     exported = co_await download->result();

@@ -3,7 +3,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "features/plugins/data/analysis/analysis_clients.h"
-#include "features/plugins/data/analysis/analysis_rule_wire.h"
+#include "features/plugins/data/analysis/analysis_plugin_stub.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -11,9 +11,6 @@
 namespace features::plugin_manager::analysis {
 
 namespace {
-
-namespace oppb = ::vantrel::facade::analysis;
-namespace opsync = ::vantrel::client::node_agent::sync;
 
 constexpr std::chrono::seconds kShortOperation{10};
 constexpr std::chrono::seconds kEntryOperation{20};
@@ -74,12 +71,8 @@ QCoro::Task<> DictionaryOperationNotifier::createDictionary(QString name, QStrin
   std::exception_ptr failure;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpsertDictionaryRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_name(name.toStdString());
-    request.set_language(language.toStdString());
-    request.set_description(description.value_or(QString()).toStdString());
-    analysisResponseChecked(co_await client->upsertDictionary(std::move(request), operationDeadline(kShortOperation)));
+    (void)co_await client->upsertDictionary({spaceId(), name, language, description.value_or(QString())},
+                                            operationDeadline(kShortOperation));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -100,10 +93,7 @@ QCoro::Task<> DictionaryOperationNotifier::deleteDictionary(QString dictionaryId
   bool ok = false;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::DeleteDictionaryRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
-    analysisResponseChecked(co_await client->deleteDictionary(std::move(request), operationDeadline(kShortOperation)));
+    co_await client->deleteDictionary(spaceId(), dictionaryId, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
   }
@@ -124,12 +114,7 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dicti
   bool ok = false;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpdateDictionaryEnabledRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
-    request.set_enabled(enabled);
-    analysisResponseChecked(
-        co_await client->updateDictionaryEnabled(std::move(request), operationDeadline(kShortOperation)));
+    co_await client->updateDictionaryEnabled(spaceId(), dictionaryId, enabled, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
   }
@@ -151,15 +136,8 @@ QCoro::Task<> DictionaryOperationNotifier::addDictionaryEntry(QString dictionary
   std::exception_ptr failure;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::AddDictionaryEntriesRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
-    auto* entry = request.add_entries();
-    entry->set_word(word.toStdString());
-    entry->set_pos(pos.value_or(QString()).toStdString());
-    entry->set_weight(weight);
-    request.set_skip_existing(true);
-    analysisResponseChecked(co_await client->addDictionaryEntries(std::move(request), operationDeadline(kEntryOperation)));
+    (void)co_await client->addDictionaryEntries({spaceId(), dictionaryId, {{word, pos, weight}}, true},
+                                                operationDeadline(kEntryOperation));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -188,24 +166,12 @@ QCoro::Task<> DictionaryOperationNotifier::batchAddDictionaryEntries(QString con
   int processed = 0;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::AddDictionaryEntriesRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
+    DictionaryEntriesAddition addition{spaceId(), dictionaryId, {}, true};
     for (const auto& line : lines) {
-      auto* entry = request.add_entries();
-      entry->set_word(line.word.toStdString());
-      if (line.pos) {
-        entry->set_pos(line.pos->toStdString());
-      }
-      if (line.weight) {
-        entry->set_weight(*line.weight);
-      }
+      addition.entries.append({line.word, line.pos, line.weight.value_or(0)});
     }
-    request.set_skip_existing(true);
-    const auto response =
-        co_await client->addDictionaryEntries(std::move(request), operationDeadline(kEntryOperation));
-    analysisResponseChecked(response);
-    processed = response.added_count() + response.updated_count();
+    const auto added = co_await client->addDictionaryEntries(std::move(addition), operationDeadline(kEntryOperation));
+    processed = added.addedCount + added.updatedCount;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -228,13 +194,8 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString diction
   bool ok = false;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpdateDictionaryEntryRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
-    request.mutable_entry()->set_word(word.toStdString());
-    request.mutable_entry()->set_pos(pos.value_or(QString()).toStdString());
-    request.mutable_entry()->set_weight(weight);
-    analysisResponseChecked(co_await client->updateDictionaryEntry(std::move(request), operationDeadline(kEntryOperation)));
+    co_await client->updateDictionaryEntry(spaceId(), dictionaryId, {word, pos, weight},
+                                           operationDeadline(kEntryOperation));
     ok = true;
   } catch (...) {
   }
@@ -254,12 +215,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString diction
   bool ok = false;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::RemoveDictionaryEntriesRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_dictionary_id(dictionaryId.toStdString());
-    request.add_words(word.toStdString());
-    analysisResponseChecked(
-        co_await client->removeDictionaryEntries(std::move(request), operationDeadline(kEntryOperation)));
+    co_await client->removeDictionaryEntries(spaceId(), dictionaryId, {word}, operationDeadline(kEntryOperation));
     ok = true;
   } catch (...) {
   }
@@ -281,14 +237,7 @@ QCoro::Task<> DictionaryOperationNotifier::addStopwords(QString language, QStrin
   int added = 0;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::AddStopwordsRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_language(language.toStdString());
-    for (const auto& word : words) {
-      request.add_words(word.toStdString());
-    }
-    const auto response = co_await client->addStopwords(std::move(request), operationDeadline(kShortOperation));
-    added = analysisResponseChecked(response).added_count();
+    added = co_await client->addStopwords(spaceId(), language, words, operationDeadline(kShortOperation));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -311,14 +260,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeStopwords(QString language, QSt
   int removed = 0;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::RemoveStopwordsRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_language(language.toStdString());
-    for (const auto& word : words) {
-      request.add_words(word.toStdString());
-    }
-    const auto response = co_await client->removeStopwords(std::move(request), operationDeadline(kShortOperation));
-    removed = analysisResponseChecked(response).removed_count();
+    removed = co_await client->removeStopwords(spaceId(), language, words, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
   }
@@ -339,14 +281,8 @@ QCoro::Task<> DictionaryOperationNotifier::addSynonymGroup(QString language, QSt
   std::exception_ptr failure;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpsertSynonymGroupRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_language(language.toStdString());
-    request.set_main_word(mainWord.toStdString());
-    for (const auto& synonym : synonyms) {
-      request.add_synonyms(synonym.toStdString());
-    }
-    analysisResponseChecked(co_await client->upsertSynonymGroup(std::move(request), operationDeadline(kShortOperation)));
+    co_await client->upsertSynonymGroup({spaceId(), QString(), language, mainWord, synonyms},
+                                        operationDeadline(kShortOperation));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -369,15 +305,9 @@ QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, Q
   bool ok = false;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpsertSynonymGroupRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_group_id(groupId.toStdString());
-    request.set_language(language.toStdString());
-    request.set_main_word(mainWord.value_or(QString()).toStdString());
-    for (const auto& synonym : synonyms.value_or(QStringList())) {
-      request.add_synonyms(synonym.toStdString());
-    }
-    analysisResponseChecked(co_await client->upsertSynonymGroup(std::move(request), operationDeadline(kShortOperation)));
+    co_await client->upsertSynonymGroup(
+        {spaceId(), groupId, language, mainWord.value_or(QString()), synonyms.value_or(QStringList())},
+        operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
   }
@@ -397,11 +327,7 @@ QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, Q
   bool ok = false;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::DeleteSynonymGroupRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_group_id(groupId.toStdString());
-    request.set_language(language.toStdString());
-    analysisResponseChecked(co_await client->deleteSynonymGroup(std::move(request), operationDeadline(kShortOperation)));
+    co_await client->deleteSynonymGroup(spaceId(), groupId, language, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
   }
@@ -423,17 +349,8 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisTextAsset(QString assetId
   std::exception_ptr failure;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpsertFacadeAnalysisAssetRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_type(static_cast<opsync::AnalysisAssetType>(assetType));
-    request.set_language(language.toStdString());
-    request.set_asset_id(assetId.toStdString());
-    request.set_display_name(displayName.toStdString());
-    request.set_format(opsync::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
-    request.set_content(content.toStdString());
-    request.set_enabled(true);
-    request.set_file_name(fileName.toStdString());
-    analysisResponseChecked(co_await client->upsertAnalysisAsset(std::move(request), operationDeadline(kEntryOperation)));
+    AnalysisAssetUpsert upsert{{spaceId(), assetType, language, assetId}, displayName, fileName, content};
+    co_await client->upsertAnalysisAsset(std::move(upsert), operationDeadline(kEntryOperation));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -456,17 +373,8 @@ QCoro::Task<> DictionaryOperationNotifier::saveAnalysisRuleAsset(
   std::exception_ptr failure;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::UpsertFacadeAnalysisAssetRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_type(static_cast<opsync::AnalysisAssetType>(assetType));
-    request.set_language(language.toStdString());
-    request.set_asset_id(assetId.toStdString());
-    request.set_display_name(displayName.toStdString());
-    request.set_format(opsync::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
-    request.set_enabled(true);
-    request.set_file_name(fileName.toStdString());
-    *request.mutable_payload()->mutable_extraction_rule_pattern() = analysisRulePatternToPb(pattern);
-    analysisResponseChecked(co_await client->upsertAnalysisAsset(std::move(request), operationDeadline(kEntryOperation)));
+    AnalysisAssetUpsert upsert{{spaceId(), assetType, language, assetId}, displayName, fileName, QString(), pattern};
+    co_await client->upsertAnalysisAsset(std::move(upsert), operationDeadline(kEntryOperation));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -488,12 +396,7 @@ QCoro::Task<> DictionaryOperationNotifier::deleteAnalysisTextAsset(QString asset
   std::exception_ptr failure;
   try {
     const auto client = requireDictionaryClient(ref());
-    oppb::DeleteFacadeAnalysisAssetRequest request;
-    request.set_space_id(spaceId().toStdString());
-    request.set_type(static_cast<opsync::AnalysisAssetType>(assetType));
-    request.set_language(language.toStdString());
-    request.set_asset_id(assetId.toStdString());
-    analysisResponseChecked(co_await client->deleteAnalysisAsset(std::move(request), operationDeadline(kShortOperation)));
+    co_await client->deleteAnalysisAsset({spaceId(), assetType, language, assetId}, operationDeadline(kShortOperation));
   } catch (...) {
     failure = std::current_exception();
   }
