@@ -1,11 +1,21 @@
 #include "features/storage_setup/domain/profile_storage_providers.h"
 
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/storage_setup/domain/storage_setup_readiness_providers.h"
 
 namespace features::storage_setup {
+
+namespace {
+
+// What the wire mapping makes of an answer that carries no error: the common internal error (its
+// number checked against the wire's by the tests).
+core::services::CommonPublicFailure noErrorFailure() {
+  constexpr int internalErrorCode = 2000;
+  return {internalErrorCode, core::services::CommonPublicFailureKind::internal, false};
+}
+
+}  // namespace
 
 QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& ref) {
   const bool signedIn = ref.watch(features::auth::isLoggedInProvider);
@@ -20,7 +30,7 @@ QCoro::Task<ProfileStorageUsage> computeProfileStorageUsage(core::state::Ref& re
   const ProfileStorageUsage usage = co_await gateway->getProfileStorageUsage();
   if (!usage.success) {
     // An unmeasured answer read as "0 B" would tell the user the profile is empty.
-    throw core::services::commonPublicFailureFromError(nullptr);
+    throw noErrorFailure();
   }
   co_return usage;
 }

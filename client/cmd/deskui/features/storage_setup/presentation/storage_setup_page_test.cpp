@@ -5,6 +5,7 @@
 #include "core/connection/connection_providers.h"
 #include "core/connection/fake_node_agent_process.h"
 #include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/storage_setup/testing/storage_setup_test_support.h"
 
@@ -254,8 +255,17 @@ TEST(ProfileStorageFigures, AnUnmeasuredUsageAnswerIsAFailureNotZeroBytes) {
       features::auth::isLoggedInProvider.overrideWithValue(true),
       storageSetupGatewayProvider.overrideWithValue(std::shared_ptr<StorageSetupGateway>(gateway)),
   });
-  EXPECT_THROW(core::async::blockingWait(scope.read(profileStorageUsageProvider.future())),
-               core::services::CommonPublicFailure);
+  // The same failure the wire mapping makes of an answer without error.
+  const auto expected = core::services::commonPublicFailureFromError(nullptr);
+  try {
+    (void)core::async::blockingWait(scope.read(profileStorageUsageProvider.future()));
+    ADD_FAILURE() << "an unmeasured answer was taken";
+  } catch (const core::services::CommonPublicFailure& e) {
+    EXPECT_EQ(e.code(), expected.code());
+    EXPECT_EQ(e.kind(), expected.kind());
+    EXPECT_EQ(e.retryable(), expected.retryable());
+    EXPECT_EQ(e.safeFallbackMessage(), expected.safeFallbackMessage());
+  }
 }
 
 TEST(ProfileStorageFigures, ASuccessfulInitialisationMeasuresAgain) {

@@ -2,7 +2,6 @@
 
 #include "core/async/event_loop.h"
 #include "core/services/public_failure.h"
-#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 
 #include <QUuid>
@@ -12,6 +11,17 @@ namespace features::voice {
 using core::services::StateError;
 using core::services::ProfileIdentityScope;
 using core::services::profileIdentityScopeProvider;
+
+namespace {
+
+// What the wire mapping makes of an answer that carries no error: the common internal error (its
+// number checked against the wire's by the tests).
+core::services::CommonPublicFailure noErrorFailure() {
+  constexpr int internalErrorCode = 2000;
+  return {internalErrorCode, core::services::CommonPublicFailureKind::internal, false};
+}
+
+}  // namespace
 
 VoiceAssistantActivationState voiceAssistantStateOf(const VoiceAssistantSettingsResponse& response,
                                                     const ProfileIdentityScope& scope) {
@@ -30,7 +40,7 @@ VoiceAssistantActivationState voiceAssistantStateOf(const VoiceAssistantSettings
   if (response.error) {
     throw response.error->publicFailure();
   }
-  throw core::services::commonPublicFailureFromError(nullptr);
+  throw noErrorFailure();
 }
 
 bool VoiceAssistantActivationController::current(const ProfileIdentityScope& scope, quint64 g,

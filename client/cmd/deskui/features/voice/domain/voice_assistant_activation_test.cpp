@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,24 @@ TEST(VoiceAssistantActivation, AnswersAreChecked) {
     EXPECT_EQ(f.state().phase, c.phase) << c.name;
   }
   EXPECT_THROW((void)voiceAssistantStateOf(tts, ProfileIdentityScope{"profile-1", 2}), VoiceAssistantTtsUnavailable);
+}
+
+TEST(VoiceAssistantActivation, AnAnswerWithoutErrorOrSettingsFailsAsTheWireReadsNoError) {
+  const auto expected = core::services::commonPublicFailureFromError(nullptr);
+  for (const auto& [name, answer] : {
+           std::pair{"nothing sent", VoiceAssistantSettingsResponse{}},
+           std::pair{"success without settings", VoiceAssistantSettingsResponse{std::nullopt, true, std::nullopt}},
+       }) {
+    try {
+      (void)voiceAssistantStateOf(answer, ProfileIdentityScope{"profile-1", 2});
+      ADD_FAILURE() << name;
+    } catch (const core::services::CommonPublicFailure& e) {
+      EXPECT_EQ(e.code(), expected.code()) << name;
+      EXPECT_EQ(e.kind(), expected.kind()) << name;
+      EXPECT_EQ(e.retryable(), expected.retryable()) << name;
+      EXPECT_EQ(e.safeFallbackMessage(), expected.safeFallbackMessage()) << name;
+    }
+  }
 }
 
 TEST(VoiceAssistantActivation, SignedOutReadsLoadingWithBothSwitchesOff) {
