@@ -1,8 +1,10 @@
 #include "features/recovery/data/recovery_grpc_gateway.h"
 
 #include "core/async/event_loop.h"
+#include "core/connection/connection_providers.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
+#include "features/recovery/domain/recovery_controller.h"
 #include "vantrel/facade/recovery/recovery.pb.h"
 
 #include <memory>
@@ -226,5 +228,13 @@ core::async::Stream<RecoverySnapshot> RecoveryGrpcGateway::watchSnapshots(Recove
     });
   });
 }
+
+// Declared beside the controller that reads it, defined here so that the domain never sees the
+// gRPC wrapper.
+const core::state::Provider<std::shared_ptr<RecoveryGateway>> recoveryGatewayProvider(
+    [](core::state::Ref& ref) -> std::shared_ptr<RecoveryGateway> {
+      return std::make_shared<RecoveryGrpcGateway>(*ref.watch(core::connection::nodeAgentConnectorProvider));
+    },
+    {.name = "recoveryGatewayProvider"});
 
 }  // namespace features::recovery

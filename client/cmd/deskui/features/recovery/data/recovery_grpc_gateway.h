@@ -4,7 +4,7 @@
 // checked against the authority it was asked for before anything of it is used.
 
 #include "core/services/base_grpc_service.h"
-#include "features/recovery/data/recovery_gateway.h"
+#include "features/recovery/domain/recovery_gateway.h"
 
 #include <chrono>
 

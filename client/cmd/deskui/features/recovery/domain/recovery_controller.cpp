@@ -2,22 +2,14 @@
 
 #include "core/async/event_loop.h"
 #include "core/connection/connection_providers.h"
-#include "core/connection/node_agent_connector.h"
 #include "core/services/profile_identity_scope.h"
 #include "features/account/identity/domain/profile_space_controller.h"
-#include "features/recovery/data/recovery_grpc_gateway.h"
 
 #include <QUuid>
 
 namespace features::recovery {
 
 using core::connection::NodeAgentConnectionStatus;
-
-const core::state::Provider<std::shared_ptr<RecoveryGateway>> recoveryGatewayProvider(
-    [](core::state::Ref& ref) -> std::shared_ptr<RecoveryGateway> {
-      return std::make_shared<RecoveryGrpcGateway>(*ref.watch(core::connection::nodeAgentConnectorProvider));
-    },
-    {.name = "recoveryGatewayProvider"});
 
 const core::state::Provider<std::function<QString()>> recoveryRequestIdProvider(
     [](core::state::Ref&) -> std::function<QString()> {

@@ -8,7 +8,7 @@
 #include "core/async/stream.h"
 #include "core/connection/node_agent_connection_state.h"
 #include "core/state/state.h"
-#include "features/recovery/data/recovery_gateway.h"
+#include "features/recovery/domain/recovery_gateway.h"
 #include "features/recovery/domain/recovery_models.h"
 
 #include <QCoroTask>

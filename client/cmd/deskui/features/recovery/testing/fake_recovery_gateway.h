@@ -5,7 +5,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/stream.h"
-#include "features/recovery/data/recovery_gateway.h"
+#include "features/recovery/domain/recovery_gateway.h"
 
 #include <QList>
 
