@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
+#include <map>
 
 #include "core/async/wait.h"
 #include "core/connection/connection_providers.h"
@@ -288,6 +290,87 @@ TEST_F(DictionaryWire, EditOperationsSendTheNormalisedSpaceAndReportTheAnswersCo
   EXPECT_EQ(state().error, QStringLiteral("未能解析出有效词条"));
   EXPECT_EQ(agent.requests(facadeMethod("AddDictionaryEntries")).size(), 1U);
   EXPECT_EQ(operations().clearMessage(), DictionaryOperationState{});
+}
+
+TEST_F(DictionaryWire, EachChangeSendsOneRequestOfItsMethodAndReportsItsText) {
+  const QJsonObject none;
+  start(QJsonObject{{facadeMethod("UpsertDictionary"), reply(none)},
+                    {facadeMethod("DeleteDictionary"), reply(none)},
+                    {facadeMethod("UpdateDictionaryEntry"), reply(none)},
+                    {facadeMethod("RemoveDictionaryEntries"), reply(none)},
+                    {facadeMethod("RemoveStopwords"), reply(QJsonObject{{"removedCount", 2}})},
+                    {facadeMethod("UpsertSynonymGroup"), reply(none)},
+                    {facadeMethod("DeleteSynonymGroup"), reply(none)},
+                    {facadeMethod("UpsertAnalysisAsset"), reply(none)},
+                    {facadeMethod("DeleteAnalysisAsset"), reply(none)},
+                    {facadeMethod("ImportDictionary"),
+                     reply(QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}})}});
+  AnalysisExtractionRulePattern pattern;
+  pattern.schemaVersion = QStringLiteral("v9");
+  struct Case {
+    const char* method;
+    std::function<QCoro::Task<>(DictionaryOperationNotifier&)> run;
+    QJsonObject sent;
+    QString text;
+  };
+  const std::vector<Case> cases{
+      {"UpsertDictionary", [](auto& o) { return o.createDictionary("名", "zh", QStringLiteral("说明")); },
+       QJsonObject{{"name", "名"}, {"language", "zh"}, {"description", "说明"}}, QStringLiteral("词典创建成功")},
+      {"DeleteDictionary", [](auto& o) { return o.deleteDictionary("d1", "zh"); }, QJsonObject{{"dictionaryId", "d1"}},
+       QStringLiteral("词典已删除")},
+      {"UpdateDictionaryEntry", [](auto& o) { return o.updateDictionaryEntry("d1", "词", std::nullopt, 1.5); },
+       QJsonObject{{"dictionaryId", "d1"}, {"entry", QJsonObject{{"word", "词"}, {"weight", 1.5}}}},
+       QStringLiteral("词条已更新")},
+      {"RemoveDictionaryEntries", [](auto& o) { return o.removeDictionaryEntry("d1", "zh", "词"); },
+       QJsonObject{{"dictionaryId", "d1"}, {"words", QJsonArray{"词"}}}, QStringLiteral("词条已删除")},
+      {"RemoveStopwords", [](auto& o) { return o.removeStopwords("zh", {"a", "b"}); },
+       QJsonObject{{"language", "zh"}, {"words", QJsonArray{"a", "b"}}}, QStringLiteral("已删除 2 个停用词")},
+      {"UpsertSynonymGroup",
+       [](auto& o) { return o.updateSynonymGroup("g1", "zh", QStringLiteral("主"), QStringList{"甲", "乙"}); },
+       QJsonObject{{"groupId", "g1"}, {"mainWord", "主"}, {"synonyms", QJsonArray{"甲", "乙"}}},
+       QStringLiteral("同义词组已更新")},
+      {"DeleteSynonymGroup", [](auto& o) { return o.deleteSynonymGroup("g1", "zh"); },
+       QJsonObject{{"groupId", "g1"}, {"language", "zh"}}, QStringLiteral("同义词组已删除")},
+      {"UpsertAnalysisAsset",
+       [](auto& o) {
+         return o.saveAnalysisTextAsset("aliases", analysis_asset_type::kEntityAliases, "a\nb", "别名", "a.txt", "zh");
+       },
+       QJsonObject{{"assetId", "aliases"},
+                   {"format", "ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8"},
+                   {"content", "a\nb"},
+                   {"enabled", true},
+                   {"fileName", "a.txt"}},
+       QStringLiteral("别名 已保存")},
+      {"UpsertAnalysisAsset",
+       [pattern](auto& o) {
+         return o.saveAnalysisRuleAsset("rules", analysis_asset_type::kEntityExtractionRules, "规则", "r.bin", "zh",
+                                        pattern);
+       },
+       QJsonObject{{"assetId", "rules"},
+                   {"format", "ANALYSIS_ASSET_FORMAT_PROTO_BINARY"},
+                   {"payload", QJsonObject{{"extractionRulePattern", QJsonObject{{"schemaVersion", "v9"}}}}}},
+       QStringLiteral("规则 已保存")},
+      {"DeleteAnalysisAsset",
+       [](auto& o) { return o.deleteAnalysisTextAsset("aliases", analysis_asset_type::kEntityAliases, "别名", "zh"); },
+       QJsonObject{{"assetId", "aliases"}, {"language", "zh"}}, QStringLiteral("别名 已删除")}};
+  std::map<QString, qsizetype> seen;
+  for (const auto& c : cases) {
+    core::async::blockingWait(c.run(operations()));
+    const auto calls = agent.requests(facadeMethod(c.method));
+    ASSERT_EQ(calls.size(), ++seen[QString::fromLatin1(c.method)]) << c.method;
+    const auto body = calls.back().value("body").toObject();
+    EXPECT_EQ(body.value("spaceId").toString(), QStringLiteral("team-1")) << c.method;
+    for (auto it = c.sent.begin(); it != c.sent.end(); ++it) {
+      EXPECT_EQ(body.value(it.key()), it.value()) << c.method << " " << it.key().toStdString();
+    }
+    EXPECT_EQ(state().message, c.text) << c.method;
+  }
+
+  // An import answer that reports a failure shows its public message.
+  const QString path = writeFile(QStringLiteral("terms.txt"), "词\n");
+  core::async::blockingWait(operations().importDictionary(path, QStringLiteral("zh")));
+  ASSERT_TRUE(state().error.has_value());
+  EXPECT_TRUE(state().error->contains(QStringLiteral("VT-2000")));
 }
 
 TEST(DictionaryTextParsing, ChunksAreExactBlocksWhateverTheInputBlocks) {
