@@ -16,9 +16,7 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -59,45 +57,12 @@ void TranslationTabArrangement::show(bool compact) const {
   narrow->setVisible(compact);
 }
 
-QPushButton* translationButton(QWidget* parent, const QString& key, const char* variant, const QString& icon) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(key);
-  button->setProperty("variant", QString::fromLatin1(variant));
-  button->setAutoDefault(false);
-  if (!icon.isEmpty()) {
-    const bool filled = qstrcmp(variant, "filled") == 0;
-    core::widgets::setThemedIcon(
-        button, icon,
-        [filled](const QWidget* w) {
-          const auto& scheme = core::theme::ThemeContextX::scheme(w);
-          return core::theme::toQColor(filled ? scheme.onPrimary : scheme.primary);
-        },
-        18);
-  }
-  return button;
+QColor translationPrimary(const QWidget* context) {
+  return core::theme::toQColor(core::theme::ThemeContextX::scheme(context).primary);
 }
 
-QToolButton* translationIconButton(QWidget* parent, const QString& key, const QString& icon, const QString& tip,
-                                   bool error) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(key);
-  button->setAutoRaise(true);
-  core::widgets::setTipAndName(button, tip);
-  core::theme::setVariant(button, "variant", "icon");
-  core::widgets::setThemedIcon(
-      button, icon,
-      [error](const QWidget* w) {
-        const auto& scheme = core::theme::ThemeContextX::scheme(w);
-        return core::theme::toQColor(error ? scheme.error : scheme.primary);
-      },
-      18);
-  return button;
-}
-
-QLabel* translationIcon(QWidget* parent, const QString& icon, int size) {
-  return new core::widgets::ThemedIcon(parent, icon, size, [](const QWidget* w) {
-    return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary);
-  });
+QColor translationError(const QWidget* context) {
+  return core::theme::toQColor(core::theme::ThemeContextX::scheme(context).error);
 }
 
 QFrame* translationCard(QWidget* parent, const QString& key) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The small pieces every translation tab is built of: buttons with a theme icon, tinted cards and
+// The small pieces every translation tab is built of: the colours of its icons, tinted cards and
 // chips, the error band, and copying with a message.
 
+#include <QColor>
 #include <QString>
 
 #include <initializer_list>
@@ -12,8 +13,6 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
 class QLayout;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
 namespace features::translation {
@@ -34,14 +33,9 @@ struct TranslationTabArrangement final {
   QVBoxLayout* column = nullptr;
 };
 
-// A button of a variant ("filled", "tonal", "outlined", "text"), its icon in the variant's colour.
-[[nodiscard]] QPushButton* translationButton(QWidget* parent, const QString& key, const char* variant,
-                                             const QString& icon = {});
-// An icon button whose tooltip is also its name; error draws the icon in the error colour.
-[[nodiscard]] QToolButton* translationIconButton(QWidget* parent, const QString& key, const QString& icon,
-                                                 const QString& tip, bool error = false);
-// An icon in the primary colour.
-[[nodiscard]] QLabel* translationIcon(QWidget* parent, const QString& icon, int size);
+// The ink of the tabs' icons and icon buttons; a failed item's retry takes the error colour.
+[[nodiscard]] QColor translationPrimary(const QWidget* context);
+[[nodiscard]] QColor translationError(const QWidget* context);
 [[nodiscard]] QFrame* translationCard(QWidget* parent, const QString& key);
 // A small tinted chip holding a language code.
 [[nodiscard]] QLabel* translationChip(QWidget* parent, const QString& text);

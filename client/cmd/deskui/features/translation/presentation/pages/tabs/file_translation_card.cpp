@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/progress_ring.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
 
@@ -131,17 +132,17 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
     if (actions_.toggleExpanded) actions_.toggleExpanded(item_.id);
   });
   row->addWidget(expand_);
-  save_ = translationIconButton(card, QStringLiteral("translation_file_save"), QStringLiteral("save"), QString());
+  save_ = core::widgets::themedIconButton(card, QStringLiteral("translation_file_save"), QStringLiteral("save"), core::theme::IconSize::md, translationPrimary);
   connect(save_, &QToolButton::clicked, this, [this] {
     if (actions_.save) actions_.save(item_);
   });
   row->addWidget(save_);
-  retry_ = translationIconButton(card, QStringLiteral("translation_file_retry"), QStringLiteral("refresh"), QString(), true);
+  retry_ = core::widgets::themedIconButton(card, QStringLiteral("translation_file_retry"), QStringLiteral("refresh"), core::theme::IconSize::md, translationError);
   connect(retry_, &QToolButton::clicked, this, [this] {
     if (actions_.retry) actions_.retry(item_.id);
   });
   row->addWidget(retry_);
-  remove_ = translationIconButton(card, QStringLiteral("translation_file_remove"), QStringLiteral("close"), QString());
+  remove_ = core::widgets::themedIconButton(card, QStringLiteral("translation_file_remove"), QStringLiteral("close"), core::theme::IconSize::md, translationPrimary);
   connect(remove_, &QToolButton::clicked, this, [this] {
     if (actions_.remove) actions_.remove(item_.id);
   });

@@ -12,6 +12,7 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -102,7 +103,7 @@ class TranslationDropZone final : public QFrame {
     column->setContentsMargins(Insets::symmetric(Spacing::xxl, Spacing::xxxl));
     column->setSpacing(Spacing::mdPlus);
     column->addStretch(1);
-    iconLabel_ = translationIcon(this, icon, 40);
+    iconLabel_ = new core::widgets::ThemedIcon(this, icon, 40, translationPrimary);
     column->addWidget(iconLabel_, 0, Qt::AlignHCenter);
     titleLabel_ = core::widgets::plainLabel(QString(), this);
     core::theme::setTextRole(titleLabel_, core::theme::TextRole::titleMedium);
@@ -112,7 +113,7 @@ class TranslationDropZone final : public QFrame {
     hintLabel_->setAlignment(Qt::AlignCenter);
     core::theme::setVariant(hintLabel_, "tone", "secondary");
     column->addWidget(hintLabel_);
-    pick_ = translationButton(this, key + QStringLiteral("_pick"), "tonal", QStringLiteral("folder_open"));
+    pick_ = core::widgets::themedPushButton(this, key + QStringLiteral("_pick"), {}, QStringLiteral("folder_open"), "tonal");
     column->addWidget(pick_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     core::theme::onThemeChange(this, [this] { restyle(); });
@@ -151,9 +152,7 @@ class TranslationDropZone final : public QFrame {
   void setDragging(bool dragging) {
     dragging_ = dragging;
     core::widgets::setPlainText(titleLabel_, dragging ? dragTitle_ : title_);
-    const auto& scheme = core::theme::ThemeContextX::scheme(this);
-    iconLabel_->setPixmap(core::theme::MaterialIcons::pixmap(dragging ? QStringLiteral("download") : icon_, 40,
-                                                             core::theme::toQColor(scheme.primary), devicePixelRatioF()));
+    iconLabel_->setIcon(dragging ? QStringLiteral("download") : icon_);
     restyle();
   }
   void restyle() {
@@ -172,7 +171,7 @@ class TranslationDropZone final : public QFrame {
   QString title_;
   QString dragTitle_;
   bool dragging_ = false;
-  QLabel* iconLabel_ = nullptr;
+  core::widgets::ThemedIcon* iconLabel_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   QLabel* hintLabel_ = nullptr;
   QPushButton* pick_ = nullptr;
@@ -235,8 +234,8 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
     });
     row->addWidget(dir_, 3);
     dir_->setMinimumHeight(format_->sizeHint().height());
-    clearDir_ = translationIconButton(this, QStringLiteral("translation_output_directory_clear"), QStringLiteral("close"),
-                                  ttr(this, "translation.use_default_dir", "使用默认目录"));
+    clearDir_ = core::widgets::themedIconButton(this, QStringLiteral("translation_output_directory_clear"), QStringLiteral("close"), core::theme::IconSize::md, translationPrimary);
+    core::widgets::setTipAndName(clearDir_, ttr(this, "translation.use_default_dir", "使用默认目录"));
     row->addWidget(clearDir_);
     column->addLayout(row);
     auto* switches = new QHBoxLayout;
@@ -331,12 +330,12 @@ FileTranslationTab::FileTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   toolbar->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::md));
   toolbar->setSpacing(Spacing::md);
   toolbar->addStretch(1);
-  outputToggle_ = translationIconButton(this, QStringLiteral("translation_output_config_toggle"), QStringLiteral("tune"),
-                                    ttr(this, "translation.output_config", "输出配置"));
+  outputToggle_ = core::widgets::themedIconButton(this, QStringLiteral("translation_output_config_toggle"), QStringLiteral("tune"), core::theme::IconSize::md, translationPrimary);
+  core::widgets::setTipAndName(outputToggle_, ttr(this, "translation.output_config", "输出配置"));
   stats_ = core::widgets::plainLabel(QString(), this);
   core::theme::setVariant(stats_, "tone", "muted");
-  clear_ = translationButton(this, QStringLiteral("translation_files_clear"), "outlined", QStringLiteral("cleaning_services"));
-  translateAll_ = translationButton(this, QStringLiteral("translation_files_translate_all"), "filled", QStringLiteral("translate"));
+  clear_ = core::widgets::themedPushButton(this, QStringLiteral("translation_files_clear"), {}, QStringLiteral("cleaning_services"), "outlined");
+  translateAll_ = core::widgets::themedPushButton(this, QStringLiteral("translation_files_translate_all"), {}, QStringLiteral("translate"), "filled");
   toolbar->addWidget(outputToggle_);
   toolbar->addWidget(stats_);
   toolbar->addWidget(clear_);
@@ -608,15 +607,15 @@ SubtitleTranslationTab::SubtitleTranslationTab(QWidget* parent) : ConsumerWidget
   auto* fileRow = new QHBoxLayout(fileBlock);
   fileRow->setContentsMargins(Insets::none);
   fileRow->setSpacing(Spacing::sm);
-  fileRow->addWidget(translationIcon(fileBlock, QStringLiteral("subtitles"), 18));
+  fileRow->addWidget(new core::widgets::ThemedIcon(fileBlock, QStringLiteral("subtitles"), 18, translationPrimary));
   fileName_ = core::widgets::plainLabel(QString(), fileBlock);
   fileName_->setObjectName(QStringLiteral("translation_subtitle_file"));
   fileRow->addWidget(fileName_, 1);
-  another_ = translationButton(this, QStringLiteral("translation_subtitle_another"), "outlined", QStringLiteral("folder_open"));
-  cancel_ = translationButton(this, QStringLiteral("translation_subtitle_cancel"), "outlined", QStringLiteral("stop"));
+  another_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_another"), {}, QStringLiteral("folder_open"), "outlined");
+  cancel_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_cancel"), {}, QStringLiteral("stop"), "outlined");
   // Its icon follows the state: translate, or a tick once every cue is translated.
-  run_ = translationButton(this, QStringLiteral("translation_subtitle_run"), "filled");
-  export_ = translationButton(this, QStringLiteral("translation_subtitle_export"), "tonal", QStringLiteral("save"));
+  run_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_run"), {}, {}, "filled");
+  export_ = core::widgets::themedPushButton(this, QStringLiteral("translation_subtitle_export"), {}, QStringLiteral("save"), "tonal");
   toolbar->addWidget(fileBlock);
   toolbar->addWidget(another_);
   toolbar->addWidget(cancel_);

@@ -53,7 +53,7 @@ TextResultCard::TextResultCard(std::function<void(const QString&)> copy, QWidget
   body_ = core::widgets::plainLabel(QString(), this);
   body_->setWordWrap(true);
   body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  copyButton_ = translationIconButton(this, QString(), QStringLiteral("content_copy"), QString());
+  copyButton_ = core::widgets::themedIconButton(this, QString(), QStringLiteral("content_copy"), core::theme::IconSize::md, translationPrimary);
   connect(copyButton_, &QToolButton::clicked, this, [this] {
     if (copy_) copy_(text_);
   });
@@ -110,7 +110,7 @@ TranslationHistoryTile::TranslationHistoryTile(std::function<void(const QString&
   texts->addWidget(translated_);
   texts->addLayout(meta);
   tileRow->addLayout(texts, 1);
-  copyButton_ = translationIconButton(tile_, QString(), QStringLiteral("content_copy"), QString());
+  copyButton_ = core::widgets::themedIconButton(tile_, QString(), QStringLiteral("content_copy"), core::theme::IconSize::md, translationPrimary);
   connect(copyButton_, &QToolButton::clicked, this, [this] {
     if (copy_) copy_(record_.translatedText);
   });

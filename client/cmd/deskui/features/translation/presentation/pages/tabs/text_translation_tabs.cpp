@@ -10,6 +10,7 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/translation/presentation/pages/tabs/text_translation_rows.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
@@ -47,8 +48,8 @@ class TextInputCard final : public QFrame {
     core::theme::setTextRole(badge_, core::theme::TextRole::labelMedium);
     core::theme::setVariant(badge_, "tone", "primary");
     language_ = translationChip(this, QString());
-    remove_ = translationIconButton(this, QStringLiteral("translation_text_remove_%1").arg(index), QStringLiteral("close"),
-                                    ttr(this, "common.delete", "删除"));
+    remove_ = core::widgets::themedIconButton(this, QStringLiteral("translation_text_remove_%1").arg(index), QStringLiteral("close"), core::theme::IconSize::md, translationPrimary);
+    core::widgets::setTipAndName(remove_, ttr(this, "common.delete", "删除"));
     header->addWidget(badge_, 0, Qt::AlignVCenter);
     header->addWidget(language_, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -69,8 +70,8 @@ class TextInputCard final : public QFrame {
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     core::theme::setVariant(result_, "tone", "primary");
-    copy_ = translationIconButton(resultBox_, QStringLiteral("translation_text_copy_%1").arg(index),
-                                  QStringLiteral("content_copy"), ttr(this, "translation.copy_translation", "复制译文"));
+    copy_ = core::widgets::themedIconButton(resultBox_, QStringLiteral("translation_text_copy_%1").arg(index), QStringLiteral("content_copy"), core::theme::IconSize::md, translationPrimary);
+    core::widgets::setTipAndName(copy_, ttr(this, "translation.copy_translation", "复制译文"));
     resultRow->addWidget(result_, 1);
     resultRow->addWidget(copy_, 0, Qt::AlignTop);
     column->addWidget(resultBox_);
@@ -124,7 +125,7 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   auto* inputHead = new QHBoxLayout;
   inputHeader_ = core::widgets::plainLabel(QString(), inputPanel_);
   core::theme::setTextRole(inputHeader_, core::theme::TextRole::titleSmall);
-  add_ = translationButton(inputPanel_, QStringLiteral("translation_text_add"), "text", QStringLiteral("add"));
+  add_ = core::widgets::themedPushButton(inputPanel_, QStringLiteral("translation_text_add"), {}, QStringLiteral("add"), "text");
   connect(add_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(textTranslationProvider.notifier()).addText();
   });
@@ -143,7 +144,7 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   inputColumn->addWidget(scroll, 1);
   error_ = translationErrorBand(inputPanel_, QStringLiteral("translation_text_error"));
   inputColumn->addWidget(error_);
-  translate_ = translationButton(inputPanel_, QStringLiteral("translation_text_translate"), "filled", QStringLiteral("translate"));
+  translate_ = core::widgets::themedPushButton(inputPanel_, QStringLiteral("translation_text_translate"), {}, QStringLiteral("translate"), "filled");
   connect(translate_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) (void)s->read(textTranslationProvider.notifier()).translate();
   });
@@ -156,7 +157,7 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   auto* resultHead = new QHBoxLayout;
   resultHeader_ = core::widgets::plainLabel(QString(), resultPanel_);
   core::theme::setTextRole(resultHeader_, core::theme::TextRole::titleSmall);
-  copyAll_ = translationButton(resultPanel_, QStringLiteral("translation_text_copy_all"), "text", QStringLiteral("copy_all"));
+  copyAll_ = core::widgets::themedPushButton(resultPanel_, QStringLiteral("translation_text_copy_all"), {}, QStringLiteral("copy_all"), "text");
   connect(copyAll_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) {
       copyTranslationText(this, s->read(textTranslationProvider).results.join(QStringLiteral("\n\n")),
@@ -205,7 +206,7 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   });
   historyHeader_ = core::widgets::plainLabel(QString(), historyHead_);
   core::theme::setTextRole(historyHeader_, core::theme::TextRole::titleSmall);
-  clearHistory_ = translationButton(historyHead_, QStringLiteral("translation_history_clear"), "text", QStringLiteral("cleaning_services"));
+  clearHistory_ = core::widgets::themedPushButton(historyHead_, QStringLiteral("translation_history_clear"), {}, QStringLiteral("cleaning_services"), "text");
   connect(clearHistory_, &QPushButton::clicked, this, [this] {
     if (auto* s = scope()) s->read(textTranslationProvider.notifier()).clearHistory();
   });
@@ -354,8 +355,8 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   auto* title = core::widgets::plainLabel(QString(), inputPanel_);
   title->setObjectName(QStringLiteral("translation_detect_title"));
   core::theme::setTextRole(title, core::theme::TextRole::titleSmall);
-  clear_ = translationButton(inputPanel_, QStringLiteral("translation_detect_clear"), "text", QStringLiteral("clear"));
-  paste_ = translationButton(inputPanel_, QStringLiteral("translation_detect_paste"), "text", QStringLiteral("content_paste"));
+  clear_ = core::widgets::themedPushButton(inputPanel_, QStringLiteral("translation_detect_clear"), {}, QStringLiteral("clear"), "text");
+  paste_ = core::widgets::themedPushButton(inputPanel_, QStringLiteral("translation_detect_paste"), {}, QStringLiteral("content_paste"), "text");
   head->addWidget(title, 1);
   head->addWidget(clear_);
   head->addWidget(paste_);
@@ -363,7 +364,7 @@ LanguageDetectTab::LanguageDetectTab(QWidget* parent) : ConsumerWidget(parent) {
   input_ = new QPlainTextEdit(inputPanel_);
   input_->setObjectName(QStringLiteral("translation_detect_input"));
   column->addWidget(input_, 1);
-  detect_ = translationButton(inputPanel_, QStringLiteral("translation_detect_run"), "filled", QStringLiteral("search"));
+  detect_ = core::widgets::themedPushButton(inputPanel_, QStringLiteral("translation_detect_run"), {}, QStringLiteral("search"), "filled");
   column->addWidget(detect_);
   error_ = translationErrorBand(inputPanel_, QStringLiteral("translation_detect_error"));
   column->addWidget(error_);
@@ -499,7 +500,7 @@ void LanguageDetectTab::setupResults() {
   core::theme::setTextRole(topPercent_, core::theme::TextRole::titleLarge);
   core::theme::setVariant(topPercent_, "tone", "primary");
   confidence_ = core::widgets::plainLabel(QString(), card);
-  go_ = translationButton(card, QStringLiteral("translation_detect_go_translate"), "text", QStringLiteral("translate"));
+  go_ = core::widgets::themedPushButton(card, QStringLiteral("translation_detect_go_translate"), {}, QStringLiteral("translate"), "text");
   connect(go_, &QPushButton::clicked, this, [this] {
     if (auto* sc = scope()) sc->read(textTranslationProvider.notifier()).setSourceLanguage(topCode_);
   });
