@@ -3,12 +3,12 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/agent/settings/presentation/providers/provider_presentation.h"
 #include "features/agent/settings/presentation/providers/provider_views.h"
 
@@ -82,7 +82,9 @@ QPushButton* providerCapabilityChip(QWidget* parent, ProviderCapability capabili
   core::theme::setVariant(chip, "variant", "chip");
   if (withIcon) {
     const auto look = providerCapabilityPresentation(capability);
-    chip->setIcon(core::theme::MaterialIcons::icon(look.icon, providerToneColour(parent, look.tone), 16));
+    core::widgets::setThemedIcon(
+        chip, look.icon, [tone = look.tone](const QWidget* w) { return providerToneColour(w, tone); },
+        core::theme::IconSize::sm);
   }
   return chip;
 }
@@ -90,16 +92,19 @@ QPushButton* providerCapabilityChip(QWidget* parent, ProviderCapability capabili
 QWidget* buildOllamaContextBudgetHint(QWidget* parent, const std::optional<core::i18n::I18nService>& table) {
   auto* box = new QFrame(parent);
   box->setObjectName(QStringLiteral("provider_context_budget_hint"));
-  QColor primary = providerToneColour(parent, ProviderTone::primary);
-  box->setStyleSheet(QStringLiteral("#provider_context_budget_hint{background:rgba(%1,%2,%3,0.08);border:1px solid "
-                                    "rgba(%1,%2,%3,0.3);border-radius:8px;}")
-                         .arg(primary.red())
-                         .arg(primary.green())
-                         .arg(primary.blue()));
+  const auto primary = [](double alpha) {
+    return [alpha](const QWidget* w) {
+      QColor colour = providerToneColour(w, ProviderTone::primary);
+      colour.setAlphaF(alpha);
+      return colour;
+    };
+  };
+  core::widgets::styleBox(box, box->objectName(), primary(0.08), primary(0.3), 1, 8);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   row->setSpacing(Spacing::mdPlus);
-  row->addWidget(providerIcon(box, QStringLiteral("data_usage"), 18, primary), 0, Qt::AlignTop);
+  row->addWidget(new core::widgets::ThemedIcon(box, QStringLiteral("data_usage"), core::theme::IconSize::md, primary(1)), 0,
+                 Qt::AlignTop);
   auto* text = new QLabel(box);
   text->setObjectName(QStringLiteral("provider_context_budget_hint_text"));
   text->setWordWrap(true);
