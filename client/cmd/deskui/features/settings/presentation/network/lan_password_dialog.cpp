@@ -12,6 +12,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/themed_parts.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
 
@@ -69,15 +70,17 @@ QCoro::Task<std::optional<QString>> LanPasswordDialog::show(QWidget* context, bo
   confirmation->setPlaceholder(settings::tr(context, "settings.lan.confirm_password_hint", "再次输入密码"));
   confirmation->setSecret(false);
   // One show/hide button for both fields.
-  auto* visibility = networkIconButton(form, QStringLiteral("lan_password_visibility"), QStringLiteral("visibility"),
-                                       settings::tr(context, "settings.lan.toggle_visibility", "切换显示"), 20);
+  auto* visibility =
+      core::widgets::themedIconButton(form, QStringLiteral("lan_password_visibility"), QStringLiteral("visibility"),
+                                      core::theme::IconSize::lg, networkColor(NetworkTone::primary));
+  core::widgets::setTipAndName(visibility, settings::tr(context, "settings.lan.toggle_visibility", "切换显示"));
   visibility->setCheckable(true);
   QObject::connect(visibility, &QToolButton::toggled, form, [visibility, password, confirmation](bool shown) {
     password->setTextHidden(!shown);
     confirmation->setTextHidden(!shown);
     // The eye shows what a press does next.
-    visibility->setIcon(core::theme::MaterialIcons::icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                                         networkToneColor(visibility, NetworkTone::primary), 20));
+    core::widgets::setThemedIcon(visibility, shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                 networkColor(NetworkTone::primary), core::theme::IconSize::lg);
   });
   auto* passwordRow = new QHBoxLayout;
   passwordRow->addWidget(password, 1);

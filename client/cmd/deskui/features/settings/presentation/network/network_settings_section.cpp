@@ -15,6 +15,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/themed_parts.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/config/local_share_paths.h"
@@ -161,8 +162,9 @@ void NetworkSettingsSection::setupRows() {
   stateText_ = core::widgets::plainLabel(QString(), stateRow_);
   stateText_->setWordWrap(true);
   stateLayout->addWidget(stateText_, 1);
-  retry_ = networkIconButton(stateRow_, QStringLiteral("settings_network_refresh"), QStringLiteral("refresh"),
-                             settings::tr(this, "common.refresh", "刷新"));
+  retry_ = core::widgets::themedIconButton(stateRow_, QStringLiteral("settings_network_refresh"), QStringLiteral("refresh"),
+                                           core::theme::IconSize::md, networkColor(NetworkTone::primary));
+  core::widgets::setTipAndName(retry_, settings::tr(this, "common.refresh", "刷新"));
   connect(retry_, &QToolButton::clicked, this, [this] {
     if (auto* s = scope()) (void)s->read(lan::lanShareConfigProvider.notifier()).refresh();
   });

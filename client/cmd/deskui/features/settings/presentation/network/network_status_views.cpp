@@ -11,6 +11,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/themed_parts.h"
 #include "features/lan/domain/lan_gateways.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
@@ -276,30 +277,24 @@ void RelayStatusTile::setupHeader() {
   dot_->setFixedSize(8, 8);
   dot_->setObjectName(QStringLiteral("settings_relay_dot"));
   row->addWidget(dot_, 0, Qt::AlignVCenter);
-  // As networkIconButton makes them, with an icon that follows the expanded state.
-  expand_ = new QToolButton(header);
-  expand_->setObjectName(QStringLiteral("settings_relay_expand"));
-  expand_->setAutoRaise(true);
-  expand_->setCursor(Qt::PointingHandCursor);
-  expand_->setFocusPolicy(Qt::StrongFocus);
-  core::theme::setVariant(expand_, "variant", "icon");
-  expand_->setIconSize(QSize(18, 18));
-  core::theme::onThemeChange(expand_, [this] { applyExpandIcon(); });
+  expand_ = core::widgets::themedIconButton(header, QStringLiteral("settings_relay_expand"), QStringLiteral("expand_more"),
+                                            core::theme::IconSize::md, networkColor(NetworkTone::primary));
   connect(expand_, &QToolButton::clicked, this, [this] {
     expanded_ = !expanded_;
     render();
   });
   row->addWidget(expand_);
-  refresh_ = networkIconButton(header, QStringLiteral("settings_relay_refresh"), QStringLiteral("refresh"),
-                               settings::tr(this, "common.refresh", "刷新"));
+  refresh_ = core::widgets::themedIconButton(header, QStringLiteral("settings_relay_refresh"), QStringLiteral("refresh"),
+                                             core::theme::IconSize::md, networkColor(NetworkTone::primary));
+  core::widgets::setTipAndName(refresh_, settings::tr(this, "common.refresh", "刷新"));
   connect(refresh_, &QToolButton::clicked, this, [this] { (void)fetch(); });
   row->addWidget(refresh_);
   layout_->addWidget(header);
 }
 
 void RelayStatusTile::applyExpandIcon() {
-  expand_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                                    networkToneColor(expand_, NetworkTone::primary), 18));
+  core::widgets::setThemedIcon(expand_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                               networkColor(NetworkTone::primary), core::theme::IconSize::md);
 }
 
 void RelayStatusTile::setupDetails() {
@@ -390,8 +385,7 @@ void RelayStatusTile::render() {
     styleNetworkBox(dot_, tone, 4);
     applyExpandIcon();
     const QString tip = expanded_ ? settings::tr(this, "settings.relay.collapse", "收起") : settings::tr(this, "settings.relay.details", "详情");
-    expand_->setAccessibleName(tip);
-    core::widgets::setPlainToolTip(expand_, tip);
+    core::widgets::setTipAndName(expand_, tip);
   }
   refresh_->setVisible(!loading_);
   const QString refresh = settings::tr(this, "common.refresh", "刷新");

@@ -5,7 +5,6 @@
 #include "core/widgets/themed_parts.h"
 
 #include <QLabel>
-#include <QToolButton>
 #include <QVariant>
 
 #include <utility>
@@ -43,14 +42,6 @@ core::widgets::ThemedIcon* networkIcon(QWidget* parent, const QString& name, int
   auto* icon = new core::widgets::ThemedIcon(parent, name, size, std::move(color));
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   return icon;
-}
-
-QToolButton* networkIconButton(QWidget* parent, const QString& objectName, const QString& icon, const QString& tip,
-                               int iconSize) {
-  auto* button =
-      core::widgets::themedIconButton(parent, objectName, icon, iconSize, networkColor(NetworkTone::primary));
-  core::widgets::setTipAndName(button, tip);
-  return button;
 }
 
 void setNetworkLabelTone(QLabel* label, std::optional<NetworkTone> tone) {

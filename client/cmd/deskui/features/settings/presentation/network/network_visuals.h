@@ -1,7 +1,6 @@
 #pragma once
 
-// Small visual helpers of the network settings: status colours for icons, labels and boxes, and
-// icon buttons in the primary colour.
+// Small visual helpers of the network settings: status colours for icons, labels and boxes.
 
 #include "core/widgets/themed_parts.h"
 
@@ -12,8 +11,6 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
 namespace features::settings {
@@ -28,8 +25,6 @@ enum class NetworkTone { primary, secondary, success, warning, error, neutral };
 // A themed icon that lets the mouse through to what lies under it.
 [[nodiscard]] core::widgets::ThemedIcon* networkIcon(QWidget* parent, const QString& name, int size,
                                                      NetworkColorOf color);
-[[nodiscard]] QToolButton* networkIconButton(QWidget* parent, const QString& objectName, const QString& icon,
-                                             const QString& tip, int iconSize = 18);
 // The label's text in the warning (or error) colour while set, else the label's own colour.
 void setNetworkLabelTone(QLabel* label, std::optional<NetworkTone> tone);
 // A rounded box in a status colour's background and border.

@@ -12,6 +12,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/themed_parts.h"
 #include "features/settings/presentation/network/network_pickers.h"
 #include "features/settings/presentation/network/network_visuals.h"
 #include "features/settings/presentation/settings_text.h"
@@ -152,7 +153,9 @@ class AutoRuleCard final : public QFrame {
             [edit](const QString& text) { edit([&](AutoRuleDraft& rule) { rule.destinationRoot = text; }); });
     rootRow->addWidget(root_, 1);
     const QString chooseText = settings::tr(owner, "settings.network.download_approval.choose_destination_root", "选择目录");
-    choose_ = networkIconButton(this, QString(), QStringLiteral("folder_open"), chooseText);
+    choose_ = core::widgets::themedIconButton(this, QString(), QStringLiteral("folder_open"), core::theme::IconSize::md,
+                                              networkColor(NetworkTone::primary));
+    core::widgets::setTipAndName(choose_, chooseText);
     connect(choose_, &QToolButton::clicked, this, [this, owner, edit, chooseText] {
       auto* scope = core::state::findScope(owner);
       if (scope == nullptr) return;
