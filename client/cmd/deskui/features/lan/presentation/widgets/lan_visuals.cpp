@@ -133,13 +133,6 @@ QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
                                         {{"text", text}, {"id", diagnosticId}});
 }
 
-QString plainTip(const QString& text) {
-  if (text.isEmpty()) return {};
-  QString escaped = text.toHtmlEscaped();
-  escaped.replace(u'\n', QStringLiteral("<br>"));
-  return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
-}
-
 core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color) {
   auto* icon = new core::widgets::ThemedIcon(parent, name, size, std::move(color));
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -154,8 +147,7 @@ QColor lanAlpha(QColor color, double alpha) {
 QWidget* thinBusyBar(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(2);
+  core::widgets::styleTrackBar(bar, 2);
   return bar;
 }
 

@@ -40,9 +40,6 @@ using LanColorOf = std::function<QColor(const QWidget*)>;
 // public text, else one sentence for the kind of failure with its diagnostic id.
 [[nodiscard]] QString lanErrorText(const QWidget* context, const std::exception_ptr& error);
 
-// A tooltip that shows the text as it is, markup included.
-[[nodiscard]] QString plainTip(const QString& text);
-
 // A themed icon (core::widgets::ThemedIcon) that lets the mouse through to what lies under it.
 core::widgets::ThemedIcon* lanIcon(QWidget* parent, const QString& name, int size, LanColorOf color);
 

@@ -85,11 +85,7 @@ class ComputeMetricStrip final : public QWidget {
     const bool barChanged = metric.fraction != metric_.fraction;
     metric_ = metric;
     setAccessibleName(label + u' ' + metric.text);
-    if (metric.tooltip.isEmpty()) {
-      setToolTip(QString());
-    } else {
-      setToolTip(plainTip(metric.tooltip));  // plain-text-ok: plainTip escapes it
-    }
+    core::widgets::setPlainToolTip(this, metric.tooltip);
     if (name_->text() != label) name_->setText(label);
     if (value_->text() != metric.text) value_->setText(metric.text);
     if (barChanged) update();
