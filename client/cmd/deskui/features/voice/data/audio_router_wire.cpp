@@ -1,8 +1,11 @@
 #include "features/voice/data/audio_router_wire.h"
 
 #include "features/voice/data/speech_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::voice::wire {
+
+using protocol::common::fromStd;
 
 namespace pb = vantrel::facade::speech;
 
@@ -25,9 +28,9 @@ Payload devicesPayload(const google::protobuf::RepeatedPtrField<pb::AudioRouterD
 
 AudioRouterDevice deviceOf(const pb::AudioRouterDevice& device) {
   AudioRouterDevice out;
-  out.deviceId = text(device.device_id());
+  out.deviceId = fromStd(device.device_id());
   out.kind = enumOf<AudioRouterDeviceKind>(device.kind(), pb::AudioRouterDeviceKind_IsValid);
-  out.label = text(device.label());
+  out.label = fromStd(device.label());
   out.systemDefault = device.system_default();
   out.availability =
       enumOf<AudioRouterDeviceAvailability>(device.availability(), pb::AudioRouterDeviceAvailability_IsValid);
@@ -66,8 +69,8 @@ pb::AudioRouterDevice toProto(const AudioRouterDevice& device) {
 
 AudioRouterDeviceSelection selectionOf(const pb::AudioRouterDeviceSelection& s) {
   return {enumOf<AudioRouterDeviceKind>(s.kind(), pb::AudioRouterDeviceKind_IsValid),
-          enumOf<AudioRouterSelectionMode>(s.mode(), pb::AudioRouterSelectionMode_IsValid), text(s.fixed_device_id()),
-          s.expected_device_generation()};
+          enumOf<AudioRouterSelectionMode>(s.mode(), pb::AudioRouterSelectionMode_IsValid),
+          fromStd(s.fixed_device_id()), s.expected_device_generation()};
 }
 
 pb::AudioRouterDeviceSelection toProto(const AudioRouterDeviceSelection& s) {

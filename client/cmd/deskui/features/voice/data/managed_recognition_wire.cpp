@@ -1,18 +1,21 @@
 #include "features/voice/data/managed_recognition_wire.h"
 
 #include "features/voice/data/speech_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::voice::wire {
+
+using protocol::common::fromStd;
 
 namespace pb = vantrel::facade::speech;
 namespace media = vantrel::facade::media;
 
 ManagedMediaAssetReference assetOf(const media::ManagedMediaAssetReference& a) {
-  return {text(a.asset_id()),
+  return {fromStd(a.asset_id()),
           a.asset_revision(),
           enumOf<ManagedMediaKind>(a.kind(), media::ManagedMediaKind_IsValid),
           a.size_bytes(),
-          text(a.media_type()),
+          fromStd(a.media_type()),
           encoded(a)};
 }
 
@@ -28,10 +31,10 @@ ManagedMediaAssetRecognitionResult resultOf(const pb::ManagedMediaAssetRecogniti
     out.asset = assetOf(r.asset());
   }
   out.status = enumOf<ManagedMediaAssetRecognitionStatus>(r.status(), pb::ManagedMediaAssetRecognitionStatus_IsValid);
-  out.transcriptPreview = text(r.transcript_preview());
+  out.transcriptPreview = fromStd(r.transcript_preview());
   for (const auto& s : r.segments()) {
-    out.segments.push_back({text(s.transcript()), s.confidence(), s.start_time_ms(), s.end_time_ms(),
-                            text(s.detected_language())});
+    out.segments.push_back({fromStd(s.transcript()), s.confidence(), s.start_time_ms(), s.end_time_ms(),
+                            fromStd(s.detected_language())});
   }
   out.error = errorOf(r);
   if (r.has_transcript_artifact()) {
@@ -51,7 +54,7 @@ ManagedMediaAssetRecognitionResult resultOf(const pb::ManagedMediaAssetRecogniti
 
 ManagedMediaRecognitionOperation operationOf(const pb::ManagedMediaRecognitionOperation& o) {
   ManagedMediaRecognitionOperation out;
-  out.operationId = text(o.operation_id());
+  out.operationId = fromStd(o.operation_id());
   out.revision = o.revision();
   out.state = enumOf<ManagedMediaRecognitionOperationState>(o.state(), pb::ManagedMediaRecognitionOperationState_IsValid);
   out.totalItems = o.total_items();
@@ -67,7 +70,7 @@ ManagedMediaRecognitionOperation operationOf(const pb::ManagedMediaRecognitionOp
 ManagedMediaRecognitionEvent eventOf(const pb::ManagedMediaRecognitionEvent& e) {
   ManagedMediaRecognitionEvent out;
   out.sequence = e.sequence();
-  out.operationId = text(e.operation_id());
+  out.operationId = fromStd(e.operation_id());
   out.revision = e.revision();
   switch (e.payload_case()) {
     case pb::ManagedMediaRecognitionEvent::kSnapshot:

@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "features/voice/data/speech_wire.h"
 #include "features/voice/domain/speech_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/speech/speech_asr.pb.h"
 #include "vantrel/facade/speech/speech_kws.pb.h"
 
@@ -16,7 +17,7 @@ using core::connection::UnaryMethod;
 using wire::bytes;
 using wire::enumOf;
 using wire::errorOf;
-using wire::text;
+using protocol::common::fromStd;
 
 namespace {
 
@@ -42,17 +43,17 @@ constexpr UnaryMethod<pb::CancelKWSModelDownloadRequest, pb::KWSModelDownloadPro
 QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
   QStringList out;
   for (const auto& s : list) {
-    out << text(s);
+    out << fromStd(s);
   }
   return out;
 }
 
 ASRModelDownloadProgress asrProgressOf(const pb::ASRModelDownloadProgress& p) {
   return {errorOf(p),
-          text(p.model_id()),
+          fromStd(p.model_id()),
           enumOf<SpeechModelDownloadStage>(p.stage(), pb::SpeechModelDownloadStage_IsValid),
           enumOf<SpeechModelDownloadSource>(p.source(), pb::SpeechModelDownloadSource_IsValid),
-          text(p.current_file()),
+          fromStd(p.current_file()),
           p.downloaded_bytes(),
           p.total_bytes(),
           p.fallback()};
@@ -60,8 +61,8 @@ ASRModelDownloadProgress asrProgressOf(const pb::ASRModelDownloadProgress& p) {
 
 KWSModelDownloadProgress kwsProgressOf(const pb::KWSModelDownloadProgress& p) {
   return {errorOf(p),
-          text(p.operation_id()),
-          text(p.model_id()),
+          fromStd(p.operation_id()),
+          fromStd(p.model_id()),
           enumOf<KWSModelDownloadStage>(p.stage(), pb::KWSModelDownloadStage_IsValid),
           enumOf<KWSModelDownloadSource>(p.source(), pb::KWSModelDownloadSource_IsValid),
           static_cast<qint64>(p.downloaded_bytes()),
@@ -79,7 +80,7 @@ pb::WakeWordDefinition toProto(const WakeWordDefinition& d) {
 }
 
 WakeWordSessionResponse wakeResponseOf(const pb::WakeWordSessionResponse& r) {
-  return {errorOf(r), text(r.wake_session_id()),
+  return {errorOf(r), fromStd(r.wake_session_id()),
           enumOf<WakeWordSessionState>(r.state(), pb::WakeWordSessionState_IsValid)};
 }
 
@@ -101,12 +102,13 @@ QCoro::Task<GetASRCapabilitiesResponse> SpeechInputGrpcService::getASRCapabiliti
   GetASRCapabilitiesResponse out;
   out.error = errorOf(answer);
   out.available = answer.available();
-  out.modelName = text(answer.model_name());
+  out.modelName = fromStd(answer.model_name());
   for (const auto& m : answer.models()) {
-    out.models.push_back({text(m.model_id()), text(m.display_name()), text(m.revision()), texts(m.language_codes()),
+    out.models.push_back({fromStd(m.model_id()), fromStd(m.display_name()), fromStd(m.revision()),
+                          texts(m.language_codes()),
                           std::vector<int>(m.sample_rates_hz().begin(), m.sample_rates_hz().end()),
-                          m.supports_streaming(), m.installed(), text(m.unavailable_reason()),
-                          m.approximate_size_bytes(), text(m.license()), text(m.source_url())});
+                          m.supports_streaming(), m.installed(), fromStd(m.unavailable_reason()),
+                          m.approximate_size_bytes(), fromStd(m.license()), fromStd(m.source_url())});
   }
   co_return out;
 }
@@ -127,9 +129,9 @@ QCoro::Task<GetKWSCapabilitiesResponse> SpeechInputGrpcService::getKWSCapabiliti
   out.maximumKeywords = answer.maximum_keywords();
   out.maximumKeywordCharacters = answer.maximum_keyword_characters();
   for (const auto& m : answer.models()) {
-    out.models.push_back({text(m.model_id()), text(m.display_name()), text(m.revision()), texts(m.language_codes()),
-                          m.sample_rate_hz(), m.installed(), text(m.unavailable_reason()), m.approximate_size_bytes(),
-                          text(m.license()), text(m.source_url())});
+    out.models.push_back({fromStd(m.model_id()), fromStd(m.display_name()), fromStd(m.revision()),
+                          texts(m.language_codes()), m.sample_rate_hz(), m.installed(), fromStd(m.unavailable_reason()),
+                          m.approximate_size_bytes(), fromStd(m.license()), fromStd(m.source_url())});
   }
   co_return out;
 }
@@ -143,7 +145,7 @@ QCoro::Task<ValidateWakeWordResponse> SpeechInputGrpcService::validateWakeWord(W
   const auto answer = co_await call;
   co_return ValidateWakeWordResponse{errorOf(answer),
                                      enumOf<WakeWordValidationStatus>(answer.status(), pb::WakeWordValidationStatus_IsValid),
-                                     text(answer.normalized_phrase())};
+                                     fromStd(answer.normalized_phrase())};
 }
 
 QCoro::Task<WakeWordSessionResponse> SpeechInputGrpcService::startWakeWord(StartWakeWordSessionRequest r) {
@@ -176,9 +178,9 @@ core::async::Stream<WakeWordSessionEvent> SpeechInputGrpcService::watchWakeWord(
   request.set_after_sequence(r.afterSequence);
   return serverStream<WakeWordSessionEvent>(
       kWatchWakeWord, std::move(request), seconds(kWakeWatchDeadlineSeconds), [](const pb::WakeWordSessionEvent& e) {
-        return WakeWordSessionEvent{e.sequence(),    text(e.wake_session_id()),
+        return WakeWordSessionEvent{e.sequence(),    fromStd(e.wake_session_id()),
                                     enumOf<WakeWordSessionState>(e.state(), pb::WakeWordSessionState_IsValid),
-                                    text(e.keyword_id()), text(e.phrase()), e.detected_at_ms(), errorOf(e)};
+                                    fromStd(e.keyword_id()), fromStd(e.phrase()), e.detected_at_ms(), errorOf(e)};
       });
 }
 

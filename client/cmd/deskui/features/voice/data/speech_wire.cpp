@@ -8,6 +8,8 @@
 
 namespace features::voice {
 
+using protocol::common::fromStd;
+
 core::services::CommonPublicFailure NodeError::publicFailure() const {
   if (failure) {
     return *failure;
@@ -36,7 +38,7 @@ NodeError nodeErrorOf(const vantrel::client::common::Error& error) {
 }
 
 ProfileAuthority authorityOf(const vantrel::facade::identity::ProfileAuthority& authority) {
-  return {text(authority.profile_id()), authority.generation()};
+  return {fromStd(authority.profile_id()), authority.generation()};
 }
 
 }  // namespace wire

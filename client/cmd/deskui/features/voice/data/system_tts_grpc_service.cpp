@@ -4,6 +4,7 @@
 #include "features/voice/data/speech_grpc_service.h"
 #include "features/voice/data/speech_wire.h"
 #include "features/voice/domain/system_tts.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/speech/system_tts.pb.h"
 
 namespace features::voice {
@@ -12,7 +13,7 @@ namespace pb = vantrel::facade::speech;
 using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
 using wire::enumOf;
-using wire::text;
+using protocol::common::fromStd;
 
 namespace {
 
@@ -30,19 +31,20 @@ constexpr ServerStreamMethod<pb::WatchSystemTTSPlaybackRequest, pb::SystemTTSPla
 SystemTTSState stateOf(const pb::SystemTTSState& s) {
   SystemTTSState out;
   out.available = s.available();
-  out.backend = text(s.backend());
+  out.backend = fromStd(s.backend());
   out.playbackState = enumOf<SystemTTSPlaybackState>(s.playback_state(), pb::SystemTTSPlaybackState_IsValid);
-  out.configuration = {s.configuration().enabled(), text(s.configuration().voice_identifier()),
+  out.configuration = {s.configuration().enabled(), fromStd(s.configuration().voice_identifier()),
                        s.configuration().rate(), s.configuration().pitch()};
   for (const auto& v : s.voices()) {
-    out.voices.push_back({text(v.voice_identifier()), text(v.display_name()), text(v.locale()), v.installed()});
+    out.voices.push_back(
+        {fromStd(v.voice_identifier()), fromStd(v.display_name()), fromStd(v.locale()), v.installed()});
   }
   for (const auto& m : s.models()) {
     QStringList locales;
     for (const auto& l : m.locales()) {
-      locales << text(l);
+      locales << fromStd(l);
     }
-    out.models.push_back({text(m.model_id()), text(m.display_name()), locales, m.approximate_installed_bytes(),
+    out.models.push_back({fromStd(m.model_id()), fromStd(m.display_name()), locales, m.approximate_installed_bytes(),
                           m.installed()});
   }
   return out;
@@ -82,7 +84,7 @@ class SystemTTSGrpcService final : public SpeechGrpcService, public SystemTTSGat
     return serverStream<SystemTTSModelDownloadProgress>(
         kDownload, std::move(request), seconds(1800), [](const pb::SystemTTSModelDownloadProgress& p) {
           return SystemTTSModelDownloadProgress{
-              text(p.model_id()), enumOf<SystemTTSModelDownloadStage>(p.stage(), pb::SystemTTSModelDownloadStage_IsValid),
+              fromStd(p.model_id()), enumOf<SystemTTSModelDownloadStage>(p.stage(), pb::SystemTTSModelDownloadStage_IsValid),
               p.downloaded_bytes(), p.total_bytes(), wire::errorOf(p)};
         });
   }

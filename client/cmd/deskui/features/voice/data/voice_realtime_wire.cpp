@@ -2,26 +2,29 @@
 
 #include "features/voice/data/audio_router_wire.h"
 #include "features/voice/data/speech_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::voice::wire {
+
+using protocol::common::fromStd;
 
 namespace pb = vantrel::facade::speech;
 
 VoiceRealtimeSessionSnapshot snapshotOf(const pb::VoiceRealtimeSessionSnapshot& s) {
   VoiceRealtimeSessionSnapshot out;
   out.error = errorOf(s);
-  out.sessionId = text(s.session_id());
-  out.sessionGeneration = text(s.session_generation());
+  out.sessionId = fromStd(s.session_id());
+  out.sessionGeneration = fromStd(s.session_generation());
   out.state = enumOf<VoiceRealtimeSessionState>(s.state(), pb::VoiceRealtimeSessionState_IsValid);
   out.purpose = enumOf<VoiceRealtimePurpose>(s.purpose(), pb::VoiceRealtimePurpose_IsValid);
   out.revision = s.revision();
-  out.activeInputTurnId = text(s.active_input_turn_id());
-  out.activeOutputTurnId = text(s.active_output_turn_id());
-  out.runId = text(s.run_id());
+  out.activeInputTurnId = fromStd(s.active_input_turn_id());
+  out.activeOutputTurnId = fromStd(s.active_output_turn_id());
+  out.runId = fromStd(s.run_id());
   out.assistantTurnState = enumOf<VoiceAssistantTurnState>(s.assistant_turn_state(), pb::VoiceAssistantTurnState_IsValid);
   if (s.has_authority()) {
     const auto& a = s.authority();
-    VoiceRealtimeAuthorityBinding authority{text(a.user_id()), text(a.node_id()), text(a.space_id()),
+    VoiceRealtimeAuthorityBinding authority{fromStd(a.user_id()), fromStd(a.node_id()), fromStd(a.space_id()),
                                             a.audio_device_settings_revision(), a.audio_device_generation(),
                                             std::nullopt};
     if (a.has_profile_authority()) {
@@ -31,16 +34,16 @@ VoiceRealtimeSessionSnapshot snapshotOf(const pb::VoiceRealtimeSessionSnapshot& 
   }
   if (s.has_workspace()) {
     const auto& w = s.workspace();
-    out.workspace = VoiceRealtimeWorkspaceBinding{text(w.project_id()), text(w.thread_id()), text(w.space_id()),
-                                                  w.binding_revision()};
+    out.workspace = VoiceRealtimeWorkspaceBinding{fromStd(w.project_id()), fromStd(w.thread_id()),
+                                                  fromStd(w.space_id()), w.binding_revision()};
   }
   out.encoded = encoded(s);
   return out;
 }
 
 VoiceRealtimeIceCandidate candidateOf(const pb::VoiceRealtimeIceCandidate& c) {
-  return {text(c.candidate()),         text(c.sdp_mid()),        c.sdp_mline_index(),   text(c.username_fragment()),
-          c.end_of_candidates(),       text(c.ice_generation()), c.candidate_revision()};
+  return {fromStd(c.candidate()), fromStd(c.sdp_mid()),        c.sdp_mline_index(),   fromStd(c.username_fragment()),
+          c.end_of_candidates(),  fromStd(c.ice_generation()), c.candidate_revision()};
 }
 
 pb::VoiceRealtimeIceCandidate toProto(const VoiceRealtimeIceCandidate& c) {
@@ -66,30 +69,30 @@ VoiceRealtimeSessionEvent eventOf(const pb::VoiceRealtimeSessionEvent& event) {
       out.payload = candidateOf(event.local_ice_candidate());
       break;
     case pb::VoiceRealtimeSessionEvent::kInterimTranscript:
-      out.payload = VoiceRealtimeInterimTranscript{text(event.interim_transcript().input_turn_id()),
-                                                   text(event.interim_transcript().transcript())};
+      out.payload = VoiceRealtimeInterimTranscript{fromStd(event.interim_transcript().input_turn_id()),
+                                                   fromStd(event.interim_transcript().transcript())};
       break;
     case pb::VoiceRealtimeSessionEvent::kFinalTranscript:
-      out.payload = VoiceRealtimeFinalTranscript{text(event.final_transcript().input_turn_id()),
-                                                 text(event.final_transcript().transcript())};
+      out.payload = VoiceRealtimeFinalTranscript{fromStd(event.final_transcript().input_turn_id()),
+                                                 fromStd(event.final_transcript().transcript())};
       break;
     case pb::VoiceRealtimeSessionEvent::kOutput: {
       const auto& o = event.output();
-      out.payload = VoiceRealtimeOutputEvent{text(o.output_turn_id()), text(o.playback_id()), text(o.utterance_id()),
-                                             o.rendered_milliseconds(),
-                                             enumOf<VoiceRealtimeOutputState>(o.state(), pb::VoiceRealtimeOutputState_IsValid)};
+      out.payload = VoiceRealtimeOutputEvent{
+          fromStd(o.output_turn_id()), fromStd(o.playback_id()), fromStd(o.utterance_id()), o.rendered_milliseconds(),
+          enumOf<VoiceRealtimeOutputState>(o.state(), pb::VoiceRealtimeOutputState_IsValid)};
       break;
     }
     case pb::VoiceRealtimeSessionEvent::kTurn: {
       const auto& t = event.turn();
-      out.payload = VoiceRealtimeTurnEvent{text(t.input_turn_id()), text(t.output_turn_id()), text(t.run_id()),
+      out.payload = VoiceRealtimeTurnEvent{fromStd(t.input_turn_id()), fromStd(t.output_turn_id()), fromStd(t.run_id()),
                                            enumOf<VoiceAssistantTurnState>(t.state(), pb::VoiceAssistantTurnState_IsValid)};
       break;
     }
     case pb::VoiceRealtimeSessionEvent::kFailure: {
       const auto& f = event.failure();
-      out.payload = VoiceRealtimeFailureEvent{errorOf(f), text(f.input_turn_id()), text(f.output_turn_id()),
-                                              text(f.run_id())};
+      out.payload = VoiceRealtimeFailureEvent{errorOf(f), fromStd(f.input_turn_id()), fromStd(f.output_turn_id()),
+                                              fromStd(f.run_id())};
       break;
     }
     default:
@@ -111,7 +114,7 @@ GetVoiceRealtimeCapabilitiesResponse capabilitiesResponseOf(const pb::GetVoiceRe
     capabilities.bargeIn = c.barge_in();
     if (c.has_opus()) {
       const auto& o = c.opus();
-      capabilities.opus = VoiceRealtimeOpusProfile{text(o.mime_type()), o.clock_rate_hz(), o.channels(),
+      capabilities.opus = VoiceRealtimeOpusProfile{fromStd(o.mime_type()), o.clock_rate_hz(), o.channels(),
                                                    o.packet_time_milliseconds(), o.in_band_fec(),
                                                    o.discontinuous_transmission()};
     }
@@ -128,16 +131,16 @@ CreateVoiceRealtimeSessionResponse createResponseOf(const pb::CreateVoiceRealtim
   if (response.has_local_offer()) {
     const auto& o = response.local_offer();
     out.localOffer = VoiceRealtimeSessionDescription{
-        enumOf<VoiceRealtimeSdpType>(o.type(), pb::VoiceRealtimeSdpType_IsValid), text(o.sdp()), raw(o.sha256()),
-        text(o.negotiation_generation())};
+        enumOf<VoiceRealtimeSdpType>(o.type(), pb::VoiceRealtimeSdpType_IsValid), fromStd(o.sdp()), raw(o.sha256()),
+        fromStd(o.negotiation_generation())};
   }
   for (const auto& server : response.ice_servers()) {
     VoiceRealtimeIceServer entry;
     for (const auto& url : server.urls()) {
-      entry.urls.push_back(text(url));
+      entry.urls.push_back(fromStd(url));
     }
-    entry.username = text(server.username());
-    entry.credential = text(server.credential());
+    entry.username = fromStd(server.username());
+    entry.credential = fromStd(server.credential());
     out.iceServers.push_back(std::move(entry));
   }
   return out;

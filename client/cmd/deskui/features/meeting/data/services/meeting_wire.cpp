@@ -2,19 +2,20 @@
 
 #include "core/async/clock.h"
 #include "features/voice/data/voice_realtime_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::meeting::wire {
 
 namespace {
 
 using voice::wire::bytes;
-using voice::wire::text;
+using protocol::common::fromStd;
 namespace sp = vantrel::facade::speech;
 
 voice::VoiceRealtimeSessionDescription descriptionOf(const sp::VoiceRealtimeSessionDescription& d) {
   const int type = d.type();
   return {type >= 0 && type <= 4 ? static_cast<voice::VoiceRealtimeSdpType>(type) : voice::VoiceRealtimeSdpType::unspecified,
-          text(d.sdp()), voice::wire::raw(d.sha256()), text(d.negotiation_generation())};
+          fromStd(d.sdp()), voice::wire::raw(d.sha256()), fromStd(d.negotiation_generation())};
 }
 
 void fill(sp::VoiceRealtimeSessionDescription& out, const voice::VoiceRealtimeSessionDescription& d) {
@@ -50,41 +51,41 @@ std::optional<voice::NodeError> errorOf(const M& message) {
 
 UtteranceItem utteranceOf(const pb::Utterance& u) {
   UtteranceItem item;
-  item.utteranceId = text(u.utterance_id());
-  item.meetingId = text(u.meeting_id());
+  item.utteranceId = fromStd(u.utterance_id());
+  item.meetingId = fromStd(u.meeting_id());
   item.sequence = u.sequence();
-  item.speakerId = text(u.speaker_id());
-  item.speakerName = text(u.speaker_name());
-  item.speakerColor = text(u.speaker_color());
-  item.text = text(u.text());
+  item.speakerId = fromStd(u.speaker_id());
+  item.speakerName = fromStd(u.speaker_name());
+  item.speakerColor = fromStd(u.speaker_color());
+  item.text = fromStd(u.text());
   item.startTimeMs = u.start_time_ms();
   item.endTimeMs = u.end_time_ms();
   item.confidence = u.confidence();
-  item.detectedLanguage = text(u.detected_language());
+  item.detectedLanguage = fromStd(u.detected_language());
   item.isEdited = u.is_edited();
   item.speakerProcessingStatus = speakerProcessingStatusFromValue(u.speaker_processing_status());
   item.speakerConfidence = u.speaker_confidence();
-  item.realtimeText = text(u.realtime_text());
-  item.refinedText = text(u.refined_text());
+  item.realtimeText = fromStd(u.realtime_text());
+  item.refinedText = fromStd(u.refined_text());
   item.transcriptOrigin = transcriptOriginFromValue(u.transcript_origin());
   item.sourceRevision = static_cast<qint64>(u.source_revision());
-  item.translatedText = text(u.translated_text());
-  item.targetLanguage = text(u.target_language());
+  item.translatedText = fromStd(u.translated_text());
+  item.targetLanguage = fromStd(u.target_language());
   item.translatedSourceRevision = static_cast<qint64>(u.translated_source_revision());
   item.translationRevision = static_cast<qint64>(u.translation_revision());
   item.translationStatus = translationStatusFromValue(u.translation_status());
-  item.translationEngineId = text(u.translation_engine_id());
+  item.translationEngineId = fromStd(u.translation_engine_id());
   return item;
 }
 
 MeetingInfo meetingOf(const pb::Meeting& m) {
   MeetingInfo info;
-  info.id = text(m.meeting_id());
-  info.title = text(m.title());
+  info.id = fromStd(m.meeting_id());
+  info.title = fromStd(m.title());
   info.status = meetingStatusFromValue(m.status());
-  info.languageCode = text(m.language_code());
+  info.languageCode = fromStd(m.language_code());
   info.durationMs = m.duration_ms();
-  info.summary = text(m.summary());
+  info.summary = fromStd(m.summary());
   if (m.has_created_at()) {
     info.createdAt = QDateTime::fromMSecsSinceEpoch(m.created_at().seconds() * 1000 + m.created_at().nanos() / 1'000'000,
                                                     Qt::UTC);
@@ -95,12 +96,12 @@ MeetingInfo meetingOf(const pb::Meeting& m) {
 }
 
 SpeakerInfo speakerOf(const pb::Speaker& s) {
-  return {text(s.speaker_id()), text(s.display_name()), text(s.color()),
+  return {fromStd(s.speaker_id()), fromStd(s.display_name()), fromStd(s.color()),
           s.is_registered(),    s.utterance_count(),    s.total_speaking_duration_ms()};
 }
 
 MeetingListPage meetingPageOf(const pb::ListMeetingsResponse& r) {
-  MeetingListPage page{errorOf(r), {}, text(r.next_page_token())};
+  MeetingListPage page{errorOf(r), {}, fromStd(r.next_page_token())};
   page.meetings.reserve(r.meetings_size());
   for (const auto& m : r.meetings()) page.meetings.append(meetingOf(m));
   return page;
@@ -109,7 +110,7 @@ MeetingListPage meetingPageOf(const pb::ListMeetingsResponse& r) {
 CreatedMeeting createdMeetingOf(const pb::CreateMeetingResponse& r) { return {errorOf(r), meetingOf(r.meeting())}; }
 
 UtterancePage utterancePageOf(const pb::GetUtterancesResponse& r) {
-  UtterancePage page{errorOf(r), {}, text(r.next_page_token())};
+  UtterancePage page{errorOf(r), {}, fromStd(r.next_page_token())};
   page.utterances.reserve(static_cast<std::size_t>(r.utterances_size()));
   for (const auto& u : r.utterances()) page.utterances.push_back(utteranceOf(u));
   return page;
@@ -137,23 +138,23 @@ MeetingCapabilities capabilitiesOf(const pb::GetMeetingCapabilitiesResponse& r) 
 
 MeetingExportResult exportResultOf(const pb::ExportMeetingResponse& r) {
   MeetingExportResult result{errorOf(r), {}};
-  for (const auto& file : r.exported_files()) result.exportedFiles << text(file);
+  for (const auto& file : r.exported_files()) result.exportedFiles << fromStd(file);
   return result;
 }
 
-SummaryEvent summaryEventOf(const pb::GenerateSummaryEvent& e) { return {errorOf(e), text(e.text_delta()), e.is_last()}; }
+SummaryEvent summaryEventOf(const pb::GenerateSummaryEvent& e) { return {errorOf(e), fromStd(e.text_delta()), e.is_last()}; }
 
 MeetingPostprocessSnapshot postprocessSnapshotOf(const pb::MeetingPostprocessSnapshot& s) {
   MeetingPostprocessSnapshot out;
-  out.operationId = text(s.operation_id());
-  out.meetingId = text(s.meeting_id());
-  out.operationGeneration = text(s.operation_generation());
+  out.operationId = fromStd(s.operation_id());
+  out.meetingId = fromStd(s.meeting_id());
+  out.operationGeneration = fromStd(s.operation_generation());
   out.revision = s.revision();
   out.state = meetingPostprocessStateFromValue(s.state());
   const auto& p = s.progress();
   out.progress = {meetingPostprocessStageFromValue(p.stage()), p.processed_audio_ms(), p.total_audio_ms(),
                   p.completed_chunks(), p.total_chunks(), p.overall_ratio()};
-  out.errorCode = text(s.error_code());
+  out.errorCode = fromStd(s.error_code());
   return out;
 }
 
@@ -195,10 +196,10 @@ pb::WatchMeetingPostprocessRequest toProto(const WatchPostprocessRequest& r) {
 
 MeetingLiveSessionSnapshot liveSnapshotOf(const pb::MeetingLiveSessionSnapshot& s) {
   MeetingLiveSessionSnapshot out;
-  out.sessionId = text(s.session_id());
-  out.sessionGeneration = text(s.session_generation());
+  out.sessionId = fromStd(s.session_id());
+  out.sessionGeneration = fromStd(s.session_generation());
   out.revision = s.revision();
-  out.meetingId = text(s.meeting_id());
+  out.meetingId = fromStd(s.meeting_id());
   out.state = meetingLiveSessionStateFromValue(s.state());
   out.recordedDurationMs = s.recorded_duration_ms();
   out.lastEventSequence = s.last_event_sequence();
