@@ -6,6 +6,7 @@
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
 #include "features/agent/data/services/runtime/llm_run_mappers.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/run_requests.h"
 
 #include <unordered_map>
@@ -14,7 +15,7 @@ namespace features::agent {
 
 namespace {
 
-using wire::text;
+using protocol::common::fromStd;
 using wire::texts;
 
 using rpc::raw;
@@ -71,7 +72,7 @@ llm_pb::GoalConstraintKind wireConstraintKind(GoalRuntimeConstraintKind k) {
 
 GoalPermissionProfile permissionProfileOf(const llm_pb::AgentPermissionProfileRef& ref) {
   if (ref.profile_case() == llm_pb::AgentPermissionProfileRef::kConfiguredProfileId) {
-    return GoalPermissionProfile{GoalPermissionProfileKind::configured, text(ref.configured_profile_id())};
+    return GoalPermissionProfile{GoalPermissionProfileKind::configured, fromStd(ref.configured_profile_id())};
   }
   switch (ref.built_in()) {
     case llm_pb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED: return {GoalPermissionProfileKind::restricted, {}};
@@ -104,16 +105,16 @@ std::optional<GoalSystemVerifierRuntime> verifierOf(const llm_pb::GoalCriterion&
 
 GoalRuntimeCriterion merged(const llm_pb::GoalCriterion& c, const llm_pb::GoalCriterion* definition) {
   GoalRuntimeCriterion out;
-  out.criterionId = !c.criterion_id().empty() ? text(c.criterion_id())
-                                              : (definition ? text(definition->criterion_id()) : QString());
-  out.description = !rpc::blank(text(c.description())) ? text(c.description())
-                                                        : (definition ? text(definition->description()) : QString());
+  out.criterionId = !c.criterion_id().empty() ? fromStd(c.criterion_id())
+                                              : (definition ? fromStd(definition->criterion_id()) : QString());
+  out.description = !rpc::blank(fromStd(c.description())) ? fromStd(c.description())
+                                                        : (definition ? fromStd(definition->description()) : QString());
   out.verification = c.verification() != llm_pb::GOAL_CRITERION_VERIFICATION_UNSPECIFIED || !definition
                          ? verificationOf(c.verification())
                          : verificationOf(definition->verification());
   out.status = c.status() >= 0 && c.status() <= 4 ? static_cast<GoalCriterionRuntimeStatus>(c.status())
                                                    : GoalCriterionRuntimeStatus::unspecified;
-  out.evidenceSummary = text(c.evidence_summary());
+  out.evidenceSummary = fromStd(c.evidence_summary());
   out.artifactIds = texts(c.artifact_ids());
   out.runIds = texts(c.run_ids());
   out.systemVerifier = verifierOf(definition ? *definition : c);
@@ -210,9 +211,9 @@ llm_pb::RunGuidanceMode wireGuidanceMode(RunGuidanceRuntimeMode mode) {
 
 GoalRuntime mapGoalRuntime(const llm_pb::Goal& goal) {
   GoalRuntime out;
-  out.goalId = text(goal.goal_id());
-  out.projectId = text(goal.project_id());
-  out.objective = text(goal.objective());
+  out.goalId = fromStd(goal.goal_id());
+  out.projectId = fromStd(goal.project_id());
+  out.objective = fromStd(goal.objective());
   out.status = goal.status() >= 1 && goal.status() <= 8 ? static_cast<GoalRuntimeStatus>(goal.status())
                                                         : GoalRuntimeStatus::unspecified;
   out.version = goal.version();
@@ -221,12 +222,12 @@ GoalRuntime mapGoalRuntime(const llm_pb::Goal& goal) {
                                  goal.budget().max_duration_seconds(), goal.budget().max_runs(),
                                  goal.budget().max_consecutive_no_progress_runs()};
   out.unattendedContinuationEnabled = goal.unattended_continuation_enabled();
-  out.activeRunId = text(goal.active_run_id());
-  out.progressSummary = text(goal.progress().summary());
+  out.activeRunId = fromStd(goal.active_run_id());
+  out.progressSummary = fromStd(goal.progress().summary());
   out.priority = priorityOf(goal.priority());
   for (const auto& c : goal.constraints()) {
-    out.constraints.append(GoalRuntimeConstraint{text(c.constraint_id()), constraintKindOf(c.kind()),
-                                                 text(c.description()), c.mandatory()});
+    out.constraints.append(GoalRuntimeConstraint{fromStd(c.constraint_id()), constraintKindOf(c.kind()),
+                                                 fromStd(c.description()), c.mandatory()});
   }
   if (goal.has_deadline_at()) {
     out.deadlineAt = dateTimeOf(goal.deadline_at());
@@ -257,7 +258,7 @@ QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
     if (page.next_page_token().empty()) {
       co_return goals;
     }
-    token = text(page.next_page_token());
+    token = fromStd(page.next_page_token());
   }
 }
 
@@ -341,7 +342,7 @@ QCoro::Task<QList<RunGuidanceRuntime>> LLMGoalService::listRunGuidance(QString r
   rpc::requireSuccess(gateway_, response);
   QList<RunGuidanceRuntime> out;
   for (const auto& guidance : response.guidance()) {
-    out.append(RunGuidanceRuntime{text(guidance.target_sub_agent_id())});
+    out.append(RunGuidanceRuntime{fromStd(guidance.target_sub_agent_id())});
   }
   co_return out;
 }
@@ -388,7 +389,7 @@ QCoro::Task<RunGuidanceRuntime> LLMGoalService::guideRun(QString runId, QString 
   if (!response.success() || !response.has_guidance()) {
     rpc::failWith(gateway_, response);
   }
-  co_return RunGuidanceRuntime{text(response.guidance().target_sub_agent_id())};
+  co_return RunGuidanceRuntime{fromStd(response.guidance().target_sub_agent_id())};
 }
 
 QCoro::Task<QList<GoalRuntime>> GrpcGoalGateway::listGoals(QString projectId) {

@@ -3,12 +3,13 @@
 #include "features/agent/data/services/runtime/wire_text.h"
 
 #include "core/services/state_error.h"
+#include "protocol/common/wire.h"
 
 namespace features::agent {
 
 namespace {
 
-using wire::text;
+using protocol::common::fromStd;
 using wire::texts;
 
 
@@ -74,26 +75,26 @@ ProjectMemory mapProjectMemory(const llm_pb::ProjectMemoryItem& item) {
     case llm_pb::WORKSPACE_MEMORY_ORIGIN_EXTERNAL_RESOURCE: memory.origin = ProjectMemoryOrigin::externalResource; break;
     default: memoryMapperFail("Project memory has an invalid origin");
   }
-  memory.itemId = text(item.item_id());
-  memory.text = text(item.text());
-  memory.targetText = text(item.target_text());
-  memory.evidenceText = text(item.evidence_text());
+  memory.itemId = fromStd(item.item_id());
+  memory.text = fromStd(item.text());
+  memory.targetText = fromStd(item.target_text());
+  memory.evidenceText = fromStd(item.evidence_text());
   memory.updatedAt = item.updated_at();
   memory.expiresAt = item.expires_at();
-  memory.supersedesItemId = text(item.supersedes_item_id());
-  memory.supersededByItemId = text(item.superseded_by_item_id());
+  memory.supersedesItemId = fromStd(item.supersedes_item_id());
+  memory.supersededByItemId = fromStd(item.superseded_by_item_id());
   return memory;
 }
 
 ProjectConceptGraph mapConceptGraph(const llm_pb::ProjectConceptGraph& graph) {
   ProjectConceptGraph out;
   for (const auto& node : graph.nodes()) {
-    out.nodes.append(ProjectConceptNode{text(node.node_id()), text(node.type()), text(node.label()),
-                                        text(node.source_uri())});
+    out.nodes.append(ProjectConceptNode{fromStd(node.node_id()), fromStd(node.type()), fromStd(node.label()),
+                                        fromStd(node.source_uri())});
   }
   for (const auto& edge : graph.edges()) {
-    out.edges.append(ProjectConceptEdge{text(edge.source_id()), text(edge.target_id()), text(edge.type()),
-                                        text(edge.label()), text(edge.evidence()), text(edge.source_uri())});
+    out.edges.append(ProjectConceptEdge{fromStd(edge.source_id()), fromStd(edge.target_id()), fromStd(edge.type()),
+                                        fromStd(edge.label()), fromStd(edge.evidence()), fromStd(edge.source_uri())});
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include "features/agent/data/services/runtime/llm_stream_mappers.h"
 #include "features/agent/data/services/runtime/stream_failure_mapper.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace features::agent {
 
 namespace {
 
-using wire::text;
+using protocol::common::fromStd;
 using wire::texts;
 
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
@@ -41,7 +42,7 @@ QList<WireMessageCopy> copiesOf(const google::protobuf::RepeatedPtrField<Message
 QList<LocalizedText> labelsOf(const google::protobuf::RepeatedPtrField<vantrel::common::LocalizedText>& labels) {
   QList<LocalizedText> out;
   for (const auto& label : labels) {
-    out.append(LocalizedText{static_cast<int>(label.language()), text(label.text())});
+    out.append(LocalizedText{static_cast<int>(label.language()), fromStd(label.text())});
   }
   return out;
 }
@@ -152,10 +153,10 @@ RunApprovalReview reviewOf(const llm_pb::RunApprovalReview& r) {
 
 UserQuestionItem questionOf(const llm_pb::UserQuestionItem& q) {
   UserQuestionItem out;
-  out.questionId = text(q.question_id());
-  out.question = text(q.question());
+  out.questionId = fromStd(q.question_id());
+  out.question = fromStd(q.question());
   for (const auto& option : q.options()) {
-    out.options.append(UserOption{text(option.label())});
+    out.options.append(UserOption{fromStd(option.label())});
   }
   out.multiSelect = q.multi_select();
   out.isSecret = q.is_secret();
@@ -190,13 +191,13 @@ RunPlanReconciliation reconciliationOf(const llm_pb::ReconciliationResult& r) {
   out.currentRevision = static_cast<qint64>(r.current_revision());
   out.staleNodeIds = texts(r.stale_node_ids());
   out.interruptedNodeIds = texts(r.interrupted_node_ids());
-  out.summary = text(r.user_visible_summary());
+  out.summary = fromStd(r.user_visible_summary());
   return out;
 }
 
 RunCostLine costLineOf(const llm_pb::RunCostLine& l) {
   RunCostLine out;
-  out.abilityId = text(l.ability_id());
+  out.abilityId = fromStd(l.ability_id());
   out.labels = labelsOf(l.labels());
   out.reservedAmount = l.reserved_amount();
   out.committedAmount = l.committed_amount();
@@ -216,15 +217,15 @@ QDateTime dateTimeOf(const google::protobuf::Timestamp& timestamp) {
 
 RunInfo mapRunInfo(const llm_pb::Run& run) {
   RunInfo info;
-  info.runId = text(run.run_id());
-  info.threadId = text(run.thread_id());
-  info.userMessageId = text(run.user_message_id());
-  info.assistantMessageId = text(run.assistant_message_id());
+  info.runId = fromStd(run.run_id());
+  info.threadId = fromStd(run.thread_id());
+  info.userMessageId = fromStd(run.user_message_id());
+  info.assistantMessageId = fromStd(run.assistant_message_id());
   info.version = run.version();
   info.status = runStatusText(run.status());
   for (const auto& source : run.instruction_sources()) {
     RunInstructionSource s;
-    s.sourceId = text(source.source_id());
+    s.sourceId = fromStd(source.source_id());
     s.kind = inOrder<RunInstructionSourceKind>(source.kind(), 5);
     s.trustLevel = inOrder<RunInstructionTrustLevel>(source.trust_level(), 2);
     s.effectiveContentSha256 = protocol::llm::lowerHex(source.effective_content_sha256());
@@ -243,8 +244,8 @@ RunInfo mapRunInfo(const llm_pb::Run& run) {
 
 RunToolCall mapRunToolCall(const llm_pb::RunToolCall& call) {
   RunToolCall out;
-  out.toolCallId = text(call.tool_call_id());
-  out.toolName = text(call.tool_name());
+  out.toolCallId = fromStd(call.tool_call_id());
+  out.toolName = fromStd(call.tool_name());
   out.status = inOrder<RunToolCallStatus>(call.status(), 6);
   if (call.has_result()) {
     out.resultTruncated = call.result().truncated();
@@ -263,13 +264,13 @@ RunToolCall mapRunToolCall(const llm_pb::RunToolCall& call) {
 
 RunSubAgent mapRunSubAgent(const llm_pb::RunSubAgent& s) {
   RunSubAgent out;
-  out.subAgentId = text(s.sub_agent_id());
-  out.runId = text(s.run_id());
-  out.role = text(s.role());
-  out.goal = text(s.goal());
+  out.subAgentId = fromStd(s.sub_agent_id());
+  out.runId = fromStd(s.run_id());
+  out.role = fromStd(s.role());
+  out.goal = fromStd(s.goal());
   out.status = inOrder<RunSubAgentStatus>(s.status(), 6);
-  out.lastActivity = text(s.last_activity());
-  out.summary = text(s.summary());
+  out.lastActivity = fromStd(s.last_activity());
+  out.summary = fromStd(s.summary());
   out.success = s.success();
   out.backgrounded = s.backgrounded();
   return out;
@@ -279,23 +280,23 @@ ArtifactInfo mapRunArtifact(const llm_pb::RunArtifact& artifact) { return artifa
 
 RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   RunApproval out;
-  out.approvalId = text(a.approval_id());
-  out.projectId = text(a.project_id());
-  out.runId = text(a.run_id());
+  out.approvalId = fromStd(a.approval_id());
+  out.projectId = fromStd(a.project_id());
+  out.runId = fromStd(a.run_id());
   out.type = inOrder<RunApprovalType>(a.type(), 10);
   out.status = inOrder<RunApprovalStatus>(a.status(), 6);
   out.riskLevel = inOrder<RunApprovalRiskLevel>(a.risk_level(), 3);
-  out.title = text(a.title());
-  out.description = text(a.description());
+  out.title = fromStd(a.title());
+  out.description = fromStd(a.description());
   for (const auto& question : a.questions()) {
     out.questions.append(questionOf(question));
   }
-  out.relatedToolCallId = text(a.related_tool_call_id());
-  out.relatedArtifactId = text(a.related_artifact_id());
+  out.relatedToolCallId = fromStd(a.related_tool_call_id());
+  out.relatedArtifactId = fromStd(a.related_artifact_id());
   if (a.has_cost_quote()) {
     RunCostQuote quote;
     for (const auto& line : a.cost_quote().lines()) {
-      quote.lines.append(RunCostQuoteLine{text(line.ability_id()), labelsOf(line.labels()), line.subtotal()});
+      quote.lines.append(RunCostQuoteLine{fromStd(line.ability_id()), labelsOf(line.labels()), line.subtotal()});
     }
     quote.totalAmount = a.cost_quote().total_amount();
     quote.approvedMaxAmount = a.cost_quote().approved_max_amount();
@@ -305,14 +306,14 @@ RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   if (a.has_tool_execution()) {
     const auto& t = a.tool_execution();
     RunToolApprovalDetails details;
-    details.toolCallId = text(t.tool_call_id());
-    details.toolName = text(t.tool_name());
+    details.toolCallId = fromStd(t.tool_call_id());
+    details.toolName = fromStd(t.tool_name());
     details.approvalKind = t.approval_kind();
     details.riskLevel = t.risk_level();
     details.callSource = t.call_source();
     details.arguments = formatToolArguments(t.arguments());
-    details.command = text(t.command());
-    details.workspace = text(t.workspace());
+    details.command = fromStd(t.command());
+    details.workspace = fromStd(t.workspace());
     for (const int reason : t.risk_reasons()) {
       if (reason >= 1 && reason <= 8) {
         details.riskReasons.append(static_cast<RunToolApprovalRiskReason>(reason - 1));
@@ -326,9 +327,9 @@ RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   if (a.has_lifecycle_hook()) {
     const auto& h = a.lifecycle_hook();
     RunLifecycleHookApprovalDetails details;
-    details.invocationId = text(h.invocation_id());
-    details.hookId = text(h.hook_id());
-    details.handlerId = text(h.handler_id());
+    details.invocationId = fromStd(h.invocation_id());
+    details.hookId = fromStd(h.hook_id());
+    details.handlerId = fromStd(h.handler_id());
     details.eventKind = hookEventKind(h.event_kind());
     details.requiredAccesses = copiesOf(h.required_accesses());
     if (h.has_review()) {
@@ -344,9 +345,9 @@ RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   if (a.has_connector_action()) {
     const auto& c = a.connector_action();
     RunConnectorActionApprovalDetails details;
-    details.actionId = text(c.action_id());
+    details.actionId = fromStd(c.action_id());
     details.actionSha256 = bytes(c.action_sha256());
-    details.integrationId = text(c.integration_id());
+    details.integrationId = fromStd(c.integration_id());
     details.kind = c.kind();
     details.operation = c.operation();
     details.target = copyOf(c.target());
@@ -358,8 +359,8 @@ RunApproval mapRunApproval(const llm_pb::RunApproval& a) {
   }
   if (a.has_mcp_elicitation()) {
     const auto& m = a.mcp_elicitation();
-    out.mcpElicitation = MCPElicitationContext{inOrder<MCPElicitationMode>(m.mode(), 2), text(m.server_id()),
-                                               text(m.message()), text(m.authentication_url())};
+    out.mcpElicitation = MCPElicitationContext{inOrder<MCPElicitationMode>(m.mode(), 2), fromStd(m.server_id()),
+                                               fromStd(m.message()), fromStd(m.authentication_url())};
   }
   if (a.has_auto_resolution() &&
       a.auto_resolution().action() == llm_pb::USER_QUESTION_AUTO_RESOLUTION_ACTION_CONTINUE_WITHOUT_ANSWER) {
@@ -377,20 +378,21 @@ RunPlan mapRunPlan(const llm_pb::GetRunPlanGraphResponse& response) {
   }
   const auto& r = response.revision();
   RunPlan plan;
-  plan.runId = text(r.run_id());
+  plan.runId = fromStd(r.run_id());
   plan.revision = static_cast<qint64>(r.revision());
-  plan.rationale = text(r.rationale());
+  plan.rationale = fromStd(r.rationale());
   plan.source = inOrder<RunPlanRevisionSource>(r.source(), 12);
   for (const auto& node : r.graph().nodes()) {
-    plan.nodes.append(RunPlanNode{text(node.node_id()), text(node.title()), text(node.user_visible_summary()),
+    plan.nodes.append(RunPlanNode{fromStd(node.node_id()), fromStd(node.title()), fromStd(node.user_visible_summary()),
                                   inOrder<RunPlanNodeStatus>(node.status(), 15),
                                   inOrder<RunPlanAssigneeKind>(node.assignment().kind(), 7), node.display_order()});
   }
   std::stable_sort(plan.nodes.begin(), plan.nodes.end(),
                    [](const RunPlanNode& a, const RunPlanNode& b) { return a.displayOrder < b.displayOrder; });
   for (const auto& attempt : response.attempts()) {
-    plan.attempts.append(RunPlanAttempt{text(attempt.node_id()), inOrder<RunPlanAttemptOutcome>(attempt.outcome(), 5),
-                                        text(attempt.result_summary())});
+    plan.attempts.append(RunPlanAttempt{fromStd(attempt.node_id()),
+                                        inOrder<RunPlanAttemptOutcome>(attempt.outcome(), 5),
+                                        fromStd(attempt.result_summary())});
   }
   plan.authorKind = inOrder<RunPlanRevisionAuthorKind>(r.author().kind(), 7);
   plan.reconciliation = reconciliationOf(r.reconciliation());
@@ -399,7 +401,7 @@ RunPlan mapRunPlan(const llm_pb::GetRunPlanGraphResponse& response) {
 
 RunPlanRevisionSummary mapRunPlanRevisionSummary(const llm_pb::RunPlanRevision& r) {
   return RunPlanRevisionSummary{static_cast<qint64>(r.revision()), inOrder<RunPlanRevisionSource>(r.source(), 12),
-                                inOrder<RunPlanRevisionAuthorKind>(r.author().kind(), 7), text(r.rationale()),
+                                inOrder<RunPlanRevisionAuthorKind>(r.author().kind(), 7), fromStd(r.rationale()),
                                 reconciliationOf(r.reconciliation())};
 }
 
@@ -430,8 +432,8 @@ RunWorkspace mapRunWorkspace(const llm_pb::GetRunWorkspaceResponse& response) {
     window.preparedHistoryLimit = w.prepared_history_limit();
     window.recentHistoryTarget = w.recent_history_target();
     window.compressionRecommended = w.compression_recommended();
-    window.windowId = text(w.window_id());
-    window.previousWindowId = text(w.previous_window_id());
+    window.windowId = fromStd(w.window_id());
+    window.previousWindowId = fromStd(w.previous_window_id());
     window.lifecycle = inOrder<RunContextWindowLifecycle>(w.lifecycle(), 3);
     workspace.contextWindow = window;
   }
@@ -440,7 +442,7 @@ RunWorkspace mapRunWorkspace(const llm_pb::GetRunWorkspaceResponse& response) {
 
 RunCostSummary mapRunCostSummary(const llm_pb::RunCostSummary& s) {
   RunCostSummary out;
-  out.runId = text(s.run_id());
+  out.runId = fromStd(s.run_id());
   for (const auto& line : s.lines()) {
     out.lines.append(costLineOf(line));
   }
@@ -455,7 +457,7 @@ RunCostSummary mapRunCostSummary(const llm_pb::RunCostSummary& s) {
 RunRuntimeMetricsSummary mapRunRuntimeMetricsSummary(const llm_pb::RunRuntimeMetricsSummary& s) {
   const auto n = [](std::uint64_t v) { return static_cast<qint64>(v); };
   RunRuntimeMetricsSummary out;
-  out.threadId = text(s.thread_id());
+  out.threadId = fromStd(s.thread_id());
   out.maxRuns = s.max_runs();
   out.runCount = s.run_count();
   out.totalDurationMs = n(s.total_duration_ms());
@@ -483,9 +485,9 @@ RunRuntimeMetricsSummary mapRunRuntimeMetricsSummary(const llm_pb::RunRuntimeMet
 }
 
 SkillSecretInputRequirement mapSkillSecretRequirement(const llm_pb::RunSkillSecretRequirement& r) {
-  return SkillSecretInputRequirement{text(r.skill_id()),         text(r.skill_title()),
-                                     text(r.dependency_id()),    text(r.key()),
-                                     text(r.environment_name()), text(r.script_relative_path()),
+  return SkillSecretInputRequirement{fromStd(r.skill_id()),         fromStd(r.skill_title()),
+                                     fromStd(r.dependency_id()),    fromStd(r.key()),
+                                     fromStd(r.environment_name()), fromStd(r.script_relative_path()),
                                      bytes(r.consumer_sha256()), r.optional()};
 }
 

@@ -4,12 +4,13 @@
 
 #include "core/utils/number_text.h"
 #include "features/agent/data/services/runtime/stream_failure_mapper.h"
+#include "protocol/common/wire.h"
 
 namespace features::agent {
 
 namespace {
 
-using wire::text;
+using protocol::common::fromStd;
 using wire::texts;
 
 
@@ -20,7 +21,7 @@ P2PRouteId routeIdCopy(const RouteId& id) {
 }
 
 ToolCallDelta mapToolCallDelta(const llm_pb::StreamToolCallDelta& delta) {
-  return ToolCallDelta{delta.index(), text(delta.id()), text(delta.name())};
+  return ToolCallDelta{delta.index(), fromStd(delta.id()), fromStd(delta.name())};
 }
 
 UsageInfo mapUsage(const llm_pb::StreamUsage& usage) {
@@ -39,9 +40,9 @@ RAGResultInfo mapRagResult(const llm_pb::StreamRAGResult& result) {
 WebSearchResult mapWebSearchResult(const llm_pb::StreamWebSearchResult& result) {
   WebSearchResult out;
   for (const auto& item : result.results()) {
-    out.results.append(WebSearchResultItem{text(item.title()), text(item.url()), text(item.snippet())});
+    out.results.append(WebSearchResultItem{fromStd(item.title()), fromStd(item.url()), fromStd(item.snippet())});
   }
-  out.provider = text(llm_pb::WebSearchProvider_Name(result.provider()));
+  out.provider = fromStd(llm_pb::WebSearchProvider_Name(result.provider()));
   out.tookMs = result.took_ms();
   return out;
 }
@@ -60,23 +61,23 @@ FileChangeAction mapFileChangeAction(int action) {
 
 FileChangeset mapFileChangeset(const llm_pb::StreamFileChangeset& changeset) {
   FileChangeset out;
-  out.projectId = text(changeset.project_id());
+  out.projectId = fromStd(changeset.project_id());
   for (const auto& change : changeset.changes()) {
     FileChangeItem item;
-    item.path = text(change.path());
+    item.path = fromStd(change.path());
     item.action = mapFileChangeAction(change.action());
-    item.destination = text(change.destination());
-    item.oldContent = text(change.old_content());
-    item.newContent = text(change.new_content());
-    item.unifiedDiff = text(change.unified_diff());
+    item.destination = fromStd(change.destination());
+    item.oldContent = fromStd(change.old_content());
+    item.newContent = fromStd(change.new_content());
+    item.unifiedDiff = fromStd(change.unified_diff());
     item.isBinary = change.is_binary();
     item.oldSize = change.old_size();
     item.newSize = change.new_size();
     out.changes.append(std::move(item));
   }
   out.totalFiles = changeset.total_files();
-  out.unifiedDiff = text(changeset.unified_diff());
-  out.gitLog = text(changeset.git_log());
+  out.unifiedDiff = fromStd(changeset.unified_diff());
+  out.gitLog = fromStd(changeset.git_log());
   return out;
 }
 
@@ -84,9 +85,9 @@ AgentStepInfo mapAgentStep(const llm_pb::AgentStepInfo& step) {
   AgentStepInfo out;
   out.stepNumber = step.step_number();
   out.totalSteps = step.total_steps();
-  out.description = text(step.description());
-  out.thought = text(step.thought());
-  out.resultSummary = text(step.result_summary());
+  out.description = fromStd(step.description());
+  out.thought = fromStd(step.thought());
+  out.resultSummary = fromStd(step.result_summary());
   out.tookMs = step.took_ms();
   return out;
 }
@@ -123,7 +124,7 @@ void appendArguments(QString& out, const llm_pb::RunToolArguments& arguments);
 void appendValue(QString& out, const llm_pb::RunToolArgumentValue& value) {
   switch (value.kind_case()) {
     case llm_pb::RunToolArgumentValue::kStringValue:
-      out += text(value.string_value());
+      out += fromStd(value.string_value());
       break;
     case llm_pb::RunToolArgumentValue::kIntegerValue:
       out += QString::number(value.integer_value());
@@ -167,7 +168,7 @@ void appendArguments(QString& out, const llm_pb::RunToolArguments& arguments) {
       out += QStringLiteral(", ");
     }
     first = false;
-    out += text(argument.name());
+    out += fromStd(argument.name());
     out += QLatin1Char('=');
     appendValue(out, argument.value());
   }
@@ -177,14 +178,14 @@ void appendArguments(QString& out, const llm_pb::RunToolArguments& arguments) {
 
 SubAgentInfo mapSubAgentInfo(const llm_pb::StreamSubAgentInfo& info) {
   SubAgentInfo out;
-  out.agentId = text(info.agent_id());
+  out.agentId = fromStd(info.agent_id());
   out.agentIndex = info.agent_index();
   out.totalAgents = info.total_agents();
-  out.description = text(info.description());
+  out.description = fromStd(info.description());
   out.toolUseCount = info.tool_use_count();
   out.tokenCount = info.token_count();
-  out.lastActivity = text(info.last_activity());
-  out.summary = text(info.summary());
+  out.lastActivity = fromStd(info.last_activity());
+  out.summary = fromStd(info.summary());
   out.success = info.success();
   return out;
 }
@@ -275,8 +276,8 @@ TerminalToolResult mapTerminalToolResult(const llm_pb::TerminalToolResult& termi
 
 ToolCallInfo mapToolCallInfo(const llm_pb::StreamToolCallInfo& info) {
   ToolCallInfo out;
-  out.id = text(info.id());
-  out.name = text(info.name());
+  out.id = fromStd(info.id());
+  out.name = fromStd(info.name());
   if (info.has_arguments()) {
     out.arguments = formatToolArguments(info.arguments());
   }
@@ -303,8 +304,8 @@ ToolCallInfo mapToolCallInfo(const llm_pb::StreamToolCallInfo& info) {
 
 ToolCallInfo mapMessageToolCall(const llm_pb::ToolCall& call) {
   ToolCallInfo out;
-  out.id = text(call.id());
-  out.name = text(call.name());
+  out.id = fromStd(call.id());
+  out.name = fromStd(call.name());
   out.arguments = formatToolArguments(call.arguments());
   out.success = true;
   return out;
@@ -312,15 +313,15 @@ ToolCallInfo mapMessageToolCall(const llm_pb::ToolCall& call) {
 
 ReferenceChunk mapReferenceChunk(const llm_pb::Reference& reference) {
   ReferenceChunk out;
-  out.title = text(reference.title());
-  out.content = text(reference.content());
+  out.title = fromStd(reference.title());
+  out.content = fromStd(reference.content());
   out.score = reference.score();
-  out.source = text(reference.source());
+  out.source = fromStd(reference.source());
   if (reference.has_file()) {
     const auto& file = reference.file();
     ReferenceFile copy;
-    copy.spaceId = text(file.space_id());
-    copy.fileName = text(file.file_name());
+    copy.spaceId = fromStd(file.space_id());
+    copy.fileName = fromStd(file.file_name());
     copy.providerPeerIds = texts(file.provider_peer_ids());
     if (file.has_remote()) {
       if (file.remote().has_knowledge_base_route_id()) {
@@ -337,16 +338,16 @@ ReferenceChunk mapReferenceChunk(const llm_pb::Reference& reference) {
 
 AgentPlan mapAgentPlan(const llm_pb::AgentPlan& plan) {
   AgentPlan out;
-  out.objective = text(plan.objective());
+  out.objective = fromStd(plan.objective());
   for (const auto& step : plan.steps()) {
     AgentPlanStep s;
     s.stepNumber = step.step_number();
-    s.description = text(step.description());
-    s.toolName = text(step.tool_name());
+    s.description = fromStd(step.description());
+    s.toolName = fromStd(step.tool_name());
     s.status = mapPlanStepStatus(step.status());
     s.dependsOn = QList<int>(step.depends_on().begin(), step.depends_on().end());
     s.readOnly = step.read_only();
-    s.expectedOutput = text(step.expected_output());
+    s.expectedOutput = fromStd(step.expected_output());
     out.steps.append(std::move(s));
   }
   out.needClarification = plan.need_clarification();
@@ -373,16 +374,16 @@ QString formatToolArgumentValue(const llm_pb::RunToolArgumentValue& value) {
 QString formatToolResult(const llm_pb::ToolResultPayload& result) {
   switch (result.kind_case()) {
     case llm_pb::ToolResultPayload::kText:
-      return text(result.text());
+      return fromStd(result.text());
     case llm_pb::ToolResultPayload::kStructuredValue:
       return formatToolArgumentValue(result.structured_value());
     case llm_pb::ToolResultPayload::kTerminal: {
       QStringList parts;
       if (!result.terminal().stdout().text().empty()) {
-        parts.append(text(result.terminal().stdout().text()));
+        parts.append(fromStd(result.terminal().stdout().text()));
       }
       if (!result.terminal().stderr().text().empty()) {
-        parts.append(text(result.terminal().stderr().text()));
+        parts.append(fromStd(result.terminal().stderr().text()));
       }
       return parts.join(QLatin1Char('\n'));
     }
@@ -401,15 +402,15 @@ StreamEvent mapRunEvent(const llm_pb::RunEvent& event) {
   const bool hasFinal = event.has_final_message();
   const auto& final = event.final_message();
   if (!event.text_delta().empty()) {
-    out.contentDelta = text(event.text_delta());
+    out.contentDelta = fromStd(event.text_delta());
   } else if (hasFinal) {
-    out.contentDelta = text(final.content());
+    out.contentDelta = fromStd(final.content());
   }
-  out.reasoningDelta = text(event.reasoning_delta());
+  out.reasoningDelta = fromStd(event.reasoning_delta());
   if (hasFinal) {
-    out.finalContent = text(final.content());
-    out.finalReasoning = text(final.reasoning_content());
-    out.providerId = text(final.provider_id());
+    out.finalContent = fromStd(final.content());
+    out.finalReasoning = fromStd(final.reasoning_content());
+    out.providerId = fromStd(final.provider_id());
     QList<ToolCallInfo> calls;
     calls.reserve(final.tool_calls_size());
     for (const auto& call : final.tool_calls()) {
@@ -417,7 +418,7 @@ StreamEvent mapRunEvent(const llm_pb::RunEvent& event) {
     }
     out.messageToolCalls = std::move(calls);
   }
-  out.messageId = text(event.message_id());
+  out.messageId = fromStd(event.message_id());
   out.isRunStart = event.type() == llm_pb::RUN_EVENT_TYPE_RUN_STARTED;
   out.failure = mapStreamFailure(event.failure(), event.has_failure());
   if (event.has_intent_route_result()) {

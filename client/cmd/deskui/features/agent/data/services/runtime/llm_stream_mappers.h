@@ -4,6 +4,7 @@
 // arguments and results. Pure functions; none fails on a well-formed message.
 
 #include "features/agent/domain/models/stream_event.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/llm/chat.pb.h"
 #include "vantrel/facade/llm/runs.pb.h"
 
@@ -45,28 +46,28 @@ template <class Artifact>
 
 template <class Artifact>
 ArtifactInfo artifactInfoOf(const Artifact& a) {
-  const auto text = [](const std::string& s) { return QString::fromStdString(s); };
+  using protocol::common::fromStd;
   ArtifactInfo out;
-  out.artifactId = text(a.artifact_id());
-  out.kind = text(a.kind());
-  out.title = text(a.title());
-  out.mimeType = text(a.mime_type());
-  out.format = text(a.format());
-  out.documentId = text(a.document_id());
-  out.path = text(a.path());
-  out.absPath = text(a.abs_path());
-  out.dirAbsPath = text(a.dir_abs_path());
-  out.draftPath = text(a.draft_path());
-  out.draftAbsPath = text(a.draft_abs_path());
+  out.artifactId = fromStd(a.artifact_id());
+  out.kind = fromStd(a.kind());
+  out.title = fromStd(a.title());
+  out.mimeType = fromStd(a.mime_type());
+  out.format = fromStd(a.format());
+  out.documentId = fromStd(a.document_id());
+  out.path = fromStd(a.path());
+  out.absPath = fromStd(a.abs_path());
+  out.dirAbsPath = fromStd(a.dir_abs_path());
+  out.draftPath = fromStd(a.draft_path());
+  out.draftAbsPath = fromStd(a.draft_abs_path());
   out.sizeBytes = a.size_bytes();
   out.exists = a.exists();
   out.previewable = a.previewable();
-  out.textPreview = text(a.text_preview());
+  out.textPreview = fromStd(a.text_preview());
   out.storageKind = mapArtifactStorageKind(a.storage_kind());
   out.contentAvailable = a.content_available();
   out.readPageMaxBytes = a.read_page_max_bytes();
-  out.sourceToolCallId = text(a.source_tool_call_id());
-  out.sourceToolName = text(a.source_tool_name());
+  out.sourceToolCallId = fromStd(a.source_tool_call_id());
+  out.sourceToolName = fromStd(a.source_tool_name());
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 // Protocol strings in the client's text type.
 
+#include "protocol/common/wire.h"
+
 #include <google/protobuf/repeated_ptr_field.h>
 
 #include <QString>
@@ -11,13 +13,11 @@
 
 namespace features::agent::wire {
 
-[[nodiscard]] inline QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
 [[nodiscard]] inline QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
   QStringList out;
   out.reserve(list.size());
   for (const auto& s : list) {
-    out.append(text(s));
+    out.append(protocol::common::fromStd(s));
   }
   return out;
 }

@@ -10,12 +10,12 @@
 namespace features::agent {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& values) {
   QStringList out;
   out.reserve(values.size());
-  for (const std::string& value : values) out.append(text(value));
+  for (const std::string& value : values) out.append(fromStd(value));
   return out;
 }
 
@@ -35,19 +35,19 @@ ProjectSettings mapSettings(const llm_pb::ProjectSettings& s) {
 
 AgentConfig mapAgentConfig(const llm_pb::AgentConfig& c) {
   return AgentConfig{.maxSteps = c.max_steps() == 0 ? 10 : c.max_steps(),
-                     .planningProviderId = text(c.planning_provider_id()),
+                     .planningProviderId = fromStd(c.planning_provider_id()),
                      .requireStepApproval = c.require_step_approval(),
-                     .summaryStyle = text(c.summary_style()),
+                     .summaryStyle = fromStd(c.summary_style()),
                      .codingEnabled = c.coding_enabled()};
 }
 
 WorkspaceInfo mapWorkspace(const llm_pb::WorkspaceInfo& w) {
   WorkspaceInfo out;
-  out.path = text(w.path());
+  out.path = fromStd(w.path());
   out.gitEnabled = w.git_enabled();
   out.gitState = workspaceGitStateFromWire(w.git_state());
-  out.currentBranch = text(w.current_branch());
-  out.headCommit = text(w.head_commit());
+  out.currentBranch = fromStd(w.current_branch());
+  out.headCommit = fromStd(w.head_commit());
   out.changedFiles = w.changed_files();
   out.ownership = workspaceOwnershipFromWire(w.ownership());
   if (w.has_failure()) {
@@ -68,14 +68,14 @@ AgentFailureInfo runFailureDefault() {
 
 ChatProject mapProtoProject(const llm_pb::Project& p, const QString& threadId) {
   ChatProject out;
-  out.id = text(p.project_id());
+  out.id = fromStd(p.project_id());
   out.kind = projectKindFromWire(p.kind());
   out.threadId = threadId;
-  const QString title = text(p.title());
+  const QString title = fromStd(p.title());
   out.title = title.isEmpty() ? QString::fromUtf8(kDefaultProjectTitle) : title;
   out.isDefaultTitle = ChatProject::titleIsDefault(title);
-  out.providerId = text(p.provider_id());
-  out.systemPrompt = text(p.system_prompt());
+  out.providerId = fromStd(p.provider_id());
+  out.systemPrompt = fromStd(p.system_prompt());
   out.createdAt = timeOr(p.has_created_at(), p.created_at());
   out.updatedAt = timeOr(p.has_updated_at(), p.updated_at());
   if (p.has_last_message_at()) out.lastMessageAt = dateTimeOf(p.last_message_at());
@@ -89,7 +89,7 @@ ChatProject mapProtoProject(const llm_pb::Project& p, const QString& threadId) {
   if (p.has_agent_config()) out.agentConfig = mapAgentConfig(p.agent_config());
   if (p.has_approval_reviewer()) {
     out.approvalReviewer = ApprovalReviewerConfig{.mode = approvalReviewerModeFromWire(p.approval_reviewer().mode()),
-                                                  .providerId = text(p.approval_reviewer().provider_id())};
+                                                  .providerId = fromStd(p.approval_reviewer().provider_id())};
   }
   out.selectedToolIds = texts(p.selected_tool_ids());
   out.selectedSkillIds = texts(p.selected_skill_ids());
@@ -98,11 +98,11 @@ ChatProject mapProtoProject(const llm_pb::Project& p, const QString& threadId) {
 
 ChatThread mapProtoThread(const llm_pb::Thread& t) {
   ChatThread out;
-  out.threadId = text(t.thread_id());
-  out.projectId = text(t.project_id());
-  out.parentThreadId = text(t.parent_thread_id());
+  out.threadId = fromStd(t.thread_id());
+  out.projectId = fromStd(t.project_id());
+  out.parentThreadId = fromStd(t.parent_thread_id());
   out.isUserThread = t.kind() == llm_pb::THREAD_KIND_USER;
-  out.title = text(t.title());
+  out.title = fromStd(t.title());
   out.version = t.version();
   out.messageCount = t.message_count();
   out.totalTokens = t.total_tokens();
@@ -144,7 +144,7 @@ bool hasVisibleAssistantHistoryPayload(bool hasArtifacts, bool isError, bool has
 QList<ChatMessage> mapProjectMessage(const llm_pb::Message& m) {
   const MessageRole role = messageRoleFromWire(m.role());
   if (role == MessageRole::tool) return {};
-  const QString content = MessageSanitizer::visibleContent(text(m.content()));
+  const QString content = MessageSanitizer::visibleContent(fromStd(m.content()));
   const MessageStatus status = messageStatusFromWire(m.status());
   if (role == MessageRole::assistant &&
       !hasVisibleAssistantHistoryPayload(m.artifacts_size() > 0, status == MessageStatus::error,
@@ -154,15 +154,15 @@ QList<ChatMessage> mapProjectMessage(const llm_pb::Message& m) {
   std::optional<QStringList> names;
   if (m.attachments_size() > 0) {
     names = QStringList();
-    for (const auto& attachment : m.attachments()) names->append(text(attachment.name()));
+    for (const auto& attachment : m.attachments()) names->append(fromStd(attachment.name()));
   }
-  ChatMessage out = ChatMessage::userTurn(text(m.message_id()), content, timeOr(m.has_created_at(), m.created_at()), names);
+  ChatMessage out = ChatMessage::userTurn(fromStd(m.message_id()), content, timeOr(m.has_created_at(), m.created_at()), names);
   out.role = role;
-  out.providerId = text(m.provider_id());
+  out.providerId = fromStd(m.provider_id());
   out.promptTokens = m.prompt_tokens();
   out.completionTokens = m.completion_tokens();
   if (m.rating() != 0) out.rating = m.rating();
-  if (!m.feedback().empty()) out.feedback = text(m.feedback());
+  if (!m.feedback().empty()) out.feedback = fromStd(m.feedback());
   out.isStreaming = false;
   out.status = status;
   if (status == MessageStatus::error) {
@@ -181,7 +181,7 @@ QList<ChatMessage> mapProjectMessage(const llm_pb::Message& m) {
   for (const auto& artifact : m.artifacts()) out.artifacts.append(mapArtifact(artifact));
   for (const auto& trace : m.sub_agent_traces()) out.subAgentTraces.append(mapSubAgentInfo(trace));
   if (m.has_agent_plan()) out.agentPlan = mapAgentPlan(m.agent_plan());
-  out.thinkingContent = text(m.reasoning_content());
+  out.thinkingContent = fromStd(m.reasoning_content());
   return {out};
 }
 

@@ -15,33 +15,33 @@ bool parse(const WireMessageCopy& copy, Message& out) {
   return out.ParseFromArray(copy.bytes.constData(), static_cast<int>(copy.bytes.size()));
 }
 
-QString textOf(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 ConnectorTargetView targetOf(const pb::ConnectorActionTarget& target) {
   ConnectorTargetView view;
   if (target.target_case() == pb::ConnectorActionTarget::kResourceId) {
     view.hasResourceId = true;
-    view.resourceId = textOf(target.resource_id());
+    view.resourceId = fromStd(target.resource_id());
   } else if (target.target_case() == pb::ConnectorActionTarget::kBrowserOrigin) {
     view.hasBrowserOrigin = true;
-    view.browserOrigin = textOf(target.browser_origin());
+    view.browserOrigin = fromStd(target.browser_origin());
   }
   return view;
 }
 
 ConnectorActionView actionOf(const pb::ConnectorAction& a) {
   ConnectorActionView view;
-  view.actionId = textOf(a.action_id());
-  view.requestId = textOf(a.request_id());
-  view.runId = textOf(a.run_id());
-  view.integrationId = textOf(a.integration_id());
+  view.actionId = fromStd(a.action_id());
+  view.requestId = fromStd(a.request_id());
+  view.runId = fromStd(a.run_id());
+  view.integrationId = fromStd(a.integration_id());
   view.operation = a.operation();
   view.target = targetOf(a.target());
   view.state = a.state();
   view.actionSha256 = QByteArray::fromStdString(a.action_sha256());
-  view.approvalId = textOf(a.approval_id());
-  view.startRequestId = textOf(a.start_request_id());
-  view.cancelRequestId = textOf(a.cancel_request_id());
+  view.approvalId = fromStd(a.approval_id());
+  view.startRequestId = fromStd(a.start_request_id());
+  view.cancelRequestId = fromStd(a.cancel_request_id());
   return view;
 }
 

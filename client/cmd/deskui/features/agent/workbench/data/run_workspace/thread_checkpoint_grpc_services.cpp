@@ -6,25 +6,26 @@
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/thread_gateway.h"
 #include "features/agent/data/services/runtime/wire_text.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/llm/permissions.pb.h"
 #include "vantrel/facade/llm/threads.pb.h"
 
 namespace features::agent {
 namespace {
 
-using wire::text;
+using protocol::common::fromStd;
 
 ThreadCheckpointRecord recordOf(const llm_pb::ThreadCheckpoint& c) {
   ThreadCheckpointRecord out;
-  out.checkpointId = text(c.checkpoint_id());
-  out.threadId = text(c.thread_id());
-  out.parentCheckpointId = text(c.parent_checkpoint_id());
+  out.checkpointId = fromStd(c.checkpoint_id());
+  out.threadId = fromStd(c.thread_id());
+  out.parentCheckpointId = fromStd(c.parent_checkpoint_id());
   out.sourceStartOffset = c.source_start_offset();
   out.sourceEndOffset = c.source_end_offset();
   out.sourceHistoryRevision = c.source_history_revision();
   out.inputTokens = c.input_tokens();
   out.outputTokens = c.output_tokens();
-  out.taskContext = text(c.summary().task_context());
+  out.taskContext = fromStd(c.summary().task_context());
   out.trigger = c.trigger() >= 1 && c.trigger() <= 3 ? static_cast<ThreadCheckpointTrigger>(c.trigger())
                                                      : ThreadCheckpointTrigger::unspecified;
   out.status = c.status() >= 1 && c.status() <= 5 ? static_cast<ThreadCheckpointStatus>(c.status())
@@ -35,7 +36,7 @@ ThreadCheckpointRecord recordOf(const llm_pb::ThreadCheckpoint& c) {
 
 QString permissionLabelOf(const llm_pb::AgentPermissionProfileRef& ref) {
   switch (ref.profile_case()) {
-    case llm_pb::AgentPermissionProfileRef::kConfiguredProfileId: return text(ref.configured_profile_id());
+    case llm_pb::AgentPermissionProfileRef::kConfiguredProfileId: return fromStd(ref.configured_profile_id());
     case llm_pb::AgentPermissionProfileRef::kBuiltIn:
       return QString::fromStdString(llm_pb::AgentBuiltInPermissionProfile_Name(ref.built_in()));
     default: break;
@@ -54,7 +55,7 @@ ThreadCheckpointServices threadCheckpointServicesOn(ThreadGateway& threads) {
         const auto threads = co_await gateway->listUserThreads(projectId);
         QList<CheckpointThread> out;
         for (const auto& t : threads) {
-          out.append(CheckpointThread{text(t.thread_id()), t.version(), text(t.active_checkpoint_id())});
+          out.append(CheckpointThread{fromStd(t.thread_id()), t.version(), fromStd(t.active_checkpoint_id())});
         }
         co_return out;
       },
@@ -75,8 +76,8 @@ ThreadCheckpointServices threadCheckpointServicesOn(ThreadGateway& threads) {
         out.modelContextWindow = p.model_context_window();
         out.preparedHistoryLimit = p.prepared_history_limit();
         out.recentHistoryTarget = p.recent_history_target();
-        out.currentProviderId = text(p.current_provider_id());
-        out.currentModelName = text(p.current_model_name());
+        out.currentProviderId = fromStd(p.current_provider_id());
+        out.currentModelName = fromStd(p.current_model_name());
         out.modelChangedSinceCheckpoint = p.model_changed_since_checkpoint();
         out.permissionLabel = permissionLabelOf(p.current_permission_profile());
         out.eligibility = p.eligibility() >= 1 && p.eligibility() <= 2

@@ -7,11 +7,12 @@
 #include "features/agent/data/services/runtime/thread_gateway.h"
 #include "features/agent/data/services/runtime/wire_text.h"
 #include "features/agent/data/services/session/chat_session_mappers.h"
+#include "protocol/common/wire.h"
 
 namespace features::agent {
 namespace {
 
-using wire::text;
+using protocol::common::fromStd;
 
 template <class E>
 E enumOf(int wire, int max) {
@@ -19,12 +20,12 @@ E enumOf(int wire, int max) {
 }
 
 CollaborationMessage messageOf(const llm_pb::AgentMessage& m) {
-  return CollaborationMessage{.messageId = text(m.message_id()),
-                              .sourceThreadId = text(m.source_thread_id()),
-                              .targetThreadId = text(m.target_thread_id()),
+  return CollaborationMessage{.messageId = fromStd(m.message_id()),
+                              .sourceThreadId = fromStd(m.source_thread_id()),
+                              .targetThreadId = fromStd(m.target_thread_id()),
                               .kind = enumOf<AgentMessageKind>(m.kind(), 7),
                               .status = enumOf<AgentMessageDeliveryStatus>(m.status(), 4),
-                              .content = text(m.content()),
+                              .content = fromStd(m.content()),
                               .executionStatus = enumOf<AgentMessageExecutionStatus>(m.execution_status(), 6),
                               .needsAttention = m.needs_attention(),
                               .activitySequence = m.activity_sequence(),
@@ -76,10 +77,10 @@ ThreadCollaborationServices threadCollaborationServicesOn(LLMGrpcService& servic
         const auto list = co_await threads.listProjectThreads(projectId, llm_pb::THREAD_LIFECYCLE_FILTER_UNSPECIFIED);
         QList<CollaborationThread> out;
         for (const auto& t : list) {
-          out.append(CollaborationThread{.threadId = text(t.thread_id()),
-                                         .title = text(t.title()),
+          out.append(CollaborationThread{.threadId = fromStd(t.thread_id()),
+                                         .title = fromStd(t.title()),
                                          .isAgent = t.kind() == llm_pb::THREAD_KIND_AGENT,
-                                         .parentThreadId = text(t.parent_thread_id()),
+                                         .parentThreadId = fromStd(t.parent_thread_id()),
                                          .chatThread = mapProtoThread(t)});
         }
         co_return out;

@@ -2,6 +2,7 @@
 
 #include "core/utils/text_rules.h"
 #include "features/agent/data/services/runtime/route/route_mapper_seals.h"
+#include "protocol/common/wire.h"
 #include "protocol/route/route_canonical.h"
 #include "vantrel/facade/route/execution_route.pb.h"
 
@@ -36,7 +37,7 @@ QString hex(const std::string& bytes) {
   return QString::fromLatin1(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex());
 }
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 std::int64_t asSigned(std::uint64_t value) { return static_cast<std::int64_t>(value); }
 
@@ -194,7 +195,7 @@ ExecutionRouteReceiptView mapExecutionRouteReceipt(std::string_view receivedRece
   const auto& decision = receipt.decision();
   const auto decisionBytes = protocol::route::messageFieldBytes(receivedReceipt, 1);
   require(decisionBytes.has_value(), "decision bytes");
-  require(isCanonicalRouteId(text(decision.decision_id())), "decisionId");
+  require(isCanonicalRouteId(fromStd(decision.decision_id())), "decisionId");
   require(decision.has_operation() && decision.has_authority() && decision.has_expires_at(), "decision parts");
   require(isDigest(decision.decision_sha256()), "decisionSha256");
   require(decision.candidates_size() >= 1 && decision.candidates_size() <= kMaxCandidates, "candidate count");
@@ -202,16 +203,16 @@ ExecutionRouteReceiptView mapExecutionRouteReceipt(std::string_view receivedRece
 
   // 3. The operation.
   const auto& operation = decision.operation();
-  require(isCanonicalRouteId(text(operation.operation_id())), "operationId");
+  require(isCanonicalRouteId(fromStd(operation.operation_id())), "operationId");
   require(asSigned(operation.revision()) > 0, "operation revision");
-  require(text(operation.run_id()) == authority.runId, "operation run");
+  require(fromStd(operation.run_id()) == authority.runId, "operation run");
   require(isDigest(operation.request_sha256()) && isDigest(operation.run_snapshot_sha256()), "operation digests");
 
   // 4. The authority snapshot against the read authority.
   const auto& snapshot = decision.authority();
-  require(text(snapshot.profile_id()) == authority.scope.profileId &&
+  require(fromStd(snapshot.profile_id()) == authority.scope.profileId &&
               asSigned(snapshot.profile_generation()) == authority.scope.generation &&
-              text(snapshot.space_id()) == authority.spaceId &&
+              fromStd(snapshot.space_id()) == authority.spaceId &&
               asSigned(snapshot.space_revision()) == authority.spaceRevision,
           "authority match");
   require(snapshot.has_policy() && snapshot.has_resource_limits(), "authority parts");
@@ -219,7 +220,7 @@ ExecutionRouteReceiptView mapExecutionRouteReceipt(std::string_view receivedRece
 
   // 5. Authority, limits and intent.
   const auto& policy = snapshot.policy();
-  require(isCanonicalRouteId(text(policy.policy_id())) && asSigned(policy.revision()) > 0 &&
+  require(isCanonicalRouteId(fromStd(policy.policy_id())) && asSigned(policy.revision()) > 0 &&
               isDigest(policy.digest_sha256()),
           "policy");
   require(snapshot.ceiling() != route_pb::EXECUTION_ROUTE_CEILING_UNSPECIFIED &&
@@ -319,8 +320,8 @@ ExecutionRouteReceiptView mapExecutionRouteReceipt(std::string_view receivedRece
   const auto cleanup = cleanupOf(receipt.cleanup_state());
 
   ExecutionRouteReceiptView out;
-  out.operationId = text(operation.operation_id());
-  out.runId = text(operation.run_id());
+  out.operationId = fromStd(operation.operation_id());
+  out.runId = fromStd(operation.run_id());
   out.revision = asSigned(receipt.revision());
   out.kind = selected ? selected->kind
                       : (explicitDht ? RouteReceiptKind::explicitDhtPending : RouteReceiptKind::pending);
