@@ -2,6 +2,7 @@
 
 #include "core/connection/rpc_method.h"
 #include "features/knowledge/bases/data/kb_wire.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_admin.pb.h"
 
 namespace features::knowledge_base {
@@ -10,7 +11,7 @@ namespace {
 
 namespace cn = core::connection;
 namespace kbpb = vantrel::facade::knowledge;
-using wire::str;
+using protocol::common::fromStd;
 
 constexpr cn::UnaryMethod<kbpb::ListAnalysisResultConflictsRequest, kbpb::ListAnalysisResultConflictsResponse> kList{
     "/vantrel.facade.knowledge.KnowledgeBaseAdminService/ListAnalysisResultConflicts"};
@@ -26,17 +27,16 @@ QDateTime dateTimeFromUnixSeconds(qint64 seconds) {
 
 AnalysisResultConflictSummary convertToAnalysisResultConflictSummary(const kbpb::AnalysisResultConflictSummary& s) {
   AnalysisResultConflictSummary out;
-  out.resultKey = str(s.result_key());
-  out.contentHash = str(s.content_hash());
-  out.schemaVersion = str(s.schema_version());
+  out.resultKey = fromStd(s.result_key());
+  out.contentHash = fromStd(s.content_hash());
+  out.schemaVersion = fromStd(s.schema_version());
   out.distinctShaCount = s.distinct_sha_count();
   out.lastSeenAt = dateTimeFromUnixSeconds(s.last_seen_at());
   for (const auto& c : s.candidates()) {
-    out.candidates.append(AnalysisResultConflictCandidate{str(c.result_sha()), str(c.source_channel()),
-                                                          str(c.producer_node_id()), str(c.producer_peer_id()),
-                                                          str(c.engine()), str(c.provider()), str(c.model_id()),
-                                                          str(c.model_name()), c.confidence(), str(c.status()),
-                                                          str(c.reason())});
+    out.candidates.append(AnalysisResultConflictCandidate{
+        fromStd(c.result_sha()), fromStd(c.source_channel()), fromStd(c.producer_node_id()),
+        fromStd(c.producer_peer_id()), fromStd(c.engine()), fromStd(c.provider()), fromStd(c.model_id()),
+        fromStd(c.model_name()), c.confidence(), fromStd(c.status()), fromStd(c.reason())});
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "core/connection/rpc_method.h"
 #include "features/knowledge/bases/data/kb_wire.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_watch.pb.h"
 
 #include <QUuid>
@@ -10,6 +11,8 @@
 #include <climits>
 
 namespace features::knowledge_base {
+
+using protocol::common::fromStd;
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "features/knowledge/bases/data/kb_file_proto_converters.h"
 
 #include "features/knowledge/bases/data/kb_wire.h"
+#include "protocol/common/wire.h"
 namespace features::knowledge_base {
 
 namespace {
 
 using wire::inOrder;
-using wire::str;
+using protocol::common::fromStd;
 
 FileProcessingSummary convertProcessingSummary(const kbpb::FileProcessingSummary& s) {
   return FileProcessingSummary{convertFileProcessingStatus(s.ocr_status()),
@@ -21,24 +22,34 @@ FileProcessingSummary convertProcessingSummary(const kbpb::FileProcessingSummary
 }
 
 AnalysisEvidenceSource convertEvidenceSource(const kbpb::AnalysisEvidenceSource& s) {
-  return AnalysisEvidenceSource{str(s.source_channel()), str(s.source_label()),  str(s.producer_node_id()),
-                                str(s.producer_peer_id()), str(s.engine()),      str(s.provider()),
-                                str(s.model_id()),         str(s.model_name()),  str(s.model_digest()),
-                                str(s.prompt_version()),   str(s.engine_config_hash()), str(s.analysis_profile_id()),
-                                str(s.analysis_asset_fingerprint()), str(s.extractor()), str(s.model_version())};
+  return AnalysisEvidenceSource{fromStd(s.source_channel()),
+                                fromStd(s.source_label()),
+                                fromStd(s.producer_node_id()),
+                                fromStd(s.producer_peer_id()),
+                                fromStd(s.engine()),
+                                fromStd(s.provider()),
+                                fromStd(s.model_id()),
+                                fromStd(s.model_name()),
+                                fromStd(s.model_digest()),
+                                fromStd(s.prompt_version()),
+                                fromStd(s.engine_config_hash()),
+                                fromStd(s.analysis_profile_id()),
+                                fromStd(s.analysis_asset_fingerprint()),
+                                fromStd(s.extractor()),
+                                fromStd(s.model_version())};
 }
 
 OCRProcessingDetail convertOCRDetail(const kbpb::OCRProcessingDetail& d) {
   OCRProcessingDetail out;
   out.ocrType = d.ocr_type() == 1 || d.ocr_type() == 2 ? d.ocr_type() : 0;
-  out.provider = str(d.provider());
-  out.model = str(d.model());
+  out.provider = fromStd(d.provider());
+  out.model = fromStd(d.model());
   out.status = convertFileProcessingStatus(d.status());
   out.progress = d.progress();
   out.pagesTotal = d.pages_total();
   out.pagesDone = d.pages_done();
   out.durationMs = d.duration_ms();
-  out.errorMessage = str(d.error_message());
+  out.errorMessage = fromStd(d.error_message());
   out.qualityState = convertOCRQualityState(d.quality_state());
   out.assessedPageCount = d.assessed_page_count();
   out.lowConfidencePageCount = d.low_confidence_page_count();
@@ -49,8 +60,8 @@ OCRProcessingDetail convertOCRDetail(const kbpb::OCRProcessingDetail& d) {
 }
 
 EmbeddingProcessingDetail convertEmbeddingDetail(const kbpb::EmbeddingProcessingDetail& d) {
-  return EmbeddingProcessingDetail{str(d.embed_provider()),
-                                   str(d.embed_model()),
+  return EmbeddingProcessingDetail{fromStd(d.embed_provider()),
+                                   fromStd(d.embed_model()),
                                    d.embed_dimension(),
                                    convertFileProcessingStatus(d.status()),
                                    d.progress(),
@@ -58,14 +69,14 @@ EmbeddingProcessingDetail convertEmbeddingDetail(const kbpb::EmbeddingProcessing
                                    d.chunks_done(),
                                    d.tokens_total(),
                                    d.duration_ms(),
-                                   str(d.error_message())};
+                                   fromStd(d.error_message())};
 }
 
 }  // namespace
 
 std::optional<QString> pageTokenOf(const std::string& token) {
   if (token.empty()) return std::nullopt;
-  return str(token);
+  return fromStd(token);
 }
 
 FileProcessingStatus convertFileProcessingStatus(int wire) {
@@ -100,15 +111,15 @@ FileQualityDiagnostic convertFileQualityDiagnostic(const kbpb::FileQualityDiagno
 
 KBFile convertToKBFile(const kbpb::KBFileInfo& info) {
   KBFile file;
-  file.fileRecordId = str(info.file_record_id());
-  file.fileSha256 = str(info.file_sha256());
-  file.fileName = str(info.file_name());
-  file.filePath = str(info.file_path());
-  file.mimeType = str(info.mime_type());
+  file.fileRecordId = fromStd(info.file_record_id());
+  file.fileSha256 = fromStd(info.file_sha256());
+  file.fileName = fromStd(info.file_name());
+  file.filePath = fromStd(info.file_path());
+  file.mimeType = fromStd(info.mime_type());
   file.fileSize = info.file_size();
-  for (const auto& label : info.labels()) file.labels.append(str(label));
+  for (const auto& label : info.labels()) file.labels.append(fromStd(label));
   file.status = convertFileProcessingStatus(info.status());
-  file.errorMessage = str(info.error_message());
+  file.errorMessage = fromStd(info.error_message());
   if (info.has_processing_summary()) file.processingSummary = convertProcessingSummary(info.processing_summary());
   file.knowledgeBaseCount = info.knowledge_base_count();
   if (info.has_quality_diagnostic()) file.qualityDiagnostic = convertFileQualityDiagnostic(info.quality_diagnostic());
@@ -117,16 +128,16 @@ KBFile convertToKBFile(const kbpb::KBFileInfo& info) {
 
 FileIndexDiagnostic convertFileIndexDiagnostic(const kbpb::FileIndexDiagnostic& d) {
   FileIndexDiagnostic out;
-  out.generationBatchId = str(d.generation_batch_id());
-  out.expectedChunkConfigHash = str(d.expected_chunk_config_hash());
-  out.actualChunkIdentityHash = str(d.actual_chunk_identity_hash());
-  out.chunkSourceSha256 = str(d.chunk_source_sha256());
+  out.generationBatchId = fromStd(d.generation_batch_id());
+  out.expectedChunkConfigHash = fromStd(d.expected_chunk_config_hash());
+  out.actualChunkIdentityHash = fromStd(d.actual_chunk_identity_hash());
+  out.chunkSourceSha256 = fromStd(d.chunk_source_sha256());
   out.chunkIdentityMatches = d.chunk_identity_matches();
-  out.expectedEmbeddingProviderId = str(d.expected_embedding_provider_id());
-  out.expectedEmbeddingModelKey = str(d.expected_embedding_model_key());
-  out.expectedEmbeddingModelName = str(d.expected_embedding_model_name());
-  out.actualEmbeddingProviderId = str(d.actual_embedding_provider_id());
-  out.actualEmbeddingModelName = str(d.actual_embedding_model_name());
+  out.expectedEmbeddingProviderId = fromStd(d.expected_embedding_provider_id());
+  out.expectedEmbeddingModelKey = fromStd(d.expected_embedding_model_key());
+  out.expectedEmbeddingModelName = fromStd(d.expected_embedding_model_name());
+  out.actualEmbeddingProviderId = fromStd(d.actual_embedding_provider_id());
+  out.actualEmbeddingModelName = fromStd(d.actual_embedding_model_name());
   out.embeddingIdentityMatches = d.embedding_identity_matches();
   out.textIndexState = convertDerivedIndexSyncState(d.text_index_state());
   out.vectorIndexState = convertDerivedIndexSyncState(d.vector_index_state());
@@ -134,7 +145,7 @@ FileIndexDiagnostic convertFileIndexDiagnostic(const kbpb::FileIndexDiagnostic& 
   out.expectedChunkCount = d.expected_chunk_count();
   out.textIndexedCount = d.text_indexed_count();
   out.vectorIndexedCount = d.vector_indexed_count();
-  out.errorMessage = str(d.error_message());
+  out.errorMessage = fromStd(d.error_message());
   return out;
 }
 
@@ -162,7 +173,7 @@ KnowledgeBaseQualityHealth convertKnowledgeBaseQualityHealth(const kbpb::Knowled
   out.orphanedIndexDocumentDeletedCount = h.orphaned_index_document_deleted_count();
   out.orphanedIndexDocumentRemainingCount = h.orphaned_index_document_remaining_count();
   out.indexOrphanAuditedAt = wire::optionalLocalTime(h.has_index_orphan_audited_at(), h.index_orphan_audited_at());
-  out.indexOrphanAuditError = str(h.index_orphan_audit_error());
+  out.indexOrphanAuditError = fromStd(h.index_orphan_audit_error());
   return out;
 }
 
@@ -185,8 +196,8 @@ ChunkListResult convertChunkList(const kbpb::ListFileChunksResponse& r) {
   ChunkListResult out;
   out.chunks.reserve(r.chunks_size());
   for (const auto& c : r.chunks()) {
-    out.chunks.append(ChunkItem{c.chunk_index(), str(c.chunk_text()), convertFileProcessingStatus(c.embedding_status()),
-                                c.token_count()});
+    out.chunks.append(ChunkItem{c.chunk_index(), fromStd(c.chunk_text()),
+                                convertFileProcessingStatus(c.embedding_status()), c.token_count()});
   }
   out.totalCount = r.total_count();
   out.nextPageToken = pageTokenOf(r.next_page_token());
@@ -201,15 +212,27 @@ std::optional<FileProcessingDetailResult> convertFileProcessingDetail(const kbpb
   if (r.has_embedding_detail()) out.embeddingDetail = convertEmbeddingDetail(r.embedding_detail());
   if (r.has_index_diagnostic()) out.indexDiagnostic = convertFileIndexDiagnostic(r.index_diagnostic());
   for (const auto& e : r.kg_entities()) {
-    KGEntityEvidence entity{str(e.mention_id()), str(e.entity_id()), str(e.surface_text()), str(e.normalized_text()),
-                            str(e.entity_type()), e.chunk_index(), e.confidence(), {}};
+    KGEntityEvidence entity{fromStd(e.mention_id()),
+                            fromStd(e.entity_id()),
+                            fromStd(e.surface_text()),
+                            fromStd(e.normalized_text()),
+                            fromStd(e.entity_type()),
+                            e.chunk_index(),
+                            e.confidence(),
+                            {}};
     if (e.has_source()) entity.source = convertEvidenceSource(e.source());
     out.kgEntities.append(std::move(entity));
   }
   for (const auto& rel : r.kg_relations()) {
-    KGRelationEvidence relation{str(rel.relation_id()), str(rel.subject_name()), str(rel.object_name()),
-                                str(rel.predicate()),   str(rel.predicate_normalized()), str(rel.evidence_text()),
-                                rel.chunk_index(),      rel.confidence(), {}};
+    KGRelationEvidence relation{fromStd(rel.relation_id()),
+                                fromStd(rel.subject_name()),
+                                fromStd(rel.object_name()),
+                                fromStd(rel.predicate()),
+                                fromStd(rel.predicate_normalized()),
+                                fromStd(rel.evidence_text()),
+                                rel.chunk_index(),
+                                rel.confidence(),
+                                {}};
     if (rel.has_source()) relation.source = convertEvidenceSource(rel.source());
     out.kgRelations.append(std::move(relation));
   }

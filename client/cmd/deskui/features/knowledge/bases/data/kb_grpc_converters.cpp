@@ -2,17 +2,18 @@
 
 #include "core/async/clock.h"
 #include "features/knowledge/bases/data/kb_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::knowledge_base {
 
 namespace {
 
-using wire::str;
+using protocol::common::fromStd;
 
 QStringList strings(const google::protobuf::RepeatedPtrField<std::string>& list) {
   QStringList out;
   out.reserve(list.size());
-  for (const auto& s : list) out.append(str(s));
+  for (const auto& s : list) out.append(fromStd(s));
   return out;
 }
 
@@ -73,10 +74,10 @@ ChunkConfig convertToChunkConfig(const kbpb::ChunkConfig& config) {
 AnalysisEngineConfig convertToAnalysisEngineConfig(const kbpb::AnalysisEngineConfig& config) {
   AnalysisEngineConfig out;
   out.mode = analysisModeOf(config.mode());
-  out.analysisProfileId = str(config.analysis_profile_id());
-  out.aiProviderId = str(config.ai_provider_id());
-  out.aiModelId = str(config.ai_model_id());
-  out.aiModelName = str(config.ai_model_name());
+  out.analysisProfileId = fromStd(config.analysis_profile_id());
+  out.aiProviderId = fromStd(config.ai_provider_id());
+  out.aiModelId = fromStd(config.ai_model_id());
+  out.aiModelName = fromStd(config.ai_model_name());
   out.aiModelSizeBytes = config.ai_model_size_bytes();
   out.resultConflictPolicy = conflictPolicyOf(config.result_conflict_policy());
   out.costPolicy = costPolicyOf(config.cost_policy());
@@ -84,11 +85,13 @@ AnalysisEngineConfig convertToAnalysisEngineConfig(const kbpb::AnalysisEngineCon
 }
 
 LocalOCRConfig convertToLocalOCRConfig(const kbpb::PaddleOCRConfig& config) {
-  return LocalOCRConfig{str(config.service_url()), config.enable_gpu(), config.enable_table_recognition(),
+  return LocalOCRConfig{fromStd(config.service_url()), config.enable_gpu(), config.enable_table_recognition(),
                         config.enable_layout_analysis()};
 }
 
-VLMOCRConfig convertToVLMOCRConfig(const kbpb::VLMOCRConfig& config) { return VLMOCRConfig{str(config.provider_id())}; }
+VLMOCRConfig convertToVLMOCRConfig(const kbpb::VLMOCRConfig& config) {
+  return VLMOCRConfig{fromStd(config.provider_id())};
+}
 
 OCRConfig convertToOCRConfig(const kbpb::OCRConfig& config) {
   OCRConfig out;
@@ -100,17 +103,17 @@ OCRConfig convertToOCRConfig(const kbpb::OCRConfig& config) {
 }
 
 EmbeddingConfig convertToEmbeddingConfig(const kbpb::EmbeddingConfig& config) {
-  return EmbeddingConfig{str(config.provider_id()), config.dimension()};
+  return EmbeddingConfig{fromStd(config.provider_id()), config.dimension()};
 }
 
-LLMConfig convertToLLMConfig(const kbpb::LLMConfig& config) { return LLMConfig{str(config.provider_id())}; }
+LLMConfig convertToLLMConfig(const kbpb::LLMConfig& config) { return LLMConfig{fromStd(config.provider_id())}; }
 
 NetworkSharingDeclaration convertToNetworkSharingDeclaration(const kbpb::KnowledgeNetworkSharingDeclaration& d) {
   NetworkSharingDeclaration out;
   out.schemaVersion = static_cast<int>(d.schema_version());
-  out.statementId = str(d.statement_id());
+  out.statementId = fromStd(d.statement_id());
   out.statementVersion = static_cast<int>(d.statement_version());
-  out.statementLocale = str(d.statement_locale());
+  out.statementLocale = fromStd(d.statement_locale());
   out.sharingRightsConfirmed = d.sharing_rights_confirmed();
   out.noThirdPartyInfringementConfirmed = d.no_third_party_infringement_confirmed();
   out.auditRecordUnderstood = d.audit_record_understood();
@@ -122,9 +125,9 @@ NetworkSharingDeclaration convertToNetworkSharingDeclaration(const kbpb::Knowled
 
 KnowledgeBase convertToKnowledgeBase(const kbpb::KnowledgeBaseInfo& info) {
   KnowledgeBase kb;
-  kb.id = str(info.knowledge_base_id());
-  kb.name = str(info.name());
-  kb.description = str(info.description());
+  kb.id = fromStd(info.knowledge_base_id());
+  kb.name = fromStd(info.name());
+  kb.description = fromStd(info.description());
   kb.isDefault = info.is_default();
   kb.labels = strings(info.labels());
   kb.enableNetworkSharing = info.enable_network_sharing();
@@ -138,7 +141,7 @@ KnowledgeBase convertToKnowledgeBase(const kbpb::KnowledgeBaseInfo& info) {
   kb.updatedAt = localTimeOf(info.has_updated_at(), info.updated_at());
   kb.hasIndex = info.has_index();
   kb.embeddingLocked = info.embedding_locked();
-  kb.documentType = str(info.document_type());
+  kb.documentType = fromStd(info.document_type());
   if (info.has_analysis_engine_config()) kb.analysisEngineConfig = convertToAnalysisEngineConfig(info.analysis_engine_config());
   kb.documentCount = info.document_count();
   kb.totalSizeBytes = info.total_size_bytes();

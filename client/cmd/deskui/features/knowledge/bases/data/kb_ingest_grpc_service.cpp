@@ -4,6 +4,7 @@
 #include "core/async/event_loop.h"
 #include "core/connection/rpc_method.h"
 #include "features/knowledge/bases/data/kb_wire.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_ingest.pb.h"
 
 #include <QThreadPool>
@@ -21,7 +22,7 @@ namespace {
 namespace cn = core::connection;
 namespace kbpb = vantrel::facade::knowledge;
 using wire::inOrder;
-using wire::str;
+using protocol::common::fromStd;
 #define KB_INGEST "/vantrel.facade.knowledge.KnowledgeIngestService/"
 
 // ImportLocalPathsRequest messages, encoded off the Qt thread: the call only passes their bytes on.
@@ -210,8 +211,8 @@ IngestBatchProgress convertIngestProgress(const kbpb::IngestProgressSnapshot& s)
   out.progressPercent = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
   out.activeFiles.reserve(s.active_files_size());
   for (const auto& f : s.active_files()) {
-    out.activeFiles.append(ActiveFileStatus{str(f.file_record_id()), str(f.file_name()),
-                                            convertToIngestStatus(f.status()), str(f.error_message()),
+    out.activeFiles.append(ActiveFileStatus{fromStd(f.file_record_id()), fromStd(f.file_name()),
+                                            convertToIngestStatus(f.status()), fromStd(f.error_message()),
                                             inOrder(f.document_failure_reason(), 5, DocumentFailureReason::unspecified),
                                             f.progress_percent()});
   }
@@ -222,14 +223,15 @@ ImportDataProcessingRequirement convertImportDataProcessingRequirement(const kbp
   ImportDataProcessingRequirement out;
   out.state = inOrder(r.state(), 5, ImportDataProcessingConsentState::unspecified);
   for (const auto& t : r.targets()) {
-    out.targets.append(ImportDataProcessingTarget{purposeOf(t.purpose()), str(t.provider_id()), str(t.provider_name()),
+    out.targets.append(ImportDataProcessingTarget{purposeOf(t.purpose()), fromStd(t.provider_id()),
+                                                  fromStd(t.provider_name()),
                                                   inOrder(t.boundary(), 4, DataProcessingBoundary::unspecified)});
   }
   return out;
 }
 
 BatchSubmitResult convertBatchSubmitResult(const kbpb::ImportLocalPathsResponse& r) {
-  return BatchSubmitResult{r.accepted_count(), r.rejected_count(), str(r.batch_task_id()),
+  return BatchSubmitResult{r.accepted_count(), r.rejected_count(), fromStd(r.batch_task_id()),
                            inOrder(r.disposition(), 3, BatchSubmitOutcome::unspecified)};
 }
 

@@ -12,8 +12,6 @@
 
 namespace features::knowledge_base::wire {
 
-[[nodiscard]] inline QString str(const std::string& s) { return QString::fromStdString(s); }
-
 // Client enumerations that list the wire values 0..last in order: a known number is the member's
 // position, anything else the fallback.
 template <class E>

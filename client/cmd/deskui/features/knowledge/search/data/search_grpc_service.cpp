@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/state_error.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_search.pb.h"
 
 #include <set>
@@ -26,7 +27,7 @@ constexpr core::connection::UnaryMethod<pb::GetChunkRequest, pb::GetChunkRespons
 
 [[noreturn]] void fail(const char* message) { throw StateError(QString::fromUtf8(message)); }
 
-QString str(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 pb::SearchMode toProtoMode(SearchMode mode) {
   switch (mode) {
@@ -87,7 +88,7 @@ class SearchCallError final : public std::runtime_error {
 }  // namespace
 
 LanSearchTarget fromLanTarget(const pb::LANSearchTarget& target) {
-  LanSearchTarget out{str(target.peer_node_id()), str(target.knowledge_base_id()),
+  LanSearchTarget out{fromStd(target.peer_node_id()), fromStd(target.knowledge_base_id()),
                       QByteArray::fromStdString(target.execution_identity_sha256())};
   if (!isValidLanTarget(out)) fail("LAN 目录引用非法");
   return out;
@@ -135,7 +136,7 @@ SearchPageResult SearchGrpcService::toSearchPageResult(const pb::SearchResponse&
   SearchPageResult page;
   page.hits.reserve(response.hits_size());
   for (const auto& hit : response.hits()) page.hits.append(toSearchResult(hit));
-  if (!response.next_page_token().empty()) page.nextPageToken = str(response.next_page_token());
+  if (!response.next_page_token().empty()) page.nextPageToken = fromStd(response.next_page_token());
   page.totalCount = response.total_count();
   page.truncated = response.truncated();
   page.execution = toSearchExecution(response.execution());
@@ -146,7 +147,7 @@ SearchExecutionInfo SearchGrpcService::toSearchExecution(const pb::SearchExecuti
   SearchExecutionInfo out;
   out.requestedScope = fromProtoScope(info.requested_scope());
   out.effectiveScope = fromProtoScope(info.effective_scope());
-  for (const auto& d : info.degradations()) out.degradations.append({toDegradationCode(d.code()), str(d.provider_id())});
+  for (const auto& d : info.degradations()) out.degradations.append({toDegradationCode(d.code()), fromStd(d.provider_id())});
   return out;
 }
 
@@ -164,20 +165,20 @@ SearchResult SearchGrpcService::toSearchResult(const pb::SearchHit& hit) {
     }
     out.lanTarget = fromLanTarget(id.lan_target());
   }
-  out.impressionId = str(hit.impression_id());
-  out.spaceId = str(id.space_id());
-  out.knowledgeBaseId = str(id.knowledge_base_id());
-  out.fileRecordId = str(id.file_record_id());
-  out.chunkId = str(id.chunk_id());
-  out.title = str(hit.title());
-  out.content = str(hit.content());
+  out.impressionId = fromStd(hit.impression_id());
+  out.spaceId = fromStd(id.space_id());
+  out.knowledgeBaseId = fromStd(id.knowledge_base_id());
+  out.fileRecordId = fromStd(id.file_record_id());
+  out.chunkId = fromStd(id.chunk_id());
+  out.title = fromStd(hit.title());
+  out.content = fromStd(hit.content());
   out.score = hit.score();
-  out.sourcePath = str(hit.source_path());
+  out.sourcePath = fromStd(hit.source_path());
   out.source = fromProtoSource(hit.source());
-  out.fileName = str(hit.file_name());
+  out.fileName = fromStd(hit.file_name());
   out.fileSizeBytes = hit.file_size_bytes();
-  for (const auto& h : hit.highlights()) out.highlights.append(str(h));
-  for (const auto& r : hit.reasons()) out.reasons.append({toReasonKind(r.kind()), str(r.value()), str(r.evidence()), r.score()});
+  for (const auto& h : hit.highlights()) out.highlights.append(fromStd(h));
+  for (const auto& r : hit.reasons()) out.reasons.append({toReasonKind(r.kind()), fromStd(r.value()), fromStd(r.evidence()), r.score()});
   out.createdAt = hit.has_created_at()
                       ? QDateTime::fromMSecsSinceEpoch(hit.created_at().seconds() * 1000 + hit.created_at().nanos() / 1000000)
                             .toLocalTime()
@@ -226,7 +227,7 @@ QCoro::Task<LanSearchCatalog> SearchGrpcService::listLanTargets(std::shared_ptr<
   for (const auto& info : result.response.targets()) {
     auto target = fromLanTarget(info.target());
     if (!seen.insert({target.peerNodeId, target.knowledgeBaseId}).second) fail("LAN 目录身份重复");
-    catalog.entries.append({std::move(target), str(info.name())});
+    catalog.entries.append({std::move(target), fromStd(info.name())});
   }
   catalog.truncated = result.response.truncated();
   co_return catalog;
@@ -251,7 +252,7 @@ QCoro::Task<LanSearchDetail> SearchGrpcService::getLanDetail(SearchResult hit, s
   const auto document = co_await scope->run<DocResult>(startDocument);
   if (!document.ok()) throw SearchCallError(document.status);
   const auto& doc = document.response;
-  if (!doc.success() || !doc.has_document() || str(doc.document().document_id()) != hit.fileRecordId ||
+  if (!doc.success() || !doc.has_document() || fromStd(doc.document().document_id()) != hit.fileRecordId ||
       !doc.document().source_path().empty()) {
     fail("LAN 文档不可用");
   }
@@ -271,11 +272,11 @@ QCoro::Task<LanSearchDetail> SearchGrpcService::getLanDetail(SearchResult hit, s
   const auto chunk = co_await scope->run<ChunkResult>(startChunk);
   if (!chunk.ok()) throw SearchCallError(chunk.status);
   const auto& c = chunk.response;
-  if (!c.success() || !c.has_chunk() || str(c.chunk().document_id()) != hit.fileRecordId ||
-      str(c.chunk().chunk_id()) != hit.chunkId) {
+  if (!c.success() || !c.has_chunk() || fromStd(c.chunk().document_id()) != hit.fileRecordId ||
+      fromStd(c.chunk().chunk_id()) != hit.chunkId) {
     fail("LAN 分块不可用");
   }
-  co_return LanSearchDetail{str(doc.document().title()), str(c.chunk().content())};
+  co_return LanSearchDetail{fromStd(doc.document().title()), fromStd(c.chunk().content())};
 }
 
 SearchGateway& nodeAgentSearchGateway() { return SearchGrpcService::instance(); }
