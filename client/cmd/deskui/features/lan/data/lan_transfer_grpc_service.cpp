@@ -5,9 +5,12 @@
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "protocol/lan_share/share_rules.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace ls = vantrel::facade::lan_share;
 
@@ -56,7 +59,7 @@ QCoro::Task<QList<ls::LANDeliveryReceipt>> LanTransferGrpcService::listCompleted
 
 TransferJobInfo transferJobInfoFromPb(const ls::JobInfo& job) {
   TransferJobInfo info;
-  info.jobId = lanStr(job.job_id());
+  info.jobId = fromStd(job.job_id());
   info.status = transferJobStatusFromWire(job.status());
   info.totalBytes = job.total_bytes();
   info.transferredBytes = job.transferred_bytes();
@@ -64,11 +67,11 @@ TransferJobInfo transferJobInfoFromPb(const ls::JobInfo& job) {
   info.speedBytesPerSecond = job.speed_bytes_per_second();
   info.totalFiles = job.total_files();
   info.completedFiles = job.completed_files();
-  info.displayName = lanStr(job.display_name());
-  info.statusMessage = lanStr(job.status_message());
-  info.localOutputPath = lanStr(job.local_output_path());
+  info.displayName = fromStd(job.display_name());
+  info.statusMessage = fromStd(job.status_message());
+  info.localOutputPath = fromStd(job.local_output_path());
   for (const auto& f : job.file_manifest()) {
-    info.fileManifest.append({lanStr(f.name()), lanStrings(f.path_segments()), f.size_bytes(), lanStr(f.sha256()),
+    info.fileManifest.append({fromStd(f.name()), lanStrings(f.path_segments()), f.size_bytes(), fromStd(f.sha256()),
                               f.is_directory()});
   }
   return info;
@@ -96,7 +99,7 @@ QCoro::Task<DownloadJobResult> LanTransferGrpcService::createDownloadJob(QString
     throw handleCommonError(response.has_error() ? &response.error() : nullptr);
   }
   DownloadJobResult result;
-  result.jobId = lanStr(response.job_id());
+  result.jobId = fromStd(response.job_id());
   if (response.has_job()) result.job = transferJobInfoFromPb(response.job());
   co_return result;
 }

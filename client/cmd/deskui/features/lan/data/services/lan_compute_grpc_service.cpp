@@ -3,11 +3,14 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/utils/text_rules.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/comput/compute.pb.h"
 
 #include <stdexcept>
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -42,8 +45,8 @@ ComputeHardwareStatus hardwareFromPb(const cpt_pb::ComputeHardwareInfo& h) {
   if (h.has_disk_free_mb()) s.diskFreeMb = h.disk_free_mb();
   if (h.has_gpu()) {
     const auto& g = h.gpu();
-    s.gpu = {lanStr(g.gpu_name()), g.memory_total_mb(), g.memory_free_mb(), g.usage_percent(), g.available(),
-             lanStr(g.backend())};
+    s.gpu = {fromStd(g.gpu_name()), g.memory_total_mb(), g.memory_free_mb(), g.usage_percent(), g.available(),
+             fromStd(g.backend())};
   }
   return s;
 }
@@ -52,19 +55,19 @@ ComputeHardwareStatus hardwareFromPb(const cpt_pb::ComputeHardwareInfo& h) {
 
 ComputeNodeInfo computeNodeFromPb(const cpt_pb::ComputeNodeInfo& n) {
   ComputeNodeInfo node;
-  node.nodeId = lanStr(n.node_id());
-  node.displayName = n.display_name().empty() ? node.nodeId : lanStr(n.display_name());
-  node.address = lanStr(n.address());
+  node.nodeId = fromStd(n.node_id());
+  node.displayName = n.display_name().empty() ? node.nodeId : fromStd(n.display_name());
+  node.address = fromStd(n.address());
   node.online = n.online();
   if (n.has_hardware()) node.hardware = hardwareFromPb(n.hardware());
   node.allowRemoteInfer = n.has_policy() && n.policy().allow_remote_infer();
   for (const auto& p : n.plugins()) {
     ComputePluginInfo plugin;
-    plugin.pluginId = lanStr(p.plugin_id());
-    plugin.pluginType = lanStr(p.plugin_type());
+    plugin.pluginId = fromStd(p.plugin_id());
+    plugin.pluginType = fromStd(p.plugin_type());
     if (p.has_running_state()) {
       const auto& r = p.running_state();
-      plugin.state = {lanStr(r.model_id()), QString::fromStdString(cpt_pb::ModelStatus_Name(r.status())),
+      plugin.state = {fromStd(r.model_id()), QString::fromStdString(cpt_pb::ModelStatus_Name(r.status())),
                       r.available_slots(), r.max_concurrency(), r.queue_size(), r.avg_latency_ms(), r.idle_seconds()};
     }
     node.plugins.append(plugin);
@@ -79,13 +82,13 @@ ComputeStatus computeStatusFromPb(const cpt_pb::GetComputeStatusResponse& s) {
   for (const auto& n : s.remote_nodes()) status.remoteNodes.append(computeNodeFromPb(n));
   for (const auto& m : s.model_pool()) {
     ComputeModelPoolInfo pool;
-    pool.modelId = lanStr(m.model_id());
+    pool.modelId = fromStd(m.model_id());
     pool.workerType = m.worker_type();
     pool.costDomainValue = m.cost_domain();
     pool.costDomain = QString::fromStdString(cpt_pb::ComputeCostDomain_Name(m.cost_domain()));
     pool.totalReplicas = m.total_replicas();
     pool.runningReplicas = m.running_replicas();
-    for (const auto& r : m.replicas()) pool.replicas.append({lanStr(r.node_id()), lanStrings(r.device_ids())});
+    for (const auto& r : m.replicas()) pool.replicas.append({fromStd(r.node_id()), lanStrings(r.device_ids())});
     status.modelPool.append(pool);
   }
   return status;
@@ -93,8 +96,8 @@ ComputeStatus computeStatusFromPb(const cpt_pb::GetComputeStatusResponse& s) {
 
 ComputeScheduleExplanation computeExplanationFromPb(const cpt_pb::ExplainComputeScheduleResponse& r) {
   ComputeScheduleExplanation e;
-  for (const auto& d : r.decisions()) e.decisions.append(lanStr(d.display_name()));
-  for (const auto& c : r.candidates()) e.candidates.append(lanStr(c.display_name()));
+  for (const auto& d : r.decisions()) e.decisions.append(fromStd(d.display_name()));
+  for (const auto& c : r.candidates()) e.candidates.append(fromStd(c.display_name()));
   for (const auto& c : r.reason_counts()) {
     e.reasonCounts.append({c.reason(), QString::fromStdString(cpt_pb::ComputeScheduleReason_Name(c.reason())), c.count()});
   }
@@ -105,23 +108,23 @@ LanComputeReceiptAuditRecord computeAuditRecordFromPb(const cpt_pb::LANComputeRe
   LanComputeReceiptAuditRecord r;
   const auto& receipt = a.receipt();
   const auto& p = receipt.payload();
-  r.executionId = lanStr(p.execution_id());
-  r.reservationId = lanStr(p.reservation_id());
-  r.consumerUid = lanStr(p.consumer_uid());
-  r.consumerNodeId = lanStr(p.consumer_node_id());
-  r.providerNodeId = lanStr(p.provider_node_id());
-  r.spaceId = lanStr(p.space_id());
-  r.pluginId = lanStr(p.execution_identity().plugin_id());
-  r.instanceId = lanStr(p.execution_identity().instance_id());
+  r.executionId = fromStd(p.execution_id());
+  r.reservationId = fromStd(p.reservation_id());
+  r.consumerUid = fromStd(p.consumer_uid());
+  r.consumerNodeId = fromStd(p.consumer_node_id());
+  r.providerNodeId = fromStd(p.provider_node_id());
+  r.spaceId = fromStd(p.space_id());
+  r.pluginId = fromStd(p.execution_identity().plugin_id());
+  r.instanceId = fromStd(p.execution_identity().instance_id());
   r.workerTypeName = QString::fromStdString(vantrel::client::common::WorkerType_Name(p.model().worker_type()));
-  r.modelId = lanStr(p.model().model_id());
-  r.revision = lanStr(p.model().revision());
-  r.precision = lanStr(p.model().precision());
-  r.quantization = lanStr(p.model().quantization());
-  r.runtime = lanStr(p.model().runtime());
-  r.runtimeVersion = lanStr(p.model().runtime_version());
+  r.modelId = fromStd(p.model().model_id());
+  r.revision = fromStd(p.model().revision());
+  r.precision = fromStd(p.model().precision());
+  r.quantization = fromStd(p.model().quantization());
+  r.runtime = fromStd(p.model().runtime());
+  r.runtimeVersion = fromStd(p.model().runtime_version());
   r.modelAssetsSha256 = computeBytes(p.model().model_assets_sha256());
-  r.replicaId = lanStr(p.replica_id());
+  r.replicaId = fromStd(p.replica_id());
   r.deviceIds = lanStrings(p.device_ids());
   r.requestSha256 = computeBytes(p.request_sha256());
   r.responseSha256 = computeBytes(p.response_sha256());
@@ -131,9 +134,9 @@ LanComputeReceiptAuditRecord computeAuditRecordFromPb(const cpt_pb::LANComputeRe
   r.completedAtUnixMs = p.completed_at_unix_ms();
   r.recordedAtUnixMs = a.recorded_at_unix_ms();
   r.succeeded = p.succeeded();
-  r.failureCode = lanStr(p.failure_code());
+  r.failureCode = fromStd(p.failure_code());
   r.providerCertificateSha256 = computeBytes(receipt.provider_certificate_sha256());
-  r.providerSignatureAlgorithm = lanStr(receipt.provider_signature_algorithm());
+  r.providerSignatureAlgorithm = fromStd(receipt.provider_signature_algorithm());
   r.verification = receiptVerificationFromWire(a.verification_status());
   return r;
 }
@@ -192,7 +195,7 @@ QCoro::Task<LanComputeReceiptAuditPage> LanComputeGrpcService::listLanComputeRec
                                               kComputeDeadline, QStringLiteral("listLanComputeReceipts"),
                                               QStringLiteral(" 失败: "));
   LanComputeReceiptAuditPage result;
-  result.spaceId = lanStr(response.space_id());
+  result.spaceId = fromStd(response.space_id());
   for (const auto& r : response.records()) result.records.append(computeAuditRecordFromPb(r));
   result.hasMore = response.has_more();
   co_return result;

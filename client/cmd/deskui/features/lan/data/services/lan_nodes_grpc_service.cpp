@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/nodes.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -28,18 +31,18 @@ const core::log::TaggedLogger& lanNodesLog() {
 }
 
 LanServiceCapability capabilityFromPb(const nodes_pb::LANCapabilityInfo& c) {
-  return {lanServiceCapabilityTypeFromWire(c.type()), lanServiceCapabilityStatusFromWire(c.status()), lanStr(c.version()),
-          lanStr(c.summary())};
+  return {lanServiceCapabilityTypeFromWire(c.type()), lanServiceCapabilityStatusFromWire(c.status()), fromStd(c.version()),
+          fromStd(c.summary())};
 }
 
 }  // namespace
 
 LanPeerInfo lanPeerInfoFromPb(const nodes_pb::PeerInfo& p) {
   LanPeerInfo peer;
-  peer.peerId = lanStr(p.peer_id());
-  peer.displayName = lanStr(p.display_name());
-  peer.nickname = lanStr(p.nickname());
-  peer.address = lanStr(p.address());
+  peer.peerId = fromStd(p.peer_id());
+  peer.displayName = fromStd(p.display_name());
+  peer.nickname = fromStd(p.nickname());
+  peer.address = fromStd(p.address());
   peer.online = p.online();
   if (p.has_last_seen_at()) peer.lastSeenAt = lanUtcTime(p.last_seen_at());
   peer.vantrelEnabled = p.vantrel_enabled();
@@ -48,7 +51,7 @@ LanPeerInfo lanPeerInfoFromPb(const nodes_pb::PeerInfo& p) {
   }
   for (const auto& c : p.service_capabilities()) peer.serviceCapabilities.append(capabilityFromPb(c));
   for (const auto& kb : p.knowledge_bases()) {
-    peer.knowledgeBases.append({lanStr(kb.knowledge_base_id()), lanStr(kb.name()), lanStr(kb.description()),
+    peer.knowledgeBases.append({fromStd(kb.knowledge_base_id()), fromStd(kb.name()), fromStd(kb.description()),
                                 lanStrings(kb.labels())});
   }
   return peer;
@@ -115,7 +118,7 @@ QCoro::Task<LanPeerQueryResult> LanNodesGrpcService::queryPeers(QString spaceId,
   LanPeerQueryResult result;
   result.items.reserve(response.items_size());
   for (const auto& i : response.items()) result.items.append(lanPeerListItemFromPb(i));
-  result.nextPageToken = lanStr(response.next_page_token());
+  result.nextPageToken = fromStd(response.next_page_token());
   result.totalCount = response.total_count();
   co_return result;
 }

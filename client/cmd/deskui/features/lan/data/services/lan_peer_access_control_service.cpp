@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/nodes.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -29,12 +32,12 @@ const core::log::TaggedLogger& lanAclLog() {
 
 PeerAccessControlRecord peerAccessControlRecordFromPb(const acl_pb::PeerAccessControlRecord& r) {
   PeerAccessControlRecord record;
-  record.recordId = lanStr(r.record_id());
-  record.nodeId = lanStr(r.node_id());
-  record.ipAddress = lanStr(r.ip_address());
-  record.displayName = lanStr(r.display_name());
+  record.recordId = fromStd(r.record_id());
+  record.nodeId = fromStd(r.node_id());
+  record.ipAddress = fromStd(r.ip_address());
+  record.displayName = fromStd(r.display_name());
   record.accessMode = peerAccessModeFromWire(r.access_mode());
-  record.note = lanStr(r.note());
+  record.note = fromStd(r.note());
   if (r.has_updated_at()) record.updatedAt = lanUtcTime(r.updated_at());
   return record;
 }

@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/share.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -24,12 +27,12 @@ const core::log::TaggedLogger& lanBrowserLog() {
 RemoteEntry remoteEntryFromPb(const browse_pb::ShareEntryMetadata& m) {
   RemoteEntry e;
   e.isDirectory = m.type() == browse_pb::SHARE_ENTRY_TYPE_DIRECTORY;
-  e.name = lanStr(m.name());
-  e.path = lanStr(m.remote_path());
+  e.name = fromStd(m.name());
+  e.path = fromStd(m.remote_path());
   e.size = m.size_bytes();
   if (m.has_modified_at()) e.modifiedAt = lanUtcTime(m.modified_at());
-  e.mimeType = lanStr(m.mime_type());
-  for (const auto& [key, value] : m.metadata()) e.metadata.insert(lanStr(key), lanStr(value));
+  e.mimeType = fromStd(m.mime_type());
+  for (const auto& [key, value] : m.metadata()) e.metadata.insert(fromStd(key), fromStd(value));
   return e;
 }
 

@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
+#include "protocol/common/wire.h"
 
 #include <google/protobuf/timestamp.pb.h>
 
@@ -22,13 +23,12 @@
 
 namespace features::lan_sharing {
 
-inline QString lanStr(const std::string& s) { return QString::fromStdString(s); }
 inline std::string lanStd(const QString& s) { return s.toStdString(); }
 
 inline QStringList lanStrings(const google::protobuf::RepeatedPtrField<std::string>& values) {
   QStringList out;
   out.reserve(values.size());
-  for (const auto& v : values) out.append(lanStr(v));
+  for (const auto& v : values) out.append(protocol::common::fromStd(v));
   return out;
 }
 

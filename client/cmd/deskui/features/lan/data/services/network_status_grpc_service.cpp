@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/network.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -24,12 +27,12 @@ const core::log::TaggedLogger& netStatusLog() {
 NetworkStatusInfo networkStatusInfoFromPb(const net_pb::NetworkStatusResponse& s) {
   NetworkStatusInfo info;
   info.natType = natTypeFromWire(s.nat_type());
-  info.natTypeLabel = lanStr(s.nat_type_label());
+  info.natTypeLabel = fromStd(s.nat_type_label());
   info.relayStatus = relayStatusFromWire(s.relay_status());
-  info.relayStatusLabel = lanStr(s.relay_status_label());
+  info.relayStatusLabel = fromStd(s.relay_status_label());
   info.upnpAvailable = s.upnp_available();
   info.upnpMapped = s.upnp_mapped();
-  info.upnpExternalAddress = lanStr(s.upnp_external_address());
+  info.upnpExternalAddress = fromStd(s.upnp_external_address());
   info.reachability = reachabilityFromWire(s.reachability());
   info.listenAddresses = lanStrings(s.listen_addresses());
   info.observedAddresses = lanStrings(s.observed_addresses());

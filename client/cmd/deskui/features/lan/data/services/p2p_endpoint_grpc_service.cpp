@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/network.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -43,7 +46,7 @@ QString lanRefusalText(const vantrel::client::common::Error* error, const char* 
 
 P2PEndpoint p2pEndpointFromPb(const ep_pb::P2PEndpoint& e) {
   P2PEndpoint endpoint;
-  endpoint.id = lanStr(e.id());
+  endpoint.id = fromStd(e.id());
   switch (e.type()) {
     case ep_pb::P2P_ENDPOINT_TYPE_RELAY:
       endpoint.type = P2PEndpointType::relay;
@@ -56,8 +59,8 @@ P2PEndpoint p2pEndpointFromPb(const ep_pb::P2PEndpoint& e) {
       break;
   }
   endpoint.source = e.source() == ep_pb::P2P_ENDPOINT_SOURCE_SERVER ? P2PEndpointSource::server : P2PEndpointSource::local;
-  endpoint.label = lanStr(e.label());
-  endpoint.multiaddr = lanStr(e.multiaddr());
+  endpoint.label = fromStd(e.label());
+  endpoint.multiaddr = fromStd(e.multiaddr());
   endpoint.enabled = e.enabled();
   endpoint.priority = e.priority();
   endpoint.weight = e.weight();

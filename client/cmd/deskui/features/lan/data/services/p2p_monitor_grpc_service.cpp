@@ -3,9 +3,12 @@
 #include "core/async/clock.h"
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/p2p_monitor.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -30,7 +33,7 @@ core::async::Stream<P2PStatus> defaultSnapshotOnce() {
 
 DHTSpaceOperationalStatus dhtSpaceStatusFromPb(const mon_pb::DHTSpaceOperationalStatus& s) {
   DHTSpaceOperationalStatus o;
-  o.spaceId = lanStr(s.space_id());
+  o.spaceId = fromStd(s.space_id());
   o.policyConfigured = s.policy_configured();
   o.nodeRunning = s.node_running();
   o.policyNetworkEnabled = s.policy_network_enabled();
@@ -45,13 +48,13 @@ DHTSpaceOperationalStatus dhtSpaceStatusFromPb(const mon_pb::DHTSpaceOperational
   o.policyRevision = s.policy_revision();
   o.globalRevision = s.global_revision();
   o.writeExpiresAt = s.write_expires_at();
-  o.policyReason = lanStr(s.policy_reason());
-  o.policyError = lanStr(s.policy_error());
+  o.policyReason = fromStd(s.policy_reason());
+  o.policyError = fromStd(s.policy_error());
   o.appliedLayerCount = s.applied_layers_size();
   o.refreshState = dhtPolicyRefreshStateFromWire(s.refresh_state());
   o.refreshFailureCount = s.refresh_failure_count();
   o.refreshNextCheckAt = s.refresh_next_check_at();
-  o.refreshLastError = lanStr(s.refresh_last_error());
+  o.refreshLastError = fromStd(s.refresh_last_error());
   o.refreshInProgress = s.refresh_in_progress();
   o.providerTotalActive = s.provider_total_active();
   o.providerNeverPublished = s.provider_never_published();
@@ -60,8 +63,8 @@ DHTSpaceOperationalStatus dhtSpaceStatusFromPb(const mon_pb::DHTSpaceOperational
   o.providerQuarantined = s.provider_quarantined();
   o.providerOldestDueAt = s.provider_oldest_due_at();
   o.providerNextRetryAt = s.provider_next_retry_at();
-  o.providerLatestPublishError = lanStr(s.provider_latest_publish_error());
-  o.providerBacklogQueryError = lanStr(s.provider_backlog_query_error());
+  o.providerLatestPublishError = fromStd(s.provider_latest_publish_error());
+  o.providerBacklogQueryError = fromStd(s.provider_backlog_query_error());
   o.providerBacklogSampledAt = s.provider_backlog_sampled_at();
   o.publishInFlight = s.publish_in_flight();
   o.republishInFlight = s.republish_in_flight();
@@ -84,11 +87,11 @@ DHTSpaceOperationalStatus dhtSpaceStatusFromPb(const mon_pb::DHTSpaceOperational
 
 P2PStatus p2pStatusFromPb(const mon_pb::P2PStatusResponse& s) {
   P2PStatus status;
-  status.peerId = lanStr(s.peer_id());
+  status.peerId = fromStd(s.peer_id());
   status.connectedPeers = s.connected_peers();
   status.routingTableSize = s.routing_table_size();
   status.relayEnabled = s.relay_enabled();
-  if (!s.relay_status_label().empty()) status.relayStatusLabel = lanStr(s.relay_status_label());
+  if (!s.relay_status_label().empty()) status.relayStatusLabel = fromStd(s.relay_status_label());
   status.relayMaxReservations = s.relay_max_reservations();
   status.relayActiveCircuits = s.relay_active_circuits();
   status.bytesSent = s.bytes_sent();

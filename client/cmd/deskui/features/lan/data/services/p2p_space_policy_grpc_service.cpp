@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/space_policy.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -27,7 +30,7 @@ P2PSpacePolicy storedP2PPolicy(const Resp& response, const char* fallback) {
     throw LanServiceRefusal(lanRefusalText(response.has_error() ? &response.error() : nullptr, fallback));
   }
   const auto& p = response.policy();
-  return {p.space_id().empty() ? QStringLiteral("public") : lanStr(p.space_id()), p.publish_enabled(),
+  return {p.space_id().empty() ? QStringLiteral("public") : fromStd(p.space_id()), p.publish_enabled(),
           p.remote_access_enabled()};
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "features/lan/data/services/lan_rpc_support.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/lan_share/space_policy.pb.h"
 
 namespace features::lan_sharing {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -33,7 +36,7 @@ SpaceCapabilityPolicy storedSpacePolicy(const Resp& response, const char* fallba
 
 SpaceCapabilityPolicy spaceCapabilityPolicyFromPb(const sp_pb::SpacePolicy& p) {
   SpaceCapabilityPolicy policy;
-  policy.spaceId = p.space_id().empty() ? QStringLiteral("public") : lanStr(p.space_id());
+  policy.spaceId = p.space_id().empty() ? QStringLiteral("public") : fromStd(p.space_id());
   policy.lanEnabled = p.lan_enabled();
   policy.p2pEnabled = p.p2p_enabled();
   policy.fileShareEnabled = p.file_share_enabled();
