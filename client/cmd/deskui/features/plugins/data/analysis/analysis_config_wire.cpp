@@ -1,4 +1,5 @@
 #include "features/plugins/data/analysis/analysis_config_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -11,7 +12,7 @@ static_assert(static_cast<int>(AnalysisChunkMode::sentence) == cfgpb::CHUNK_MODE
 static_assert(static_cast<int>(AnalysisChunkMode::paragraph) == cfgpb::CHUNK_MODE_PARAGRAPH);
 static_assert(static_cast<int>(AnalysisChunkMode::fixedSize) == cfgpb::CHUNK_MODE_FIXED_SIZE);
 
-QString configText(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 std::string configUtf8(const QString& value) { return value.toStdString(); }
 
 }  // namespace
@@ -20,7 +21,7 @@ AnalysisRuntimeConfig analysisRuntimeConfigFromPb(const cfgpb::RuntimeConfig& in
   AnalysisRuntimeConfig out;
   if (in.has_general()) {
     const auto& s = in.general();
-    out.general = AnalysisGeneralConfig{configText(s.default_language()), s.auto_detect(), s.idle_timeout_minutes()};
+    out.general = AnalysisGeneralConfig{fromStd(s.default_language()), s.auto_detect(), s.idle_timeout_minutes()};
   }
   if (in.has_tokenize()) {
     const auto& s = in.tokenize();
@@ -33,22 +34,22 @@ AnalysisRuntimeConfig analysisRuntimeConfigFromPb(const cfgpb::RuntimeConfig& in
   }
   if (in.has_lang_detect()) {
     const auto& s = in.lang_detect();
-    out.langDetect = AnalysisLangDetectConfig{configText(s.model()), s.confidence_threshold(), s.min_text_length(),
-                                              configText(s.fallback_language())};
+    out.langDetect = AnalysisLangDetectConfig{fromStd(s.model()), s.confidence_threshold(), s.min_text_length(),
+                                              fromStd(s.fallback_language())};
   }
   if (in.has_models()) {
     const auto& s = in.models();
-    out.models = AnalysisModelSelectionConfig{configText(s.fasttext_model_id()), s.preload_models(), configText(s.models_dir())};
+    out.models = AnalysisModelSelectionConfig{fromStd(s.fasttext_model_id()), s.preload_models(), fromStd(s.models_dir())};
   }
   if (in.has_model_download()) {
     const auto& s = in.model_download();
-    out.modelDownload = AnalysisModelDownloadConfig{configText(s.download_model()), configText(s.model_mirror())};
+    out.modelDownload = AnalysisModelDownloadConfig{fromStd(s.download_model()), fromStd(s.model_mirror())};
   }
   if (in.has_dictionary()) {
     const auto& s = in.dictionary();
     out.dictionary = AnalysisDictionaryConfig{s.enable_custom_dictionary(), s.enable_custom_stopwords(),
-                                              s.enable_synonyms(),          configText(s.stopwords_content()),
-                                              configText(s.custom_dict_content()), configText(s.dictionary_cache_dir())};
+                                              s.enable_synonyms(),          fromStd(s.stopwords_content()),
+                                              fromStd(s.custom_dict_content()), fromStd(s.dictionary_cache_dir())};
   }
   if (in.has_spacy()) {
     const auto& s = in.spacy();

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure_wire.h"
 #include "features/plugins/data/analysis/analysis_field_tree.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -16,15 +17,15 @@ static_assert(static_cast<int>(AnalysisRelationExtractorType::ruleBased) ==
 static_assert(static_cast<int>(AnalysisRelationExtractorType::modelBased) ==
               dependencywirepb::RELATION_EXTRACTOR_TYPE_MODEL_BASED);
 
-QString dependencyQt(const std::string& text) { return QString::fromStdString(text); }
+using protocol::common::fromStd;
 
 AnalysisDependencyParse dependencyParseFromPb(const dependencywirepb::DependencyParseResult& parse) {
   AnalysisDependencyParse out;
   for (const auto& sentence : parse.sentences()) {
-    out.sentences.append({sentence.sentence_index(), dependencyQt(sentence.text()), sentence.tokens_size()});
+    out.sentences.append({sentence.sentence_index(), fromStd(sentence.text()), sentence.tokens_size()});
   }
-  out.assetFingerprint = dependencyQt(parse.asset_fingerprint());
-  out.modelProfileId = dependencyQt(parse.model_profile_id());
+  out.assetFingerprint = fromStd(parse.asset_fingerprint());
+  out.modelProfileId = fromStd(parse.model_profile_id());
   return out;
 }
 
@@ -75,14 +76,14 @@ AnalysisExtractRelationsResult analysisExtractRelationsResultFromPb(
     const dependencywirepb::ExtractRelationsResponse& response) {
   AnalysisExtractRelationsResult result;
   for (const auto& triple : response.triples()) {
-    result.triples.append({dependencyQt(triple.subject().label()), dependencyQt(triple.predicate()),
-                           dependencyQt(triple.object().label()), triple.confidence()});
+    result.triples.append({fromStd(triple.subject().label()), fromStd(triple.predicate()),
+                           fromStd(triple.object().label()), triple.confidence()});
   }
   if (response.has_dependencies()) {
     result.dependencies = dependencyParseFromPb(response.dependencies());
   }
-  result.assetFingerprint = dependencyQt(response.asset_fingerprint());
-  result.modelProfileId = dependencyQt(response.model_profile_id());
+  result.assetFingerprint = fromStd(response.asset_fingerprint());
+  result.modelProfileId = fromStd(response.model_profile_id());
   result.fields = analysisFieldTree(response);
   result.failure = dependencyFailureOf(response);
   return result;

@@ -1,6 +1,7 @@
 #include "features/plugins/data/analysis/analysis_dictionary_wire.h"
 
 #include "features/plugins/data/analysis/analysis_rule_wire.h"
+#include "protocol/common/wire.h"
 #include "vantrel/client/plugins/analysis/analysis_common.pb.h"
 #include "vantrel/common/language.pb.h"
 
@@ -26,10 +27,10 @@ static_assert(analysis_asset_type::kDependencyExtractionRules ==
               dictsync::ANALYSIS_ASSET_TYPE_DEPENDENCY_EXTRACTION_RULES);
 static_assert(analysis_asset_type::kModelProfile == dictsync::ANALYSIS_ASSET_TYPE_MODEL_PROFILE);
 
-QString dictText(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 std::string dictUtf8(const QString& value) { return value.toStdString(); }
 std::optional<QString> dictOptionalText(const std::string& value) {
-  return value.empty() ? std::nullopt : std::optional<QString>(dictText(value));
+  return value.empty() ? std::nullopt : std::optional<QString>(fromStd(value));
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ std::optional<QString> dictOptionalText(const std::string& value) {
 QList<SupportedLanguage> supportedLanguagesFromPb(const dictpb::GetSupportedLanguagesResponse& response) {
   QList<SupportedLanguage> languages;
   for (const auto& language : response.languages()) {
-    languages.append({dictText(language.code()), dictText(language.name()), dictText(language.model_name()),
+    languages.append({fromStd(language.code()), fromStd(language.name()), fromStd(language.model_name()),
                       language.is_loaded()});
   }
   return languages;
@@ -53,7 +54,7 @@ dictpb::ListDictionariesRequest analysisListDictionariesRequest(const QString& s
 }
 
 DictionaryInfo dictionaryInfoFromPb(const dictpb::DictionaryInfo& pb) {
-  return {dictText(pb.id()), dictText(pb.name()), pb.entry_count(), dictOptionalText(pb.description()), pb.enabled()};
+  return {fromStd(pb.id()), fromStd(pb.name()), pb.entry_count(), dictOptionalText(pb.description()), pb.enabled()};
 }
 
 QList<DictionaryInfo> dictionariesFromPb(const dictpb::ListDictionariesResponse& response) {
@@ -76,7 +77,7 @@ dictpb::QueryEntriesRequest analysisQueryEntriesRequest(const QString& spaceId, 
 }
 
 DictionaryEntry dictionaryEntryFromPb(const dictpb::DictionaryEntry& pb) {
-  return {dictText(pb.word()), dictOptionalText(pb.pos()), pb.weight()};
+  return {fromStd(pb.word()), dictOptionalText(pb.pos()), pb.weight()};
 }
 
 DictionaryEntriesResult dictionaryEntriesFromPb(const dictpb::QueryEntriesResponse& response) {
@@ -99,7 +100,7 @@ QStringList stopwordsFromPb(const dictpb::GetStopwordsResponse& response) {
   QStringList words;
   words.reserve(response.words_size());
   for (const auto& word : response.words()) {
-    words.append(dictText(word));
+    words.append(fromStd(word));
   }
   return words;
 }
@@ -112,9 +113,9 @@ dictpb::ListSynonymGroupsRequest analysisSynonymGroupsRequest(const QString& spa
 }
 
 SynonymGroup synonymGroupFromPb(const dictpb::SynonymGroup& pb) {
-  SynonymGroup group{dictText(pb.id()), dictText(pb.main_word()), {}};
+  SynonymGroup group{fromStd(pb.id()), fromStd(pb.main_word()), {}};
   for (const auto& synonym : pb.synonyms()) {
-    group.synonyms.append(dictText(synonym));
+    group.synonyms.append(fromStd(synonym));
   }
   return group;
 }
@@ -139,12 +140,12 @@ dictpb::ListFacadeAnalysisAssetsRequest analysisTextAssetsRequest(const QString&
 AnalysisTextAsset analysisTextAssetFromPb(const dictsync::AnalysisAssetManifest& pb) {
   AnalysisTextAsset asset;
   asset.assetType = pb.key().type();
-  asset.language = dictText(pb.key().language());
-  asset.assetId = dictText(pb.key().asset_id());
-  asset.displayName = dictText(pb.display_name());
+  asset.language = fromStd(pb.key().language());
+  asset.assetId = fromStd(pb.key().asset_id());
+  asset.displayName = fromStd(pb.display_name());
   asset.entryCount = pb.entry_count();
-  asset.sha256 = dictText(pb.sha256());
-  asset.fileName = dictText(pb.file_name());
+  asset.sha256 = fromStd(pb.sha256());
+  asset.fileName = fromStd(pb.file_name());
   if (pb.updated_at() > 0) {
     asset.updatedAt = QDateTime::fromSecsSinceEpoch(pb.updated_at()).toLocalTime();
   }

@@ -1,4 +1,5 @@
 #include "features/plugins/data/analysis/analysis_rule_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -7,12 +8,12 @@ namespace {
 namespace rulepb = ::vantrel::client::plugins::analysis;
 namespace facadepb = ::vantrel::facade::analysis;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& values) {
   QStringList list;
   for (const auto& value : values) {
-    list.append(text(value));
+    list.append(fromStd(value));
   }
   return list;
 }
@@ -79,32 +80,32 @@ rulepb::AnalysisExtractionRulePattern analysisRulePatternToPb(const AnalysisExtr
 
 AnalysisExtractionRulePattern analysisRulePatternFromPb(const rulepb::AnalysisExtractionRulePattern& pb) {
   AnalysisExtractionRulePattern pattern;
-  pattern.schemaVersion = text(pb.schema_version());
+  pattern.schemaVersion = fromStd(pb.schema_version());
   for (const auto& phrase : pb.entity_phrases()) {
-    pattern.entityPhrases.append({text(phrase.label()), texts(phrase.phrases()), text(phrase.normalized()),
-                                  phrase.case_sensitive(), text(phrase.rule_id())});
+    pattern.entityPhrases.append({fromStd(phrase.label()), texts(phrase.phrases()), fromStd(phrase.normalized()),
+                                  phrase.case_sensitive(), fromStd(phrase.rule_id())});
   }
   for (const auto& window : pb.relation_windows()) {
-    pattern.relationWindows.append({text(window.predicate()), text(window.subject_type()), text(window.object_type()),
-                                    texts(window.triggers()), window.window_tokens(), text(window.rule_id()),
-                                    window.confidence()});
+    pattern.relationWindows.append({fromStd(window.predicate()), fromStd(window.subject_type()),
+                                    fromStd(window.object_type()), texts(window.triggers()), window.window_tokens(),
+                                    fromStd(window.rule_id()), window.confidence()});
   }
   for (const auto& match : pb.dependency_matches()) {
     DependencyMatchPattern out;
-    out.predicate = text(match.predicate());
-    out.subjectType = text(match.subject_type());
-    out.objectType = text(match.object_type());
+    out.predicate = fromStd(match.predicate());
+    out.subjectType = fromStd(match.subject_type());
+    out.objectType = fromStd(match.object_type());
     for (const auto& node : match.nodes()) {
-      out.nodes.append({text(node.id()), text(node.text()), text(node.lower()), text(node.lemma()), text(node.pos()),
-                        text(node.tag()), text(node.dep()), text(node.ent_type())});
+      out.nodes.append({fromStd(node.id()), fromStd(node.text()), fromStd(node.lower()), fromStd(node.lemma()),
+                        fromStd(node.pos()), fromStd(node.tag()), fromStd(node.dep()), fromStd(node.ent_type())});
     }
     for (const auto& edge : match.edges()) {
-      out.edges.append({text(edge.parent()), text(edge.child()), text(edge.relation())});
+      out.edges.append({fromStd(edge.parent()), fromStd(edge.child()), fromStd(edge.relation())});
     }
-    out.subjectNode = text(match.subject_node());
-    out.predicateNode = text(match.predicate_node());
-    out.objectNode = text(match.object_node());
-    out.ruleId = text(match.rule_id());
+    out.subjectNode = fromStd(match.subject_node());
+    out.predicateNode = fromStd(match.predicate_node());
+    out.objectNode = fromStd(match.object_node());
+    out.ruleId = fromStd(match.rule_id());
     out.confidence = match.confidence();
     pattern.dependencyMatches.append(std::move(out));
   }
@@ -113,9 +114,9 @@ AnalysisExtractionRulePattern analysisRulePatternFromPb(const rulepb::AnalysisEx
 
 AnalysisAssetPayload analysisAssetPayloadFromResponse(const facadepb::GetFacadeAnalysisAssetContentResponse& response) {
   if (!response.has_payload()) {
-    return {text(response.content()), {}};
+    return {fromStd(response.content()), {}};
   }
-  return {text(response.payload().text()), analysisRulePatternFromPb(response.payload().extraction_rule_pattern())};
+  return {fromStd(response.payload().text()), analysisRulePatternFromPb(response.payload().extraction_rule_pattern())};
 }
 
 std::optional<RuleFormOptionGroup> fromFacadeRuleFormOptionGroup(int group) {
@@ -160,7 +161,7 @@ AnalysisRuleFormOptions analysisRuleFormOptionsFromPb(const facadepb::ListAnalys
     }
     QList<RuleFormOption> list;
     for (const auto& option : set.options()) {
-      list.append({text(option.value()), text(option.label())});
+      list.append({fromStd(option.value()), fromStd(option.label())});
     }
     options.groups[*group] = list;
   }

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure_wire.h"
 #include "features/plugins/data/analysis/analysis_field_tree.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::analysis {
 
@@ -15,7 +16,7 @@ static_assert(static_cast<int>(AnalysisFeature::keywords) == tokenizewirepb::ANA
 static_assert(static_cast<int>(AnalysisFeature::entities) == tokenizewirepb::ANALYSIS_FEATURE_ENTITIES);
 static_assert(static_cast<int>(AnalysisFeature::detectLanguage) == tokenizewirepb::ANALYSIS_FEATURE_DETECT_LANG);
 
-QString tokenizeQt(const std::string& text) { return QString::fromStdString(text); }
+using protocol::common::fromStd;
 
 }  // namespace
 
@@ -41,21 +42,21 @@ AnalysisTokenizeResult analysisTokenizeResultFromPb(const tokenizewirepb::Tokeni
   for (const auto& token : response.tokens()) {
     QStringList synonyms;
     for (const auto& synonym : token.synonyms()) {
-      synonyms.append(tokenizeQt(synonym));
+      synonyms.append(fromStd(synonym));
     }
-    result.tokens.append({tokenizeQt(token.text()), token.start(), token.end(), tokenizeQt(token.pos_tag()),
+    result.tokens.append({fromStd(token.text()), token.start(), token.end(), fromStd(token.pos_tag()),
                           token.is_stopword(), token.weight(), static_cast<int>(token.token_type()), synonyms,
                           token.is_length_valid()});
   }
-  result.detectedLanguage = tokenizeQt(response.detected_language());
+  result.detectedLanguage = fromStd(response.detected_language());
   result.processingTimeUs = response.processing_time_us();
-  result.tokenizerType = tokenizeQt(response.tokenizer_type());
+  result.tokenizerType = fromStd(response.tokenizer_type());
   for (const auto& entity : response.entities()) {
-    result.entities.append({tokenizeQt(entity.text()), entity.start(), entity.end(), tokenizeQt(entity.label()),
-                            tokenizeQt(entity.type()), entity.score()});
+    result.entities.append({fromStd(entity.text()), entity.start(), entity.end(), fromStd(entity.label()),
+                            fromStd(entity.type()), entity.score()});
   }
   for (const auto& keyword : response.keywords()) {
-    result.keywords.append({tokenizeQt(keyword.text()), keyword.score(), keyword.count()});
+    result.keywords.append({fromStd(keyword.text()), keyword.score(), keyword.count()});
   }
   result.fields = analysisFieldTree(response);
   if (core::services::hasFailure(response)) {

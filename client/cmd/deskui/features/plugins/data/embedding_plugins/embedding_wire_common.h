@@ -11,10 +11,9 @@
 
 #include "core/services/public_failure_wire.h"
 #include "features/plugins/domain/embedding_plugins/embedding_models.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::embedding_wire {
-
-[[nodiscard]] inline QString text(const std::string& value) { return QString::fromStdString(value); }
 
 template <class EmbedResponse>
 [[nodiscard]] EmbeddingOutcomeView outcomeFromWire(const EmbedResponse& response) {
@@ -23,8 +22,8 @@ template <class EmbedResponse>
     outcome.error = core::services::safePublicMessage(response.error());
   }
   outcome.result = EmbeddingResultView{response.dimension(),
-                                       text(response.provider()),
-                                       text(response.model_name()),
+                                       protocol::common::fromStd(response.provider()),
+                                       protocol::common::fromStd(response.model_name()),
                                        response.processing_time_us(),
                                        response.cached(),
                                        std::vector<double>(response.vector().begin(), response.vector().end())};
@@ -37,8 +36,12 @@ template <class ProviderInfoResponse>
     return std::nullopt;
   }
   const auto& info = response.provider();
-  return EmbeddingProviderView{text(info.provider()), text(info.model_name()), text(info.api_endpoint()),
-                               info.dimension(),      info.available(),        !info.last_error().empty()};
+  return EmbeddingProviderView{protocol::common::fromStd(info.provider()),
+                               protocol::common::fromStd(info.model_name()),
+                               protocol::common::fromStd(info.api_endpoint()),
+                               info.dimension(),
+                               info.available(),
+                               !info.last_error().empty()};
 }
 
 template <class UpdateRequest>
@@ -57,7 +60,7 @@ template <class UpdateRequest>
 
 template <class UpdateResponse>
 [[nodiscard]] EmbeddingUpdateOutcome updateFromWire(const UpdateResponse& response) {
-  return {response.success(), text(response.message())};
+  return {response.success(), protocol::common::fromStd(response.message())};
 }
 
 }  // namespace features::plugin_manager::embedding_wire

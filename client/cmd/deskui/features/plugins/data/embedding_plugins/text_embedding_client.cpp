@@ -2,8 +2,11 @@
 
 #include "features/plugins/data/embedding_plugins/embedding_wire_common.h"
 #include "features/plugins/data/embedding_plugins/text_embedding_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager {
+
+using protocol::common::fromStd;
 
 namespace {
 
@@ -53,7 +56,7 @@ EmbeddingMetricsView textEmbeddingMetricsFromWire(const text_embedding_pb::GetTe
   EmbeddingMetricsView view{
       response.total_requests(), response.success_rate(), response.cache_hit_rate(), response.average_latency_ms(), {}};
   for (const auto& [name, figures] : response.provider_metrics()) {
-    view.providers.push_back({embedding_wire::text(name), figures.total_requests(), figures.success_requests(),
+    view.providers.push_back({fromStd(name), figures.total_requests(), figures.success_requests(),
                               figures.average_latency_ms(), !figures.last_error().empty()});
   }
   return view;

@@ -2,6 +2,7 @@
 
 #include "core/services/public_failure_wire.h"
 #include "features/plugins/data/embedding_plugins/translation_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager {
 
@@ -20,7 +21,7 @@ constexpr UnaryMethod<translation_pb::GetTranslationLanguagesRequest, translatio
 constexpr UnaryMethod<translation_pb::GetTranslationModelsRequest, translation_pb::GetTranslationModelsResponse>
     kTranslationGetModels{"/vantrel.client.plugins.translation.TranslationService/GetModels"};
 
-QString translationWireText(const std::string& text) { return QString::fromStdString(text); }
+using protocol::common::fromStd;
 
 }  // namespace
 
@@ -39,8 +40,8 @@ TranslationOutcome translationOutcomeFromWire(const translation_pb::TranslateRes
   if (core::services::hasFailure(response)) {
     outcome.error = core::services::safePublicMessage(response.error());
   }
-  outcome.translatedText = translationWireText(response.translated_text());
-  outcome.detectedSourceLanguage = translationWireText(response.detected_source_language());
+  outcome.translatedText = fromStd(response.translated_text());
+  outcome.detectedSourceLanguage = fromStd(response.detected_source_language());
   outcome.processingTimeMs = response.processing_time_ms();
   return outcome;
 }
@@ -61,7 +62,7 @@ TranslationBatchOutcome translationBatchOutcomeFromWire(const translation_pb::Tr
     outcome.error = core::services::safePublicMessage(response.error());
   }
   for (const auto& result : response.results()) {
-    outcome.translatedTexts.push_back(translationWireText(result.translated_text()));
+    outcome.translatedTexts.push_back(fromStd(result.translated_text()));
   }
   outcome.processingTimeMs = response.processing_time_ms();
   return outcome;
@@ -76,8 +77,8 @@ translation_pb::DetectLanguageRequest detectLanguageRequestToWire(const QString&
 LanguageDetection languageDetectionFromWire(const translation_pb::DetectLanguageResponse& response) {
   LanguageDetection detection;
   for (const auto& candidate : response.detected_languages()) {
-    detection.candidates.push_back({translationWireText(candidate.language_code()), candidate.confidence(),
-                                    translationWireText(candidate.name())});
+    detection.candidates.push_back({fromStd(candidate.language_code()), candidate.confidence(),
+                                    fromStd(candidate.name())});
   }
   return detection;
 }
@@ -86,7 +87,7 @@ QList<TranslationLanguage> translationLanguagesFromWire(
     const translation_pb::GetTranslationLanguagesResponse& response) {
   QList<TranslationLanguage> languages;
   for (const auto& language : response.languages()) {
-    languages.push_back({translationWireText(language.language_code()), translationWireText(language.name())});
+    languages.push_back({fromStd(language.language_code()), fromStd(language.name())});
   }
   return languages;
 }
@@ -98,8 +99,8 @@ TranslationModelList translationModelsFromWire(const translation_pb::GetTranslat
   }
   for (const auto& model : response.models()) {
     const auto& d = model.definition();
-    list.models.push_back({translationWireText(d.model_id()), translationWireText(d.display_name()),
-                           translationWireText(d.description()), translationWireText(d.parameter_size_label()),
+    list.models.push_back({fromStd(d.model_id()), fromStd(d.display_name()),
+                           fromStd(d.description()), fromStd(d.parameter_size_label()),
                            model.supported_language_count(), model.supports_auto_detect()});
   }
   return list;

@@ -1,12 +1,13 @@
 #include "features/plugins/data/image_ocr/ocr_instance_mapping.h"
 
 #include "core/services/public_failure_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::ocr_instance_wire {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 OcrQueueMetrics queueMetricsOf(const pb::QueueMetrics& q) {
   OcrQueueMetrics out;
@@ -41,12 +42,12 @@ OcrProcessingStats processingOf(const pb::ProcessingStats& p) {
 
 OcrEngineInfo engineOf(const pb::EngineInfo& e) {
   OcrEngineInfo out;
-  out.name = text(e.name());
-  out.description = text(e.description());
-  out.version = text(e.version());
+  out.name = fromStd(e.name());
+  out.description = fromStd(e.description());
+  out.version = fromStd(e.version());
   out.available = e.available();
   for (const auto& language : e.supported_languages()) {
-    out.supportedLanguages << text(language);
+    out.supportedLanguages << fromStd(language);
   }
   out.supportsTable = e.supports_table();
   out.supportsFormula = e.supports_formula();
@@ -55,7 +56,7 @@ OcrEngineInfo engineOf(const pb::EngineInfo& e) {
   out.requiresNetwork = e.requires_network();
   out.speedRating = e.speed_rating();
   out.accuracyRating = e.accuracy_rating();
-  out.statusMessage = text(e.status_message());
+  out.statusMessage = fromStd(e.status_message());
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "features/plugins/data/image_ocr/ocr_recognition_mapping.h"
 
 #include "core/services/public_failure_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::ocr_recognition_wire {
 
@@ -20,24 +21,25 @@ OCR_SAME_NUMBER(Error, PROGRESS_EVENT_TYPE_ERROR);
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 ocr_debug::OcrResult resultOf(const pb::OcrResult& result, pb::OcrEngineType engine, std::int64_t timeMs) {
   ocr_debug::OcrResult out;
-  out.fullText = text(result.full_text());
+  out.fullText = fromStd(result.full_text());
   for (const auto& line : result.lines()) {
-    out.lines.push_back({line.line_index(), text(line.text()), line.confidence(), text(line.detected_language())});
+    out.lines.push_back(
+        {line.line_index(), fromStd(line.text()), line.confidence(), fromStd(line.detected_language())});
   }
   for (const auto& paragraph : result.paragraphs()) {
-    out.paragraphs.push_back({paragraph.paragraph_index(), text(paragraph.text()), paragraph.confidence(),
-                              text(paragraph.paragraph_type())});
+    out.paragraphs.push_back({paragraph.paragraph_index(), fromStd(paragraph.text()), paragraph.confidence(),
+                              fromStd(paragraph.paragraph_type())});
   }
   for (const auto& table : result.tables()) {
-    out.tables.push_back({table.table_index(), text(table.caption()), table.row_count(), table.col_count(),
+    out.tables.push_back({table.table_index(), fromStd(table.caption()), table.row_count(), table.col_count(),
                           std::vector<ocr_debug::OcrTableRow>(table.rows_size())});
   }
   for (const auto& formula : result.formulas()) {
-    out.formulas.push_back({formula.formula_index(), text(formula.latex()), text(formula.plain_text()),
+    out.formulas.push_back({formula.formula_index(), fromStd(formula.latex()), fromStd(formula.plain_text()),
                             formula.confidence(), formula.is_inline()});
   }
   if (result.has_statistics()) {
@@ -51,7 +53,7 @@ ocr_debug::OcrResult resultOf(const pb::OcrResult& result, pb::OcrEngineType eng
     out.statistics.minConfidence = s.min_confidence();
     out.statistics.maxConfidence = s.max_confidence();
     for (const auto& language : s.detected_languages()) {
-      out.statistics.detectedLanguages << text(language);
+      out.statistics.detectedLanguages << fromStd(language);
     }
   }
   out.engineUsed = ocr_debug::engineFromValue(static_cast<int>(engine));
@@ -116,12 +118,12 @@ QString submittedBatchId(const pb::SubmitBatchTaskResponse& response) {
   if (core::services::hasFailure(response)) {
     throw core::services::commonPublicFailureFromError(response.error());
   }
-  return text(response.batch_id());
+  return fromStd(response.batch_id());
 }
 
 OcrImageOutcome imageOutcome(const pb::ImageOcrResult& result) {
   OcrImageOutcome out;
-  out.imageId = text(result.image_id());
+  out.imageId = fromStd(result.image_id());
   out.processingTimeMs = result.processing_time_ms();
   if (core::services::hasFailure(result)) {
     out.failure = core::services::commonPublicFailureFromError(result.error()).safeFallbackMessage();
@@ -136,7 +138,7 @@ OcrBatchProgress progress(const pb::BatchTaskProgressEvent& event) {
   out.eventType = static_cast<OcrProgressEventType>(static_cast<int>(event.event_type()));
   out.overallProgress = event.overall_progress();
   out.completedCount = event.completed_count();
-  out.currentImageId = text(event.current_image_id());
+  out.currentImageId = fromStd(event.current_image_id());
   if (event.has_completed_result()) {
     out.completedResult = imageOutcome(event.completed_result());
   }

@@ -1,6 +1,7 @@
 #include "features/plugins/data/speech_plugins/tts_wire.h"
 
 #include "core/services/public_failure_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager::tts_wire {
 
@@ -27,13 +28,13 @@ static_assert(static_cast<int>(TTSEmotion::humorous) == tts_pb::EMOTION_HUMOROUS
 
 namespace {
 
-QString ttsText(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 QStringList ttsTexts(const google::protobuf::RepeatedPtrField<std::string>& values) {
   QStringList out;
   out.reserve(values.size());
   for (const auto& value : values) {
-    out.push_back(ttsText(value));
+    out.push_back(fromStd(value));
   }
   return out;
 }
@@ -113,14 +114,14 @@ TTSSynthesisChunk synthesisChunkFromWire(const tts_pb::SynthesizeResponse& respo
   if (response.has_error()) {
     chunk.error = core::services::safePublicMessage(response.error());
   }
-  chunk.requestId = ttsText(response.request_id());
+  chunk.requestId = fromStd(response.request_id());
   chunk.audioData = QByteArray::fromStdString(response.audio_data());
   chunk.encoding = static_cast<TTSAudioEncoding>(response.encoding());
   chunk.sampleRateHz = response.sample_rate_hz();
   chunk.channels = response.channels();
   chunk.chunkIndex = response.chunk_index();
   chunk.isLast = response.is_last();
-  chunk.correspondingText = ttsText(response.corresponding_text());
+  chunk.correspondingText = fromStd(response.corresponding_text());
   chunk.processingTimeMs = response.processing_time_ms();
   chunk.audioDurationMs = response.audio_duration_ms();
   chunk.itemIndex = response.item_index();
@@ -133,8 +134,8 @@ QList<TTSModelInfo> modelsFromWire(const tts_pb::GetModelsResponse& response) {
   models.reserve(response.models_size());
   for (const auto& wire : response.models()) {
     const auto& d = wire.definition();
-    models.push_back(TTSModelInfo{ttsText(d.model_id()), ttsText(d.display_name()), ttsText(d.description()),
-                                  ttsText(d.parameter_size_label()),
+    models.push_back(TTSModelInfo{fromStd(d.model_id()), fromStd(d.display_name()), fromStd(d.description()),
+                                  fromStd(d.parameter_size_label()),
                                   static_cast<TTSModelType>(wire.model_type()),
                                   ttsTexts(wire.supported_voice_ids()), wire.supports_instruct(),
                                   wire.supports_streaming()});
@@ -150,10 +151,10 @@ QList<TTSVoiceInfo> voicesFromWire(const tts_pb::GetVoicesResponse& response) {
     for (const int emotion : wire.supported_emotions()) {
       emotions.push_back(static_cast<TTSEmotion>(emotion));
     }
-    voices.push_back(TTSVoiceInfo{ttsText(wire.voice_id()), ttsText(wire.name()), ttsText(wire.description()),
-                                  ttsTexts(wire.supported_languages()), ttsText(wire.gender()),
-                                  wire.supports_emotion(), std::move(emotions), ttsText(wire.preview_url()),
-                                  ttsText(wire.native_language())});
+    voices.push_back(TTSVoiceInfo{fromStd(wire.voice_id()), fromStd(wire.name()), fromStd(wire.description()),
+                                  ttsTexts(wire.supported_languages()), fromStd(wire.gender()),
+                                  wire.supports_emotion(), std::move(emotions), fromStd(wire.preview_url()),
+                                  fromStd(wire.native_language())});
   }
   return voices;
 }
@@ -162,8 +163,8 @@ QList<TTSLanguageInfo> languagesFromWire(const tts_pb::GetSupportedLanguagesResp
   QList<TTSLanguageInfo> languages;
   languages.reserve(response.languages_size());
   for (const auto& wire : response.languages()) {
-    languages.push_back(TTSLanguageInfo{ttsText(wire.language_code()), ttsText(wire.display_name()),
-                                        ttsText(wire.recommended_voice_id())});
+    languages.push_back(TTSLanguageInfo{fromStd(wire.language_code()), fromStd(wire.display_name()),
+                                        fromStd(wire.recommended_voice_id())});
   }
   return languages;
 }
@@ -172,8 +173,8 @@ QList<TTSEmotionInfo> emotionsFromWire(const tts_pb::GetSupportedEmotionsRespons
   QList<TTSEmotionInfo> emotions;
   emotions.reserve(response.emotions_size());
   for (const auto& wire : response.emotions()) {
-    emotions.push_back(TTSEmotionInfo{static_cast<TTSEmotion>(wire.emotion()), ttsText(wire.display_name()),
-                                      ttsText(wire.description()), wire.supports_intensity()});
+    emotions.push_back(TTSEmotionInfo{static_cast<TTSEmotion>(wire.emotion()), fromStd(wire.display_name()),
+                                      fromStd(wire.description()), wire.supports_intensity()});
   }
   return emotions;
 }
