@@ -1,5 +1,6 @@
 #include "features/environment/data/environment_mappings.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/environment/cpu.pb.h"
 #include "vantrel/facade/environment/disk.pb.h"
 #include "vantrel/facade/environment/gpu.pb.h"
@@ -13,14 +14,14 @@ namespace pb = vantrel::facade::environment;
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 template <class Repeated>
 QStringList texts(const Repeated& values) {
   QStringList out;
   out.reserve(values.size());
   for (const auto& v : values) {
-    out.append(text(v));
+    out.append(fromStd(v));
   }
   return out;
 }
@@ -37,40 +38,40 @@ GpuVendor vendorOf(int wire) {
 
 SoftwareItem itemOf(const pb::SoftwareInfo& s) {
   SoftwareItem item;
-  item.componentId = text(s.component_id());
+  item.componentId = fromStd(s.component_id());
   item.kind = softwareComponentKindOf(s.component_kind());
-  item.name = text(s.name());
+  item.name = fromStd(s.name());
   item.detected = s.detected();
-  item.version = text(s.version());
-  item.execPath = text(s.exec_path());
-  item.installUrl = text(s.install_url());
-  item.installGuideLinux = text(s.install_guide_linux());
-  item.installGuideDarwin = text(s.install_guide_darwin());
-  item.installGuideWindows = text(s.install_guide_windows());
-  item.minRecommendedVersion = text(s.min_recommended_version());
+  item.version = fromStd(s.version());
+  item.execPath = fromStd(s.exec_path());
+  item.installUrl = fromStd(s.install_url());
+  item.installGuideLinux = fromStd(s.install_guide_linux());
+  item.installGuideDarwin = fromStd(s.install_guide_darwin());
+  item.installGuideWindows = fromStd(s.install_guide_windows());
+  item.minRecommendedVersion = fromStd(s.min_recommended_version());
   item.versionOutdated = s.version_outdated();
-  item.licenseExpression = text(s.license_expression());
-  item.officialSourceUrl = text(s.official_source_url());
-  item.packageManager = text(s.package_manager());
-  item.packageIdentifier = text(s.package_identifier());
+  item.licenseExpression = fromStd(s.license_expression());
+  item.officialSourceUrl = fromStd(s.official_source_url());
+  item.packageManager = fromStd(s.package_manager());
+  item.packageIdentifier = fromStd(s.package_identifier());
   item.dependencyComponentIds = texts(s.dependency_component_ids());
   item.runtimeDependenciesVerified = s.runtime_dependencies_verified();
-  item.distributionPolicy = text(s.distribution_policy());
+  item.distributionPolicy = fromStd(s.distribution_policy());
   for (const auto& source : s.package_sources()) {
-    item.packageSources.append({text(source.name()), text(source.url())});
+    item.packageSources.append({fromStd(source.name()), fromStd(source.url())});
   }
   return item;
 }
 
 SoftwareInstallStep stepOf(const pb::SoftwareInstallStep& s) {
   SoftwareInstallStep step;
-  step.stepId = text(s.step_id());
-  step.title = text(s.title());
-  step.description = text(s.description());
+  step.stepId = fromStd(s.step_id());
+  step.title = fromStd(s.title());
+  step.description = fromStd(s.description());
   step.kind = softwareInstallStepKindOf(s.kind());
-  step.command = text(s.command());
+  step.command = fromStd(s.command());
   step.args = texts(s.args());
-  step.registryType = text(s.registry_type());
+  step.registryType = fromStd(s.registry_type());
   return step;
 }
 
@@ -78,25 +79,25 @@ SoftwareInstallStep stepOf(const pb::SoftwareInstallStep& s) {
 
 OsInfo osInfoFromResponse(const pb::OsEnvironmentResponse& r) {
   OsInfo info;
-  info.os = text(r.os());
-  info.distroVersion = text(r.distro_version());
-  info.distroPretty = text(r.distro_pretty());
-  info.kernelVersion = text(r.kernel_version());
-  info.hostname = text(r.hostname());
-  info.arch = text(r.arch());
+  info.os = fromStd(r.os());
+  info.distroVersion = fromStd(r.distro_version());
+  info.distroPretty = fromStd(r.distro_pretty());
+  info.kernelVersion = fromStd(r.kernel_version());
+  info.hostname = fromStd(r.hostname());
+  info.arch = fromStd(r.arch());
   info.uptimeSeconds = r.uptime_seconds();
-  info.timezone = text(r.timezone());
+  info.timezone = fromStd(r.timezone());
   info.timezoneOffsetSeconds = r.timezone_offset_seconds();
   info.loggedInUsers = r.logged_in_users();
-  info.locale = text(r.locale());
-  info.errorMessage = text(r.error_message());
+  info.locale = fromStd(r.locale());
+  info.errorMessage = fromStd(r.error_message());
   return info;
 }
 
 CpuInfo cpuInfoFromResponse(const pb::CpuEnvironmentResponse& r) {
   CpuInfo info;
-  info.model = text(r.model());
-  info.arch = text(r.arch());
+  info.model = fromStd(r.model());
+  info.arch = fromStd(r.arch());
   info.physicalCores = r.physical_cores();
   info.logicalCores = r.logical_cores();
   info.baseFreqMhz = r.base_freq_mhz();
@@ -106,7 +107,7 @@ CpuInfo cpuInfoFromResponse(const pb::CpuEnvironmentResponse& r) {
   info.l2CacheBytes = r.l2_cache_bytes();
   info.l3CacheBytes = r.l3_cache_bytes();
   info.features = texts(r.features());
-  info.errorMessage = text(r.error_message());
+  info.errorMessage = fromStd(r.error_message());
   return info;
 }
 
@@ -119,54 +120,54 @@ MemoryInfo memoryInfoFromResponse(const pb::MemoryEnvironmentResponse& r) {
   info.swapTotalBytes = r.swap_total_bytes();
   info.swapUsedBytes = r.swap_used_bytes();
   for (const auto& s : r.slots()) {
-    info.memorySlots.append({text(s.slot()), s.size_bytes(), text(s.memory_type()), s.speed_mhz(), text(s.manufacturer())});
+    info.memorySlots.append({fromStd(s.slot()), s.size_bytes(), fromStd(s.memory_type()), s.speed_mhz(), fromStd(s.manufacturer())});
   }
-  info.errorMessage = text(r.error_message());
+  info.errorMessage = fromStd(r.error_message());
   return info;
 }
 
 DiskInfo diskInfoFromResponse(const pb::DiskEnvironmentResponse& r) {
   DiskInfo info;
   for (const auto& p : r.partitions()) {
-    info.partitions.append({text(p.device()), text(p.mount_point()), text(p.fs_type()), p.total_bytes(), p.used_bytes(),
-                            p.free_bytes(), p.usage_percent(), p.read_only()});
+    info.partitions.append({fromStd(p.device()), fromStd(p.mount_point()), fromStd(p.fs_type()), p.total_bytes(),
+                            p.used_bytes(), p.free_bytes(), p.usage_percent(), p.read_only()});
   }
   for (const auto& d : r.devices()) {
-    info.devices.append({text(d.name()), text(d.model()), d.size_bytes(), text(d.disk_type())});
+    info.devices.append({fromStd(d.name()), fromStd(d.model()), d.size_bytes(), fromStd(d.disk_type())});
   }
-  info.errorMessage = text(r.error_message());
+  info.errorMessage = fromStd(r.error_message());
   return info;
 }
 
 GpuEnvironment gpuEnvironmentFromResponse(const pb::GpuEnvironmentResponse& r) {
   GpuEnvironment env;
   env.nvmlAvailable = r.nvml_available();
-  env.driverVersion = text(r.driver_version());
-  env.cudaVersion = text(r.cuda_version());
+  env.driverVersion = fromStd(r.driver_version());
+  env.cudaVersion = fromStd(r.cuda_version());
   env.cudaRuntimeAvailable = r.cuda_runtime_available();
-  env.cudaRuntimeVersion = text(r.cuda_runtime_version());
+  env.cudaRuntimeVersion = fromStd(r.cuda_runtime_version());
   env.cudnnAvailable = r.cudnn_available();
-  env.cudnnVersion = text(r.cudnn_version());
+  env.cudnnVersion = fromStd(r.cudnn_version());
   env.rocmAvailable = r.rocm_available();
-  env.rocmVersion = text(r.rocm_version());
-  env.amdDriverVersion = text(r.amd_driver_version());
+  env.rocmVersion = fromStd(r.rocm_version());
+  env.amdDriverVersion = fromStd(r.amd_driver_version());
   env.intelGpuToolsAvailable = r.intel_gpu_tools_available();
-  env.intelDriverVersion = text(r.intel_driver_version());
+  env.intelDriverVersion = fromStd(r.intel_driver_version());
   env.oneapiAvailable = r.oneapi_available();
-  env.oneapiVersion = text(r.oneapi_version());
+  env.oneapiVersion = fromStd(r.oneapi_version());
   env.metalAvailable = r.metal_available();
-  env.metalGpuFamily = text(r.metal_gpu_family());
+  env.metalGpuFamily = fromStd(r.metal_gpu_family());
   env.mpsAvailable = r.mps_available();
-  env.os = text(r.os());
-  env.arch = text(r.arch());
-  env.errorMessage = text(r.error_message());
+  env.os = fromStd(r.os());
+  env.arch = fromStd(r.arch());
+  env.errorMessage = fromStd(r.error_message());
   for (const auto& g : r.gpus()) {
     GpuDeviceInfo device;
     device.index = g.index();
-    device.name = text(g.name());
+    device.name = fromStd(g.name());
     device.memoryTotalBytes = g.memory_total_bytes();
     device.memoryUsedBytes = g.memory_used_bytes();
-    device.computeCapability = text(g.compute_capability());
+    device.computeCapability = fromStd(g.compute_capability());
     device.vendor = vendorOf(g.vendor());
     const bool nvidia = device.vendor == GpuVendor::nvidia;
     const auto metric = [nvidia](qint64 value) -> std::optional<qint64> {
@@ -184,9 +185,9 @@ GpuEnvironment gpuEnvironmentFromResponse(const pb::GpuEnvironmentResponse& r) {
 
 SoftwareInfo softwareInfoFromResponse(const pb::SoftwareEnvironmentResponse& r) {
   SoftwareInfo info;
-  info.message = text(r.error_message());
+  info.message = fromStd(r.error_message());
   info.state = info.message.isEmpty() ? SoftwareEnvironmentState::ready : SoftwareEnvironmentState::failed;
-  info.os = text(r.os());
+  info.os = fromStd(r.os());
   info.detectedCount = r.detected_count();
   info.totalCount = r.total_count();
   for (const auto& s : r.software()) {
@@ -198,7 +199,7 @@ SoftwareInfo softwareInfoFromResponse(const pb::SoftwareEnvironmentResponse& r) 
 SoftwareInstallPlan softwareInstallPlanFromResponse(const pb::SoftwareInstallPlanResponse& r) {
   SoftwareInstallPlan plan;
   plan.success = r.success();
-  plan.errorMessage = text(r.error_message());
+  plan.errorMessage = fromStd(r.error_message());
   for (const auto& s : r.steps()) {
     plan.steps.append(stepOf(s));
   }
@@ -206,7 +207,7 @@ SoftwareInstallPlan softwareInstallPlanFromResponse(const pb::SoftwareInstallPla
 }
 
 SoftwareRegistryEndpoint softwareRegistryEndpointFromMessage(const pb::SoftwareRegistryEndpoint& e) {
-  return {e.type(), text(e.name()), text(e.url()), e.mirror(), e.saved()};
+  return {e.type(), fromStd(e.name()), fromStd(e.url()), e.mirror(), e.saved()};
 }
 
 pb::SoftwareRegistryEndpoint softwareRegistryEndpointMessage(const SoftwareRegistryEndpoint& e) {
@@ -224,13 +225,13 @@ SoftwareRegistryCheck softwareRegistryCheckFromResponse(const pb::CheckSoftwareR
   check.hasFailure = r.has_failure();
   for (const auto& result : r.results()) {
     check.results.append(
-        {softwareRegistryEndpointFromMessage(result.endpoint()), result.reachable(), text(result.error_message())});
+        {softwareRegistryEndpointFromMessage(result.endpoint()), result.reachable(), fromStd(result.error_message())});
   }
   return check;
 }
 
 SoftwareRegistrySaveResult softwareRegistrySaveResultFromResponse(const pb::SaveSoftwareRegistryConfigResponse& r) {
-  return {r.success(), text(r.error_message())};
+  return {r.success(), fromStd(r.error_message())};
 }
 
 SoftwareInstallEvent softwareInstallEventFromMessage(const pb::SoftwareInstallEvent& e) {
@@ -239,10 +240,10 @@ SoftwareInstallEvent softwareInstallEventFromMessage(const pb::SoftwareInstallEv
   event.stepIndex = e.step_index();
   event.totalSteps = e.total_steps();
   event.step = stepOf(e.step());
-  event.result = {text(e.result().message()), text(e.result().stdout()), text(e.result().stderr())};
-  event.message = text(e.message());
+  event.result = {fromStd(e.result().message()), fromStd(e.result().stdout()), fromStd(e.result().stderr())};
+  event.message = fromStd(e.message());
   event.success = e.success();
-  event.errorMessage = text(e.error_message());
+  event.errorMessage = fromStd(e.error_message());
   return event;
 }
 

@@ -4,6 +4,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/storage/storage_setup.pb.h"
 
 namespace features::storage_setup {
@@ -31,7 +32,7 @@ const core::log::TaggedLogger& storageSetupGrpcServiceLogger() {
 
 std::chrono::milliseconds ms(std::chrono::seconds s) { return std::chrono::duration_cast<std::chrono::milliseconds>(s); }
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 // uint64 on the wire; sizes past 2^63 do not occur on real disks, and saturate rather than wrap.
 std::int64_t count(std::uint64_t value) {
@@ -74,22 +75,22 @@ StorageRootInitializationOutcome mapStorageRootInitializationOutcome(int protoco
 StorageSetupStatus storageSetupStatusFromResponse(const pb::GetStorageSetupStatusResponse& response) {
   StorageSetupStatus status;
   status.setupRequired = response.setup_required();
-  status.metadataRoot = text(response.metadata_root());
-  status.storageRoot = text(response.storage_root());
-  status.sharedRoot = text(response.shared_root());
-  status.profilesRoot = text(response.profiles_root());
-  status.activeProfileId = text(response.active_profile_id());
+  status.metadataRoot = fromStd(response.metadata_root());
+  status.storageRoot = fromStd(response.storage_root());
+  status.sharedRoot = fromStd(response.shared_root());
+  status.profilesRoot = fromStd(response.profiles_root());
+  status.activeProfileId = fromStd(response.active_profile_id());
   status.storageInitialized = response.storage_initialized();
   status.runtimeReady = response.runtime_ready();
   status.runtimePhase = mapStorageRuntimePhase(response.runtime_phase());
-  status.runtimeError = text(response.runtime_error());
+  status.runtimeError = fromStd(response.runtime_error());
   return status;
 }
 
 StorageRootValidation storageRootValidationFromResponse(const pb::ValidateStorageRootResponse& response) {
   StorageRootValidation validation;
   validation.outcome = mapStorageRootValidationOutcome(response.outcome());
-  validation.normalizedPath = text(response.normalized_path());
+  validation.normalizedPath = fromStd(response.normalized_path());
   validation.exists = response.exists();
   validation.writable = response.writable();
   validation.availableBytes = count(response.available_bytes());
@@ -99,17 +100,17 @@ StorageRootValidation storageRootValidationFromResponse(const pb::ValidateStorag
 InitializeStorageRootResult initializeStorageRootResultFromResponse(const pb::InitializeStorageRootResponse& response) {
   InitializeStorageRootResult result;
   result.outcome = mapStorageRootInitializationOutcome(response.outcome());
-  result.storageRoot = text(response.storage_root());
-  result.sharedRoot = text(response.shared_root());
-  result.profilesRoot = text(response.profiles_root());
+  result.storageRoot = fromStd(response.storage_root());
+  result.sharedRoot = fromStd(response.shared_root());
+  result.profilesRoot = fromStd(response.profiles_root());
   return result;
 }
 
 ProfileStorageUsage profileStorageUsageFromResponse(const pb::GetProfileStorageUsageResponse& response) {
   ProfileStorageUsage usage;
   usage.success = response.success();
-  usage.profileId = text(response.profile_id());
-  usage.profileDataRoot = text(response.profile_data_root());
+  usage.profileId = fromStd(response.profile_id());
+  usage.profileDataRoot = fromStd(response.profile_data_root());
   usage.totalBytes = count(response.total_bytes());
   usage.sqliteBytes = count(response.sqlite_bytes());
   usage.indexBytes = count(response.index_bytes());
@@ -118,7 +119,7 @@ ProfileStorageUsage profileStorageUsageFromResponse(const pb::GetProfileStorageU
   usage.otherBytes = count(response.other_bytes());
   usage.knowledgeBaseBytes = count(response.knowledge_base_bytes());
   usage.cacheBytes = count(response.cache_bytes());
-  usage.message = text(response.message());
+  usage.message = fromStd(response.message());
   return usage;
 }
 
@@ -127,8 +128,8 @@ std::optional<ProfileStorageConfig> profileStorageConfigFromResponse(const pb::G
     return std::nullopt;
   }
   const auto& c = response.config();
-  return ProfileStorageConfig{text(c.storage_root()), text(c.profile_data_root()), text(c.shared_storage_root()),
-                              text(c.model_storage_root())};
+  return ProfileStorageConfig{fromStd(c.storage_root()), fromStd(c.profile_data_root()),
+                              fromStd(c.shared_storage_root()), fromStd(c.model_storage_root())};
 }
 
 StorageSetupGrpcService::StorageSetupGrpcService(core::connection::NodeAgentConnector& connector)

@@ -1,5 +1,6 @@
 #include "features/task_monitor/data/unified_task_converters.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/task_monitor/unified_task.pb.h"
 
 namespace features::task_monitor {
@@ -8,7 +9,7 @@ namespace {
 
 namespace pb = vantrel::facade::task_monitor;
 
-QString str(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 std::optional<QString> nonEmpty(const std::string& s) {
   return s.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(s));
@@ -27,7 +28,7 @@ QStringList listOf(const google::protobuf::RepeatedPtrField<std::string>& items)
   QStringList out;
   out.reserve(items.size());
   for (const auto& item : items) {
-    out.append(str(item));
+    out.append(fromStd(item));
   }
   return out;
 }
@@ -98,16 +99,16 @@ TaskEventType eventTypeFromWire(int number) {
 
 TaskSnapshotInfo convertSnapshot(const pb::TaskSnapshot& s) {
   TaskSnapshotInfo t;
-  t.id = str(s.id());
+  t.id = fromStd(s.id());
   t.parentId = nonEmpty(s.parent_id());
   t.status = statusFromWire(s.status());
   t.category = categoryFromWire(s.category());
   t.errorType = errorTypeFromWire(s.error_type());
   t.documentFailureReason = documentFailureReasonFromWire(s.document_failure_reason());
-  t.displayName = str(s.display_name());
+  t.displayName = fromStd(s.display_name());
   t.progress = s.progress();
-  t.message = str(s.message());
-  t.errorMessage = str(s.error_message());
+  t.message = fromStd(s.message());
+  t.errorMessage = fromStd(s.error_message());
   t.successCount = s.success_count();
   t.failureCount = s.failure_count();
   t.totalCount = s.total_count();
@@ -119,7 +120,7 @@ TaskSnapshotInfo convertSnapshot(const pb::TaskSnapshot& s) {
   t.childIds = listOf(s.child_ids());
   t.childIdsTruncated = s.child_ids_truncated();
   t.dependencyIds = listOf(s.dependency_ids());
-  t.spaceId = str(s.space_id());
+  t.spaceId = fromStd(s.space_id());
   return t;
 }
 
@@ -165,7 +166,7 @@ TaskGraphInfo convertTaskGraph(const pb::TaskGraph& g) {
     const auto type = edge.type() == 1   ? TaskGraphEdgeType::parentChild
                       : edge.type() == 2 ? TaskGraphEdgeType::dependency
                                          : TaskGraphEdgeType::unspecified;
-    out.edges.append(TaskGraphEdgeInfo{str(edge.from_task_id()), str(edge.to_task_id()), type});
+    out.edges.append(TaskGraphEdgeInfo{fromStd(edge.from_task_id()), fromStd(edge.to_task_id()), type});
   }
   return out;
 }

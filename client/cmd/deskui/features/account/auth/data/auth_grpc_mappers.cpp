@@ -1,5 +1,6 @@
 #include "features/account/auth/data/auth_grpc_mappers.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/auth/auth.pb.h"
 
 namespace features::auth {
@@ -8,13 +9,13 @@ namespace pb = vantrel::facade::auth;
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 QStringList texts(const google::protobuf::RepeatedPtrField<std::string>& list) {
   QStringList out;
   out.reserve(list.size());
   for (const auto& item : list) {
-    out.append(text(item));
+    out.append(fromStd(item));
   }
   return out;
 }
@@ -97,17 +98,17 @@ QDateTime localTimeOfMillis(const google::protobuf::Timestamp& time) {
 AuthStatus authStatusFromResponse(const pb::AuthStatusResponse& response) {
   AuthStatus status;
   status.loggedIn = response.logged_in();
-  status.userId = text(response.user_id());
-  status.nodeId = text(response.node_id());
-  status.email = text(response.email());
-  status.displayName = text(response.display_name());
-  status.avatarUrl = text(response.avatar_url());
+  status.userId = fromStd(response.user_id());
+  status.nodeId = fromStd(response.node_id());
+  status.email = fromStd(response.email());
+  status.displayName = fromStd(response.display_name());
+  status.avatarUrl = fromStd(response.avatar_url());
   status.validCertCount = response.valid_cert_count();
   status.expiredCertCount = response.expired_cert_count();
   if (response.has_nearest_expiry()) {
     status.nearestExpiry = localTimeOfSeconds(response.nearest_expiry());
   }
-  status.activeProfileId = text(response.active_profile_id());
+  status.activeProfileId = fromStd(response.active_profile_id());
   status.profileRuntimeState = mapProfileRuntimeState(response.profile_runtime_state());
   // The generation is a counter; values past 2^63 do not occur and would read as negative (no scope).
   status.profileGeneration = static_cast<qint64>(response.profile_generation());
@@ -115,52 +116,52 @@ AuthStatus authStatusFromResponse(const pb::AuthStatusResponse& response) {
 }
 
 LoginResult loginResultFromResponse(const pb::LoginResponse& response) {
-  return LoginResult{response.success(), text(response.message()), texts(response.failed_space_ids())};
+  return LoginResult{response.success(), fromStd(response.message()), texts(response.failed_space_ids())};
 }
 
 std::optional<UserProfile> userProfileFromResponse(const pb::ProfileResponse& response) {
   if (!response.success() || !response.has_user()) {
     return std::nullopt;
   }
-  return UserProfile{text(response.user().display_name()), text(response.user().email())};
+  return UserProfile{fromStd(response.user().display_name()), fromStd(response.user().email())};
 }
 
 RealNameStatusResult realNameStatusFromResponse(const pb::GetRealNameStatusResponse& response) {
   return RealNameStatusResult{response.success(),
                               mapRealNameStatus(response.status()),
-                              text(response.masked_name()),
-                              text(response.masked_id_card()),
-                              text(response.verified_at()),
-                              text(response.message())};
+                              fromStd(response.masked_name()),
+                              fromStd(response.masked_id_card()),
+                              fromStd(response.verified_at()),
+                              fromStd(response.message())};
 }
 
 ListProfilesResult listProfilesFromResponse(const pb::ListProfilesResponse& response) {
   ListProfilesResult result;
   result.success = response.success();
   for (const auto& p : response.profiles()) {
-    result.profiles.append(LocalProfileSummary{text(p.profile_id()), text(p.email()), text(p.display_name()), p.active()});
+    result.profiles.append(LocalProfileSummary{fromStd(p.profile_id()), fromStd(p.email()), fromStd(p.display_name()), p.active()});
   }
   return result;
 }
 
 SyncCertsResult syncCertsFromResponse(const pb::SyncCertificatesResponse& response) {
   return SyncCertsResult{response.success(), response.synced_count(), texts(response.failed_space_ids()),
-                         text(response.message())};
+                         fromStd(response.message())};
 }
 
 OsTrustStatusInfo osTrustStatusFromResponse(const pb::OSTrustStatusResponse& response) {
   OsTrustStatusInfo info;
   info.success = response.success();
-  info.message = text(response.message());
-  info.spaceId = text(response.space_id());
+  info.message = fromStd(response.message());
+  info.spaceId = fromStd(response.space_id());
   info.kind = mapOsTrustStatus(response.status());
   info.scope = mapOsTrustScope(response.scope());
-  info.os = text(response.os());
-  info.installLocation = text(response.install_location());
-  info.fingerprintSha256 = text(response.fingerprint_sha256());
-  info.fingerprintSha1 = text(response.fingerprint_sha1());
-  info.subject = text(response.subject());
-  info.issuer = text(response.issuer());
+  info.os = fromStd(response.os());
+  info.installLocation = fromStd(response.install_location());
+  info.fingerprintSha256 = fromStd(response.fingerprint_sha256());
+  info.fingerprintSha1 = fromStd(response.fingerprint_sha1());
+  info.subject = fromStd(response.subject());
+  info.issuer = fromStd(response.issuer());
   if (response.has_not_before()) {
     info.notBefore = localTimeOfMillis(response.not_before());
   }
@@ -170,16 +171,16 @@ OsTrustStatusInfo osTrustStatusFromResponse(const pb::OSTrustStatusResponse& res
   if (response.has_last_verified_at()) {
     info.lastVerifiedAt = localTimeOfMillis(response.last_verified_at());
   }
-  info.errorCode = text(response.error_code());
-  info.errorMessage = text(response.error_message());
+  info.errorCode = fromStd(response.error_code());
+  info.errorMessage = fromStd(response.error_message());
   return info;
 }
 
 ExportSpaceTrustAnchorResult exportResultFromResponse(const pb::ExportSpaceTrustAnchorResponse& response) {
   const auto& pem = response.certificate_pem();
-  return ExportSpaceTrustAnchorResult{response.success(), text(response.message()),
+  return ExportSpaceTrustAnchorResult{response.success(), fromStd(response.message()),
                                       QByteArray(pem.data(), static_cast<qsizetype>(pem.size())),
-                                      text(response.filename())};
+                                      fromStd(response.filename())};
 }
 
 }  // namespace features::auth

@@ -1,4 +1,5 @@
 #include "features/account/identity/data/voice_identity_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::identity::wire {
 
@@ -17,7 +18,7 @@ ProfileAuthority authorityOf(const vantrel::facade::identity::ProfileAuthority& 
   return ProfileAuthority{QString::fromStdString(authority.profile_id()), authority.generation()};
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 QByteArray bytes(const std::string& value) { return QByteArray(value.data(), static_cast<qsizetype>(value.size())); }
 
@@ -33,7 +34,7 @@ QList<int> numbers(const Repeated& values) {
 
 VoiceIdentityModelState modelOf(const speech::VoiceIdentityModelState& model) {
   return VoiceIdentityModelState{
-      .modelId = text(model.model_id()),
+      .modelId = fromStd(model.model_id()),
       .installState = enumOf<VoiceIdentityModelInstallState>(model.install_state(), 7),
       .reenrollmentRequired = model.reenrollment_required(),
   };
@@ -73,9 +74,9 @@ VoiceIdentityState identityStateOf(const speech::VoiceIdentityState& state) {
 
 VoiceTemplateRecord templateOf(const speech::VoiceTemplateRecord& record) {
   return VoiceTemplateRecord{
-      .templateId = text(record.template_id()),
+      .templateId = fromStd(record.template_id()),
       .subject = enumOf<VoiceIdentitySubjectKind>(record.subject(), 2),
-      .guestId = text(record.guest_id()),
+      .guestId = fromStd(record.guest_id()),
       .status = enumOf<VoiceIdentityRecordStatus>(record.status(), 3),
       .templateRevision = record.template_revision(),
       .consentRevision = record.consent_revision(),
@@ -97,12 +98,12 @@ ListVoiceIdentitiesResponse templatesOf(const speech::ListVoiceIdentitiesRespons
 
 VoiceIdentityEnrollmentOperation operationOf(const speech::VoiceIdentityEnrollmentOperation& operation) {
   VoiceIdentityEnrollmentOperation out;
-  out.operationId = text(operation.operation_id());
+  out.operationId = fromStd(operation.operation_id());
   if (operation.has_authority()) {
     out.authority = authorityOf(operation.authority());
   }
-  out.mediaSessionId = text(operation.media_session_id());
-  out.mediaSessionGeneration = text(operation.media_session_generation());
+  out.mediaSessionId = fromStd(operation.media_session_id());
+  out.mediaSessionGeneration = fromStd(operation.media_session_generation());
   out.subject = enumOf<VoiceIdentitySubjectKind>(operation.subject(), 2);
   out.requestError = operation.has_request_error();
   return out;
@@ -110,10 +111,10 @@ VoiceIdentityEnrollmentOperation operationOf(const speech::VoiceIdentityEnrollme
 
 VoiceIdentityModelDownloadProgress progressOf(const speech::VoiceIdentityModelDownloadProgress& progress) {
   return VoiceIdentityModelDownloadProgress{
-      .requestId = text(progress.request_id()),
-      .modelId = text(progress.model_id()),
+      .requestId = fromStd(progress.request_id()),
+      .modelId = fromStd(progress.model_id()),
       .stage = enumOf<VoiceIdentityModelDownloadStage>(progress.stage(), 7),
-      .currentFile = text(progress.current_file()),
+      .currentFile = fromStd(progress.current_file()),
       .downloadedBytes = progress.downloaded_bytes(),
       .totalBytes = progress.total_bytes(),
   };
@@ -123,15 +124,15 @@ AgentResourceAccess accessOf(const llm::AgentResourceAccess& access) {
   AgentResourceAccess out;
   switch (access.resource_case()) {
     case llm::AgentResourceAccess::kKnowledge:
-      return AgentResourceAccess::knowledge(access.knowledge().operation(), text(access.knowledge().knowledge_base_id()));
+      return AgentResourceAccess::knowledge(access.knowledge().operation(), fromStd(access.knowledge().knowledge_base_id()));
     case llm::AgentResourceAccess::kFileSystem:
       out = AgentResourceAccess::fileSystem(access.file_system().operation(), access.file_system().scope());
-      out.configuredRootId = text(access.file_system().configured_root_id());
+      out.configuredRootId = fromStd(access.file_system().configured_root_id());
       return out;
     case llm::AgentResourceAccess::kMemory:
       return AgentResourceAccess::memory(access.memory().operation());
     case llm::AgentResourceAccess::kPlugin:
-      return AgentResourceAccess::plugin(access.plugin().operation(), text(access.plugin().plugin_id()));
+      return AgentResourceAccess::plugin(access.plugin().operation(), fromStd(access.plugin().plugin_id()));
     case llm::AgentResourceAccess::kCompute:
       return AgentResourceAccess::compute(access.compute().operation());
     case llm::AgentResourceAccess::RESOURCE_NOT_SET:
@@ -176,9 +177,9 @@ ProfileGuest guestOf(const guest::ProfileGuest& wire) {
   if (wire.has_authority()) {
     out.authority = authorityOf(wire.authority());
   }
-  out.guestId = text(wire.guest_id());
-  out.displayName = text(wire.display_name());
-  out.remark = text(wire.remark());
+  out.guestId = fromStd(wire.guest_id());
+  out.displayName = fromStd(wire.display_name());
+  out.remark = fromStd(wire.remark());
   out.status = enumOf<GuestStatus>(wire.status(), 2);
   out.revision = wire.revision();
   out.consentRevision = wire.consent_revision();
@@ -186,7 +187,7 @@ ProfileGuest guestOf(const guest::ProfileGuest& wire) {
   out.grantSetSha256 = bytes(wire.grant_set_sha256());
   for (const auto& grant : wire.grants()) {
     ProfileGuestGrant g;
-    g.grantId = text(grant.grant_id());
+    g.grantId = fromStd(grant.grant_id());
     if (grant.has_rule()) {
       AgentPermissionRule rule;
       if (grant.rule().has_access()) {

@@ -1,6 +1,7 @@
 #include "features/account/spaces/data/space_management_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/space_management/space_management.pb.h"
 
 namespace features::space_management {
@@ -13,7 +14,7 @@ constexpr char kPrefix[] = "/vantrel.facade.space_management.SpaceManagementFaca
 constexpr int kInviteUses = 1;
 constexpr qint64 kInviteLifetimeSeconds = 7 * 24 * 3600;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 SpaceRole roleOf(int wire) {
   switch (wire) {
@@ -47,8 +48,8 @@ pb::SpaceRole wireOf(SpaceRole role) {
 }
 
 SpaceMember memberOf(const pb::SpaceMember& m) {
-  return SpaceMember{text(m.user_id()), text(m.email()), text(m.display_name()), roleOf(m.role()),
-                     text(m.local_remark())};
+  return SpaceMember{fromStd(m.user_id()), fromStd(m.email()), fromStd(m.display_name()), roleOf(m.role()),
+                     fromStd(m.local_remark())};
 }
 
 }  // namespace
@@ -85,10 +86,10 @@ QCoro::Task<SpaceOverview> SpaceManagementGrpcService::getOverview(QString curre
   overview.quota = {q.private_space_limit(), q.private_space_used(), q.login_node_limit(), q.login_node_used()};
   for (const auto& s : response.spaces()) {
     overview.spaces.append(
-        {text(s.space_id()), text(s.name()), roleOf(s.current_user_role()), s.member_count(), s.member_limit()});
+        {fromStd(s.space_id()), fromStd(s.name()), roleOf(s.current_user_role()), s.member_count(), s.member_limit()});
   }
   for (const auto& n : response.nodes()) {
-    overview.nodes.append({text(n.node_id()), text(n.device_name()), text(n.client_version()), n.active(), n.current()});
+    overview.nodes.append({fromStd(n.node_id()), fromStd(n.device_name()), fromStd(n.client_version()), n.active(), n.current()});
   }
   co_return overview;
 }
@@ -157,7 +158,7 @@ QCoro::Task<SpaceInvite> SpaceManagementGrpcService::createInvite(QString spaceI
   request.set_expires_in_seconds(kInviteLifetimeSeconds);
   const auto response =
       co_await call<pb::CreateInviteRequest, pb::CreateInviteResponse>("CreateInvite", std::move(request));
-  co_return SpaceInvite{text(response.token()), text(response.share_link())};
+  co_return SpaceInvite{fromStd(response.token()), fromStd(response.share_link())};
 }
 
 QCoro::Task<void> SpaceManagementGrpcService::acceptInvite(QString token) {

@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/state_error.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/classifier/classifier.pb.h"
 
 namespace features::classifier_manager {
@@ -26,10 +27,10 @@ constexpr clcn::UnaryMethod<clpb::VoteReviewRequest, clpb::VoteReviewResponse> k
                                                                                            "VoteReview"};
 #undef CLASSIFIER_SERVICE
 
-QString classifierQt(const std::string& text) { return QString::fromStdString(text); }
+using protocol::common::fromStd;
 
 LabelNode labelFromProto(const clpb::LabelNode& pb) {
-  return {classifierQt(pb.code()), classifierQt(pb.name()), classifierQt(pb.parent_code()), pb.level()};
+  return {fromStd(pb.code()), fromStd(pb.name()), fromStd(pb.parent_code()), pb.level()};
 }
 void labelToProto(const LabelNode& label, clpb::LabelNode* pb) {
   pb->set_code(label.code.toStdString());
@@ -38,7 +39,7 @@ void labelToProto(const LabelNode& label, clpb::LabelNode* pb) {
   pb->set_level(label.level);
 }
 EmbeddingModelRef modelFromProto(const clpb::EmbeddingModelRef& pb) {
-  return {classifierQt(pb.provider_id()), classifierQt(pb.model_id()), classifierQt(pb.display_name()), pb.dimension()};
+  return {fromStd(pb.provider_id()), fromStd(pb.model_id()), fromStd(pb.display_name()), pb.dimension()};
 }
 void modelToProto(const EmbeddingModelRef& model, clpb::EmbeddingModelRef* pb) {
   pb->set_provider_id(model.providerId.toStdString());
@@ -59,15 +60,15 @@ template <class Texts>
 QStringList textsFromProto(const Texts& texts) {
   QStringList list;
   for (const auto& text : texts) {
-    list.append(classifierQt(text));
+    list.append(fromStd(text));
   }
   return list;
 }
 
 ReviewItem reviewFromProto(const clpb::ReviewItemInfo& pb) {
   ReviewItem item;
-  item.reviewId = classifierQt(pb.review_id());
-  item.submitterName = classifierQt(pb.submitter_name());
+  item.reviewId = fromStd(pb.review_id());
+  item.submitterName = fromStd(pb.submitter_name());
   item.labels = labelsFromProto(pb.labels());
   item.sampleTexts = textsFromProto(pb.sample_texts());
   if (pb.has_embedding_model()) {
@@ -142,7 +143,7 @@ QCoro::Task<> ClassifierGrpcService::submitCategory(EmbeddingModelRef model, QLi
   request.set_share_to_network(share);
   CLASSIFIER_CALL(kSubmitCategory, request, std::chrono::milliseconds(kClassifierSubmitDeadline))
   if (!answer.success()) {
-    throw ClassifierRefusal(answer.message().empty() ? QStringLiteral("分类提交失败") : classifierQt(answer.message()));
+    throw ClassifierRefusal(answer.message().empty() ? QStringLiteral("分类提交失败") : fromStd(answer.message()));
   }
 }
 
@@ -187,7 +188,7 @@ QCoro::Task<> ClassifierGrpcService::voteReview(bool approve, QString reviewId) 
   request.set_reason("");
   CLASSIFIER_CALL(kVoteReview, request, std::nullopt)
   if (!answer.accepted()) {
-    throw ClassifierRefusal(answer.message().empty() ? QStringLiteral("审核投票失败") : classifierQt(answer.message()));
+    throw ClassifierRefusal(answer.message().empty() ? QStringLiteral("审核投票失败") : fromStd(answer.message()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "features/text_analysis/data/services/lan_analysis_asset_sync_wire.h"
 
 #include "core/services/public_failure_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::text_analysis {
 
@@ -11,7 +12,7 @@ namespace assetpb = ::vantrel::client::node_agent::sync;
 
 static_assert(kAnalysisSyncEventAssetSkipped == syncpb::ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED);
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 template <class List>
 QList<AnalysisAssetManifestView> manifestViews(const List& list) {
@@ -26,20 +27,20 @@ QList<AnalysisAssetManifestView> manifestViews(const List& list) {
 
 AnalysisAssetManifest analysisAssetManifestFromWire(const assetpb::AnalysisAssetManifest& manifest) {
   const auto& key = manifest.key();
-  return {.key = {.spaceId = text(key.space_id()),
+  return {.key = {.spaceId = fromStd(key.space_id()),
                   .type = key.type(),
-                  .language = text(key.language()),
-                  .assetId = text(key.asset_id()),
+                  .language = fromStd(key.language()),
+                  .assetId = fromStd(key.asset_id()),
                   .workerType = key.worker_type(),
-                  .modelId = text(key.model_id())},
+                  .modelId = fromStd(key.model_id())},
           .format = manifest.format(),
           .sizeBytes = manifest.size_bytes(),
-          .sha256 = text(manifest.sha256()),
+          .sha256 = fromStd(manifest.sha256()),
           .updatedAt = manifest.updated_at(),
           .version = manifest.version(),
-          .displayName = text(manifest.display_name()),
+          .displayName = fromStd(manifest.display_name()),
           .entryCount = manifest.entry_count(),
-          .fileName = text(manifest.file_name()),
+          .fileName = fromStd(manifest.file_name()),
           .chunkSizeBytes = manifest.chunk_size_bytes()};
 }
 
@@ -63,9 +64,9 @@ AnalysisAssetDiffView analysisAssetDiffFromWire(const syncpb::DiffAnalysisAssets
 AnalysisSyncEvent analysisSyncEventFromWire(const syncpb::SyncAnalysisAssetsWithPeersEvent& event) {
   AnalysisSyncEvent plain{.failed = core::services::hasFailure(event),
                           .type = event.type(),
-                          .typeName = text(syncpb::AnalysisSyncEventType_Name(event.type())),
-                          .peerId = text(event.peer_id()),
-                          .message = text(event.message()),
+                          .typeName = fromStd(syncpb::AnalysisSyncEventType_Name(event.type())),
+                          .peerId = fromStd(event.peer_id()),
+                          .message = fromStd(event.message()),
                           .transferredBytes = event.transferred_bytes(),
                           .completedPeers = event.completed_peers(),
                           .totalPeers = event.total_peers(),

@@ -1,6 +1,7 @@
 #include "features/tools/document/services/document_wire.h"
 
 #include "core/services/public_failure_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::document_tools {
 
@@ -34,13 +35,13 @@ static_assert(static_cast<int>(PdfOcrEventType::unspecified) == docpb::PDF_OCR_E
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+using protocol::common::fromStd;
 
 template <class Files>
 QStringList textsOf(const Files& files) {
   QStringList out;
   out.reserve(files.size());
-  for (const auto& file : files) out.append(text(file));
+  for (const auto& file : files) out.append(fromStd(file));
   return out;
 }
 
@@ -71,32 +72,32 @@ DocumentFilesAnswer documentFilesAnswerFromWire(const docpb::ExtractWordImagesRe
 
 DocumentTextAnswer documentTextAnswerFromWire(const docpb::ExtractTextResponse& response) {
   return {.success = response.success(),
-          .text = text(response.text()),
+          .text = fromStd(response.text()),
           .errorMessage = documentErrorMessage(response.has_error(), response.error())};
 }
 
 DocumentTextAnswer documentTextAnswerFromWire(const docpb::ExtractWordTextResponse& response) {
   return {.success = response.success(),
-          .text = text(response.text()),
+          .text = fromStd(response.text()),
           .errorMessage = documentErrorMessage(response.has_error(), response.error())};
 }
 
 DocumentInfoAnswer documentInfoAnswerFromWire(const docpb::GetDocumentInfoResponse& response) {
   const auto& info = response.info();
   DocumentInfoAnswer answer{.success = response.success(),
-                            .info = {.filePath = text(info.file_path()),
-                                     .fileName = text(info.file_name()),
+                            .info = {.filePath = fromStd(info.file_path()),
+                                     .fileName = fromStd(info.file_name()),
                                      .documentType = static_cast<DocumentType>(info.document_type()),
                                      .fileSize = info.file_size(),
                                      .pageCount = info.page_count(),
                                      .wordCount = info.word_count(),
                                      .charCount = info.char_count(),
-                                     .title = text(info.title()),
-                                     .author = text(info.author()),
-                                     .subject = text(info.subject()),
-                                     .creator = text(info.creator())},
+                                     .title = fromStd(info.title()),
+                                     .author = fromStd(info.author()),
+                                     .subject = fromStd(info.subject()),
+                                     .creator = fromStd(info.creator())},
                             .errorMessage = documentErrorMessage(response.has_error(), response.error())};
-  for (const auto& [key, value] : info.metadata()) answer.info.metadata.append({text(key), text(value)});
+  for (const auto& [key, value] : info.metadata()) answer.info.metadata.append({fromStd(key), fromStd(value)});
   return answer;
 }
 
@@ -104,16 +105,16 @@ PdfSignatureVerdict pdfSignatureVerdictFromWire(const docpb::VerifyPDFSignatureR
   PdfSignatureVerdict verdict{.success = response.success(),
                               .valid = response.valid(),
                               .signatureCount = response.signature_count(),
-                              .message = text(response.message()),
+                              .message = fromStd(response.message()),
                               .errorMessage = documentErrorMessage(response.has_error(), response.error())};
   for (const auto& entry : response.signatures()) {
     verdict.signatures.append({.valid = entry.valid(),
                                .cryptographicValid = entry.cryptographic_valid(),
                                .trustedSpaceCertificate = entry.trusted_space_certificate(),
-                               .signerName = text(entry.signer_name()),
-                               .reason = text(entry.reason()),
-                               .fingerprintSha256 = text(entry.fingerprint_sha256()),
-                               .error = text(entry.error())});
+                               .signerName = fromStd(entry.signer_name()),
+                               .reason = fromStd(entry.reason()),
+                               .fingerprintSha256 = fromStd(entry.fingerprint_sha256()),
+                               .error = fromStd(entry.error())});
   }
   return verdict;
 }
@@ -122,9 +123,9 @@ PdfOcrEvent pdfOcrEventFromWire(const docpb::PDFOCREvent& event) {
   return {.type = static_cast<PdfOcrEventType>(event.type()),
           .progress = event.progress(),
           .pageIndex = event.page_index(),
-          .pageText = text(event.page_text()),
-          .text = text(event.text()),
-          .message = text(event.message()),
+          .pageText = fromStd(event.page_text()),
+          .text = fromStd(event.text()),
+          .message = fromStd(event.message()),
           .errorMessage = documentErrorMessage(event.has_error(), event.error())};
 }
 

@@ -1,5 +1,6 @@
 #include "features/voice_production/data/services/voice_production_synthesis_service.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/speech/speech_tts.pb.h"
 #include "vantrel/facade/voice_production/voice_production_synthesis.pb.h"
 
@@ -19,11 +20,11 @@ constexpr UnaryMethod<vpsp::GetTTSCapabilitiesRequest, vpsp::GetTTSCapabilitiesR
 constexpr UnaryMethod<vpsp::GetTTSModelsRequest, vpsp::GetTTSModelsResponse> kModels{
     "/vantrel.facade.speech.TTSFacadeService/GetTTSModels"};
 
-QString vpsText(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 TTSModelInfo vpsModelInfo(const vpsp::TTSModelInfo& m) {
-  return {vpsText(m.model_id()), vpsText(m.display_name()), vpsText(m.description()),
-          ttsModelTypeFromValue(m.model_type()), vpsText(m.parameter_size())};
+  return {fromStd(m.model_id()), fromStd(m.display_name()), fromStd(m.description()),
+          ttsModelTypeFromValue(m.model_type()), fromStd(m.parameter_size())};
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ QCoro::Task<SynthesisTask> VoiceProductionSynthesisService::synthesizeAll(QStrin
   request.set_force(false);
   if (!ttsModelId.isEmpty()) request.set_tts_model_id(ttsModelId.toStdString());
   const auto response = co_await call(kSynthesizeAll, std::move(request));
-  co_return SynthesisTask{vpsText(response.task_id()), response.pending_chapters(), response.pending_lines()};
+  co_return SynthesisTask{fromStd(response.task_id()), response.pending_chapters(), response.pending_lines()};
 }
 
 QCoro::Task<QStringList> VoiceProductionSynthesisService::exportProject(QString projectId, QString exportDir) {
@@ -56,7 +57,7 @@ QCoro::Task<QStringList> VoiceProductionSynthesisService::exportProject(QString 
   request.set_include_audio(true);
   const auto response = co_await call(kExportProject, std::move(request), kExportDeadline);
   QStringList files;
-  for (const auto& path : response.exported_files()) files.append(vpsText(path));
+  for (const auto& path : response.exported_files()) files.append(fromStd(path));
   co_return files;
 }
 
@@ -66,12 +67,12 @@ QCoro::Task<TTSCapabilities> VoiceProductionSynthesisService::getTTSCapabilities
   TTSCapabilities caps;
   caps.available = response.available();
   for (const auto& v : response.voices()) {
-    TTSVoiceInfo voice{vpsText(v.voice_id()), vpsText(v.name()), vpsText(v.description()), {}, vpsText(v.gender())};
-    for (const auto& code : v.supported_languages()) voice.supportedLanguages.append(vpsText(code));
+    TTSVoiceInfo voice{fromStd(v.voice_id()), fromStd(v.name()), fromStd(v.description()), {}, fromStd(v.gender())};
+    for (const auto& code : v.supported_languages()) voice.supportedLanguages.append(fromStd(code));
     caps.voices.append(std::move(voice));
   }
   caps.languages = languagesOfVoices(caps.voices);
-  caps.modelName = vpsText(response.model_name());
+  caps.modelName = fromStd(response.model_name());
   for (const auto& m : response.models()) caps.models.append(vpsModelInfo(m));
   co_return caps;
 }

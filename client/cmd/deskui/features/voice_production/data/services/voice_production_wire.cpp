@@ -1,34 +1,35 @@
 #include "features/voice_production/data/services/voice_production_wire.h"
+#include "protocol/common/wire.h"
 
 namespace features::voice_production {
 
 namespace {
 namespace vpw = vantrel::facade::voice_production;
-QString vpwText(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 }  // namespace
 
 VoiceProductionProject toProject(const vpw::VoiceProject& p) {
   VoiceProductionProject project;
-  project.id = vpwText(p.project_id());
-  project.name = vpwText(p.project_name());
+  project.id = fromStd(p.project_id());
+  project.name = fromStd(p.project_name());
   project.status = projectStatusFromValue(p.status());
-  project.sourceFileName = vpwText(p.source_file_name());
+  project.sourceFileName = fromStd(p.source_file_name());
   project.sourceFileSize = p.source_file_size();
-  project.outputDir = vpwText(p.output_dir());
+  project.outputDir = fromStd(p.output_dir());
   project.totalChapters = p.total_chapters();
   project.processedChapters = p.processed_chapters();
   project.synthesizedChapters = p.synthesized_chapters();
-  project.errorMessage = vpwText(p.error_message());
+  project.errorMessage = fromStd(p.error_message());
   project.defaultTtsConfig = toTtsConfig(p.default_tts_config());
   return project;
 }
 
 VoiceProductionChapter toChapter(const vpw::Chapter& c) {
   VoiceProductionChapter chapter;
-  chapter.id = vpwText(c.chapter_id());
-  chapter.projectId = vpwText(c.project_id());
+  chapter.id = fromStd(c.chapter_id());
+  chapter.projectId = fromStd(c.project_id());
   chapter.sequence = c.sequence();
-  chapter.title = vpwText(c.title());
+  chapter.title = fromStd(c.title());
   chapter.status = chapterStatusFromValue(c.status());
   chapter.totalLines = c.total_lines();
   chapter.synthesizedLines = c.synthesized_lines();
@@ -38,20 +39,20 @@ VoiceProductionChapter toChapter(const vpw::Chapter& c) {
 
 DialogueLine toLine(const vpw::DialogueLine& l) {
   DialogueLine line;
-  line.id = vpwText(l.line_id());
+  line.id = fromStd(l.line_id());
   line.sequence = l.sequence();
-  line.role = vpwText(l.role());
+  line.role = fromStd(l.role());
   line.emotion = speechEmotionFromValue(l.emotion());
-  line.emotionDescription = vpwText(l.emotion_description());
-  line.text = vpwText(l.text());
+  line.emotionDescription = fromStd(l.emotion_description());
+  line.text = fromStd(l.text());
   line.status = lineStatusFromValue(l.synth_status());
-  line.audioFilePath = vpwText(l.audio_file_path());
+  line.audioFilePath = fromStd(l.audio_file_path());
   line.audioDurationMs = l.audio_duration_ms();
-  line.errorMessage = vpwText(l.error_message());
+  line.errorMessage = fromStd(l.error_message());
   if (l.has_tts_override()) {
     const auto& o = l.tts_override();
-    line.ttsVoiceId = vpwText(o.voice_id());
-    line.ttsLanguageCode = vpwText(o.language_code());
+    line.ttsVoiceId = fromStd(o.voice_id());
+    line.ttsLanguageCode = fromStd(o.language_code());
     line.ttsSpeed = o.speed();
     line.ttsVolume = o.volume();
     line.ttsPitch = o.pitch();
@@ -61,13 +62,13 @@ DialogueLine toLine(const vpw::DialogueLine& l) {
 
 RoleInfo toRoleInfo(const vpw::RoleInfo& r) {
   RoleInfo role;
-  role.role = vpwText(r.role());
+  role.role = fromStd(r.role());
   role.lineCount = r.line_count();
-  role.voiceId = vpwText(r.voice_id());
-  role.description = vpwText(r.description());
-  role.accent = vpwText(r.accent());
-  role.languageCode = vpwText(r.language_code());
-  role.ttsInstruct = vpwText(r.tts_instruct());
+  role.voiceId = fromStd(r.voice_id());
+  role.description = fromStd(r.description());
+  role.accent = fromStd(r.accent());
+  role.languageCode = fromStd(r.language_code());
+  role.ttsInstruct = fromStd(r.tts_instruct());
   role.ttsSpeed = r.tts_speed();
   role.ttsVolume = r.tts_volume();
   role.ttsPitch = r.tts_pitch();
@@ -76,7 +77,7 @@ RoleInfo toRoleInfo(const vpw::RoleInfo& r) {
 }
 
 TTSConfig toTtsConfig(const vpw::TTSConfig& c) {
-  return {vpwText(c.voice_id()), vpwText(c.language_code()), c.format(), c.sample_rate_hz(), c.speed(),
+  return {fromStd(c.voice_id()), fromStd(c.language_code()), c.format(), c.sample_rate_hz(), c.speed(),
           c.volume(),           c.pitch(),                    c.emotion_intensity()};
 }
 
