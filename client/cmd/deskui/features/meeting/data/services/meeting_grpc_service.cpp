@@ -1,5 +1,6 @@
 #include "features/meeting/data/services/meeting_grpc_service.h"
 
+#include "features/meeting/data/services/meeting_gateway_factory.h"
 #include "features/meeting/data/services/meeting_wire.h"
 
 #include "core/connection/node_agent_connector.h"
@@ -119,6 +120,10 @@ MeetingGrpcService::MeetingGrpcService(core::connection::NodeAgentConnector& con
 MeetingGrpcService& MeetingGrpcService::instance() {
   static auto* service = new MeetingGrpcService(core::connection::NodeAgentConnector::instance());
   return *service;
+}
+
+std::shared_ptr<MeetingGateway> makeMeetingGateway() {
+  return std::shared_ptr<MeetingGateway>(&MeetingGrpcService::instance(), [](MeetingGateway*) {});
 }
 
 QCoro::Task<MeetingListPage> MeetingGrpcService::listMeetings(std::optional<QString> pageToken) {

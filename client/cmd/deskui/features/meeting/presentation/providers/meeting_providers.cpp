@@ -5,7 +5,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
-#include "features/meeting/data/services/meeting_grpc_service.h"
+#include "features/meeting/data/services/meeting_gateway_factory.h"
 #include "features/meeting/presentation/providers/utterance_lru_cache.h"
 
 #include <QRegularExpression>
@@ -80,10 +80,7 @@ core::feedback::AppFeedbackNotifier& feedbackOf(core::state::Ref& ref) {
 
 }  // namespace
 
-std::shared_ptr<MeetingGateway> grpcMeetingGateway() {
-  // The process-wide wrapper; never destroyed.
-  return std::shared_ptr<MeetingGateway>(&MeetingGrpcService::instance(), [](MeetingGateway*) {});
-}
+std::shared_ptr<MeetingGateway> grpcMeetingGateway() { return makeMeetingGateway(); }
 
 // --- Error model ---
 
