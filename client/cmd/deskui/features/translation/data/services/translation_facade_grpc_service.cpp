@@ -1,5 +1,6 @@
 #include "features/translation/data/services/translation_facade_grpc_service.h"
 
+#include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "core/async/clock.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
@@ -7,6 +8,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/translation/translation_facade.pb.h"
 
 #include <memory>
@@ -40,7 +42,7 @@ const core::log::TaggedLogger& translationFacadeLog() {
 }
 
 std::string translationStd(const QString& text) { return text.toStdString(); }
-QString translationQt(const std::string& text) { return QString::fromStdString(text); }
+using protocol::common::fromStd;
 
 // Only a code above 0 refuses: an error left at its unspecified code rides along on answers that
 // succeeded.
@@ -97,10 +99,10 @@ FileTranslationEvent fileTranslationEventOf(const trpb::TranslateFileStreamRespo
   event.errorMessage = translationErrorOf(m);
   event.totalParagraphs = m.total_paragraphs();
   event.translatedParagraphs = m.translated_paragraphs();
-  event.paragraphText = translationQt(m.paragraph_text());
+  event.paragraphText = fromStd(m.paragraph_text());
   event.paragraphIndex = m.paragraph_index();
   event.isDone = m.is_done();
-  event.outputPath = translationQt(m.output_path());
+  event.outputPath = fromStd(m.output_path());
   return event;
 }
 
@@ -140,6 +142,10 @@ TranslationFacadeGrpcService& TranslationFacadeGrpcService::instance() {
   return *service;
 }
 
+std::shared_ptr<TranslationFacadeGateway> makeTranslationFacadeGateway() {
+  return std::shared_ptr<TranslationFacadeGateway>(std::shared_ptr<void>(), &TranslationFacadeGrpcService::instance());
+}
+
 QCoro::Task<BatchTranslation> TranslationFacadeGrpcService::translateBatch(QString sourceLanguage,
                                                                            QString targetLanguage, QStringList texts,
                                                                            std::optional<QString> requestId) {
@@ -155,10 +161,10 @@ QCoro::Task<BatchTranslation> TranslationFacadeGrpcService::translateBatch(QStri
   if (!result.ok()) throw core::services::GrpcStatusError(result.status);
   BatchTranslation answer;
   answer.errorMessage = translationErrorOf(result.response);
-  answer.requestId = translationQt(result.response.request_id());
+  answer.requestId = fromStd(result.response.request_id());
   answer.results.reserve(result.response.results_size());
   for (const auto& r : result.response.results()) {
-    answer.results.append({translationQt(r.translated_text()), translationQt(r.detected_source_language())});
+    answer.results.append({fromStd(r.translated_text()), fromStd(r.detected_source_language())});
   }
   answer.processingTimeMs = result.response.processing_time_ms();
   co_return answer;
@@ -180,9 +186,9 @@ QCoro::Task<LLMTranslation> TranslationFacadeGrpcService::translateWithLLM(QStri
   if (!result.ok()) throw core::services::GrpcStatusError(result.status);
   LLMTranslation answer;
   answer.errorMessage = translationErrorOf(result.response);
-  answer.requestId = translationQt(result.response.request_id());
-  answer.translatedText = translationQt(result.response.translated_text());
-  answer.providerId = translationQt(result.response.provider_id());
+  answer.requestId = fromStd(result.response.request_id());
+  answer.translatedText = fromStd(result.response.translated_text());
+  answer.providerId = fromStd(result.response.provider_id());
   answer.processingTimeMs = result.response.processing_time_ms();
   co_return answer;
 }
@@ -214,8 +220,8 @@ QCoro::Task<LanguageDetection> TranslationFacadeGrpcService::detectLanguage(QStr
   LanguageDetection answer;
   answer.errorMessage = translationErrorOf(result.response);
   for (const auto& d : result.response.detected_languages()) {
-    const QString code = translationQt(d.language_code());
-    const QString name = translationQt(d.name());
+    const QString code = fromStd(d.language_code());
+    const QString name = fromStd(d.name());
     answer.languages.append({code, name.isEmpty() ? code : name, static_cast<double>(d.confidence())});
   }
   co_return answer;
@@ -229,8 +235,8 @@ QCoro::Task<QList<LanguageInfo>> TranslationFacadeGrpcService::getSupportedLangu
     if (!result.ok()) throw core::services::GrpcStatusError(result.status);
     QList<LanguageInfo> languages{{QStringLiteral("auto"), QStringLiteral("Auto detect")}};
     for (const auto& l : result.response.languages()) {
-      const QString code = translationQt(l.language_code());
-      const QString name = translationQt(l.name());
+      const QString code = fromStd(l.language_code());
+      const QString name = fromStd(l.name());
       languages.append({code, name.isEmpty() ? code : name});
     }
     co_return languages;

@@ -13,7 +13,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
-#include "features/translation/data/services/translation_facade_grpc_service.h"
+#include "features/translation/data/services/translation_facade_gateway_factory.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -94,9 +94,7 @@ QString readSubtitleText(const QString& path) {
 
 }  // namespace
 
-std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway() {
-  return std::shared_ptr<TranslationFacadeGateway>(std::shared_ptr<void>(), &TranslationFacadeGrpcService::instance());
-}
+std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway() { return makeTranslationFacadeGateway(); }
 
 const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<LanguageInfo>> {
