@@ -1,8 +1,10 @@
 #include "features/settings/data/speech_routing_grpc_service.h"
 
+#include "features/settings/data/speech_plugin_catalog_factory.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "features/plugins/data/plugin_grpc_service.h"
+#include "protocol/common/wire.h"
 #include "vantrel/client/plugins/management/status.pb.h"
 #include "vantrel/facade/speech/speech_routing.pb.h"
 
@@ -19,7 +21,7 @@ constexpr core::connection::UnaryMethod<pb::GetSpeechRoutingPolicyRequest, pb::S
 constexpr core::connection::UnaryMethod<pb::PutSpeechRoutingPolicyRequest, pb::SpeechRoutingPolicyResponse>
     kPutPolicy{"/vantrel.facade.speech.SpeechRoutingService/PutSpeechRoutingPolicy"};
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+using protocol::common::fromStd;
 
 SpeechBackendPolicy backendFromProto(const pb::SpeechBackendPolicy& wire) {
   SpeechBackendPolicy backend;
@@ -30,20 +32,22 @@ SpeechBackendPolicy backendFromProto(const pb::SpeechBackendPolicy& wire) {
     return m >= 0 && m <= 2 ? static_cast<SpeechSelectionMode>(m) : SpeechSelectionMode::unspecified;
   };
   switch (provider.reference_case()) {
-    case pb::SpeechProviderReference::kCloud: backend.cloudProviderId = text(provider.cloud().ai_provider_id()); break;
+    case pb::SpeechProviderReference::kCloud:
+      backend.cloudProviderId = fromStd(provider.cloud().ai_provider_id());
+      break;
     case pb::SpeechProviderReference::kLan:
-      backend.nodeId = text(provider.lan().provider_node_id());
-      backend.executorId = text(provider.lan().executor_id());
+      backend.nodeId = fromStd(provider.lan().provider_node_id());
+      backend.executorId = fromStd(provider.lan().executor_id());
       backend.selectionMode = mode(provider.lan().selection_mode());
       break;
     case pb::SpeechProviderReference::kPlugin:
-      backend.pluginId = text(provider.plugin().plugin_id());
-      backend.instanceId = text(provider.plugin().instance_id());
+      backend.pluginId = fromStd(provider.plugin().plugin_id());
+      backend.instanceId = fromStd(provider.plugin().instance_id());
       backend.selectionMode = mode(provider.plugin().selection_mode());
       break;
     case pb::SpeechProviderReference::kNodeBuiltin:
-      backend.engineId = text(provider.node_builtin().engine_id());
-      backend.modelId = text(provider.node_builtin().model_id());
+      backend.engineId = fromStd(provider.node_builtin().engine_id());
+      backend.modelId = fromStd(provider.node_builtin().model_id());
       break;
     default: break;
   }
@@ -89,9 +93,9 @@ void backendToProto(const SpeechBackendPolicy& backend, pb::SpeechBackendPolicy*
 
 SpeechRoutingPolicy speechRoutingPolicyFromProto(const pb::SpeechRoutingPolicy& wire) {
   SpeechRoutingPolicy policy;
-  policy.policyId = text(wire.policy_id());
+  policy.policyId = fromStd(wire.policy_id());
   policy.version = wire.version();
-  policy.policyDigestSha256 = text(wire.policy_digest_sha256());
+  policy.policyDigestSha256 = fromStd(wire.policy_digest_sha256());
   for (const auto& capability : wire.capabilities()) {
     SpeechCapabilityRoutingPolicy entry;
     const int c = capability.capability();
@@ -108,7 +112,7 @@ SpeechRoutingPolicy speechRoutingPolicyFromProto(const pb::SpeechRoutingPolicy& 
       const int b = ref.built_in();
       profile.builtIn = b >= 0 && b <= 3 ? static_cast<SpeechBuiltInProfile>(b) : SpeechBuiltInProfile::unspecified;
     } else if (ref.profile_case() == llmpb::AgentPermissionProfileRef::kConfiguredProfileId) {
-      profile.configuredProfileId = text(ref.configured_profile_id());
+      profile.configuredProfileId = fromStd(ref.configured_profile_id());
     }
     policy.permissionProfile = profile;
   }
@@ -130,6 +134,10 @@ SpeechRoutingGrpcService& SpeechRoutingGrpcService::instance() {
 }
 
 SpeechRoutingGateway& speechRoutingService() { return SpeechRoutingGrpcService::instance(); }
+
+std::unique_ptr<SpeechPluginCatalog> makeSpeechPluginCatalog() {
+  return std::make_unique<SpeechPluginGrpcCatalog>(plugin_manager::PluginGrpcService::instance());
+}
 
 QCoro::Task<SpeechRoutingPolicy> SpeechRoutingGrpcService::getPolicy() {
   const auto stub = client();
@@ -184,8 +192,8 @@ QList<SpeechPluginOption> speechPluginOptionsFrom(SpeechCapability capability,
         plugin.info().plugin_id().empty()) {
       continue;
     }
-    const QString id = text(plugin.info().plugin_id());
-    const QString name = text(plugin.info().name());
+    const QString id = fromStd(plugin.info().plugin_id());
+    const QString name = fromStd(plugin.info().name());
     out.append(SpeechPluginOption{id, name.isEmpty() ? id : name});
   }
   return out;

@@ -8,8 +8,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
-#include "features/plugins/data/plugin_grpc_service.h"
-#include "features/settings/data/speech_routing_grpc_service.h"
+#include "features/settings/data/speech_plugin_catalog_factory.h"
 #include "features/settings/presentation/settings_text.h"
 #include "features/settings/presentation/widgets/busy_spinner.h"
 #include "features/settings/presentation/widgets/voice_audio_device_card.h"
@@ -551,9 +550,9 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
 
 QWidget* makeSpeechRoutingSettingsPage(std::function<void()> onOpenVoiceGuestSettings,
                                        std::function<QCoro::Task<void>(QWidget* context)> openLocalInputSettings) {
-  static SpeechPluginGrpcCatalog catalog(features::plugin_manager::PluginGrpcService::instance());
+  static const auto catalog = makeSpeechPluginCatalog();
   return new SpeechRoutingSettingsPage(
-      {.routing = &speechRoutingService(), .plugins = &catalog, .openLocalInputSettings = std::move(openLocalInputSettings)},
+      {.routing = &speechRoutingService(), .plugins = catalog.get(), .openLocalInputSettings = std::move(openLocalInputSettings)},
       std::move(onOpenVoiceGuestSettings));
 }
 
