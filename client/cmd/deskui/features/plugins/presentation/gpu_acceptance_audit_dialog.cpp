@@ -9,6 +9,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 #include <QBoxLayout>
@@ -49,16 +50,16 @@ GpuAcceptanceAuditView::GpuAcceptanceAuditView(GpuAcceptanceLoader loadRecords, 
   const auto scrolled = pmScrolledColumn(this, QMargins(0, 0, 6, 0), 8);
   body_ = scrolled.column;
   loading_ = centredState(new PluginSpinner(28, this, 3));
-  auto* failed = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.load_failed"),
+  auto* failed = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.load_failed"),
                                 QStringLiteral("无法读取本机 GPU 接受审计记录。")),
                          TextRole::bodyMedium, this, "secondary", true);
   failed->setAlignment(Qt::AlignCenter);
   failed->setObjectName(QStringLiteral("plugin_gpu_audit_failed"));
-  auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
+  auto* retry = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
   retry->setObjectName(QStringLiteral("plugin_gpu_audit_retry"));
   connect(retry, &QPushButton::clicked, this, [this] { (void)reload(); });
   failure_ = centredState(failed, retry);
-  auto* empty = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.empty"),
+  auto* empty = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.gpu_audit.empty"),
                                QStringLiteral("暂无 GPU Runtime 接受记录。")),
                         TextRole::bodyMedium, this, "secondary", true);
   empty->setAlignment(Qt::AlignCenter);
@@ -189,19 +190,19 @@ class GpuAcceptanceAuditView::RecordCard final : public QWidget {
     column->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
     column->setSpacing(Spacing::sm);
     auto* head = new QHBoxLayout;
-    title_ = pmLabel(QString(), TextRole::titleSmall, card);
+    title_ = core::widgets::pageLabel(QString(), TextRole::titleSmall, card);
     head->addWidget(title_, 1);
     status_ = new PluginChip(QString(), statusChipPalette(StatusTone::neutral), card);
     head->addWidget(status_);
     column->addLayout(head);
-    release_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary");
+    release_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, card, "secondary");
     column->addWidget(release_);
-    digests_ = pmLabel(QString(), TextRole::labelSmall, card, "muted", true);
+    digests_ = core::widgets::pageLabel(QString(), TextRole::labelSmall, card, "muted", true);
     digests_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(digests_);
-    acceptedAt_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary");
+    acceptedAt_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, card, "secondary");
     column->addWidget(acceptedAt_);
-    reason_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary", true);
+    reason_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, card, "secondary", true);
     column->addWidget(reason_);
     actions_ = new QWidget(card);
     auto* row = new QHBoxLayout(actions_);
@@ -209,7 +210,7 @@ class GpuAcceptanceAuditView::RecordCard final : public QWidget {
     row->addStretch(1);
     busy_ = new PluginSpinner(16, actions_, 2);
     row->addWidget(busy_);
-    revoke_ = pmButton(pmText(this, QStringLiteral("plugin_manager.gpu_audit.revoke"), QStringLiteral("撤回接受")), "text",
+    revoke_ = core::widgets::pageButton(pmText(this, QStringLiteral("plugin_manager.gpu_audit.revoke"), QStringLiteral("撤回接受")), "text",
                        actions_);
     core::theme::onThemeChange(revoke_, [this] { showIcon(); });
     connect(revoke_, &QPushButton::clicked, this, [this] { (void)view_->revoke(record_); });

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 #include <QBoxLayout>
@@ -196,9 +197,9 @@ void HardwareMonitorCard::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::mdPlus);
-  row->addWidget(pmIcon(QStringLiteral("monitor_heart"), 20,
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("monitor_heart"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).secondary); }, header));
-  title_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
+  title_ = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.hardware.title"), QStringLiteral("硬件资源监控")),
                    TextRole::titleSmall, header);
   row->addWidget(title_);
   row->addStretch(1);
@@ -210,7 +211,7 @@ void HardwareMonitorCard::buildHeader() {
     *dot = new RoundedBox([](const QWidget* w) { return BoxColors{monitorLevelColor(w), {}}; }, 3, figures_);
     (*dot)->setFixedSize(6, 6);
     figures->addWidget(*dot);
-    *text = pmLabel(QString(), TextRole::labelMedium, figures_);
+    *text = core::widgets::pageLabel(QString(), TextRole::labelMedium, figures_);
     colorLabel(*text, monitorLevelColor);
     figures->addWidget(*text);
   };
@@ -308,7 +309,7 @@ void HardwareMonitorCard::buildBody(const QList<Section>& shown) {
   column_->addWidget(body_);
   if (!metrics_) {
     if (!client_) {
-      auto* text = pmLabel(
+      auto* text = core::widgets::pageLabel(
           pmText(this, QStringLiteral("plugin_manager.hardware.disconnected"), QStringLiteral("Plugin disconnected")),
           TextRole::bodySmall, body_, "muted");
       text->setObjectName(QStringLiteral("hardware_monitor_disconnected"));
@@ -334,9 +335,9 @@ void HardwareMonitorCard::section(QVBoxLayout* body, const Section& part) {
   auto* line = new QHBoxLayout;
   line->setSpacing(Spacing::md);
   if (!part.icon.isEmpty()) {
-    line->addWidget(pmIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
+    line->addWidget(core::widgets::pageIcon(part.icon, 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box));
   }
-  auto* name = pmLabel(part.title, TextRole::labelLarge, box);
+  auto* name = core::widgets::pageLabel(part.title, TextRole::labelLarge, box);
   if (!part.icon.isEmpty()) {
     colorLabel(name, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); });
   }

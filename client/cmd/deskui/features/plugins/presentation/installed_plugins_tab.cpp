@@ -9,6 +9,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_install_dialog.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_operation_notifier.h"
@@ -67,7 +68,7 @@ InstalledPluginCard::InstalledPluginCard(InstalledPlugin plugin, PluginNavigatio
   content->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::lgPlus);
   content->setSpacing(Spacing::mdPlus);
   setupHeader(content);
-  description_ = pmLabel(QString(), TextRole::bodyMedium, this, "secondary", true);
+  description_ = core::widgets::pageLabel(QString(), TextRole::bodyMedium, this, "secondary", true);
   description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * 2 + 4);
   content->addWidget(description_);
   setupRuntime(content);
@@ -123,7 +124,7 @@ void InstalledPluginCard::setupHeader(QVBoxLayout* column) {
   texts->setSpacing(Spacing::xxs);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(Spacing::md);
-  name_ = pmLabel(QString(), TextRole::titleMedium, this);
+  name_ = core::widgets::pageLabel(QString(), TextRole::titleMedium, this);
   QFont bold = name_->font();
   bold.setBold(true);
   name_->setFont(bold);
@@ -138,7 +139,7 @@ void InstalledPluginCard::setupHeader(QVBoxLayout* column) {
   nameRow->addWidget(updateChip_);
   nameRow->addStretch(1);
   texts->addLayout(nameRow);
-  version_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  version_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary");
   texts->addWidget(version_);
   headerRow_->addLayout(texts, 1);
   badge_ = new PluginStatusBadge(effectiveStatus(), this);
@@ -155,7 +156,7 @@ void InstalledPluginCard::setupRuntime(QVBoxLayout* column) {
   box->setObjectName(QStringLiteral("plugin_runtime_last_error"));
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
-  lastErrorText_ = pmLabel(QString(), TextRole::bodySmall, box, nullptr, true);
+  lastErrorText_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, box, nullptr, true);
   colorLabel(lastErrorText_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); });
   layout->addWidget(lastErrorText_);
   lastError_ = box;
@@ -276,7 +277,7 @@ QToolButton* InstalledPluginCard::controlButton(const QString& icon, const QStri
                                                 std::function<QColor(const QWidget*)> color,
                                                 std::function<void()> action) {
   const QString tip = pmText(this, key, fallback);
-  auto* button = pmIconButton(icon, tip, this, std::move(color), 20);
+  auto* button = core::widgets::pageIconButton(icon, tip, this, std::move(color), 20);
   button->setObjectName(QStringLiteral("plugin_control_") + key.section(QLatin1Char('.'), -1) + QLatin1Char('_') +
                         shownPlugin_.info.pluginId);
   connect(button, &QToolButton::clicked, this, [action] { action(); });
@@ -434,11 +435,11 @@ QWidget* centred(QWidget* parent, const QList<QWidget*>& items) {
 
 QWidget* InstalledPluginsTab::emptyView() {
   if (empty_ == nullptr) {
-    auto* icon = pmIcon(QStringLiteral("extension_off"), 64,
+    auto* icon = core::widgets::pageIcon(QStringLiteral("extension_off"), 64,
                         [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, this);
-    auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.installed_empty"), QStringLiteral("暂无已安装插件")),
+    auto* title = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.installed_empty"), QStringLiteral("暂无已安装插件")),
                           TextRole::titleMedium, this);
-    auto* go = pmButton(pmText(this, QStringLiteral("plugin_manager.go_v1_official_market"),
+    auto* go = core::widgets::pageButton(pmText(this, QStringLiteral("plugin_manager.go_v1_official_market"),
                                QStringLiteral("前往 V1 官方插件")),
                         "text", this);
     go->setObjectName(QStringLiteral("plugin_installed_go_official"));
@@ -455,14 +456,14 @@ QWidget* InstalledPluginsTab::emptyView() {
 
 QWidget* InstalledPluginsTab::failureView(const QString& message) {
   if (failure_ == nullptr) {
-    auto* icon = pmIcon(QStringLiteral("error_outline"), 64,
+    auto* icon = core::widgets::pageIcon(QStringLiteral("error_outline"), 64,
                         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, this);
-    auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.load_failed"), QStringLiteral("加载失败")),
+    auto* title = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.market.load_failed"), QStringLiteral("加载失败")),
                           TextRole::titleMedium, this);
-    failureDetail_ = pmLabel(QString(), TextRole::bodySmall, this, "muted", true);
+    failureDetail_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "muted", true);
     failureDetail_->setAlignment(Qt::AlignCenter);
     failureDetail_->setMaximumWidth(520);
-    auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", this);
+    auto* retry = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", this);
     retry->setObjectName(QStringLiteral("plugin_installed_retry"));
     connect(retry, &QPushButton::clicked, this, [this] {
       if (auto* container = scope()) {

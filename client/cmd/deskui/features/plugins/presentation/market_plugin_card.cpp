@@ -11,6 +11,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -40,13 +41,13 @@ MarketAction marketActionFor(const MarketPlugin& plugin) {
 QPushButton* marketActionButton(const QWidget* c, const MarketPlugin& plugin, QWidget* parent, bool outlinedUninstall) {
   switch (marketActionFor(plugin)) {
     case MarketAction::install:
-      return pmButton(pmText(c, QStringLiteral("plugin_manager.install"), QStringLiteral("安装")), "filled", parent);
+      return core::widgets::pageButton(pmText(c, QStringLiteral("plugin_manager.install"), QStringLiteral("安装")), "filled", parent);
     case MarketAction::update:
-      return pmButton(pmText(c, QStringLiteral("plugin_manager.update"), QStringLiteral("更新")), "tonal", parent);
+      return core::widgets::pageButton(pmText(c, QStringLiteral("plugin_manager.update"), QStringLiteral("更新")), "tonal", parent);
     case MarketAction::uninstall:
       break;
   }
-  return pmButton(pmText(c, QStringLiteral("plugin_manager.uninstall"), QStringLiteral("卸载")),
+  return core::widgets::pageButton(pmText(c, QStringLiteral("plugin_manager.uninstall"), QStringLiteral("卸载")),
                   outlinedUninstall ? "outlined" : "tonal", parent, outlinedUninstall ? QStringLiteral("delete") : QString());
 }
 
@@ -84,7 +85,7 @@ void MarketPluginCard::build() {
   header->addWidget(categoryBadge(info.category, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xs);
-  auto* name = pmLabel(info.name, TextRole::titleMedium, this, nullptr, true);
+  auto* name = core::widgets::pageLabel(info.name, TextRole::titleMedium, this, nullptr, true);
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
@@ -119,8 +120,8 @@ void MarketPluginCard::build() {
   badge->setAccessibleName(badgeText_);
   badge->setObjectName(QStringLiteral("plugin_market_status_badge"));
   meta->addWidget(badge);
-  meta->addWidget(pmLabel(QStringLiteral("v") + info.version, TextRole::bodySmall, this, "secondary"));
-  meta->addWidget(pmLabel(plugin_.formattedPackageSize(), TextRole::bodySmall, this, "muted"));
+  meta->addWidget(core::widgets::pageLabel(QStringLiteral("v") + info.version, TextRole::bodySmall, this, "secondary"));
+  meta->addWidget(core::widgets::pageLabel(plugin_.formattedPackageSize(), TextRole::bodySmall, this, "muted"));
   meta->addStretch(1);
   texts->addLayout(meta);
   header->addLayout(texts, 1);
@@ -142,21 +143,21 @@ void MarketPluginCard::build() {
   compactRow_->addStretch(1);
   column_->addLayout(compactRow_);
   placeAction();
-  auto* description = pmLabel(info.description, TextRole::bodyMedium, this, "secondary", true);
+  auto* description = core::widgets::pageLabel(info.description, TextRole::bodyMedium, this, "secondary", true);
   description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 4);
   column_->addWidget(description);
 
   auto* stats = new QHBoxLayout;
   stats->setSpacing(Spacing::sm);
-  stats->addWidget(pmIcon(QStringLiteral("star"), 16,
+  stats->addWidget(core::widgets::pageIcon(QStringLiteral("star"), 16,
                           [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }, this));
-  stats->addWidget(pmLabel(core::utils::formatFixed(plugin_.rating, 1), TextRole::labelLarge, this));
-  stats->addWidget(pmLabel(QStringLiteral(" (") + QString::number(plugin_.ratingCount) + QLatin1Char(')'),
+  stats->addWidget(core::widgets::pageLabel(core::utils::formatFixed(plugin_.rating, 1), TextRole::labelLarge, this));
+  stats->addWidget(core::widgets::pageLabel(QStringLiteral(" (") + QString::number(plugin_.ratingCount) + QLatin1Char(')'),
                            TextRole::bodySmall, this, "muted"));
   stats->addSpacing(10);
-  stats->addWidget(pmIcon(QStringLiteral("download"), 16,
+  stats->addWidget(core::widgets::pageIcon(QStringLiteral("download"), 16,
                           [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); }, this));
-  stats->addWidget(pmLabel(formatDownloadCount(plugin_.downloadCount), TextRole::bodyMedium, this, "secondary"));
+  stats->addWidget(core::widgets::pageLabel(formatDownloadCount(plugin_.downloadCount), TextRole::bodyMedium, this, "secondary"));
   stats->addSpacing(10);
   for (const auto& tag : info.tags.mid(0, 2)) {
     stats->addWidget(new PluginChip(tag, neutralChipPalette(), this));
@@ -237,13 +238,13 @@ void MarketPluginDetailsBody::updateView() {
     shown_ = Shown::failure;
     details_.reset();
     core::widgets::rebuildKeepingPlace(column_, [this] {
-      auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.details_error"),
+      auto* text = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.market.details_error"),
                                   QStringLiteral("无法加载官方插件详情")),
                            TextRole::bodyMedium, this, "error", true);
       text->setAccessibleName(text->text());
       column_->addWidget(text);
       column_->addSpacing(8);
-      auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this,
+      auto* retry = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this,
                              QStringLiteral("refresh"));
       retry->setObjectName(QStringLiteral("plugin_market_details_retry"));
       connect(retry, &QPushButton::clicked, this, [this] {
@@ -265,7 +266,7 @@ void MarketPluginDetailsBody::updateView() {
     shown_ = Shown::identityMismatch;
     details_.reset();
     core::widgets::rebuildKeepingPlace(column_, [this] {
-      auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.market.details_identity_error"),
+      auto* text = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.market.details_identity_error"),
                                   QStringLiteral("官方插件详情身份不一致，请重试")),
                            TextRole::bodyMedium, this, "error", true);
       text->setAccessibleName(text->text());
@@ -284,15 +285,15 @@ void MarketPluginDetailsBody::updateView() {
 
 void MarketPluginDetailsBody::showDetails(const MarketPluginDetails& details) {
   const auto& plugin = details.plugin;
-  column_->addWidget(pmLabel(plugin.info.description, TextRole::bodyLarge, this, nullptr, true));
+  column_->addWidget(core::widgets::pageLabel(plugin.info.description, TextRole::bodyLarge, this, nullptr, true));
   column_->addSpacing(16);
   const auto row = [this](const QString& label, const QString& value) {
     auto* line = new QHBoxLayout;
-    auto* name = pmLabel(label, TextRole::labelLarge, this);
+    auto* name = core::widgets::pageLabel(label, TextRole::labelLarge, this);
     name->setFixedWidth(112);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->addWidget(name, 0, Qt::AlignTop);
-    auto* text = pmLabel(value, TextRole::bodyMedium, this, "secondary", true);
+    auto* text = core::widgets::pageLabel(value, TextRole::bodyMedium, this, "secondary", true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(text, 1);
     column_->addLayout(line);
@@ -313,9 +314,9 @@ void MarketPluginDetailsBody::showDetails(const MarketPluginDetails& details) {
   }
   const auto section = [this](const QString& heading, const QString& text) {
     column_->addSpacing(16);
-    column_->addWidget(pmLabel(heading, TextRole::titleSmall, this));
+    column_->addWidget(core::widgets::pageLabel(heading, TextRole::titleSmall, this));
     column_->addSpacing(8);
-    auto* body = pmLabel(text, TextRole::bodyMedium, this, "secondary", true);
+    auto* body = core::widgets::pageLabel(text, TextRole::bodyMedium, this, "secondary", true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column_->addWidget(body);
   };

@@ -12,6 +12,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/gpu_acceptance_audit_dialog.h"
 #include "features/plugins/presentation/market_plugin_card.h"
 #include "features/plugins/presentation/plugin_install_dialog.h"
@@ -89,22 +90,22 @@ void PluginMarketFlows::update(QWidget* context, const MarketPlugin& plugin) {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xs);
-  column->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.current_version_label"),
+  column->addWidget(core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.current_version_label"),
                                    QStringLiteral("当前版本: {version}"),
                                    {{QStringLiteral("version"), plugin.installedVersion.value_or(QString())}}),
                             TextRole::bodyMedium, content));
-  column->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.new_version_label"), QStringLiteral("新版本: {version}"),
+  column->addWidget(core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.new_version_label"), QStringLiteral("新版本: {version}"),
                                    {{QStringLiteral("version"), plugin.info.version}}),
                             TextRole::bodyMedium, content));
   if (plugin.changelog) {
     column->addSpacing(8);
-    auto* heading = pmLabel(pmText(context, QStringLiteral("plugin_manager.changelog"), QStringLiteral("更新日志:")),
+    auto* heading = core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.changelog"), QStringLiteral("更新日志:")),
                             TextRole::labelLarge, content);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
-    column->addWidget(pmLabel(*plugin.changelog, TextRole::bodySmall, content, "secondary", true));
+    column->addWidget(core::widgets::pageLabel(*plugin.changelog, TextRole::bodySmall, content, "secondary", true));
   }
   auto* container = scopeOf(context);
   confirmDialog(context,
@@ -120,7 +121,7 @@ void PluginMarketFlows::update(QWidget* context, const MarketPlugin& plugin) {
 }
 
 void PluginMarketFlows::uninstall(QWidget* context, const MarketPlugin& plugin) {
-  auto* content = pmLabel(pmText(context, QStringLiteral("plugin_manager.uninstall_message"),
+  auto* content = core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.uninstall_message"),
                                  QStringLiteral("插件文件会从本机安装目录移除。")),
                           TextRole::bodyMedium, context, "secondary", true);
   content->hide();
@@ -203,19 +204,19 @@ MarketFailureView marketFailureView(QWidget* context, const QString& text, bool 
   box->setAccessibleName(text);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  column->addWidget(pmIcon(QStringLiteral("error_outline"), 64,
+  column->addWidget(core::widgets::pageIcon(QStringLiteral("error_outline"), 64,
                            [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, box),
                     0, Qt::AlignHCenter);
   if (wide) {
-    auto* label = pmLabel(text, TextRole::titleMedium, box, nullptr, true);
+    auto* label = core::widgets::pageLabel(text, TextRole::titleMedium, box, nullptr, true);
     label->setAlignment(Qt::AlignCenter);
     label->setMaximumWidth(560);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addSpacing(16);
   } else {
-    column->addWidget(pmLabel(text, TextRole::titleMedium, box), 0, Qt::AlignHCenter);
+    column->addWidget(core::widgets::pageLabel(text, TextRole::titleMedium, box), 0, Qt::AlignHCenter);
   }
-  auto* retry = pmButton(pmText(context, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", box);
+  auto* retry = core::widgets::pageButton(pmText(context, QStringLiteral("common.retry"), QStringLiteral("重试")), "elevated", box);
   column->addWidget(retry, 0, Qt::AlignHCenter);
   column->addStretch(1);
   QTimer::singleShot(0, retry, [retry] { retry->setFocus(); });
@@ -294,23 +295,23 @@ void MarketPluginsTab::setupNotice(QVBoxLayout* column) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
   row->setSpacing(Spacing::mdPlus);
-  row->addWidget(pmIcon(official ? QStringLiteral("verified") : QStringLiteral("science"), 20,
+  row->addWidget(core::widgets::pageIcon(official ? QStringLiteral("verified") : QStringLiteral("science"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); }, box));
   noticeBox_ = box;
-  auto* label = pmLabel(text, TextRole::bodySmall, box, nullptr, true);
+  auto* label = core::widgets::pageLabel(text, TextRole::bodySmall, box, nullptr, true);
   notice_ = label;
   colorLabel(label, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); });
   row->addWidget(label, 1);
   const auto onTertiary = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); };
-  auto* audit = pmIconButton(QStringLiteral("policy"),
+  auto* audit = core::widgets::pageIconButton(QStringLiteral("policy"),
                              pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录")),
-                             box, onTertiary);
+                             box, onTertiary, 20);
   audit->setObjectName(QStringLiteral("plugin_gpu_acceptance_audit"));
   connect(audit, &QToolButton::clicked, this, [this] { PluginMarketFlows::showGpuAudit(this); });
   row->addWidget(audit);
   auto* refresh =
-      pmIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), box,
-                   onTertiary);
+      core::widgets::pageIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), box,
+                   onTertiary, 20);
   refresh->setObjectName(
       core::debug::MCPDebugKeys::pluginMarketRefresh(official ? QStringLiteral("official") : QStringLiteral("experimental")));
   connect(refresh, &QToolButton::clicked, this, [this] { refreshMarket(); });

@@ -8,6 +8,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/model_lifecycle_card.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -115,28 +116,28 @@ ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString&
   column->setSpacing(Spacing::md);
   auto* head = new QHBoxLayout;
   head->setSpacing(Spacing::mdPlus);
-  activeIcon_ = pmIcon(QStringLiteral("check_circle"), 22, successColor, card);
-  idleIcon_ = pmIcon(owner_->icon_, 22, owner_->accent_, card);
+  activeIcon_ = core::widgets::pageIcon(QStringLiteral("check_circle"), 22, successColor, card);
+  idleIcon_ = core::widgets::pageIcon(owner_->icon_, 22, owner_->accent_, card);
   head->addWidget(activeIcon_, 0, Qt::AlignTop);
   head->addWidget(idleIcon_, 0, Qt::AlignTop);
   auto* names = new QVBoxLayout;
   names->setSpacing(Spacing::none);
-  name_ = pmLabel(QString(), TextRole::titleSmall, card, nullptr, true);
+  name_ = core::widgets::pageLabel(QString(), TextRole::titleSmall, card, nullptr, true);
   names->addWidget(name_);
-  id_ = pmLabel(modelId, TextRole::labelSmall, card, "muted");
+  id_ = core::widgets::pageLabel(modelId, TextRole::labelSmall, card, "muted");
   names->addWidget(id_);
   head->addLayout(names, 1);
   status_ = new PluginChip(QString(), statusChipPalette(StatusTone::neutral), card);
   status_->setObjectName(QStringLiteral("model_status_") + modelId);
   head->addWidget(status_, 0, Qt::AlignTop);
   column->addLayout(head);
-  description_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary", true);
+  description_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, card, "secondary", true);
   column->addWidget(description_);
   auto* chips = new QWidget(card);
   auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
   facts_ = std::make_unique<core::widgets::KeyedRows>(wrap);
   column->addWidget(chips);
-  dependencies_ = pmLabel(QString(), TextRole::bodySmall, card, "secondary", true);
+  dependencies_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, card, "secondary", true);
   column->addWidget(dependencies_);
   setupCompatibility(column);
   bar_ = new PluginProgressBar(6, card);
@@ -161,7 +162,7 @@ ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString&
   busy->setContentsMargins(Insets::none);
   busy->setSpacing(Spacing::md);
   busy->addWidget(new PluginSpinner(16, installing_, 2));
-  busy->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.model.installing"), QStringLiteral("安装中…")),
+  busy->addWidget(core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.model.installing"), QStringLiteral("安装中…")),
                           TextRole::bodySmall, installing_, "secondary"));
   row->addWidget(installing_);
   enable_ = action(row, QStringLiteral("plugin_manager.model.enable"), QStringLiteral("启用"), "filled",
@@ -179,7 +180,7 @@ ModelLifecycleCard::ModelRow::ModelRow(ModelLifecycleCard* owner, const QString&
 QPushButton* ModelLifecycleCard::ModelRow::action(QHBoxLayout* row, const QString& key, const QString& fallback,
                                                   const char* variant, const QString& icon, const QString& objectName,
                                                   std::function<void()> run) {
-  auto* button = pmButton(pmText(this, key, fallback), variant, row->parentWidget(), icon);
+  auto* button = core::widgets::pageButton(pmText(this, key, fallback), variant, row->parentWidget(), icon);
   button->setObjectName(objectName);
   connect(button, &QPushButton::clicked, this, std::move(run));
   row->addWidget(button);
@@ -198,8 +199,8 @@ void ModelLifecycleCard::ModelRow::setupCompatibility(QVBoxLayout* column) {
   inner->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   inner->setSpacing(Spacing::xs);
   auto* head = new QHBoxLayout;
-  head->addWidget(pmIcon(QStringLiteral("info"), 16, errorColor, box));
-  auto* title = pmLabel(pmText(this, QStringLiteral("plugin_manager.model.compatibility.title"),
+  head->addWidget(core::widgets::pageIcon(QStringLiteral("info"), 16, errorColor, box));
+  auto* title = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.model.compatibility.title"),
                                QStringLiteral("当前设备暂不适合使用此模型")),
                         TextRole::labelLarge, box);
   QFont semi = title->font();
@@ -216,20 +217,20 @@ void ModelLifecycleCard::ModelRow::setupCompatibility(QVBoxLayout* column) {
   fallbackInUse_ = new QWidget(box);
   auto* inUse = new QHBoxLayout(fallbackInUse_);
   inUse->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
-  inUse->addWidget(pmIcon(QStringLiteral("check_circle"), 16, successColor, fallbackInUse_));
-  fallbackInUseText_ = pmLabel(QString(), TextRole::bodySmall, fallbackInUse_);
+  inUse->addWidget(core::widgets::pageIcon(QStringLiteral("check_circle"), 16, successColor, fallbackInUse_));
+  fallbackInUseText_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, fallbackInUse_);
   inUse->addWidget(fallbackInUseText_);
   inner->addWidget(fallbackInUse_, 0, Qt::AlignLeft);
-  fallbackInstalling_ = pmLabel(QString(), TextRole::bodySmall, box);
+  fallbackInstalling_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, box);
   inner->addWidget(fallbackInstalling_, 0, Qt::AlignLeft);
-  fallbackInstall_ = pmButton(QString(), "outlined", box, QStringLiteral("download"));
+  fallbackInstall_ = core::widgets::pageButton(QString(), "outlined", box, QStringLiteral("download"));
   connect(fallbackInstall_, &QPushButton::clicked, this, [this] {
     if (fallback_) {
       (void)owner_->install(*fallback_);
     }
   });
   inner->addWidget(fallbackInstall_, 0, Qt::AlignLeft);
-  fallbackEnable_ = pmButton(QString(), "outlined", box, QStringLiteral("play_arrow"));
+  fallbackEnable_ = core::widgets::pageButton(QString(), "outlined", box, QStringLiteral("play_arrow"));
   connect(fallbackEnable_, &QPushButton::clicked, this, [this] {
     if (fallback_) {
       (void)owner_->operate(*fallback_, QStringLiteral("enable"));
@@ -316,7 +317,7 @@ void ModelLifecycleCard::ModelRow::showCompatibility(const QList<ModelSnapshot>&
     auto* dot = new RoundedBox([](const QWidget* w) { return BoxColors{errorColor(w), {}}; }, 2, line);
     dot->setFixedSize(4, 4);
     row->addWidget(dot, 0, Qt::AlignVCenter);
-    row->addWidget(pmLabel(advice[index], TextRole::bodySmall, line, nullptr, true), 1);
+    row->addWidget(core::widgets::pageLabel(advice[index], TextRole::bodySmall, line, nullptr, true), 1);
     return line;
   });
   fallback_ = cpuFallbackFor(snapshot_, models);
@@ -378,7 +379,7 @@ void ModelLifecycleCard::setupView() {
   auto* spinner = new PluginSpinner(32, this, 3);
   spinner->setObjectName(QStringLiteral("model_lifecycle_loading"));
   loadingView_ = centred(spinner);
-  auto* empty = pmLabel(pmText(this, QStringLiteral("plugin_manager.model.empty"), QStringLiteral("暂无可用模型")),
+  auto* empty = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.model.empty"), QStringLiteral("暂无可用模型")),
                         TextRole::bodyMedium, this, "secondary");
   empty->setObjectName(QStringLiteral("model_lifecycle_empty"));
   emptyView_ = centred(empty);
@@ -438,19 +439,19 @@ QWidget* ModelLifecycleCard::header() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::mdPlus);
-  row->addWidget(pmIcon(icon_, 20, accent_, bar));
-  row->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.model.title"), QStringLiteral("{plugin} 模型管理"),
+  row->addWidget(core::widgets::pageIcon(icon_, 20, accent_, bar));
+  row->addWidget(core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.model.title"), QStringLiteral("{plugin} 模型管理"),
                                 {{QStringLiteral("plugin"), text(pluginLabel_)}}),
                          TextRole::titleMedium, bar));
   row->addStretch(1);
-  active_ = pmLabel(QString(), TextRole::bodySmall, bar);
+  active_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, bar);
   active_->setObjectName(QStringLiteral("model_lifecycle_active"));
   active_->setMaximumWidth(360);
   colorLabel(active_, successColor);
   row->addWidget(active_);
   auto* refresh =
-      pmIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("plugin_manager.model.refresh"), QStringLiteral("刷新")),
-                   bar);
+      core::widgets::pageIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("plugin_manager.model.refresh"), QStringLiteral("刷新")),
+                   bar, {}, 20);
   refresh->setObjectName(QStringLiteral("model_lifecycle_refresh"));
   connect(refresh, &QToolButton::clicked, this, [this] { (void)loadModels(); });
   row->addWidget(refresh);
@@ -465,11 +466,11 @@ QWidget* ModelLifecycleCard::quarantineBanner() {
   auto* row = new QHBoxLayout(banner);
   row->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::sm, Spacing::sm);
   const auto onError = [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onErrorContainer); };
-  row->addWidget(pmIcon(QStringLiteral("shield"), 18, onError, banner));
-  bannerText_ = pmLabel(QString(), TextRole::bodySmall, banner, nullptr, true);
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("shield"), 18, onError, banner));
+  bannerText_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, banner, nullptr, true);
   colorLabel(bannerText_, onError);
   row->addWidget(bannerText_, 1);
-  auto* manage = pmButton(pmText(this, QStringLiteral("plugin_manager.model.quarantine_manage"), QStringLiteral("查看并清理")),
+  auto* manage = core::widgets::pageButton(pmText(this, QStringLiteral("plugin_manager.model.quarantine_manage"), QStringLiteral("查看并清理")),
                           "text", banner);
   manage->setObjectName(QStringLiteral("model_quarantine_manage"));
   connect(manage, &QPushButton::clicked, this, [this] { showQuarantines(); });
@@ -494,16 +495,16 @@ void ModelLifecycleCard::showQuarantines() {
     const auto& entry = entries[i];
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
-    texts->addWidget(pmLabel(entry.originalName, TextRole::titleSmall, content));
+    texts->addWidget(core::widgets::pageLabel(entry.originalName, TextRole::titleSmall, content));
     QString subtitle = modelBytes(entry.sizeBytes);
     if (!entry.reason.isEmpty()) {
       subtitle += QStringLiteral(" · ") + entry.reason;
     }
-    texts->addWidget(pmLabel(subtitle, TextRole::bodySmall, content, "secondary", true));
+    texts->addWidget(core::widgets::pageLabel(subtitle, TextRole::bodySmall, content, "secondary", true));
     row->addLayout(texts, 1);
-    auto* remove = pmIconButton(QStringLiteral("delete_forever"),
+    auto* remove = core::widgets::pageIconButton(QStringLiteral("delete_forever"),
                                 pmText(this, QStringLiteral("plugin_manager.model.quarantine_delete"), QStringLiteral("永久删除")),
-                                content, errorColor);
+                                content, errorColor, 20);
     remove->setObjectName(QStringLiteral("model_quarantine_delete_") + entry.quarantineId);
     row->addWidget(remove);
     column->addLayout(row);

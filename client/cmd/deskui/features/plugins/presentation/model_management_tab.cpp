@@ -16,6 +16,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -92,11 +93,11 @@ void showImportDialog(QWidget* context, const QString& title, const QString& pat
   content->hide();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(Insets::none);
-  column->addWidget(pmLabel(
+  column->addWidget(core::widgets::pageLabel(
       pmText(context, QStringLiteral("plugin_manager.analysis.import_file"), QStringLiteral("即将导入文件: {file}"),
              {{QStringLiteral("file"), path.section(QLatin1Char('/'), -1)}}),
       TextRole::bodyMedium, content, nullptr, true));
-  auto* model = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.import_model"),
+  auto* model = core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.analysis.import_model"),
                                QStringLiteral("关联模型: {model}"), {{QStringLiteral("model"), modelName}}),
                         TextRole::bodyMedium, content);
   QFont bold = model->font();
@@ -104,11 +105,11 @@ void showImportDialog(QWidget* context, const QString& title, const QString& pat
   model->setFont(bold);
   column->addWidget(model);
   if (!language.isEmpty()) {
-    column->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.import_language"),
+    column->addWidget(core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.analysis.import_language"),
                                      QStringLiteral("语言: {language}"), {{QStringLiteral("language"), language}}),
                               TextRole::bodySmall, content, "muted"));
   }
-  column->addWidget(pmLabel(hint, TextRole::bodySmall, content, "muted", true));
+  column->addWidget(core::widgets::pageLabel(hint, TextRole::bodySmall, content, "muted", true));
   auto* activate = new QCheckBox(
       pmText(context, QStringLiteral("plugin_manager.analysis.import_activate"), QStringLiteral("导入后立即激活")),
       content);
@@ -137,11 +138,11 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::md);
   column->addWidget(
-      pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_prompt"),
+      core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_prompt"),
                      QStringLiteral("请输入模型 \"{name}\" 的下载链接："), {{QStringLiteral("name"), name}}),
               TextRole::bodyMedium, content, nullptr, true));
   column->addWidget(
-      pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_label"), QStringLiteral("下载 URL")),
+      core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_label"), QStringLiteral("下载 URL")),
               TextRole::labelLarge, content));
   auto* field = new QLineEdit(content);
   field->setObjectName(QStringLiteral("analysis_model_custom_url"));
@@ -150,14 +151,14 @@ void showCustomDownloadDialog(QWidget* context, const QString& name, const QStri
   field->setAccessibleName(
       pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_label"), QStringLiteral("下载 URL")));
   column->addWidget(field);
-  column->addWidget(pmLabel(explanation, TextRole::bodySmall, content, "muted", true));
-  auto* unverified = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_unverified"),
+  column->addWidget(core::widgets::pageLabel(explanation, TextRole::bodySmall, content, "muted", true));
+  auto* unverified = core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_unverified"),
                                     QStringLiteral("自定义地址的安装包不经 App 校验来源与完整性，请只使用可信的 https 地址。")),
                              TextRole::bodySmall, content, nullptr, true);
   unverified->setObjectName(QStringLiteral("analysis_model_custom_url_unverified"));
   colorLabel(unverified, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warningText); });
   column->addWidget(unverified);
-  auto* invalid = pmLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_https"),
+  auto* invalid = core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.analysis.custom_url_https"),
                                  QStringLiteral("请输入以 https:// 开头的完整下载地址。")),
                           TextRole::bodySmall, content, "error", true);
   invalid->setObjectName(QStringLiteral("analysis_model_custom_url_invalid"));
@@ -209,8 +210,8 @@ QWidget* centredMessage(QWidget* parent, const QString& icon, ColorFn color, con
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  column->addWidget(pmIcon(icon, 48, std::move(color), box), 0, Qt::AlignHCenter);
-  column->addWidget(pmLabel(text, TextRole::titleSmall, box), 0, Qt::AlignHCenter);
+  column->addWidget(core::widgets::pageIcon(icon, 48, std::move(color), box), 0, Qt::AlignHCenter);
+  column->addWidget(core::widgets::pageLabel(text, TextRole::titleSmall, box), 0, Qt::AlignHCenter);
   if (action != nullptr) {
     action->setParent(box);
     column->addWidget(action, 0, Qt::AlignHCenter);
@@ -249,29 +250,29 @@ DownloadProgressWidget::DownloadProgressWidget(ModelDownloadProgress progress, Q
   auto* first = new QHBoxLayout;
   bar_ = new PluginProgressBar(8, this);
   first->addWidget(bar_, 1);
-  percent_ = pmLabel(QString(), TextRole::labelLarge, this);
+  percent_ = core::widgets::pageLabel(QString(), TextRole::labelLarge, this);
   QFont bold = percent_->font();
   bold.setBold(true);
   percent_->setFont(bold);
   first->addWidget(percent_);
   column->addLayout(first);
   auto* second = new QHBoxLayout;
-  bytes_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  bytes_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary");
   second->addWidget(bytes_);
   second->addStretch(1);
-  speed_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  speed_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary");
   second->addWidget(speed_);
   column->addLayout(second);
   messageRow_ = new QWidget(this);
   auto* third = new QHBoxLayout(messageRow_);
   third->setContentsMargins(Insets::none);
-  failedIcon_ = pmIcon(QStringLiteral("error"), 16, status(StatusTone::error), messageRow_);
+  failedIcon_ = core::widgets::pageIcon(QStringLiteral("error"), 16, status(StatusTone::error), messageRow_);
   third->addWidget(failedIcon_);
-  doneIcon_ = pmIcon(QStringLiteral("check"), 16, status(StatusTone::success), messageRow_);
+  doneIcon_ = core::widgets::pageIcon(QStringLiteral("check"), 16, status(StatusTone::success), messageRow_);
   third->addWidget(doneIcon_);
   working_ = new PluginSpinner(14, messageRow_, 2);
   third->addWidget(working_);
-  message_ = pmLabel(QString(), TextRole::bodySmall, messageRow_, nullptr, true);
+  message_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, messageRow_, nullptr, true);
   message_->setMaximumHeight(message_->fontMetrics().lineSpacing() * 2 + 2);
   third->addWidget(message_, 1);
   column->addWidget(messageRow_);
@@ -647,7 +648,7 @@ void ModelListTile::setupTexts(QVBoxLayout* middle) {
   p.texts = new QVBoxLayout;
   p.texts->setContentsMargins(Insets::none);
   auto* title = new QHBoxLayout;
-  p.name = pmLabel(QString(), TextRole::titleSmall, this);
+  p.name = core::widgets::pageLabel(QString(), TextRole::titleSmall, this);
   title->addWidget(p.name);
   p.mark = new PluginChip(QString(), primaryContainerChipPalette(), this);
   p.mark->hide();
@@ -657,21 +658,21 @@ void ModelListTile::setupTexts(QVBoxLayout* middle) {
   title->addWidget(p.installed);
   title->addStretch(1);
   p.texts->addLayout(title);
-  p.description = pmLabel(QString(), TextRole::bodySmall, this, "secondary", true);
+  p.description = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary", true);
   p.description->hide();
   p.texts->addWidget(p.description);
   p.facts = new QWidget(this);
   p.facts->hide();
   auto* wrap = new core::widgets::WrapLayout(p.facts, 8, 6);
-  p.version = pmLabel(QString(), TextRole::bodySmall, p.facts, "secondary");
+  p.version = core::widgets::pageLabel(QString(), TextRole::bodySmall, p.facts, "secondary");
   wrap->addWidget(p.version);
-  p.size = pmLabel(QString(), TextRole::bodySmall, p.facts, "secondary");
+  p.size = core::widgets::pageLabel(QString(), TextRole::bodySmall, p.facts, "secondary");
   wrap->addWidget(p.size);
   p.badge = new PluginChip(QString(), statusChipPalette(StatusTone::neutral), p.facts);
   wrap->addWidget(p.badge);
   p.tags = std::make_unique<core::widgets::KeyedRows>(wrap);
   p.texts->addWidget(p.facts);
-  p.summary = pmLabel(QString(), TextRole::bodySmall, this, "muted");
+  p.summary = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "muted");
   p.summary->hide();
   p.texts->addWidget(p.summary);
   middle->addLayout(p.texts);
@@ -720,7 +721,7 @@ void ModelListTile::setupTrailing(QHBoxLayout* row) {
   button->hide();
   trailing->addWidget(button, 0, Qt::AlignTop);
 
-  p.pill = pmButton(pmText(this, QStringLiteral("plugin_manager.analysis.download"), QStringLiteral("下载")), "tonal",
+  p.pill = core::widgets::pageButton(pmText(this, QStringLiteral("plugin_manager.analysis.download"), QStringLiteral("下载")), "tonal",
                     this, QStringLiteral("download"));
   p.pill->setObjectName(QStringLiteral("analysis_model_download"));
   p.pill->setStyleSheet(QStringLiteral("QPushButton::menu-indicator{image:none;width:0px;}"));
@@ -872,15 +873,15 @@ QWidget* statFigure(QWidget* parent, const QString& icon, QLabel*& value, const 
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setSpacing(Spacing::xxs);
-  column->addWidget(pmIcon(icon, 22, color, box), 0, Qt::AlignHCenter);
-  auto* number = pmLabel(QString(), TextRole::titleLarge, box);
+  column->addWidget(core::widgets::pageIcon(icon, 22, color, box), 0, Qt::AlignHCenter);
+  auto* number = core::widgets::pageLabel(QString(), TextRole::titleLarge, box);
   value = number;
   QFont bold = number->font();
   bold.setBold(true);
   number->setFont(bold);
   colorLabel(number, color);
   column->addWidget(number, 0, Qt::AlignHCenter);
-  column->addWidget(pmLabel(label, TextRole::bodySmall, box, "secondary"), 0, Qt::AlignHCenter);
+  column->addWidget(core::widgets::pageLabel(label, TextRole::bodySmall, box, "secondary"), 0, Qt::AlignHCenter);
   return box;
 }
 
@@ -943,7 +944,7 @@ bool ModelListView::showPending(AsyncKind kind, const std::function<void()>& ret
   if (kind == AsyncKind::error) {
     if (shownKind_ != 1) {
       shownKind_ = 1;
-      auto* again = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
+      auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "filled", this,
                              QStringLiteral("refresh"));
       connect(again, &QPushButton::clicked, this, retry);
       showContent(centredMessage(this, QStringLiteral("error_outline"), status(StatusTone::error),
@@ -988,8 +989,8 @@ class SpaCyModelGroupCard final : public QWidget {
     inner->setContentsMargins(Spacing::md, Spacing::mdPlus, Spacing::md, Spacing::md);
     auto* head = new QHBoxLayout;
     head->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));
-    head->addWidget(pmIcon(QStringLiteral("language"), 18, primary(), card));
-    auto* key = pmLabel(language, TextRole::titleSmall, card);
+    head->addWidget(core::widgets::pageIcon(QStringLiteral("language"), 18, primary(), card));
+    auto* key = core::widgets::pageLabel(language, TextRole::titleSmall, card);
     QFont bold = key->font();
     bold.setBold(true);
     key->setFont(bold);
@@ -1070,7 +1071,7 @@ QWidget* SpaCyModelListView::list() {
                  pmText(this, QStringLiteral("plugin_manager.analysis.stat_disk_space"), QStringLiteral("占用空间")),
                  [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).tertiary); }));
   top->addWidget(stats, 1);
-  auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", holder,
+  auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", holder,
                          QStringLiteral("refresh"));
   connect(again, &QPushButton::clicked, this, [this] {
     if (auto* container = scope()) {
@@ -1103,7 +1104,7 @@ void SpaCyModelListView::updateView() {
   }
   const auto& models = *fresh;
   if (models.isEmpty()) {
-    auto* again = pmButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", this,
+    auto* again = core::widgets::pageButton(pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), "text", this,
                            QStringLiteral("refresh"));
     connect(again, &QPushButton::clicked, this, refresh);
     showContent(centredMessage(
@@ -1143,9 +1144,9 @@ QWidget* FastTextModelListView::list() {
       10, holder);
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-  infoRow->addWidget(pmIcon(QStringLiteral("info_outline"), 18, status(StatusTone::info), info));
+  infoRow->addWidget(core::widgets::pageIcon(QStringLiteral("info_outline"), 18, status(StatusTone::info), info));
   auto* infoText =
-      pmLabel(pmText(this, QStringLiteral("plugin_manager.analysis.fasttext_info"),
+      core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.analysis.fasttext_info"),
                      QStringLiteral("FastText 模型用于自动检测文本语言。推荐下载压缩版，精度足够且体积小。")),
               TextRole::bodySmall, info, nullptr, true);
   colorLabel(infoText, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).infoText); });

@@ -9,6 +9,7 @@
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 #include <QBoxLayout>
@@ -98,12 +99,12 @@ PluginInstallDialogView::PluginInstallDialogView(MarketPlugin plugin, PluginPlan
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::lg);
-  column->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.version_label"), QStringLiteral("版本: {version}"),
+  column->addWidget(core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.version_label"), QStringLiteral("版本: {version}"),
                                    {{QStringLiteral("version"), plugin_.info.version}}),
                             TextRole::bodyMedium, this, "secondary"));
   auto* row = new QHBoxLayout;
   const QString strategy = pmText(this, QStringLiteral("plugin_manager.runtime.preference"), QStringLiteral("设备策略"));
-  row->addWidget(pmLabel(strategy, TextRole::labelLarge, this));
+  row->addWidget(core::widgets::pageLabel(strategy, TextRole::labelLarge, this));
   preference_ = new QComboBox(this);
   preference_->setObjectName(QStringLiteral("plugin_install_device_preference"));
   for (const auto p : kPreferences) {
@@ -171,7 +172,7 @@ QCoro::Task<> PluginInstallDialogView::load() {
 }
 
 QLabel* PluginInstallDialogView::addLine(QVBoxLayout* column, int role, const char* tone) {
-  auto* label = pmLabel(QString(), static_cast<TextRole>(role), planView_, tone, true);
+  auto* label = core::widgets::pageLabel(QString(), static_cast<TextRole>(role), planView_, tone, true);
   column->addWidget(label);
   return label;
 }
@@ -185,12 +186,12 @@ void PluginInstallDialogView::setupPlan() {
   failureView_ = new QWidget(this);
   auto* row = new QHBoxLayout(failureView_);
   row->setContentsMargins(Insets::none);
-  auto* text = pmLabel(pmText(this, QStringLiteral("plugin_manager.install.plan_failed"),
+  auto* text = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.install.plan_failed"),
                               QStringLiteral("无法获取经过验证的安装计划。")),
                        TextRole::bodyMedium, failureView_, "error", true);
   text->setObjectName(QStringLiteral("plugin_install_plan_failed"));
   row->addWidget(text, 1);
-  auto* retry = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", failureView_);
+  auto* retry = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", failureView_);
   retry->setObjectName(QStringLiteral("plugin_install_plan_retry"));
   connect(retry, &QPushButton::clicked, this, [this] { reload(); });
   row->addWidget(retry);
@@ -236,15 +237,15 @@ void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
   auto* terms = new QVBoxLayout(box);
   terms->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   terms->setSpacing(Spacing::sm);
-  terms->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.title"),
+  terms->addWidget(core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.title"),
                                   QStringLiteral("NVIDIA GPU Runtime 附加条款")),
                            TextRole::titleSmall, box));
-  termsIdentity_ = pmLabel(QString(), TextRole::bodySmall, box);
+  termsIdentity_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, box);
   terms->addWidget(termsIdentity_);
-  terms->addWidget(pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.summary"),
+  terms->addWidget(core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.summary"),
                                   QStringLiteral("可选下载；拒绝或撤回后使用 CPU 回退。协议、Notices 或制品摘要变化时必须重新同意。")),
                            TextRole::bodySmall, box, "secondary", true));
-  termsDigests_ = pmLabel(QString(), TextRole::labelSmall, box, "muted", true);
+  termsDigests_ = core::widgets::pageLabel(QString(), TextRole::labelSmall, box, "muted", true);
   termsDigests_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   termsDigests_->setObjectName(QStringLiteral("plugin_gpu_terms_digests"));
   // Digests do not break; they must not widen the dialog.
@@ -270,13 +271,13 @@ void PluginInstallDialogView::setupTerms(QVBoxLayout* column) {
     updateInstallButton();
   });
   row->addWidget(consent_, 0, Qt::AlignTop);
-  auto* text = pmLabel(consentText, TextRole::bodyMedium, consentRow_, nullptr, true);
+  auto* text = core::widgets::pageLabel(consentText, TextRole::bodyMedium, consentRow_, nullptr, true);
   text->setCursor(Qt::PointingHandCursor);
   text->installEventFilter(this);
   text->setObjectName(QStringLiteral("plugin_gpu_agreement_consent_text"));
   row->addWidget(text, 1);
   terms->addWidget(consentRow_);
-  termsReused_ = pmLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.reused"),
+  termsReused_ = core::widgets::pageLabel(pmText(this, QStringLiteral("plugin_manager.gpu_terms.reused"),
                                 QStringLiteral("本次摘要与现有接受记录一致，无需重新同意。")),
                          TextRole::bodySmall, box, "secondary", true);
   termsReused_->setObjectName(QStringLiteral("plugin_gpu_terms_reused"));

@@ -5,6 +5,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/installed_plugins_tab.h"
 #include "features/plugins/presentation/market_plugins_tab.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
@@ -61,7 +62,7 @@ PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) 
   inner->setSpacing(Spacing::xl);
   spinner_ = new PluginSpinner(40, card_, 4);
   inner->addWidget(spinner_, 0, Qt::AlignHCenter);
-  label_ = pmLabel(QString(), TextRole::bodyMedium, card_, nullptr, true);
+  label_ = core::widgets::pageLabel(QString(), TextRole::bodyMedium, card_, nullptr, true);
   label_->setAlignment(Qt::AlignCenter);
   inner->addWidget(label_);
   column->addWidget(card_, 0, Qt::AlignHCenter);
@@ -112,8 +113,8 @@ QWidget* pluginTopBar(QWidget* parent, const QString& title, const std::function
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(Spacing::md, Spacing::md, Spacing::lg, Spacing::xs);
   row->setSpacing(Spacing::sm);
-  auto* back = pmIconButton(QStringLiteral("arrow_back"), pmText(parent, QStringLiteral("common.back"), QStringLiteral("返回")),
-                            bar);
+  auto* back = core::widgets::pageIconButton(QStringLiteral("arrow_back"), pmText(parent, QStringLiteral("common.back"), QStringLiteral("返回")),
+                            bar, {}, 20);
   back->setObjectName(QStringLiteral("plugin_page_back"));
   QObject::connect(back, &QToolButton::clicked, bar, [onBack] {
     if (onBack) {
@@ -121,7 +122,7 @@ QWidget* pluginTopBar(QWidget* parent, const QString& title, const std::function
     }
   });
   row->addWidget(back);
-  auto* label = pmLabel(title, TextRole::titleLarge, bar);
+  auto* label = core::widgets::pageLabel(title, TextRole::titleLarge, bar);
   row->addWidget(label, 1);
   for (auto* action : actions) {
     action->setParent(bar);
@@ -152,8 +153,8 @@ PluginManagerPage::PluginManagerPage(bool experimentalFeaturesEnabled, core::rou
 PluginManagerPage::~PluginManagerPage() = default;
 
 void PluginManagerPage::setupTopBar() {
-  auto* refresh = pmIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")),
-                               this);
+  auto* refresh = core::widgets::pageIconButton(QStringLiteral("refresh"), pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")),
+                               this, {}, 20);
   refresh->setObjectName(QStringLiteral("plugin_manager_refresh"));
   connect(refresh, &QToolButton::clicked, this, [this] { this->refresh(); });
   auto* bar = pluginTopBar(this, pmText(this, QStringLiteral("plugin_manager.title"), QStringLiteral("插件管理")),

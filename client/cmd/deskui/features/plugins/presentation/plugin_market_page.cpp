@@ -10,6 +10,7 @@
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/market_plugin_card.h"
 #include "features/plugins/presentation/market_plugins_tab.h"
 #include "features/plugins/presentation/plugin_manager_page.h"
@@ -42,19 +43,19 @@ QWidget* statItem(QWidget* parent, const QString& icon, const QString& value, co
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setSpacing(Spacing::xxs);
-  column->addWidget(pmIcon(icon, 24, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, box), 0,
+  column->addWidget(core::widgets::pageIcon(icon, 24, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, box), 0,
                     Qt::AlignHCenter);
-  auto* number = pmLabel(value, TextRole::titleMedium, box);
+  auto* number = core::widgets::pageLabel(value, TextRole::titleMedium, box);
   QFont bold = number->font();
   bold.setBold(true);
   number->setFont(bold);
   column->addWidget(number, 0, Qt::AlignHCenter);
-  column->addWidget(pmLabel(caption, TextRole::bodySmall, box, "secondary"), 0, Qt::AlignHCenter);
+  column->addWidget(core::widgets::pageLabel(caption, TextRole::bodySmall, box, "secondary"), 0, Qt::AlignHCenter);
   return box;
 }
 
 QLabel* heading(QWidget* parent, const QString& text) {
-  auto* label = pmLabel(text, TextRole::titleMedium, parent);
+  auto* label = core::widgets::pageLabel(text, TextRole::titleMedium, parent);
   QFont bold = label->font();
   bold.setBold(true);
   label->setFont(bold);
@@ -82,22 +83,22 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   square->setFixedSize(64, 64);
   auto* squareLayout = new QVBoxLayout(square);
   squareLayout->addWidget(
-      pmIcon(QStringLiteral("extension"), 32, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
+      core::widgets::pageIcon(QStringLiteral("extension"), 32, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
              square),
       0, Qt::AlignCenter);
   head->addWidget(square);
   auto* texts = new QVBoxLayout;
-  auto* name = pmLabel(plugin.info.name, TextRole::headlineSmall, content, nullptr, true);
+  auto* name = core::widgets::pageLabel(plugin.info.name, TextRole::headlineSmall, content, nullptr, true);
   QFont bold = name->font();
   bold.setBold(true);
   name->setFont(bold);
   texts->addWidget(name);
-  texts->addWidget(pmLabel(
+  texts->addWidget(core::widgets::pageLabel(
       pmText(
           context, QStringLiteral("plugin_manager.market.sheet_version"), QStringLiteral("版本 {version} · {size}"),
           {{QStringLiteral("version"), plugin.info.version}, {QStringLiteral("size"), plugin.formattedPackageSize()}}),
       TextRole::bodyMedium, content, "secondary"));
-  texts->addWidget(pmLabel(pmText(context, QStringLiteral("plugin_manager.market.sheet_author"),
+  texts->addWidget(core::widgets::pageLabel(pmText(context, QStringLiteral("plugin_manager.market.sheet_author"),
                                   QStringLiteral("作者: {author}"), {{QStringLiteral("author"), plugin.info.author}}),
                            TextRole::bodySmall, content, "muted"));
   head->addLayout(texts, 1);
@@ -115,7 +116,7 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   column->addLayout(stats);
   column->addWidget(heading(
       content, pmText(context, QStringLiteral("plugin_manager.market.sheet_introduction"), QStringLiteral("介绍"))));
-  column->addWidget(pmLabel(plugin.info.description, TextRole::bodyMedium, content, "secondary", true));
+  column->addWidget(core::widgets::pageLabel(plugin.info.description, TextRole::bodyMedium, content, "secondary", true));
   column->addWidget(heading(
       content, pmText(context, QStringLiteral("plugin_manager.market.sheet_features"), QStringLiteral("功能特性"))));
   auto* tags = new QWidget(content);
@@ -127,7 +128,7 @@ core::widgets::ResponsiveDialog* showMarketPluginDetailsSheet(QWidget* context, 
   if (plugin.changelog) {
     column->addWidget(heading(
         content, pmText(context, QStringLiteral("plugin_manager.market.sheet_changelog"), QStringLiteral("更新日志"))));
-    column->addWidget(pmLabel(*plugin.changelog, TextRole::bodyMedium, content, "secondary", true));
+    column->addWidget(core::widgets::pageLabel(*plugin.changelog, TextRole::bodyMedium, content, "secondary", true));
   }
   auto* action = marketActionButton(context, plugin, content, false);
   action->setObjectName(QStringLiteral("plugin_market_sheet_action"));
@@ -164,13 +165,13 @@ PluginMarketPage::PluginMarketPage(core::router::Router* router, QWidget* parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::none);
-  auto* audit = pmIconButton(
+  auto* audit = core::widgets::pageIconButton(
       QStringLiteral("policy"),
-      pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录")), this);
+      pmText(this, QStringLiteral("plugin_manager.gpu_audit.title"), QStringLiteral("GPU Runtime 接受记录")), this, {}, 20);
   audit->setObjectName(QStringLiteral("plugin_gpu_acceptance_audit"));
   connect(audit, &QToolButton::clicked, this, [this] { PluginMarketFlows::showGpuAudit(this); });
-  auto* refresh = pmIconButton(QStringLiteral("refresh"),
-                               pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), this);
+  auto* refresh = core::widgets::pageIconButton(QStringLiteral("refresh"),
+                               pmText(this, QStringLiteral("common.refresh"), QStringLiteral("刷新")), this, {}, 20);
   refresh->setObjectName(core::debug::MCPDebugKeys::pluginMarketRefresh(QStringLiteral("standalone")));
   connect(refresh, &QToolButton::clicked, this, [this] {
     if (auto* container = scope()) {

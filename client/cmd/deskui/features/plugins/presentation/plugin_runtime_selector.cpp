@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 #include <QActionGroup>
@@ -100,14 +101,14 @@ void PluginRuntimeSelector::setupInfo() {
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(Spacing::xxs);
-  device_ = pmLabel(QString(), core::theme::TextRole::bodySmall, box_);
+  device_ = core::widgets::pageLabel(QString(), core::theme::TextRole::bodySmall, box_);
   column->addWidget(device_);
-  runtime_ = pmLabel(QString(), core::theme::TextRole::labelSmall, box_, "secondary");
+  runtime_ = core::widgets::pageLabel(QString(), core::theme::TextRole::labelSmall, box_, "secondary");
   column->addWidget(runtime_);
-  reason_ = pmLabel(QString(), core::theme::TextRole::labelSmall, box_, nullptr, true);
+  reason_ = core::widgets::pageLabel(QString(), core::theme::TextRole::labelSmall, box_, nullptr, true);
   colorLabel(reason_, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onTertiaryContainer); });
   column->addWidget(reason_);
-  repair_ = pmButton(QString(), "text", box_, QStringLiteral("build"));
+  repair_ = core::widgets::pageButton(QString(), "text", box_, QStringLiteral("build"));
   repair_->setObjectName(core::debug::MCPDebugKeys::pluginRuntimeRepair(pluginId_));
   connect(repair_, &QPushButton::clicked, this, [this] {
     if (enabled_ && onRepair_) {

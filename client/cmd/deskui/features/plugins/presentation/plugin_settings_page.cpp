@@ -6,6 +6,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/installed_plugins_tab.h"
@@ -49,11 +50,11 @@ PluginInstanceTab::PluginInstanceTab(InstalledPlugin plugin, PluginNavigation na
   inner->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
   inner->setSpacing(Spacing::mdPlus);
   auto* head = new QHBoxLayout;
-  head->addWidget(pmLabel(plugin_.info.name, TextRole::titleSmall, card_), 1);
+  head->addWidget(core::widgets::pageLabel(plugin_.info.name, TextRole::titleSmall, card_), 1);
   statusBadge_ = new PluginStatusBadge(plugin_.status, card_);
   head->addWidget(statusBadge_);
   inner->addLayout(head);
-  inner->addWidget(pmLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
+  inner->addWidget(core::widgets::pageLabel(plugin_.info.pluginId + QStringLiteral(" · v") + plugin_.info.version, TextRole::bodySmall,
                            card_, "secondary"));
   selectorSlot_ = new QVBoxLayout;
   selectorSlot_->setContentsMargins(Insets::none);

@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/desktop_focus_outline.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -109,16 +110,16 @@ PluginOperationErrorBanner::PluginOperationErrorBanner(const QString& message, b
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(Spacing::lgPlus, Spacing::md, Spacing::md, Spacing::md);
   row->setSpacing(Spacing::mdPlus);
-  row->addWidget(pmIcon(QStringLiteral("error_outline"), 20,
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("error_outline"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, this));
-  auto* text = pmLabel(message, core::theme::TextRole::bodyMedium, this, nullptr, true);
+  auto* text = core::widgets::pageLabel(message, core::theme::TextRole::bodyMedium, this, nullptr, true);
   colorLabel(text, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorText); });
   // Announced when it appears.
   text->setAccessibleName(message);
   text->setAccessibleDescription(QStringLiteral("live"));  // visible-text-ok: live-region marker, not read as text
   row->addWidget(text, 1);
   if (canRetry) {
-    retry_ = pmButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
+    retry_ = core::widgets::pageButton(pmText(this, QStringLiteral("common.retry"), QStringLiteral("重试")), "text", this);
     retry_->setObjectName(QStringLiteral("plugin_market_operation_retry"));
     QObject::connect(retry_, &QPushButton::clicked, this, [onRetry] {
       if (onRetry) {
@@ -127,7 +128,7 @@ PluginOperationErrorBanner::PluginOperationErrorBanner(const QString& message, b
     });
     row->addWidget(new core::widgets::DesktopFocusOutline(retry_, nullptr, 8, this));
   }
-  dismiss_ = pmIconButton(QStringLiteral("close"), pmText(this, QStringLiteral("common.close"), QStringLiteral("关闭")),
+  dismiss_ = core::widgets::pageIconButton(QStringLiteral("close"), pmText(this, QStringLiteral("common.close"), QStringLiteral("关闭")),
                           this, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).errorText); }, 18);
   dismiss_->setObjectName(QStringLiteral("plugin_market_operation_error_dismiss"));
   QObject::connect(dismiss_, &QToolButton::clicked, this, [onDismiss] {

@@ -7,7 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/dialog_action_button.h"
 #include "core/widgets/elided_text.h"
-#include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
 
 #include <QBoxLayout>
@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QToolButton>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -258,55 +257,10 @@ QWidget* categoryBadge(PluginCategory category, QWidget* parent, int size, int i
   box->setFixedSize(size, size);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(Insets::none);
-  auto* glyph = pmIcon(categoryIconName(category), icon, [category](const QWidget* w) { return categoryColor(w, category); },
-                       box);
+  auto* glyph = core::widgets::pageIcon(categoryIconName(category), icon,
+                                        [category](const QWidget* w) { return categoryColor(w, category); }, box);
   layout->addWidget(glyph, 0, Qt::AlignCenter);
   return box;
-}
-
-QPushButton* pmButton(const QString& text, const char* variant, QWidget* parent, const QString& icon) {
-  auto* button = new QPushButton(text, parent);
-  button->setProperty("variant", QString::fromLatin1(variant));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAccessibleName(text);
-  if (!icon.isEmpty()) {
-    const QString kind = QString::fromLatin1(variant);
-    core::theme::onThemeChange(button, [button, icon, kind] {
-      const auto& s = ThemeContextX::scheme(button);
-      // The icon in the colour of the variant's label.
-      const auto color = kind == QLatin1String("filled")  ? s.onPrimary
-                         : kind == QLatin1String("tonal") ? s.onSecondaryContainer
-                                                          : s.primary;
-      button->setIcon(MaterialIcons::icon(icon, toQColor(color), 16));
-    });
-  }
-  return button;
-}
-
-QToolButton* pmIconButton(const QString& icon, const QString& tooltip, QWidget* parent,
-                          std::function<QColor(const QWidget*)> color, int iconSize) {
-  auto* button = new QToolButton(parent);
-  button->setProperty("variant", QStringLiteral("icon"));
-  core::widgets::setPlainToolTip(button, tooltip);
-  button->setAccessibleName(tooltip);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFixedSize(iconSize + 16, iconSize + 16);
-  button->setIconSize(QSize(iconSize, iconSize));
-  core::theme::onThemeChange(button, [button, icon, color, iconSize] {
-    const QColor c = color ? color(button) : toQColor(ThemeContextX::scheme(button).onSurfaceVariant);
-    button->setIcon(MaterialIcons::icon(icon, c, iconSize));
-  });
-  return button;
-}
-
-QLabel* pmLabel(const QString& text, core::theme::TextRole role, QWidget* parent, const char* tone, bool wrap) {
-  auto* label = core::widgets::plainLabel(text, parent);
-  core::theme::setTextRole(label, role);
-  if (tone != nullptr) {
-    label->setProperty("tone", QString::fromLatin1(tone));
-  }
-  label->setWordWrap(wrap);
-  return label;
 }
 
 namespace {
@@ -361,10 +315,6 @@ void PluginIcon::setGlyph(const QString& name, std::function<QColor(const QWidge
   if (testAttribute(Qt::WA_WState_Polished)) {
     MaterialIcons::setOn(this, name_, size_, color_(this));
   }
-}
-
-QLabel* pmIcon(const QString& name, int size, std::function<QColor(const QWidget*)> color, QWidget* parent) {
-  return new PluginIcon(name, size, std::move(color), parent);
 }
 
 PluginSpinner::PluginSpinner(int size, QWidget* parent, double stroke) : QWidget(parent), size_(size), stroke_(stroke) {

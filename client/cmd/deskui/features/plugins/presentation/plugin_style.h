@@ -6,6 +6,7 @@
 #include "core/async/clock.h"
 #include "core/i18n/i18n_service.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/domain/plugin_models.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@
 #include <optional>
 
 class QPushButton;
-class QToolButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -104,14 +104,11 @@ class RoundedBox final : public QFrame {
 // Outside text (a file name, a name the node agent sent) as a button shows it: every "&" kept, none
 // taken for a mnemonic.
 [[nodiscard]] inline QString pmButtonText(QString outside) { return outside.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-// Buttons of the style sheet's variants, with an accessible name.
-[[nodiscard]] QPushButton* pmButton(const QString& text, const char* variant, QWidget* parent,
-                                    const QString& icon = {});
-[[nodiscard]] QToolButton* pmIconButton(const QString& icon, const QString& tooltip, QWidget* parent,
-                                        std::function<QColor(const QWidget*)> color = {}, int iconSize = 20);
-// A label in a text role and tone ("secondary", "muted", "error", ...; empty: none).
-[[nodiscard]] QLabel* pmLabel(const QString& text, core::theme::TextRole role, QWidget* parent,
-                              const char* tone = nullptr, bool wrap = false);
+// The shared page button under its former name, for the one caller still using it.
+[[nodiscard]] inline QPushButton* pmButton(const QString& text, const char* variant, QWidget* parent,
+                                           const QString& icon = {}) {
+  return core::widgets::pageButton(text, variant, parent, icon);
+}
 // A label painted in a colour function's colour (none: the style's own). Calling it again
 // changes the colour: a label has one theme callback however often it is recoloured.
 void colorLabel(QLabel* label, std::function<QColor(const QWidget*)> color);
@@ -129,8 +126,6 @@ class PluginIcon final : public QLabel {
   int size_;
   std::function<QColor(const QWidget*)> color_;
 };
-[[nodiscard]] QLabel* pmIcon(const QString& name, int size, std::function<QColor(const QWidget*)> color,
-                             QWidget* parent);
 
 // A small turning arc, the busy mark of buttons and rows.
 class PluginSpinner final : public QWidget {

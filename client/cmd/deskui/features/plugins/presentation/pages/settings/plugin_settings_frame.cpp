@@ -13,6 +13,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -76,7 +77,7 @@ void PluginSettingsFrame::setupAppBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::sm);
   row->setSpacing(Spacing::mdPlus);
-  auto* back = pmIconButton(QStringLiteral("arrow_back"), spec_.backTooltip.fallback, bar);
+  auto* back = core::widgets::pageIconButton(QStringLiteral("arrow_back"), spec_.backTooltip.fallback, bar, {}, 20);
   back->setObjectName(QStringLiteral("plugin_settings_back"));
   connect(back, &QToolButton::clicked, this, [this] {
     if (navigation_.back) {
@@ -291,8 +292,8 @@ QWidget* pluginDetailAppBar(QWidget* page, const QString& title, const QList<QWi
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(Spacing::md, Spacing::md, Spacing::lg, Spacing::sm);
   row->setSpacing(Spacing::md);
-  auto* back = pmIconButton(QStringLiteral("arrow_back"),
-                            pmText(page, QStringLiteral("common.back"), QStringLiteral("返回")), bar);
+  auto* back = core::widgets::pageIconButton(QStringLiteral("arrow_back"),
+                            pmText(page, QStringLiteral("common.back"), QStringLiteral("返回")), bar, {}, 20);
   back->setObjectName(QStringLiteral("plugin_detail_back"));
   QObject::connect(back, &QToolButton::clicked, bar, [page] {
     if (auto* frame = PluginSettingsFrame::of(page)) {
@@ -300,7 +301,7 @@ QWidget* pluginDetailAppBar(QWidget* page, const QString& title, const QList<QWi
     }
   });
   row->addWidget(back);
-  auto* label = pmLabel(title, core::theme::TextRole::titleLarge, bar);
+  auto* label = core::widgets::pageLabel(title, core::theme::TextRole::titleLarge, bar);
   label->setTextFormat(Qt::PlainText);
   row->addWidget(label, 1);
   for (auto* action : actions) {

@@ -339,7 +339,7 @@ TEST_F(PluginTabs, InstanceTabsShowAFailureOnlyWhileTheyHoldNoAnswerAndKeepWhatT
   const auto errorTexts = [](const LocalPluginInstanceTab* tab) {
     QStringList shown;
     for (const auto* label : tab->findChild<PluginErrorView*>()->findChildren<QLabel*>()) {
-      if (qobject_cast<const PluginIcon*>(label) == nullptr && label->isVisibleTo(tab)) shown << label->text();
+      if (label->pixmap().isNull() && label->isVisibleTo(tab)) shown << label->text();
     }
     return shown;
   };

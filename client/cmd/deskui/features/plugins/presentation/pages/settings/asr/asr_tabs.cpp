@@ -16,6 +16,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/asr/providers/asr_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -77,7 +78,7 @@ ASRConfigTab::ASRConfigTab(QWidget* parent) : ConsumerWidget(parent) {
   const auto [scroll, holder, column] = pmScrolledColumn(this, QMargins(16, 16, 16, 16), 16);
   card_ = new PluginCard(QStringLiteral("language"), QString(), holder);
   card_->setObjectName(QStringLiteral("asr_config_languages"));
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), card_);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), card_, {}, 20);
   refresh_->setObjectName(QStringLiteral("asr_config_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     auto task = loadConfig();
@@ -237,22 +238,22 @@ ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(Insets::all(Spacing::xl));
   row->setSpacing(Spacing::lg);
-  row->addWidget(pmIcon(QStringLiteral("info"), 22, pluginPrimaryColor(), card), 0, Qt::AlignTop);
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("info"), 22, pluginPrimaryColor(), card), 0, Qt::AlignTop);
   auto* body = new QVBoxLayout;
   body->setSpacing(Spacing::md);
   info_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card, {}, true);
   body->addWidget(info_);
   auto* buttons = new QHBoxLayout;
-  select_ = pmButton(QString(), "outlined", card, QStringLiteral("audio_file"));
+  select_ = core::widgets::pageButton(QString(), "outlined", card, QStringLiteral("audio_file"));
   select_->setObjectName(QStringLiteral("media_asr_file_select"));
   connect(select_, &QPushButton::clicked, this, &ASRDebugTab::pick);
-  start_ = pmButton(QString(), "filled", card, QStringLiteral("play_arrow"));
+  start_ = core::widgets::pageButton(QString(), "filled", card, QStringLiteral("play_arrow"));
   start_->setObjectName(QStringLiteral("media_asr_file_start"));
   connect(start_, &QPushButton::clicked, this, [this] {
     auto task = start();
     (void)task;
   });
-  cancel_ = pmButton(QString(), "text", card);
+  cancel_ = core::widgets::pageButton(QString(), "text", card);
   cancel_->setObjectName(QStringLiteral("media_recognition_cancel"));
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (auto* container = scope()) {
@@ -267,7 +268,7 @@ ASRDebugTab::ASRDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   body->addLayout(buttons);
   selected_ = pluginText(QString(), core::theme::TextRole::bodySmall, card, pluginHintColor());
   body->addWidget(selected_);
-  retry_ = pmButton(QString(), "outlined", card, QStringLiteral("sync"));
+  retry_ = core::widgets::pageButton(QString(), "outlined", card, QStringLiteral("sync"));
   retry_->setObjectName(QStringLiteral("media_recognition_retry_cleanup"));
   connect(retry_, &QPushButton::clicked, this, [this] {
     if (auto* container = scope()) {
@@ -401,7 +402,7 @@ class ManagedRecognitionResultCard final : public QWidget {
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     card_->body()->addWidget(preview_);
     const auto artifact = [&](voice::ManagedRecognitionArtifactKind kind) {
-      auto* button = pmButton(QString(), "text", card_);
+      auto* button = core::widgets::pageButton(QString(), "text", card_);
       QObject::connect(button, &QPushButton::clicked, this, [onArtifact, index, kind] { onArtifact(index, kind); });
       card_->body()->addWidget(button, 0, Qt::AlignLeft);
       return button;

@@ -16,6 +16,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/domain/hardware_metrics.h"
 #include "features/plugins/presentation/pages/settings/plugin_refusal.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -47,7 +48,7 @@ QWidget* embeddingStatusLine(bool available, QLabel*& text, QWidget* parent) {
   layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xxs));
   layout->setSpacing(Spacing::sm);
   const auto color = available ? pluginSuccessColor() : pluginErrorColor();
-  layout->addWidget(pmIcon(QStringLiteral("circle"), 10, color, row));
+  layout->addWidget(core::widgets::pageIcon(QStringLiteral("circle"), 10, color, row));
   text = pluginText(QString(), core::theme::TextRole::labelLarge, row, color);
   QFont font = text->font();
   font.setBold(true);
@@ -70,7 +71,7 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
 
   statusCard_ = new PluginCard(QStringLiteral("info"), QString(), holder);
   statusCard_->setObjectName(access_.objectPrefix + QStringLiteral("_provider_status"));
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), statusCard_);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), statusCard_, {}, 20);
   refresh_->setObjectName(access_.objectPrefix + QStringLiteral("_config_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     auto task = loadProviderInfo();
@@ -120,7 +121,7 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
   modelSpinner_ = new PluginSpinner(16, modelExtras);
   modelSpinner_->hide();
   extras->addWidget(modelSpinner_);
-  modelPicker_ = pmIconButton(QStringLiteral("arrow_drop_down"), QString(), modelExtras);
+  modelPicker_ = core::widgets::pageIconButton(QStringLiteral("arrow_drop_down"), QString(), modelExtras, {}, 20);
   modelPicker_->setObjectName(access_.objectPrefix + QStringLiteral("_runtime_models"));
   modelPicker_->hide();
   connect(modelPicker_, &QToolButton::clicked, this, [this] {
@@ -144,7 +145,7 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
   keyField_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
                                  Qt::ImhSensitiveData);
   labelled(keyLabel_, keyField_);
-  save_ = pmButton(QString(), "filled", formCard_, QStringLiteral("save"));
+  save_ = core::widgets::pageButton(QString(), "filled", formCard_, QStringLiteral("save"));
   save_->setObjectName(access_.objectPrefix + QStringLiteral("_config_save"));
   connect(save_, &QPushButton::clicked, this, [this] {
     auto task = updateProvider();
@@ -511,7 +512,7 @@ EmbeddingResultCard::EmbeddingResultCard(QWidget* parent) : QWidget(parent) {
   card_ = new PluginCard(QStringLiteral("check_circle"), QString(), this);
   card_->setObjectName(QStringLiteral("embedding_result_card"));
   layout->addWidget(card_);
-  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), card_);
+  copy_ = core::widgets::pageIconButton(QStringLiteral("content_copy"), QString(), card_, {}, 20);
   copy_->setObjectName(QStringLiteral("embedding_copy_vector"));
   connect(copy_, &QToolButton::clicked, this, [this] {
     QApplication::clipboard()->setText(clipboard_);

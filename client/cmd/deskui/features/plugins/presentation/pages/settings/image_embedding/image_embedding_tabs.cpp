@@ -23,6 +23,7 @@
 #include "core/services/state_error.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/image_embedding/providers/image_embedding_client_providers.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
@@ -155,7 +156,7 @@ ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget
   boxes->addWidget(useCache_);
   boxes->addStretch(1);
   card_->body()->addLayout(boxes);
-  run_ = pmButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
+  run_ = core::widgets::pageButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
   run_->setObjectName(QStringLiteral("image_embedding_run"));
   connect(run_, &QPushButton::clicked, this, [this] {
     auto task = performEmbedding();

@@ -15,6 +15,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -45,9 +46,7 @@ PluginColorFn pluginErrorColor() {
 }
 
 QLabel* pluginText(const QString& text, core::theme::TextRole role, QWidget* parent, PluginColorFn color, bool wrap) {
-  auto* label = core::widgets::plainLabel(text, parent);
-  core::theme::setTextRole(label, role);
-  label->setWordWrap(wrap);
+  auto* label = core::widgets::pageLabel(text, role, parent, nullptr, wrap);
   if (color) {
     colorLabel(label, std::move(color));
   }
@@ -65,7 +64,7 @@ PluginListRow::PluginListRow(const QString& glyph, QWidget* parent, QWidget* lea
     leading_ = leading;
     layout->addWidget(leading, 0, Qt::AlignTop);
   } else if (!glyph.isEmpty()) {
-    layout->addWidget(pmIcon(glyph, 20, pluginHintColor(), this), 0, Qt::AlignTop);
+    layout->addWidget(core::widgets::pageIcon(glyph, 20, pluginHintColor(), this), 0, Qt::AlignTop);
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xxs);
@@ -159,7 +158,7 @@ PluginErrorView::PluginErrorView(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(Insets::all(Spacing::xxl));
   layout->setSpacing(Spacing::lg);
   layout->addStretch(1);
-  layout->addWidget(pmIcon(QStringLiteral("error_outline"), 48, pluginErrorColor(), this), 0, Qt::AlignHCenter);
+  layout->addWidget(core::widgets::pageIcon(QStringLiteral("error_outline"), 48, pluginErrorColor(), this), 0, Qt::AlignHCenter);
   title_ = pluginText(QString(), core::theme::TextRole::titleSmall, this, pluginHintColor());
   title_->setAlignment(Qt::AlignCenter);
   title_->hide();
@@ -193,7 +192,7 @@ PluginErrorCard::PluginErrorCard(QWidget* parent, std::function<void()> onClose)
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::md, Spacing::lg);
   layout->setSpacing(Spacing::mdPlus);
-  layout->addWidget(pmIcon(QStringLiteral("error_outline"), 20,
+  layout->addWidget(core::widgets::pageIcon(QStringLiteral("error_outline"), 20,
                            [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).error); }, this),
                     0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -207,7 +206,7 @@ PluginErrorCard::PluginErrorCard(QWidget* parent, std::function<void()> onClose)
   texts->addWidget(text_);
   layout->addLayout(texts, 1);
   if (onClose) {
-    close_ = pmIconButton(QStringLiteral("close"), QString(), this);
+    close_ = core::widgets::pageIconButton(QStringLiteral("close"), QString(), this, {}, 20);
     close_->setObjectName(QStringLiteral("plugin_error_card_close"));
     QObject::connect(close_, &QToolButton::clicked, this, [onClose] { onClose(); });
     layout->addWidget(close_, 0, Qt::AlignTop);
@@ -289,7 +288,7 @@ PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int curre
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(look.margins);
   row->setSpacing(look.spacing);
-  row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), this));
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), this));
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, this);
   row->addWidget(title_);
   status_ = new QHBoxLayout;
@@ -316,7 +315,7 @@ PluginInstanceHeader::PluginInstanceHeader(std::vector<int> intervals, int curre
       }
     });
   }
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), this);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), this, {}, 20);
   refresh_->setObjectName(QStringLiteral("plugin_instance_refresh_now"));
   row->addWidget(refresh_);
   connect(refresh_, &QToolButton::clicked, this, &PluginInstanceHeader::refreshRequested);

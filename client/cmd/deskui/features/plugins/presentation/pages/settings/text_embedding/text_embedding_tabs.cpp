@@ -13,6 +13,7 @@
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/data/embedding_plugins/text_embedding_runtime_models.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
@@ -103,7 +104,7 @@ TextEmbeddingDebugTab::TextEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(p
   boxes->addWidget(useCache_);
   boxes->addStretch(1);
   card_->body()->addLayout(boxes);
-  run_ = pmButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
+  run_ = core::widgets::pageButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
   run_->setObjectName(QStringLiteral("text_embedding_run"));
   connect(run_, &QPushButton::clicked, this, [this] {
     auto task = performEmbedding();

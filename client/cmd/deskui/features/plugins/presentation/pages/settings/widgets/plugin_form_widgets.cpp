@@ -14,6 +14,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 using core::theme::Insets;
@@ -36,9 +37,9 @@ PluginCard::PluginCard(const QString& icon, const QString& title, QWidget* paren
   column->setSpacing(Spacing::mdPlus);
   header_ = new QHBoxLayout;
   header_->setSpacing(Spacing::md);
-  header_->addWidget(pmIcon(
+  header_->addWidget(core::widgets::pageIcon(
       icon, 20, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, this));
-  title_ = pmLabel(title, core::theme::TextRole::titleMedium, this);
+  title_ = core::widgets::pageLabel(title, core::theme::TextRole::titleMedium, this);
   title_->setTextFormat(Qt::PlainText);
   QFont f = title_->font();
   f.setBold(true);
@@ -115,10 +116,10 @@ PluginSwitchRow::PluginSwitchRow(const QString& title, const QString& subtitle, 
   row->setSpacing(Spacing::lg);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xxs);
-  title_ = pmLabel(title, core::theme::TextRole::bodyLarge, this, nullptr, true);
+  title_ = core::widgets::pageLabel(title, core::theme::TextRole::bodyLarge, this, nullptr, true);
   title_->setTextFormat(Qt::PlainText);
   texts->addWidget(title_);
-  subtitle_ = pmLabel(subtitle, core::theme::TextRole::bodySmall, this, nullptr, true);
+  subtitle_ = core::widgets::pageLabel(subtitle, core::theme::TextRole::bodySmall, this, nullptr, true);
   subtitle_->setTextFormat(Qt::PlainText);
   colorLabel(subtitle_, formHintColor);
   subtitle_->setVisible(!subtitle.isEmpty());
@@ -159,7 +160,7 @@ PluginNumberField::PluginNumberField(const QString& label, int min, int max, int
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xs);
-  label_ = pmLabel(label, core::theme::TextRole::labelMedium, this);
+  label_ = core::widgets::pageLabel(label, core::theme::TextRole::labelMedium, this);
   label_->setTextFormat(Qt::PlainText);
   colorLabel(label_, formHintColor);
   column->addWidget(label_);
@@ -195,10 +196,10 @@ PluginSliderField::PluginSliderField(const QString& label, int min, int max, std
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xxs);
   auto* row = new QHBoxLayout;
-  label_ = pmLabel(label, core::theme::TextRole::bodyMedium, this, nullptr, true);
+  label_ = core::widgets::pageLabel(label, core::theme::TextRole::bodyMedium, this, nullptr, true);
   label_->setTextFormat(Qt::PlainText);
   row->addWidget(label_, 1);
-  number_ = pmLabel(QString::number(value), core::theme::TextRole::bodyMedium, this);
+  number_ = core::widgets::pageLabel(QString::number(value), core::theme::TextRole::bodyMedium, this);
   QFont f = number_->font();
   f.setBold(true);
   number_->setFont(f);
@@ -315,7 +316,7 @@ void setPluginErrorLine(QLabel* line, const std::optional<QString>& text) {
 }
 
 QLabel* pluginSectionTitle(const QString& text, QWidget* parent) {
-  auto* label = pmLabel(text, core::theme::TextRole::titleSmall, parent);
+  auto* label = core::widgets::pageLabel(text, core::theme::TextRole::titleSmall, parent);
   label->setTextFormat(Qt::PlainText);
   return label;
 }

@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -240,19 +241,19 @@ ConfigCardBase::ConfigCardBase(const QString& objectName, const QString& icon, c
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::md));
   row->setSpacing(Spacing::lg);
-  row->addWidget(pmIcon(icon, 22,
+  row->addWidget(core::widgets::pageIcon(icon, 22,
                         [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).primary); },
                         header_));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::none);
-  auto* titleLabel = pmLabel(title, core::theme::TextRole::titleSmall, header_);
+  auto* titleLabel = core::widgets::pageLabel(title, core::theme::TextRole::titleSmall, header_);
   QFont bold = titleLabel->font();
   bold.setBold(true);
   titleLabel->setFont(bold);
   texts->addWidget(titleLabel);
-  texts->addWidget(pmLabel(subtitle, core::theme::TextRole::bodySmall, header_, "secondary"));
+  texts->addWidget(core::widgets::pageLabel(subtitle, core::theme::TextRole::bodySmall, header_, "secondary"));
   row->addLayout(texts, 1);
-  chevron_ = pmIcon(QStringLiteral("expand_more"), 22,
+  chevron_ = core::widgets::pageIcon(QStringLiteral("expand_more"), 22,
                     [](const QWidget* w) {
                       return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).onSurfaceVariant);
                     },

@@ -11,6 +11,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_field_rules.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -50,14 +51,14 @@ QWidget* configNoteBox(QWidget* parent, StatusTone tone, const QString& icon, co
   if (spinner) {
     row->addWidget(new PluginSpinner(16, box));
   } else {
-    row->addWidget(pmIcon(icon, 18,
+    row->addWidget(core::widgets::pageIcon(icon, 18,
                           [tone](const QWidget* w) {
                             const auto& s = core::theme::ThemeContextX::statusVisual(w);
                             return core::theme::toQColor(tone == StatusTone::error ? s.error : s.warning);
                           },
                           box));
   }
-  auto* label = pmLabel(text, core::theme::TextRole::bodySmall, box, nullptr, true);
+  auto* label = core::widgets::pageLabel(text, core::theme::TextRole::bodySmall, box, nullptr, true);
   row->addWidget(label, 1);
   return box;
 }
@@ -70,13 +71,13 @@ ConfigFieldFrame::ConfigFieldFrame(const QString& label, const QString& descript
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
   column_->setSpacing(Spacing::xs);
-  column_->addWidget(pmLabel(label, core::theme::TextRole::labelLarge, this));
+  column_->addWidget(core::widgets::pageLabel(label, core::theme::TextRole::labelLarge, this));
   if (descriptionAbove && !description.isEmpty()) {
-    column_->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
+    column_->addWidget(core::widgets::pageLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   }
   controlIndex_ = column_->count();
   if (!descriptionAbove && !description.isEmpty()) {
-    auto* hint = pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true);
+    auto* hint = core::widgets::pageLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true);
     // At most two lines.
     hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * 2 + 2);
     column_->addWidget(hint);
@@ -191,10 +192,10 @@ ConfigDirectoryField::ConfigDirectoryField(const QString& label, const QString& 
       configFieldText(this, "plugin_manager.analysis.config.directory_hint", "点击右侧按钮选择目录"));
   edit_->installEventFilter(this);
   row->addWidget(edit_, 1);
-  folder_ = pmIconButton(QStringLiteral("folder_open"),
-                         configFieldText(this, "plugin_manager.analysis.config.pick_directory", "选择目录"), holder);
-  clear_ = pmIconButton(QStringLiteral("clear"), configFieldText(this, "plugin_manager.analysis.config.clear", "清除"),
-                        holder);
+  folder_ = core::widgets::pageIconButton(QStringLiteral("folder_open"),
+                         configFieldText(this, "plugin_manager.analysis.config.pick_directory", "选择目录"), holder, {}, 20);
+  clear_ = core::widgets::pageIconButton(QStringLiteral("clear"), configFieldText(this, "plugin_manager.analysis.config.clear", "清除"),
+                        holder, {}, 20);
   row->addWidget(folder_);
   row->addWidget(clear_);
   setControl(holder);
@@ -235,8 +236,8 @@ ConfigLanguageDropdownField::ConfigLanguageDropdownField(const QString& label, c
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
   column->setSpacing(Spacing::xs);
-  column->addWidget(pmLabel(label, core::theme::TextRole::labelLarge, this));
-  column->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
+  column->addWidget(core::widgets::pageLabel(label, core::theme::TextRole::labelLarge, this));
+  column->addWidget(core::widgets::pageLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   slot_ = new QVBoxLayout;
   column->addLayout(slot_);
   label_ = label;
@@ -309,8 +310,8 @@ ConfigFastTextModelDropdownField::ConfigFastTextModelDropdownField(const QString
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
   column->setSpacing(Spacing::xs);
-  column->addWidget(pmLabel(label, core::theme::TextRole::labelLarge, this));
-  column->addWidget(pmLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
+  column->addWidget(core::widgets::pageLabel(label, core::theme::TextRole::labelLarge, this));
+  column->addWidget(core::widgets::pageLabel(description, core::theme::TextRole::bodySmall, this, "secondary", true));
   slot_ = new QVBoxLayout;
   column->addLayout(slot_);
   label_ = label;

@@ -16,6 +16,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/config_tab/config_field_rules.h"
 #include "features/plugins/presentation/pages/settings/analysis/providers/analysis_client_providers.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -48,19 +49,19 @@ ConfigInfoCard::ConfigInfoCard(QWidget* parent) : QWidget(parent) {
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xs);
-  title_ = pmLabel(QString(), core::theme::TextRole::titleSmall, this);
+  title_ = core::widgets::pageLabel(QString(), core::theme::TextRole::titleSmall, this);
   QFont bold = title_->font();
   bold.setBold(true);
   title_->setFont(bold);
-  text_ = pmLabel(QString(), core::theme::TextRole::bodySmall, this, nullptr, true);
-  updated_ = pmLabel(QString(), core::theme::TextRole::labelSmall, this, "secondary");
+  text_ = core::widgets::pageLabel(QString(), core::theme::TextRole::bodySmall, this, nullptr, true);
+  updated_ = core::widgets::pageLabel(QString(), core::theme::TextRole::labelSmall, this, "secondary");
   updated_->setObjectName(QStringLiteral("analysis_config_last_update"));
   texts->addWidget(title_);
   texts->addWidget(text_);
   texts->addWidget(updated_);
   row->addLayout(texts, 1);
-  reset_ = pmIconButton(QStringLiteral("restore"),
-                        configTabText(this, "plugin_manager.analysis.config.reset", "重置配置"), this);
+  reset_ = core::widgets::pageIconButton(QStringLiteral("restore"),
+                        configTabText(this, "plugin_manager.analysis.config.reset", "重置配置"), this, {}, 20);
   reset_->setObjectName(QStringLiteral("analysis_config_reset_button"));
   row->addWidget(reset_, 0, Qt::AlignTop);
   connect(reset_, &QToolButton::clicked, this, &ConfigInfoCard::resetRequested);
@@ -110,7 +111,7 @@ void showResetDialog(QWidget* context, std::function<void(bool, bool)> onReset) 
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::lg);
-  column->addWidget(pmLabel(configTabText(context, "plugin_manager.analysis.config.reset_choose", "选择要重置的内容："),
+  column->addWidget(core::widgets::pageLabel(configTabText(context, "plugin_manager.analysis.config.reset_choose", "选择要重置的内容："),
                             core::theme::TextRole::bodyMedium, content));
   const auto box = [&](const char* key, const char* title, const char* subKey, const char* subtitle,
                        const char* objectName) {
@@ -122,7 +123,7 @@ void showResetDialog(QWidget* context, std::function<void(bool, bool)> onReset) 
     check->setText(configTabText(context, key, title));
     check->setObjectName(QString::fromLatin1(objectName));
     rows->addWidget(check);
-    auto* hint = pmLabel(configTabText(context, subKey, subtitle), core::theme::TextRole::bodySmall, holder, "secondary",
+    auto* hint = core::widgets::pageLabel(configTabText(context, subKey, subtitle), core::theme::TextRole::bodySmall, holder, "secondary",
                          true);
     hint->setContentsMargins(28, 0, 0, 0);
     rows->addWidget(hint);
@@ -172,21 +173,21 @@ void ConfigTab::setupPages() {
   auto* error = new QVBoxLayout(errorPage_);
   error->setSpacing(Spacing::lg);
   error->addStretch(1);
-  error->addWidget(pmIcon(QStringLiteral("error_outline"), 48,
+  error->addWidget(core::widgets::pageIcon(QStringLiteral("error_outline"), 48,
                           [](const QWidget* w) {
                             return core::theme::toQColor(core::theme::ThemeContextX::statusVisual(w).error);
                           },
                           errorPage_),
                    0, Qt::AlignHCenter);
-  auto* errorTitle = pmLabel(configTabText(this, "plugin_manager.analysis.config.load_failed", "加载配置失败"),
+  auto* errorTitle = core::widgets::pageLabel(configTabText(this, "plugin_manager.analysis.config.load_failed", "加载配置失败"),
                              core::theme::TextRole::titleMedium, errorPage_, "error");
   error->addWidget(errorTitle, 0, Qt::AlignHCenter);
-  errorText_ = pmLabel(QString(), core::theme::TextRole::bodyMedium, errorPage_, "secondary", true);
+  errorText_ = core::widgets::pageLabel(QString(), core::theme::TextRole::bodyMedium, errorPage_, "secondary", true);
   errorText_->setObjectName(QStringLiteral("analysis_config_error_text"));
   errorText_->setAlignment(Qt::AlignHCenter);
   errorText_->setMaximumWidth(520);
   error->addWidget(errorText_, 0, Qt::AlignHCenter);
-  auto* retry = pmButton(configTabText(this, "plugin_manager.analysis.config.retry", "重试"), "filled", errorPage_,
+  auto* retry = core::widgets::pageButton(configTabText(this, "plugin_manager.analysis.config.retry", "重试"), "filled", errorPage_,
                          QStringLiteral("refresh"));
   retry->setObjectName(QStringLiteral("analysis_config_retry"));
   error->addWidget(retry, 0, Qt::AlignHCenter);
@@ -202,7 +203,7 @@ void ConfigTab::setupPages() {
   emptyPage_ = new QWidget(this);
   auto* empty = new QVBoxLayout(emptyPage_);
   empty->addStretch(1);
-  empty->addWidget(pmLabel(configTabText(this, "plugin_manager.analysis.config.empty", "暂无配置项"),
+  empty->addWidget(core::widgets::pageLabel(configTabText(this, "plugin_manager.analysis.config.empty", "暂无配置项"),
                            core::theme::TextRole::bodyMedium, emptyPage_, "secondary"),
                    0, Qt::AlignHCenter);
   empty->addStretch(1);
@@ -262,11 +263,11 @@ void ConfigTab::setupContent() {
   bar->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::mdPlus));
   bar->setSpacing(Spacing::lg);
   bar->addStretch(1);
-  discard_ = pmButton(configTabText(this, "plugin_manager.analysis.config.discard", "放弃更改"), "text", bottomBar_,
+  discard_ = core::widgets::pageButton(configTabText(this, "plugin_manager.analysis.config.discard", "放弃更改"), "text", bottomBar_,
                       QStringLiteral("undo"));
   discard_->setObjectName(QStringLiteral("analysis_config_discard"));
   saveSpinner_ = new PluginSpinner(16, bottomBar_);
-  save_ = pmButton(configTabText(this, "plugin_manager.analysis.config.save", "保存配置"), "filled", bottomBar_,
+  save_ = core::widgets::pageButton(configTabText(this, "plugin_manager.analysis.config.save", "保存配置"), "filled", bottomBar_,
                    QStringLiteral("save"));
   save_->setObjectName(QStringLiteral("analysis_config_save"));
   bar->addWidget(discard_);

@@ -9,6 +9,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
@@ -85,9 +86,9 @@ DictionaryManagementTab::DictionaryManagementTab(QWidget* parent) : ConsumerWidg
   column->setSpacing(Spacing::md);
   auto* bar = new QHBoxLayout;
   bar->setSpacing(Spacing::md);
-  bar->addWidget(pmIcon(QStringLiteral("translate"), 20,
+  bar->addWidget(core::widgets::pageIcon(QStringLiteral("translate"), 20,
                         [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, this));
-  caption_ = pmLabel(QString(), TextRole::bodyMedium, this);
+  caption_ = core::widgets::pageLabel(QString(), TextRole::bodyMedium, this);
   bar->addWidget(caption_);
   chooser_ = new DictionarySlot(this);
   bar->addWidget(chooser_);
@@ -169,7 +170,7 @@ void DictionaryManagementTab::showLanguages(const core::state::AsyncValue<QList<
   const AsyncKind kind = asyncKindOf(languages);
   if (kind == AsyncKind::error) {
     if (chooserKind_ != 1) {
-      auto* failed = pmLabel(dictText(this, "plugin_manager.dictionary.languages_failed", "加载失败"), TextRole::bodySmall,
+      auto* failed = core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.languages_failed", "加载失败"), TextRole::bodySmall,
                              nullptr, "error");
       failed->setObjectName(QStringLiteral("analysis_dictionary_languages_failed"));
       chooser_->set(failed);

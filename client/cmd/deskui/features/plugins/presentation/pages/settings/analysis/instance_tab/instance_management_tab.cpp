@@ -21,6 +21,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -60,8 +61,8 @@ InstanceCard instanceCard(QWidget* parent, const QString& icon, const QString& t
   c.body->setSpacing(Spacing::mdPlus);
   c.header = new QHBoxLayout;
   c.header->setSpacing(Spacing::md);
-  c.header->addWidget(pmIcon(icon, 20, instancePrimary, box));
-  auto* heading = pmLabel(title, TextRole::titleSmall, box);
+  c.header->addWidget(core::widgets::pageIcon(icon, 20, instancePrimary, box));
+  auto* heading = core::widgets::pageLabel(title, TextRole::titleSmall, box);
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
@@ -148,8 +149,8 @@ RealtimeControlBar::RealtimeControlBar(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::none));
   row->setSpacing(Spacing::md);
   icon_ = new QLabel(this);
-  state_ = pmLabel(QString(), TextRole::labelLarge, this);
-  intervalLabel_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.interval", "间隔:"),
+  state_ = core::widgets::pageLabel(QString(), TextRole::labelLarge, this);
+  intervalLabel_ = core::widgets::pageLabel(instanceText(this, "plugin_manager.analysis.instance.interval", "间隔:"),
                            TextRole::bodySmall, this, "secondary");
   interval_ = new QComboBox(this);
   interval_->setObjectName(QStringLiteral("analysis_instance_interval"));
@@ -161,7 +162,7 @@ RealtimeControlBar::RealtimeControlBar(QWidget* parent) : QWidget(parent) {
   switch_ = new PluginSwitch(this);
   switch_->setObjectName(QStringLiteral("analysis_instance_live_switch"));
   switch_->setAccessibleName(instanceText(this, "plugin_manager.analysis.instance.live", "实时刷新"));
-  refresh_ = pmButton(instanceText(this, "plugin_manager.analysis.instance.refresh", "刷新"), "text", this,
+  refresh_ = core::widgets::pageButton(instanceText(this, "plugin_manager.analysis.instance.refresh", "刷新"), "text", this,
                       QStringLiteral("refresh"));
   refresh_->setObjectName(QStringLiteral("analysis_instance_refresh"));
   row->addWidget(icon_);
@@ -202,8 +203,8 @@ MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lgPlus));
   column->setSpacing(Spacing::lg);
   auto* header = new QHBoxLayout;
-  header->addWidget(pmIcon(QStringLiteral("insights"), 20, instancePrimary, this));
-  auto* title = pmLabel(instanceText(this, "plugin_manager.analysis.instance.metrics", "服务指标"), TextRole::titleSmall,
+  header->addWidget(core::widgets::pageIcon(QStringLiteral("insights"), 20, instancePrimary, this));
+  auto* title = core::widgets::pageLabel(instanceText(this, "plugin_manager.analysis.instance.metrics", "服务指标"), TextRole::titleSmall,
                         this);
   QFont bold = title->font();
   bold.setBold(true);
@@ -240,8 +241,8 @@ MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
     cellColumn->setSpacing(Spacing::xxs);
     auto* top = new QHBoxLayout;
     top->setSpacing(Spacing::sm);
-    top->addWidget(pmIcon(QString::fromLatin1(items[i].icon), 16, instancePrimary, cell));
-    auto* value = pmLabel(QStringLiteral("0"), TextRole::titleMedium, cell);
+    top->addWidget(core::widgets::pageIcon(QString::fromLatin1(items[i].icon), 16, instancePrimary, cell));
+    auto* value = core::widgets::pageLabel(QStringLiteral("0"), TextRole::titleMedium, cell);
     QFont valueFont = value->font();
     valueFont.setBold(true);
     value->setFont(valueFont);
@@ -251,7 +252,7 @@ MetricsCard::MetricsCard(QWidget* parent) : QWidget(parent) {
     top->addStretch(1);
     cellColumn->addLayout(top);
     cellColumn->addWidget(
-        pmLabel(instanceText(this, items[i].key, items[i].label), TextRole::labelSmall, cell, "secondary"));
+        core::widgets::pageLabel(instanceText(this, items[i].key, items[i].label), TextRole::labelSmall, cell, "secondary"));
     grid->addWidget(cell, static_cast<int>(i / 4), static_cast<int>(i % 4));
   }
   column->addLayout(grid);
@@ -311,22 +312,22 @@ InstanceListTile::InstanceListTile(const SpaCyInstance& instance, QWidget* paren
   texts->setSpacing(Spacing::xxs);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(Spacing::md);
-  auto* title = pmLabel(analysisLanguageName(instance.language, parent), TextRole::titleSmall, this);
+  auto* title = core::widgets::pageLabel(analysisLanguageName(instance.language, parent), TextRole::titleSmall, this);
   titleRow->addWidget(title);
   chip_ = new PluginTintChip(instanceText(this, look.key, look.label), {},
                              [look](const QWidget* w) { return statusColor(w, look); }, this);
   titleRow->addWidget(chip_);
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
-  model_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  model_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary");
   texts->addWidget(model_);
-  facts_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
+  facts_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary");
   texts->addWidget(facts_);
-  error_ = pmLabel(QString(), TextRole::bodySmall, this, "error", true);
+  error_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "error", true);
   texts->addWidget(error_);
   row->addLayout(texts, 1);
-  auto* menuButton = pmIconButton(QStringLiteral("more_vert"),
-                                  instanceText(this, "plugin_manager.analysis.instance.more", "更多操作"), this);
+  auto* menuButton = core::widgets::pageIconButton(QStringLiteral("more_vert"),
+                                  instanceText(this, "plugin_manager.analysis.instance.more", "更多操作"), this, {}, 20);
   menuButton->setObjectName(QStringLiteral("analysis_instance_menu_%1").arg(instance.language));
   auto* menu = new QMenu(menuButton);
   auto* unload = menu->addAction(core::theme::MaterialIcons::icon(QStringLiteral("memory"), instanceNeutral(this), 18),
@@ -415,11 +416,11 @@ void InstanceManagementTab::setupMetrics(QVBoxLayout* column) {
                               return BoxColors{toQColor(s.errorBackground), toQColor(s.errorBorder)};
                             });
   error.card->setObjectName(QStringLiteral("analysis_metrics_error"));
-  error.body->addWidget(pmLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
+  error.body->addWidget(core::widgets::pageLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
                                 TextRole::bodyMedium, error.card, "error"));
-  metricsErrorHint_ = pmLabel(QString(), TextRole::bodySmall, error.card, "secondary", true);
+  metricsErrorHint_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, error.card, "secondary", true);
   error.body->addWidget(metricsErrorHint_);
-  auto* retry = pmButton(instanceText(this, "plugin_manager.analysis.instance.retry", "重试"), "outlined", error.card,
+  auto* retry = core::widgets::pageButton(instanceText(this, "plugin_manager.analysis.instance.retry", "重试"), "outlined", error.card,
                          QStringLiteral("refresh"));
   retry->setObjectName(QStringLiteral("analysis_metrics_retry"));
   error.body->addWidget(retry, 0, Qt::AlignLeft);
@@ -441,9 +442,9 @@ void InstanceManagementTab::setupInstances(QVBoxLayout* column) {
                            instanceText(this, "plugin_manager.analysis.instance.instances", "SpaCy 实例"), instanceSurface);
   instancesCard_ = card.card;
   instancesCard_->setObjectName(QStringLiteral("analysis_instances_card"));
-  instanceCount_ = pmLabel(QStringLiteral("0"), TextRole::labelSmall, card.card, "secondary");
+  instanceCount_ = core::widgets::pageLabel(QStringLiteral("0"), TextRole::labelSmall, card.card, "secondary");
   card.header->insertWidget(2, instanceCount_);
-  instancesRefresh_ = pmButton(instanceText(this, "plugin_manager.analysis.instance.refresh", "刷新"), "text",
+  instancesRefresh_ = core::widgets::pageButton(instanceText(this, "plugin_manager.analysis.instance.refresh", "刷新"), "text",
                                card.card, QStringLiteral("refresh"));
   instancesRefresh_->setObjectName(QStringLiteral("analysis_instances_refresh"));
   card.header->addWidget(instancesRefresh_);
@@ -456,7 +457,7 @@ void InstanceManagementTab::setupInstances(QVBoxLayout* column) {
   auto* rows = new QVBoxLayout;
   rows->setSpacing(Spacing::none);
   card.body->addLayout(rows);
-  instancesEmpty_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.empty", "暂无加载的实例"),
+  instancesEmpty_ = core::widgets::pageLabel(instanceText(this, "plugin_manager.analysis.instance.empty", "暂无加载的实例"),
                             TextRole::bodyMedium, instancesCard_, "secondary");
   instancesEmpty_->setAlignment(Qt::AlignCenter);
   instancesEmpty_->setObjectName(QStringLiteral("analysis_instances_empty"));
@@ -469,7 +470,7 @@ void InstanceManagementTab::setupInstances(QVBoxLayout* column) {
   auto error = instanceCard(holder, QStringLiteral("memory"),
                             instanceText(this, "plugin_manager.analysis.instance.instances", "SpaCy 实例"),
                             instanceSurface);
-  error.body->addWidget(pmLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
+  error.body->addWidget(core::widgets::pageLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
                                 TextRole::bodyMedium, error.card, "error"),
                         0, Qt::AlignCenter);
   instancesError_ = error.card;
@@ -496,7 +497,7 @@ void InstanceManagementTab::setupLanguages(QVBoxLayout* column) {
     bars->addWidget(bar);
   }
   slot->addWidget(languagesLoading_);
-  languagesError_ = pmLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
+  languagesError_ = core::widgets::pageLabel(instanceText(this, "plugin_manager.analysis.instance.load_failed", "Load failed"),
                             TextRole::bodyMedium, card.card, "error");
   languagesError_->hide();
   slot->addWidget(languagesError_);

@@ -20,6 +20,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/diarization/providers/diarization_client_providers.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
@@ -217,7 +218,7 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   modelsCard_->setObjectName(QStringLiteral("diarization_models"));
   modelsSpinner_ = new PluginSpinner(16, modelsCard_);
   modelsCard_->header()->addWidget(modelsSpinner_);
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), modelsCard_);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), modelsCard_, {}, 20);
   refresh_->setObjectName(QStringLiteral("diarization_models_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     auto task = loadModels();
@@ -252,12 +253,12 @@ DiarizationDebugTab::DiarizationDebugTab(QWidget* parent) : ConsumerWidget(paren
   core::widgets::markAccessibleContent(fileName_);
   boxLayout->addWidget(fileName_);
   fileRow->addWidget(box, 1);
-  pick_ = pmButton(QString(), "outlined", extractCard_, QStringLiteral("folder_open"));
+  pick_ = core::widgets::pageButton(QString(), "outlined", extractCard_, QStringLiteral("folder_open"));
   pick_->setObjectName(QStringLiteral("diarization_pick_audio"));
   connect(pick_, &QPushButton::clicked, this, &DiarizationDebugTab::pickAudioFile);
   fileRow->addWidget(pick_);
   extractCard_->body()->addLayout(fileRow);
-  extract_ = pmButton(QString(), "filled", extractCard_, QStringLiteral("fingerprint"));
+  extract_ = core::widgets::pageButton(QString(), "filled", extractCard_, QStringLiteral("fingerprint"));
   extract_->setObjectName(QStringLiteral("diarization_extract"));
   connect(extract_, &QPushButton::clicked, this, [this] {
     auto task = extractEmbedding();
@@ -471,7 +472,7 @@ void DiarizationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
 
   resultCard_ = new PluginCard(QStringLiteral("check"), QString(), holder);
   resultCard_->setObjectName(QStringLiteral("diarization_result"));
-  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), resultCard_);
+  copy_ = core::widgets::pageIconButton(QStringLiteral("content_copy"), QString(), resultCard_, {}, 20);
   copy_->setObjectName(QStringLiteral("diarization_copy"));
   connect(copy_, &QToolButton::clicked, this, [this] {
     if (!last_) {
@@ -501,7 +502,7 @@ void DiarizationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
 
   comparisonCard_ = new PluginCard(QStringLiteral("compare_arrows"), QString(), holder);
   comparisonCard_->setObjectName(QStringLiteral("diarization_comparison"));
-  auto* clear = pmButton(QStringLiteral("Clear"), "text", comparisonCard_, QStringLiteral("clear_all"));
+  auto* clear = core::widgets::pageButton(QStringLiteral("Clear"), "text", comparisonCard_, QStringLiteral("clear_all"));
   clear->setObjectName(QStringLiteral("diarization_clear"));
   connect(clear, &QPushButton::clicked, this, &DiarizationDebugTab::clearEntries);
   comparisonCard_->header()->addWidget(clear);

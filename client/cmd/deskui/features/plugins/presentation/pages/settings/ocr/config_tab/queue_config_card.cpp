@@ -9,6 +9,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/config_tab/providers/config_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -65,9 +66,9 @@ QueueConfigCard::QueueConfigCard(QWidget* parent) : ConsumerWidget(parent) {
 
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  resetButton_ = pmButton(QString(), "outlined", card_, QStringLiteral("restart_alt"));
+  resetButton_ = core::widgets::pageButton(QString(), "outlined", card_, QStringLiteral("restart_alt"));
   resetButton_->setObjectName(QStringLiteral("ocr_queue_config_reset"));
-  saveButton_ = pmButton(QString(), "filled", card_, QStringLiteral("save"));
+  saveButton_ = core::widgets::pageButton(QString(), "filled", card_, QStringLiteral("save"));
   saveButton_->setObjectName(QStringLiteral("ocr_queue_config_save"));
   row->addWidget(resetButton_);
   row->addWidget(saveButton_);

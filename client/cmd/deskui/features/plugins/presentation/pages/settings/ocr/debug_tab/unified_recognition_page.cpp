@@ -13,6 +13,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/debug_options_panel.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/image_grid_view.h"
@@ -151,7 +152,7 @@ void UnifiedRecognitionPage::setupImagePanel() {
   noImages_->setObjectName(QStringLiteral("ocr_no_images"));
   auto* emptyColumn = new QVBoxLayout(noImages_);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(pmIcon(QStringLiteral("image_search"), 48, recognitionHint, noImages_), 0, Qt::AlignHCenter);
+  emptyColumn->addWidget(core::widgets::pageIcon(QStringLiteral("image_search"), 48, recognitionHint, noImages_), 0, Qt::AlignHCenter);
   noImagesTitle_ = recognitionLabel(QString(), 15, true);
   noImagesTitle_->setParent(noImages_);
   noImagesTitle_->setAlignment(Qt::AlignCenter);
@@ -210,12 +211,12 @@ void UnifiedRecognitionPage::setupImagePanel() {
   controls->addStretch(1);
   startSpinner_ = new PluginSpinner(16, bar);
   startSpinner_->hide();
-  start_ = pmButton(QString(), "filled", bar, QStringLiteral("play_arrow"));
+  start_ = core::widgets::pageButton(QString(), "filled", bar, QStringLiteral("play_arrow"));
   start_->setObjectName(QStringLiteral("ocr_start_recognition"));
   start_->setMinimumWidth(132);
   // The label is never cut.
   start_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-  cancel_ = pmButton(QString(), "outlined", bar, QStringLiteral("stop"));
+  cancel_ = core::widgets::pageButton(QString(), "outlined", bar, QStringLiteral("stop"));
   cancel_->setObjectName(QStringLiteral("ocr_cancel_recognition"));
   cancel_->hide();
   controls->addWidget(startSpinner_);
@@ -305,7 +306,7 @@ void UnifiedRecognitionPage::setupSelectedPanel(QWidget* parent) {
   itemError_->setObjectName(QStringLiteral("ocr_item_error"));
   auto* row = new QHBoxLayout(itemError_);
   row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-  row->addWidget(pmIcon(
+  row->addWidget(core::widgets::pageIcon(
                      QStringLiteral("error"), 18,
                      [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, itemError_),
                  0, Qt::AlignTop);

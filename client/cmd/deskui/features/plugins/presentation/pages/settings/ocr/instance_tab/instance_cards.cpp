@@ -13,6 +13,7 @@
 #include "core/widgets/async_value_shimmer.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/instance_formats.h"
 #include "features/plugins/presentation/pages/settings/ocr/instance_tab/providers/instance_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
@@ -430,7 +431,7 @@ InstanceCardBase::InstanceCardBase(const QString& objectName, const QString& ico
 
 void InstanceCardBase::addRefresh(const QString& objectName, std::function<void()> action) {
   auto* button =
-      pmIconButton(QStringLiteral("refresh"),
+      core::widgets::pageIconButton(QStringLiteral("refresh"),
                    core::i18n::trWithoutTable(QStringLiteral("common.refresh"), QStringLiteral("刷新")), card_, {}, 18);
   button->setObjectName(objectName);
   connect(button, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
@@ -575,7 +576,7 @@ MetricsCardLoading::MetricsCardLoading(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::xl, Spacing::xl);
   column->setSpacing(Spacing::lg);
   auto* head = new QHBoxLayout;
-  head->addWidget(pmIcon(
+  head->addWidget(core::widgets::pageIcon(
       QStringLiteral("insights"), 20, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
       this));
   auto* title =

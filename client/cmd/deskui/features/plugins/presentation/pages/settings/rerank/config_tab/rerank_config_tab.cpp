@@ -10,6 +10,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
 #include "features/plugins/domain/embedding_plugins/rerank_models.h"
 #include "features/plugins/presentation/hardware_monitor_card.h"
@@ -26,7 +27,7 @@ namespace features::plugin_manager {
 namespace {
 
 PluginListRow* rerankFeatureItem(const QString& glyph, QWidget* parent) {
-  return new PluginListRow(QString(), parent, pmIcon(glyph, 22, pluginPrimaryColor(), nullptr));
+  return new PluginListRow(QString(), parent, core::widgets::pageIcon(glyph, 22, pluginPrimaryColor(), nullptr));
 }
 
 PluginChip* rerankTag(QWidget* parent) { return new PluginChip(QString(), neutralChipPalette(), parent, 10); }
@@ -134,7 +135,7 @@ RerankConfigTab::RerankConfigTab(QWidget* parent) : ConsumerWidget(parent) {
 
   models_ = new PluginCard(QStringLiteral("model_training"), QString(), holder);
   models_->setObjectName(QStringLiteral("rerank_model_list"));
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), models_);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), models_, {}, 20);
   refresh_->setObjectName(QStringLiteral("rerank_models_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     if (auto* container = scope()) {
@@ -207,7 +208,7 @@ RerankInstanceTab::RerankInstanceTab(QWidget* parent) : ConsumerWidget(parent) {
   auto* header = new QWidget(this);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::mdPlus);
-  row->addWidget(pmIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), header));
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("dashboard"), 20, pluginPrimaryColor(), header));
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, header);
   row->addWidget(title_, 1);
   outer->addWidget(header);

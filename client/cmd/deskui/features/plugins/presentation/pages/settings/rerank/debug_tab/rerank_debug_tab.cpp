@@ -14,6 +14,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/rerank/providers/rerank_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -135,7 +136,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   query_->setObjectName(QStringLiteral("rerank_query"));
   queryCard_->body()->addWidget(query_);
   auto* docsHeader = new QHBoxLayout;
-  docsHeader->addWidget(pmIcon(QStringLiteral("description"), 18, pluginPrimaryColor(), queryCard_));
+  docsHeader->addWidget(core::widgets::pageIcon(QStringLiteral("description"), 18, pluginPrimaryColor(), queryCard_));
   documentsTitle_ = pluginText(QString(), core::theme::TextRole::titleSmall, queryCard_);
   docsHeader->addWidget(documentsTitle_, 1);
   queryCard_->body()->addLayout(docsHeader);
@@ -185,7 +186,7 @@ RerankDebugTab::RerankDebugTab(QWidget* parent) : ConsumerWidget(parent) {
   configCard_->body()->addWidget(new PluginPairRow(maxBox, topBox, 360, 16, configCard_));
   column->addWidget(configCard_);
 
-  run_ = pmButton(QString(), "filled", holder, QStringLiteral("sort"));
+  run_ = core::widgets::pageButton(QString(), "filled", holder, QStringLiteral("sort"));
   run_->setObjectName(QStringLiteral("rerank_run"));
   run_->setMinimumHeight(48);
   connect(run_, &QPushButton::clicked, this, [this] {

@@ -11,6 +11,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/translation/debug_tab/translation_debug_models.h"
 #include "features/plugins/presentation/pages/settings/translation/providers/translation_client_providers.h"
@@ -31,10 +32,10 @@ TranslationConfigTab::TranslationConfigTab(QWidget* parent) : ConsumerWidget(par
   outer->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::none);
   outer->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->addWidget(pmIcon(QStringLiteral("language"), 20, pluginPrimaryColor(), this));
+  header->addWidget(core::widgets::pageIcon(QStringLiteral("language"), 20, pluginPrimaryColor(), this));
   title_ = pluginText(QString(), core::theme::TextRole::titleMedium, this);
   header->addWidget(title_, 1);
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), this);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), this, {}, 20);
   refresh_->setObjectName(QStringLiteral("translation_config_refresh"));
   auto* refresh = refresh_;
   connect(refresh, &QToolButton::clicked, this, [this] {

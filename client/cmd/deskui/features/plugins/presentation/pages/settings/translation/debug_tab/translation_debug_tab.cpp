@@ -18,6 +18,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/data/embedding_plugins/translation_client.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
@@ -111,7 +112,7 @@ class TranslationModelRow final : public QWidget {
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::xs));
-    layout->addWidget(pmIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), this), 0, Qt::AlignTop);
+    layout->addWidget(core::widgets::pageIcon(QStringLiteral("translate"), 20, pluginPrimaryColor(), this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     name_ = pluginText(QString(), core::theme::TextRole::labelLarge, this);
     QFont bold = name_->font();
@@ -228,7 +229,7 @@ class TranslationHistoryRow final : public QWidget {
     first->addWidget(pair_, 1);
     time_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
     first->addWidget(time_);
-    copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), this);
+    copy_ = core::widgets::pageIconButton(QStringLiteral("content_copy"), QString(), this, {}, 20);
     QObject::connect(copy_, &QToolButton::clicked, this, [this] {
       QApplication::clipboard()->setText(translated_->text());
       translationPostInfo(this, copied_);
@@ -282,7 +283,7 @@ BatchTranslateCard::BatchTranslateCard(QWidget* parent) : QWidget(parent) {
   targetLabel_->setBuddy(targetBox_);
   connect(targetBox_, &QComboBox::activated, this, [this](int index) { target_ = targetBox_->itemData(index).toString(); });
   row->addWidget(targetBox_, 1);
-  run_ = pmButton(QString(), "filled", card_, QStringLiteral("send"));
+  run_ = core::widgets::pageButton(QString(), "filled", card_, QStringLiteral("send"));
   run_->setObjectName(QStringLiteral("translation_batch_run"));
   connect(run_, &QPushButton::clicked, this, [this] {
     auto task = performBatch();
@@ -299,10 +300,10 @@ BatchTranslateCard::BatchTranslateCard(QWidget* parent) : QWidget(parent) {
   summary_ = new QWidget(outcome);
   auto* summary = new QHBoxLayout(summary_);
   summary->setContentsMargins(Insets::none);
-  summary->addWidget(pmIcon(QStringLiteral("check_circle"), 18, pluginSuccessColor(), summary_));
+  summary->addWidget(core::widgets::pageIcon(QStringLiteral("check_circle"), 18, pluginSuccessColor(), summary_));
   summaryText_ = pluginText(QString(), core::theme::TextRole::bodyMedium, summary_);
   summary->addWidget(summaryText_, 1);
-  copyAll_ = pmIconButton(QStringLiteral("content_copy"), QString(), summary_);
+  copyAll_ = core::widgets::pageIconButton(QStringLiteral("content_copy"), QString(), summary_, {}, 20);
   copyAll_->setObjectName(QStringLiteral("translation_batch_copy"));
   connect(copyAll_, &QToolButton::clicked, this, [this] {
     QApplication::clipboard()->setText(allTranslated_);
@@ -429,7 +430,7 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   modelsCard_->setObjectName(QStringLiteral("translation_models"));
   modelsSpinner_ = new PluginSpinner(16, modelsCard_);
   modelsCard_->header()->addWidget(modelsSpinner_);
-  modelsRefresh_ = pmIconButton(QStringLiteral("refresh"), QString(), modelsCard_);
+  modelsRefresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), modelsCard_, {}, 20);
   modelsRefresh_->setObjectName(QStringLiteral("translation_models_refresh"));
   connect(modelsRefresh_, &QToolButton::clicked, this, [this] {
     auto task = loadModels();
@@ -458,7 +459,7 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   sourceColumn->addWidget(sourceLabel_);
   sourceColumn->addWidget(sourceBox_);
   pickers->addLayout(sourceColumn, 1);
-  swap_ = pmIconButton(QStringLiteral("swap_horiz"), QString(), inputCard_);
+  swap_ = core::widgets::pageIconButton(QStringLiteral("swap_horiz"), QString(), inputCard_, {}, 20);
   swap_->setObjectName(QStringLiteral("translation_swap"));
   connect(swap_, &QToolButton::clicked, this, &TranslationDebugTab::swapLanguages);
   pickers->addWidget(swap_, 0, Qt::AlignBottom);
@@ -476,13 +477,13 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   connect(targetBox_, &QComboBox::activated, this,
           [this](int index) { setTarget(targetBox_->itemData(index).toString()); });
   auto* buttons = new QHBoxLayout;
-  translate_ = pmButton(QString(), "filled", inputCard_, QStringLiteral("translate"));
+  translate_ = core::widgets::pageButton(QString(), "filled", inputCard_, QStringLiteral("translate"));
   translate_->setObjectName(QStringLiteral("translation_translate"));
   connect(translate_, &QPushButton::clicked, this, [this] {
     auto task = performTranslation();
     (void)task;
   });
-  detect_ = pmButton(QString(), "outlined", inputCard_, QStringLiteral("language"));
+  detect_ = core::widgets::pageButton(QString(), "outlined", inputCard_, QStringLiteral("language"));
   detect_->setObjectName(QStringLiteral("translation_detect"));
   connect(detect_, &QPushButton::clicked, this, [this] {
     auto task = performDetection();
@@ -519,7 +520,7 @@ void TranslationDebugTab::setupOutcome(QWidget* holder, QVBoxLayout* outcome) {
 
   resultCard_ = new PluginCard(QStringLiteral("check_circle"), QString(), holder);
   resultCard_->setObjectName(QStringLiteral("translation_result"));
-  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), resultCard_);
+  copy_ = core::widgets::pageIconButton(QStringLiteral("content_copy"), QString(), resultCard_, {}, 20);
   copy_->setObjectName(QStringLiteral("translation_copy"));
   connect(copy_, &QToolButton::clicked, this, [this] {
     QApplication::clipboard()->setText(translated_->text());
@@ -549,7 +550,7 @@ void TranslationDebugTab::setupHistory(QWidget* holder) {
   historyCard_->setObjectName(QStringLiteral("translation_history"));
   historyCount_ = new PluginChip(QString(), primaryContainerChipPalette(), historyCard_, 10);
   historyCard_->header()->addWidget(historyCount_);
-  auto* clear = pmButton(QStringLiteral("Clear"), "text", historyCard_, QStringLiteral("clear_all"));
+  auto* clear = core::widgets::pageButton(QStringLiteral("Clear"), "text", historyCard_, QStringLiteral("clear_all"));
   clear->setObjectName(QStringLiteral("translation_history_clear"));
   connect(clear, &QPushButton::clicked, this, [this] {
     history_.clear();

@@ -10,6 +10,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/tts/providers/tts_client_providers.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
@@ -38,7 +39,7 @@ TTSConfigTab::TTSConfigTab(QWidget* parent) : ConsumerWidget(parent) {
     return made;
   };
   voicesCard_ = card("person", "tts_config_voices");
-  refresh_ = pmIconButton(QStringLiteral("refresh"), QString(), voicesCard_);
+  refresh_ = core::widgets::pageIconButton(QStringLiteral("refresh"), QString(), voicesCard_, {}, 20);
   refresh_->setObjectName(QStringLiteral("tts_config_refresh"));
   connect(refresh_, &QToolButton::clicked, this, [this] {
     auto task = loadConfig();

@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -76,8 +77,8 @@ class TTSBatchCard final : public QWidget {
     badge_ = new PluginChip(QString(), primaryContainerChipPalette(), card_, 12, 10);
     top->addWidget(badge_);
     top->addStretch(1);
-    remove_ = pmIconButton(QStringLiteral("remove_circle_outline"), ttsEditorKey(t, "common.remove"), card_,
-                           [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).error); });
+    remove_ = core::widgets::pageIconButton(QStringLiteral("remove_circle_outline"), ttsEditorKey(t, "common.remove"), card_,
+                           [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).error); }, 20);
     remove_->setObjectName(QStringLiteral("tts_batch_remove"));
     QObject::connect(remove_, &QToolButton::clicked, this, [this, remove = std::move(remove)] { remove(item_.get()); });
     top->addWidget(remove_);
@@ -113,7 +114,7 @@ TTSBatchEditor::TTSBatchEditor(const char* name, const TTSTable& table, TTSBatch
   header->addWidget(pluginText(ttsEditorKey(table_, "plugin_manager.tts.synthesis_list"),
                                core::theme::TextRole::titleSmall, this),
                     1);
-  auto* add = pmButton(ttsEditorKey(table_, "common.add"), "tonal", this, QStringLiteral("add"));
+  auto* add = core::widgets::pageButton(ttsEditorKey(table_, "common.add"), "tonal", this, QStringLiteral("add"));
   add->setObjectName(QStringLiteral("tts_batch_add"));
   QObject::connect(add, &QPushButton::clicked, this, [this] { actions_.add(); });
   header->addWidget(add);

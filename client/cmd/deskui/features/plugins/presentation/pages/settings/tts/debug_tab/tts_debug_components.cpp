@@ -24,6 +24,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -116,7 +117,7 @@ GenerationParamsPanel::GenerationParamsPanel(GenerationParamsData& data, const T
   header_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   header_->setText(QStringLiteral("▸ ") + ttsKey(table, "plugin_manager.tts.advanced_generation_params"));
   header_->setAccessibleName(ttsKey(table, "plugin_manager.tts.advanced_generation_params"));
-  head->addWidget(pmIcon(QStringLiteral("tune"), 18, pluginPrimaryColor(), this));
+  head->addWidget(core::widgets::pageIcon(QStringLiteral("tune"), 18, pluginPrimaryColor(), this));
   head->addWidget(header_);
   summary_ = pluginText(QString(), core::theme::TextRole::bodySmall, this, pluginHintColor());
   head->addWidget(summary_, 1);
@@ -220,10 +221,10 @@ SynthesisResultCard::SynthesisResultCard(const QString& path, qint64 size, const
   pathRow->addWidget(pathValue_, 1);
   card->body()->addLayout(pathRow);
   auto* buttons = new QHBoxLayout;
-  play_ = pmButton(QString(), "tonal", card, QStringLiteral("play_arrow"));
+  play_ = core::widgets::pageButton(QString(), "tonal", card, QStringLiteral("play_arrow"));
   play_->setObjectName(QStringLiteral("tts_play"));
   connect(play_, &QPushButton::clicked, this, [this] { playing_ ? stopAudio() : playAudio(); });
-  open_ = pmButton(ttsKey(table, "plugin_manager.tts.open_directory"), "outlined", card, QStringLiteral("folder_open"));
+  open_ = core::widgets::pageButton(ttsKey(table, "plugin_manager.tts.open_directory"), "outlined", card, QStringLiteral("folder_open"));
   open_->setObjectName(QStringLiteral("tts_open_directory"));
   connect(open_, &QPushButton::clicked, this, &SynthesisResultCard::openDirectory);
   buttons->addWidget(play_);
@@ -320,18 +321,18 @@ OutputSettingsCard::OutputSettingsCard(QWidget* parent) : ConsumerWidget(parent)
   title_ = card->titleLabel();
   outer->addWidget(card);
   auto* row = new QHBoxLayout;
-  row->addWidget(pmIcon(QStringLiteral("folder"), 20, pluginHintColor(), card));
+  row->addWidget(core::widgets::pageIcon(QStringLiteral("folder"), 20, pluginHintColor(), card));
   auto* texts = new QVBoxLayout;
   pathLabel_ = ttsCaption(QString(), card);
   path_ = pluginText(QString(), core::theme::TextRole::bodyMedium, card);
   texts->addWidget(pathLabel_);
   texts->addWidget(path_);
   row->addLayout(texts, 1);
-  choose_ = pmButton(QString(), "outlined", card);
+  choose_ = core::widgets::pageButton(QString(), "outlined", card);
   choose_->setObjectName(QStringLiteral("tts_choose_directory"));
   connect(choose_, &QPushButton::clicked, this, &OutputSettingsCard::chooseDirectory);
   row->addWidget(choose_);
-  clear_ = pmIconButton(QStringLiteral("close"), QString(), card);
+  clear_ = core::widgets::pageIconButton(QStringLiteral("close"), QString(), card, {}, 20);
   clear_->setObjectName(QStringLiteral("tts_restore_temp_dir"));
   connect(clear_, &QToolButton::clicked, this, [this] {
     if (auto* container = scope()) {
@@ -341,7 +342,7 @@ OutputSettingsCard::OutputSettingsCard(QWidget* parent) : ConsumerWidget(parent)
   row->addWidget(clear_);
   card->body()->addLayout(row);
   auto* info = new QHBoxLayout;
-  info->addWidget(pmIcon(QStringLiteral("speaker"), 20, pluginHintColor(), card));
+  info->addWidget(core::widgets::pageIcon(QStringLiteral("speaker"), 20, pluginHintColor(), card));
   device_ = pluginText(QString(), core::theme::TextRole::bodySmall, card, pluginHintColor());
   info->addWidget(device_, 1);
   card->body()->addLayout(info);

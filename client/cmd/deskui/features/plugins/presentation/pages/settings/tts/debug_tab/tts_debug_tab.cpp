@@ -14,6 +14,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
 #include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/tts/debug_tab/tts_batch_editors.h"
@@ -61,7 +62,7 @@ TTSDebugTab::TTSDebugTab(QWidget* parent) : ConsumerWidget(parent) {
     renderStart();
   });
   card_->body()->addWidget(speed_);
-  start_ = pmButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
+  start_ = core::widgets::pageButton(QString(), "filled", card_, QStringLiteral("play_arrow"));
   start_->setObjectName(QStringLiteral("tts_start_synthesis"));
   connect(start_, &QPushButton::clicked, this, [this] {
     auto task = performSynthesis();

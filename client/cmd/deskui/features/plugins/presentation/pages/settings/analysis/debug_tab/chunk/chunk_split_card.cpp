@@ -19,6 +19,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -56,11 +57,11 @@ QWidget* chunkField(QWidget* context, const char* key, const char* fallback, QWi
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xxs);
-  column->addWidget(pmLabel(dictText(context, key, fallback), TextRole::labelSmall, box, "secondary"));
+  column->addWidget(core::widgets::pageLabel(dictText(context, key, fallback), TextRole::labelSmall, box, "secondary"));
   input->setAccessibleName(dictText(context, key, fallback));
   column->addWidget(input);
   if (helperKey != nullptr) {
-    column->addWidget(pmLabel(dictText(context, helperKey, helper), TextRole::labelSmall, box, "muted"));
+    column->addWidget(core::widgets::pageLabel(dictText(context, helperKey, helper), TextRole::labelSmall, box, "muted"));
   }
   return box;
 }
@@ -79,26 +80,26 @@ QWidget* chunkCard(QWidget* context, const AnalysisTextChunk& chunk, bool previe
   header->addWidget(new PluginChip(QStringLiteral("#") + QString::number(chunk.index + 1), primaryContainerChipPalette(), card, 11));
   const QString content = chunk.content;
   if (preview) {
-    header->addWidget(pmLabel(QStringLiteral("%1 chars, %2 sentences").arg(content.size()).arg(chunk.sentenceCount),
+    header->addWidget(core::widgets::pageLabel(QStringLiteral("%1 chars, %2 sentences").arg(content.size()).arg(chunk.sentenceCount),
                               TextRole::labelSmall, card, "secondary"));
     header->addStretch(1);
     column->addLayout(header);
-    auto* text = pmLabel(chunkPreview(content, QStringLiteral("…")), TextRole::bodySmall, card, nullptr, true);
+    auto* text = core::widgets::pageLabel(chunkPreview(content, QStringLiteral("…")), TextRole::bodySmall, card, nullptr, true);
     text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 4);
     column->addWidget(text);
   } else {
     header->addStretch(1);
-    header->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.chunk_meta", "Length: {length} | Sentences: {sentences}",
+    header->addWidget(core::widgets::pageLabel(dictText(context, "analysis.debug.chunk.chunk_meta", "Length: {length} | Sentences: {sentences}",
                                        {{QStringLiteral("length"), static_cast<int>(content.size())},
                                         {QStringLiteral("sentences"), chunk.sentenceCount}}),
                               TextRole::labelSmall, card, "secondary"));
-    auto* info = pmIcon(QStringLiteral("info"), 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, card);
+    auto* info = core::widgets::pageIcon(QStringLiteral("info"), 16, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, card);
     core::widgets::setPlainToolTip(info, dictText(context, "analysis.debug.chunk.offset_range", "Offset: {start} - {end}",
                                                   {{QStringLiteral("start"), chunk.startOffset},
                                                    {QStringLiteral("end"), chunk.endOffset}}));
     header->addWidget(info);
     column->addLayout(header);
-    auto* text = pmLabel(content, TextRole::bodyMedium, card, nullptr, true);
+    auto* text = core::widgets::pageLabel(content, TextRole::bodyMedium, card, nullptr, true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
   }
@@ -127,7 +128,7 @@ QWidget* chunkSplitResultSummary(QWidget* context, const AnalysisChunkSplitResul
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::mdPlus);
   if (static_cast<int>(response.chunks.size()) == 0) {
-    column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.no_chunks", "未返回任何切分块。"), TextRole::bodyMedium, box, "muted"));
+    column->addWidget(core::widgets::pageLabel(dictText(context, "analysis.debug.chunk.no_chunks", "未返回任何切分块。"), TextRole::bodyMedium, box, "muted"));
     return box;
   }
   qint64 total = 0;
@@ -141,12 +142,12 @@ QWidget* chunkSplitResultSummary(QWidget* context, const AnalysisChunkSplitResul
                                debugStatChip(QStringLiteral("Chunks"), QString::number(static_cast<int>(response.chunks.size())), nullptr),
                                debugStatChip(dictText(context, "analysis.debug.chunk.total_chars_chip", "总字符"), QString::number(total), nullptr)},
                               8, 6));
-  column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.preview_first_five", "预览前 5 个块:"), TextRole::labelLarge, box));
+  column->addWidget(core::widgets::pageLabel(dictText(context, "analysis.debug.chunk.preview_first_five", "预览前 5 个块:"), TextRole::labelLarge, box));
   for (int i = 0; i < static_cast<int>(response.chunks.size()) && i < 5; ++i) {
     column->addWidget(chunkCard(context, response.chunks[i], true));
   }
   if (static_cast<int>(response.chunks.size()) > 5) {
-    column->addWidget(pmLabel(dictText(context, "analysis.debug.chunk.more_chunks", "... 还有 {count} 个块",
+    column->addWidget(core::widgets::pageLabel(dictText(context, "analysis.debug.chunk.more_chunks", "... 还有 {count} 个块",
                                        {{QStringLiteral("count"), static_cast<int>(response.chunks.size()) - 5}}),
                               TextRole::bodySmall, box, "secondary"));
   }
@@ -159,7 +160,7 @@ QWidget* chunkResultPage(QWidget* context, const AnalysisChunkSplitResult& respo
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::none);
-  auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
+  auto* copy = core::widgets::pageIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page, {}, 20);
   copy->setObjectName(QStringLiteral("analysis_chunk_copy_json"));
   const QString json = fieldNumberJson(response.fields);
   QObject::connect(copy, &QToolButton::clicked, copy, [copy, json] {
@@ -207,7 +208,7 @@ QWidget* chunkResultPage(QWidget* context, const AnalysisChunkSplitResult& respo
                   16),
       dictText(context, "analysis.debug.detail.overview", "概览"));
   if (count == 0) {
-    auto* none = pmLabel(dictText(context, "analysis.debug.chunk.no_split_result", "无切分结果"), TextRole::bodyMedium, nullptr, "muted");
+    auto* none = core::widgets::pageLabel(dictText(context, "analysis.debug.chunk.no_split_result", "无切分结果"), TextRole::bodyMedium, nullptr, "muted");
     none->setAlignment(Qt::AlignCenter);
     tabs->addTab(none, dictText(context, "analysis.debug.chunk.chunk_list", "切分块列表"));
   } else {
@@ -274,14 +275,14 @@ ChunkSplitCard::ChunkSplitCard(QWidget* parent) : ConsumerWidget(parent) {
       8, frame);
   auto* descriptionLayout = new QVBoxLayout(descriptionBox);
   descriptionLayout->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
-  description_ = pmLabel(QString(), TextRole::bodySmall, descriptionBox, nullptr, true);
+  description_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, descriptionBox, nullptr, true);
   colorLabel(description_, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).infoText); });
   descriptionLayout->addWidget(description_);
   body->addWidget(descriptionBox);
   auto* actions = new QHBoxLayout;
-  runButton_ = pmButton(dictText(this, "analysis.debug.chunk.run", "执行切分"), "filled", frame, QStringLiteral("content_cut"));
+  runButton_ = core::widgets::pageButton(dictText(this, "analysis.debug.chunk.run", "执行切分"), "filled", frame, QStringLiteral("content_cut"));
   runButton_->setObjectName(QStringLiteral("analysis_chunk_split_run"));
-  auto* clearAll = pmButton(dictText(this, "analysis.debug.common.clear_all", "Clear"), "outlined", frame, QStringLiteral("clear_all"));
+  auto* clearAll = core::widgets::pageButton(dictText(this, "analysis.debug.common.clear_all", "Clear"), "outlined", frame, QStringLiteral("clear_all"));
   clearAll->setObjectName(QStringLiteral("analysis_chunk_clear_all"));
   actions->addWidget(runButton_);
   actions->addWidget(clearAll);
@@ -387,11 +388,11 @@ void ChunkSplitCard::showResult() {
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->addWidget(pmIcon(QStringLiteral("list"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
-  header->addWidget(pmLabel(dictText(this, "analysis.debug.chunk.result_title", "📋 切分结果"), TextRole::titleSmall, inner), 1);
-  auto* copy = pmIconButton(QStringLiteral("content_copy"), dictText(this, "analysis.debug.common.copy_result", "复制结果"), inner);
+  header->addWidget(core::widgets::pageIcon(QStringLiteral("list"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
+  header->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.chunk.result_title", "📋 切分结果"), TextRole::titleSmall, inner), 1);
+  auto* copy = core::widgets::pageIconButton(QStringLiteral("content_copy"), dictText(this, "analysis.debug.common.copy_result", "复制结果"), inner, {}, 20);
   copy->setObjectName(QStringLiteral("analysis_chunk_copy"));
-  auto* open = pmIconButton(QStringLiteral("open_in_new"), dictText(this, "analysis.debug.common.open_details", "在独立页面查看详情"), inner);
+  auto* open = core::widgets::pageIconButton(QStringLiteral("open_in_new"), dictText(this, "analysis.debug.common.open_details", "在独立页面查看详情"), inner, {}, 20);
   open->setObjectName(QStringLiteral("analysis_chunk_open"));
   header->addWidget(copy);
   header->addWidget(open);
@@ -409,7 +410,7 @@ void ChunkSplitCard::showResult() {
   };
   if (response_) {
     column->addWidget(chunkSplitResultSummary(this, *response_));
-    auto* more = pmButton(dictText(this, "analysis.debug.common.view_full_details", "查看完整详情与列表"), "text", inner,
+    auto* more = core::widgets::pageButton(dictText(this, "analysis.debug.common.view_full_details", "查看完整详情与列表"), "text", inner,
                           QStringLiteral("read_more"));
     more->setObjectName(QStringLiteral("analysis_chunk_view_details"));
     connect(more, &QPushButton::clicked, this, openDetails);

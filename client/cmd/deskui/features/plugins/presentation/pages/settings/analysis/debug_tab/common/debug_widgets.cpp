@@ -17,6 +17,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
@@ -37,13 +38,13 @@ using core::theme::toQColor;
 QColor debugPrimary(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }
 
 QLabel* debugFieldCaption(const QString& text, QWidget* parent) {
-  return pmLabel(text, TextRole::labelSmall, parent, "secondary");
+  return core::widgets::pageLabel(text, TextRole::labelSmall, parent, "secondary");
 }
 
 }  // namespace
 
 void showHelpDialog(QWidget* context, const QString& title, const QString& content) {
-  auto* body = pmLabel(content, TextRole::bodyMedium, nullptr, nullptr, true);
+  auto* body = core::widgets::pageLabel(content, TextRole::bodyMedium, nullptr, nullptr, true);
   auto* ok = pmDialogButton(dictText(context, "analysis.debug.common.ok", "了解了"), "text", QStringLiteral("analysis.debug.common.ok"));
   QObject::connect(ok, &QPushButton::clicked, ok, [ok] { closeDictionaryDialog(ok); });
   openDictionaryDialog(context, title, body, {ok}, QStringLiteral("analysis_debug_help_dialog"));
@@ -55,12 +56,12 @@ void showFullScreenResult(QWidget* context, const QString& title, const QString&
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  auto* heading = pmLabel(title, TextRole::titleMedium, content);
+  auto* heading = core::widgets::pageLabel(title, TextRole::titleMedium, content);
   QFont f = heading->font();
   f.setBold(true);
   heading->setFont(f);
   header->addWidget(heading, 1);
-  auto* close = pmIconButton(QStringLiteral("close"), dictText(context, "analysis.debug.common.close", "关闭"), content);
+  auto* close = core::widgets::pageIconButton(QStringLiteral("close"), dictText(context, "analysis.debug.common.close", "关闭"), content, {}, 20);
   close->setObjectName(QStringLiteral("analysis.debug.common.close"));
   header->addWidget(close);
   column->addLayout(header);
@@ -135,8 +136,8 @@ QWidget* debugSection(const QString& icon, const QString& title, QWidget* conten
   column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   header->setSpacing(Spacing::sm);
-  header->addWidget(pmIcon(icon, 16, debugPrimary, box));
-  auto* heading = pmLabel(title, TextRole::labelLarge, box);
+  header->addWidget(core::widgets::pageIcon(icon, 16, debugPrimary, box));
+  auto* heading = core::widgets::pageLabel(title, TextRole::labelLarge, box);
   QFont f = heading->font();
   f.setWeight(QFont::DemiBold);
   heading->setFont(f);
@@ -158,7 +159,7 @@ QWidget* debugInfoCard(const QString& title, const QList<QPair<QString, QString>
   auto* bar = new RoundedBox([](const QWidget* w) { return BoxColors{debugPrimary(w), QColor()}; }, 2, card);
   bar->setFixedSize(4, 16);
   header->addWidget(bar);
-  auto* heading = pmLabel(title, TextRole::titleMedium, card);
+  auto* heading = core::widgets::pageLabel(title, TextRole::titleMedium, card);
   QFont f = heading->font();
   f.setBold(true);
   heading->setFont(f);
@@ -167,11 +168,11 @@ QWidget* debugInfoCard(const QString& title, const QList<QPair<QString, QString>
   column->addSpacing(8);
   for (const auto& [label, value] : rows) {
     auto* row = new QHBoxLayout;
-    auto* l = pmLabel(label, TextRole::bodyMedium, card);
+    auto* l = core::widgets::pageLabel(label, TextRole::bodyMedium, card);
     colorLabel(l, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
     row->addWidget(l);
     row->addStretch(1);
-    auto* v = pmLabel(value, TextRole::bodyMedium, card);
+    auto* v = core::widgets::pageLabel(value, TextRole::bodyMedium, card);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont vf = v->font();
     vf.setWeight(QFont::Medium);
@@ -233,10 +234,10 @@ DebugTextInput addDebugTextInput(QVBoxLayout* body, QWidget* frame, const DebugT
   field->setFixedHeight(field->fontMetrics().lineSpacing() * spec.lines + 18);
   body->addWidget(field);
   auto* helperRow = new QHBoxLayout;
-  helperRow->addWidget(pmLabel(spec.helper, TextRole::bodySmall, frame, "secondary"), 1);
-  auto* counter = pmLabel(QString(), TextRole::labelSmall, frame, "muted");
+  helperRow->addWidget(core::widgets::pageLabel(spec.helper, TextRole::bodySmall, frame, "secondary"), 1);
+  auto* counter = core::widgets::pageLabel(QString(), TextRole::labelSmall, frame, "muted");
   helperRow->addWidget(counter);
-  auto* clear = pmIconButton(QStringLiteral("clear"), spec.clearText, frame, {}, 16);
+  auto* clear = core::widgets::pageIconButton(QStringLiteral("clear"), spec.clearText, frame, {}, 16);
   clear->setObjectName(spec.clearObjectName);
   helperRow->addWidget(clear);
   body->addLayout(helperRow);
@@ -410,7 +411,7 @@ PluginCard* debugCardFrame(QWidget* card, const QString& icon, const QString& ti
   }
   frame->header()->addWidget(picker);
   QObject::connect(picker, &DebugModelSelector::changed, card, [picked](std::optional<QString> id) { *picked = std::move(id); });
-  auto* helpButton = pmIconButton(QStringLiteral("help_outline"), help.tooltip, frame);
+  auto* helpButton = core::widgets::pageIconButton(QStringLiteral("help_outline"), help.tooltip, frame, {}, 20);
   frame->header()->addWidget(helpButton);
   QObject::connect(helpButton, &QToolButton::clicked, card, [card, help] { showHelpDialog(card, help.title, help.content); });
   frame->body()->addWidget(pluginDivider(frame));

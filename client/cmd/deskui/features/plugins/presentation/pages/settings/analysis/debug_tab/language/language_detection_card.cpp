@@ -11,6 +11,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
@@ -46,7 +47,7 @@ LanguageDetectionCard::LanguageDetectionCard(std::function<QString()> getTokeniz
        dictText(this, "analysis.debug.common.clear", "清除"), QStringLiteral("analysis_language_clear_text"), 3, 5000});
   input_ = input.field;
   auto* thresholdRow = new QHBoxLayout;
-  thresholdRow->addWidget(pmLabel(dictText(this, "analysis.debug.language_detection.confidence_threshold", "置信度阈值:"),
+  thresholdRow->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.language_detection.confidence_threshold", "置信度阈值:"),
                                   TextRole::bodyMedium, frame));
   auto* slider = new QSlider(Qt::Horizontal, frame);
   slider->setObjectName(QStringLiteral("analysis_language_threshold"));
@@ -54,16 +55,16 @@ LanguageDetectionCard::LanguageDetectionCard(std::function<QString()> getTokeniz
   slider->setRange(0, 20);
   slider->setValue(16);
   thresholdRow->addWidget(slider, 1);
-  thresholdValue_ = pmLabel(QStringLiteral("0.80"), TextRole::labelLarge, frame);
+  thresholdValue_ = core::widgets::pageLabel(QStringLiteral("0.80"), TextRole::labelLarge, frame);
   thresholdValue_->setFixedWidth(48);
   thresholdValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   thresholdRow->addWidget(thresholdValue_);
   body->addLayout(thresholdRow);
   auto* actions = new QHBoxLayout;
-  runButton_ = pmButton(dictText(this, "analysis.debug.language_detection.run", "检测语言"), "tonal", frame, QStringLiteral("search"));
+  runButton_ = core::widgets::pageButton(dictText(this, "analysis.debug.language_detection.run", "检测语言"), "tonal", frame, QStringLiteral("search"));
   runButton_->setObjectName(QStringLiteral("analysis_language_run"));
   runButton_->setEnabled(false);
-  auto* copy = pmButton(dictText(this, "analysis.debug.language_detection.copy_from_tokenize", "从分词区复制"), "outlined", frame,
+  auto* copy = core::widgets::pageButton(dictText(this, "analysis.debug.language_detection.copy_from_tokenize", "从分词区复制"), "outlined", frame,
                         QStringLiteral("copy_all"));
   copy->setObjectName(QStringLiteral("analysis_language_copy_from_tokenize"));
   actions->addWidget(runButton_);

@@ -16,6 +16,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_utils.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/providers/debug_providers.h"
@@ -39,7 +40,7 @@ constexpr char kSpacySample[] =
     "Alice Chen works for Vantrel Labs in Shanghai. Vantrel Labs created the Corvane assistant in Hangzhou.";
 
 QLabel* spacyMuted(const QString& text) {
-  auto* label = pmLabel(text, TextRole::bodySmall, nullptr, "muted", true);
+  auto* label = core::widgets::pageLabel(text, TextRole::bodySmall, nullptr, "muted", true);
   return label;
 }
 
@@ -86,7 +87,7 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   auto* languageColumn = new QVBoxLayout(languageBox);
   languageColumn->setContentsMargins(Insets::none);
   languageColumn->setSpacing(Spacing::xxs);
-  languageColumn->addWidget(pmLabel(dictText(this, "analysis.debug.language.label_zh", "语言"), TextRole::labelSmall, languageBox, "secondary"));
+  languageColumn->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.language.label_zh", "语言"), TextRole::labelSmall, languageBox, "secondary"));
   language_ = new QComboBox(languageBox);
   language_->setObjectName(QStringLiteral("analysis_spacy_extraction_language"));
   language_->setAccessibleName(dictText(this, "analysis.debug.language.label_zh", "语言"));
@@ -98,14 +99,14 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   auto* allowColumn = new QVBoxLayout(allowBox);
   allowColumn->setContentsMargins(Insets::none);
   allowColumn->setSpacing(Spacing::xxs);
-  allowColumn->addWidget(pmLabel(dictText(this, "analysis.debug.spacy.predicate_allowlist", "谓词白名单"), TextRole::labelSmall, allowBox, "secondary"));
+  allowColumn->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.spacy.predicate_allowlist", "谓词白名单"), TextRole::labelSmall, allowBox, "secondary"));
   allowlist_ = new QLineEdit(allowBox);
   allowlist_->setObjectName(QStringLiteral("analysis_spacy_allowlist"));
   allowlist_->setAccessibleName(dictText(this, "analysis.debug.spacy.predicate_allowlist", "谓词白名单"));
   allowlist_->setPlaceholderText(dictText(this, "analysis.debug.spacy.predicate_allowlist_hint", "works_for, created"));
   allowColumn->addWidget(allowlist_);
   wrap->addWidget(new ResponsiveDebugControl(260, allowBox));
-  auto* dependencies = pmButton(dictText(this, "analysis.debug.spacy.include_dependencies", "返回依存结果"), "tonal", options);
+  auto* dependencies = core::widgets::pageButton(dictText(this, "analysis.debug.spacy.include_dependencies", "返回依存结果"), "tonal", options);
   dependencies->setObjectName(QStringLiteral("analysis_spacy_include_dependencies"));
   dependencies->setCheckable(true);
   dependencies->setChecked(true);
@@ -114,13 +115,13 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   wrap->addWidget(dependencies);
   body->addWidget(options);
   auto* sliderRow = new QHBoxLayout;
-  sliderRow->addWidget(pmLabel(dictText(this, "analysis.debug.spacy.min_relation_confidence", "关系最小置信度:"), TextRole::bodyMedium, frame));
+  sliderRow->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.spacy.min_relation_confidence", "关系最小置信度:"), TextRole::bodyMedium, frame));
   auto* slider = new QSlider(Qt::Horizontal, frame);
   slider->setObjectName(QStringLiteral("analysis_spacy_min_confidence"));
   slider->setAccessibleName(dictText(this, "analysis.debug.spacy.min_relation_confidence", "关系最小置信度:"));
   slider->setRange(0, 20);
   sliderRow->addWidget(slider, 1);
-  confidenceValue_ = pmLabel(QStringLiteral("0.00"), TextRole::labelLarge, frame);
+  confidenceValue_ = core::widgets::pageLabel(QStringLiteral("0.00"), TextRole::labelLarge, frame);
   confidenceValue_->setFixedWidth(48);
   confidenceValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   sliderRow->addWidget(confidenceValue_);
@@ -141,13 +142,13 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   };
   QList<QWidget*> buttonWidgets;
   for (const auto& row : rows) {
-    auto* button = pmButton(dictText(this, row.key, row.label), row.variant, frame, QString::fromLatin1(row.icon));
+    auto* button = core::widgets::pageButton(dictText(this, row.key, row.label), row.variant, frame, QString::fromLatin1(row.icon));
     button->setObjectName(QString::fromLatin1(row.objectName));
     buttons_.append(button);
     buttonWidgets.append(button);
   }
   body->addWidget(debugWrap(buttonWidgets, 8, 8));
-  error_ = pmLabel(QString(), TextRole::bodySmall, frame, nullptr, true);
+  error_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, frame, nullptr, true);
   error_->setObjectName(QStringLiteral("analysis_spacy_error"));
   colorLabel(error_, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); });
   error_->hide();
@@ -308,9 +309,9 @@ void SpacyExtractionCard::showResult() {
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::mdPlus);
   auto* header = new QHBoxLayout;
-  header->addWidget(pmIcon(QStringLiteral("analytics"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
-  header->addWidget(pmLabel(dictText(this, "analysis.debug.spacy.result_title", "抽取结果"), TextRole::titleSmall, inner), 1);
-  auto* copy = pmIconButton(QStringLiteral("content_copy"), dictText(this, "analysis.debug.spacy.copy_raw_json", "复制原始 JSON"), inner);
+  header->addWidget(core::widgets::pageIcon(QStringLiteral("analytics"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
+  header->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.spacy.result_title", "抽取结果"), TextRole::titleSmall, inner), 1);
+  auto* copy = core::widgets::pageIconButton(QStringLiteral("content_copy"), dictText(this, "analysis.debug.spacy.copy_raw_json", "复制原始 JSON"), inner, {}, 20);
   copy->setObjectName(QStringLiteral("analysis_spacy_copy"));
   header->addWidget(copy);
   column->addLayout(header);
@@ -384,7 +385,7 @@ void SpacyExtractionCard::showResult() {
     contentColumn->setSpacing(Spacing::xs);
     for (int i = 0; i < dependency->sentences.size() && i < 3; ++i) {
       const auto& sentence = dependency->sentences.at(i);
-      contentColumn->addWidget(pmLabel(QString::number(sentence.sentenceIndex) + QStringLiteral(": ") + sentence.text +
+      contentColumn->addWidget(core::widgets::pageLabel(QString::number(sentence.sentenceIndex) + QStringLiteral(": ") + sentence.text +
                                            QStringLiteral("  (") + QString::number(sentence.tokenCount) + QStringLiteral(" tokens)"),
                                        TextRole::bodySmall, content, nullptr, true));
     }
@@ -406,11 +407,11 @@ void SpacyExtractionCard::showResult() {
         predicate.remove(at, 3);
       }
       auto* row = new QHBoxLayout;
-      row->addWidget(pmLabel(triple.subjectLabel + QStringLiteral("  ->  ") + predicate + QStringLiteral("  ->  ") +
+      row->addWidget(core::widgets::pageLabel(triple.subjectLabel + QStringLiteral("  ->  ") + predicate + QStringLiteral("  ->  ") +
                                  triple.objectLabel,
                              TextRole::bodySmall, content),
                      1);
-      row->addWidget(pmLabel(QString::number(triple.confidence, 'f', 2), TextRole::bodySmall, content, "muted"));
+      row->addWidget(core::widgets::pageLabel(QString::number(triple.confidence, 'f', 2), TextRole::bodySmall, content, "muted"));
       contentColumn->addLayout(row);
     }
     column->addWidget(debugSection(QStringLiteral("account_tree"), dictText(this, "analysis.debug.spacy.relation_triples", "关系三元组"), content));

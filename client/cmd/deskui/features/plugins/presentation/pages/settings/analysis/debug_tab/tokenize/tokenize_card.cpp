@@ -18,6 +18,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
@@ -106,7 +107,7 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   auto* modeColumn = new QVBoxLayout(modeBox);
   modeColumn->setContentsMargins(Insets::none);
   modeColumn->setSpacing(Spacing::xxs);
-  modeColumn->addWidget(pmLabel(dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"), TextRole::labelSmall, modeBox, "secondary"));
+  modeColumn->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"), TextRole::labelSmall, modeBox, "secondary"));
   languageMode_ = new QComboBox(modeBox);
   languageMode_->setObjectName(QStringLiteral("analysis_tokenize_language_mode"));
   languageMode_->setAccessibleName(dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"));
@@ -121,14 +122,14 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(Insets::none);
     column->setSpacing(Spacing::xxs);
-    column->addWidget(pmLabel(dictText(this, key, fallback), TextRole::labelSmall, box, "secondary"));
+    column->addWidget(core::widgets::pageLabel(dictText(this, key, fallback), TextRole::labelSmall, box, "secondary"));
     auto* edit = new QLineEdit(QStringLiteral("0"), box);
     edit->setObjectName(QString::fromLatin1(objectName));
     edit->setAccessibleName(dictText(this, key, fallback));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(edit);
     if (helperKey != nullptr) {
-      column->addWidget(pmLabel(dictText(this, helperKey, helper), TextRole::labelSmall, box, "muted"));
+      column->addWidget(core::widgets::pageLabel(dictText(this, helperKey, helper), TextRole::labelSmall, box, "muted"));
     }
     wrap->addWidget(new ResponsiveDebugControl(100, box));
     return edit;
@@ -143,7 +144,7 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   enforce_ = new QCheckBox(dictText(this, "analysis.debug.tokenize.enforce_length", "强制过滤"), enforceBox);
   enforce_->setObjectName(QStringLiteral("analysis_tokenize_enforce_length"));
   enforceRow->addWidget(enforce_);
-  auto* enforceHelp = pmIcon(QStringLiteral("help_outline"), 16,
+  auto* enforceHelp = core::widgets::pageIcon(QStringLiteral("help_outline"), 16,
                              [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); }, enforceBox);
   core::widgets::setPlainToolTip(enforceHelp, dictText(this, "analysis.debug.tokenize.enforce_length_tooltip",
                                                        "勾选后直接过滤不满足长度的词，否则仅标记"));
@@ -151,7 +152,7 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   wrap->addWidget(enforceBox);
   body->addWidget(options);
 
-  body->addWidget(pmLabel(dictText(this, "analysis.debug.tokenize.features", "分析功能（可多选）:"), TextRole::labelMedium, frame));
+  body->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.tokenize.features", "分析功能（可多选）:"), TextRole::labelMedium, frame));
   struct ChipRow {
     const char* key;
     const char* label;
@@ -175,7 +176,7 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   };
   QList<QWidget*> chipWidgets;
   for (const auto& row : chipRows) {
-    auto* chip = pmButton(dictText(this, row.key, row.label), "outlined", frame);
+    auto* chip = core::widgets::pageButton(dictText(this, row.key, row.label), "outlined", frame);
     chip->setObjectName(QStringLiteral("analysis_tokenize_chip_") + QString::fromLatin1(row.key).section(u'.', -1));
     chip->setCheckable(true);
     chip->setChecked(this->*(row.flag));
@@ -194,9 +195,9 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   body->addWidget(debugWrap(chipWidgets, 8, 4));
   auto* actions = new QHBoxLayout;
   actions->setSpacing(Spacing::md);
-  runButton_ = pmButton(dictText(this, "analysis.debug.tokenize.run", "执行分析"), "filled", frame, QStringLiteral("play_arrow"));
+  runButton_ = core::widgets::pageButton(dictText(this, "analysis.debug.tokenize.run", "执行分析"), "filled", frame, QStringLiteral("play_arrow"));
   runButton_->setObjectName(QStringLiteral("analysis_tokenize_run"));
-  auto* clearAll = pmButton(dictText(this, "analysis.debug.common.clear_all", "Clear"), "outlined", frame, QStringLiteral("clear_all"));
+  auto* clearAll = core::widgets::pageButton(dictText(this, "analysis.debug.common.clear_all", "Clear"), "outlined", frame, QStringLiteral("clear_all"));
   clearAll->setObjectName(QStringLiteral("analysis_tokenize_clear_all"));
   actions->addWidget(runButton_);
   actions->addWidget(clearAll);

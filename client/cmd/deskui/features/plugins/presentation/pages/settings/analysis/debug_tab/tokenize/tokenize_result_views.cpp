@@ -14,6 +14,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/tokenize/tokenize_card.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
@@ -32,7 +33,7 @@ using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
 QLabel* tokHint(const QString& text) {
-  auto* label = pmLabel(text, TextRole::bodySmall, nullptr, nullptr, true);
+  auto* label = core::widgets::pageLabel(text, TextRole::bodySmall, nullptr, nullptr, true);
   colorLabel(label, [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
   return label;
 }
@@ -49,7 +50,7 @@ QWidget* tokColumn(const QList<QWidget*>& items, int spacing) {
 }
 
 QLabel* tokCentered(const QString& text) {
-  auto* label = pmLabel(text, TextRole::bodyMedium, nullptr, "muted");
+  auto* label = core::widgets::pageLabel(text, TextRole::bodyMedium, nullptr, "muted");
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
@@ -62,7 +63,7 @@ class DebugPagedTable final : public QWidget {
       : count_(count), fill_(std::move(fill)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Insets::none);
-    column->addWidget(pmLabel(heading, TextRole::titleSmall, this));
+    column->addWidget(core::widgets::pageLabel(heading, TextRole::titleSmall, this));
     table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
     table_->setObjectName(QStringLiteral("analysis_debug_token_table"));
     table_->setAccessibleName(heading);
@@ -73,9 +74,9 @@ class DebugPagedTable final : public QWidget {
     column->addWidget(tableWithCaptions(table_, headers, {0, 120, 160, 240}), 1);
     auto* pager = new QHBoxLayout;
     pager->addStretch(1);
-    position_ = pmLabel(QString(), TextRole::bodySmall, this, "secondary");
-    previous_ = pmIconButton(QStringLiteral("chevron_left"), dictText(context, "analysis.debug.common.previous_page", "上一页"), this);
-    next_ = pmIconButton(QStringLiteral("chevron_right"), dictText(context, "analysis.debug.common.next_page", "下一页"), this);
+    position_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, this, "secondary");
+    previous_ = core::widgets::pageIconButton(QStringLiteral("chevron_left"), dictText(context, "analysis.debug.common.previous_page", "上一页"), this, {}, 20);
+    next_ = core::widgets::pageIconButton(QStringLiteral("chevron_right"), dictText(context, "analysis.debug.common.next_page", "下一页"), this, {}, 20);
     pager->addWidget(position_);
     pager->addWidget(previous_);
     pager->addWidget(next_);
@@ -194,12 +195,12 @@ TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optio
   innerColumn->setContentsMargins(Insets::none);
   innerColumn->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
-  header->addWidget(pmIcon(QStringLiteral("analytics"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
-  auto* title = pmLabel(dictText(parent, "analysis.debug.tokenize.result_title", "📋 分析结果"), TextRole::titleSmall, inner);
+  header->addWidget(core::widgets::pageIcon(QStringLiteral("analytics"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, inner));
+  auto* title = core::widgets::pageLabel(dictText(parent, "analysis.debug.tokenize.result_title", "📋 分析结果"), TextRole::titleSmall, inner);
   header->addWidget(title, 1);
-  auto* copy = pmIconButton(QStringLiteral("content_copy"), dictText(parent, "analysis.debug.common.copy_result", "复制结果"), inner);
+  auto* copy = core::widgets::pageIconButton(QStringLiteral("content_copy"), dictText(parent, "analysis.debug.common.copy_result", "复制结果"), inner, {}, 20);
   copy->setObjectName(QStringLiteral("analysis_tokenize_copy"));
-  auto* open = pmIconButton(QStringLiteral("open_in_new"), dictText(parent, "analysis.debug.common.open_details", "在独立页面查看详情"), inner);
+  auto* open = core::widgets::pageIconButton(QStringLiteral("open_in_new"), dictText(parent, "analysis.debug.common.open_details", "在独立页面查看详情"), inner, {}, 20);
   open->setObjectName(QStringLiteral("analysis_tokenize_open"));
   header->addWidget(copy);
   header->addWidget(open);
@@ -220,7 +221,7 @@ TokenizeResultPanel::TokenizeResultPanel(const QString& report, const std::optio
     body = debugMonoText(report);
     body->setObjectName(QStringLiteral("analysis_tokenize_report"));
   } else {
-    auto* more = pmButton(dictText(parent, "analysis.debug.common.view_full_details", "查看完整详情与列表"), "text", nullptr,
+    auto* more = core::widgets::pageButton(dictText(parent, "analysis.debug.common.view_full_details", "查看完整详情与列表"), "text", nullptr,
                           QStringLiteral("read_more"));
     more->setObjectName(QStringLiteral("analysis_tokenize_view_details"));
     connect(more, &QPushButton::clicked, this, openDetails);
@@ -249,7 +250,7 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::none);
-  auto* copy = pmIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page);
+  auto* copy = core::widgets::pageIconButton(QStringLiteral("data_object"), dictText(context, "analysis.debug.common.copy_json", "复制JSON结构"), page, {}, 20);
   copy->setObjectName(QStringLiteral("analysis_tokenize_copy_json"));
   const QString json = fieldNumberJson(response.fields);
   QObject::connect(copy, &QToolButton::clicked, copy, [copy, json] {
@@ -354,13 +355,13 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
       badge->setAlignment(Qt::AlignCenter);
       row->addWidget(badge);
       auto* text = new QVBoxLayout;
-      auto* name = pmLabel(entity.text, TextRole::bodyLarge, card);
+      auto* name = core::widgets::pageLabel(entity.text, TextRole::bodyLarge, card);
       name->setTextInteractionFlags(Qt::TextSelectableByMouse);
       text->addWidget(name);
-      text->addWidget(pmLabel(entity.label + QStringLiteral(" (") + entity.type + u')', TextRole::bodySmall, card, "secondary"));
+      text->addWidget(core::widgets::pageLabel(entity.label + QStringLiteral(" (") + entity.type + u')', TextRole::bodySmall, card, "secondary"));
       row->addLayout(text, 1);
       if (scored) {
-        row->addWidget(pmLabel(dictText(context, "analysis.debug.detail.confidence_value", "置信度: {value}",
+        row->addWidget(core::widgets::pageLabel(dictText(context, "analysis.debug.detail.confidence_value", "置信度: {value}",
                                         {{QStringLiteral("value"), QString::number(entity.score, 'f', 2)}}),
                                TextRole::labelMedium, card));
       }
@@ -379,17 +380,17 @@ QWidget* tokenizeResultPage(QWidget* context, const AnalysisTokenizeResult& resp
       auto* row = new QWidget;
       auto* layout = new QHBoxLayout(row);
       layout->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::sm));
-      auto* number = pmLabel(QString::number(rank++), TextRole::titleMedium, row);
+      auto* number = core::widgets::pageLabel(QString::number(rank++), TextRole::titleMedium, row);
       colorLabel(number, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).neutral); });
       number->setFixedWidth(32);
       layout->addWidget(number);
-      auto* text = pmLabel(keyword.text, TextRole::bodyLarge, row);
+      auto* text = core::widgets::pageLabel(keyword.text, TextRole::bodyLarge, row);
       QFont f = text->font();
       f.setBold(true);
       text->setFont(f);
       text->setTextInteractionFlags(Qt::TextSelectableByMouse);
       layout->addWidget(text, 1);
-      layout->addWidget(pmLabel(QStringLiteral("Score: ") + QString::number(keyword.score, 'f', 4), TextRole::bodySmall, row, "secondary"));
+      layout->addWidget(core::widgets::pageLabel(QStringLiteral("Score: ") + QString::number(keyword.score, 'f', 4), TextRole::bodySmall, row, "secondary"));
       rows << row << pluginDivider(nullptr);
     }
     tabs->addTab(tokScroll(tokColumn(rows, 0)), dictText(context, "analysis.debug.tokenize.keywords", "关键词"));

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "core/theme/spacing.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -64,7 +65,7 @@ void RuleFormFieldsView::select(QString RuleFormValues::*value, const QString& k
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xs);
-  column->addWidget(pmLabel(label, core::theme::TextRole::labelMedium, box, "secondary"));
+  column->addWidget(core::widgets::pageLabel(label, core::theme::TextRole::labelMedium, box, "secondary"));
   auto* combo = new QComboBox(box);
   combo->setObjectName(key);
   combo->setAccessibleName(label);

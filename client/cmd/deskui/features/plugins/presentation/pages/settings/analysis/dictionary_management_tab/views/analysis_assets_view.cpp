@@ -19,6 +19,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/client_helpers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -40,7 +41,7 @@ using core::theme::toQColor;
 bool assetWindowCompact(const QWidget* w) { return w->window() != nullptr && w->window()->width() < 600; }
 
 QLabel* assetTitle(const QString& text, QWidget* parent) {
-  auto* label = pmLabel(text, TextRole::titleSmall, parent);
+  auto* label = core::widgets::pageLabel(text, TextRole::titleSmall, parent);
   QFont font = label->font();
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
@@ -95,9 +96,9 @@ QStringList analysisAssetTileFacts(const QWidget* context, const AnalysisTextAss
 
 AnalysisAssetToolbar::AnalysisAssetToolbar(const QString& label, int count, const QString& addText, QWidget* parent)
     : QWidget(parent) {
-  text_ = pmLabel(QString(), TextRole::titleSmall, this, "muted");
+  text_ = core::widgets::pageLabel(QString(), TextRole::titleSmall, this, "muted");
   text_->setObjectName(QStringLiteral("analysis_asset_toolbar_text"));
-  button_ = pmButton(QString(), "filled", this, QStringLiteral("add"));
+  button_ = core::widgets::pageButton(QString(), "filled", this, QStringLiteral("add"));
   button_->setObjectName(QStringLiteral("analysis_asset_toolbar_add"));
   connect(button_, &QPushButton::clicked, this, &AnalysisAssetToolbar::addRequested);
   // One line, or the text above the button when narrow: the same widgets, the direction turned.
@@ -154,9 +155,9 @@ class AnalysisAssetTile final : public QWidget {
     factsHolder_ = facts;
     text->addWidget(facts);
     row->addLayout(text, 1);
-    edit_ = pmIconButton(QStringLiteral("edit"), QString(), card, {}, 18);
+    edit_ = core::widgets::pageIconButton(QStringLiteral("edit"), QString(), card, {}, 18);
     edit_->setObjectName(QStringLiteral("analysis_asset_edit_") + assetId);
-    remove_ = pmIconButton(QStringLiteral("delete"), QString(), card,
+    remove_ = core::widgets::pageIconButton(QStringLiteral("delete"), QString(), card,
                            [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, 18);
     remove_->setObjectName(QStringLiteral("analysis_asset_delete_") + assetId);
     row->addWidget(edit_, 0, Qt::AlignTop);
@@ -178,7 +179,7 @@ class AnalysisAssetTile final : public QWidget {
     }
     id_->setText(asset.assetId);
     facts_->setKeys(facts, [this](qsizetype) -> QWidget* {
-      return pmLabel(QString(), TextRole::labelSmall, factsHolder_, "secondary");
+      return core::widgets::pageLabel(QString(), TextRole::labelSmall, factsHolder_, "secondary");
     });
     for (qsizetype i = 0; i < facts_->count(); ++i) {
       core::widgets::setPlainText(static_cast<QLabel*>(facts_->at(i)), facts[i]);
@@ -285,7 +286,7 @@ void AnalysisAssetsView::makeList() {
     }
   });
   scrolled.column->addWidget(toolbar_);
-  auto* add = pmButton(dictText(this, "plugin_manager.assets.add", "添加"), "filled", nullptr, QStringLiteral("add"));
+  auto* add = core::widgets::pageButton(dictText(this, "plugin_manager.assets.add", "添加"), "filled", nullptr, QStringLiteral("add"));
   add->setObjectName(spec_.ruleKind ? core::debug::MCPDebugKeys::analysisRuleAdd(analysisRuleAssetKindName(*spec_.ruleKind))
                                     : QStringLiteral("analysis-asset-add-button"));
   connect(add, &QPushButton::clicked, toolbar_, &AnalysisAssetToolbar::addRequested);

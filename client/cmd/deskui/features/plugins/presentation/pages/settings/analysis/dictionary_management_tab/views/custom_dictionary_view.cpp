@@ -46,7 +46,7 @@ QColor customPrimary(const QWidget* w) { return toQColor(ThemeContextX::scheme(w
 QColor customError(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }
 
 QLabel* customBold(const QString& text, TextRole role, QWidget* parent) {
-  auto* label = pmLabel(text, role, parent);
+  auto* label = core::widgets::pageLabel(text, role, parent);
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
@@ -185,10 +185,10 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(Insets::none);
     row->setSpacing(Spacing::md);
-    auto* create = pmButton(dictText(this, "plugin_manager.dictionary.create_dictionary", "创建词典"), "filled", actions,
+    auto* create = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.create_dictionary", "创建词典"), "filled", actions,
                             QStringLiteral("add"));
     create->setObjectName(QStringLiteral("analysis_dictionary_create_empty"));
-    auto* import = pmButton(dictText(this, "plugin_manager.dictionary.import_dictionary", "导入词典"), "outlined",
+    auto* import = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.import_dictionary", "导入词典"), "outlined",
                             actions, QStringLiteral("upload"));
     import->setObjectName(QStringLiteral("analysis_dictionary_import_empty"));
     row->addWidget(create);
@@ -205,13 +205,13 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
   auto* toolbarRow = new QHBoxLayout(toolbar);
   toolbarRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   toolbarRow->setSpacing(Spacing::md);
-  auto* create = pmButton(dictText(this, "plugin_manager.dictionary.new_dictionary", "新建词典"), "filled", toolbar,
+  auto* create = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.new_dictionary", "新建词典"), "filled", toolbar,
                           QStringLiteral("add"));
   create->setObjectName(QStringLiteral("analysis_dictionary_create"));
   auto* import =
-      pmButton(dictText(this, "plugin_manager.dictionary.import", "Import"), "tonal", toolbar, QStringLiteral("upload"));
+      core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.import", "Import"), "tonal", toolbar, QStringLiteral("upload"));
   import->setObjectName(QStringLiteral("analysis_dictionary_import"));
-  auto* templ = pmButton(dictText(this, "plugin_manager.dictionary.template", "模板"), "outlined", toolbar,
+  auto* templ = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.template", "模板"), "outlined", toolbar,
                          QStringLiteral("description"));
   templ->setObjectName(QStringLiteral("analysis_dictionary_template"));
   toolbarRow->addWidget(create);
@@ -236,7 +236,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     badge->setFixedSize(44, 44);
     auto* badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(Insets::none);
-    badgeLayout->addWidget(pmIcon(QStringLiteral("menu_book"), 22,
+    badgeLayout->addWidget(core::widgets::pageIcon(QStringLiteral("menu_book"), 22,
                                   [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimaryContainer); },
                                   badge),
                            0, Qt::AlignCenter);
@@ -257,7 +257,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
       description->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textSecondary); });
       text->addWidget(description);
     }
-    text->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.entry_count", "{count} 个词条",
+    text->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.entry_count", "{count} 个词条",
                                      {{QStringLiteral("count"), dictionary.entryCount}}),
                             TextRole::bodySmall, card, "muted"));
     row->addLayout(text, 1);
@@ -274,7 +274,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
         (void)task;
       }
     });
-    auto* more = pmIconButton(QStringLiteral("more_vert"), dictText(this, "plugin_manager.dictionary.more", "更多"), card);
+    auto* more = core::widgets::pageIconButton(QStringLiteral("more_vert"), dictText(this, "plugin_manager.dictionary.more", "更多"), card, {}, 20);
     more->setObjectName(QStringLiteral("analysis_dictionary_menu_") + dictionary.id);
     auto* menu = new QMenu(more);
     auto* exportAction = menu->addAction(
@@ -289,7 +289,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     connect(exportAction, &QAction::triggered, this, [this, dictionary] { showExportDialog(dictionary); });
     connect(deleteAction, &QAction::triggered, this, [this, dictionary] { confirmDelete(dictionary); });
     row->addWidget(more);
-    row->addWidget(pmIcon(QStringLiteral("chevron_right"), 20,
+    row->addWidget(core::widgets::pageIcon(QStringLiteral("chevron_right"), 20,
                           [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }, card));
     connect(card, &DictionaryCard::clicked, this, [this, id] { openDictionary(id); });
     scrolled.column->addWidget(card);
@@ -306,21 +306,21 @@ void CustomDictionaryView::showEditor(const DictionaryInfo& dictionary) {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(Spacing::md, Spacing::mdPlus, Spacing::xl, Spacing::mdPlus);
     row->setSpacing(Spacing::md);
-    auto* back = pmIconButton(QStringLiteral("arrow_back"), dictText(this, "plugin_manager.dictionary.back", "返回"), header);
+    auto* back = core::widgets::pageIconButton(QStringLiteral("arrow_back"), dictText(this, "plugin_manager.dictionary.back", "返回"), header, {}, 20);
     back->setObjectName(QStringLiteral("analysis_dictionary_back"));
     connect(back, &QToolButton::clicked, this, [this] { closeDictionary(); });
     row->addWidget(back);
     auto* text = new QVBoxLayout;
     text->setSpacing(Spacing::xxs);
     text->addWidget(customBold(dictionary.name, TextRole::titleSmall, header));
-    text->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.entry_count", "{count} 个词条",
+    text->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.entry_count", "{count} 个词条",
                                      {{QStringLiteral("count"), dictionary.entryCount}}),
                             TextRole::bodySmall, header, "muted"));
     row->addLayout(text, 1);
-    auto* add = pmButton(dictText(this, "plugin_manager.dictionary.add_entry", "添加词条"), "tonal", header,
+    auto* add = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.add_entry", "添加词条"), "tonal", header,
                          QStringLiteral("add"));
     add->setObjectName(QStringLiteral("analysis_dictionary_add_entry"));
-    auto* batch = pmButton(dictText(this, "plugin_manager.dictionary.batch_add", "批量添加"), "outlined", header,
+    auto* batch = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.batch_add", "批量添加"), "outlined", header,
                            QStringLiteral("playlist_add"));
     batch->setObjectName(QStringLiteral("analysis_dictionary_batch_add"));
     connect(add, &QPushButton::clicked, this, [this, dictionary] { showAddEntryDialog(dictionary); });
@@ -405,10 +405,10 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(Insets::symmetric(Spacing::xs, Spacing::none));
     actionRow->setSpacing(Spacing::xxs);
-    auto* edit = pmIconButton(QStringLiteral("edit"), dictText(this, "plugin_manager.dictionary.edit", "编辑"), actions,
+    auto* edit = core::widgets::pageIconButton(QStringLiteral("edit"), dictText(this, "plugin_manager.dictionary.edit", "编辑"), actions,
                               {}, 18);
     edit->setObjectName(QStringLiteral("analysis_dictionary_entry_edit_") + QString::number(row));
-    auto* remove = pmIconButton(QStringLiteral("delete"), dictText(this, "plugin_manager.dictionary.delete", "删除"),
+    auto* remove = core::widgets::pageIconButton(QStringLiteral("delete"), dictText(this, "plugin_manager.dictionary.delete", "删除"),
                                 actions, customError, 18);
     remove->setObjectName(QStringLiteral("analysis_dictionary_entry_delete_") + QString::number(row));
     actionRow->addWidget(edit);
@@ -430,19 +430,19 @@ QWidget* CustomDictionaryView::buildEntryPage(const DictionaryInfo& dictionary, 
   const auto pager = dictionaryEntryPager(result.totalCount, pageIndex_);
   auto* footer = new QHBoxLayout;
   footer->setSpacing(Spacing::xs);
-  auto* summary = pmLabel(dictText(this, "plugin_manager.dictionary.entries_footer", "共 {total} 条，第 {page} 页",
+  auto* summary = core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.entries_footer", "共 {total} 条，第 {page} 页",
                                    {{QStringLiteral("total"), result.totalCount}, {QStringLiteral("page"), pageIndex_ + 1}}),
                           TextRole::bodySmall, page, "secondary");
   summary->setObjectName(QStringLiteral("analysis_dictionary_entries_summary"));
   footer->addWidget(summary);
   footer->addStretch(1);
   auto* previous =
-      pmIconButton(QStringLiteral("chevron_left"), dictText(this, "plugin_manager.dictionary.previous_page", "上一页"), page);
+      core::widgets::pageIconButton(QStringLiteral("chevron_left"), dictText(this, "plugin_manager.dictionary.previous_page", "上一页"), page, {}, 20);
   previous->setObjectName(QStringLiteral("analysis_dictionary_previous_page"));
   previous->setEnabled(pager.previousEnabled);
-  auto* position = pmLabel(QStringLiteral("%1 / %2").arg(pageIndex_ + 1).arg(pager.pageCount), TextRole::bodySmall, page);
+  auto* position = core::widgets::pageLabel(QStringLiteral("%1 / %2").arg(pageIndex_ + 1).arg(pager.pageCount), TextRole::bodySmall, page);
   position->setObjectName(QStringLiteral("analysis_dictionary_page_position"));
-  auto* next = pmIconButton(QStringLiteral("chevron_right"), dictText(this, "plugin_manager.dictionary.next_page", "下一页"), page);
+  auto* next = core::widgets::pageIconButton(QStringLiteral("chevron_right"), dictText(this, "plugin_manager.dictionary.next_page", "下一页"), page, {}, 20);
   next->setObjectName(QStringLiteral("analysis_dictionary_next_page"));
   next->setEnabled(pager.nextEnabled);
   connect(previous, &QToolButton::clicked, this, [this] {
@@ -587,7 +587,7 @@ void CustomDictionaryView::showEditEntryDialog(const DictionaryInfo& dictionary,
 
 void CustomDictionaryView::showBatchAddDialog(const DictionaryInfo& dictionary) {
   const auto [content, column] = dictionaryFormBody(8);
-  column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.batch_note", "每行一个词条，空行和 # 开头的注释会被忽略"),
+  column->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.batch_note", "每行一个词条，空行和 # 开头的注释会被忽略"),
                             TextRole::bodySmall, content, "secondary", true));
   auto* field = new QPlainTextEdit(content);
   field->setObjectName(QStringLiteral("analysis_dictionary_batch_input"));
@@ -630,9 +630,9 @@ void CustomDictionaryView::showImportDialog() {
   auto* infoColumn = new QVBoxLayout(info);
   infoColumn->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
   infoColumn->setSpacing(Spacing::xxs);
-  infoColumn->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.import_format_line1", "格式要求：纯文本文件，每行一个单词。"),
+  infoColumn->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.import_format_line1", "格式要求：纯文本文件，每行一个单词。"),
                                 TextRole::bodySmall, info, nullptr, true));
-  infoColumn->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.import_format_line2", "空行和 # 开头的注释行会被忽略。"),
+  infoColumn->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.import_format_line2", "空行和 # 开头的注释行会被忽略。"),
                                 TextRole::bodySmall, info, nullptr, true));
   column->addWidget(info);
   auto* import = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.import", "Import"),
@@ -654,10 +654,10 @@ void CustomDictionaryView::showImportDialog() {
 
 void CustomDictionaryView::showExportDialog(const DictionaryInfo& dictionary) {
   const auto [content, column] = dictionaryFormBody(8);
-  column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.export_message", "将词典 \"{name}\" 导出为纯文本格式（每行一个词）。",
+  column->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.export_message", "将词典 \"{name}\" 导出为纯文本格式（每行一个词）。",
                                      {{QStringLiteral("name"), dictionary.name}}),
                             TextRole::bodyMedium, content, nullptr, true));
-  column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.export_count", "词条数：{count}",
+  column->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.export_count", "词条数：{count}",
                                      {{QStringLiteral("count"), dictionary.entryCount}}),
                             TextRole::bodySmall, content, "muted"));
   auto* exportButton = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.export", "Export"),

@@ -33,6 +33,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -64,7 +65,7 @@ QWidget* dictionaryLoadFailed(QWidget* context) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->addStretch(1);
-  auto* label = pmLabel(dictText(context, "plugin_manager.dictionary.load_failed_short", "Load failed"),
+  auto* label = core::widgets::pageLabel(dictText(context, "plugin_manager.dictionary.load_failed_short", "Load failed"),
                         core::theme::TextRole::bodyMedium, box, "error");
   label->setObjectName(QStringLiteral("analysis_dictionary_load_failed"));
   label->setAlignment(Qt::AlignCenter);
@@ -274,7 +275,7 @@ QWidget* tableWithCaptions(QTableWidget* table, const QStringList& captions, con
   row->setSpacing(Spacing::none);
   table->horizontalHeader()->hide();
   for (int i = 0; i < captions.size(); ++i) {
-    auto* caption = pmLabel(captions[i], core::theme::TextRole::labelMedium, header, "secondary");
+    auto* caption = core::widgets::pageLabel(captions[i], core::theme::TextRole::labelMedium, header, "secondary");
     caption->setContentsMargins(Insets::symmetric(Spacing::md, Spacing::none));
     const int width = i < widths.size() ? widths[i] : 0;
     if (width > 0) {
@@ -338,7 +339,7 @@ QWidget* scrollingTabStrip(QTabBar* bar, QWidget* parent) {
 namespace {
 
 QLabel* dictionaryCaption(const QString& label, QWidget* parent) {
-  return pmLabel(label, core::theme::TextRole::labelMedium, parent, "secondary");
+  return core::widgets::pageLabel(label, core::theme::TextRole::labelMedium, parent, "secondary");
 }
 
 }  // namespace
@@ -396,13 +397,13 @@ DictionaryFileBox::DictionaryFileBox(QWidget* context, QWidget* parent) : QWidge
       8, this);
   auto* boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::md));
-  shown_ = pmLabel(dictText(context, "plugin_manager.dictionary.no_file", "未选择文件"), core::theme::TextRole::bodyMedium,
+  shown_ = core::widgets::pageLabel(dictText(context, "plugin_manager.dictionary.no_file", "未选择文件"), core::theme::TextRole::bodyMedium,
                    box, "muted");
   shown_->setObjectName(QStringLiteral("analysis_dictionary_import_path"));
   shown_->setMinimumWidth(120);
   boxRow->addWidget(shown_, 1);
   row->addWidget(box, 1);
-  select_ = pmButton(dictText(context, "plugin_manager.dictionary.select_file", "Select file"), "outlined", this,
+  select_ = core::widgets::pageButton(dictText(context, "plugin_manager.dictionary.select_file", "Select file"), "outlined", this,
                      QStringLiteral("attach_file"));
   select_->setObjectName(QStringLiteral("analysis_dictionary_select_file"));
   row->addWidget(select_);

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/shimmer_loading.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/import_template.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -24,17 +25,17 @@ ImportTemplateView::ImportTemplateView(QWidget* context, QWidget* parent) : Cons
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::md);
-  auto* heading = pmLabel(dictText(context, "plugin_manager.dictionary.template_heading", "词典导入格式：纯文本（TXT）"),
+  auto* heading = core::widgets::pageLabel(dictText(context, "plugin_manager.dictionary.template_heading", "词典导入格式：纯文本（TXT）"),
                           TextRole::titleSmall, this);
   column->addWidget(heading);
   for (const auto& [key, fallback] : {std::pair{"plugin_manager.dictionary.template_rule_one_word", "• 每行一个单词"},
                                       std::pair{"plugin_manager.dictionary.template_rule_blank", "• 空行会被自动忽略"},
                                       std::pair{"plugin_manager.dictionary.template_rule_comment", "• 以 # 开头的行为注释"},
                                       std::pair{"plugin_manager.dictionary.template_rule_dedupe", "• 自动去除重复词条"}}) {
-    column->addWidget(pmLabel(dictText(context, key, fallback), TextRole::bodySmall, this, "muted"));
+    column->addWidget(core::widgets::pageLabel(dictText(context, key, fallback), TextRole::bodySmall, this, "muted"));
   }
   column->addSpacing(4);
-  column->addWidget(pmLabel(dictText(context, "plugin_manager.dictionary.template_content", "模板文件内容："),
+  column->addWidget(core::widgets::pageLabel(dictText(context, "plugin_manager.dictionary.template_content", "模板文件内容："),
                             TextRole::labelMedium, this));
   auto* frame = new RoundedBox(
       [](const QWidget* w) {
@@ -70,7 +71,7 @@ void ImportTemplateView::updateView() {
   shown_ = 1;
   const QString text = value.requireValue();
   if (text.isEmpty()) {
-    box_->set(pmLabel(dictText(this, "plugin_manager.dictionary.template_failed", "（模板加载失败）"), TextRole::bodySmall,
+    box_->set(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.template_failed", "（模板加载失败）"), TextRole::bodySmall,
                       nullptr, "error"));
     return;
   }

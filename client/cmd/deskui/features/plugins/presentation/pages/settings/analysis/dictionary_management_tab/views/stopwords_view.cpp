@@ -158,18 +158,18 @@ StopwordsView::StopwordsView(QString language, QWidget* parent) : ConsumerWidget
   search_->setObjectName(QStringLiteral("analysis_stopwords_search"));
 
   top->addWidget(search_, 1);
-  auto* add = pmButton(QString(), "filled", content_, QStringLiteral("add"));
+  auto* add = core::widgets::pageButton(QString(), "filled", content_, QStringLiteral("add"));
   add->setObjectName(QStringLiteral("analysis_stopwords_add"));
-  auto* import = pmButton(QString(), "tonal", content_, QStringLiteral("upload"));
+  auto* import = core::widgets::pageButton(QString(), "tonal", content_, QStringLiteral("upload"));
   import->setObjectName(QStringLiteral("analysis_stopwords_import"));
   top->addWidget(add);
   top->addWidget(import);
   column->addLayout(top);
-  count_ = pmLabel(QString(), TextRole::bodySmall, content_, "secondary");
+  count_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, content_, "secondary");
   count_->setObjectName(QStringLiteral("analysis_stopwords_count"));
   count_->setTextFormat(Qt::RichText);
   column->addWidget(count_);
-  emptyText_ = pmLabel(QString(), TextRole::bodyMedium, content_, "muted");
+  emptyText_ = core::widgets::pageLabel(QString(), TextRole::bodyMedium, content_, "muted");
   emptyText_->setObjectName(QStringLiteral("analysis_stopwords_empty"));
   emptyText_->setAlignment(Qt::AlignCenter);
   column->addWidget(emptyText_, 1);
@@ -326,7 +326,7 @@ void StopwordsView::showImportDialog() {
   const auto [content, column] = dictionaryFormBody(8);
   auto* file = new DictionaryFileBox(this, content);
   column->addWidget(file);
-  column->addWidget(pmLabel(dictText(this, "plugin_manager.dictionary.stopword_import_note", "格式：txt，每行一个停用词（# 开头为注释）。"),
+  column->addWidget(core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.stopword_import_note", "格式：txt，每行一个停用词（# 开头为注释）。"),
                             TextRole::bodySmall, content, "secondary", true));
   auto* import = dictionaryPrimaryButton(dictText(this, "plugin_manager.dictionary.import", "Import"),
                                          QStringLiteral("analysis_stopwords_import_confirm"));

@@ -13,6 +13,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -90,18 +91,18 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    column->addWidget(pmIcon(QStringLiteral("swap_horiz"), 56,
+    column->addWidget(core::widgets::pageIcon(QStringLiteral("swap_horiz"), 56,
                              [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).textMuted); }, box),
                       0, Qt::AlignHCenter);
-    auto* title = pmLabel(dictText(this, "plugin_manager.dictionary.no_synonyms", "暂无同义词组"), TextRole::titleSmall, box);
+    auto* title = core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.no_synonyms", "暂无同义词组"), TextRole::titleSmall, box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* add = pmButton(dictText(this, "plugin_manager.dictionary.add_synonym_group", "添加同义词组"), "filled", box,
+    auto* add = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.add_synonym_group", "添加同义词组"), "filled", box,
                          QStringLiteral("add"));
     add->setObjectName(QStringLiteral("analysis_synonyms_add_empty"));
-    auto* import = pmButton(dictText(this, "plugin_manager.dictionary.import_synonyms", "导入同义词"), "outlined", box,
+    auto* import = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.import_synonyms", "导入同义词"), "outlined", box,
                             QStringLiteral("upload"));
     import->setObjectName(QStringLiteral("analysis_synonyms_import_empty"));
     row->addWidget(add);
@@ -117,16 +118,16 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
   auto scrolled = pmScrolledColumn(nullptr, QMargins(0, 0, 4, 8), 10);
   auto* header = new QHBoxLayout;
   header->setSpacing(Spacing::md);
-  auto* count = pmLabel(dictText(this, "plugin_manager.dictionary.synonym_total", "共 {count} 组同义词",
+  auto* count = core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.synonym_total", "共 {count} 组同义词",
                                  {{QStringLiteral("count"), static_cast<int>(groups.size())}}),
                         TextRole::bodySmall, scrolled.holder, "muted");
   count->setObjectName(QStringLiteral("analysis_synonyms_count"));
   header->addWidget(count);
   header->addStretch(1);
-  auto* add = pmButton(dictText(this, "plugin_manager.dictionary.add", "添加"), "filled", scrolled.holder,
+  auto* add = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.add", "添加"), "filled", scrolled.holder,
                        QStringLiteral("add"));
   add->setObjectName(QStringLiteral("analysis_synonyms_add"));
-  auto* import = pmButton(dictText(this, "plugin_manager.dictionary.import", "Import"), "tonal", scrolled.holder,
+  auto* import = core::widgets::pageButton(dictText(this, "plugin_manager.dictionary.import", "Import"), "tonal", scrolled.holder,
                           QStringLiteral("upload"));
   import->setObjectName(QStringLiteral("analysis_synonyms_import"));
   header->addWidget(add);
@@ -147,9 +148,9 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
     main->setFont(bold);
     top->addWidget(main);
     top->addStretch(1);
-    auto* edit = pmIconButton(QStringLiteral("edit"), dictText(this, "plugin_manager.dictionary.edit", "编辑"), card, {}, 18);
+    auto* edit = core::widgets::pageIconButton(QStringLiteral("edit"), dictText(this, "plugin_manager.dictionary.edit", "编辑"), card, {}, 18);
     edit->setObjectName(QStringLiteral("analysis_synonym_edit_") + group.id);
-    auto* remove = pmIconButton(QStringLiteral("delete"), dictText(this, "plugin_manager.dictionary.delete", "删除"), card,
+    auto* remove = core::widgets::pageIconButton(QStringLiteral("delete"), dictText(this, "plugin_manager.dictionary.delete", "删除"), card,
                                 [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).error); }, 18);
     remove->setObjectName(QStringLiteral("analysis_synonym_delete_") + group.id);
     top->addWidget(edit);
@@ -246,7 +247,7 @@ void SynonymsView::showImportDialog() {
   const auto [content, column] = dictionaryFormBody(8);
   auto* file = new DictionaryFileBox(this, content);
   column->addWidget(file);
-  auto* note = pmLabel(dictText(this, "plugin_manager.dictionary.synonym_import_note", "格式：txt，每行一组，逗号/空格分隔，首词为主词。"),
+  auto* note = core::widgets::pageLabel(dictText(this, "plugin_manager.dictionary.synonym_import_note", "格式：txt，每行一组，逗号/空格分隔，首词为主词。"),
                        TextRole::bodySmall, content, nullptr, true);
   colorLabel(note, [](const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).info); });
   column->addWidget(note);

@@ -24,6 +24,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_display.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -285,17 +286,17 @@ ImageGridView::ImageGridView(std::function<void(int)> onSelect, std::function<vo
   column->setSpacing(Spacing::md);
   auto* header = new QHBoxLayout;
   header->setSpacing(Spacing::md);
-  header->addWidget(pmIcon(
+  header->addWidget(core::widgets::pageIcon(
       QStringLiteral("collections"), 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
       this));
-  title_ = pmLabel(QString(), core::theme::TextRole::titleSmall, this);
+  title_ = core::widgets::pageLabel(QString(), core::theme::TextRole::titleSmall, this);
   title_->setTextFormat(Qt::PlainText);
   header->addWidget(title_);
   count_ = new PluginTintChip(
       QString(), {}, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, this);
   header->addWidget(count_);
   header->addStretch(1);
-  clear_ = pmButton(QString(), "text", this, QStringLiteral("clear_all"));
+  clear_ = core::widgets::pageButton(QString(), "text", this, QStringLiteral("clear_all"));
   clear_->setObjectName(QStringLiteral("ocr_images_clear"));
   clear_->setEnabled(false);
   core::theme::onThemeChange(clear_, [this] {
@@ -371,7 +372,7 @@ ImageGridView::ImageGridView(std::function<void(int)> onSelect, std::function<vo
   view_->setModel(model_);
   column->addWidget(view_, 1);
 
-  remove_ = pmIconButton(
+  remove_ = core::widgets::pageIconButton(
       QStringLiteral("close"), QString(), view_->viewport(),
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); }, kRemoveGlyph);
   remove_->setObjectName(QStringLiteral("ocr_image_tile_remove"));

@@ -15,6 +15,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_texts.h"
 #include "features/plugins/presentation/pages/settings/ocr/utils/image_utils.h"
 #include "features/plugins/presentation/pages/settings/plugin_settings_frame.h"
@@ -185,7 +186,7 @@ void openOcrPage(QWidget* from, QWidget* page) {
 }
 
 QToolButton* ocrCopyButton(QWidget* context, const OcrTexts& t, std::function<QString()> text) {
-  auto* button = pmIconButton(QStringLiteral("content_copy"), ocrText(t, "common.copy", "复制"), nullptr, {}, 18);
+  auto* button = core::widgets::pageIconButton(QStringLiteral("content_copy"), ocrText(t, "common.copy", "复制"), nullptr, {}, 18);
   button->setObjectName(QStringLiteral("ocr_detail_copy"));
   QObject::connect(button, &QToolButton::clicked, button,
                    [button, text = std::move(text)] { ImageUtils::copyToClipboard(button, text()); });
@@ -373,7 +374,7 @@ ExpandableResultCard::ExpandableResultCard(const QString& title, const QString& 
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::md);
-  row->addWidget(pmIcon(
+  row->addWidget(core::widgets::pageIcon(
       icon, 18, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header_));
   auto* titleLabel = ocrLabel(title, 14, true);
   titleLabel->setWordWrap(false);
@@ -383,9 +384,9 @@ ExpandableResultCard::ExpandableResultCard(const QString& title, const QString& 
   summaryLabel->setWordWrap(false);
   summaryLabel->setParent(header_);
   row->addWidget(summaryLabel, 1);
-  copy_ = pmIconButton(QStringLiteral("content_copy"), QString(), header_, {}, 16);
+  copy_ = core::widgets::pageIconButton(QStringLiteral("content_copy"), QString(), header_, {}, 16);
   copy_->setObjectName(QStringLiteral("ocr_result_copy"));
-  open_ = pmIconButton(QStringLiteral("open_in_new"), QString(), header_, {}, 16);
+  open_ = core::widgets::pageIconButton(QStringLiteral("open_in_new"), QString(), header_, {}, 16);
   open_->setObjectName(QStringLiteral("ocr_result_open"));
   row->addWidget(copy_);
   row->addWidget(open_);
