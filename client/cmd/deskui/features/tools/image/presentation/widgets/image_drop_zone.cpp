@@ -10,18 +10,15 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_drop.h"
 #include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
-#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -48,48 +45,21 @@ QColor mixDropZoneColor(const QColor& a, const QColor& b, double t) {
   return out;
 }
 
-QStringList localPathsOf(const QMimeData* mime) {
-  QStringList paths;
-  if (mime == nullptr) {
-    return paths;
-  }
-  for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile()) {
-      paths << url.toLocalFile();
-    }
-  }
-  return paths;
-}
-
 }  // namespace
 
 DroppedPaths ImageDropZone::filterDroppedPaths(const QStringList& paths, const QStringList& allowedExtensions,
                                                bool allowMultiple) {
-  QStringList allowed;
-  for (const QString& extension : allowedExtensions) {
-    allowed << extension.toLower();
-  }
-  DroppedPaths out;
-  for (const QString& path : paths) {
-    if (QFileInfo(path).isDir()) {
-      out.accepted << path;
-      continue;
-    }
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString extension = (dot < 0 ? path : path.mid(dot + 1)).toLower();
-    if (allowed.contains(extension)) {
-      out.accepted << path;
-    } else if (!out.rejectedExtensions.contains(extension)) {
-      out.rejectedExtensions << extension;
-    }
-  }
-  if (!allowMultiple && out.accepted.size() > 1) {
-    out.accepted = out.accepted.mid(0, 1);
-  }
-  return out;
+  return core::widgets::sortDrop(paths, {.extensions = allowedExtensions,
+                                         .extensionOf = core::widgets::ExtensionOf::path,
+                                         .folders = true,
+                                         .take = allowMultiple ? core::widgets::DropTake::all
+                                                               : core::widgets::DropTake::firstAccepted});
 }
 
-ImageDropZone::ImageDropZone(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
+ImageDropZone::ImageDropZone(Options options, QWidget* parent)
+    : QFrame(parent),
+      options_(std::move(options)),
+      drag_(core::widgets::DragCarries::urls, [this](bool dragging) { setDragging(dragging); }) {
   setObjectName(QStringLiteral("image_drop_zone"));
   core::widgets::setAccessibleRole(this, QAccessible::Section);
   setAcceptDrops(true);
@@ -222,7 +192,7 @@ void ImageDropZone::applyLook() {
 }
 
 void ImageDropZone::handleDroppedPaths(const QStringList& paths) {
-  setDragging(false);
+  drag_.leave();
   if (paths.isEmpty()) {
     return;
   }
@@ -240,10 +210,6 @@ void ImageDropZone::handleDroppedPaths(const QStringList& paths) {
 }
 
 void ImageDropZone::setDragging(bool dragging) {
-  if (dragging == dragging_) {
-    return;
-  }
-  dragging_ = dragging;
   const double from = scale_;
   const double to = dragging ? 1.05 : 1.0;
   scaleTween_.start(std::chrono::milliseconds(200), [this, from, to](double t) {
@@ -276,23 +242,14 @@ void ImageDropZone::resizeEvent(QResizeEvent* event) {
   applyLook();
 }
 
-void ImageDropZone::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData() != nullptr && event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
-    setDragging(true);
-  }
-}
+void ImageDropZone::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
 void ImageDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
   QFrame::dragLeaveEvent(event);
-  setDragging(false);
+  drag_.leave();
 }
 
-void ImageDropZone::dropEvent(QDropEvent* event) {
-  const QStringList paths = localPathsOf(event->mimeData());
-  event->acceptProposedAction();
-  handleDroppedPaths(paths);
-}
+void ImageDropZone::dropEvent(QDropEvent* event) { handleDroppedPaths(drag_.drop(event)); }
 
 void ImageDropZone::enterEvent(QEnterEvent* event) {
   QFrame::enterEvent(event);
@@ -308,7 +265,7 @@ void ImageDropZone::enterEvent(QEnterEvent* event) {
 void ImageDropZone::leaveEvent(QEvent* event) {
   QFrame::leaveEvent(event);
   hovering_ = false;
-  if (dragging_) {
+  if (drag_.dragging()) {
     return;
   }
   const double from = look_;

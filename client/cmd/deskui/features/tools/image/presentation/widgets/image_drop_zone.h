@@ -6,6 +6,7 @@
 // go to the page.
 
 #include "core/theme/motion_tween.h"
+#include "core/widgets/file_drop.h"
 
 #include <QFrame>
 #include <QString>
@@ -19,10 +20,7 @@ class QVBoxLayout;
 
 namespace features::image_tools {
 
-struct DroppedPaths final {
-  QStringList accepted;            // in drop order
-  QStringList rejectedExtensions;  // distinct, in order of first appearance
-};
+using DroppedPaths = core::widgets::SortedDrop;
 
 class ImageDropZone final : public QFrame {
   Q_OBJECT
@@ -47,8 +45,8 @@ class ImageDropZone final : public QFrame {
   // What a drop does: filters, posts the warning, hands on the accepted paths.
   void handleDroppedPaths(const QStringList& paths);
 
-  [[nodiscard]] bool isActive() const { return dragging_ || hovering_; }
-  [[nodiscard]] bool isDragging() const { return dragging_; }
+  [[nodiscard]] bool isActive() const { return drag_.dragging() || hovering_; }
+  [[nodiscard]] bool isDragging() const { return drag_.dragging(); }
   [[nodiscard]] QPushButton* selectFilesButton() const { return selectFiles_; }
   [[nodiscard]] QPushButton* selectFolderButton() const { return selectFolder_; }
   // The zone's growth while a drag is over it: 1.0 at rest, 1.05 fully grown.
@@ -77,7 +75,7 @@ class ImageDropZone final : public QFrame {
   QLabel* hint_ = nullptr;
   QPushButton* selectFiles_ = nullptr;
   QPushButton* selectFolder_ = nullptr;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_;
   bool hovering_ = false;
   double scale_ = 1.0;
   int compact_ = -1;  // the look was laid out compact (1), not (0), or not yet (-1)
