@@ -7,16 +7,13 @@
 #include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_drop.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
-#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,25 +26,6 @@ namespace features::document_tools {
 namespace {
 
 constexpr int kChipGap = 8;
-
-QString lastExtension(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-QStringList localPathsOf(const QMimeData* mime) {
-  QStringList out;
-  if (mime == nullptr) {
-    return out;
-  }
-  for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile()) {
-      out.append(url.toLocalFile());
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -133,7 +111,13 @@ void DocumentExtensionChips::resizeEvent(QResizeEvent* event) {
 
 DocumentDropZone::DocumentDropZone(const QString& objectName, const QString& icon, QStringList acceptedExtensions,
                                    QWidget* parent)
-    : QFrame(parent), accepted_(std::move(acceptedExtensions)), iconName_(icon) {
+    : QFrame(parent),
+      accepted_(std::move(acceptedExtensions)),
+      drag_(core::widgets::DragCarries::localPaths, [this](bool dragging) {
+        applyLook();
+        growTo(dragging ? 1.02 : 1.0);
+      }),
+      iconName_(icon) {
   setObjectName(objectName);
   setAcceptDrops(true);
   setCursor(Qt::PointingHandCursor);
@@ -196,16 +180,7 @@ void DocumentDropZone::setAccentColor(const QColor& color) {
 }
 
 QStringList DocumentDropZone::acceptedOf(const QStringList& paths) const {
-  if (accepted_.isEmpty()) {
-    return paths;
-  }
-  QStringList out;
-  for (const auto& p : paths) {
-    if (accepted_.contains(lastExtension(p))) {
-      out.append(p);
-    }
-  }
-  return out;
+  return core::widgets::sortDrop(paths, {.extensions = accepted_}).accepted;
 }
 
 void DocumentDropZone::applyLook() {
@@ -217,14 +192,14 @@ void DocumentDropZone::applyLook() {
   QColor lighter = tone;
   lighter.setAlphaF(0.04);
   QColor border = tone;
-  border.setAlphaF(dragging_ ? 1.0 : 0.45);
+  border.setAlphaF(drag_.dragging() ? 1.0 : 0.45);
   // Idle: the low surface and a thin outline; dragging: a light diagonal gradient of the accent.
-  const QString fill = dragging_ ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2)")
+  const QString fill = drag_.dragging() ? QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2)")
                                        .arg(light.name(QColor::HexArgb), lighter.name(QColor::HexArgb))
                                  : core::theme::toQColor(s.surfaceContainerLow).name(QColor::HexArgb);
   surface_->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px dashed %3; border-radius: 16px; background: %4; }")
                               .arg(surface_->objectName())
-                              .arg(dragging_ ? 2 : 1)
+                              .arg(drag_.dragging() ? 2 : 1)
                               .arg(border.name(QColor::HexArgb), fill));
   QColor chipFill = tone;
   chipFill.setAlphaF(0.12);
@@ -286,28 +261,15 @@ void DocumentDropZone::resizeEvent(QResizeEvent* event) {
   applySizes();
 }
 
-void DocumentDropZone::dragEnterEvent(QDragEnterEvent* event) {
-  if (!localPathsOf(event->mimeData()).isEmpty()) {
-    dragging_ = true;
-    applyLook();
-    growTo(1.02);
-    event->acceptProposedAction();
-  }
-}
+void DocumentDropZone::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
 void DocumentDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
-  dragging_ = false;
-  applyLook();
-  growTo(1.0);
+  drag_.leave();
   QFrame::dragLeaveEvent(event);
 }
 
 void DocumentDropZone::dropEvent(QDropEvent* event) {
-  dragging_ = false;
-  applyLook();
-  growTo(1.0);
-  const QStringList kept = acceptedOf(localPathsOf(event->mimeData()));
-  event->acceptProposedAction();
+  const QStringList kept = acceptedOf(drag_.drop(event));
   if (!kept.isEmpty()) {
     emit filesDropped(kept);
   }
@@ -320,7 +282,7 @@ void DocumentDropZone::enterEvent(QEnterEvent* event) {
 
 void DocumentDropZone::leaveEvent(QEvent* event) {
   QFrame::leaveEvent(event);
-  if (!dragging_) {
+  if (!drag_.dragging()) {
     growTo(1.0);
   }
 }

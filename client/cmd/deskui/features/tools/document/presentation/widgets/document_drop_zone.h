@@ -7,6 +7,7 @@
 // pointer (at once when the desktop asks for reduced motion).
 
 #include "core/theme/motion_tween.h"
+#include "core/widgets/file_drop.h"
 
 #include <QColor>
 #include <QFrame>
@@ -54,7 +55,7 @@ class DocumentDropZone final : public QFrame {
   // The paths of the list that the zone accepts, in order.
   [[nodiscard]] QStringList acceptedOf(const QStringList& paths) const;
 
-  [[nodiscard]] bool isDragging() const { return dragging_; }
+  [[nodiscard]] bool isDragging() const { return drag_.dragging(); }
   // 1.0 at rest, 1.02 fully grown.
   [[nodiscard]] double scale() const { return scale_; }
   // The larger sizes from a width of 900.
@@ -82,6 +83,7 @@ class DocumentDropZone final : public QFrame {
   void growTo(double target);
 
   QStringList accepted_;
+  core::widgets::FileDragTracker drag_;
   QFrame* surface_ = nullptr;
   QLabel* icon_ = nullptr;
   QLabel* title_ = nullptr;
@@ -90,7 +92,6 @@ class DocumentDropZone final : public QFrame {
   QString iconName_;
   Accent accent_ = Accent::primary;
   QColor accentColor_;
-  bool dragging_ = false;
   bool large_ = false;
   bool sized_ = false;
   double scale_ = 1.0;
