@@ -6,13 +6,13 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/convert/domain/convert_naming.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -38,7 +38,9 @@ QWidget* formatChip(QWidget* parent, const QString& text) {
 }  // namespace
 
 FileDropZone::FileDropZone(const QString& objectName, Options options, QWidget* parent)
-    : ClickableBox(parent, Tone::surfaceHigh, Tone::divider, 16), options_(std::move(options)) {
+    : ClickableBox(parent, Tone::surfaceHigh, Tone::divider, 16),
+      options_(std::move(options)),
+      drag_(core::widgets::DragCarries::anything, [this](bool) { restyle(); }) {
   setObjectName(objectName);
   setAcceptDrops(true);
   setOnTap([this] {
@@ -141,7 +143,7 @@ void FileDropZone::showPreviewOf(const QString& path) {
 }
 
 void FileDropZone::restyle() {
-  if (dragging_) {
+  if (drag_.dragging()) {
     setLook(Tone::primaryContainer, Tone::primary, 0.5, 1, 2);
   } else if (filePath_) {
     setLook(Tone::primary, Tone::outline, 0.04, 0.5, 1);
@@ -172,44 +174,31 @@ void FileDropZone::restyle() {
 }
 
 void FileDropZone::dropPaths(const QStringList& paths) {
-  dragging_ = false;
+  drag_.leave();
   restyle();
-  if (paths.isEmpty()) return;
-  const QString path = paths.first();
-  if (!options_.acceptedExtensions.isEmpty()) {
-    const QString extension = lowerExtension(path);
-    if (!options_.acceptedExtensions.contains(extension, Qt::CaseInsensitive)) {
-      if (auto* scope = core::state::findScope(this)) {
-        scope->read(core::feedback::appFeedbackProvider.notifier())
-            .warning(ct(this, "convert_tools.feedback.unsupported_extension", QStringLiteral("不支持的文件格式：.{extension}"),
-                        {{QStringLiteral("extension"), extension}}));
-      }
-      return;
+  const core::widgets::SortedDrop sorted = core::widgets::sortDrop(
+      paths, {.extensions = options_.acceptedExtensions,
+              .extensionOf = core::widgets::ExtensionOf::path,
+              .take = core::widgets::DropTake::firstDropped});
+  if (!sorted.rejectedExtensions.isEmpty()) {
+    if (auto* scope = core::state::findScope(this)) {
+      scope->read(core::feedback::appFeedbackProvider.notifier())
+          .warning(ct(this, "convert_tools.feedback.unsupported_extension", QStringLiteral("不支持的文件格式：.{extension}"),
+                      {{QStringLiteral("extension"), sorted.rejectedExtensions.first()}}));
     }
+    return;
   }
-  if (options_.onFileDropped) options_.onFileDropped(path);
+  if (!sorted.accepted.isEmpty() && options_.onFileDropped) options_.onFileDropped(sorted.accepted.first());
 }
 
-void FileDropZone::dragEnterEvent(QDragEnterEvent* event) {
-  event->acceptProposedAction();
-  dragging_ = true;
-  restyle();
-}
+void FileDropZone::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
 void FileDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
   ClickableBox::dragLeaveEvent(event);
-  dragging_ = false;
-  restyle();
+  drag_.leave();
 }
 
-void FileDropZone::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
-  event->acceptProposedAction();
-  dropPaths(paths);
-}
+void FileDropZone::dropEvent(QDropEvent* event) { dropPaths(drag_.drop(event)); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 // The click-or-drop input of the one-file conversion pages, and the supported-formats dialog of
 // the catalogue. The zone holds no file: the page passes its chosen path back in.
 
+#include "core/widgets/file_drop.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/convert/presentation/widgets/convert_kit.h"
 #include "features/tools/convert/presentation/widgets/convert_thumbnails.h"
@@ -36,7 +37,7 @@ class FileDropZone final : public ClickableBox {
   void setTexts(const QString& title, const QString& subtitle);
   // none: the empty state. onClear given: the clear button shows.
   void setFile(const std::optional<QString>& filePath, std::function<void()> onClear = {});
-  [[nodiscard]] bool isDragging() const { return dragging_; }
+  [[nodiscard]] bool isDragging() const { return drag_.dragging(); }
   // What a drop of these paths does (the first one only), as a drag would.
   void dropPaths(const QStringList& paths);
 
@@ -50,9 +51,9 @@ class FileDropZone final : public ClickableBox {
   void showPreviewOf(const QString& path);
 
   Options options_;
+  core::widgets::FileDragTracker drag_;
   std::optional<QString> filePath_;
   std::function<void()> onClear_;
-  bool dragging_ = false;
   QStackedWidget* states_ = nullptr;
   QLabel* emptyTitle_ = nullptr;
   QLabel* emptySubtitle_ = nullptr;
