@@ -1,15 +1,12 @@
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_drop_zone.h"
 
 #include <QBoxLayout>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
 #include <QVariantAnimation>
 
 #include "core/theme/material_icons.h"
@@ -17,6 +14,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_drop.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 using core::theme::Spacing;
@@ -37,7 +35,10 @@ QColor dropMix(const QColor& a, const QColor& b, double t) {
 
 OcrDropZone::OcrDropZone(std::function<void(QStringList)> onDrop, std::function<void()> onPickFiles,
                          std::function<void()> onPickFolder, QWidget* parent)
-    : QWidget(parent), onDrop_(std::move(onDrop)), onPickFiles_(std::move(onPickFiles)) {
+    : QWidget(parent),
+      onDrop_(std::move(onDrop)),
+      onPickFiles_(std::move(onPickFiles)),
+      drag_(core::widgets::DragCarries::urls, [this](bool dragging) { setDragging(dragging); }) {
   setObjectName(QStringLiteral("ocr_drop_zone"));
   setAcceptDrops(true);
   setFixedHeight(100);
@@ -97,10 +98,6 @@ void OcrDropZone::setTexts(const QString& prompt, const QString& release, const 
 QString OcrDropZone::promptText() const { return prompt_->text(); }
 
 void OcrDropZone::setDragging(bool dragging) {
-  if (dragging == dragging_) {
-    return;
-  }
-  dragging_ = dragging;
   animation_->stop();
   if (core::theme::reducedMotion()) {
     highlight_ = dragging ? 1.0 : 0.0;
@@ -115,11 +112,12 @@ void OcrDropZone::setDragging(bool dragging) {
 
 void OcrDropZone::applyLook() {
   const auto& scheme = ThemeContextX::scheme(this);
-  prompt_->setText(dragging_ ? releaseText_ : promptText_);
+  const bool dragging = drag_.dragging();
+  prompt_->setText(dragging ? releaseText_ : promptText_);
   setAccessibleName(prompt_->text());
   setAccessibleDescription(hint_->text());
-  core::theme::MaterialIcons::setOn(icon_, dragging_ ? QStringLiteral("download") : QStringLiteral("upload_file"), 32,
-                                    toQColor(dragging_ ? scheme.primary : scheme.onSurfaceVariant));
+  core::theme::MaterialIcons::setOn(icon_, dragging ? QStringLiteral("download") : QStringLiteral("upload_file"), 32,
+                                    toQColor(dragging ? scheme.primary : scheme.onSurfaceVariant));
   update();
 }
 
@@ -143,28 +141,16 @@ void OcrDropZone::paintEvent(QPaintEvent*) {
   }
 }
 
-void OcrDropZone::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
-    setDragging(true);
-  }
-}
+void OcrDropZone::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
 void OcrDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
   QWidget::dragLeaveEvent(event);
-  setDragging(false);
+  drag_.leave();
 }
 
 void OcrDropZone::dropEvent(QDropEvent* event) {
-  setDragging(false);
-  QStringList paths;
-  for (const auto& url : event->mimeData()->urls()) {
-    // Only local files: a dropped web address is not read.
-    if (url.isLocalFile()) {
-      paths << url.toLocalFile();
-    }
-  }
-  event->acceptProposedAction();
+  // Only local files: a dropped web address is not read.
+  const QStringList paths = drag_.drop(event);
   if (onDrop_) {
     onDrop_(paths);
   }

@@ -3,6 +3,8 @@
 // The strip at the top of the OCR debug page that takes dropped files and folders, a tap (to pick
 // files) and its folder button. It accepts drops also during a run.
 
+#include "core/widgets/file_drop.h"
+
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -20,7 +22,7 @@ class OcrDropZone final : public QWidget {
   OcrDropZone(std::function<void(QStringList)> onDrop, std::function<void()> onPickFiles,
               std::function<void()> onPickFolder, QWidget* parent = nullptr);
   void setTexts(const QString& prompt, const QString& release, const QString& hint, const QString& folder);
-  [[nodiscard]] bool isDragging() const { return dragging_; }
+  [[nodiscard]] bool isDragging() const { return drag_.dragging(); }
   [[nodiscard]] QPushButton* folderButton() const { return folder_; }
   [[nodiscard]] QString promptText() const;
 
@@ -38,7 +40,7 @@ class OcrDropZone final : public QWidget {
 
   std::function<void(QStringList)> onDrop_;
   std::function<void()> onPickFiles_;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_;
   double highlight_ = 0;
   QVariantAnimation* animation_ = nullptr;
   QLabel* icon_ = nullptr;
