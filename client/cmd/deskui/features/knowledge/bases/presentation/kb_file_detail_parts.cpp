@@ -216,9 +216,7 @@ QLabel* colouredLabel(const QString& text, TextRole role, int weight, QWidget* p
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   setWeightedRole(l, role, weight);
-  core::theme::onThemeChange(l, [l, color] {
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ui::css(color(l))));
-  });
+  core::widgets::pageTint(l, std::move(color));
   return l;
 }
 
