@@ -2,11 +2,11 @@
 
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/translation/presentation/providers/translation_providers.h"
 #include "features/translation/presentation/translation_text.h"
@@ -33,10 +33,7 @@ QPushButton* translationSegment(QWidget* parent, const char* key, const QString&
   button->setCheckable(true);
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setAutoDefault(false);
-  core::theme::onThemeChange(button, [button, icon] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(button);
-    button->setIcon(core::theme::MaterialIcons::icon(icon, core::theme::toQColor(scheme.primary), 14));
-  });
+  core::widgets::setThemedIcon(button, icon, translationPrimary, core::theme::IconSize::xs);
   return button;
 }
 
@@ -166,11 +163,8 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
   source_->setObjectName(QStringLiteral("translation_source_language"));
   target_ = new QComboBox(this);
   target_->setObjectName(QStringLiteral("translation_target_language"));
-  swap_ = new QToolButton(this);
-  swap_->setObjectName(QStringLiteral("translation_swap_languages"));
-  swap_->setAutoRaise(true);
-  core::theme::setVariant(swap_, "variant", "icon");
-  core::theme::onThemeChange(swap_, [this] { paintSwap(); });
+  swap_ = core::widgets::themedIconButton(this, QStringLiteral("translation_swap_languages"), QStringLiteral("swap_horiz"),
+                                          core::theme::IconSize::lg, translationPrimary);
   auto* sourceLabel = new QLabel(ttr(this, "translation.source_language", "源语言"), this);
   sourceLabel->setObjectName(QStringLiteral("translation_source_label"));
   auto* targetLabel = new QLabel(ttr(this, "translation.target_language", "目标语言"), this);
@@ -221,11 +215,10 @@ LanguagePairSelector::LanguagePairSelector(QWidget* parent) : ConsumerWidget(par
 }
 
 void LanguagePairSelector::paintSwap() {
-  const auto& scheme = core::theme::ThemeContextX::scheme(swap_);
-  swap_->setIcon(core::theme::MaterialIcons::icon(row_ != nullptr && row_->direction() == QBoxLayout::TopToBottom
-                                                      ? QStringLiteral("swap_vert")
-                                                      : QStringLiteral("swap_horiz"),
-                                                  core::theme::toQColor(scheme.primary), 20));
+  core::widgets::setThemedIcon(swap_,
+                               row_ != nullptr && row_->direction() == QBoxLayout::TopToBottom ? QStringLiteral("swap_vert")
+                                                                                               : QStringLiteral("swap_horiz"),
+                               translationPrimary, core::theme::IconSize::lg);
 }
 
 void LanguagePairSelector::resizeEvent(QResizeEvent* event) {

@@ -1,13 +1,12 @@
 #include "features/translation/presentation/pages/tabs/file_translation_card.h"
 
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
-#include "core/widgets/themed_parts.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/themed_parts.h"
 #include "features/translation/presentation/widgets/translation_parts.h"
 
 #include <QFileInfo>
@@ -49,24 +48,16 @@ void setCardTip(QWidget* button, const QString& tip) {
 
 FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFrame(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("translation_file_card"));
-  setAttribute(Qt::WA_StyledBackground);
   // Never squeezed below its height: the list is as tall as its cards.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  core::theme::onThemeChange(this, [this] {
-    const auto& scheme = ThemeContextX::scheme(this);
-    setStyleSheet(QStringLiteral("#translation_file_card { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(toQColor(scheme.surfaceContainerLow).name(), toQColor(scheme.outlineVariant).name()));
-  });
+  core::widgets::styleBox(
+      this, objectName(), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).surfaceContainerLow); },
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outlineVariant); }, 1, 10);
   QWidget* card = this;
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::md));
   auto* row = new QHBoxLayout;
-  icon_ = new QLabel(card);
-  icon_->setFixedSize(24, 24);
-  core::theme::onThemeChange(icon_, [this] {
-    icon_->setPixmap(core::theme::MaterialIcons::pixmap(cardFileIcon(item_.name), 24,
-                                                        toQColor(ThemeContextX::scheme(icon_).primary), icon_->devicePixelRatioF()));
-  });
+  icon_ = new core::widgets::ThemedIcon(card, cardFileIcon(item_.name), core::theme::IconSize::xxl, translationPrimary);
   row->addWidget(icon_);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xxs);
@@ -79,16 +70,9 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   ring_ = new core::widgets::ProgressRing(12, false, card);
   ring_->hide();
   statusRow->addWidget(ring_);
-  statusIcon_ = new QLabel(card);
-  statusIcon_->setFixedSize(14, 14);
+  statusIcon_ = new core::widgets::ThemedIcon(card, QStringLiteral("check_circle"), core::theme::IconSize::xs,
+                                              translationPrimary);
   statusIcon_->hide();
-  core::theme::onThemeChange(statusIcon_, [this] {
-    const bool failed = item_.status == FileTranslateStatus::error;
-    const auto& scheme = ThemeContextX::scheme(statusIcon_);
-    statusIcon_->setPixmap(core::theme::MaterialIcons::pixmap(failed ? QStringLiteral("error") : QStringLiteral("check_circle"), 14,
-                                                              toQColor(failed ? scheme.error : scheme.primary),
-                                                              statusIcon_->devicePixelRatioF()));
-  });
   statusRow->addWidget(statusIcon_);
   // One line: a long failure text is cut, and heard whole.
   status_ = new core::widgets::ElidedText(QString(), card);
@@ -120,14 +104,8 @@ FileTranslationCard::FileTranslationCard(Actions actions, QWidget* parent) : QFr
   texts->addWidget(outputPath_, 0, Qt::AlignLeft);
   row->addLayout(texts, 1);
 
-  expand_ = new QToolButton(card);
-  expand_->setObjectName(QStringLiteral("translation_file_expand"));
-  expand_->setAutoRaise(true);
-  core::theme::setVariant(expand_, "variant", "icon");
-  core::theme::onThemeChange(expand_, [this] {
-    expand_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                                      toQColor(ThemeContextX::scheme(expand_).primary), 18));
-  });
+  expand_ = core::widgets::themedIconButton(card, QStringLiteral("translation_file_expand"), QStringLiteral("expand_more"),
+                                            core::theme::IconSize::md, translationPrimary);
   connect(expand_, &QToolButton::clicked, this, [this] {
     if (actions_.toggleExpanded) actions_.toggleExpanded(item_.id);
   });
@@ -183,8 +161,7 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
 
   if (nameChanged) {
     name_->setText(item_.name);
-    icon_->setPixmap(core::theme::MaterialIcons::pixmap(cardFileIcon(item_.name), 24, toQColor(ThemeContextX::scheme(icon_).primary),
-                                                        icon_->devicePixelRatioF()));
+    icon_->setIcon(cardFileIcon(item_.name));
   }
   setStatus(table);
   if (statusChanged) {
@@ -192,10 +169,8 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
     const bool marked = item_.status == FileTranslateStatus::done || item_.status == FileTranslateStatus::error;
     if (marked) {
       const bool failed = item_.status == FileTranslateStatus::error;
-      const auto& scheme = ThemeContextX::scheme(statusIcon_);
-      statusIcon_->setPixmap(core::theme::MaterialIcons::pixmap(failed ? QStringLiteral("error") : QStringLiteral("check_circle"), 14,
-                                                                toQColor(failed ? scheme.error : scheme.primary),
-                                                                statusIcon_->devicePixelRatioF()));
+      statusIcon_->setIcon(failed ? QStringLiteral("error") : QStringLiteral("check_circle"),
+                           failed ? translationError : translationPrimary);
     }
     statusIcon_->setVisible(marked);
     status_->update();  // its colour follows the status
@@ -219,8 +194,8 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
     setCardTip(expand_, expanded_ ? ttr(table, "translation.collapse", "收起") : ttr(table, "translation.view_translation", "查看译文"));
   }
   if (expandedChanged) {
-    expand_->setIcon(core::theme::MaterialIcons::icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                                      toQColor(ThemeContextX::scheme(expand_).primary), 18));
+    core::widgets::setThemedIcon(expand_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                 translationPrimary, core::theme::IconSize::md);
   }
   expand_->setVisible(done);
   save_->setVisible(done);

@@ -19,6 +19,7 @@ class QToolButton;
 namespace core::widgets {
 class ElidedText;
 class ProgressRing;
+class ThemedIcon;
 }  // namespace core::widgets
 
 namespace features::translation {
@@ -52,10 +53,10 @@ class FileTranslationCard final : public QFrame {
   TranslationTable table_;
   bool shown_ = false;
 
-  QLabel* icon_ = nullptr;
+  core::widgets::ThemedIcon* icon_ = nullptr;
   core::widgets::ElidedText* name_ = nullptr;
   core::widgets::ProgressRing* ring_ = nullptr;
-  QLabel* statusIcon_ = nullptr;
+  core::widgets::ThemedIcon* statusIcon_ = nullptr;
   core::widgets::ElidedText* status_ = nullptr;
   QPushButton* outputPath_ = nullptr;
   QToolButton* expand_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/number_text.h"
@@ -197,13 +196,8 @@ TextTranslationTab::TextTranslationTab(QWidget* parent) : ConsumerWidget(parent)
   historyHead_ = new QWidget(historyPanel_);
   auto* historyHead = new QHBoxLayout(historyHead_);
   historyHead->setContentsMargins(Insets::none);
-  auto* historyIcon = new QLabel(historyHead_);
-  historyIcon->setFixedSize(18, 18);
-  core::theme::onThemeChange(historyIcon, [historyIcon] {
-    const auto& scheme = core::theme::ThemeContextX::scheme(historyIcon);
-    historyIcon->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("history"), 18,
-                                                              core::theme::toQColor(scheme.primary), historyIcon->devicePixelRatioF()));
-  });
+  auto* historyIcon = new core::widgets::ThemedIcon(historyHead_, QStringLiteral("history"), core::theme::IconSize::md,
+                                                    translationPrimary);
   historyHeader_ = core::widgets::plainLabel(QString(), historyHead_);
   core::theme::setTextRole(historyHeader_, core::theme::TextRole::titleSmall);
   clearHistory_ = core::widgets::themedPushButton(historyHead_, QStringLiteral("translation_history_clear"), {}, QStringLiteral("cleaning_services"), "text");
