@@ -6,12 +6,17 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -26,17 +31,48 @@ QFrame* frameDivider(QWidget* parent) {
   return line;
 }
 
+// A page can be polished before it reaches its themed host; showing it then paints the icon again
+// in the host's colours.
+class ToolPageBackRestyle final : public QObject {
+ public:
+  ToolPageBackRestyle(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) apply_();
+    return false;
+  }
+
+ private:
+  std::function<void()> apply_;
+};
+
+ElidedText* toolPageTextLine(QWidget* parent, const QString& name, core::theme::TextRole role) {
+  auto* line = new ElidedText(QString(), parent);
+  line->setObjectName(name);
+  line->setMaxLines(1);
+  line->setTextRole(role);
+  return line;
+}
+
 }  // namespace
 
-ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIconSize, QWidget* parent)
+ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIconSize, const ToolPageAppBarLook& look,
+                               QWidget* parent)
     : QWidget(parent) {
   setObjectName(name + QStringLiteral("_app_bar"));
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(margins);
-  row_->setSpacing(Spacing::md);
+  row_->setSpacing(look.spacing);
   back_ = new QToolButton(this);
   back_->setObjectName(name + QStringLiteral("_back"));
-  core::theme::setVariant(back_, "variant", "icon");
+  if (look.flatBack) {
+    back_->setAutoRaise(true);
+  } else {
+    core::theme::setVariant(back_, "variant", "icon");
+  }
   back_->setCursor(Qt::PointingHandCursor);
   if (backIconSize > 0) back_->setIconSize(QSize(backIconSize, backIconSize));
   const auto showIcon = [this] {
@@ -44,33 +80,75 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
         QStringLiteral("arrow_back"), core::theme::toQColor(core::theme::ThemeContextX::scheme(back_).onSurface), 22));
   };
   core::theme::onThemeChange(back_, showIcon);
+  new ToolPageBackRestyle(back_, showIcon);
   showIcon();
   connect(back_, &QToolButton::clicked, this, &ToolPageAppBar::backRequested);
   row_->addWidget(back_);
-  title_ = new QLabel(this);
-  title_->setObjectName(name + QStringLiteral("_title"));
-  title_->setTextFormat(Qt::PlainText);
-  core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
-  setAccessibleRole(title_, QAccessible::Heading);
-  row_->addWidget(title_, 1);
+  if (look.title == ToolPageTitle::heading) {
+    title_ = new QLabel(this);
+    title_->setObjectName(name + QStringLiteral("_title"));
+    title_->setTextFormat(Qt::PlainText);
+    core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
+    setAccessibleRole(title_, QAccessible::Heading);
+    row_->addWidget(title_, 1);
+    return;
+  }
+  titleLine_ = toolPageTextLine(this, name + QStringLiteral("_title"), core::theme::TextRole::titleMedium);
+  if (look.title == ToolPageTitle::line) {
+    row_->addWidget(titleLine_, 1);
+    return;
+  }
+  subtitle_ = toolPageTextLine(this, name + QStringLiteral("_subtitle"), core::theme::TextRole::bodySmall);
+  subtitle_->setColorOf(
+      [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).onSurfaceVariant); });
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(Spacing::none);
+  texts->addWidget(titleLine_);
+  texts->addWidget(subtitle_);
+  row_->addLayout(texts, 1);
 }
 
 void ToolPageAppBar::setTitle(const QString& title, const QString& backText) {
-  title_->setText(title);
+  setTitle(title);
+  setBackText(backText);
+}
+
+void ToolPageAppBar::setTitle(const QString& title) {
+  if (title_ != nullptr) {
+    title_->setText(title);
+  } else {
+    titleLine_->setText(title);
+  }
+}
+
+void ToolPageAppBar::setSubtitle(const QString& subtitle) {
+  Q_ASSERT(subtitle_ != nullptr);
+  subtitle_->setText(subtitle);
+}
+
+void ToolPageAppBar::setBackText(const QString& backText) {
   back_->setToolTip(backText.toHtmlEscaped());
   back_->setAccessibleName(backText);
 }
 
+void ToolPageAppBar::setLeading(QWidget* leading) {
+  Q_ASSERT(leading_ == nullptr);
+  leading_ = leading;
+  if (leading->parentWidget() != this) leading->setParent(this);
+  row_->insertWidget(row_->indexOf(back_) + 1, leading);
+}
+
 void ToolPageAppBar::addAction(QWidget* action) { row_->addWidget(action); }
 
-ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* page) : QObject(page), page_(page) {
+ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* page)
+    : QObject(page), page_(page), dividers_(options.dividers) {
   Q_ASSERT(page->layout() == nullptr);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::none);
-  appBar_ = new ToolPageAppBar(options.name, options.barMargins, options.backIconSize, page);
+  appBar_ = new ToolPageAppBar(options.name, options.barMargins, options.backIconSize, options.barLook, page);
   column->addWidget(appBar_);
-  column->addWidget(frameDivider(page));
+  if (dividers_) column->addWidget(frameDivider(page));
   body_ = new QVBoxLayout();
   body_->setContentsMargins(Insets::none);
   body_->setSpacing(Spacing::none);
@@ -84,7 +162,7 @@ void ToolPageFrame::setBottomBar(QWidget* bar) {
   Q_ASSERT(bottomBar_ == nullptr);
   bottomBar_ = bar;
   if (bar->parentWidget() != page_) bar->setParent(page_);
-  bottom_->addWidget(frameDivider(page_));
+  if (dividers_) bottom_->addWidget(frameDivider(page_));
   bottom_->addWidget(bar);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
-// The frame a tool page sits in: an app bar (the back button, the title as a heading and the
-// page's actions after it), a divider, the body and, once one is set, a bottom bar above a
-// divider. Presentational: the page sets the texts and decides what the back button does.
+// The frame a tool page sits in: an app bar (the back button, an optional leading widget, the
+// title and the page's actions after it), a divider, the body and, once one is set, a bottom bar
+// above a divider. Presentational: the page sets the texts and decides what the back button does.
 // The frame lays out the page itself: what a page makes with itself as parent goes into the body
 // or the bottom bar without changing parent (a new parent polishes a widget again, and style
 // rules then undo sizes the page set).
+
+#include "core/theme/spacing.h"
 
 #include <QMargins>
 #include <QString>
@@ -18,16 +20,42 @@ class QVBoxLayout;
 
 namespace core::widgets {
 
+class ElidedText;
+
+enum class ToolPageTitle {
+  heading,              // a heading label (titleLabel())
+  line,                 // one line cut with an ellipsis (titleLine())
+  lineAndSubtitle,      // that line over a smaller one (subtitleLine())
+};
+
+// Where a page's app bar departs from the plain one.
+struct ToolPageAppBarLook final {
+  int spacing = core::theme::Spacing::md;
+  bool flatBack = false;  // an auto-raised back button instead of the icon button style
+  ToolPageTitle title = ToolPageTitle::heading;
+};
+
 class ToolPageAppBar final : public QWidget {
   Q_OBJECT
 
  public:
-  // Object names: "<name>_app_bar", "<name>_back", "<name>_title". backIconSize 0: the style's.
-  ToolPageAppBar(const QString& name, QMargins margins, int backIconSize, QWidget* parent = nullptr);
+  // Object names: "<name>_app_bar", "<name>_back", "<name>_title", "<name>_subtitle".
+  // backIconSize 0: the style's.
+  ToolPageAppBar(const QString& name, QMargins margins, int backIconSize, const ToolPageAppBarLook& look = {},
+                 QWidget* parent = nullptr);
   // backText: the back button's tooltip and accessible name.
   void setTitle(const QString& title, const QString& backText);
+  void setTitle(const QString& title);
+  void setSubtitle(const QString& subtitle);
+  void setBackText(const QString& backText);
+  // Null unless the title is a heading.
   [[nodiscard]] QLabel* titleLabel() const { return title_; }
+  // Null when the title is a heading.
+  [[nodiscard]] ElidedText* titleLine() const { return titleLine_; }
+  [[nodiscard]] ElidedText* subtitleLine() const { return subtitle_; }
   [[nodiscard]] QToolButton* backButton() const { return back_; }
+  // Between the back button and the title; the bar takes it over. Set once.
+  void setLeading(QWidget* leading);
   // Actions stand after the title, in the order added.
   void addAction(QWidget* action);
   // The back button, then the title (stretched), then the actions.
@@ -39,6 +67,9 @@ class ToolPageAppBar final : public QWidget {
  private:
   QToolButton* back_ = nullptr;
   QLabel* title_ = nullptr;
+  ElidedText* titleLine_ = nullptr;
+  ElidedText* subtitle_ = nullptr;
+  QWidget* leading_ = nullptr;
   QHBoxLayout* row_ = nullptr;
 };
 
@@ -46,6 +77,8 @@ struct ToolPageFrameOptions final {
   QString name;  // the prefix of the app bar's object names
   QMargins barMargins{12, 8, 16, 8};
   int backIconSize = 22;  // 0: the style's own icon size
+  ToolPageAppBarLook barLook{};
+  bool dividers = true;  // under the app bar and above the bottom bar
 };
 
 class ToolPageFrame final : public QObject {
@@ -68,6 +101,7 @@ class ToolPageFrame final : public QObject {
   QVBoxLayout* body_ = nullptr;
   QVBoxLayout* bottom_ = nullptr;
   QWidget* bottomBar_ = nullptr;
+  bool dividers_ = true;
 };
 
 }  // namespace core::widgets

@@ -1,7 +1,10 @@
 #include "core/widgets/tool_page_frame.h"
 
+#include "core/widgets/elided_text.h"
+
 #include <QAccessible>
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -60,6 +63,69 @@ TEST(ToolPageFrame, TheAppBarNamesItsPartsAndTheBottomBarStandsBelowTheBody) {
   QSignalSpy back(appBar, &ToolPageAppBar::backRequested);
   appBar->backButton()->click();
   EXPECT_EQ(back.count(), 1);
+}
+
+int dividersOf(const QWidget* page) {
+  int count = 0;
+  for (const QFrame* frame : page->findChildren<QFrame*>()) {
+    if (frame->property("surface").toString() == QStringLiteral("divider")) ++count;
+  }
+  return count;
+}
+
+TEST(ToolPageFrame, ALeadingWidgetAndASubtitleLineWithoutDividers) {
+  QWidget page;
+  auto* frame = new ToolPageFrame({.name = QStringLiteral("pic"),
+                                   .barMargins = {8, 8, 16, 8},
+                                   .barLook = {.spacing = 12, .flatBack = true, .title = ToolPageTitle::lineAndSubtitle},
+                                   .dividers = false},
+                                  &page);
+  ToolPageAppBar* appBar = frame->appBar();
+  auto* tile = new QLabel;
+  tile->setFixedSize(36, 36);
+  appBar->setLeading(tile);
+  appBar->setTitle(QStringLiteral("Resize"));
+  appBar->setSubtitle(QStringLiteral("Change the size"));
+  appBar->setBackText(QStringLiteral("Back"));
+  frame->body()->addWidget(new QLabel(QStringLiteral("content")), 1);
+  frame->setBottomBar(new QPushButton(QStringLiteral("Start")));
+  page.resize(640, 480);
+  page.show();
+  QApplication::processEvents();
+
+  EXPECT_EQ(appBar->titleLabel(), nullptr);
+  ASSERT_NE(appBar->titleLine(), nullptr);
+  ASSERT_NE(appBar->subtitleLine(), nullptr);
+  EXPECT_EQ(appBar->titleLine()->objectName(), QStringLiteral("pic_title"));
+  EXPECT_EQ(appBar->subtitleLine()->objectName(), QStringLiteral("pic_subtitle"));
+  EXPECT_EQ(appBar->titleLine()->text(), QStringLiteral("Resize"));
+  EXPECT_EQ(appBar->subtitleLine()->text(), QStringLiteral("Change the size"));
+  EXPECT_EQ(appBar->backButton()->accessibleName(), QStringLiteral("Back"));
+  EXPECT_TRUE(appBar->backButton()->autoRaise());
+  EXPECT_FALSE(appBar->backButton()->property("variant").isValid());
+  EXPECT_EQ(tile->parentWidget(), appBar);
+  // Back, the leading widget, then the title over its subtitle.
+  EXPECT_EQ(tile->x(), appBar->backButton()->geometry().right() + 1 + 12);
+  EXPECT_EQ(appBar->titleLine()->x(), tile->geometry().right() + 1 + 12);
+  EXPECT_EQ(appBar->subtitleLine()->x(), appBar->titleLine()->x());
+  EXPECT_GT(appBar->subtitleLine()->y(), appBar->titleLine()->y());
+  EXPECT_EQ(dividersOf(&page), 0);
+
+  // A hidden back button leaves no gap before the leading widget.
+  appBar->backButton()->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(tile->x(), 8);
+}
+
+TEST(ToolPageFrame, DividersUnderTheAppBarAndAboveTheBottomBarByDefault) {
+  QWidget page;
+  auto* frame = new ToolPageFrame({.name = QStringLiteral("doc")}, &page);
+  EXPECT_EQ(dividersOf(&page), 1);
+  frame->setBottomBar(new QPushButton(QStringLiteral("Start")));
+  EXPECT_EQ(dividersOf(&page), 2);
+  EXPECT_EQ(frame->appBar()->titleLine(), nullptr);
+  EXPECT_EQ(frame->appBar()->subtitleLine(), nullptr);
+  EXPECT_FALSE(frame->appBar()->backButton()->autoRaise());
 }
 
 }  // namespace

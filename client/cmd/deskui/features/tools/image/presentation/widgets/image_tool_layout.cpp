@@ -10,8 +10,8 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
-#include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/tool_page_frame.h"
 #include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QBoxLayout>
@@ -281,10 +281,13 @@ bool ActionBottomBar::event(QEvent* event) {
 ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
     : QWidget(parent), onBack_(std::move(options.onBack)), bottomBar_(options.bottomBar) {
   setObjectName(QStringLiteral("image_tool_layout"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::none);
-  setupAppBar(options, column);
+  frame_ = new core::widgets::ToolPageFrame(
+      {.name = QStringLiteral("image_tool"),
+       .barMargins = {Spacing::md, Spacing::md, Spacing::xl, Spacing::md},
+       .barLook = {.spacing = Spacing::lg, .flatBack = true, .title = core::widgets::ToolPageTitle::lineAndSubtitle},
+       .dividers = false},
+      this);
+  setupAppBar(options);
   // The main area stands in a holder of its own, so that it can be replaced alone.
   contentHost_ = new QWidget;
   contentHost_->setObjectName(QStringLiteral("image_tool_content"));
@@ -296,7 +299,7 @@ ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
   if (options.settingsPanel == nullptr) {
     // No settings: the main area takes the whole body.
     content->setParent(this);
-    column->addWidget(content, 1);
+    frame_->body()->addWidget(content, 1);
   } else {
     const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 3,
                                                         .minPrimaryWidth = 560,
@@ -307,52 +310,22 @@ ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
     body_ = new core::widgets::AdaptiveSidePanelLayout(content, options.settingsPanel, sides, this);
     body_->setObjectName(QStringLiteral("image_tool_body"));
     keepPrimaryRoomWhenStacked(body_, options.settingsPanel, sides);
-    column->addWidget(body_, 1);
+    frame_->body()->addWidget(body_, 1);
   }
   if (bottomBar_ != nullptr) {
-    bottomBar_->setParent(this);
-    column->addWidget(bottomBar_);
+    frame_->setBottomBar(bottomBar_);
   }
 }
 
-void ImageToolLayout::setupAppBar(const Options& options, QBoxLayout* column) {
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("image_tool_app_bar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::md);
-  row->setSpacing(Spacing::lg);
-  back_ = new QToolButton(bar);
-  back_->setObjectName(QStringLiteral("image_tool_back"));
-  back_->setAutoRaise(true);
-  back_->setCursor(Qt::PointingHandCursor);
-  back_->setIconSize(QSize(22, 22));
-  followImageToolTheme(back_, [this] {
-    back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"),
-                                                    toQColor(ThemeContextX::scheme(back_).onSurface), 22));
+void ImageToolLayout::setupAppBar(const Options& options) {
+  core::widgets::ToolPageAppBar* bar = frame_->appBar();
+  back_ = bar->backButton();
+  core::i18n::followTexts(back_, [bar](const auto&) {
+    bar->setBackText(toolLayoutText(bar->backButton(), "image_tools.common.back", "Back"));
   });
-  core::i18n::followTexts(back_, [this](const auto&) {
-    const QString text = toolLayoutText(back_, "image_tools.common.back", "Back");
-    back_->setToolTip(text.toHtmlEscaped());
-    back_->setAccessibleName(text);
-  });
-  connect(back_, &QToolButton::clicked, this, &ImageToolLayout::goBack);
-  row->addWidget(back_);
-  row->addWidget(toolTitleTile(bar, options.icon));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(Spacing::none);
-  title_ = new core::widgets::ElidedText(options.title, bar);
-  title_->setObjectName(QStringLiteral("image_tool_title"));
-  title_->setMaxLines(1);
-  title_->setTextRole(core::theme::TextRole::titleMedium);
-  subtitle_ = new core::widgets::ElidedText(options.subtitle, bar);
-  subtitle_->setObjectName(QStringLiteral("image_tool_subtitle"));
-  subtitle_->setMaxLines(1);
-  subtitle_->setTextRole(core::theme::TextRole::bodySmall);
-  subtitle_->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
-  texts->addWidget(title_);
-  texts->addWidget(subtitle_);
-  row->addLayout(texts, 1);
-  column->addWidget(bar);
+  connect(bar, &core::widgets::ToolPageAppBar::backRequested, this, &ImageToolLayout::goBack);
+  bar->setLeading(toolTitleTile(bar, options.icon));
+  setTitle(options.title, options.subtitle);
 }
 
 void ImageToolLayout::setContent(QWidget* content) {
@@ -374,8 +347,8 @@ void ImageToolLayout::setContent(QWidget* content) {
 }
 
 void ImageToolLayout::setTitle(const QString& title, const QString& subtitle) {
-  title_->setText(title);
-  subtitle_->setText(subtitle);
+  frame_->appBar()->setTitle(title);
+  frame_->appBar()->setSubtitle(subtitle);
 }
 
 void ImageToolLayout::goBack() {

@@ -21,7 +21,7 @@ class QToolButton;
 namespace core::widgets {
 class AdaptiveSidePanelLayout;
 struct AdaptiveSidePanelOptions;
-class ElidedText;
+class ToolPageFrame;
 }  // namespace core::widgets
 
 namespace features::image_tools {
@@ -104,13 +104,12 @@ class ImageToolLayout final : public QWidget {
   [[nodiscard]] ActionBottomBar* bottomBar() const { return bottomBar_; }
 
  private:
-  void setupAppBar(const Options& options, QBoxLayout* column);
+  void setupAppBar(const Options& options);
   void goBack();
 
   std::function<void()> onBack_;
+  core::widgets::ToolPageFrame* frame_ = nullptr;
   QToolButton* back_ = nullptr;
-  core::widgets::ElidedText* title_ = nullptr;
-  core::widgets::ElidedText* subtitle_ = nullptr;
   core::widgets::AdaptiveSidePanelLayout* body_ = nullptr;
   ActionBottomBar* bottomBar_ = nullptr;
   QWidget* contentHost_ = nullptr;

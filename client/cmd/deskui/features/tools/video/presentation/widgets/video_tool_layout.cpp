@@ -10,6 +10,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/tool_page_frame.h"
 #include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/focus.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -77,50 +78,33 @@ bool popVideoToolPage(const QWidget* context) {
 VideoToolLayout::VideoToolLayout(VideoToolLayoutOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("video_tool_layout"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::none);
-  setupAppBar(column);
-  setupBody(column);
+  frame_ = new core::widgets::ToolPageFrame(
+      {.name = QStringLiteral("video_tool"),
+       .barMargins = {Spacing::md, Spacing::md, Spacing::xl, Spacing::md},
+       .barLook = {.spacing = Spacing::lg, .flatBack = true, .title = core::widgets::ToolPageTitle::line},
+       .dividers = false},
+      this);
+  setupAppBar();
+  setupBody();
 }
 
-void VideoToolLayout::setupAppBar(QBoxLayout* column) {
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("video_tool_app_bar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(Spacing::md, Spacing::md, Spacing::xl, Spacing::md);
-  row->setSpacing(Spacing::lg);
-  back_ = new QToolButton(bar);
-  back_->setObjectName(QStringLiteral("video_tool_back"));
-  back_->setAutoRaise(true);
-  back_->setCursor(Qt::PointingHandCursor);
-  back_->setIconSize(QSize(22, 22));
-  const QString backText = videoText(this, "video_tools.common.back", "Back");
-  back_->setAccessibleName(backText);
-  back_->setToolTip(backText.toHtmlEscaped());
-  followVideoTheme(back_, [this] {
-    back_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("arrow_back"),
-                                                    toQColor(ThemeContextX::scheme(back_).onSurface), 22));
-  });
-  connect(back_, &QToolButton::clicked, this, &VideoToolLayout::goBack);
-  row->addWidget(back_);
+void VideoToolLayout::setupAppBar() {
+  core::widgets::ToolPageAppBar* bar = frame_->appBar();
+  back_ = bar->backButton();
+  bar->setBackText(videoText(this, "video_tools.common.back", "Back"));
+  connect(bar, &core::widgets::ToolPageAppBar::backRequested, this, &VideoToolLayout::goBack);
   auto* tile = new QLabel(bar);
   tile->setObjectName(QStringLiteral("video_tool_title_icon"));
   tile->setTextFormat(Qt::PlainText);
   tile->setFixedSize(36, 36);
   tile->setAlignment(Qt::AlignCenter);
   tile_ = tile;
-  row->addWidget(tile);
-  title_ = new core::widgets::ElidedText(options_.title, bar);
-  title_->setObjectName(QStringLiteral("video_tool_title"));
-  title_->setMaxLines(1);
-  title_->setTextRole(core::theme::TextRole::titleMedium);
-  title_->setAccessibleName(options_.title);
-  row->addWidget(title_, 1);
+  bar->setLeading(tile);
+  bar->setTitle(options_.title);
+  bar->titleLine()->setAccessibleName(options_.title);
   actions_ = new QHBoxLayout;
   actions_->setSpacing(Spacing::md);
-  row->addLayout(actions_);
-  column->addWidget(bar);
+  bar->row()->addLayout(actions_);
 }
 
 void VideoToolLayout::addAppBarAction(QWidget* action) {
@@ -128,7 +112,7 @@ void VideoToolLayout::addAppBarAction(QWidget* action) {
   actions_->addWidget(action);
 }
 
-void VideoToolLayout::setupBody(QBoxLayout* column) {
+void VideoToolLayout::setupBody() {
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("video_tool_content"));
   auto* row = new QHBoxLayout(content_);
@@ -184,9 +168,9 @@ void VideoToolLayout::setupBody(QBoxLayout* column) {
         return new ProcessingCard(options_.accent, cancel_, message_, static_cast<bool>(cancel_), parent);
       },
       this);
-  column->addWidget(boundary_, 1);
+  frame_->body()->addWidget(boundary_, 1);
   boundary_->installEventFilter(this);
-  column->addWidget(bottomBar_);
+  frame_->setBottomBar(bottomBar_);
   followVideoTheme(this, [this] { applyLook(); });
   arrange(1000, true);
 }
@@ -292,8 +276,8 @@ void VideoToolLayout::setSettings(QWidget* settings) { replaceChild(settingsHost
 void VideoToolLayout::setTexts(const QString& title, const QString& description) {
   options_.title = title;
   options_.description = description;
-  title_->setText(title);
-  title_->setAccessibleName(title);
+  frame_->appBar()->setTitle(title);
+  frame_->appBar()->titleLine()->setAccessibleName(title);
   descriptionText_->setText(description);
   descriptionText_->setAccessibleName(description);
 }

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class ElidedText;
+class ToolPageFrame;
 }
 
 namespace features::video_tools {
@@ -71,8 +72,8 @@ class VideoToolLayout final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void setupAppBar(QBoxLayout* column);
-  void setupBody(QBoxLayout* column);
+  void setupAppBar();
+  void setupBody();
   void arrange(int bodyWidth, bool force = false);
   void replaceChild(QWidget* host, QWidget* child);
   void goBack();
@@ -81,10 +82,10 @@ class VideoToolLayout final : public QWidget {
   VideoToolLayoutOptions options_;
   std::function<void()> cancel_;
   QString message_;
+  core::widgets::ToolPageFrame* frame_ = nullptr;
   QToolButton* back_ = nullptr;
   QWidget* tile_ = nullptr;
   QBoxLayout* actions_ = nullptr;
-  core::widgets::ElidedText* title_ = nullptr;
   core::widgets::ElidedText* descriptionText_ = nullptr;
   ProcessingFocusBoundary* boundary_ = nullptr;
   QWidget* content_ = nullptr;
