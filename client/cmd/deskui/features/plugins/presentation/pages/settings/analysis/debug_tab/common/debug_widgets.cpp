@@ -47,7 +47,7 @@ void showHelpDialog(QWidget* context, const QString& title, const QString& conte
   auto* body = core::widgets::pageLabel(content, TextRole::bodyMedium, nullptr, nullptr, true);
   auto* ok = pmDialogButton(dictText(context, "analysis.debug.common.ok", "了解了"), "text", QStringLiteral("analysis.debug.common.ok"));
   QObject::connect(ok, &QPushButton::clicked, ok, [ok] { closeDictionaryDialog(ok); });
-  openDictionaryDialog(context, title, body, {ok}, QStringLiteral("analysis_debug_help_dialog"));
+  core::widgets::openPageDialog(context, title, body, {ok}, QStringLiteral("analysis_debug_help_dialog"), true);
 }
 
 void showFullScreenResult(QWidget* context, const QString& title, const QString& text) {

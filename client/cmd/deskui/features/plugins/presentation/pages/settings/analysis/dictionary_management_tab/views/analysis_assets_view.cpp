@@ -135,7 +135,7 @@ class AnalysisAssetTile final : public QWidget {
   AnalysisAssetTile(AnalysisAssetsView* view, const QString& assetId, QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(Insets::none);
-    auto* card = new DictionaryCard(this);
+    auto* card = new core::widgets::PageCard(this);
     card->setObjectName(QStringLiteral("analysis_asset_tile_") + assetId);
     outer->addWidget(card);
     auto* row = new QHBoxLayout(card);

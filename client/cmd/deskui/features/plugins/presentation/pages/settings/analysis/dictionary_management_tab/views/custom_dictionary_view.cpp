@@ -15,10 +15,12 @@
 
 #include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -201,7 +203,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
     return;
   }
   auto scrolled = pmScrolledColumn(nullptr, QMargins(0, 0, 4, 8), 12);
-  auto* toolbar = new DictionaryCard(scrolled.holder);
+  auto* toolbar = new core::widgets::PageCard(scrolled.holder);
   auto* toolbarRow = new QHBoxLayout(toolbar);
   toolbarRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   toolbarRow->setSpacing(Spacing::md);
@@ -224,7 +226,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
   scrolled.column->addWidget(toolbar);
 
   for (const auto& dictionary : dictionaries) {
-    auto* card = new DictionaryCard(scrolled.holder, true);
+    auto* card = new DictionaryCard(scrolled.holder);
     card->setObjectName(QStringLiteral("analysis_dictionary_card_") + dictionary.id);
     card->setAccessibleName(dictionary.name);
     auto* row = new QHBoxLayout(card);
@@ -302,7 +304,7 @@ void CustomDictionaryView::showList(const QList<DictionaryInfo>& dictionaries) {
 void CustomDictionaryView::showEditor(const DictionaryInfo& dictionary) {
   if (shownHeader_ != dictionary) {
     shownHeader_ = dictionary;
-    auto* header = new DictionaryCard;
+    auto* header = new core::widgets::PageCard;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(Spacing::md, Spacing::mdPlus, Spacing::xl, Spacing::mdPlus);
     row->setSpacing(Spacing::md);
@@ -690,8 +692,9 @@ void CustomDictionaryView::showTemplateDialog() {
   auto* close = pmDialogButton(dictText(this, "plugin_manager.dictionary.close", "关闭"), "filled",
                                QStringLiteral("analysis_dictionary_template_close"));
   connect(close, &QPushButton::clicked, close, [close] { closeDictionaryDialog(close); });
-  openDictionaryDialog(this, dictText(this, "plugin_manager.dictionary.template_title", "导入格式说明"), content, {close},
-                       QStringLiteral("analysis_dictionary_template_dialog"), true);
+  core::widgets::openPageDialog(this, dictText(this, "plugin_manager.dictionary.template_title", "导入格式说明"),
+                                new FittedScroll(content, this, 560), {close},
+                                QStringLiteral("analysis_dictionary_template_dialog"), true);
 }
 
 }  // namespace features::plugin_manager::analysis

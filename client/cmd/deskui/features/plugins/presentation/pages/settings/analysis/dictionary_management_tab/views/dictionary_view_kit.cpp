@@ -24,14 +24,12 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
-#include "core/widgets/elided_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/plain_text.h"
-#include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
@@ -93,12 +91,10 @@ void DictionarySlot::set(QWidget* child) {
   }
 }
 
-DictionaryCard::DictionaryCard(QWidget* parent, bool tappable) : QWidget(parent), tappable_(tappable) {
+DictionaryCard::DictionaryCard(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground, false);
-  if (tappable_) {
-    setCursor(Qt::PointingHandCursor);
-    core::widgets::setAccessibleRole(this, QAccessible::Button);
-  }
+  setCursor(Qt::PointingHandCursor);
+  core::widgets::setAccessibleRole(this, QAccessible::Button);
 }
 
 void DictionaryCard::paintEvent(QPaintEvent*) {
@@ -113,7 +109,7 @@ void DictionaryCard::paintEvent(QPaintEvent*) {
 }
 
 void DictionaryCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (tappable_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     emit clicked();
   }
   QWidget::mouseReleaseEvent(event);
@@ -146,31 +142,6 @@ DictionaryPickers nativeDictionaryPickers() {
   return pickers;
 }
 
-core::widgets::ResponsiveDialog* openDictionaryDialog(QWidget* context, const QString& title, QWidget* content,
-                                                      QList<QWidget*> actions, const QString& objectName,
-                                                      bool scrollable) {
-  auto* heading = new core::widgets::ElidedText(title);
-  heading->setMaxLines(2);
-  core::theme::onThemeChange(heading, [heading] {
-    const auto& theme = ThemeContextX::theme(heading);
-    heading->setFont(core::theme::fontFor(theme, theme.controls.dialog.title, ThemeContextX::textScale(heading)));
-  });
-  heading->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::theme(w).controls.dialog.titleColor); });
-  core::widgets::ResponsiveDialog::Options options;
-  options.title = heading;
-  options.content = scrollable ? new FittedScroll(content, context, 560) : content;
-  options.actions = std::move(actions);
-  options.semanticLabel = title;
-  options.cornerRadius = 16;
-  options.barrierDismissible = true;
-  auto* dialog = new core::widgets::ResponsiveDialog(context, std::move(options));
-  dialog->setObjectName(objectName);
-  dialog->setAccessibleName(title);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->open();
-  return dialog;
-}
-
 void closeDictionaryDialog(QWidget* widget) {
   for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
     if (auto* dialog = qobject_cast<QDialog*>(w)) {
@@ -191,8 +162,8 @@ DictionaryFormBody dictionaryFormBody(int spacing) {
 void openDictionaryForm(QWidget* context, const QString& title, QWidget* body, QPushButton* primary,
                         const QString& objectName, std::function<DictionaryFormSend()> read, bool scrollable,
                         QPushButton* cancel) {
-  openDictionaryDialog(context, title, body, {cancel != nullptr ? cancel : dictionaryCancelButton(context), primary},
-                       objectName, scrollable);
+  core::widgets::openPageDialog(context, title, scrollable ? new FittedScroll(body, context, 560) : body,
+                                {cancel != nullptr ? cancel : dictionaryCancelButton(context), primary}, objectName, true);
   QObject::connect(primary, &QPushButton::clicked, primary, [guard = QPointer<QWidget>(context), primary, read = std::move(read)] {
     if (!guard) {
       return;
@@ -238,9 +209,8 @@ QPushButton* dictionaryCancelButton(QWidget* context, const QString& key) {
 QPushButton* dictionaryPrimaryButton(const QString& text, const QString& key, const QString& icon) {
   auto* button = pmDialogButton(text, "filled", key);
   if (!icon.isEmpty()) {
-    core::theme::onThemeChange(button, [button, icon] {
-      button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onPrimary), 16));
-    });
+    core::widgets::setThemedIcon(
+        button, icon, [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimary); }, 16);
   }
   return button;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the views of the dictionary management tab share: their text lookup, the placeholder rows
-// and the failed-load line, a card that reacts to a click, the dialog frame with its cancel and
-// primary buttons, a labelled field, the file box of the import dialogs, and the native pickers
+// and the failed-load line, a card that reacts to a click, the cancel and primary buttons of its
+// dialogs and the form dialog, a labelled field, the file box of the import dialogs, and the native pickers
 // behind a provider so that tests and renders can answer for the user.
 
 #include <QLineEdit>
@@ -22,10 +22,6 @@ class QPushButton;
 class QVBoxLayout;
 class QTableWidget;
 class QTabBar;
-
-namespace core::widgets {
-class ResponsiveDialog;
-}
 
 namespace features::plugin_manager::analysis {
 
@@ -54,12 +50,13 @@ class DictionarySlot final : public QWidget {
   QWidget* child_ = nullptr;
 };
 
-// A rounded card on the low surface; a click anywhere on it that no child takes emits clicked.
+// A rounded card on the low surface that a click anywhere no child takes opens; read as a button,
+// it stays out of the Tab chain, which reaches the switch and menu it holds.
 class DictionaryCard final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DictionaryCard(QWidget* parent = nullptr, bool tappable = false);
+  explicit DictionaryCard(QWidget* parent = nullptr);
 
  signals:
   void clicked();
@@ -67,9 +64,6 @@ class DictionaryCard final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  bool tappable_;
 };
 
 struct DictionaryPickers final {
@@ -82,11 +76,6 @@ struct DictionaryPickers final {
 [[nodiscard]] DictionaryPickers nativeDictionaryPickers();
 extern const core::state::Provider<DictionaryPickers> dictionaryPickersProvider;
 
-// The dialog frame of the tab: a title, content and actions; a click outside closes it. It deletes
-// itself once closed.
-core::widgets::ResponsiveDialog* openDictionaryDialog(QWidget* context, const QString& title, QWidget* content,
-                                                      QList<QWidget*> actions, const QString& objectName,
-                                                      bool scrollable = false);
 // "取消": a text button that closes the dialog it is placed in.
 [[nodiscard]] QPushButton* dictionaryCancelButton(QWidget* context, const QString& key = {});
 // The filled button at the right end.

@@ -136,7 +136,7 @@ void SynonymsView::showGroups(const QList<SynonymGroup>& groups) {
   connect(import, &QPushButton::clicked, this, &SynonymsView::showImportDialog);
   scrolled.column->addLayout(header);
   for (const auto& group : groups) {
-    auto* card = new DictionaryCard(scrolled.holder);
+    auto* card = new core::widgets::PageCard(scrolled.holder);
     card->setObjectName(QStringLiteral("analysis_synonym_card_") + group.id);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::mdPlus, Spacing::lg);
