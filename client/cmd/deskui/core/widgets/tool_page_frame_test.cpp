@@ -1,5 +1,8 @@
 #include "core/widgets/tool_page_frame.h"
 
+#include "core/theme/app_theme.h"
+#include "core/theme/material_icons.h"
+#include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 
 #include <QAccessible>
@@ -12,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace core::widgets {
 namespace {
@@ -126,6 +131,28 @@ TEST(ToolPageFrame, DividersUnderTheAppBarAndAboveTheBottomBarByDefault) {
   EXPECT_EQ(frame->appBar()->titleLine(), nullptr);
   EXPECT_EQ(frame->appBar()->subtitleLine(), nullptr);
   EXPECT_FALSE(frame->appBar()->backButton()->autoRaise());
+}
+
+TEST(ToolPageFrame, TheBackIconTakesTheHostsColoursWhenShownAfterAnEarlyPolish) {
+  QWidget host;
+  core::theme::ThemeScope::set(
+      &host, std::make_shared<const core::theme::ThemeData>(
+                 core::theme::buildAiCoreDarkTheme(core::theme::kDefaultSeedColor)));
+  auto* holder = new QWidget;
+  auto* page = new QWidget(holder);
+  auto* frame = new ToolPageFrame({.name = QStringLiteral("p")}, page);
+  // Polished under the application's theme, then placed in the host with the holder.
+  holder->ensurePolished();
+  holder->setParent(&host);
+  host.show();
+  QApplication::processEvents();
+
+  QToolButton* back = frame->appBar()->backButton();
+  const QColor onSurface = core::theme::toQColor(core::theme::ThemeContextX::scheme(back).onSurface);
+  const QWidget outside;
+  ASSERT_NE(onSurface, core::theme::toQColor(core::theme::ThemeContextX::scheme(&outside).onSurface));
+  EXPECT_EQ(back->icon().pixmap(22, 22).toImage(),
+            core::theme::MaterialIcons::pixmap(QStringLiteral("arrow_back"), 22, onSurface).toImage());
 }
 
 }  // namespace
