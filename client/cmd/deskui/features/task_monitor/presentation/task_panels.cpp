@@ -11,6 +11,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/task_monitor/domain/task_providers.h"
 #include "features/task_monitor/presentation/task_monitor_visuals.h"
 #include "features/task_monitor/presentation/unified_task_tile.h"
@@ -40,6 +41,8 @@ namespace {
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
+using core::widgets::settings_parts::IconTone;
+namespace settings_parts = core::widgets::settings_parts;
 
 QString cssOf(const QColor& c) { return c.name(QColor::HexArgb); }
 
@@ -189,8 +192,7 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::mdPlus);
-  icon_ = new QLabel(header_);
-  icon_->setFixedSize(22, 22);
+  icon_ = settings_parts::iconLabel(header_, QString(), 22, IconTone::primary);
   row->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(Spacing::xxs);
@@ -207,8 +209,7 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   trailing_->setProperty("tone", QStringLiteral("secondary"));
   core::theme::setTextRole(trailing_, core::theme::TextRole::labelMedium);
   row->addWidget(trailing_);
-  arrow_ = new QLabel(header_);
-  arrow_->setFixedSize(20, 20);
+  arrow_ = settings_parts::iconLabel(header_, QStringLiteral("expand_more"), 20);
   row->addWidget(arrow_);
   column->addWidget(header_);
   progressRow_ = new QWidget(this);
@@ -229,15 +230,6 @@ TaskGroupCard::TaskGroupCard(const QString& key, QWidget* parent) : QFrame(paren
   notice_->setProperty("tone", QStringLiteral("secondary"));
   core::theme::setTextRole(notice_, core::theme::TextRole::labelSmall);
   column->addWidget(notice_);
-  core::theme::onThemeChange(this, [this] {
-    const auto& scheme = ThemeContextX::scheme(this);
-    const QColor accent = data_.upload ? toQColor(ThemeContextX::statusVisual(this).warning) : toQColor(scheme.primary);
-    if (!data_.icon.isEmpty()) {
-      core::theme::MaterialIcons::setOn(icon_, data_.icon, 22, accent);
-    }
-    core::theme::MaterialIcons::setOn(arrow_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                      20, toQColor(scheme.onSurfaceVariant));
-  });
 }
 
 void TaskGroupCard::setData(const GroupCardData& data) {
@@ -260,9 +252,7 @@ void TaskGroupCard::setData(const GroupCardData& data) {
                           {{QStringLiteral("shown"), QString::number(data.shownIds.size())},
                            {QStringLiteral("total"), QString::number(data.visibleCount)}}));
   if (iconChanged) {
-    const auto& scheme = ThemeContextX::scheme(this);
-    core::theme::MaterialIcons::setOn(
-        icon_, data.icon, 22, data.upload ? toQColor(ThemeContextX::statusVisual(this).warning) : toQColor(scheme.primary));
+    settings_parts::setIcon(icon_, data.icon, 22, data.upload ? IconTone::warning : IconTone::primary);
   }
   applyExpanded();
 }
@@ -276,8 +266,8 @@ void TaskGroupCard::applyExpanded() {
   progressRow_->setVisible(data_.showProgress);
   tiles_->setVisible(expanded_);
   notice_->setVisible(expanded_ && data_.shownIds.size() < data_.visibleCount);
-  core::theme::MaterialIcons::setOn(arrow_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
-                                    toQColor(ThemeContextX::scheme(this).onSurfaceVariant));
+  settings_parts::setIcon(arrow_, expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
+                          IconTone::variant);
 }
 
 bool TaskGroupCard::eventFilter(QObject* watched, QEvent* event) {
