@@ -716,8 +716,10 @@ void SubtitleTranslationTab::updateView() {
   run_->setVisible(s.hasEntries() && !s.isTranslating);
   run_->setText(s.isAllTranslated() ? ttr(table, "translation.retranslate", "重新翻译")
                                     : ttr(table, "translation.start_translate", "开始翻译"));
-  run_->setIcon(core::theme::MaterialIcons::icon(s.isAllTranslated() ? QStringLiteral("check") : QStringLiteral("translate"),
-                                                 core::theme::toQColor(core::theme::ThemeContextX::scheme(this).onPrimary), 18));
+  core::widgets::setThemedIcon(
+      run_, s.isAllTranslated() ? QStringLiteral("check") : QStringLiteral("translate"),
+      [](const QWidget* w) { return core::theme::toQColor(core::theme::ThemeContextX::scheme(w).onPrimary); },
+      core::theme::IconSize::md);
   export_->setVisible(s.isAllTranslated());
   export_->setText(ttr(table, "translation.export_srt", "导出 SRT"));
   progress_->setVisible(s.isTranslating);
