@@ -5,10 +5,11 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/page_parts.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/lan/domain/p2p_providers.h"
@@ -142,8 +143,7 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   toggleTexts->addWidget(toggleTitle);
   toggleTexts->addWidget(toggleSubtitle);
   toggleRow->addLayout(toggleTexts, 1);
-  advancedChevron_ = new QLabel(advancedToggle_);
-  advancedChevron_->setFixedSize(18, 18);
+  advancedChevron_ = lanIcon(advancedToggle_, QStringLiteral("expand_more"), core::theme::IconSize::md, p2pNeutral);
   toggleRow->addWidget(advancedChevron_);
   for (auto* child : advancedToggle_->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   advancedToggle_->setMinimumHeight(40);
@@ -157,9 +157,7 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
   mono.setStyleHint(QFont::Monospace);
   mono.setPixelSize(11);
   peerIdLine_->setFont(mono);
-  core::theme::onThemeChange(peerIdLine_, [this] {
-    peerIdLine_->setStyleSheet(QStringLiteral("color: %1;").arg(p2pNeutral(peerIdLine_).name()));
-  });
+  core::widgets::pageTint(peerIdLine_, p2pNeutral);
   advancedColumn->addWidget(peerIdLine_);
   advancedColumn->addWidget(dht_);
   advancedBody_->hide();
@@ -251,9 +249,7 @@ P2PStatusPanel::P2PStatusPanel(QWidget* parent)
 void P2PStatusPanel::setAdvancedOpen(bool open) {
   advancedOpen_ = open;
   advancedBody_->setVisible(open);
-  advancedChevron_->setPixmap(core::theme::MaterialIcons::pixmap(open ? QStringLiteral("expand_less")
-                                                                      : QStringLiteral("expand_more"),
-                                                                 18, p2pNeutral(this), devicePixelRatioF()));
+  advancedChevron_->setIcon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
 }
 
 void P2PStatusPanel::updateView() {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class ElidedText;
+class ThemedIcon;
 }
 
 namespace features::lan_sharing {
@@ -51,7 +52,7 @@ class P2PStatusPanel final : public core::state::ConsumerWidget {
   P2PMetricItem* sent_;
   P2PMetricItem* received_;
   QToolButton* advancedToggle_;
-  QLabel* advancedChevron_;
+  core::widgets::ThemedIcon* advancedChevron_;
   QWidget* advancedBody_;
   QLabel* peerIdLine_;
   DHTOperationalStatusPanel* dht_;

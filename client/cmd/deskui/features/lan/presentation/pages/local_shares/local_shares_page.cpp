@@ -6,7 +6,6 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/utils/text_rules.h"
@@ -17,6 +16,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/shimmer_loading.h"
+#include "core/widgets/themed_parts.h"
 #include "features/lan/presentation/lan_navigation.h"
 #include "features/lan/presentation/lan_pickers.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
@@ -127,9 +127,9 @@ LocalSharesPage::LocalSharesPage(QWidget* parent)
   add_->setProperty("variant", QStringLiteral("filled"));
   add_->setCursor(Qt::PointingHandCursor);
   add_->setAutoDefault(false);
-  core::theme::onThemeChange(add_, [this] {
-    add_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("add"), toQColor(ThemeContextX::scheme(add_).onPrimary), 20));
-  });
+  core::widgets::setThemedIcon(
+      add_, QStringLiteral("add"), [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onPrimary); },
+      core::theme::IconSize::lg);
   connect(add_, &QPushButton::clicked, this, [this] { showAddOptions(); });
   add_->raise();
 }

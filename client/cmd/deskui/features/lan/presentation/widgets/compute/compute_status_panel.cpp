@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/lan/domain/compute_providers.h"
 #include "features/lan/domain/config/lan_share_config.h"
@@ -328,7 +329,7 @@ ComputeStatusPanel::ComputeStatusPanel(QWidget* parent)
     : ConsumerWidget(parent),
       stack_(new QStackedWidget(this)),
       placeholder_(new QFrame),
-      placeholderIcon_(new QLabel(placeholder_)),
+      placeholderIcon_(new core::widgets::ThemedIcon(placeholder_, QString(), core::theme::IconSize::lg, computeMuted)),
       placeholderText_(new QLabel(placeholder_)),
       card_(new QFrame) {
   setObjectName(QStringLiteral("lan_compute_status_panel"));
@@ -340,7 +341,6 @@ ComputeStatusPanel::ComputeStatusPanel(QWidget* parent)
   placeholderRow->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
   placeholderRow->setSpacing(Spacing::mdPlus);
   placeholderRow->addStretch(1);
-  placeholderIcon_->setFixedSize(20, 20);
   placeholderRow->addWidget(placeholderIcon_);
   core::theme::setVariant(placeholderText_, "tone", "muted");
   placeholderRow->addWidget(placeholderText_);
@@ -511,7 +511,7 @@ void ComputeStatusPanel::showPlaceholder(const QString& icon, const QString& tex
       },
       [](const QWidget* w) { return toQColor(ThemeContextX::semantic(w).border); }, 1, 12);
   core::theme::notifyThemeChanged(placeholder_);
-  placeholderIcon_->setPixmap(core::theme::MaterialIcons::pixmap(icon, 20, computeMuted(this), devicePixelRatioF()));
+  placeholderIcon_->setIcon(icon);
   core::widgets::setPlainText(placeholderText_, text);
   stack_->setCurrentWidget(placeholder_);
   stack_->setFixedHeight(placeholder_->sizeHint().height());

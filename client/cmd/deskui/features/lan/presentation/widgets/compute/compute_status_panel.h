@@ -21,6 +21,10 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QFrame;
 
+namespace core::widgets {
+class ThemedIcon;
+}
+
 namespace features::lan_sharing {
 
 class ComputeNodeTile;
@@ -79,7 +83,7 @@ class ComputeStatusPanel final : public core::state::ConsumerWidget {
   QStackedWidget* stack_;
   // The placeholder page.
   QFrame* placeholder_;
-  QLabel* placeholderIcon_;
+  core::widgets::ThemedIcon* placeholderIcon_;
   QLabel* placeholderText_;
   // The content page: a header that stays while the status changes, and the node list.
   QFrame* card_;
