@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -125,7 +126,12 @@ TEST_F(DictionaryViews, TheEntryEditorPagesByFiftyAndSearchesOnlyOnEnter) {
   auto* view = new CustomDictionaryView(QStringLiteral("zh"), &host);
   host.show();
   ASSERT_TRUE(spinUntil([&] { return host.findChild<QWidget*>(QStringLiteral("analysis_dictionary_card_d1")) != nullptr; }));
-  view->openDictionary(QStringLiteral("d1"));
+  // A click on the card's margin, where no child takes it, opens the dictionary.
+  auto* card = host.findChild<QWidget*>(QStringLiteral("analysis_dictionary_card_d1"));
+  const QPointF margin(4, card->height() / 2.0);
+  QMouseEvent release(QEvent::MouseButtonRelease, margin, card->mapToGlobal(margin), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(card, &release);
   ASSERT_TRUE(spinUntil([&] { return host.findChild<QLabel*>(QStringLiteral("analysis_dictionary_entries_summary")) != nullptr; }));
   EXPECT_EQ(host.findChild<QLabel*>(QStringLiteral("analysis_dictionary_entries_summary"))->text(), QStringLiteral("共 100 条，第 1 页"));
   EXPECT_EQ(host.findChild<QLabel*>(QStringLiteral("analysis_dictionary_page_position"))->text(), QStringLiteral("1 / 2"));
