@@ -33,9 +33,9 @@ QFrame* frameDivider(QWidget* parent) {
 
 // A page can be polished before it reaches its themed host; showing it then paints the icon again
 // in the host's colours.
-class ToolPageBackRestyle final : public QObject {
+class ToolPageRestyleOnShow final : public QObject {
  public:
-  ToolPageBackRestyle(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
+  ToolPageRestyleOnShow(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
     widget->installEventFilter(this);
   }
 
@@ -80,7 +80,7 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
         QStringLiteral("arrow_back"), core::theme::toQColor(core::theme::ThemeContextX::scheme(back_).onSurface), 22));
   };
   core::theme::onThemeChange(back_, showIcon);
-  new ToolPageBackRestyle(back_, showIcon);
+  new ToolPageRestyleOnShow(back_, showIcon);
   showIcon();
   connect(back_, &QToolButton::clicked, this, &ToolPageAppBar::backRequested);
   row_->addWidget(back_);
@@ -139,6 +139,24 @@ void ToolPageAppBar::setLeading(QWidget* leading) {
 }
 
 void ToolPageAppBar::addAction(QWidget* action) { row_->addWidget(action); }
+
+ToolPageIconTile::ToolPageIconTile(const QString& objectName, const QString& icon, Color ink, Color fill,
+                                   QWidget* parent)
+    : QLabel(parent), icon_(icon), ink_(std::move(ink)), fill_(std::move(fill)) {
+  setObjectName(objectName);
+  setTextFormat(Qt::PlainText);
+  setFixedSize(36, 36);
+  setAlignment(Qt::AlignCenter);
+  core::theme::onThemeChange(this, [this] { refresh(); });
+  new ToolPageRestyleOnShow(this, [this] { refresh(); });
+  refresh();
+}
+
+void ToolPageIconTile::refresh() {
+  setPixmap(core::theme::MaterialIcons::pixmap(icon_, 20, ink_(this), devicePixelRatioF()));
+  setStyleSheet(QStringLiteral("QLabel#%1 { background: %2; border-radius: 10px; }")
+                    .arg(objectName(), fill_(this).name(QColor::HexArgb)));
+}
 
 ToolPageFrame::ToolPageFrame(const ToolPageFrameOptions& options, QWidget* page)
     : QObject(page), page_(page), dividers_(options.dividers) {

@@ -9,12 +9,15 @@
 
 #include "core/theme/spacing.h"
 
+#include <QColor>
+#include <QLabel>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
-class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -71,6 +74,20 @@ class ToolPageAppBar final : public QWidget {
   ElidedText* subtitle_ = nullptr;
   QWidget* leading_ = nullptr;
   QHBoxLayout* row_ = nullptr;
+};
+
+// A rounded tile with a tool's icon, for the app bar's leading place. Follows the theme; refresh()
+// it when its colours change otherwise.
+class ToolPageIconTile final : public QLabel {
+ public:
+  using Color = std::function<QColor(const QWidget*)>;
+  ToolPageIconTile(const QString& objectName, const QString& icon, Color ink, Color fill, QWidget* parent = nullptr);
+  void refresh();
+
+ private:
+  QString icon_;
+  Color ink_;
+  Color fill_;
 };
 
 struct ToolPageFrameOptions final {

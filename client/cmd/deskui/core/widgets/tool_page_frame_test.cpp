@@ -86,8 +86,10 @@ TEST(ToolPageFrame, ALeadingWidgetAndASubtitleLineWithoutDividers) {
                                    .dividers = false},
                                   &page);
   ToolPageAppBar* appBar = frame->appBar();
-  auto* tile = new QLabel;
-  tile->setFixedSize(36, 36);
+  QColor ink = Qt::red;
+  auto* tile = new ToolPageIconTile(
+      QStringLiteral("pic_title_icon"), QStringLiteral("photo"), [&ink](const QWidget*) { return ink; },
+      [](const QWidget*) { return QColor(0, 0, 255, 31); });
   appBar->setLeading(tile);
   appBar->setTitle(QStringLiteral("Resize"));
   appBar->setSubtitle(QStringLiteral("Change the size"));
@@ -115,6 +117,13 @@ TEST(ToolPageFrame, ALeadingWidgetAndASubtitleLineWithoutDividers) {
   EXPECT_EQ(appBar->subtitleLine()->x(), appBar->titleLine()->x());
   EXPECT_GT(appBar->subtitleLine()->y(), appBar->titleLine()->y());
   EXPECT_EQ(dividersOf(&page), 0);
+
+  EXPECT_EQ(tile->size(), QSize(36, 36));
+  EXPECT_TRUE(tile->styleSheet().contains(QColor(0, 0, 255, 31).name(QColor::HexArgb)));
+  ink = Qt::green;
+  tile->refresh();
+  EXPECT_EQ(tile->pixmap().toImage(),
+            core::theme::MaterialIcons::pixmap(QStringLiteral("photo"), 20, Qt::green, tile->devicePixelRatioF()).toImage());
 
   // A hidden back button leaves no gap before the leading widget.
   appBar->backButton()->hide();

@@ -39,20 +39,6 @@ QString toolLayoutText(const QWidget* context, const char* key, const char* fall
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
 
-QLabel* toolTitleTile(QWidget* parent, const QString& icon) {
-  auto* tile = new QLabel(parent);
-  tile->setObjectName(QStringLiteral("image_tool_title_icon"));
-  tile->setFixedSize(36, 36);
-  tile->setAlignment(Qt::AlignCenter);
-  followImageToolTheme(tile, [tile, icon] {
-    const auto& s = ThemeContextX::scheme(tile);
-    tile->setPixmap(core::theme::MaterialIcons::pixmap(icon, 20, toQColor(s.primary), tile->devicePixelRatioF()));
-    tile->setStyleSheet(QStringLiteral("QLabel#image_tool_title_icon { background: %1; border-radius: 10px; }")
-                            .arg(toQColor(core::theme::withOpacity(s.primary, 0.12)).name(QColor::HexArgb)));
-  });
-  return tile;
-}
-
 }  // namespace
 
 bool popImageToolPage(const QWidget* context) {
@@ -324,7 +310,10 @@ void ImageToolLayout::setupAppBar(const Options& options) {
     bar->setBackText(toolLayoutText(bar->backButton(), "image_tools.common.back", "Back"));
   });
   connect(bar, &core::widgets::ToolPageAppBar::backRequested, this, &ImageToolLayout::goBack);
-  bar->setLeading(toolTitleTile(bar, options.icon));
+  bar->setLeading(new core::widgets::ToolPageIconTile(
+      QStringLiteral("image_tool_title_icon"), options.icon,
+      [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
+      [](const QWidget* w) { return toQColor(core::theme::withOpacity(ThemeContextX::scheme(w).primary, 0.12)); }, bar));
   setTitle(options.title, options.subtitle);
 }
 

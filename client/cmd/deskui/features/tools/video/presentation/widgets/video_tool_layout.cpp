@@ -93,13 +93,15 @@ void VideoToolLayout::setupAppBar() {
   back_ = bar->backButton();
   bar->setBackText(videoText(this, "video_tools.common.back", "Back"));
   connect(bar, &core::widgets::ToolPageAppBar::backRequested, this, &VideoToolLayout::goBack);
-  auto* tile = new QLabel(bar);
-  tile->setObjectName(QStringLiteral("video_tool_title_icon"));
-  tile->setTextFormat(Qt::PlainText);
-  tile->setFixedSize(36, 36);
-  tile->setAlignment(Qt::AlignCenter);
-  tile_ = tile;
-  bar->setLeading(tile);
+  tile_ = new core::widgets::ToolPageIconTile(
+      QStringLiteral("video_tool_title_icon"), options_.icon, [this](const QWidget*) { return options_.accent; },
+      [this](const QWidget*) {
+        QColor fill = options_.accent;
+        fill.setAlphaF(0.14);
+        return fill;
+      },
+      bar);
+  bar->setLeading(tile_);
   bar->setTitle(options_.title);
   bar->titleLine()->setAccessibleName(options_.title);
   actions_ = new QHBoxLayout;
@@ -176,14 +178,7 @@ void VideoToolLayout::setupBody() {
 }
 
 void VideoToolLayout::applyLook() {
-  {
-    auto* tile = static_cast<QLabel*>(tile_);
-    tile->setPixmap(core::theme::MaterialIcons::pixmap(options_.icon, 20, options_.accent, tile->devicePixelRatioF()));
-    QColor fill = options_.accent;
-    fill.setAlphaF(0.14);
-    tile->setStyleSheet(QStringLiteral("QLabel#video_tool_title_icon { background: %1; border-radius: 10px; }")
-                            .arg(videoCss(fill)));
-  }
+  tile_->refresh();
   {
     const auto& s = ThemeContextX::scheme(this);
     QColor tint = options_.accent;

@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace core::widgets {
 class ElidedText;
 class ToolPageFrame;
+class ToolPageIconTile;
 }
 
 namespace features::video_tools {
@@ -84,7 +85,7 @@ class VideoToolLayout final : public QWidget {
   QString message_;
   core::widgets::ToolPageFrame* frame_ = nullptr;
   QToolButton* back_ = nullptr;
-  QWidget* tile_ = nullptr;
+  core::widgets::ToolPageIconTile* tile_ = nullptr;
   QBoxLayout* actions_ = nullptr;
   core::widgets::ElidedText* descriptionText_ = nullptr;
   ProcessingFocusBoundary* boundary_ = nullptr;
