@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cmath>
+
 namespace core::widgets {
 
 QStringList localDropPaths(const QMimeData* mime) {
@@ -85,6 +87,13 @@ void FileDragTracker::setDragging(bool dragging) {
   if (onDragging_) {
     onDragging_(dragging);
   }
+}
+
+QMargins growthInset(QSize size, double scale, double fullScale) {
+  const double inset = (fullScale - scale) / fullScale;
+  const int dx = static_cast<int>(std::lround(size.width() * inset / 2));
+  const int dy = static_cast<int>(std::lround(size.height() * inset / 2));
+  return {dx, dy, dx, dy};
 }
 
 }  // namespace core::widgets

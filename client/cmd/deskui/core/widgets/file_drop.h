@@ -5,6 +5,8 @@
 // look, texts and warning; it calls the tracker from its drag handlers, so that a drag delivered
 // straight to the widget is tracked too.
 
+#include <QMargins>
+#include <QSize>
 #include <QStringList>
 
 #include <functional>
@@ -76,5 +78,9 @@ class FileDragTracker final {
   std::function<void(bool)> onDragging_;
   bool dragging_ = false;
 };
+
+// The margins that draw a zone's surface at scale of its full size, centred: a zone whose surface
+// grows to fullScale under a drag sits inset by these at rest and fills its size when grown.
+[[nodiscard]] QMargins growthInset(QSize size, double scale, double fullScale);
 
 }  // namespace core::widgets

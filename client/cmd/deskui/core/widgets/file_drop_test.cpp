@@ -97,5 +97,23 @@ TEST(FileDrop, TheTrackerTakesWhatItsZoneAsksForAndHearsEachChangeOnce) {
   EXPECT_FALSE(draggingWhenHeard);
 }
 
+TEST(FileDrop, AZoneGrowsFromItsInsetToItsFullSize) {
+  struct Case {
+    QSize size;
+    double scale;
+    double fullScale;
+    QMargins inset;
+  };
+  const Case cases[] = {
+      {{1050, 210}, 1.0, 1.05, {25, 5, 25, 5}},
+      {{1050, 210}, 1.05, 1.05, {}},
+      {{510, 306}, 1.0, 1.02, {5, 3, 5, 3}},
+      {{600, 300}, 1.01, 1.02, {3, 1, 3, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(growthInset(c.size, c.scale, c.fullScale), c.inset) << c.size.width() << " at " << c.scale;
+  }
+}
+
 }  // namespace
 }  // namespace core::widgets

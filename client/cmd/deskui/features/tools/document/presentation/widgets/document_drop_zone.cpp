@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -234,10 +233,7 @@ void DocumentDropZone::applySizes() {
 
 void DocumentDropZone::applyScale() {
   // At rest the surface is 1 / 1.02 of the zone, centred; fully grown it fills the zone.
-  const double inset = (1.02 - scale_) / 1.02;
-  const int dx = static_cast<int>(std::lround(width() * inset / 2));
-  const int dy = static_cast<int>(std::lround(height() * inset / 2));
-  layout()->setContentsMargins(dx, dy, dx, dy);
+  layout()->setContentsMargins(core::widgets::growthInset(size(), scale_, 1.02));
 }
 
 void DocumentDropZone::growTo(double target) {

@@ -229,10 +229,7 @@ void ImageDropZone::setDragging(bool dragging) {
 
 void ImageDropZone::applyScale() {
   // The frame is drawn inset at rest and grows into its margin while a drag is over it.
-  const double inset = (1.05 - scale_) / 1.05;
-  const int dx = static_cast<int>(std::lround(width() * inset / 2));
-  const int dy = static_cast<int>(std::lround(height() * inset / 2));
-  setContentsMargins(dx, dy, dx, dy);
+  setContentsMargins(core::widgets::growthInset(size(), scale_, 1.05));
   update();
 }
 
