@@ -4,7 +4,6 @@
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
@@ -15,6 +14,7 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/themed_parts.h"
 #include "features/knowledge/bases/presentation/kb_file_detail_parts.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
 
@@ -47,18 +47,7 @@ using core::theme::toQColor;
 
 QVariant n(qint64 v) { return QVariant(QString::number(v)); }
 
-QToolButton* headerButton(const QString& name, const QString& iconName, const QString& tooltip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  core::widgets::setPlainToolTip(b, tooltip);
-  b->setAccessibleName(tooltip);
-  b->setAutoRaise(true);
-  core::theme::setVariant(b, "variant", "icon");
-  core::theme::onThemeChange(b, [b, iconName] {
-    b->setIcon(core::theme::MaterialIcons::icon(iconName, toQColor(ThemeContextX::scheme(b).onSurfaceVariant), 20));
-  });
-  return b;
-}
+QColor iconInk(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
 
 QString embeddingStateLabel(FileProcessingStatus s, const Texts& texts) {
   switch (s) {
@@ -183,12 +172,14 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   subtitle_->setObjectName(QStringLiteral("kb_chunk_viewer_subtitle"));
   titles->addWidget(subtitle_);
   header->addLayout(titles, 1);
-  copyAll_ = headerButton(QStringLiteral("kb_chunk_viewer_copy_all"), QStringLiteral("copy_all"),
-                          ui::tr(texts, "kb.chunks.copy_all_tooltip", "复制全部分块"), this);
+  copyAll_ = core::widgets::themedIconButton(this, QStringLiteral("kb_chunk_viewer_copy_all"), QStringLiteral("copy_all"),
+                                             core::theme::IconSize::lg, iconInk);
+  core::widgets::setTipAndName(copyAll_, ui::tr(texts, "kb.chunks.copy_all_tooltip", "复制全部分块"));
   connect(copyAll_, &QToolButton::clicked, this, &KBChunkViewer::copyAllChunks);
   header->addWidget(copyAll_, 0, Qt::AlignTop);
-  close_ = headerButton(QStringLiteral("kb_chunk_viewer_close"), QStringLiteral("close"),
-                        ui::tr(texts, "kb.chunks.close", "关闭"), this);
+  close_ = core::widgets::themedIconButton(this, QStringLiteral("kb_chunk_viewer_close"), QStringLiteral("close"),
+                                           core::theme::IconSize::lg, iconInk);
+  core::widgets::setTipAndName(close_, ui::tr(texts, "kb.chunks.close", "关闭"));
   connect(close_, &QToolButton::clicked, this, [this] { emit closeRequested(); });
   header->addWidget(close_, 0, Qt::AlignTop);
   column->addLayout(header);
@@ -372,9 +363,9 @@ void KBChunkViewer::appendCards() {
                                 TextRole::labelSmall, card, "muted"));
     }
     head->addStretch(1);
-    auto* copy = headerButton(QStringLiteral("kb_chunk_copy_") + QString::number(chunk.chunkIndex), QStringLiteral("content_copy"),
-                              ui::tr(texts, "kb.chunks.copy", "复制此分块"), card);
-    copy->setIconSize(QSize(16, 16));
+    auto* copy = core::widgets::themedIconButton(card, QStringLiteral("kb_chunk_copy_") + QString::number(chunk.chunkIndex),
+                                                 QStringLiteral("content_copy"), core::theme::IconSize::sm, iconInk);
+    core::widgets::setTipAndName(copy, ui::tr(texts, "kb.chunks.copy", "复制此分块"));
     const QString text = chunk.chunkText;
     connect(copy, &QToolButton::clicked, this, [this, text] { copyChunkText(text); });
     head->addWidget(copy);

@@ -1,10 +1,10 @@
 #include "features/knowledge/bases/presentation/kb_evidence_section.h"
 
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/knowledge/bases/presentation/kb_file_detail_parts.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
@@ -43,19 +43,7 @@ core::widgets::ElidedText* line(const QString& text, TextRole role, int lines, Q
 
 QColor outlineColor(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).outline); }
 
-QToolButton* iconButton(const QString& name, const QString& iconName, const QString& tooltip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  core::widgets::setPlainToolTip(b, tooltip);
-  b->setAccessibleName(tooltip);
-  b->setAutoRaise(true);
-  b->setIconSize(QSize(18, 18));
-  core::theme::setVariant(b, "variant", "icon");
-  core::theme::onThemeChange(b, [b, iconName] {
-    b->setIcon(core::theme::MaterialIcons::icon(iconName, toQColor(ThemeContextX::scheme(b).onSurfaceVariant), 18));
-  });
-  return b;
-}
+QColor iconInk(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
 
 QWidget* sourceChips(const AnalysisEvidenceSource& source, const Texts& texts, QWidget* parent) {
   const QStringList chips = evidenceSourceChips(source, texts);
@@ -91,10 +79,12 @@ QWidget* feedbackButtons(Kind kind, const QString& id, const KGEvidenceCallbacks
   row->setSpacing(Spacing::none);
   const bool busy = callbacks.isFeedbackSubmitting && callbacks.isFeedbackSubmitting(kind, id);
   const QString suffix = feedbackKindName(kind) + QLatin1Char('-') + id;
-  auto* confirm = iconButton(QStringLiteral("kg-quality-feedback-confirm-") + suffix, QStringLiteral("thumb_up_off_alt"),
-                             ui::tr(texts, "kb.knowledge_graph.confirm", "确认正确"), box);
-  auto* reject = iconButton(QStringLiteral("kg-quality-feedback-reject-") + suffix, QStringLiteral("thumb_down_off_alt"),
-                            ui::tr(texts, "kb.knowledge_graph.reject", "标记不准确"), box);
+  auto* confirm = core::widgets::themedIconButton(box, QStringLiteral("kg-quality-feedback-confirm-") + suffix,
+                                                  QStringLiteral("thumb_up_off_alt"), core::theme::IconSize::md, iconInk);
+  core::widgets::setTipAndName(confirm, ui::tr(texts, "kb.knowledge_graph.confirm", "确认正确"));
+  auto* reject = core::widgets::themedIconButton(box, QStringLiteral("kg-quality-feedback-reject-") + suffix,
+                                                 QStringLiteral("thumb_down_off_alt"), core::theme::IconSize::md, iconInk);
+  core::widgets::setTipAndName(reject, ui::tr(texts, "kb.knowledge_graph.reject", "标记不准确"));
   const QString wrong = kind == Kind::entity ? QStringLiteral("wrong_entity") : QStringLiteral("wrong_relation");
   const auto submit = callbacks.onSubmitFeedback;
   for (auto* b : {confirm, reject}) {
@@ -148,7 +138,9 @@ QWidget* tile(const QString& name, const QString& main, const QString& meta, con
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::none);
-  auto* open = iconButton(chunkButtonName, QStringLiteral("segment"), ui::tr(texts, "kb.knowledge_graph.open_chunk", "查看来源分块"), buttons);
+  auto* open = core::widgets::themedIconButton(buttons, chunkButtonName, QStringLiteral("segment"), core::theme::IconSize::md,
+                                               iconInk);
+  core::widgets::setTipAndName(open, ui::tr(texts, "kb.knowledge_graph.open_chunk", "查看来源分块"));
   const auto openChunk = callbacks.onOpenChunk;
   QObject::connect(open, &QToolButton::clicked, buttons, [openChunk, chunkIndex] {
     if (openChunk) openChunk(chunkIndex);
