@@ -10,6 +10,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -97,9 +98,7 @@ AddRoleDialog::AddRoleDialog(QWidget* parent, QString projectId, QString initial
   error_->setObjectName(QStringLiteral("voice_add_role_error"));
   error_->setWordWrap(true);
   error_->hide();
-  core::theme::onThemeChange(error_, [this] {
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(vpColor(error_, VpTone::error).name()));
-  });
+  core::widgets::pageTint(error_, [](const QWidget* w) { return vpColor(w, VpTone::error); });
   column->addWidget(error_);
   description = roleField(content, "voice_add_role_description", vpTr(parent, "novel.role_desc_optional", "角色描述（可选）"),
                           vpTr(parent, "novel.role_desc_hint", "性格、说话风格等，供 LLM 标注参考"));
