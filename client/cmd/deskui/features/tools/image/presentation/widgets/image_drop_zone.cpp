@@ -11,6 +11,7 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/file_drop.h"
+#include "core/widgets/page_parts.h"
 #include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QDropEvent>
@@ -84,12 +85,8 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent)
   title_->setTextFormat(Qt::PlainText);
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
-  subtitle_ = new QLabel(options_.subtitle, inner_);
-  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_ = core::widgets::pageLabel(options_.subtitle, core::theme::TextRole::bodyMedium, inner_, "secondary", true);
   subtitle_->setAlignment(Qt::AlignCenter);
-  subtitle_->setWordWrap(true);
-  core::theme::setTextRole(subtitle_, core::theme::TextRole::bodyMedium);
-  core::theme::setVariant(subtitle_, "tone", "secondary");
   column->addWidget(title_);
   column->addWidget(subtitle_);
   column->addSpacing(8);
@@ -132,12 +129,8 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent)
                                                        info->devicePixelRatioF()));
   });
   hintRow->addWidget(info);
-  hint_ = new QLabel(inner_);
+  hint_ = core::widgets::pageLabel(QString(), core::theme::TextRole::bodySmall, inner_, "secondary", true);
   hint_->setObjectName(QStringLiteral("image_drop_zone_formats"));
-  hint_->setTextFormat(Qt::PlainText);
-  hint_->setWordWrap(true);
-  core::theme::setTextRole(hint_, core::theme::TextRole::bodySmall);
-  core::theme::setVariant(hint_, "tone", "secondary");
   hintRow->addWidget(hint_);
   hintRow->addStretch(1);
   column->addLayout(hintRow);

@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/widgets/image_tool_result_card.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -30,11 +31,9 @@ QString resultCardText(const QWidget* context, const char* key, const char* fall
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-QLabel* resultCardLabel(QWidget* parent, core::theme::TextRole role) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
+QLabel* resultCardLabel(QWidget* parent, core::theme::TextRole role, const char* tone = nullptr) {
+  auto* label = core::widgets::pageLabel(QString(), role, parent, tone);
   label->setAlignment(Qt::AlignCenter);
-  core::theme::setTextRole(label, role);
   return label;
 }
 
@@ -62,8 +61,7 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
   const auto statItem = [stats](QLabel*& caption, QLabel*& value) {
     auto* item = new QVBoxLayout;
     item->setSpacing(Spacing::xxs);
-    caption = resultCardLabel(stats, core::theme::TextRole::labelSmall);
-    core::theme::setVariant(caption, "tone", "secondary");
+    caption = resultCardLabel(stats, core::theme::TextRole::labelSmall, "secondary");
     value = resultCardLabel(stats, core::theme::TextRole::titleSmall);
     item->addWidget(caption);
     item->addWidget(value);
