@@ -17,7 +17,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpacerItem>

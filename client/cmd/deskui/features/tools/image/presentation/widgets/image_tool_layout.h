@@ -14,7 +14,6 @@
 
 class QSpacerItem;
 class QBoxLayout;
-class QLabel;
 class QPushButton;
 class QToolButton;
 

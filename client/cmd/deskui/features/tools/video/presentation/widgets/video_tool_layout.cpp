@@ -4,7 +4,6 @@
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/theme/app_style.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -18,7 +17,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
