@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/file_drop.h"
+#include "core/widgets/page_parts.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
 #include <QDropEvent>
@@ -136,10 +137,10 @@ DocumentDropZone::DocumentDropZone(const QString& objectName, const QString& ico
   icon_ = new QLabel(surface_);
   icon_->setAlignment(Qt::AlignCenter);
   column->addWidget(icon_, 0, Qt::AlignHCenter);
-  title_ = dtLabel(surface_, core::theme::TextRole::titleMedium);
+  title_ = core::widgets::pageLabel(QString(), core::theme::TextRole::titleMedium, surface_);
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
-  subtitle_ = dtLabel(surface_, core::theme::TextRole::bodyMedium, "secondary");
+  subtitle_ = core::widgets::pageLabel(QString(), core::theme::TextRole::bodyMedium, surface_, "secondary");
   subtitle_->setAlignment(Qt::AlignCenter);
   subtitle_->setWordWrap(true);
   chips_ = new DocumentExtensionChips(accepted_, surface_);

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/page_parts.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
 #include <QBoxLayout>
@@ -28,9 +29,9 @@ ProcessResultCard::ProcessResultCard(QWidget* parent) : QFrame(parent) {
   head->addWidget(icon_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(Spacing::xs);
-  title_ = dtPlainLabel(this, core::theme::TextRole::titleSmall);
+  title_ = core::widgets::pageLabel(QString(), core::theme::TextRole::titleSmall, this, nullptr, true);
   title_->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  message_ = dtPlainLabel(this, core::theme::TextRole::bodySmall, "secondary");
+  message_ = core::widgets::pageLabel(QString(), core::theme::TextRole::bodySmall, this, "secondary", true);
   message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   texts->addWidget(title_);
   texts->addWidget(message_);
