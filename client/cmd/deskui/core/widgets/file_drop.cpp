@@ -96,4 +96,11 @@ QMargins growthInset(QSize size, double scale, double fullScale) {
   return {dx, dy, dx, dy};
 }
 
+QColor mixDragColors(const QColor& idle, const QColor& active, double t) {
+  return QColor::fromRgbF(idle.redF() + (active.redF() - idle.redF()) * t,
+                          idle.greenF() + (active.greenF() - idle.greenF()) * t,
+                          idle.blueF() + (active.blueF() - idle.blueF()) * t,
+                          idle.alphaF() + (active.alphaF() - idle.alphaF()) * t);
+}
+
 }  // namespace core::widgets

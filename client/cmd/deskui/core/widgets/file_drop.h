@@ -1,10 +1,11 @@
 #pragma once
 
 // The mechanics that every file drop zone shares, apart from its look: the local paths a drag
-// carries, the extension rule that sorts them, and the drag-over state. Each zone keeps its own
-// look, texts and warning; it calls the tracker from its drag handlers, so that a drag delivered
-// straight to the widget is tracked too.
+// carries, the extension rule that sorts them, the drag-over state, and the arithmetic of a
+// highlight that grows and blends in. Each zone keeps its own look, texts and warning; it calls the
+// tracker from its drag handlers, so that a drag delivered straight to the widget is tracked too.
 
+#include <QColor>
 #include <QMargins>
 #include <QSize>
 #include <QStringList>
@@ -82,5 +83,8 @@ class FileDragTracker final {
 // The margins that draw a zone's surface at scale of its full size, centred: a zone whose surface
 // grows to fullScale under a drag sits inset by these at rest and fills its size when grown.
 [[nodiscard]] QMargins growthInset(QSize size, double scale, double fullScale);
+
+// A zone's colour part way (t from 0 to 1) from its idle to its drag-over look, channel by channel.
+[[nodiscard]] QColor mixDragColors(const QColor& idle, const QColor& active, double t);
 
 }  // namespace core::widgets

@@ -39,13 +39,6 @@ QString dropZoneText(const QWidget* context, const char* key, const char* fallba
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-QColor mixDropZoneColor(const QColor& a, const QColor& b, double t) {
-  QColor out;
-  out.setRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-              a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-  return out;
-}
-
 }  // namespace
 
 DroppedPaths ImageDropZone::filterDroppedPaths(const QStringList& paths, const QStringList& allowedExtensions,
@@ -283,7 +276,7 @@ void ImageDropZone::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, b);
     p.fillPath(path, gradient);
   }
-  const QColor border = mixDropZoneColor(toQColor(s.outlineVariant), toQColor(s.primary), look_);
+  const QColor border = core::widgets::mixDragColors(toQColor(s.outlineVariant), toQColor(s.primary), look_);
   const double width = 1 + look_;
   p.setPen(QPen(border, width));
   p.setBrush(Qt::NoBrush);

@@ -26,11 +26,6 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-QColor dropMix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 }  // namespace
 
 OcrDropZone::OcrDropZone(std::function<void(QStringList)> onDrop, std::function<void()> onPickFiles,
@@ -131,8 +126,8 @@ void OcrDropZone::paintEvent(QPaintEvent*) {
   const QColor activeBorder = toQColor(scheme.primary);
   const double width = 1 + highlight_;
   painter.setPen(
-      QPen(dropMix(neutralBorder, activeBorder, highlight_), width, highlight_ > 0.5 ? Qt::SolidLine : Qt::DashLine));
-  painter.setBrush(dropMix(neutralFill, activeFill, highlight_));
+      QPen(core::widgets::mixDragColors(neutralBorder, activeBorder, highlight_), width, highlight_ > 0.5 ? Qt::SolidLine : Qt::DashLine));
+  painter.setBrush(core::widgets::mixDragColors(neutralFill, activeFill, highlight_));
   painter.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 12, 12);
   if (hasFocus()) {
     painter.setPen(QPen(activeBorder, 1));
