@@ -95,6 +95,8 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
   }
   titleLine_ = toolPageTextLine(this, name + QStringLiteral("_title"), core::theme::TextRole::titleMedium);
   if (look.title == ToolPageTitle::line) {
+    // The row is as tall as a leading tile; the line stands level with its middle.
+    titleLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row_->addWidget(titleLine_, 1);
     return;
   }
