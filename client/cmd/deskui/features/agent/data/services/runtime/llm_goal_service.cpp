@@ -25,12 +25,12 @@ constexpr seconds kGoalDeadline{15};
 constexpr int kGoalPageSize = 100;
 constexpr int kRunEventPageSize = protocol::llm::kListRunEventsPageSize;
 
-std::string llmGoalServiceUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 
 void addTexts(google::protobuf::RepeatedPtrField<std::string>* into, const QStringList& list) {
   for (const auto& s : list) {
-    into->Add(llmGoalServiceUtf8(s));
+    into->Add(toStd(s));
   }
 }
 
@@ -85,7 +85,7 @@ GoalPermissionProfile permissionProfileOf(const llm_pb::AgentPermissionProfileRe
 llm_pb::AgentPermissionProfileRef wirePermissionProfile(const GoalPermissionProfile& profile) {
   llm_pb::AgentPermissionProfileRef ref;
   switch (profile.kind) {
-    case GoalPermissionProfileKind::configured: ref.set_configured_profile_id(llmGoalServiceUtf8(profile.profileId)); break;
+    case GoalPermissionProfileKind::configured: ref.set_configured_profile_id(toStd(profile.profileId)); break;
     case GoalPermissionProfileKind::restricted: ref.set_built_in(llm_pb::AGENT_BUILT_IN_PERMISSION_PROFILE_RESTRICTED); break;
     case GoalPermissionProfileKind::standard: ref.set_built_in(llm_pb::AGENT_BUILT_IN_PERMISSION_PROFILE_STANDARD); break;
     case GoalPermissionProfileKind::autonomous: ref.set_built_in(llm_pb::AGENT_BUILT_IN_PERMISSION_PROFILE_AUTONOMOUS); break;
@@ -145,8 +145,8 @@ QList<GoalRuntimeCriterion> criteriaOf(const llm_pb::Goal& goal) {
 }
 
 void writeDefinition(const GoalRuntimeCriterion& criterion, llm_pb::GoalCriterion* wire) {
-  wire->set_criterion_id(llmGoalServiceUtf8(criterion.criterionId));
-  wire->set_description(llmGoalServiceUtf8(rpc::trim(criterion.description)));
+  wire->set_criterion_id(toStd(criterion.criterionId));
+  wire->set_description(toStd(rpc::trim(criterion.description)));
   wire->set_verification(wireVerification(criterion.verification));
   if (criterion.systemVerifier) {
     auto* v = wire->mutable_system_verifier();
@@ -174,9 +174,9 @@ void writeGoalDefinition(Request& request, const GoalDefinition& definition,
   request.set_priority(wirePriority(definition.priority));
   for (const auto& constraint : definition.constraints) {
     auto* wire = constraints->Add();
-    wire->set_constraint_id(llmGoalServiceUtf8(constraint.constraintId));
+    wire->set_constraint_id(toStd(constraint.constraintId));
     wire->set_kind(wireConstraintKind(constraint.kind));
-    wire->set_description(llmGoalServiceUtf8(constraint.description));
+    wire->set_description(toStd(constraint.description));
     wire->set_mandatory(constraint.mandatory);
   }
   *request.mutable_permission_profile() = wirePermissionProfile(definition.permissionProfile);
@@ -247,9 +247,9 @@ QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
   QString token;
   while (true) {
     llm_pb::ListGoalsRequest request;
-    request.set_project_id(llmGoalServiceUtf8(projectId));
+    request.set_project_id(toStd(projectId));
     request.set_page_size(kGoalPageSize);
-    request.set_page_token(llmGoalServiceUtf8(token));
+    request.set_page_token(toStd(token));
     const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
     rpc::requireSuccess(gateway_, page);
     for (const auto& goal : page.goals()) {
@@ -265,9 +265,9 @@ QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
 QCoro::Task<GoalRuntime> LLMGoalService::createGoal(QString projectId, GoalDefinition definition) {
   gateway_.ensureInitialized();
   llm_pb::CreateGoalRequest request;
-  request.set_request_id(llmGoalServiceUtf8(protocol::llm::newRequestId()));
-  request.set_project_id(llmGoalServiceUtf8(projectId));
-  request.set_objective(llmGoalServiceUtf8(definition.objective));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
+  request.set_project_id(toStd(projectId));
+  request.set_objective(toStd(definition.objective));
   writeGoalDefinition(request, definition, request.mutable_completion_criteria(), request.mutable_budget(),
                       request.mutable_constraints());
   if (definition.deadline) {
@@ -281,10 +281,10 @@ QCoro::Task<GoalRuntime> LLMGoalService::updateGoal(GoalRuntime current, GoalDef
                                                     bool unattendedContinuationEnabled) {
   gateway_.ensureInitialized();
   llm_pb::UpdateGoalRequest request;
-  request.set_goal_id(llmGoalServiceUtf8(current.goalId));
+  request.set_goal_id(toStd(current.goalId));
   request.set_expected_version(current.version);
-  request.set_request_id(llmGoalServiceUtf8(protocol::llm::newRequestId()));
-  request.set_objective(llmGoalServiceUtf8(rpc::trim(definition.objective)));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
+  request.set_objective(toStd(rpc::trim(definition.objective)));
   writeGoalDefinition(request, definition, request.mutable_completion_criteria(), request.mutable_budget(),
                       request.mutable_constraints());
   request.set_unattended_continuation_enabled(unattendedContinuationEnabled);
@@ -303,9 +303,9 @@ QCoro::Task<GoalRuntime> LLMGoalService::setGoalStatus(GoalRuntime current, Goal
                                                        std::optional<GoalCompletion> completion) {
   gateway_.ensureInitialized();
   llm_pb::SetGoalStatusRequest request;
-  request.set_goal_id(llmGoalServiceUtf8(current.goalId));
+  request.set_goal_id(toStd(current.goalId));
   request.set_expected_version(current.version);
-  request.set_request_id(llmGoalServiceUtf8(protocol::llm::newRequestId()));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
   switch (status) {
     case GoalRuntimeStatus::active: request.set_status(llm_pb::GOAL_STATUS_ACTIVE); break;
     case GoalRuntimeStatus::paused: request.set_status(llm_pb::GOAL_STATUS_PAUSED); break;
@@ -317,14 +317,14 @@ QCoro::Task<GoalRuntime> LLMGoalService::setGoalStatus(GoalRuntime current, Goal
     auto* outcome = request.mutable_outcome();
     outcome->set_verified(true);
     if (completion) {
-      outcome->set_summary(llmGoalServiceUtf8(rpc::trim(completion->summary)));
+      outcome->set_summary(toStd(rpc::trim(completion->summary)));
       for (const auto& c : completion->criteria) {
         auto* wire = outcome->add_criteria();
-        wire->set_criterion_id(llmGoalServiceUtf8(c.criterionId));
-        wire->set_description(llmGoalServiceUtf8(rpc::trim(c.description)));
+        wire->set_criterion_id(toStd(c.criterionId));
+        wire->set_description(toStd(rpc::trim(c.description)));
         wire->set_verification(wireVerification(c.verification));
         wire->set_status(llm_pb::GOAL_CRITERION_STATUS_SATISFIED);
-        wire->set_evidence_summary(llmGoalServiceUtf8(rpc::trim(c.evidenceSummary)));
+        wire->set_evidence_summary(toStd(rpc::trim(c.evidenceSummary)));
         addTexts(wire->mutable_artifact_ids(), c.artifactIds);
         addTexts(wire->mutable_run_ids(), c.runIds);
       }
@@ -373,12 +373,12 @@ QCoro::Task<RunGuidanceRuntime> LLMGoalService::guideRun(QString runId, QString 
   }
   const std::int64_t sequence = co_await latestRunSequence(runId);
   llm_pb::GuideRunRequest request;
-  request.set_run_id(llmGoalServiceUtf8(runId));
-  request.set_request_id(llmGoalServiceUtf8(protocol::llm::newRequestId()));
-  request.set_expected_run_id(llmGoalServiceUtf8(runId));
+  request.set_run_id(toStd(runId));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
+  request.set_expected_run_id(toStd(runId));
   request.set_expected_sequence(sequence);
   request.set_expected_run_version(run.run().version());
-  request.set_content(llmGoalServiceUtf8(rpc::trim(content)));
+  request.set_content(toStd(rpc::trim(content)));
   if (attachments) {
     for (const auto& attachment : *attachments) {
       *request.add_attachments() = attachment;

@@ -8,6 +8,7 @@
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
 #include "features/agent/data/services/runtime/llm_run_service.h"
+#include "protocol/common/wire.h"
 
 namespace features::agent {
 
@@ -23,16 +24,16 @@ constexpr int kMaxMemoryPages = 100;
 constexpr int kMaxImportBytes = 524288;
 constexpr qsizetype kMaxCorrectionLength = 4096;
 
-std::string llmMemoryOperationsUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 [[noreturn]] void stateError(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
 
 // The fields every mutation of one item carries.
 template <class Request>
 void nameItem(Request& request, const ProjectMemory& memory, const QString& projectId) {
-  request.set_request_id(llmMemoryOperationsUtf8(protocol::llm::newRequestId()));
-  request.set_project_id(llmMemoryOperationsUtf8(projectId));
-  request.set_item_id(llmMemoryOperationsUtf8(memory.itemId));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
+  request.set_project_id(toStd(projectId));
+  request.set_item_id(toStd(memory.itemId));
   request.set_expected_trust_level(wireTrust(memory.trust));
   request.set_expected_updated_at(memory.updatedAt);
 }
@@ -63,7 +64,7 @@ QCoro::Task<ProjectMemoryPage> LLMRunService::listProjectMemoriesPage(QString pr
                                        QStringLiteral("pageSize"), QString::number(pageSize));
   }
   llm_pb::ListProjectMemoriesRequest request;
-  request.set_project_id(llmMemoryOperationsUtf8(projectId));
+  request.set_project_id(toStd(projectId));
   for (const auto trust : trustLevels) {
     request.add_trust_levels(wireTrust(trust));
   }
@@ -75,7 +76,7 @@ QCoro::Task<ProjectMemoryPage> LLMRunService::listProjectMemoriesPage(QString pr
   if (cursor) {
     auto* wire = request.mutable_cursor();
     wire->set_updated_at(cursor->updatedAt);
-    wire->set_item_id(llmMemoryOperationsUtf8(cursor->itemId));
+    wire->set_item_id(toStd(cursor->itemId));
     wire->set_query_sha256(cursor->querySha256.constData(), static_cast<std::size_t>(cursor->querySha256.size()));
   }
   const auto response =
@@ -166,8 +167,8 @@ QCoro::Task<ProjectMemoryCorrectionResult> LLMRunService::correctProjectMemory(Q
   llm_pb::CorrectProjectMemoryRequest request;
   nameItem(request, memory, projectId);
   request.set_expected_status(llm_pb::WORKSPACE_MEMORY_STATUS_ACTIVE);
-  request.set_corrected_text(llmMemoryOperationsUtf8(text));
-  request.set_corrected_target_text(llmMemoryOperationsUtf8(memory.targetText));
+  request.set_corrected_text(toStd(text));
+  request.set_corrected_target_text(toStd(memory.targetText));
   const auto response =
       co_await rpc::unary(lifetime_.token(), gateway_, methods::kCorrectProjectMemory, std::move(request), raw(kMemoryDeadline));
   if (!response.success() || !response.has_revoked_memory() || !response.has_corrected_memory()) {
@@ -185,7 +186,7 @@ QCoro::Task<ProjectMemoryImportPreview> LLMRunService::previewProjectMemoryImpor
     rpc::argumentError("Invalid project memory import file size");
   }
   llm_pb::PreviewProjectMemoryImportRequest request;
-  request.set_project_id(llmMemoryOperationsUtf8(projectId));
+  request.set_project_id(toStd(projectId));
   *request.mutable_bundle() = parseBundle(bytes);
   const llm_pb::ProjectMemoryImportBundle bundle = request.bundle();
   const auto response =
@@ -218,10 +219,10 @@ QCoro::Task<QList<ProjectMemory>> LLMRunService::importProjectMemories(ProjectMe
                                                                        QString projectId) {
   gateway_.ensureInitialized();
   llm_pb::ImportProjectMemoriesRequest request;
-  request.set_request_id(llmMemoryOperationsUtf8(protocol::llm::newRequestId()));
-  request.set_project_id(llmMemoryOperationsUtf8(projectId));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
+  request.set_project_id(toStd(projectId));
   *request.mutable_bundle() = parseBundle(preview.bundleBytes);
-  request.set_expected_plan_sha256(llmMemoryOperationsUtf8(preview.plan.planSha256));
+  request.set_expected_plan_sha256(toStd(preview.plan.planSha256));
   request.set_confirmed(true);
   const auto response =
       co_await rpc::unary(lifetime_.token(), gateway_, methods::kImportProjectMemories, std::move(request), raw(kMemoryImportDeadline));
@@ -243,8 +244,8 @@ QCoro::Task<QList<ProjectMemory>> LLMRunService::importProjectMemories(ProjectMe
 QCoro::Task<ProjectMemoryIndexRebuildReport> LLMRunService::rebuildProjectMemoryIndex(QString projectId) {
   gateway_.ensureInitialized();
   llm_pb::RebuildProjectMemoryIndexRequest request;
-  request.set_request_id(llmMemoryOperationsUtf8(protocol::llm::newRequestId()));
-  request.set_project_id(llmMemoryOperationsUtf8(projectId));
+  request.set_request_id(toStd(protocol::llm::newRequestId()));
+  request.set_project_id(toStd(projectId));
   request.set_confirmed(true);
   const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kRebuildProjectMemoryIndex, std::move(request),
                                             raw(kMemoryImportDeadline));
@@ -261,7 +262,7 @@ QCoro::Task<ProjectMemoryIndexRebuildReport> LLMRunService::rebuildProjectMemory
 QCoro::Task<ProjectConceptGraph> LLMRunService::getProjectConceptGraph(QString projectId) {
   gateway_.ensureInitialized();
   llm_pb::GetProjectConceptGraphRequest request;
-  request.set_project_id(llmMemoryOperationsUtf8(projectId));
+  request.set_project_id(toStd(projectId));
   request.set_max_nodes(40);
   request.set_max_edges(80);
   const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kGetProjectConceptGraph, std::move(request),

@@ -9,6 +9,7 @@
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
 #include "features/agent/data/services/runtime/llm_run_mappers.h"
 #include "features/agent/data/services/runtime/llm_run_service.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/request_id_table.h"
 #include "protocol/llm/run_requests.h"
 
@@ -31,7 +32,7 @@ constexpr seconds kRunReadDeadline{15};
 constexpr seconds kUploadDeadline{600};
 constexpr qint64 kUploadChunkBytes = 262144;
 
-std::string llmRunOperationsUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 [[noreturn]] void namedArgumentError(const char* name) {
   const QString n = QString::fromUtf8(name);
@@ -50,7 +51,7 @@ llm_pb::UserInputValue wireValueOf(const RunApprovalInputValue& value, bool* leg
       [&](const auto& v) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, RunTextInputValue> || std::is_same_v<V, RunSecretInputValue>) {
-          out.set_text(llmRunOperationsUtf8(v.text));
+          out.set_text(toStd(v.text));
         } else if constexpr (std::is_same_v<V, RunBooleanInputValue>) {
           out.set_boolean(v.value);
         } else if constexpr (std::is_same_v<V, RunIntegerInputValue>) {
@@ -59,11 +60,11 @@ llm_pb::UserInputValue wireValueOf(const RunApprovalInputValue& value, bool* leg
           out.set_number(v.value);
         } else if constexpr (std::is_same_v<V, RunSelectionsInputValue>) {
           for (const auto& selection : v.values) {
-            out.mutable_selections()->add_values(llmRunOperationsUtf8(selection));
+            out.mutable_selections()->add_values(toStd(selection));
           }
         } else {
           *legacy = true;
-          *legacyText = llmRunOperationsUtf8(v.text);
+          *legacyText = toStd(v.text);
         }
       },
       value);
@@ -226,10 +227,10 @@ QCoro::Task<llm_pb::Attachment> LLMRunService::uploadRunAttachment(llm_pb::Attac
                                                 core::services::BaseGrpcService::createCallOptions(kUploadDeadline));
   llm_pb::UploadRunAttachmentRequest first;
   auto* metadata = first.mutable_metadata();
-  metadata->set_project_id(llmRunOperationsUtf8(projectId));
-  metadata->set_name(llmRunOperationsUtf8(name));
+  metadata->set_project_id(toStd(projectId));
+  metadata->set_name(toStd(name));
   metadata->set_kind(kind);
-  metadata->set_mime_type(llmRunOperationsUtf8(mimeType));
+  metadata->set_mime_type(toStd(mimeType));
   metadata->set_declared_size(sizeBytes);
   upload->stream->write(std::move(first));
   const auto alive = lifetime_.token();
@@ -269,13 +270,13 @@ QCoro::Task<RunApproval> LLMRunService::resolveRunApproval(QString approvalId, R
   const QString requestId =
       gateway_.approvalRequestIds().idFor(canonicalResolutionText(approvalId, decision, answers));
   llm_pb::ResolveRunApprovalRequest request;
-  request.set_approval_id(llmRunOperationsUtf8(approvalId));
-  request.set_project_id(llmRunOperationsUtf8(projectId));
-  request.set_run_id(llmRunOperationsUtf8(runId));
+  request.set_approval_id(toStd(approvalId));
+  request.set_project_id(toStd(projectId));
+  request.set_run_id(toStd(runId));
   request.set_decision(wireDecision(decision));
   for (const auto& answer : answers) {
     auto* wire = request.add_answers();
-    wire->set_question_id(llmRunOperationsUtf8(answer.questionId));
+    wire->set_question_id(toStd(answer.questionId));
     bool legacy = false;
     std::string legacyText;
     auto value = wireValueOf(answer.value, &legacy, &legacyText);
@@ -285,7 +286,7 @@ QCoro::Task<RunApproval> LLMRunService::resolveRunApproval(QString approvalId, R
       *wire->mutable_value() = std::move(value);
     }
   }
-  request.set_request_id(llmRunOperationsUtf8(requestId));
+  request.set_request_id(toStd(requestId));
   const auto response = co_await rpc::unary(lifetime_.token(), gateway_, methods::kResolveRunApproval, std::move(request),
                                             logged(kRunReadDeadline, "resolveRunApproval"));
   rpc::requireSuccess(gateway_, response);

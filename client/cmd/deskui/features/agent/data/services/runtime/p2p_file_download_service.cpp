@@ -7,6 +7,7 @@
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/agent/data/services/runtime/watch_stream.h"
+#include "protocol/common/wire.h"
 #include "protocol/llm/wire_bytes.h"
 #include "vantrel/facade/lan_share/p2p_file_service.pb.h"
 
@@ -50,7 +51,7 @@ constexpr ServerStreamMethod<ls::P2PFileDownloadRequest, ls::P2PFileDownloadEven
 constexpr int kCompletedDownloadPageSize = 100;
 constexpr int kAuditPageSize = 50;
 
-std::string p2pFileDownloadServiceUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 [[noreturn]] void missing(const char* message) { throw core::services::StateError(QString::fromUtf8(message)); }
 
@@ -151,16 +152,16 @@ core::async::Stream<P2PFileDownloadProgress> P2PFileDownloadService::download(co
                                        download.spaceId);
   }
   ls::P2PFileDownloadRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(download.spaceId));
+  request.set_space_id(toStd(download.spaceId));
   for (const auto& peer : download.providerPeerIds) {
-    request.add_provider_peer_ids(p2pFileDownloadServiceUtf8(peer));
+    request.add_provider_peer_ids(toStd(peer));
   }
   *request.mutable_knowledge_base_route_id() = download.knowledgeBaseRouteId;
   *request.mutable_file_content_route_id() = download.fileContentRouteId;
-  request.set_destination_path(p2pFileDownloadServiceUtf8(download.destinationPath));
+  request.set_destination_path(toStd(download.destinationPath));
   request.set_resume(true);
   request.set_overwrite_existing(true);
-  request.set_transfer_id(p2pFileDownloadServiceUtf8(download.transferId));
+  request.set_transfer_id(toStd(download.transferId));
   *request.mutable_transfer_consent() = download.transferConsent;
   *request.mutable_permission_profile() = download.permissionProfile;
   P2PFileDownloadService* service = this;
@@ -173,7 +174,7 @@ QCoro::Task<ls::P2PFileDownloadApprovalRecord> P2PFileDownloadService::decideApp
     ls::P2PFileDownloadApprovalDecision decision, ls::P2PFileDownloadApprovalRequest request, QString spaceId,
     bool unresolvedLocationRiskAcknowledged) {
   ls::DecideP2PFileDownloadApprovalRequest wire;
-  wire.set_space_id(p2pFileDownloadServiceUtf8(spaceId));
+  wire.set_space_id(toStd(spaceId));
   wire.set_approval_id(request.approval_id());
   wire.set_transfer_id(request.transfer_id());
   wire.set_request_sha256(request.request_sha256());
@@ -188,7 +189,7 @@ QCoro::Task<ls::P2PFileDownloadApprovalRecord> P2PFileDownloadService::decideApp
 
 QCoro::Task<ls::P2PFileDownloadApprovalPolicy> P2PFileDownloadService::getApprovalPolicy(QString spaceId) {
   ls::GetP2PFileDownloadApprovalPolicyRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   const auto response = co_await call(*this, kGetDownloadApprovalPolicy, std::move(request));
   if (!response.has_policy()) {
     missing("下载审批策略未返回");
@@ -201,7 +202,7 @@ QCoro::Task<ls::P2PFileDownloadApprovalPolicy> P2PFileDownloadService::updateApp
     qint64 expectedRevision, QList<ls::TransferJurisdictionRule> jurisdictionRules,
     ls::P2PFileDownloadApprovalMode mode, QString spaceId) {
   ls::UpdateP2PFileDownloadApprovalPolicyRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   request.set_expected_revision(expectedRevision);
   request.set_mode(mode);
   for (const auto& rule : autoApprovalRules) {
@@ -225,7 +226,7 @@ QCoro::Task<QList<ls::P2PFileCompletedDownload>> P2PFileDownloadService::listCom
   while (true) {
     ls::P2PFileCompletedDownloadListRequest request;
     request.set_page_size(kCompletedDownloadPageSize);
-    request.set_page_token(p2pFileDownloadServiceUtf8(token));
+    request.set_page_token(toStd(token));
     const auto page = co_await call(*this, kListCompletedDownloads, std::move(request));
     downloads.append(QList<ls::P2PFileCompletedDownload>(page.downloads().begin(), page.downloads().end()));
     const QString next = core::utils::trimmed(QString::fromStdString(page.next_page_token()));
@@ -239,7 +240,7 @@ QCoro::Task<QList<ls::P2PFileCompletedDownload>> P2PFileDownloadService::listCom
 
 QCoro::Task<P2PTransferAuditPage> P2PFileDownloadService::listTransferAudits(P2PTransferAuditQuery query) {
   ls::ListP2PFileTransferAuditsRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(query.spaceId));
+  request.set_space_id(toStd(query.spaceId));
   for (const auto role : query.roles) {
     request.add_roles(role);
   }
@@ -252,7 +253,7 @@ QCoro::Task<P2PTransferAuditPage> P2PFileDownloadService::listTransferAudits(P2P
   request.set_include_archived(query.includeArchived);
   request.set_include_tombstoned(query.includeTombstoned);
   request.set_page_size(kAuditPageSize);
-  request.set_page_token(p2pFileDownloadServiceUtf8(query.pageToken));
+  request.set_page_token(toStd(query.pageToken));
   const auto response = co_await call(*this, kListTransferAudits, std::move(request));
   P2PTransferAuditPage page;
   page.audits = QList<ls::P2PFileTransferAuditRecord>(response.audits().begin(), response.audits().end());
@@ -264,11 +265,11 @@ QCoro::Task<ls::P2PFileTransferAuditRecord> P2PFileDownloadService::updateTransf
     bool archived, QString auditId, qint64 expectedUpdatedAtUnixMs, QString localNote, QString spaceId,
     QStringList tags) {
   ls::UpdateP2PFileTransferAuditMetadataRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(spaceId));
-  request.set_audit_id(p2pFileDownloadServiceUtf8(auditId));
-  request.set_local_note(p2pFileDownloadServiceUtf8(localNote));
+  request.set_space_id(toStd(spaceId));
+  request.set_audit_id(toStd(auditId));
+  request.set_local_note(toStd(localNote));
   for (const auto& tag : tags) {
-    request.add_tags(p2pFileDownloadServiceUtf8(tag));
+    request.add_tags(toStd(tag));
   }
   request.set_archived(archived);
   request.set_expected_updated_at_unix_ms(expectedUpdatedAtUnixMs);
@@ -282,11 +283,11 @@ QCoro::Task<ls::P2PFileTransferAuditRecord> P2PFileDownloadService::updateTransf
 QCoro::Task<QString> P2PFileDownloadService::exportTransferAudits(QStringList auditIds, QString destinationPath,
                                                                   QString spaceId) {
   ls::ExportP2PFileTransferAuditsRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   for (const auto& id : auditIds) {
-    request.add_audit_ids(p2pFileDownloadServiceUtf8(id));
+    request.add_audit_ids(toStd(id));
   }
-  request.set_destination_path(p2pFileDownloadServiceUtf8(destinationPath));
+  request.set_destination_path(toStd(destinationPath));
   const auto response = co_await call(*this, kExportTransferAudits, std::move(request));
   const auto distinct = QSet<QString>(auditIds.begin(), auditIds.end()).size();
   if (response.exported_path().empty() || response.exported_count() != distinct ||
@@ -299,8 +300,8 @@ QCoro::Task<QString> P2PFileDownloadService::exportTransferAudits(QStringList au
 QCoro::Task<ls::P2PFileTransferAuditRecord> P2PFileDownloadService::requestTransferAuditDeletion(
     QString auditId, ls::P2PFileTransferAuditDeletionReason reason, QString spaceId) {
   ls::RequestP2PFileTransferAuditDeletionRequest request;
-  request.set_space_id(p2pFileDownloadServiceUtf8(spaceId));
-  request.set_audit_id(p2pFileDownloadServiceUtf8(auditId));
+  request.set_space_id(toStd(spaceId));
+  request.set_audit_id(toStd(auditId));
   request.set_reason(reason);
   const auto response = co_await call(*this, kRequestTransferAuditDeletion, std::move(request));
   if (!response.has_audit()) {
@@ -323,9 +324,9 @@ QCoro::Task<common::P2PFileContentGovernanceDirective> P2PFileDownloadService::g
 QCoro::Task<common::P2PFileContentGovernanceDirective> P2PFileDownloadService::submitContentCounterNotice(
     common::P2PFileContentGovernanceDirective currentDirective, QString operationId, QString statement) {
   ls::SubmitP2PFileContentCounterNoticeRequest request;
-  request.set_operation_id(p2pFileDownloadServiceUtf8(operationId));
+  request.set_operation_id(toStd(operationId));
   *request.mutable_current_directive() = currentDirective;
-  request.set_statement(p2pFileDownloadServiceUtf8(statement));
+  request.set_statement(toStd(statement));
   const auto response = co_await call(*this, kSubmitContentCounterNotice, std::move(request));
   if (!response.has_directive()) {
     missing("反通知处理状态未返回");

@@ -4,6 +4,7 @@
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
+#include "protocol/common/wire.h"
 
 #include <QSet>
 
@@ -25,7 +26,7 @@ constexpr int kInboxPageSize = 20;
 constexpr int kPermissionProfilePageSize = 100;
 constexpr qsizetype kMaxInboxReadIds = 100;
 
-std::string projectGatewayUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 }  // namespace
 
@@ -33,26 +34,26 @@ llm_pb::CreateProjectRequest buildCreateProjectRequest(std::optional<llm_pb::Age
                                                        const QString& providerId, const QString& title,
                                                        const QString& workspacePath) {
   llm_pb::CreateProjectRequest request;
-  request.set_provider_id(projectGatewayUtf8(providerId));
-  request.set_title(projectGatewayUtf8(title));
+  request.set_provider_id(toStd(providerId));
+  request.set_title(toStd(title));
   if (agentMode) {
     request.set_agent_mode(llm_pb::AGENT_MODE_AGENT);
   }
-  request.set_workspace_path(projectGatewayUtf8(workspacePath));
+  request.set_workspace_path(toStd(workspacePath));
   return request;
 }
 
 llm_pb::UpdateProjectRequest buildUpdateProjectRequest(const QString& projectId, const ProjectUpdate& update) {
   llm_pb::UpdateProjectRequest request;
-  request.set_project_id(projectGatewayUtf8(projectId));
+  request.set_project_id(toStd(projectId));
   if (update.title) {
-    request.set_title(projectGatewayUtf8(*update.title));
+    request.set_title(toStd(*update.title));
   }
   if (update.providerId) {
-    request.set_provider_id(projectGatewayUtf8(*update.providerId));
+    request.set_provider_id(toStd(*update.providerId));
   }
   if (update.systemPrompt) {
-    request.set_system_prompt(projectGatewayUtf8(*update.systemPrompt));
+    request.set_system_prompt(toStd(*update.systemPrompt));
   }
   if (update.settings) {
     *request.mutable_settings() = *update.settings;
@@ -71,7 +72,7 @@ llm_pb::UpdateProjectRequest buildUpdateProjectRequest(const QString& projectId,
       request.set_clear_selected_tool_ids(true);
     }
     for (const auto& id : *update.selectedToolIds) {
-      request.add_selected_tool_ids(projectGatewayUtf8(id));
+      request.add_selected_tool_ids(toStd(id));
     }
   }
   if (update.selectedSkillIds) {
@@ -79,7 +80,7 @@ llm_pb::UpdateProjectRequest buildUpdateProjectRequest(const QString& projectId,
       request.set_clear_selected_skill_ids(true);
     }
     for (const auto& id : *update.selectedSkillIds) {
-      request.add_selected_skill_ids(projectGatewayUtf8(id));
+      request.add_selected_skill_ids(toStd(id));
     }
   }
   return request;
@@ -89,7 +90,7 @@ QCoro::Task<llm_pb::ListProjectsResponse> LLMGrpcService::listProjects(int pageS
   ensureInitialized();
   llm_pb::ListProjectsRequest request;
   request.set_page_size(pageSize);
-  request.set_page_token(projectGatewayUtf8(pageToken));
+  request.set_page_token(toStd(pageToken));
   request.set_include_archived(false);
   co_return co_await rpc::unary(*this, methods::kListProjects, std::move(request), logged(kProjectReadDeadline, "listProjects"));
 }
@@ -97,7 +98,7 @@ QCoro::Task<llm_pb::ListProjectsResponse> LLMGrpcService::listProjects(int pageS
 QCoro::Task<llm_pb::GetProjectResponse> LLMGrpcService::getProject(QString projectId) {
   ensureInitialized();
   llm_pb::GetProjectRequest request;
-  request.set_project_id(projectGatewayUtf8(projectId));
+  request.set_project_id(toStd(projectId));
   co_return co_await rpc::unary(*this, methods::kGetProject, std::move(request), logged(kProjectReadDeadline, "getProject"));
 }
 
@@ -120,8 +121,8 @@ QCoro::Task<llm_pb::ProjectPurgeReport> LLMGrpcService::deleteProject(
     QString projectId, QString requestId, llm_pb::ProjectWorkspaceDisposition workspaceDisposition) {
   ensureInitialized();
   llm_pb::DeleteProjectRequest request;
-  request.set_request_id(projectGatewayUtf8(requestId));
-  request.set_project_id(projectGatewayUtf8(projectId));
+  request.set_request_id(toStd(requestId));
+  request.set_project_id(toStd(projectId));
   request.set_workspace_disposition(workspaceDisposition);
   request.set_confirmed(true);
   const auto response =
@@ -137,9 +138,9 @@ QCoro::Task<llm_pb::ResolveVoiceInteractionProjectResponse> LLMGrpcService::reso
     QString expectedSpaceId, QString providerId, QString requestId) {
   ensureInitialized();
   llm_pb::ResolveVoiceInteractionProjectRequest request;
-  request.set_request_id(projectGatewayUtf8(rpc::trim(requestId)));
-  request.set_provider_id(projectGatewayUtf8(rpc::trim(providerId)));
-  request.set_expected_space_id(projectGatewayUtf8(rpc::trim(expectedSpaceId)));
+  request.set_request_id(toStd(rpc::trim(requestId)));
+  request.set_provider_id(toStd(rpc::trim(providerId)));
+  request.set_expected_space_id(toStd(rpc::trim(expectedSpaceId)));
   co_return co_await rpc::unary(*this, methods::kResolveVoiceInteractionProject, std::move(request),
                                 logged(kProjectChangeDeadline, "resolveVoiceInteractionProject"));
 }
@@ -147,7 +148,7 @@ QCoro::Task<llm_pb::ResolveVoiceInteractionProjectResponse> LLMGrpcService::reso
 QCoro::Task<llm_pb::ApprovalReviewerCompatibilityStatus> LLMGrpcService::validateApprovalReviewer(QString providerId) {
   ensureInitialized();
   llm_pb::ValidateApprovalReviewerRequest request;
-  request.set_provider_id(projectGatewayUtf8(rpc::trim(providerId)));
+  request.set_provider_id(toStd(rpc::trim(providerId)));
   const auto alive = lifetimeToken();
   const auto stub = this->stub();
   const auto result = co_await stub.unary(methods::kValidateApprovalReviewer, std::move(request),
@@ -170,13 +171,13 @@ QCoro::Task<ProjectInboxPage> LLMGrpcService::listProjectInbox(QList<llm_pb::Pro
     rpc::argumentError("invalid project inbox query");
   }
   llm_pb::ListProjectInboxRequest request;
-  request.set_project_id(projectGatewayUtf8(rpc::trim(projectId)));
+  request.set_project_id(toStd(rpc::trim(projectId)));
   for (const auto kind : kinds) {
     request.add_kinds(kind);
   }
   request.set_unread_only(unreadOnly);
   request.set_page_size(kInboxPageSize);
-  request.set_page_token(projectGatewayUtf8(pageToken));
+  request.set_page_token(toStd(pageToken));
   const auto response =
       co_await rpc::unary(*this, methods::kListProjectInbox, std::move(request), raw(kInboxDeadline));
   rpc::requireSuccess(*this, response);
@@ -194,9 +195,9 @@ QCoro::Task<int> LLMGrpcService::markProjectInboxItemsRead(QStringList itemIds, 
     rpc::argumentError("invalid project inbox read mutation");
   }
   llm_pb::MarkProjectInboxItemsReadRequest request;
-  request.set_project_id(projectGatewayUtf8(rpc::trim(projectId)));
+  request.set_project_id(toStd(rpc::trim(projectId)));
   for (const auto& id : ids) {
-    request.add_item_ids(projectGatewayUtf8(id));
+    request.add_item_ids(toStd(id));
   }
   const auto response =
       co_await rpc::unary(*this, methods::kMarkProjectInboxItemsRead, std::move(request), raw(kInboxDeadline));
@@ -212,7 +213,7 @@ QCoro::Task<QList<llm_pb::AgentConfiguredPermissionProfile>> LLMGrpcService::lis
   while (true) {
     llm_pb::ListConfiguredPermissionProfilesRequest request;
     request.set_page_size(kPermissionProfilePageSize);
-    request.set_page_token(projectGatewayUtf8(pageToken));
+    request.set_page_token(toStd(pageToken));
     const auto page =
         co_await rpc::unary(*this, methods::kListConfiguredPermissionProfiles, std::move(request), raw(kInboxDeadline));
     rpc::requireSuccess(*this, page);
