@@ -11,6 +11,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace ls = vantrel::facade::lan_share;
 
@@ -83,11 +84,11 @@ QCoro::Task<DownloadJobResult> LanTransferGrpcService::createDownloadJob(QString
   ls::CreateDownloadJobRequest request;
   auto* spec = request.mutable_spec();
   auto* source = spec->mutable_source();
-  source->mutable_peer()->set_peer_id(lanStd(peerId));
-  source->mutable_peer()->set_display_name(lanStd(peerName));
-  source->set_share_id(lanStd(shareId));
-  source->set_remote_path(lanStd(remotePath));
-  spec->set_output_dir(lanStd(outputDir));
+  source->mutable_peer()->set_peer_id(toStd(peerId));
+  source->mutable_peer()->set_display_name(toStd(peerName));
+  source->set_share_id(toStd(shareId));
+  source->set_remote_path(toStd(remotePath));
+  spec->set_output_dir(toStd(outputDir));
   spec->set_output_name(std::string());
   spec->set_overwrite(false);
   spec->set_preserve_structure(preserveStructure);

@@ -6,6 +6,7 @@
 namespace features::voice::wire {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace pb = vantrel::facade::speech;
 
@@ -49,9 +50,9 @@ AudioRouterDevice deviceOf(const pb::AudioRouterDevice& device) {
 
 pb::AudioRouterDevice toProto(const AudioRouterDevice& device) {
   pb::AudioRouterDevice out;
-  out.set_device_id(bytes(device.deviceId));
+  out.set_device_id(toStd(device.deviceId));
   out.set_kind(static_cast<pb::AudioRouterDeviceKind>(device.kind));
-  out.set_label(bytes(device.label));
+  out.set_label(toStd(device.label));
   out.set_system_default(device.systemDefault);
   out.set_availability(static_cast<pb::AudioRouterDeviceAvailability>(device.availability));
   if (device.capabilities) {
@@ -77,7 +78,7 @@ pb::AudioRouterDeviceSelection toProto(const AudioRouterDeviceSelection& s) {
   pb::AudioRouterDeviceSelection out;
   out.set_kind(static_cast<pb::AudioRouterDeviceKind>(s.kind));
   out.set_mode(static_cast<pb::AudioRouterSelectionMode>(s.mode));
-  out.set_fixed_device_id(bytes(s.fixedDeviceId));
+  out.set_fixed_device_id(toStd(s.fixedDeviceId));
   out.set_expected_device_generation(s.expectedDeviceGeneration);
   return out;
 }
@@ -160,7 +161,7 @@ GetAudioRouterDeviceSettingsResponse settingsResponseOf(const pb::GetAudioRouter
 
 pb::ReportRemoteAudioRouterTopologyRequest toProto(const ReportRemoteAudioRouterTopologyRequest& request) {
   pb::ReportRemoteAudioRouterTopologyRequest out;
-  out.set_request_id(bytes(request.requestId));
+  out.set_request_id(toStd(request.requestId));
   out.set_device_generation(request.deviceGeneration);
   for (const auto& d : request.devices) {
     *out.add_devices() = toProto(d);
@@ -170,7 +171,7 @@ pb::ReportRemoteAudioRouterTopologyRequest toProto(const ReportRemoteAudioRouter
 
 pb::UpdateAudioRouterDeviceSettingsRequest toProto(const UpdateAudioRouterDeviceSettingsRequest& request) {
   pb::UpdateAudioRouterDeviceSettingsRequest out;
-  out.set_request_id(bytes(request.requestId));
+  out.set_request_id(toStd(request.requestId));
   out.set_expected_revision(request.expectedRevision);
   if (request.input) {
     *out.mutable_input() = toProto(*request.input);

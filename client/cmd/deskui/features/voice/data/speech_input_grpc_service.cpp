@@ -14,10 +14,10 @@ namespace features::voice {
 namespace pb = vantrel::facade::speech;
 using core::connection::ServerStreamMethod;
 using core::connection::UnaryMethod;
-using wire::bytes;
 using wire::enumOf;
 using wire::errorOf;
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -71,8 +71,8 @@ KWSModelDownloadProgress kwsProgressOf(const pb::KWSModelDownloadProgress& p) {
 
 pb::WakeWordDefinition toProto(const WakeWordDefinition& d) {
   pb::WakeWordDefinition out;
-  out.set_keyword_id(bytes(d.keywordId));
-  out.set_phrase(bytes(d.phrase));
+  out.set_keyword_id(toStd(d.keywordId));
+  out.set_phrase(toStd(d.phrase));
   out.set_boosting_score(d.boostingScore);
   out.set_trigger_threshold(d.triggerThreshold);
   out.set_enabled(d.enabled);
@@ -115,7 +115,7 @@ QCoro::Task<GetASRCapabilitiesResponse> SpeechInputGrpcService::getASRCapabiliti
 
 core::async::Stream<ASRModelDownloadProgress> SpeechInputGrpcService::downloadASRModel(QString modelId) {
   pb::DownloadASRModelRequest request;
-  request.set_model_id(bytes(modelId));
+  request.set_model_id(toStd(modelId));
   return serverStream<ASRModelDownloadProgress>(kDownloadASRModel, std::move(request),
                                                 seconds(kModelDownloadDeadlineSeconds), asrProgressOf);
 }
@@ -139,7 +139,7 @@ QCoro::Task<GetKWSCapabilitiesResponse> SpeechInputGrpcService::getKWSCapabiliti
 QCoro::Task<ValidateWakeWordResponse> SpeechInputGrpcService::validateWakeWord(WakeWordDefinition keyword,
                                                                              QString modelId) {
   pb::ValidateWakeWordRequest request;
-  request.set_model_id(bytes(modelId));
+  request.set_model_id(toStd(modelId));
   *request.mutable_keyword() = toProto(keyword);
   auto call = unary(kValidateWakeWord, std::move(request), seconds(kSpeechCapabilitiesDeadlineSeconds));
   const auto answer = co_await call;
@@ -150,10 +150,10 @@ QCoro::Task<ValidateWakeWordResponse> SpeechInputGrpcService::validateWakeWord(W
 
 QCoro::Task<WakeWordSessionResponse> SpeechInputGrpcService::startWakeWord(StartWakeWordSessionRequest r) {
   pb::StartWakeWordSessionRequest request;
-  request.set_request_id(bytes(r.requestId));
-  request.set_model_id(bytes(r.modelId));
-  request.set_media_session_id(bytes(r.mediaSessionId));
-  request.set_media_session_generation(bytes(r.mediaSessionGeneration));
+  request.set_request_id(toStd(r.requestId));
+  request.set_model_id(toStd(r.modelId));
+  request.set_media_session_id(toStd(r.mediaSessionId));
+  request.set_media_session_generation(toStd(r.mediaSessionGeneration));
   for (const auto& k : r.keywords) {
     *request.add_keywords() = toProto(k);
   }
@@ -165,8 +165,8 @@ QCoro::Task<WakeWordSessionResponse> SpeechInputGrpcService::startWakeWord(Start
 
 QCoro::Task<WakeWordSessionResponse> SpeechInputGrpcService::stopWakeWord(StopWakeWordSessionRequest r) {
   pb::StopWakeWordSessionRequest request;
-  request.set_request_id(bytes(r.requestId));
-  request.set_wake_session_id(bytes(r.wakeSessionId));
+  request.set_request_id(toStd(r.requestId));
+  request.set_wake_session_id(toStd(r.wakeSessionId));
   auto call = unary(kStopWakeWord, std::move(request), seconds(kWakeSessionDeadlineSeconds));
   const auto answer = co_await call;
   co_return wakeResponseOf(answer);
@@ -174,7 +174,7 @@ QCoro::Task<WakeWordSessionResponse> SpeechInputGrpcService::stopWakeWord(StopWa
 
 core::async::Stream<WakeWordSessionEvent> SpeechInputGrpcService::watchWakeWord(WatchWakeWordSessionRequest r) {
   pb::WatchWakeWordSessionRequest request;
-  request.set_wake_session_id(bytes(r.wakeSessionId));
+  request.set_wake_session_id(toStd(r.wakeSessionId));
   request.set_after_sequence(r.afterSequence);
   return serverStream<WakeWordSessionEvent>(
       kWatchWakeWord, std::move(request), seconds(kWakeWatchDeadlineSeconds), [](const pb::WakeWordSessionEvent& e) {
@@ -186,16 +186,16 @@ core::async::Stream<WakeWordSessionEvent> SpeechInputGrpcService::watchWakeWord(
 
 core::async::Stream<KWSModelDownloadProgress> SpeechInputGrpcService::downloadKWSModel(QString modelId) {
   pb::DownloadKWSModelRequest request;
-  request.set_request_id(bytes(newRequestId()));
-  request.set_model_id(bytes(modelId));
+  request.set_request_id(toStd(newRequestId()));
+  request.set_model_id(toStd(modelId));
   return serverStream<KWSModelDownloadProgress>(kDownloadKWSModel, std::move(request),
                                                 seconds(kModelDownloadDeadlineSeconds), kwsProgressOf);
 }
 
 QCoro::Task<KWSModelDownloadProgress> SpeechInputGrpcService::cancelKWSModelDownload(QString operationId) {
   pb::CancelKWSModelDownloadRequest request;
-  request.set_request_id(bytes(newRequestId()));
-  request.set_operation_id(bytes(operationId));
+  request.set_request_id(toStd(newRequestId()));
+  request.set_operation_id(toStd(operationId));
   auto call = unary(kCancelKWSModelDownload, std::move(request), seconds(kKwsCancelDeadlineSeconds));
   const auto answer = co_await call;
   co_return kwsProgressOf(answer);

@@ -22,7 +22,6 @@ class ProfileAuthority;
 
 namespace features::voice::wire {
 
-[[nodiscard]] inline std::string bytes(const QString& s) { return s.toStdString(); }
 [[nodiscard]] inline QByteArray raw(const std::string& s) { return QByteArray::fromStdString(s); }
 [[nodiscard]] inline std::string raw(const QByteArray& b) { return b.toStdString(); }
 

@@ -7,6 +7,7 @@
 namespace features::voice::wire {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace pb = vantrel::facade::speech;
 
@@ -48,12 +49,12 @@ VoiceRealtimeIceCandidate candidateOf(const pb::VoiceRealtimeIceCandidate& c) {
 
 pb::VoiceRealtimeIceCandidate toProto(const VoiceRealtimeIceCandidate& c) {
   pb::VoiceRealtimeIceCandidate out;
-  out.set_candidate(bytes(c.candidate));
-  out.set_sdp_mid(bytes(c.sdpMid));
+  out.set_candidate(toStd(c.candidate));
+  out.set_sdp_mid(toStd(c.sdpMid));
   out.set_sdp_mline_index(c.sdpMlineIndex);
-  out.set_username_fragment(bytes(c.usernameFragment));
+  out.set_username_fragment(toStd(c.usernameFragment));
   out.set_end_of_candidates(c.endOfCandidates);
-  out.set_ice_generation(bytes(c.iceGeneration));
+  out.set_ice_generation(toStd(c.iceGeneration));
   out.set_candidate_revision(c.candidateRevision);
   return out;
 }
@@ -159,15 +160,15 @@ pb::VoiceRealtimeAudioProcessingRequest toProto(const VoiceRealtimeAudioProcessi
 
 pb::CreateVoiceRealtimeSessionRequest toProto(const CreateVoiceRealtimeSessionRequest& request) {
   pb::CreateVoiceRealtimeSessionRequest out;
-  out.set_request_id(bytes(request.requestId));
+  out.set_request_id(toStd(request.requestId));
   const auto& c = request.config;
   auto* config = out.mutable_config();
   config->set_purpose(static_cast<pb::VoiceRealtimePurpose>(c.purpose));
-  config->set_project_id(bytes(c.projectId));
-  config->set_thread_id(bytes(c.threadId));
-  config->set_language_code(bytes(c.languageCode));
+  config->set_project_id(toStd(c.projectId));
+  config->set_thread_id(toStd(c.threadId));
+  config->set_language_code(toStd(c.languageCode));
   auto* policy = config->mutable_speech_policy_ref();
-  policy->set_policy_id(bytes(c.speechPolicyRef.policyId));
+  policy->set_policy_id(toStd(c.speechPolicyRef.policyId));
   policy->set_policy_revision(c.speechPolicyRef.policyRevision);
   policy->set_policy_digest(raw(c.speechPolicyRef.policyDigest));
   config->set_continuous_listening(c.continuousListening);
@@ -180,9 +181,9 @@ pb::CreateVoiceRealtimeSessionRequest toProto(const CreateVoiceRealtimeSessionRe
 
 pb::AddVoiceRealtimeRemoteIceCandidateRequest toProto(const AddVoiceRealtimeRemoteIceCandidateRequest& request) {
   pb::AddVoiceRealtimeRemoteIceCandidateRequest out;
-  out.set_request_id(bytes(request.requestId));
-  out.set_session_id(bytes(request.sessionId));
-  out.set_session_generation(bytes(request.sessionGeneration));
+  out.set_request_id(toStd(request.requestId));
+  out.set_session_id(toStd(request.sessionId));
+  out.set_session_generation(toStd(request.sessionGeneration));
   *out.mutable_candidate() = toProto(request.candidate);
   out.set_expected_session_revision(request.expectedSessionRevision);
   return out;
@@ -190,43 +191,43 @@ pb::AddVoiceRealtimeRemoteIceCandidateRequest toProto(const AddVoiceRealtimeRemo
 
 pb::ControlVoiceRealtimeSessionRequest toProto(const ControlVoiceRealtimeSessionRequest& request) {
   pb::ControlVoiceRealtimeSessionRequest out;
-  out.set_request_id(bytes(request.requestId));
-  out.set_session_id(bytes(request.sessionId));
-  out.set_session_generation(bytes(request.sessionGeneration));
+  out.set_request_id(toStd(request.requestId));
+  out.set_session_id(toStd(request.sessionId));
+  out.set_session_generation(toStd(request.sessionGeneration));
   out.set_expected_revision(request.expectedRevision);
   if (const auto* start = std::get_if<StartVoiceRealtimeListeningCommand>(&request.command)) {
     out.mutable_start_listening()->set_voice_identity_enrollment_operation_id(
-        bytes(start->voiceIdentityEnrollmentOperationId));
+        toStd(start->voiceIdentityEnrollmentOperationId));
   } else if (const auto* stop = std::get_if<StopVoiceRealtimePlaybackCommand>(&request.command)) {
-    out.mutable_stop_playback()->set_output_turn_id(bytes(stop->outputTurnId));
+    out.mutable_stop_playback()->set_output_turn_id(toStd(stop->outputTurnId));
   } else if (const auto* cancel = std::get_if<CancelVoiceRealtimeRunCommand>(&request.command)) {
-    out.mutable_cancel_run()->set_run_id(bytes(cancel->runId));
+    out.mutable_cancel_run()->set_run_id(toStd(cancel->runId));
   }
   return out;
 }
 
 pb::CloseVoiceRealtimeSessionRequest toProto(const CloseVoiceRealtimeSessionRequest& request) {
   pb::CloseVoiceRealtimeSessionRequest out;
-  out.set_request_id(bytes(request.requestId));
-  out.set_session_id(bytes(request.sessionId));
-  out.set_session_generation(bytes(request.sessionGeneration));
+  out.set_request_id(toStd(request.requestId));
+  out.set_session_id(toStd(request.sessionId));
+  out.set_session_generation(toStd(request.sessionGeneration));
   out.set_expected_revision(request.expectedRevision);
   return out;
 }
 
 pb::WatchVoiceRealtimeSessionRequest toProto(const WatchVoiceRealtimeSessionRequest& request) {
   pb::WatchVoiceRealtimeSessionRequest out;
-  out.set_session_id(bytes(request.sessionId));
-  out.set_session_generation(bytes(request.sessionGeneration));
+  out.set_session_id(toStd(request.sessionId));
+  out.set_session_generation(toStd(request.sessionGeneration));
   out.set_after_sequence(request.afterSequence);
   return out;
 }
 
 pb::ReportVoiceRealtimeEndpointRequest toProto(const ReportVoiceRealtimeEndpointRequest& request) {
   pb::ReportVoiceRealtimeEndpointRequest out;
-  out.set_request_id(bytes(request.requestId));
-  out.set_session_id(bytes(request.sessionId));
-  out.set_session_generation(bytes(request.sessionGeneration));
+  out.set_request_id(toStd(request.requestId));
+  out.set_session_id(toStd(request.sessionId));
+  out.set_session_generation(toStd(request.sessionGeneration));
   out.set_expected_revision(request.expectedRevision);
   if (const auto* ready = std::get_if<VoiceRealtimeEndpointReady>(&request.outcome)) {
     auto* r = out.mutable_ready();
@@ -235,8 +236,8 @@ pb::ReportVoiceRealtimeEndpointRequest toProto(const ReportVoiceRealtimeEndpoint
     for (const auto& d : ready->devices) {
       *r->add_devices() = toProto(d);
     }
-    r->set_capture_device_id(bytes(ready->captureDeviceId));
-    r->set_output_device_id(bytes(ready->outputDeviceId));
+    r->set_capture_device_id(toStd(ready->captureDeviceId));
+    r->set_output_device_id(toStd(ready->outputDeviceId));
     auto* p = r->mutable_processing();
     p->set_acoustic_echo_cancellation(static_cast<pb::VoiceRealtimeFeatureState>(ready->processing.acousticEchoCancellation));
     p->set_noise_suppression(static_cast<pb::VoiceRealtimeFeatureState>(ready->processing.noiseSuppression));
@@ -246,11 +247,11 @@ pb::ReportVoiceRealtimeEndpointRequest toProto(const ReportVoiceRealtimeEndpoint
     p->set_in_band_fec(static_cast<pb::VoiceRealtimeFeatureState>(ready->processing.inBandFec));
     p->set_duplex_mode(static_cast<pb::VoiceRealtimeDuplexMode>(ready->processing.duplexMode));
     auto* t = r->mutable_tracks();
-    t->set_negotiation_generation(bytes(ready->tracks.negotiationGeneration));
-    t->set_capture_track_id(bytes(ready->tracks.captureTrackId));
-    t->set_capture_mid(bytes(ready->tracks.captureMid));
-    t->set_output_track_id(bytes(ready->tracks.outputTrackId));
-    t->set_output_mid(bytes(ready->tracks.outputMid));
+    t->set_negotiation_generation(toStd(ready->tracks.negotiationGeneration));
+    t->set_capture_track_id(toStd(ready->tracks.captureTrackId));
+    t->set_capture_mid(toStd(ready->tracks.captureMid));
+    t->set_output_track_id(toStd(ready->tracks.outputTrackId));
+    t->set_output_mid(toStd(ready->tracks.outputMid));
   } else if (const auto* failure = std::get_if<VoiceRealtimeEndpointFailure>(&request.outcome)) {
     auto* f = out.mutable_failure();
     f->set_endpoint_kind(static_cast<pb::VoiceRealtimeEndpointKind>(failure->endpointKind));

@@ -11,6 +11,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -169,7 +170,7 @@ QCoro::Task<ComputeScheduleExplanation> LanComputeGrpcService::explainComputeSch
   cpt_pb::ExplainComputeScheduleRequest request;
   request.set_space_id(std::string());
   request.set_worker_type(static_cast<vantrel::client::common::WorkerType>(workerType));
-  request.set_model_id(lanStd(modelId));
+  request.set_model_id(toStd(modelId));
   request.set_cost_domain(static_cast<cpt_pb::ComputeCostDomain>(costDomain));
   const auto response = co_await lanUnaryCall(*this, lanComputeLog(), client(), kComputeExplain, std::move(request),
                                               kComputeDeadline, QStringLiteral("explainComputeSchedule"),
@@ -187,10 +188,10 @@ QCoro::Task<LanComputeReceiptAuditPage> LanComputeGrpcService::listLanComputeRec
     throw std::invalid_argument("beforeCompletedAtUnixMs and beforeExecutionId must be provided together");
   }
   cpt_pb::ListLANComputeReceiptsRequest request;
-  request.set_space_id(lanStd(page.spaceId));
+  request.set_space_id(toStd(page.spaceId));
   request.set_page_size(page.pageSize);
   request.set_before_completed_at_unix_ms(page.beforeCompletedAtUnixMs);
-  request.set_before_execution_id(lanStd(executionId));
+  request.set_before_execution_id(toStd(executionId));
   const auto response = co_await lanUnaryCall(*this, lanComputeLog(), client(), kComputeReceipts, std::move(request),
                                               kComputeDeadline, QStringLiteral("listLanComputeReceipts"),
                                               QStringLiteral(" 失败: "));

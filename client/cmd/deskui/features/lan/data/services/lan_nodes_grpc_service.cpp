@@ -8,6 +8,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -103,12 +104,12 @@ core::async::Stream<LanPeerEvent> LanNodesGrpcService::watchPeers() {
 QCoro::Task<LanPeerQueryResult> LanNodesGrpcService::queryPeers(QString spaceId, LanPeerView view, QString query,
                                                                 QString pageToken) {
   nodes_pb::QueryPeersRequest request;
-  request.set_space_id(lanStd(spaceId));
+  request.set_space_id(toStd(spaceId));
   request.set_view(static_cast<nodes_pb::LANPeerView>(lanPeerViewToWire(view)));
-  request.set_query(lanStd(query));
+  request.set_query(toStd(query));
   request.set_include_offline(true);
   request.set_page_size(kLanPeerPageSize);
-  request.set_page_token(lanStd(pageToken));
+  request.set_page_token(toStd(pageToken));
   request.set_sort(nodes_pb::LAN_PEER_SORT_DEFAULT);
   const auto response = co_await lanUnaryCall(*this, lanNodesLog(), client(), kNodesQueryPeers, std::move(request),
                                               kNodesDeadline, QStringLiteral("queryPeers"));
@@ -126,8 +127,8 @@ QCoro::Task<LanPeerQueryResult> LanNodesGrpcService::queryPeers(QString spaceId,
 QCoro::Task<PeerSearchResult> LanNodesGrpcService::searchPeers(PeerSearchMode mode, QString address, QString nodeId) {
   nodes_pb::SearchPeersRequest request;
   request.set_mode(static_cast<nodes_pb::PeerSearchMode>(peerSearchModeToWire(mode)));
-  request.set_node_id(lanStd(nodeId));
-  request.set_address(lanStd(address));
+  request.set_node_id(toStd(nodeId));
+  request.set_address(toStd(address));
   const auto response = co_await lanUnaryCall(*this, lanNodesLog(), client(), kNodesSearchPeers, std::move(request),
                                               kNodesSearchDeadline, QStringLiteral("searchPeers"));
   if (!response.success()) {

@@ -8,6 +8,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -62,7 +63,7 @@ QCoro::Task<QList<PeerAccessControlRecord>> LanPeerAccessControlService::list() 
 
 QCoro::Task<std::optional<PeerAccessControlRecord>> LanPeerAccessControlService::find(QString nodeId) {
   acl_pb::GetPeerAccessControlRequest request;
-  request.set_node_id(lanStd(nodeId));
+  request.set_node_id(toStd(nodeId));
   const auto response = co_await lanUnaryCall(*this, lanAclLog(), client(), kAclGet, std::move(request), kAclDeadline,
                                               QStringLiteral("find access control failed"), QString());
   if (!response.success()) throw handleCommonError(response.has_error() ? &response.error() : nullptr);
@@ -72,11 +73,11 @@ QCoro::Task<std::optional<PeerAccessControlRecord>> LanPeerAccessControlService:
 
 QCoro::Task<PeerAccessControlRecord> LanPeerAccessControlService::save(PeerAccessControlRecord record) {
   acl_pb::SetPeerAccessControlRequest request;
-  request.set_record_id(lanStd(record.recordId));
-  request.set_node_id(lanStd(record.nodeId));
-  request.set_ip_address(lanStd(record.ipAddress));
+  request.set_record_id(toStd(record.recordId));
+  request.set_node_id(toStd(record.nodeId));
+  request.set_ip_address(toStd(record.ipAddress));
   request.set_access_mode(static_cast<acl_pb::PeerAccessMode>(peerAccessModeToWire(record.accessMode)));
-  request.set_note(lanStd(record.note));
+  request.set_note(toStd(record.note));
   const auto response = co_await lanUnaryCall(*this, lanAclLog(), client(), kAclSet, std::move(request), kAclDeadline,
                                               QStringLiteral("save access control failed"), QString());
   if (!response.success() || !response.has_record()) {
@@ -87,7 +88,7 @@ QCoro::Task<PeerAccessControlRecord> LanPeerAccessControlService::save(PeerAcces
 
 QCoro::Task<void> LanPeerAccessControlService::remove(QString recordId) {
   acl_pb::RemovePeerAccessControlRequest request;
-  request.set_record_id(lanStd(recordId));
+  request.set_record_id(toStd(recordId));
   const auto response = co_await lanUnaryCall(*this, lanAclLog(), client(), kAclRemove, std::move(request), kAclDeadline,
                                               QStringLiteral("remove access control failed"), QString());
   if (!response.success()) throw handleCommonError(response.has_error() ? &response.error() : nullptr);

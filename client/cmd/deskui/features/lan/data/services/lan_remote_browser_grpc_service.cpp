@@ -8,6 +8,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -48,10 +49,10 @@ QCoro::Task<RemoteDirectoryResult> LanRemoteBrowserGrpcService::listDirectory(QS
                                                                               QString path, QString shareId) {
   browse_pb::ListRemoteDirectoryRequest request;
   auto* directory = request.mutable_directory();
-  directory->mutable_peer()->set_peer_id(lanStd(peerId));
-  directory->mutable_peer()->set_display_name(lanStd(peerName));
-  directory->set_share_id(lanStd(shareId));
-  directory->set_remote_path(lanStd(path));
+  directory->mutable_peer()->set_peer_id(toStd(peerId));
+  directory->mutable_peer()->set_display_name(toStd(peerName));
+  directory->set_share_id(toStd(shareId));
+  directory->set_remote_path(toStd(path));
   request.set_page_size(kRemoteDirectoryPageSize);
   const auto response = co_await lanUnaryCall(*this, lanBrowserLog(), client(), kBrowseListDirectory, std::move(request),
                                               kBrowseDeadline, QStringLiteral("listDirectory"));

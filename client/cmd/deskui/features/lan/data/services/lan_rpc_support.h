@@ -23,8 +23,6 @@
 
 namespace features::lan_sharing {
 
-inline std::string lanStd(const QString& s) { return s.toStdString(); }
-
 inline QStringList lanStrings(const google::protobuf::RepeatedPtrField<std::string>& values) {
   QStringList out;
   out.reserve(values.size());

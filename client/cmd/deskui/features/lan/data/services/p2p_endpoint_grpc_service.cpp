@@ -8,6 +8,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -69,7 +70,7 @@ P2PEndpoint p2pEndpointFromPb(const ep_pb::P2PEndpoint& e) {
 
 ep_pb::UpsertP2PEndpointRequest p2pEndpointToUpsertRequest(const P2PEndpoint& e) {
   ep_pb::UpsertP2PEndpointRequest request;
-  request.set_id(lanStd(e.id));
+  request.set_id(toStd(e.id));
   switch (e.type) {
     case P2PEndpointType::bootstrap:
       request.set_type(ep_pb::P2P_ENDPOINT_TYPE_BOOTSTRAP);
@@ -83,8 +84,8 @@ ep_pb::UpsertP2PEndpointRequest p2pEndpointToUpsertRequest(const P2PEndpoint& e)
   }
   request.set_source(e.source == P2PEndpointSource::server ? ep_pb::P2P_ENDPOINT_SOURCE_SERVER
                                                            : ep_pb::P2P_ENDPOINT_SOURCE_LOCAL);
-  request.set_label(lanStd(e.label));
-  request.set_multiaddr(lanStd(e.multiaddr));
+  request.set_label(toStd(e.label));
+  request.set_multiaddr(toStd(e.multiaddr));
   request.set_enabled(e.enabled);
   request.set_priority(e.priority);
   request.set_weight(e.weight);
@@ -123,7 +124,7 @@ QCoro::Task<P2PEndpoint> P2PEndpointGrpcService::upsertEndpoint(P2PEndpoint endp
 
 QCoro::Task<void> P2PEndpointGrpcService::deleteEndpoint(QString id) {
   ep_pb::DeleteP2PEndpointRequest request;
-  request.set_id(lanStd(id));
+  request.set_id(toStd(id));
   const auto response = co_await lanUnaryCall(*this, p2pEndpointLog(), client(), kEpDelete, std::move(request),
                                               kEpDeadline, QStringLiteral("deleteEndpoint"));
   throwUnlessSucceeded(response, "删除共享网络连接地址失败");
@@ -131,7 +132,7 @@ QCoro::Task<void> P2PEndpointGrpcService::deleteEndpoint(QString id) {
 
 QCoro::Task<void> P2PEndpointGrpcService::setEndpointEnabled(QString id, bool enabled) {
   ep_pb::SetP2PEndpointEnabledRequest request;
-  request.set_id(lanStd(id));
+  request.set_id(toStd(id));
   request.set_enabled(enabled);
   const auto response = co_await lanUnaryCall(*this, p2pEndpointLog(), client(), kEpSetEnabled, std::move(request),
                                               kEpDeadline, QStringLiteral("setEndpointEnabled"));

@@ -8,6 +8,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -46,7 +47,7 @@ P2PSpacePolicyGrpcService& P2PSpacePolicyGrpcService::instance() {
 
 QCoro::Task<P2PSpacePolicy> P2PSpacePolicyGrpcService::getPolicy(QString spaceId) {
   p2p_sp_pb::GetP2PSpacePolicyRequest request;
-  request.set_space_id(lanStd(spaceId));
+  request.set_space_id(toStd(spaceId));
   const auto response = co_await lanUnaryCall(*this, p2pSpacePolicyLog(), client(), kP2PGetPolicy, std::move(request),
                                               kP2PPolicyDeadline, QStringLiteral("getPolicy"));
   co_return storedP2PPolicy(response, "读取沃岚共享网络设置失败");
@@ -54,7 +55,7 @@ QCoro::Task<P2PSpacePolicy> P2PSpacePolicyGrpcService::getPolicy(QString spaceId
 
 QCoro::Task<P2PSpacePolicy> P2PSpacePolicyGrpcService::setPolicy(P2PSpacePolicy policy) {
   p2p_sp_pb::SetP2PSpacePolicyRequest request;
-  request.set_space_id(lanStd(policy.spaceId));
+  request.set_space_id(toStd(policy.spaceId));
   request.set_publish_enabled(policy.publishEnabled);
   request.set_remote_access_enabled(policy.remoteAccessEnabled);
   const auto response = co_await lanUnaryCall(*this, p2pSpacePolicyLog(), client(), kP2PSetPolicy, std::move(request),

@@ -8,6 +8,7 @@
 namespace features::lan_sharing {
 
 using protocol::common::fromStd;
+using protocol::common::toStd;
 
 namespace {
 
@@ -48,7 +49,7 @@ SpaceCapabilityPolicy spaceCapabilityPolicyFromPb(const sp_pb::SpacePolicy& p) {
 
 sp_pb::SpacePolicy spaceCapabilityPolicyToPb(const SpaceCapabilityPolicy& p) {
   sp_pb::SpacePolicy policy;
-  policy.set_space_id(lanStd(p.spaceId));
+  policy.set_space_id(toStd(p.spaceId));
   policy.set_lan_enabled(p.lanEnabled);
   policy.set_p2p_enabled(p.p2pEnabled);
   policy.set_file_share_enabled(p.fileShareEnabled);
@@ -68,7 +69,7 @@ SpacePolicyGrpcService& SpacePolicyGrpcService::instance() {
 
 QCoro::Task<SpaceCapabilityPolicy> SpacePolicyGrpcService::getPolicy(QString spaceId) {
   sp_pb::GetSpacePolicyRequest request;
-  request.set_space_id(lanStd(spaceId));
+  request.set_space_id(toStd(spaceId));
   const auto response = co_await lanUnaryCall(*this, spacePolicyLog(), client(), kSpaceGetPolicy, std::move(request),
                                               kSpacePolicyDeadline, QStringLiteral("getPolicy"));
   co_return storedSpacePolicy(response, "读取 Space 能力策略失败");

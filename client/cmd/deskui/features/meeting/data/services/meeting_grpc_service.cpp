@@ -6,6 +6,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/services/public_failure.h"
+#include "protocol/common/wire.h"
 
 namespace features::meeting {
 
@@ -67,7 +68,7 @@ constexpr mgcn::ServerStreamMethod<pb::WatchMeetingPostprocessRequest, pb::Meeti
 #undef MEETING_LIVE
 #undef MEETING_POSTPROCESS
 
-std::string meetingStd(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 template <class Req, class Resp>
 QCoro::Task<Resp> meetingUnary(mgcn::RpcStub stub, mgcn::UnaryMethod<Req, Resp> method, Req request,
@@ -129,21 +130,21 @@ std::shared_ptr<MeetingGateway> makeMeetingGateway() {
 QCoro::Task<MeetingListPage> MeetingGrpcService::listMeetings(std::optional<QString> pageToken) {
   pb::ListMeetingsRequest request;
   request.set_page_size(30);
-  request.set_page_token(meetingStd(pageToken.value_or(QString())));
+  request.set_page_token(toStd(pageToken.value_or(QString())));
   return meetingUnaryAs(client(), kListMeetings, std::move(request), kMeetingCallDeadline, &wire::meetingPageOf);
 }
 
 QCoro::Task<CreatedMeeting> MeetingGrpcService::createMeeting(QString title, QString description) {
   pb::CreateMeetingRequest request;
-  request.set_title(meetingStd(title));
-  request.set_description(meetingStd(description));
+  request.set_title(toStd(title));
+  request.set_description(toStd(description));
   request.set_language_code("auto");
   return meetingUnaryAs(client(), kCreateMeeting, std::move(request), kMeetingCallDeadline, &wire::createdMeetingOf);
 }
 
 QCoro::Task<MeetingReply> MeetingGrpcService::deleteMeeting(QString meetingId) {
   pb::DeleteMeetingRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
+  request.set_meeting_id(toStd(meetingId));
   request.set_delete_recording(false);
   return meetingUnaryAs(client(), kDeleteMeeting, std::move(request), kMeetingCallDeadline,
                         &wire::replyOf<pb::DeleteMeetingResponse>);
@@ -152,9 +153,9 @@ QCoro::Task<MeetingReply> MeetingGrpcService::deleteMeeting(QString meetingId) {
 QCoro::Task<UtterancePage> MeetingGrpcService::getUtterances(QString meetingId,
                                                                          std::optional<QString> pageToken) {
   pb::GetUtterancesRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
+  request.set_meeting_id(toStd(meetingId));
   request.set_page_size(50);
-  request.set_page_token(meetingStd(pageToken.value_or(QString())));
+  request.set_page_token(toStd(pageToken.value_or(QString())));
   request.set_speaker_id_filter("");
   return meetingUnaryAs(client(), kGetUtterances, std::move(request), kMeetingCallDeadline, &wire::utterancePageOf);
 }
@@ -162,25 +163,25 @@ QCoro::Task<UtterancePage> MeetingGrpcService::getUtterances(QString meetingId,
 QCoro::Task<MeetingReply> MeetingGrpcService::updateUtterance(QString meetingId, QString utteranceId,
                                                                              QString text) {
   pb::UpdateUtteranceRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
-  request.set_utterance_id(meetingStd(utteranceId));
-  request.set_text(meetingStd(text));
+  request.set_meeting_id(toStd(meetingId));
+  request.set_utterance_id(toStd(utteranceId));
+  request.set_text(toStd(text));
   return meetingUnaryAs(client(), kUpdateUtterance, std::move(request), kMeetingCallDeadline,
                         &wire::replyOf<pb::UpdateUtteranceResponse>);
 }
 
 QCoro::Task<SpeakerList> MeetingGrpcService::listSpeakers(QString meetingId) {
   pb::ListSpeakersRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
+  request.set_meeting_id(toStd(meetingId));
   return meetingUnaryAs(client(), kListSpeakers, std::move(request), kMeetingCallDeadline, &wire::speakerListOf);
 }
 
 QCoro::Task<MeetingReply> MeetingGrpcService::updateSpeaker(QString meetingId, QString speakerId,
                                                                          QString displayName) {
   pb::UpdateSpeakerRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
-  request.set_speaker_id(meetingStd(speakerId));
-  request.set_display_name(meetingStd(displayName));
+  request.set_meeting_id(toStd(meetingId));
+  request.set_speaker_id(toStd(speakerId));
+  request.set_display_name(toStd(displayName));
   return meetingUnaryAs(client(), kUpdateSpeaker, std::move(request), kMeetingCallDeadline,
                         &wire::replyOf<pb::UpdateSpeakerResponse>);
 }
@@ -188,18 +189,18 @@ QCoro::Task<MeetingReply> MeetingGrpcService::updateSpeaker(QString meetingId, Q
 QCoro::Task<MergedSpeakers> MeetingGrpcService::mergeSpeakers(QString meetingId, QString sourceSpeakerId,
                                                                          QString targetSpeakerId) {
   pb::MergeSpeakersRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
-  request.set_source_speaker_id(meetingStd(sourceSpeakerId));
-  request.set_target_speaker_id(meetingStd(targetSpeakerId));
+  request.set_meeting_id(toStd(meetingId));
+  request.set_source_speaker_id(toStd(sourceSpeakerId));
+  request.set_target_speaker_id(toStd(targetSpeakerId));
   return meetingUnaryAs(client(), kMergeSpeakers, std::move(request), kMeetingCallDeadline, &wire::mergedSpeakersOf);
 }
 
 QCoro::Task<RegisteredSpeaker> MeetingGrpcService::registerSpeaker(QString meetingId, QString name,
                                                                              std::optional<QByteArray> sample) {
   pb::RegisterSpeakerRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
+  request.set_meeting_id(toStd(meetingId));
   auto* registration = request.mutable_registration();
-  registration->set_name(meetingStd(name));
+  registration->set_name(toStd(name));
   if (sample) {
     registration->set_audio_sample(sample->constData(), static_cast<std::size_t>(sample->size()));
   }
@@ -211,11 +212,11 @@ QCoro::Task<RegisteredSpeaker> MeetingGrpcService::registerSpeaker(QString meeti
 core::async::Stream<SummaryEvent> MeetingGrpcService::generateSummaryStream(QString meetingId, SummaryStyle style,
                                                                              std::optional<QString> prompt) {
   pb::GenerateSummaryRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
+  request.set_meeting_id(toStd(meetingId));
   request.set_style(wire::toProto(style));
   request.set_extract_action_items(true);
   request.set_extract_decisions(true);
-  request.set_custom_prompt(meetingStd(prompt.value_or(QString())));
+  request.set_custom_prompt(toStd(prompt.value_or(QString())));
   request.set_provider_id("");
   return meetingStream(client(), kGenerateSummary, std::move(request), kMeetingSummaryDeadline, &wire::summaryEventOf);
 }
@@ -229,8 +230,8 @@ QCoro::Task<MeetingExportResult> MeetingGrpcService::exportMeeting(QString meeti
                                                                          MeetingExportFormat format,
                                                                          QString exportDir) {
   pb::ExportMeetingRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
-  request.set_export_dir(meetingStd(exportDir));
+  request.set_meeting_id(toStd(meetingId));
+  request.set_export_dir(toStd(exportDir));
   request.set_include_transcript(true);
   request.set_include_summary(true);
   request.set_include_recording(false);
@@ -265,7 +266,7 @@ QCoro::Task<PostprocessAnswer> MeetingGrpcService::startPostprocess(StartPostpro
 
 QCoro::Task<PostprocessAnswer> MeetingGrpcService::getPostprocess(QString meetingId) {
   pb::GetMeetingPostprocessRequest request;
-  request.set_meeting_id(meetingStd(meetingId));
+  request.set_meeting_id(toStd(meetingId));
   return meetingUnaryAs(client(), kGetPostprocess, std::move(request), kMeetingCallDeadline,
                         &wire::postprocessAnswerOf);
 }

@@ -8,8 +8,8 @@ namespace features::meeting::wire {
 
 namespace {
 
-using voice::wire::bytes;
 using protocol::common::fromStd;
+using protocol::common::toStd;
 namespace sp = vantrel::facade::speech;
 
 voice::VoiceRealtimeSessionDescription descriptionOf(const sp::VoiceRealtimeSessionDescription& d) {
@@ -20,9 +20,9 @@ voice::VoiceRealtimeSessionDescription descriptionOf(const sp::VoiceRealtimeSess
 
 void fill(sp::VoiceRealtimeSessionDescription& out, const voice::VoiceRealtimeSessionDescription& d) {
   out.set_type(static_cast<sp::VoiceRealtimeSdpType>(d.type));
-  out.set_sdp(bytes(d.sdp));
+  out.set_sdp(toStd(d.sdp));
   out.set_sha256(voice::wire::raw(d.sha256));
-  out.set_negotiation_generation(bytes(d.negotiationGeneration));
+  out.set_negotiation_generation(toStd(d.negotiationGeneration));
 }
 
 void fill(sp::VoiceRealtimeAudioProcessingResult& out, const voice::VoiceRealtimeEndpointProcessing& p) {
@@ -36,9 +36,9 @@ void fill(sp::VoiceRealtimeAudioProcessingResult& out, const voice::VoiceRealtim
 
 template <class Request>
 void target(Request& out, const LiveSessionTarget& t) {
-  out.set_request_id(bytes(t.requestId));
-  out.set_session_id(bytes(t.sessionId));
-  out.set_session_generation(bytes(t.sessionGeneration));
+  out.set_request_id(toStd(t.requestId));
+  out.set_session_id(toStd(t.sessionId));
+  out.set_session_generation(toStd(t.sessionGeneration));
   out.set_expected_revision(t.expectedRevision);
 }
 
@@ -168,19 +168,19 @@ PostprocessEvent postprocessEventOf(const pb::MeetingPostprocessEvent& e) {
 
 pb::StartMeetingPostprocessRequest toProto(const StartPostprocessRequest& r) {
   pb::StartMeetingPostprocessRequest out;
-  out.set_request_id(voice::wire::bytes(r.requestId));
-  out.set_meeting_id(voice::wire::bytes(r.meetingId));
+  out.set_request_id(toStd(r.requestId));
+  out.set_meeting_id(toStd(r.meetingId));
   out.set_enable_llm_correction(r.enableLlmCorrection);
-  out.set_target_language(voice::wire::bytes(r.targetLanguage));
+  out.set_target_language(toStd(r.targetLanguage));
   out.set_preferred_translation_engine(toProto(r.preferredTranslationEngine));
   return out;
 }
 
 pb::ControlMeetingPostprocessRequest toProto(const ControlPostprocessRequest& r) {
   pb::ControlMeetingPostprocessRequest out;
-  out.set_request_id(voice::wire::bytes(r.requestId));
-  out.set_operation_id(voice::wire::bytes(r.operationId));
-  out.set_operation_generation(voice::wire::bytes(r.operationGeneration));
+  out.set_request_id(toStd(r.requestId));
+  out.set_operation_id(toStd(r.operationId));
+  out.set_operation_generation(toStd(r.operationGeneration));
   out.set_expected_revision(r.expectedRevision);
   out.set_type(static_cast<pb::MeetingPostprocessControlType>(r.type));
   return out;
@@ -188,8 +188,8 @@ pb::ControlMeetingPostprocessRequest toProto(const ControlPostprocessRequest& r)
 
 pb::WatchMeetingPostprocessRequest toProto(const WatchPostprocessRequest& r) {
   pb::WatchMeetingPostprocessRequest out;
-  out.set_operation_id(voice::wire::bytes(r.operationId));
-  out.set_operation_generation(voice::wire::bytes(r.operationGeneration));
+  out.set_operation_id(toStd(r.operationId));
+  out.set_operation_generation(toStd(r.operationGeneration));
   out.set_after_revision(r.afterRevision);
   return out;
 }
@@ -242,17 +242,17 @@ MeetingLiveEvent liveEventOf(const pb::MeetingLiveEvent& e) {
 
 pb::CreateMeetingLiveSessionRequest toProto(const CreateLiveSessionRequest& r) {
   pb::CreateMeetingLiveSessionRequest out;
-  out.set_request_id(bytes(r.requestId));
+  out.set_request_id(toStd(r.requestId));
   const auto& c = r.config;
   auto* config = out.mutable_config();
-  config->set_meeting_id(bytes(c.meetingId));
-  config->set_language_code(bytes(c.languageCode));
+  config->set_meeting_id(toStd(c.meetingId));
+  config->set_language_code(toStd(c.languageCode));
   config->set_enable_interim_results(c.enableInterimResults);
   config->set_end_of_speech_silence_ms(c.endOfSpeechSilenceMs);
   *config->mutable_audio_processing() = voice::wire::toProto(c.audioProcessing);
   auto* translation = config->mutable_translation();
   translation->set_mode(static_cast<pb::MeetingTranslationMode>(c.translation.mode));
-  translation->set_target_language(bytes(c.translation.targetLanguage));
+  translation->set_target_language(toStd(c.translation.targetLanguage));
   for (const auto engine : c.translation.preferredEngines) {
     translation->add_preferred_engines(toProto(engine));
   }
@@ -284,8 +284,8 @@ pb::ControlMeetingLiveSessionRequest toProto(const ControlLiveSessionRequest& r)
 
 pb::WatchMeetingLiveSessionRequest toProto(const WatchLiveSessionRequest& r) {
   pb::WatchMeetingLiveSessionRequest out;
-  out.set_session_id(bytes(r.sessionId));
-  out.set_session_generation(bytes(r.sessionGeneration));
+  out.set_session_id(toStd(r.sessionId));
+  out.set_session_generation(toStd(r.sessionGeneration));
   out.set_after_sequence(r.afterSequence);
   return out;
 }
