@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "features/plugins/data/plugin_management_methods.h"
 #include "features/plugins/data/plugin_rpc_stream.h"
+#include "protocol/common/wire.h"
 
 namespace features::plugin_manager {
 
@@ -10,7 +11,7 @@ using core::connection::NodeAgentConnector;
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 }  // namespace
 
@@ -67,10 +68,10 @@ QCoro::Task<pm::ListInstalledPluginNoticesResponse> PluginGrpcService::listInsta
 QCoro::Task<pm::ReadInstalledPluginNoticeResponse> PluginGrpcService::readInstalledPluginNotice(
     const QString& id, const QString& subjectSha256, const QString& relativePath, const QString& expectedSha256) {
   pm::ReadInstalledPluginNoticeRequest request;
-  request.set_id(utf8(id));
-  request.set_subject_sha256(utf8(subjectSha256));
-  request.set_relative_path(utf8(relativePath));
-  request.set_expected_sha256(utf8(expectedSha256));
+  request.set_id(toStd(id));
+  request.set_subject_sha256(toStd(subjectSha256));
+  request.set_relative_path(toStd(relativePath));
+  request.set_expected_sha256(toStd(expectedSha256));
   return call(&NodeAgentConnector::pluginManagementStatusClient, methods::kReadInstalledPluginNotice,
               std::move(request), Deadlines::singleRead);
 }
@@ -79,7 +80,7 @@ QCoro::Task<pm::StartPluginResponse> PluginGrpcService::startPlugin(WireWorkerTy
   pm::StartPluginRequest request;
   request.set_worker_type(workerType);
   if (!pluginId.isEmpty()) {
-    request.set_plugin_id(utf8(pluginId));
+    request.set_plugin_id(toStd(pluginId));
   }
   return call(&NodeAgentConnector::pluginManagementControlClient, methods::kStartPlugin, std::move(request),
               Deadlines::start);
@@ -91,7 +92,7 @@ QCoro::Task<pm::StopPluginResponse> PluginGrpcService::stopPlugin(WireWorkerType
   request.set_force(false);
   request.set_timeout_seconds(kStopTimeoutSeconds);
   if (!pluginId.isEmpty()) {
-    request.set_plugin_id(utf8(pluginId));
+    request.set_plugin_id(toStd(pluginId));
   }
   return call(&NodeAgentConnector::pluginManagementControlClient, methods::kStopPlugin, std::move(request),
               Deadlines::stop);
@@ -103,7 +104,7 @@ QCoro::Task<pm::RestartPluginResponse> PluginGrpcService::restartPlugin(WireWork
   request.set_worker_type(workerType);
   request.set_force(false);
   if (!pluginId.isEmpty()) {
-    request.set_plugin_id(utf8(pluginId));
+    request.set_plugin_id(toStd(pluginId));
   }
   return call(&NodeAgentConnector::pluginManagementControlClient, methods::kRestartPlugin, std::move(request),
               Deadlines::change);
@@ -127,7 +128,7 @@ QCoro::Task<pm::ListMarketPluginsResponse> PluginGrpcService::listMarketPlugins(
   request.set_page_size(pageSize);
   request.set_only_updatable(false);
   if (keyword && !keyword->isEmpty()) {
-    request.set_keyword(utf8(*keyword));
+    request.set_keyword(toStd(*keyword));
   }
   return call(&NodeAgentConnector::pluginManagementMarketClient, methods::kListMarketPlugins, std::move(request),
               Deadlines::listing);
@@ -135,7 +136,7 @@ QCoro::Task<pm::ListMarketPluginsResponse> PluginGrpcService::listMarketPlugins(
 
 QCoro::Task<pm::GetMarketPluginDetailsResponse> PluginGrpcService::getMarketPluginDetails(const QString& pluginId) {
   pm::GetMarketPluginDetailsRequest request;
-  request.set_plugin_id(utf8(pluginId));
+  request.set_plugin_id(toStd(pluginId));
   return call(&NodeAgentConnector::pluginManagementMarketClient, methods::kGetMarketPluginDetails, std::move(request),
               Deadlines::singleRead);
 }
@@ -144,14 +145,14 @@ QCoro::Task<pm::GetPluginInstallPlanResponse> PluginGrpcService::getPluginInstal
     const QString& pluginId, pm::PluginDevicePreference devicePreference, const QString& userId,
     const QString& version, WireWorkerType workerType) {
   pm::GetPluginInstallPlanRequest request;
-  request.set_plugin_id(utf8(pluginId));
+  request.set_plugin_id(toStd(pluginId));
   if (!version.isEmpty()) {
-    request.set_version(utf8(version));
+    request.set_version(toStd(version));
   }
   request.set_worker_type(workerType);
   request.set_device_preference(devicePreference);
   if (!userId.isEmpty()) {
-    request.set_user_id(utf8(userId));
+    request.set_user_id(toStd(userId));
   }
   return call(&NodeAgentConnector::pluginManagementMarketClient, methods::kGetPluginInstallPlan, std::move(request),
               Deadlines::installPlan);
@@ -163,10 +164,10 @@ core::async::Stream<pm::InstallPluginProgress> PluginGrpcService::installPlugin(
     WireWorkerType workerType) {
   const auto& stub = connector().pluginManagementMarketClient();
   pm::InstallPluginRequest request;
-  request.set_plugin_id(utf8(pluginId));
+  request.set_plugin_id(toStd(pluginId));
   request.set_auto_start(true);
   if (!version.isEmpty()) {
-    request.set_version(utf8(version));
+    request.set_version(toStd(version));
   }
   request.set_worker_type(workerType);
   request.set_device_preference(devicePreference);
@@ -179,7 +180,7 @@ core::async::Stream<pm::InstallPluginProgress> PluginGrpcService::installPlugin(
 QCoro::Task<pm::UninstallPluginResponse> PluginGrpcService::uninstallPlugin(const QString& pluginId,
                                                                             WireWorkerType workerType) {
   pm::UninstallPluginRequest request;
-  request.set_plugin_id(utf8(pluginId));
+  request.set_plugin_id(toStd(pluginId));
   request.set_delete_data(false);
   request.set_delete_config(false);
   request.set_worker_type(workerType);
@@ -191,7 +192,7 @@ QCoro::Task<pm::RollbackPluginResponse> PluginGrpcService::rollbackPlugin(const 
                                                                           bool restartIfRunning,
                                                                           WireWorkerType workerType) {
   pm::RollbackPluginRequest request;
-  request.set_plugin_id(utf8(pluginId));
+  request.set_plugin_id(toStd(pluginId));
   request.set_restart_if_running(restartIfRunning);
   request.set_worker_type(workerType);
   return call(&NodeAgentConnector::pluginManagementMarketClient, methods::kRollbackPlugin, std::move(request),
@@ -201,8 +202,8 @@ QCoro::Task<pm::RollbackPluginResponse> PluginGrpcService::rollbackPlugin(const 
 QCoro::Task<pm::ListPluginGPUAcceptancesResponse> PluginGrpcService::listGPUAcceptances(const QString& pluginId,
                                                                                         const QString& userId) {
   pm::ListPluginGPUAcceptancesRequest request;
-  request.set_user_id(utf8(userId));
-  request.set_plugin_id(utf8(pluginId));
+  request.set_user_id(toStd(userId));
+  request.set_plugin_id(toStd(pluginId));
   request.set_include_inactive(true);
   return call(&NodeAgentConnector::pluginManagementMarketClient, methods::kListPluginGPUAcceptances,
               std::move(request), Deadlines::gpuAcceptance);
@@ -212,9 +213,9 @@ QCoro::Task<pm::RevokePluginGPUAcceptanceResponse> PluginGrpcService::revokeGPUA
                                                                                           const QString& requestId,
                                                                                           const QString& userId) {
   pm::RevokePluginGPUAcceptanceRequest request;
-  request.set_user_id(utf8(userId));
-  request.set_acceptance_id(utf8(acceptanceId));
-  request.set_request_id(utf8(requestId));
+  request.set_user_id(toStd(userId));
+  request.set_acceptance_id(toStd(acceptanceId));
+  request.set_request_id(toStd(requestId));
   request.set_reason(kRevokeGpuAcceptanceReason);
   return call(&NodeAgentConnector::pluginManagementMarketClient, methods::kRevokePluginGPUAcceptance,
               std::move(request), Deadlines::gpuAcceptance);

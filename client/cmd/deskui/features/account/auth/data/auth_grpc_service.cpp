@@ -6,6 +6,7 @@
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
 #include "features/account/auth/data/auth_grpc_mappers.h"
+#include "protocol/common/wire.h"
 #include "vantrel/facade/auth/auth.pb.h"
 
 namespace features::auth {
@@ -51,7 +52,7 @@ const core::log::TaggedLogger& authGrpcServiceLogger() {
 
 std::chrono::milliseconds ms(std::chrono::seconds s) { return std::chrono::duration_cast<std::chrono::milliseconds>(s); }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 QString codeName(const grpc::Status& status) {
   return QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(status.error_code())).data());
@@ -121,11 +122,11 @@ QCoro::Task<AuthStatus> AuthGrpcService::getAuthStatus() {
 QCoro::Task<LoginResult> AuthGrpcService::login(QString email, QString passwordHash, QString captchaId,
                                                 QString captchaAnswer) {
   pb::LoginRequest request;
-  request.set_email(utf8(email));
-  request.set_password_hash(utf8(passwordHash));
+  request.set_email(toStd(email));
+  request.set_password_hash(toStd(passwordHash));
   request.set_mode(pb::LOGIN_MODE_NORMAL);
-  request.mutable_captcha()->set_challenge_id(utf8(captchaId));
-  request.mutable_captcha()->set_answer(utf8(captchaAnswer));
+  request.mutable_captcha()->set_challenge_id(toStd(captchaId));
+  request.mutable_captcha()->set_answer(toStd(captchaAnswer));
   const auto response = co_await call("login", kLogin, std::move(request), ms(kDefaultDeadline), FailurePath::preAuth);
   co_return loginResultFromResponse(response);
 }
@@ -134,12 +135,12 @@ QCoro::Task<RegisterResult> AuthGrpcService::registerAccount(QString email, QStr
                                                              core::i18n::Language language, QString captchaId,
                                                              QString captchaAnswer) {
   pb::RegisterRequest request;
-  request.set_email(utf8(email));
-  request.set_password_hash(utf8(passwordHash));
-  request.set_display_name(utf8(displayName));
+  request.set_email(toStd(email));
+  request.set_password_hash(toStd(passwordHash));
+  request.set_display_name(toStd(displayName));
   request.set_language(core::i18n::toWire(language));
-  request.mutable_captcha()->set_challenge_id(utf8(captchaId));
-  request.mutable_captcha()->set_answer(utf8(captchaAnswer));
+  request.mutable_captcha()->set_challenge_id(toStd(captchaId));
+  request.mutable_captcha()->set_answer(toStd(captchaAnswer));
   const auto response =
       co_await call("register", kRegister, std::move(request), ms(kDefaultDeadline), FailurePath::preAuth);
   co_return twoFields<RegisterResult>(response);
@@ -161,7 +162,7 @@ QCoro::Task<AuthCaptcha> AuthGrpcService::createAuthCaptcha(AuthCaptchaPurpose p
 QCoro::Task<VerificationMailResult> AuthGrpcService::resendEmailVerification(QString email,
                                                                              core::i18n::Language language) {
   pb::ResendEmailVerificationRequest request;
-  request.set_email(utf8(email));
+  request.set_email(toStd(email));
   request.set_language(core::i18n::toWire(language));
   const auto response = co_await call("resendEmailVerification", kResendEmailVerification, std::move(request),
                                       ms(kDefaultDeadline), FailurePath::preAuth);
@@ -170,7 +171,7 @@ QCoro::Task<VerificationMailResult> AuthGrpcService::resendEmailVerification(QSt
 
 QCoro::Task<PasswordResetResult> AuthGrpcService::requestPasswordReset(QString email, core::i18n::Language language) {
   pb::RequestPasswordResetRequest request;
-  request.set_email(utf8(email));
+  request.set_email(toStd(email));
   request.set_language(core::i18n::toWire(language));
   const auto response = co_await call("requestPasswordReset", kRequestPasswordReset, std::move(request),
                                       ms(kDefaultDeadline), FailurePath::preAuth);
@@ -180,9 +181,9 @@ QCoro::Task<PasswordResetResult> AuthGrpcService::requestPasswordReset(QString e
 QCoro::Task<PasswordResetResult> AuthGrpcService::completePasswordReset(QString email, QString newPasswordHash,
                                                                         QString resetCode) {
   pb::CompletePasswordResetRequest request;
-  request.set_email(utf8(email));
-  request.set_reset_code(utf8(resetCode));
-  request.set_new_password_hash(utf8(newPasswordHash));
+  request.set_email(toStd(email));
+  request.set_reset_code(toStd(resetCode));
+  request.set_new_password_hash(toStd(newPasswordHash));
   const auto response = co_await call("completePasswordReset", kCompletePasswordReset, std::move(request),
                                       ms(kDefaultDeadline), FailurePath::preAuth);
   co_return twoFields<PasswordResetResult>(response);
@@ -196,8 +197,8 @@ QCoro::Task<std::optional<UserProfile>> AuthGrpcService::getProfile() {
 
 QCoro::Task<std::optional<UserProfile>> AuthGrpcService::updateProfile(QString displayName, QString email) {
   pb::UpdateProfileRequest request;
-  request.set_display_name(utf8(displayName));
-  request.set_email(utf8(email));
+  request.set_display_name(toStd(displayName));
+  request.set_email(toStd(email));
   request.set_avatar_url(std::string());
   const auto response =
       co_await call("updateProfile", kUpdateProfile, std::move(request), ms(kDefaultDeadline), FailurePath::events);
@@ -206,8 +207,8 @@ QCoro::Task<std::optional<UserProfile>> AuthGrpcService::updateProfile(QString d
 
 QCoro::Task<ChangePasswordResult> AuthGrpcService::changePassword(QString oldPasswordHash, QString newPasswordHash) {
   pb::ChangePasswordRequest request;
-  request.set_old_password_hash(utf8(oldPasswordHash));
-  request.set_new_password_hash(utf8(newPasswordHash));
+  request.set_old_password_hash(toStd(oldPasswordHash));
+  request.set_new_password_hash(toStd(newPasswordHash));
   const auto response =
       co_await call("changePassword", kChangePassword, std::move(request), ms(kDefaultDeadline), FailurePath::events);
   co_return twoFields<ChangePasswordResult>(response);
@@ -215,7 +216,7 @@ QCoro::Task<ChangePasswordResult> AuthGrpcService::changePassword(QString oldPas
 
 QCoro::Task<DeleteAccountResult> AuthGrpcService::deleteAccount(QString passwordHash) {
   pb::DeleteAccountRequest request;
-  request.set_password_hash(utf8(passwordHash));
+  request.set_password_hash(toStd(passwordHash));
   request.set_confirmation(kDeleteAccountConfirmation);
   const auto response =
       co_await call("deleteAccount", kDeleteAccount, std::move(request), ms(kDefaultDeadline), FailurePath::events);
@@ -224,8 +225,8 @@ QCoro::Task<DeleteAccountResult> AuthGrpcService::deleteAccount(QString password
 
 QCoro::Task<VerifyRealNameResult> AuthGrpcService::verifyRealName(QString realName, QString idCardNumber) {
   pb::VerifyRealNameRequest request;
-  request.set_real_name(utf8(realName));
-  request.set_id_card_number(utf8(idCardNumber));
+  request.set_real_name(toStd(realName));
+  request.set_id_card_number(toStd(idCardNumber));
   const auto response =
       co_await call("verifyRealName", kVerifyRealName, std::move(request), ms(kDefaultDeadline), FailurePath::events);
   co_return twoFields<VerifyRealNameResult>(response);
@@ -256,7 +257,7 @@ QCoro::Task<ListProfilesResult> AuthGrpcService::listProfiles() {
 
 QCoro::Task<SimpleResult> AuthGrpcService::deleteLocalProfile(QString profileId) {
   pb::DeleteLocalProfileRequest request;
-  request.set_profile_id(utf8(profileId));
+  request.set_profile_id(toStd(profileId));
   request.set_allow_active_profile(false);
   const auto response = co_await call("deleteLocalProfile", kDeleteLocalProfile, std::move(request),
                                       ms(kDefaultDeadline), FailurePath::preAuth);
@@ -281,7 +282,7 @@ QCoro::Task<SyncCertsResult> AuthGrpcService::syncCertificates() {
 QCoro::Task<OsTrustStatusInfo> AuthGrpcService::getOSTrustStatus(QString spaceId) {
   requireSpaceId(spaceId);
   pb::GetOSTrustStatusRequest request;
-  request.set_space_id(utf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   const auto response = co_await call("getOSTrustStatus", kGetOSTrustStatus, std::move(request),
                                       ms(kGetOsTrustDeadline), FailurePath::events);
   co_return osTrustStatusFromResponse(response);
@@ -290,7 +291,7 @@ QCoro::Task<OsTrustStatusInfo> AuthGrpcService::getOSTrustStatus(QString spaceId
 QCoro::Task<QList<OsTrustStatusInfo>> AuthGrpcService::listOSTrustStatuses(QStringList spaceIds) {
   pb::ListOSTrustStatusesRequest request;
   for (const auto& id : normalizedSpaceIds(spaceIds)) {
-    request.add_space_ids(utf8(id));
+    request.add_space_ids(toStd(id));
   }
   const auto response = co_await call("listOSTrustStatuses", kListOSTrustStatuses, std::move(request),
                                       ms(kListOsTrustDeadline), FailurePath::events);
@@ -305,7 +306,7 @@ QCoro::Task<QList<OsTrustStatusInfo>> AuthGrpcService::listOSTrustStatuses(QStri
 QCoro::Task<OsTrustStatusInfo> AuthGrpcService::installSpaceTrustAnchor(QString spaceId) {
   requireSpaceId(spaceId);
   pb::InstallSpaceTrustAnchorRequest request;
-  request.set_space_id(utf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   request.set_scope(pb::OS_TRUST_SCOPE_CURRENT_USER);
   const auto response = co_await call("installSpaceTrustAnchor", kInstallSpaceTrustAnchor, std::move(request),
                                       ms(kChangeOsTrustDeadline), FailurePath::events);
@@ -315,7 +316,7 @@ QCoro::Task<OsTrustStatusInfo> AuthGrpcService::installSpaceTrustAnchor(QString 
 QCoro::Task<OsTrustStatusInfo> AuthGrpcService::removeSpaceTrustAnchor(QString spaceId) {
   requireSpaceId(spaceId);
   pb::RemoveSpaceTrustAnchorRequest request;
-  request.set_space_id(utf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   const auto response = co_await call("removeSpaceTrustAnchor", kRemoveSpaceTrustAnchor, std::move(request),
                                       ms(kChangeOsTrustDeadline), FailurePath::events);
   co_return osTrustStatusFromResponse(response);
@@ -324,7 +325,7 @@ QCoro::Task<OsTrustStatusInfo> AuthGrpcService::removeSpaceTrustAnchor(QString s
 QCoro::Task<ExportSpaceTrustAnchorResult> AuthGrpcService::exportSpaceTrustAnchor(QString spaceId) {
   requireSpaceId(spaceId);
   pb::ExportSpaceTrustAnchorRequest request;
-  request.set_space_id(utf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   const auto response = co_await call("exportSpaceTrustAnchor", kExportSpaceTrustAnchor, std::move(request),
                                       ms(kExportOsTrustDeadline), FailurePath::events);
   co_return exportResultFromResponse(response);

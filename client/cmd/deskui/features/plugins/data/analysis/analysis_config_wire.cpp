@@ -13,7 +13,7 @@ static_assert(static_cast<int>(AnalysisChunkMode::paragraph) == cfgpb::CHUNK_MOD
 static_assert(static_cast<int>(AnalysisChunkMode::fixedSize) == cfgpb::CHUNK_MODE_FIXED_SIZE);
 
 using protocol::common::fromStd;
-std::string configUtf8(const QString& value) { return value.toStdString(); }
+using protocol::common::toStd;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ cfgpb::RuntimeConfig analysisRuntimeConfigToPb(const AnalysisRuntimeConfig& in) 
   cfgpb::RuntimeConfig out;
   if (const auto& s = in.general) {
     auto* o = out.mutable_general();
-    o->set_default_language(configUtf8(s->defaultLanguage));
+    o->set_default_language(toStd(s->defaultLanguage));
     o->set_auto_detect(s->autoDetect);
     o->set_idle_timeout_minutes(s->idleTimeoutMinutes);
   }
@@ -86,30 +86,30 @@ cfgpb::RuntimeConfig analysisRuntimeConfigToPb(const AnalysisRuntimeConfig& in) 
   }
   if (const auto& s = in.langDetect) {
     auto* o = out.mutable_lang_detect();
-    o->set_model(configUtf8(s->model));
+    o->set_model(toStd(s->model));
     o->set_confidence_threshold(s->confidenceThreshold);
     o->set_min_text_length(s->minTextLength);
-    o->set_fallback_language(configUtf8(s->fallbackLanguage));
+    o->set_fallback_language(toStd(s->fallbackLanguage));
   }
   if (const auto& s = in.models) {
     auto* o = out.mutable_models();
-    o->set_fasttext_model_id(configUtf8(s->fasttextModelId));
+    o->set_fasttext_model_id(toStd(s->fasttextModelId));
     o->set_preload_models(s->preloadModels);
-    o->set_models_dir(configUtf8(s->modelsDir));
+    o->set_models_dir(toStd(s->modelsDir));
   }
   if (const auto& s = in.modelDownload) {
     auto* o = out.mutable_model_download();
-    o->set_download_model(configUtf8(s->downloadModel));
-    o->set_model_mirror(configUtf8(s->modelMirror));
+    o->set_download_model(toStd(s->downloadModel));
+    o->set_model_mirror(toStd(s->modelMirror));
   }
   if (const auto& s = in.dictionary) {
     auto* o = out.mutable_dictionary();
     o->set_enable_custom_dictionary(s->enableCustomDictionary);
     o->set_enable_custom_stopwords(s->enableCustomStopwords);
     o->set_enable_synonyms(s->enableSynonyms);
-    o->set_stopwords_content(configUtf8(s->stopwordsContent));
-    o->set_custom_dict_content(configUtf8(s->customDictContent));
-    o->set_dictionary_cache_dir(configUtf8(s->dictionaryCacheDir));
+    o->set_stopwords_content(toStd(s->stopwordsContent));
+    o->set_custom_dict_content(toStd(s->customDictContent));
+    o->set_dictionary_cache_dir(toStd(s->dictionaryCacheDir));
   }
   if (const auto& s = in.spacy) {
     auto* o = out.mutable_spacy();

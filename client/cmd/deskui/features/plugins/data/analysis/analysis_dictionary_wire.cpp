@@ -28,7 +28,7 @@ static_assert(analysis_asset_type::kDependencyExtractionRules ==
 static_assert(analysis_asset_type::kModelProfile == dictsync::ANALYSIS_ASSET_TYPE_MODEL_PROFILE);
 
 using protocol::common::fromStd;
-std::string dictUtf8(const QString& value) { return value.toStdString(); }
+using protocol::common::toStd;
 std::optional<QString> dictOptionalText(const std::string& value) {
   return value.empty() ? std::nullopt : std::optional<QString>(fromStd(value));
 }
@@ -46,8 +46,8 @@ QList<SupportedLanguage> supportedLanguagesFromPb(const dictpb::GetSupportedLang
 
 dictpb::ListDictionariesRequest analysisListDictionariesRequest(const QString& spaceId, const QString& language) {
   dictpb::ListDictionariesRequest request;
-  request.set_space_id(dictUtf8(spaceId));
-  request.set_language(dictUtf8(language));
+  request.set_space_id(toStd(spaceId));
+  request.set_language(toStd(language));
   request.set_kind("custom");
   request.set_enabled_only(false);
   return request;
@@ -68,9 +68,9 @@ QList<DictionaryInfo> dictionariesFromPb(const dictpb::ListDictionariesResponse&
 dictpb::QueryEntriesRequest analysisQueryEntriesRequest(const QString& spaceId, const QString& dictionaryId,
                                                         const QString& keyword, int offset, int limit) {
   dictpb::QueryEntriesRequest request;
-  request.set_space_id(dictUtf8(spaceId));
-  request.set_dictionary_id(dictUtf8(dictionaryId));
-  request.set_keyword(dictUtf8(keyword));
+  request.set_space_id(toStd(spaceId));
+  request.set_dictionary_id(toStd(dictionaryId));
+  request.set_keyword(toStd(keyword));
   request.set_offset(offset);
   request.set_limit(limit);
   return request;
@@ -91,8 +91,8 @@ DictionaryEntriesResult dictionaryEntriesFromPb(const dictpb::QueryEntriesRespon
 
 dictpb::GetStopwordsRequest analysisStopwordsRequest(const QString& spaceId, const QString& language) {
   dictpb::GetStopwordsRequest request;
-  request.set_space_id(dictUtf8(spaceId));
-  request.set_language(dictUtf8(language));
+  request.set_space_id(toStd(spaceId));
+  request.set_language(toStd(language));
   return request;
 }
 
@@ -107,8 +107,8 @@ QStringList stopwordsFromPb(const dictpb::GetStopwordsResponse& response) {
 
 dictpb::ListSynonymGroupsRequest analysisSynonymGroupsRequest(const QString& spaceId, const QString& language) {
   dictpb::ListSynonymGroupsRequest request;
-  request.set_space_id(dictUtf8(spaceId));
-  request.set_language(dictUtf8(language));
+  request.set_space_id(toStd(spaceId));
+  request.set_language(toStd(language));
   return request;
 }
 
@@ -131,9 +131,9 @@ QList<SynonymGroup> synonymGroupsFromPb(const dictpb::ListSynonymGroupsResponse&
 dictpb::ListFacadeAnalysisAssetsRequest analysisTextAssetsRequest(const QString& spaceId, int assetType,
                                                                   const QString& language) {
   dictpb::ListFacadeAnalysisAssetsRequest request;
-  request.set_space_id(dictUtf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   request.add_types(static_cast<dictsync::AnalysisAssetType>(assetType));
-  request.set_language(dictUtf8(language));
+  request.set_language(toStd(language));
   return request;
 }
 
@@ -164,16 +164,16 @@ dictpb::GetFacadeAnalysisAssetContentRequest analysisAssetContentRequest(const Q
                                                                          const QString& language,
                                                                          const QString& assetId) {
   dictpb::GetFacadeAnalysisAssetContentRequest request;
-  request.set_space_id(dictUtf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   request.set_type(static_cast<dictsync::AnalysisAssetType>(assetType));
-  request.set_language(dictUtf8(language));
-  request.set_asset_id(dictUtf8(assetId));
+  request.set_language(toStd(language));
+  request.set_asset_id(toStd(assetId));
   return request;
 }
 
 dictpb::ListAnalysisRuleFormOptionsRequest analysisRuleFormOptionsRequest(const QString& spaceId, int language) {
   dictpb::ListAnalysisRuleFormOptionsRequest request;
-  request.set_space_id(dictUtf8(spaceId));
+  request.set_space_id(toStd(spaceId));
   request.set_language(static_cast<vantrel::common::Language>(language));
   for (const auto group : {RuleFormOptionGroup::entityType, RuleFormOptionGroup::relationPredicate,
                            RuleFormOptionGroup::dependencyRole, RuleFormOptionGroup::tokenPos,

@@ -1,6 +1,7 @@
 #include "features/plugins/data/analysis/analysis_dictionary_write_wire.h"
 
 #include "features/plugins/data/analysis/analysis_rule_wire.h"
+#include "protocol/common/wire.h"
 #include "vantrel/client/node_agent/sync/analysis_asset.pb.h"
 
 namespace features::plugin_manager::analysis {
@@ -10,18 +11,18 @@ namespace {
 namespace writepb = ::vantrel::facade::analysis;
 namespace writesync = ::vantrel::client::node_agent::sync;
 
-std::string writeUtf8(const QString& value) { return value.toStdString(); }
+using protocol::common::toStd;
 
 template <class Repeated>
 void addWords(Repeated* target, const QStringList& words) {
   for (const auto& word : words) {
-    target->Add(writeUtf8(word));
+    target->Add(toStd(word));
   }
 }
 
 void fillEntry(writepb::DictionaryEntry* target, const DictionaryEntry& entry) {
-  target->set_word(writeUtf8(entry.word));
-  target->set_pos(writeUtf8(entry.pos.value_or(QString())));
+  target->set_word(toStd(entry.word));
+  target->set_pos(toStd(entry.pos.value_or(QString())));
   target->set_weight(entry.weight);
 }
 
@@ -29,33 +30,33 @@ void fillEntry(writepb::DictionaryEntry* target, const DictionaryEntry& entry) {
 
 writepb::UpsertDictionaryRequest dictionaryUpsertToPb(const DictionaryUpsert& upsert) {
   writepb::UpsertDictionaryRequest request;
-  request.set_space_id(writeUtf8(upsert.spaceId));
-  request.set_name(writeUtf8(upsert.name));
-  request.set_language(writeUtf8(upsert.language));
-  request.set_description(writeUtf8(upsert.description));
+  request.set_space_id(toStd(upsert.spaceId));
+  request.set_name(toStd(upsert.name));
+  request.set_language(toStd(upsert.language));
+  request.set_description(toStd(upsert.description));
   return request;
 }
 
 writepb::DeleteDictionaryRequest dictionaryDeleteToPb(const QString& spaceId, const QString& dictionaryId) {
   writepb::DeleteDictionaryRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_dictionary_id(writeUtf8(dictionaryId));
+  request.set_space_id(toStd(spaceId));
+  request.set_dictionary_id(toStd(dictionaryId));
   return request;
 }
 
 writepb::UpdateDictionaryEnabledRequest dictionaryEnabledToPb(const QString& spaceId, const QString& dictionaryId,
                                                               bool enabled) {
   writepb::UpdateDictionaryEnabledRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_dictionary_id(writeUtf8(dictionaryId));
+  request.set_space_id(toStd(spaceId));
+  request.set_dictionary_id(toStd(dictionaryId));
   request.set_enabled(enabled);
   return request;
 }
 
 writepb::AddDictionaryEntriesRequest dictionaryEntriesAdditionToPb(const DictionaryEntriesAddition& addition) {
   writepb::AddDictionaryEntriesRequest request;
-  request.set_space_id(writeUtf8(addition.spaceId));
-  request.set_dictionary_id(writeUtf8(addition.dictionaryId));
+  request.set_space_id(toStd(addition.spaceId));
+  request.set_dictionary_id(toStd(addition.dictionaryId));
   for (const auto& entry : addition.entries) {
     fillEntry(request.add_entries(), entry);
   }
@@ -71,8 +72,8 @@ writepb::RemoveDictionaryEntriesRequest dictionaryEntriesRemovalToPb(const QStri
                                                                      const QString& dictionaryId,
                                                                      const QStringList& words) {
   writepb::RemoveDictionaryEntriesRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_dictionary_id(writeUtf8(dictionaryId));
+  request.set_space_id(toStd(spaceId));
+  request.set_dictionary_id(toStd(dictionaryId));
   addWords(request.mutable_words(), words);
   return request;
 }
@@ -80,8 +81,8 @@ writepb::RemoveDictionaryEntriesRequest dictionaryEntriesRemovalToPb(const QStri
 writepb::UpdateDictionaryEntryRequest dictionaryEntryUpdateToPb(const QString& spaceId, const QString& dictionaryId,
                                                                 const DictionaryEntry& entry) {
   writepb::UpdateDictionaryEntryRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_dictionary_id(writeUtf8(dictionaryId));
+  request.set_space_id(toStd(spaceId));
+  request.set_dictionary_id(toStd(dictionaryId));
   fillEntry(request.mutable_entry(), entry);
   return request;
 }
@@ -89,8 +90,8 @@ writepb::UpdateDictionaryEntryRequest dictionaryEntryUpdateToPb(const QString& s
 writepb::AddStopwordsRequest stopwordsAdditionToPb(const QString& spaceId, const QString& language,
                                                    const QStringList& words) {
   writepb::AddStopwordsRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_language(writeUtf8(language));
+  request.set_space_id(toStd(spaceId));
+  request.set_language(toStd(language));
   addWords(request.mutable_words(), words);
   return request;
 }
@@ -98,18 +99,18 @@ writepb::AddStopwordsRequest stopwordsAdditionToPb(const QString& spaceId, const
 writepb::RemoveStopwordsRequest stopwordsRemovalToPb(const QString& spaceId, const QString& language,
                                                      const QStringList& words) {
   writepb::RemoveStopwordsRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_language(writeUtf8(language));
+  request.set_space_id(toStd(spaceId));
+  request.set_language(toStd(language));
   addWords(request.mutable_words(), words);
   return request;
 }
 
 writepb::UpsertSynonymGroupRequest synonymGroupUpsertToPb(const SynonymGroupUpsert& upsert) {
   writepb::UpsertSynonymGroupRequest request;
-  request.set_space_id(writeUtf8(upsert.spaceId));
-  request.set_group_id(writeUtf8(upsert.groupId));
-  request.set_language(writeUtf8(upsert.language));
-  request.set_main_word(writeUtf8(upsert.mainWord));
+  request.set_space_id(toStd(upsert.spaceId));
+  request.set_group_id(toStd(upsert.groupId));
+  request.set_language(toStd(upsert.language));
+  request.set_main_word(toStd(upsert.mainWord));
   addWords(request.mutable_synonyms(), upsert.synonyms);
   return request;
 }
@@ -117,27 +118,27 @@ writepb::UpsertSynonymGroupRequest synonymGroupUpsertToPb(const SynonymGroupUpse
 writepb::DeleteSynonymGroupRequest synonymGroupDeleteToPb(const QString& spaceId, const QString& groupId,
                                                           const QString& language) {
   writepb::DeleteSynonymGroupRequest request;
-  request.set_space_id(writeUtf8(spaceId));
-  request.set_group_id(writeUtf8(groupId));
-  request.set_language(writeUtf8(language));
+  request.set_space_id(toStd(spaceId));
+  request.set_group_id(toStd(groupId));
+  request.set_language(toStd(language));
   return request;
 }
 
 writepb::UpsertFacadeAnalysisAssetRequest analysisAssetUpsertToPb(const AnalysisAssetUpsert& upsert) {
   writepb::UpsertFacadeAnalysisAssetRequest request;
-  request.set_space_id(writeUtf8(upsert.key.spaceId));
+  request.set_space_id(toStd(upsert.key.spaceId));
   request.set_type(static_cast<writesync::AnalysisAssetType>(upsert.key.assetType));
-  request.set_language(writeUtf8(upsert.key.language));
-  request.set_asset_id(writeUtf8(upsert.key.assetId));
-  request.set_display_name(writeUtf8(upsert.displayName));
+  request.set_language(toStd(upsert.key.language));
+  request.set_asset_id(toStd(upsert.key.assetId));
+  request.set_display_name(toStd(upsert.displayName));
   if (upsert.rulePattern) {
     request.set_format(writesync::ANALYSIS_ASSET_FORMAT_PROTO_BINARY);
   } else {
     request.set_format(writesync::ANALYSIS_ASSET_FORMAT_TEXT_LINES_UTF8);
-    request.set_content(writeUtf8(upsert.content));
+    request.set_content(toStd(upsert.content));
   }
   request.set_enabled(upsert.enabled);
-  request.set_file_name(writeUtf8(upsert.fileName));
+  request.set_file_name(toStd(upsert.fileName));
   if (upsert.rulePattern) {
     *request.mutable_payload()->mutable_extraction_rule_pattern() = analysisRulePatternToPb(*upsert.rulePattern);
   }
@@ -146,22 +147,22 @@ writepb::UpsertFacadeAnalysisAssetRequest analysisAssetUpsertToPb(const Analysis
 
 writepb::DeleteFacadeAnalysisAssetRequest analysisAssetDeleteToPb(const AnalysisAssetKey& key) {
   writepb::DeleteFacadeAnalysisAssetRequest request;
-  request.set_space_id(writeUtf8(key.spaceId));
+  request.set_space_id(toStd(key.spaceId));
   request.set_type(static_cast<writesync::AnalysisAssetType>(key.assetType));
-  request.set_language(writeUtf8(key.language));
-  request.set_asset_id(writeUtf8(key.assetId));
+  request.set_language(toStd(key.language));
+  request.set_asset_id(toStd(key.assetId));
   return request;
 }
 
 writepb::ImportDictionaryRequest dictionaryImportMetaToPb(const DictionaryImportMeta& meta) {
   writepb::ImportDictionaryRequest request;
   auto* wire = request.mutable_meta();
-  wire->set_space_id(writeUtf8(meta.spaceId));
-  wire->set_dictionary_id(writeUtf8(meta.dictionaryId));
-  wire->set_name(writeUtf8(meta.name));
-  wire->set_language(writeUtf8(meta.language));
+  wire->set_space_id(toStd(meta.spaceId));
+  wire->set_dictionary_id(toStd(meta.dictionaryId));
+  wire->set_name(toStd(meta.name));
+  wire->set_language(toStd(meta.language));
   wire->set_merge(meta.merge);
-  wire->set_file_name(writeUtf8(meta.fileName));
+  wire->set_file_name(toStd(meta.fileName));
   wire->set_total_bytes(meta.totalBytes);
   return request;
 }
@@ -179,9 +180,9 @@ DictionaryImportResult dictionaryImportResultFromPb(const writepb::ImportDiction
 
 writepb::ExportDictionaryRequest dictionaryExportRequestToPb(const DictionaryExportRequest& request) {
   writepb::ExportDictionaryRequest wire;
-  wire.set_space_id(writeUtf8(request.spaceId));
-  wire.set_dictionary_id(writeUtf8(request.dictionaryId));
-  wire.set_language(writeUtf8(request.language));
+  wire.set_space_id(toStd(request.spaceId));
+  wire.set_dictionary_id(toStd(request.dictionaryId));
+  wire.set_language(toStd(request.language));
   return wire;
 }
 

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
 #include "features/tools/document/services/document_wire.h"
+#include "protocol/common/wire.h"
 
 #include <algorithm>
 #include <string>
@@ -65,7 +66,7 @@ const core::log::TaggedLogger& docAdvancedLog() {
   return logger;
 }
 
-std::string docUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 // Overwrites a secret field of the call's own request before it is released.
 void wipeDocSecret(std::string* secret) {
@@ -106,10 +107,10 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::encryptPDF(QString 
                                                                                QString userPassword,
                                                                                QString ownerPassword) {
   docpb::EncryptPDFRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_file(docUtf8(outputPath));
-  request.set_user_password(docUtf8(userPassword));
-  request.set_owner_password(docUtf8(ownerPassword));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_file(toStd(outputPath));
+  request.set_user_password(toStd(userPassword));
+  request.set_owner_password(toStd(ownerPassword));
   co_return documentFileAnswerFromWire(co_await call<docpb::EncryptPDFRequest, docpb::EncryptPDFResponse>(
       "PDF 加密失败: ", kEncryptPdf, std::move(request), kPdfOperationDeadline, [](docpb::EncryptPDFRequest& r) {
         wipeDocSecret(r.mutable_user_password());
@@ -120,9 +121,9 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::encryptPDF(QString 
 QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::decryptPDF(QString inputPath, QString outputPath,
                                                                                QString password) {
   docpb::DecryptPDFRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_file(docUtf8(outputPath));
-  request.set_password(docUtf8(password));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_file(toStd(outputPath));
+  request.set_password(toStd(password));
   co_return documentFileAnswerFromWire(co_await call<docpb::DecryptPDFRequest, docpb::DecryptPDFResponse>(
       "PDF 解密失败: ", kDecryptPdf, std::move(request), kPdfOperationDeadline,
       [](docpb::DecryptPDFRequest& r) { wipeDocSecret(r.mutable_password()); }));
@@ -130,8 +131,8 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::decryptPDF(QString 
 
 QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::compressPDF(QString inputPath, QString outputPath) {
   docpb::CompressPDFRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_file(docUtf8(outputPath));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_file(toStd(outputPath));
   request.set_quality(80);
   co_return documentFileAnswerFromWire(co_await call("PDF 压缩失败: ", kCompressPdf, std::move(request), kPdfOperationDeadline));
 }
@@ -140,9 +141,9 @@ QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::pdfToImages(QStrin
                                                                                  QString format, int dpi,
                                                                                  QList<PdfPageRange> pages) {
   docpb::PDFToImagesRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_dir(docUtf8(outputDir));
-  request.set_format(docUtf8(format));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_dir(toStd(outputDir));
+  request.set_format(toStd(format));
   request.set_dpi(dpi);
   for (const auto& range : pages) *request.add_pages() = pageRangeToWire(range);
   co_return documentFilesAnswerFromWire(co_await call("PDF 转图片失败: ", kPdfToImages, std::move(request), kLongOperationDeadline));
@@ -151,8 +152,8 @@ QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::pdfToImages(QStrin
 QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::addPDFWatermark(
     QString inputPath, QString outputPath, PdfTextWatermark watermark) {
   docpb::AddPDFWatermarkRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_file(docUtf8(outputPath));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_file(toStd(outputPath));
   *request.mutable_watermark() = watermarkToWire(watermark);
   co_return documentFileAnswerFromWire(co_await call("PDF 添加水印失败: ", kAddPdfWatermark, std::move(request), kPdfOperationDeadline));
 }
@@ -161,13 +162,13 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::signPDFWithSpaceCer
     QString inputPath, QString outputPath, QString spaceId, QString reason, QString location, QString signerName,
     QString contactInfo) {
   docpb::SignPDFRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_file(docUtf8(outputPath));
-  request.set_space_id(docUtf8(spaceId));
-  request.set_reason(docUtf8(reason));
-  request.set_location(docUtf8(location));
-  request.set_signer_name(docUtf8(signerName));
-  request.set_contact_info(docUtf8(contactInfo));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_file(toStd(outputPath));
+  request.set_space_id(toStd(spaceId));
+  request.set_reason(toStd(reason));
+  request.set_location(toStd(location));
+  request.set_signer_name(toStd(signerName));
+  request.set_contact_info(toStd(contactInfo));
   request.set_signature_source(docpb::PDF_SIGNATURE_SOURCE_SPACE_CERT);
   co_return documentFileAnswerFromWire(co_await call("PDF Space 内部签名失败: ", kSignPdf, std::move(request), kPdfOperationDeadline));
 }
@@ -175,20 +176,20 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::signPDFWithSpaceCer
 QCoro::Task<PdfSignatureVerdict> DocumentAdvancedGrpcService::verifyPDFSignature(QString inputPath,
                                                                                                QString spaceId) {
   docpb::VerifyPDFSignatureRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_space_id(docUtf8(spaceId));
+  request.set_input_file(toStd(inputPath));
+  request.set_space_id(toStd(spaceId));
   co_return pdfSignatureVerdictFromWire(co_await call("PDF Space 内部验签失败: ", kVerifyPdfSignature, std::move(request), kInspectionDeadline));
 }
 
 QCoro::Task<DocumentTextAnswer> DocumentAdvancedGrpcService::extractText(QString inputPath) {
   docpb::ExtractTextRequest request;
-  request.set_file_path(docUtf8(inputPath));
+  request.set_file_path(toStd(inputPath));
   co_return documentTextAnswerFromWire(co_await call("提取文档文本失败: ", kExtractText, std::move(request), kPdfOperationDeadline));
 }
 
 QCoro::Task<DocumentInfoAnswer> DocumentAdvancedGrpcService::getDocumentInfo(QString inputPath) {
   docpb::GetDocumentInfoRequest request;
-  request.set_file_path(docUtf8(inputPath));
+  request.set_file_path(toStd(inputPath));
   co_return documentInfoAnswerFromWire(co_await call("获取文档信息失败: ", kGetDocumentInfo, std::move(request), kInspectionDeadline));
 }
 
@@ -197,8 +198,8 @@ namespace {
 template <class Req>
 Req docInOut(const QString& inputPath, const QString& outputPath) {
   Req request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_file(docUtf8(outputPath));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_file(toStd(outputPath));
   return request;
 }
 }  // namespace
@@ -218,9 +219,9 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::markdownToPDF(QStri
 QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::pptToImages(QString inputPath, QString outputDir,
                                                                                  QString format) {
   docpb::PPTToImagesRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_dir(docUtf8(outputDir));
-  request.set_format(docUtf8(format));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_dir(toStd(outputDir));
+  request.set_format(toStd(format));
   co_return documentFilesAnswerFromWire(co_await call("PPT 转图片失败: ", kPptToImages, std::move(request), kLongOperationDeadline));
 }
 
@@ -243,14 +244,14 @@ QCoro::Task<DocumentFileAnswer> DocumentAdvancedGrpcService::excelToPDF(QString 
 QCoro::Task<DocumentFilesAnswer> DocumentAdvancedGrpcService::extractWordImages(QString inputPath,
                                                                                              QString outputDir) {
   docpb::ExtractWordImagesRequest request;
-  request.set_input_file(docUtf8(inputPath));
-  request.set_output_dir(docUtf8(outputDir));
+  request.set_input_file(toStd(inputPath));
+  request.set_output_dir(toStd(outputDir));
   co_return documentFilesAnswerFromWire(co_await call("提取 Word 图片失败: ", kExtractWordImages, std::move(request), kPdfOperationDeadline));
 }
 
 QCoro::Task<DocumentTextAnswer> DocumentAdvancedGrpcService::extractWordText(QString inputPath) {
   docpb::ExtractWordTextRequest request;
-  request.set_input_file(docUtf8(inputPath));
+  request.set_input_file(toStd(inputPath));
   co_return documentTextAnswerFromWire(co_await call("提取 Word 文本失败: ", kExtractWordText, std::move(request), kPdfOperationDeadline));
 }
 
@@ -284,11 +285,11 @@ std::unique_ptr<PdfOcrStream> DocumentAdvancedGrpcService::streamPdfOCR(QString 
                                                                        PdfOcrHandlers handlers) {
   const auto stub = client();
   docpb::PDFOCRRequest request;
-  request.set_input_file(docUtf8(inputPath));
+  request.set_input_file(toStd(inputPath));
   request.set_language("zh");
   request.set_mode(pdfOcrModeToWire(mode));
-  request.set_space_id(docUtf8(spaceId));
-  request.set_vlm_provider_id(docUtf8(vlmProviderId));
+  request.set_space_id(toStd(spaceId));
+  request.set_vlm_provider_id(toStd(vlmProviderId));
   request.set_concurrency(0);
   request.set_batch_shard_size(0);
   const auto options = createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kLongOperationDeadline));

@@ -41,7 +41,7 @@ const core::log::TaggedLogger& translationFacadeLog() {
   return log;
 }
 
-std::string translationStd(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 using protocol::common::fromStd;
 
 // Only a code above 0 refuses: an error left at its unspecified code rides along on answers that
@@ -71,7 +71,7 @@ trpb::TranslateFileOutputFormat translationWireFormat(FileOutputFormat format) {
 }
 
 void fillTranslationOptions(trpb::LLMTranslateOptions* options, const QString& providerId) {
-  options->set_provider_id(translationStd(providerId));
+  options->set_provider_id(toStd(providerId));
   options->set_temperature(0.0F);
   options->set_max_tokens(0);
   options->set_system_prompt_template("");
@@ -80,14 +80,14 @@ void fillTranslationOptions(trpb::LLMTranslateOptions* options, const QString& p
 template <class Request>
 Request fileTranslationWire(const FileTranslationRequest& r) {
   Request wire;
-  wire.set_request_id(translationStd(r.requestId));
-  wire.set_file_path(translationStd(r.filePath));
-  wire.set_file_name(translationStd(r.fileName));
-  wire.set_source_language(translationStd(r.sourceLanguage));
-  wire.set_target_language(translationStd(r.targetLanguage));
+  wire.set_request_id(toStd(r.requestId));
+  wire.set_file_path(toStd(r.filePath));
+  wire.set_file_name(toStd(r.fileName));
+  wire.set_source_language(toStd(r.sourceLanguage));
+  wire.set_target_language(toStd(r.targetLanguage));
   wire.set_chunk_size(0);
   auto* output = wire.mutable_output();
-  output->set_output_dir(translationStd(r.outputDir.value_or(QString())));
+  output->set_output_dir(toStd(r.outputDir.value_or(QString())));
   output->set_format(translationWireFormat(r.format));
   output->set_preserve_layout(r.preserveLayout);
   output->set_translate_code_blocks(r.translateCodeBlocks);
@@ -152,10 +152,10 @@ QCoro::Task<BatchTranslation> TranslationFacadeGrpcService::translateBatch(QStri
   translationFacadeLog().d(QStringLiteral("translateBatch: ") + sourceLanguage + QStringLiteral(" → ") +
                            targetLanguage + QStringLiteral(", count=") + QString::number(texts.size()));
   trpb::TranslateBatchRequest request;
-  request.set_request_id(translationStd(requestId.value_or(translationRequestId())));
-  for (const auto& text : texts) request.add_texts(translationStd(text));
-  request.set_source_language(translationStd(sourceLanguage));
-  request.set_target_language(translationStd(targetLanguage));
+  request.set_request_id(toStd(requestId.value_or(translationRequestId())));
+  for (const auto& text : texts) request.add_texts(toStd(text));
+  request.set_source_language(toStd(sourceLanguage));
+  request.set_target_language(toStd(targetLanguage));
   const auto stub = client();
   auto result = co_await stub.unary(kTranslateBatch, std::move(request), createCallOptions(kTextTranslationDeadline));
   if (!result.ok()) throw core::services::GrpcStatusError(result.status);
@@ -176,10 +176,10 @@ QCoro::Task<LLMTranslation> TranslationFacadeGrpcService::translateWithLLM(QStri
   translationFacadeLog().d(QStringLiteral("translateWithLLM: provider=") + providerId + u' ' + sourceLanguage +
                            QStringLiteral("→") + targetLanguage);
   trpb::TranslateWithLLMRequest request;
-  request.set_request_id(translationStd(requestId));
-  request.set_text(translationStd(text));
-  request.set_source_language(translationStd(sourceLanguage));
-  request.set_target_language(translationStd(targetLanguage));
+  request.set_request_id(toStd(requestId));
+  request.set_text(toStd(text));
+  request.set_source_language(toStd(sourceLanguage));
+  request.set_target_language(toStd(targetLanguage));
   fillTranslationOptions(request.mutable_llm_options(), providerId);
   const auto stub = client();
   auto result = co_await stub.unary(kTranslateWithLlm, std::move(request), createCallOptions(kTextTranslationDeadline));
@@ -213,7 +213,7 @@ core::async::Stream<FileTranslationEvent> TranslationFacadeGrpcService::translat
 
 QCoro::Task<LanguageDetection> TranslationFacadeGrpcService::detectLanguage(QString text) {
   trpb::DetectLanguageRequest request;
-  request.set_text(translationStd(text));
+  request.set_text(toStd(text));
   const auto stub = client();
   auto result = co_await stub.unary(kDetectLanguage, std::move(request), createCallOptions(kLanguageQueryDeadline));
   if (!result.ok()) throw core::services::GrpcStatusError(result.status);

@@ -2,6 +2,7 @@
 
 #include "features/voice_production/data/services/voice_production_wire.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/voice_production/voice_production_editor.pb.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ constexpr UnaryMethod<vpe::AutoDetectRolesRequest, vpe::AutoDetectRolesResponse>
     VP_EDITOR_SERVICE "AutoDetectRoles"};
 #undef VP_EDITOR_SERVICE
 
-std::string vpeStd(const QString& s) { return s.toStdString(); }
+using protocol::common::toStd;
 
 }  // namespace
 
@@ -48,7 +49,7 @@ VoiceProductionEditorService& VoiceProductionEditorService::instance() {
 QCoro::Task<LinePage> VoiceProductionEditorService::getChapterLines(QString chapterId) {
   requireChannel();
   vpe::GetChapterLinesRequest request;
-  request.set_chapter_id(vpeStd(chapterId));
+  request.set_chapter_id(toStd(chapterId));
   request.set_page_size(500);
   const auto response = co_await call(kGetChapterLines, std::move(request));
   LinePage page;
@@ -62,11 +63,11 @@ QCoro::Task<DialogueLine> VoiceProductionEditorService::insertLine(QString proje
                                                                    int afterSequence, QString role, QString text) {
   requireChannel();
   vpe::InsertLineRequest request;
-  request.set_project_id(vpeStd(projectId));
-  request.set_chapter_id(vpeStd(chapterId));
+  request.set_project_id(toStd(projectId));
+  request.set_chapter_id(toStd(chapterId));
   request.set_after_sequence(afterSequence);
-  request.set_role(vpeStd(role));
-  request.set_text(vpeStd(text));
+  request.set_role(toStd(role));
+  request.set_text(toStd(text));
   const auto response = co_await call(kInsertLine, std::move(request));
   co_return toLine(response.line());
 }
@@ -74,16 +75,16 @@ QCoro::Task<DialogueLine> VoiceProductionEditorService::insertLine(QString proje
 QCoro::Task<DialogueLine> VoiceProductionEditorService::updateLine(QString lineId, LineChanges c) {
   requireChannel();
   vpe::UpdateLineRequest request;
-  request.set_line_id(vpeStd(lineId));
-  if (c.role) request.set_role(vpeStd(*c.role));
+  request.set_line_id(toStd(lineId));
+  if (c.role) request.set_role(toStd(*c.role));
   if (c.emotion) request.set_emotion(wireEmotion(*c.emotion));
-  if (c.emotionDescription) request.set_emotion_description(vpeStd(*c.emotionDescription));
-  if (c.text) request.set_text(vpeStd(*c.text));
+  if (c.emotionDescription) request.set_emotion_description(toStd(*c.emotionDescription));
+  if (c.text) request.set_text(toStd(*c.text));
   if (c.ttsVoiceId || c.ttsLanguageCode || c.ttsSpeed || c.ttsVolume || c.ttsPitch) {
     // The override replaces the line's previous one as a whole.
     auto* o = request.mutable_tts_override();
-    if (c.ttsVoiceId && !c.ttsVoiceId->isEmpty()) o->set_voice_id(vpeStd(*c.ttsVoiceId));
-    if (c.ttsLanguageCode && !c.ttsLanguageCode->isEmpty()) o->set_language_code(vpeStd(*c.ttsLanguageCode));
+    if (c.ttsVoiceId && !c.ttsVoiceId->isEmpty()) o->set_voice_id(toStd(*c.ttsVoiceId));
+    if (c.ttsLanguageCode && !c.ttsLanguageCode->isEmpty()) o->set_language_code(toStd(*c.ttsLanguageCode));
     if (c.ttsSpeed && *c.ttsSpeed > 0) o->set_speed(static_cast<float>(*c.ttsSpeed));
     if (c.ttsVolume && *c.ttsVolume > 0) o->set_volume(static_cast<float>(*c.ttsVolume));
     if (c.ttsPitch && !std::isnan(*c.ttsPitch)) o->set_pitch(static_cast<float>(*c.ttsPitch));
@@ -95,14 +96,14 @@ QCoro::Task<DialogueLine> VoiceProductionEditorService::updateLine(QString lineI
 QCoro::Task<void> VoiceProductionEditorService::deleteLine(QString lineId) {
   requireChannel();
   vpe::DeleteLineRequest request;
-  request.set_line_id(vpeStd(lineId));
+  request.set_line_id(toStd(lineId));
   (void)co_await call(kDeleteLine, std::move(request));
 }
 
 QCoro::Task<void> VoiceProductionEditorService::deleteLineAudio(QString lineId) {
   requireChannel();
   vpe::DeleteLineAudioRequest request;
-  request.set_line_id(vpeStd(lineId));
+  request.set_line_id(toStd(lineId));
   request.set_delete_file(true);
   (void)co_await call(kDeleteLineAudio, std::move(request));
 }
@@ -112,11 +113,11 @@ QCoro::Task<ChapterTextImport> VoiceProductionEditorService::importChapterText(Q
                                                                                QString importMode) {
   requireChannel();
   vpe::ImportChapterTextRequest request;
-  request.set_project_id(vpeStd(projectId));
-  request.set_chapter_id(vpeStd(chapterId));
-  request.set_text(vpeStd(text));
-  request.set_import_mode(vpeStd(importMode));
-  request.set_default_role(vpeStd(defaultRole));
+  request.set_project_id(toStd(projectId));
+  request.set_chapter_id(toStd(chapterId));
+  request.set_text(toStd(text));
+  request.set_import_mode(toStd(importMode));
+  request.set_default_role(toStd(defaultRole));
   request.set_paragraph_separator("\n\n");
   const auto response = co_await call(kImportChapterText, std::move(request));
   co_return ChapterTextImport{response.chars_imported(), response.lines_created()};
@@ -125,7 +126,7 @@ QCoro::Task<ChapterTextImport> VoiceProductionEditorService::importChapterText(Q
 QCoro::Task<QList<RoleInfo>> VoiceProductionEditorService::listRoles(QString projectId) {
   requireChannel();
   vpe::ListRolesRequest request;
-  request.set_project_id(vpeStd(projectId));
+  request.set_project_id(toStd(projectId));
   const auto response = co_await call(kListRoles, std::move(request));
   QList<RoleInfo> roles;
   roles.reserve(response.roles_size());
@@ -136,12 +137,12 @@ QCoro::Task<QList<RoleInfo>> VoiceProductionEditorService::listRoles(QString pro
 QCoro::Task<RoleInfo> VoiceProductionEditorService::upsertRole(QString projectId, QString roleName, RoleChanges c) {
   requireChannel();
   vpe::UpsertRoleRequest request;
-  request.set_project_id(vpeStd(projectId));
-  request.set_role_name(vpeStd(roleName));
-  if (c.description) request.set_description(vpeStd(*c.description));
-  if (c.accent) request.set_accent(vpeStd(*c.accent));
-  if (c.voiceId) request.set_voice_id(vpeStd(*c.voiceId));
-  if (c.ttsInstruct) request.set_tts_instruct(vpeStd(*c.ttsInstruct));
+  request.set_project_id(toStd(projectId));
+  request.set_role_name(toStd(roleName));
+  if (c.description) request.set_description(toStd(*c.description));
+  if (c.accent) request.set_accent(toStd(*c.accent));
+  if (c.voiceId) request.set_voice_id(toStd(*c.voiceId));
+  if (c.ttsInstruct) request.set_tts_instruct(toStd(*c.ttsInstruct));
   if (c.ttsSpeed) request.set_tts_speed(static_cast<float>(*c.ttsSpeed));
   if (c.ttsVolume) request.set_tts_volume(static_cast<float>(*c.ttsVolume));
   if (c.ttsPitch) request.set_tts_pitch(static_cast<float>(*c.ttsPitch));
@@ -153,8 +154,8 @@ QCoro::Task<RoleInfo> VoiceProductionEditorService::upsertRole(QString projectId
 QCoro::Task<bool> VoiceProductionEditorService::deleteRole(QString projectId, QString roleName) {
   requireChannel();
   vpe::DeleteRoleRequest request;
-  request.set_project_id(vpeStd(projectId));
-  request.set_role_name(vpeStd(roleName));
+  request.set_project_id(toStd(projectId));
+  request.set_role_name(toStd(roleName));
   const auto response = co_await call(kDeleteRole, std::move(request));
   co_return response.success();
 }
@@ -165,10 +166,10 @@ QCoro::Task<ImportRolesResult> VoiceProductionEditorService::importRolesFromProj
                                                                                     QStringList roleNames) {
   requireChannel();
   vpe::ImportRolesFromProjectRequest request;
-  request.set_target_project_id(vpeStd(targetProjectId));
-  request.set_source_project_id(vpeStd(sourceProjectId));
+  request.set_target_project_id(toStd(targetProjectId));
+  request.set_source_project_id(toStd(sourceProjectId));
   request.set_overwrite_existing(overwriteExisting);
-  for (const auto& name : roleNames) request.add_role_names(vpeStd(name));
+  for (const auto& name : roleNames) request.add_role_names(toStd(name));
   const auto response = co_await call(kImportRoles, std::move(request));
   ImportRolesResult result;
   result.importedCount = response.imported_count();
@@ -179,9 +180,9 @@ QCoro::Task<ImportRolesResult> VoiceProductionEditorService::importRolesFromProj
 QCoro::Task<int> VoiceProductionEditorService::batchAssignRole(QStringList lineIds, QString projectId, QString role) {
   requireChannel();
   vpe::BatchAssignRoleRequest request;
-  request.set_project_id(vpeStd(projectId));
-  request.set_role(vpeStd(role));
-  for (const auto& id : lineIds) request.add_line_ids(vpeStd(id));
+  request.set_project_id(toStd(projectId));
+  request.set_role(toStd(role));
+  for (const auto& id : lineIds) request.add_line_ids(toStd(id));
   const auto response = co_await call(kBatchAssignRole, std::move(request));
   co_return response.updated_count();
 }
@@ -189,12 +190,12 @@ QCoro::Task<int> VoiceProductionEditorService::batchAssignRole(QStringList lineI
 QCoro::Task<AutoDetectRolesResult> VoiceProductionEditorService::autoDetectRoles(AutoDetectArgs args) {
   requireChannel();
   vpe::AutoDetectRolesRequest request;
-  request.set_project_id(vpeStd(args.projectId));
-  request.set_provider_id(vpeStd(args.providerId));
+  request.set_project_id(toStd(args.projectId));
+  request.set_provider_id(toStd(args.providerId));
   request.set_override_existing(args.overrideExisting);
-  for (const auto& id : args.lineIds) request.add_line_ids(vpeStd(id));
-  if (!args.chapterId.isEmpty()) request.set_chapter_id(vpeStd(args.chapterId));
-  for (const auto& name : args.knownRoles) request.add_known_roles(vpeStd(name));
+  for (const auto& id : args.lineIds) request.add_line_ids(toStd(id));
+  if (!args.chapterId.isEmpty()) request.set_chapter_id(toStd(args.chapterId));
+  for (const auto& name : args.knownRoles) request.add_known_roles(toStd(name));
   const auto response = co_await call(kAutoDetectRoles, std::move(request));
   AutoDetectRolesResult result;
   result.detectedCount = response.detected_count();

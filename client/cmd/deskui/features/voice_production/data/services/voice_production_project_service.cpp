@@ -2,6 +2,7 @@
 
 #include "features/voice_production/data/services/voice_production_wire.h"
 
+#include "protocol/common/wire.h"
 #include "vantrel/facade/voice_production/voice_production_project.pb.h"
 
 namespace features::voice_production {
@@ -26,7 +27,7 @@ constexpr UnaryMethod<vpp::CreateChapterRequest, vpp::CreateChapterResponse> kCr
     VP_PROJECT_SERVICE "CreateChapter"};
 #undef VP_PROJECT_SERVICE
 
-std::string vppStd(const QString& s) { return s.toStdString(); }
+using protocol::common::toStd;
 
 }  // namespace
 
@@ -59,7 +60,7 @@ QCoro::Task<ProjectPage> VoiceProductionProjectService::listProjects() {
 QCoro::Task<VoiceProductionProject> VoiceProductionProjectService::getProject(QString projectId) {
   requireChannel();
   vpp::GetProjectRequest request;
-  request.set_project_id(vppStd(projectId));
+  request.set_project_id(toStd(projectId));
   const auto response = co_await call(kGetProject, std::move(request));
   co_return toProject(response.project());
 }
@@ -67,10 +68,10 @@ QCoro::Task<VoiceProductionProject> VoiceProductionProjectService::getProject(QS
 QCoro::Task<VoiceProductionProject> VoiceProductionProjectService::createProject(CreateProjectArgs args) {
   requireChannel();
   vpp::CreateProjectRequest request;
-  request.set_file_path(vppStd(args.filePath));
+  request.set_file_path(toStd(args.filePath));
   request.set_auto_split(args.autoSplit);
-  if (!args.projectName.isEmpty()) request.set_project_name(vppStd(args.projectName));
-  if (!args.outputDir.isEmpty()) request.set_output_dir(vppStd(args.outputDir));
+  if (!args.projectName.isEmpty()) request.set_project_name(toStd(args.projectName));
+  if (!args.outputDir.isEmpty()) request.set_output_dir(toStd(args.outputDir));
   auto* tts = request.mutable_default_tts_config();
   tts->set_voice_id("");
   tts->set_language_code("");
@@ -80,8 +81,8 @@ QCoro::Task<VoiceProductionProject> VoiceProductionProjectService::createProject
   tts->set_volume(1.0F);
   tts->set_pitch(0.0F);
   auto* split = request.mutable_split_options();
-  split->set_splitter_type(vppStd(args.splitterType));
-  if (!args.llmProviderId.isEmpty()) split->set_llm_provider_id(vppStd(args.llmProviderId));
+  split->set_splitter_type(toStd(args.splitterType));
+  if (!args.llmProviderId.isEmpty()) split->set_llm_provider_id(toStd(args.llmProviderId));
   const auto response = co_await call(kCreateProject, std::move(request));
   co_return toProject(response.project());
 }
@@ -89,7 +90,7 @@ QCoro::Task<VoiceProductionProject> VoiceProductionProjectService::createProject
 QCoro::Task<bool> VoiceProductionProjectService::deleteProject(QString projectId) {
   requireChannel();
   vpp::DeleteProjectRequest request;
-  request.set_project_id(vppStd(projectId));
+  request.set_project_id(toStd(projectId));
   request.set_delete_audio_files(true);
   const auto response = co_await call(kDeleteProject, std::move(request));
   co_return response.success();
@@ -98,7 +99,7 @@ QCoro::Task<bool> VoiceProductionProjectService::deleteProject(QString projectId
 QCoro::Task<ChapterPage> VoiceProductionProjectService::listChapters(QString projectId) {
   requireChannel();
   vpp::ListChaptersRequest request;
-  request.set_project_id(vppStd(projectId));
+  request.set_project_id(toStd(projectId));
   request.set_page_size(100);
   const auto response = co_await call(kListChapters, std::move(request));
   ChapterPage page;
@@ -112,8 +113,8 @@ QCoro::Task<VoiceProductionProject> VoiceProductionProjectService::updateProject
     QString projectId, QString outputDir, std::optional<TTSConfig> defaultTtsConfig) {
   requireChannel();
   vpp::UpdateProjectRequest request;
-  request.set_project_id(vppStd(projectId));
-  request.set_output_dir(vppStd(outputDir));
+  request.set_project_id(toStd(projectId));
+  request.set_output_dir(toStd(outputDir));
   if (defaultTtsConfig) fillTtsConfig(*defaultTtsConfig, request.mutable_default_tts_config());
   const auto response = co_await call(kUpdateProject, std::move(request));
   co_return toProject(response.project());
@@ -124,10 +125,10 @@ QCoro::Task<AnnotationTask> VoiceProductionProjectService::processAllChapters(QS
                                                                               int synthBatchSize) {
   requireChannel();
   vpp::ProcessAllChaptersRequest request;
-  request.set_project_id(vppStd(projectId));
+  request.set_project_id(toStd(projectId));
   request.set_force(false);
   request.set_pipeline_mode(pipelineMode);
-  if (!llmProviderId.isEmpty()) request.set_llm_provider_id(vppStd(llmProviderId));
+  if (!llmProviderId.isEmpty()) request.set_llm_provider_id(toStd(llmProviderId));
   if (maxChapters > 0) request.set_max_chapters(maxChapters);
   if (synthBatchSize > 0) request.set_synth_batch_size(synthBatchSize);
   const auto response = co_await call(kProcessAllChapters, std::move(request));
@@ -137,8 +138,8 @@ QCoro::Task<AnnotationTask> VoiceProductionProjectService::processAllChapters(QS
 QCoro::Task<VoiceProductionChapter> VoiceProductionProjectService::createChapter(QString projectId, QString title) {
   requireChannel();
   vpp::CreateChapterRequest request;
-  request.set_project_id(vppStd(projectId));
-  if (!title.isEmpty()) request.set_title(vppStd(title));
+  request.set_project_id(toStd(projectId));
+  if (!title.isEmpty()) request.set_title(toStd(title));
   const auto response = co_await call(kCreateChapter, std::move(request));
   co_return toChapter(response.chapter());
 }

@@ -4,6 +4,7 @@
 #include "core/connection/rpc_method.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
+#include "protocol/common/wire.h"
 
 namespace features::video_tools {
 
@@ -16,7 +17,7 @@ const core::log::TaggedLogger& videoGrpcLog() {
   return logger;
 }
 
-std::string videoUtf8(const QString& text) { return text.toStdString(); }
+using protocol::common::toStd;
 
 }  // namespace
 
@@ -54,9 +55,9 @@ QCoro::Task<videopb::TranscodeResponse> VideoGrpcService::sendTranscode(videopb:
 QCoro::Task<videopb::ExtractFramesResponse> VideoGrpcService::extractFrames(QString inputFile, QString outputDir,
                                                                             QString format, int fps) {
   videopb::ExtractFramesRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_dir(videoUtf8(outputDir));
-  request.set_format(videoUtf8(format));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_dir(toStd(outputDir));
+  request.set_format(toStd(format));
   request.set_fps(fps);
   return send<videopb::ExtractFramesRequest, videopb::ExtractFramesResponse>(
       "/vantrel.facade.video.VideoFramesService/ExtractFrames", std::move(request), videoGrpcLog(),
@@ -68,8 +69,8 @@ QCoro::Task<videopb::GenerateThumbnailResponse> VideoGrpcService::generateThumbn
                                                                                     double atSeconds, int width,
                                                                                     int height) {
   videopb::GenerateThumbnailRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
   request.set_at_seconds(atSeconds);
   request.set_width(width);
   request.set_height(height);
@@ -80,7 +81,7 @@ QCoro::Task<videopb::GenerateThumbnailResponse> VideoGrpcService::generateThumbn
 
 QCoro::Task<videopb::GetVideoInfoResponse> VideoGrpcService::getVideoInfo(QString filePath) {
   videopb::GetVideoInfoRequest request;
-  request.set_file_path(videoUtf8(filePath));
+  request.set_file_path(toStd(filePath));
   return send<videopb::GetVideoInfoRequest, videopb::GetVideoInfoResponse>(
       "/vantrel.facade.video.VideoInfoService/GetVideoInfo", std::move(request), videoGrpcLog(),
       QStringLiteral("获取视频信息失败: "));
@@ -90,8 +91,8 @@ QCoro::Task<videopb::TranscodeResponse> VideoGrpcService::transcode(QString inpu
                                                                     std::optional<int> videoBitrateKbps,
                                                                     std::optional<int> audioBitrateKbps) {
   videopb::TranscodeRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
   if (videoBitrateKbps) request.set_video_bitrate_kbps(*videoBitrateKbps);
   if (audioBitrateKbps) request.set_audio_bitrate_kbps(*audioBitrateKbps);
   return send<videopb::TranscodeRequest, videopb::TranscodeResponse>(
@@ -101,8 +102,8 @@ QCoro::Task<videopb::TranscodeResponse> VideoGrpcService::transcode(QString inpu
 
 QCoro::Task<videopb::MergeVideosResponse> VideoGrpcService::mergeVideos(QStringList inputFiles, QString outputFile) {
   videopb::MergeVideosRequest request;
-  for (const auto& file : inputFiles) request.add_input_files(videoUtf8(file));
-  request.set_output_file(videoUtf8(outputFile));
+  for (const auto& file : inputFiles) request.add_input_files(toStd(file));
+  request.set_output_file(toStd(outputFile));
   return send<videopb::MergeVideosRequest, videopb::MergeVideosResponse>(
       "/vantrel.facade.video.VideoTranscodeService/MergeVideos", std::move(request), videoGrpcLog(),
       QStringLiteral("合并视频失败: "));
@@ -112,9 +113,9 @@ QCoro::Task<videopb::SplitVideoResponse> VideoGrpcService::splitVideo(QString in
                                                                       QString outputExt,
                                                                       std::vector<videopb::SplitSegment> segments) {
   videopb::SplitVideoRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_dir(videoUtf8(outputDir));
-  request.set_output_ext(videoUtf8(outputExt));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_dir(toStd(outputDir));
+  request.set_output_ext(toStd(outputExt));
   for (auto& segment : segments) *request.add_segments() = std::move(segment);
   return send<videopb::SplitVideoRequest, videopb::SplitVideoResponse>(
       "/vantrel.facade.video.VideoTranscodeService/SplitVideo", std::move(request), videoGrpcLog(),
@@ -124,8 +125,8 @@ QCoro::Task<videopb::SplitVideoResponse> VideoGrpcService::splitVideo(QString in
 QCoro::Task<videopb::ClipResponse> VideoGrpcService::clip(QString inputFile, QString outputFile, double startSeconds,
                                                           double durationSeconds) {
   videopb::ClipRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
   request.set_start_seconds(startSeconds);
   request.set_duration_seconds(durationSeconds);
   return send<videopb::ClipRequest, videopb::ClipResponse>("/vantrel.facade.video.VideoTranscodeService/Clip",
@@ -138,10 +139,10 @@ QCoro::Task<convertpb::ConvertAudioResponse> VideoGrpcService::convertAudio(QStr
                                                                             bool stripMetadata,
                                                                             VideoConvertAudioOptions options) {
   convertpb::ConvertAudioRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
-  request.set_target_format(videoUtf8(targetFormat));
-  request.set_audio_codec(videoUtf8(audioCodec));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
+  request.set_target_format(toStd(targetFormat));
+  request.set_audio_codec(toStd(audioCodec));
   request.set_normalize_volume(options.normalizeVolume);
   request.set_strip_metadata(stripMetadata);
   if (options.bitrateKbps) request.set_bitrate_kbps(*options.bitrateKbps);
@@ -156,9 +157,9 @@ QCoro::Task<convertpb::ConvertVideoResponse> VideoGrpcService::convertVideo(QStr
                                                                             QString targetFormat,
                                                                             VideoConvertVideoOptions options) {
   convertpb::ConvertVideoRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
-  request.set_target_format(videoUtf8(targetFormat));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
+  request.set_target_format(toStd(targetFormat));
   request.set_copy_streams(options.copyStreams);
   request.set_strip_metadata(options.stripMetadata);
   if (options.bitrateKbps) request.set_bitrate_kbps(*options.bitrateKbps);
@@ -171,9 +172,9 @@ QCoro::Task<convertpb::ConvertVideoResponse> VideoGrpcService::convertVideo(QStr
 QCoro::Task<convertpb::GIFToVideoResponse> VideoGrpcService::gifToVideo(QString inputFile, QString outputFile,
                                                                         QString targetFormat) {
   convertpb::GIFToVideoRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
-  request.set_target_format(videoUtf8(targetFormat));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
+  request.set_target_format(toStd(targetFormat));
   return send<convertpb::GIFToVideoRequest, convertpb::GIFToVideoResponse>(
       "/vantrel.facade.convert.ConvertVideoService/GIFToVideo", std::move(request), videoGrpcLog(),
       QStringLiteral("GIF转视频失败: "));
@@ -183,8 +184,8 @@ QCoro::Task<convertpb::VideoToGIFResponse> VideoGrpcService::videoToGIF(QString 
                                                                         int fps, int width, double durationSeconds,
                                                                         VideoToGifOptions options) {
   convertpb::VideoToGIFRequest request;
-  request.set_input_file(videoUtf8(inputFile));
-  request.set_output_file(videoUtf8(outputFile));
+  request.set_input_file(toStd(inputFile));
+  request.set_output_file(toStd(outputFile));
   request.set_fps(fps);
   request.set_width(width);
   request.set_height(0);
