@@ -107,6 +107,9 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
   texts->setSpacing(Spacing::none);
   texts->addWidget(titleLine_);
   texts->addWidget(subtitle_);
+  // Without a subtitle the title alone stands level with the middle of the row.
+  subtitle_->hide();
+  texts->setAlignment(Qt::AlignVCenter);
   row_->addLayout(texts, 1);
 }
 
@@ -126,6 +129,7 @@ void ToolPageAppBar::setTitle(const QString& title) {
 void ToolPageAppBar::setSubtitle(const QString& subtitle) {
   Q_ASSERT(subtitle_ != nullptr);
   subtitle_->setText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
 }
 
 void ToolPageAppBar::setBackText(const QString& backText) {

@@ -129,6 +129,12 @@ TEST(ToolPageFrame, ALeadingWidgetAndASubtitleLineWithoutDividers) {
   appBar->backButton()->hide();
   QApplication::processEvents();
   EXPECT_EQ(tile->x(), 8);
+
+  // Without a subtitle the title stands level with the middle of the tile.
+  appBar->setSubtitle(QString());
+  QApplication::processEvents();
+  EXPECT_FALSE(appBar->subtitleLine()->isVisible());
+  EXPECT_EQ(appBar->titleLine()->geometry().center().y(), tile->geometry().center().y());
 }
 
 TEST(ToolPageFrame, DividersUnderTheAppBarAndAboveTheBottomBarByDefault) {
