@@ -63,7 +63,6 @@
 #include "features/notification/presentation/notification_tile.h"
 #include "features/notification/presentation/tool_approval_dialog.h"
 #include "features/plugins/presentation/pages/settings/analysis/debug_tab/common/debug_widgets.h"
-#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
 #include "features/profile/presentation/profile_edit_actions.h"
 #include "features/profile/presentation/voice_enrollment_dialog.h"
@@ -433,11 +432,6 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        [](QWidget* p) -> QDialog* {
          return plugin_manager::openPluginDialog(p, QStringLiteral("t"), new QLabel(QStringLiteral("m")), cancelAndDelete(),
                                                  false, QStringLiteral("plugin_dialog"));
-       }},
-      {"openDictionaryDialog", false,
-       [](QWidget* p) -> QDialog* {
-         return plugin_manager::analysis::openDictionaryDialog(p, QStringLiteral("t"), new QLabel(QStringLiteral("m")),
-                                                               cancelAndDelete(), QStringLiteral("dictionary_dialog"));
        }},
       {"showFullScreenResult", false,
        [](QWidget* p) -> QDialog* {

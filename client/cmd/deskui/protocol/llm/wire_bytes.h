@@ -26,8 +26,8 @@ template <typename Enum>
   return isValid(value) ? static_cast<Enum>(value) : static_cast<Enum>(0);
 }
 
-[[nodiscard]] inline QString fromStd(const std::string& text) { return QString::fromStdString(text); }
-[[nodiscard]] inline std::string toStd(const QString& text) { return text.toStdString(); }
+using protocol::common::fromStd;
+using protocol::common::toStd;
 
 // A request that the client refuses to send. name is the offending argument, when the
 // rule names one; value describes the offending value.
