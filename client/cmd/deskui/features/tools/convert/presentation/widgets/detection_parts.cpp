@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -15,7 +16,6 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -445,10 +445,7 @@ void DetectionFileListArea::dragLeaveEvent(QDragLeaveEvent* event) {
 void DetectionFileListArea::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   if (callbacks_.onDraggingChanged) callbacks_.onDraggingChanged(false);
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
+  const QStringList paths = core::widgets::localDropPaths(event->mimeData());
   if (!paths.isEmpty() && callbacks_.onFilesDropped) callbacks_.onFilesDropped(paths);
 }
 

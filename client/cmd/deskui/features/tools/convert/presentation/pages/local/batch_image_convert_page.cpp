@@ -6,6 +6,7 @@
 #include "core/file/local_failure.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/convert/domain/convert_naming.h"
@@ -16,7 +17,6 @@
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QVBoxLayout>
 
 namespace features::convert_tools {
@@ -24,7 +24,8 @@ namespace features::convert_tools {
 BatchImageConvertPage::BatchImageConvertPage(ConvertServices services, QWidget* parent)
     : ConvertPageFrame(QStringLiteral("convert_lite_batch"), std::move(services), parent),
       policy_(ConvertCapabilityPolicy::forFlavor()),
-      coordinator_(std::make_unique<ImageConvertCoordinator>(policy_, GrpcAdvancedImageConvertExecutor(this->services()))) {
+      coordinator_(std::make_unique<ImageConvertCoordinator>(policy_, GrpcAdvancedImageConvertExecutor(this->services()))),
+      drag_(core::widgets::DragCarries::anything, [this](bool) { scheduleUpdate(); }) {
   setAcceptDrops(true);
   clearAll_ = ctButton(this, QStringLiteral("convert_lite_batch_clear"), "text", QStringLiteral("clear_all"), Tone::error);
   connect(clearAll_, &QPushButton::clicked, this, [this] { clear(); });
@@ -237,10 +238,10 @@ void BatchImageConvertPage::render() {
   clearAll_->setEnabled(!converting_);
   clearAll_->setText(t("convert_tools.batch.clear_all", QStringLiteral("清空")));
   header_->setState(static_cast<int>(files_.size()), converting_, outputDirectory_);
-  dropArea_->setLook(dragging_ ? Tone::primary : Tone::none, dragging_ ? Tone::primary : Tone::divider, 0.06, dragging_ ? 1 : 0.6,
-                     dragging_ ? 2 : 1);
+  dropArea_->setLook(drag_.dragging() ? Tone::primary : Tone::none, drag_.dragging() ? Tone::primary : Tone::divider, 0.06, drag_.dragging() ? 1 : 0.6,
+                     drag_.dragging() ? 2 : 1);
   dropHint_->setVisible(files_.isEmpty());
-  dropHint_->setText(dragging_ ? t("convert_tools.batch_image.release", QStringLiteral("松开以添加文件"))
+  dropHint_->setText(drag_.dragging() ? t("convert_tools.batch_image.release", QStringLiteral("松开以添加文件"))
                                : t("convert_tools.batch_image.drop_here", QStringLiteral("拖拽图片文件到这里")));
   grid_->setState(files_, finished_);
   start_->setText(converting_ ? t("convert_tools.converting", QStringLiteral("转换中..."))
@@ -269,25 +270,16 @@ void BatchImageConvertPage::render() {
 
 void BatchImageConvertPage::dragEnterEvent(QDragEnterEvent* event) {
   if (converting_) return;
-  event->acceptProposedAction();
-  dragging_ = true;
-  scheduleUpdate();
+  drag_.enter(event);
 }
 
 void BatchImageConvertPage::dragLeaveEvent(QDragLeaveEvent* event) {
   ConvertPageFrame::dragLeaveEvent(event);
-  dragging_ = false;
-  scheduleUpdate();
+  drag_.leave();
 }
 
 void BatchImageConvertPage::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  dragging_ = false;
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
-  addDroppedFiles(paths);
+  addDroppedFiles(drag_.drop(event));
   scheduleUpdate();
 }
 

@@ -3,6 +3,7 @@
 // Many pictures converted to one format into one folder, one after the other, each through the
 // image conversion coordinator (never replacing a file: two inputs of one stem get two names).
 
+#include "core/widgets/file_drop.h"
 #include "features/tools/convert/domain/batch_convert_models.h"
 #include "features/tools/convert/domain/convert_capability_policy.h"
 #include "features/tools/convert/presentation/widgets/convert_page_frame.h"
@@ -62,7 +63,7 @@ class BatchImageConvertPage final : public ConvertPageFrame {
   bool cancelRequested_ = false;
   bool finished_ = false;
   std::optional<QString> outputDirectory_;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_;
 
   QPushButton* clearAll_ = nullptr;
   BatchImageHeaderCard* header_ = nullptr;

@@ -14,7 +14,6 @@
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -38,7 +37,8 @@ QStringList batchFolderFiles(const QString& folder, bool recursive, const QStrin
 }  // namespace
 
 BatchConvertToolPage::BatchConvertToolPage(BatchConvertKind kind, ConvertServices services, QWidget* parent)
-    : ConvertPageFrame(QStringLiteral("convert_batch"), std::move(services), parent), config_(batchConvertConfig(kind)) {
+    : ConvertPageFrame(QStringLiteral("convert_batch"), std::move(services), parent), config_(batchConvertConfig(kind)),
+      drag_(core::widgets::DragCarries::anything, [this](bool) { scheduleUpdate(); }) {
   setAcceptDrops(true);
   if (!config_.targetFormats.isEmpty()) {
     targetFormat_ = config_.defaultFormat.isEmpty() ? config_.targetFormats.first() : config_.defaultFormat;
@@ -390,9 +390,9 @@ void BatchConvertToolPage::render() {
                                              {{QStringLiteral("message"), serviceUnavailableMessage()}}));
   header_->setState(t(config_.descriptionKey.toUtf8().constData(), config_.description), config_.acceptedExtensions,
                     config_.targetFormats, targetFormat_.value_or(QString()));
-  dropArea_->setLook(dragging_ ? Tone::primaryContainer : Tone::none, dragging_ ? Tone::primary : Tone::none, 0.25, 1, 2);
+  dropArea_->setLook(drag_.dragging() ? Tone::primaryContainer : Tone::none, drag_.dragging() ? Tone::primary : Tone::none, 0.25, 1, 2);
   area_->setCurrentIndex(files_.isEmpty() ? 0 : 1);
-  empty_->setState(dragging_, config_.acceptedExtensions);
+  empty_->setState(drag_.dragging(), config_.acceptedExtensions);
   grid_->setFiles(files_);
   bottomBar_->setState({.files = files_,
                         .isProcessing = processing_,
@@ -406,26 +406,15 @@ void BatchConvertToolPage::render() {
                         .quality = quality_});
 }
 
-void BatchConvertToolPage::dragEnterEvent(QDragEnterEvent* event) {
-  event->acceptProposedAction();
-  dragging_ = true;
-  scheduleUpdate();
-}
+void BatchConvertToolPage::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
 void BatchConvertToolPage::dragLeaveEvent(QDragLeaveEvent* event) {
   ConvertPageFrame::dragLeaveEvent(event);
-  dragging_ = false;
-  scheduleUpdate();
+  drag_.leave();
 }
 
 void BatchConvertToolPage::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  dragging_ = false;
-  scheduleUpdate();
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
+  const QStringList paths = drag_.drop(event);
   if (!paths.isEmpty()) (void)handleDroppedFiles(paths);
 }
 

@@ -5,6 +5,7 @@
 // replaces an input or an earlier output); a cancel stops after the current file and puts the
 // files the loop never reached back to pending.
 
+#include "core/widgets/file_drop.h"
 #include "features/tools/convert/domain/batch_convert_models.h"
 #include "features/tools/convert/presentation/widgets/convert_page_frame.h"
 
@@ -75,7 +76,7 @@ class BatchConvertToolPage final : public ConvertPageFrame {
   bool cancelRequested_ = false;
   bool resultsShown_ = false;
   std::optional<QString> outputFolder_;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_;
   bool copyStreams_ = false;
   bool stripMetadata_ = true;
   bool targetBitrate_ = false;
