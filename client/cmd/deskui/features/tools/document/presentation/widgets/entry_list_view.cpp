@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/widgets/entry_list_view.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/file_drop.h"
 
 #include <QLabel>
 
@@ -8,7 +9,6 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QShortcut>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -111,12 +111,7 @@ void EntryListView::dragMoveEvent(QDragMoveEvent* event) {
 
 void EntryListView::dropEvent(QDropEvent* event) {
   if (isOutsideFileDrop(event, this)) {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-      if (url.isLocalFile()) {
-        paths.append(url.toLocalFile());
-      }
-    }
+    const QStringList paths = core::widgets::localDropPaths(event->mimeData());
     event->acceptProposedAction();
     if (!paths.isEmpty()) {
       emit filesDropped(paths);
