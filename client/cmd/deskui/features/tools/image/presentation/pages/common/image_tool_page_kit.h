@@ -7,6 +7,7 @@
 
 #include "core/async/lifetime.h"
 #include "core/i18n/i18n_service.h"
+#include "core/widgets/file_drop.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 
@@ -183,7 +184,7 @@ class ImageToolDropTarget final : public QWidget {
 
  public:
   explicit ImageToolDropTarget(std::function<void(const QStringList&)> onDrop, QWidget* parent = nullptr);
-  [[nodiscard]] bool isDragging() const { return dragging_; }
+  [[nodiscard]] bool isDragging() const { return drag_.dragging(); }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -193,7 +194,7 @@ class ImageToolDropTarget final : public QWidget {
 
  private:
   std::function<void(const QStringList&)> onDrop_;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_;
 };
 
 // The tappable box of a custom output folder: a folder icon and the folder, or the hint in the

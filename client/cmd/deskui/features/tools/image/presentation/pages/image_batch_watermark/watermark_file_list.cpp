@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
@@ -17,14 +18,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using core::theme::Insets;
@@ -230,7 +229,9 @@ void BatchWatermarkDropZone::keyPressEvent(QKeyEvent* event) {
 // ---- BatchWatermarkListPanel ----
 
 BatchWatermarkListPanel::BatchWatermarkListPanel(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
+      drag_(core::widgets::DragCarries::urls, [this](bool dragging) { zone_->setDragging(dragging); }) {
   setObjectName(QStringLiteral("image_batch_watermark_list"));
   setAcceptDrops(true);
   auto* column = new QVBoxLayout(this);
@@ -353,27 +354,12 @@ void BatchWatermarkListPanel::restyleSizeBar() {
                                                           sizeIcon_->devicePixelRatioF()));
 }
 
-void BatchWatermarkListPanel::setDragging(bool dragging) {
-  dragging_ = dragging;
-  zone_->setDragging(dragging);
-}
+void BatchWatermarkListPanel::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
-void BatchWatermarkListPanel::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
-    setDragging(true);
-  }
-}
-
-void BatchWatermarkListPanel::dragLeaveEvent(QDragLeaveEvent*) { setDragging(false); }
+void BatchWatermarkListPanel::dragLeaveEvent(QDragLeaveEvent*) { drag_.leave(); }
 
 void BatchWatermarkListPanel::dropEvent(QDropEvent* event) {
-  setDragging(false);
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  }
-  event->acceptProposedAction();
+  const QStringList paths = drag_.drop(event);
   if (!paths.isEmpty() && callbacks_.onDrop) callbacks_.onDrop(paths);
 }
 

@@ -6,6 +6,7 @@
 // are keyed by the list's ids: made once, updated in place, removed when their image goes, so a
 // change never rebuilds the panel (focus, scroll and a screen reader's place stay).
 
+#include "core/widgets/file_drop.h"
 #include "features/tools/image/presentation/pages/image_batch_watermark/watermark_models.h"
 
 #include <QFrame>
@@ -113,7 +114,7 @@ class BatchWatermarkListPanel final : public QWidget {
   // Brings every row to the list: new ids get a card, gone ids lose theirs, the rest update.
   void setState(const BatchWatermarkFileList& list, bool isProcessing, const Texts& texts);
 
-  [[nodiscard]] bool isDragging() const { return dragging_; }
+  [[nodiscard]] bool isDragging() const { return drag_.dragging(); }
   [[nodiscard]] BatchWatermarkDropZone* dropZone() const { return zone_; }
   [[nodiscard]] WatermarkFileCard* cardOf(quint64 id) const { return cards_.value(id); }
   [[nodiscard]] int cardCount() const { return static_cast<int>(cards_.size()); }
@@ -124,7 +125,6 @@ class BatchWatermarkListPanel final : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void setDragging(bool dragging);
   void restyleSizeBar();
 
   Callbacks callbacks_;
@@ -141,7 +141,7 @@ class BatchWatermarkListPanel final : public QWidget {
   core::widgets::WrapLayout* wrap_ = nullptr;
   QHash<quint64, WatermarkFileCard*> cards_;
   bool mismatch_ = false;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_;
 };
 
 }  // namespace features::image_tools

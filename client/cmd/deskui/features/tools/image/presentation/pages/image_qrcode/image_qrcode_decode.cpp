@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/image/presentation/pages/image_page_support/image_page_support.h"
@@ -185,10 +186,7 @@ void QrDecodeUploadPanel::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void QrDecodeUploadPanel::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
+  const QStringList paths = core::widgets::localDropPaths(event->mimeData());
   event->acceptProposedAction();
   if (!paths.isEmpty()) emit pathsDropped(paths);
 }
