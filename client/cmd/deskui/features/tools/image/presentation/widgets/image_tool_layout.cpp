@@ -10,6 +10,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tool_page_frame.h"
 #include "features/tools/image/presentation/widgets/image_tool_theme.h"
@@ -314,6 +315,32 @@ void ImageToolLayout::setupAppBar(const Options& options) {
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
       [](const QWidget* w) { return toQColor(core::theme::withOpacity(ThemeContextX::scheme(w).primary, 0.12)); }, bar));
   setTitle(options.title, options.subtitle);
+}
+
+core::widgets::ToolPageAppBar* ImageToolLayout::appBar() const { return frame_->appBar(); }
+
+void setAppBarActionText(QToolButton* button, const QString& icon, const QString& text) {
+  button->setProperty("appBarIcon", icon);
+  button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurface), 22));
+  core::widgets::setPlainToolTip(button, text);
+  button->setAccessibleName(text);
+}
+
+QToolButton* addAppBarAction(ImageToolLayout* frame, const QString& objectName, const QString& icon,
+                             const QString& text) {
+  core::widgets::ToolPageAppBar* bar = frame->appBar();
+  auto* button = new QToolButton(bar);
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setIconSize(QSize(22, 22));
+  setAppBarActionText(button, icon, text);
+  followImageToolTheme(button, [button] {
+    button->setIcon(core::theme::MaterialIcons::icon(button->property("appBarIcon").toString(),
+                                                     toQColor(ThemeContextX::scheme(button).onSurface), 22));
+  });
+  bar->addAction(button);
+  return button;
 }
 
 void ImageToolLayout::setContent(QWidget* content) {

@@ -20,6 +20,7 @@ class QToolButton;
 namespace core::widgets {
 class AdaptiveSidePanelLayout;
 struct AdaptiveSidePanelOptions;
+class ToolPageAppBar;
 class ToolPageFrame;
 }  // namespace core::widgets
 
@@ -98,6 +99,7 @@ class ImageToolLayout final : public QWidget {
   void setContent(QWidget* content);
   [[nodiscard]] QWidget* content() const { return content_; }
   [[nodiscard]] QToolButton* backButton() const { return back_; }
+  [[nodiscard]] core::widgets::ToolPageAppBar* appBar() const;
   // The two panes; null without a settings panel.
   [[nodiscard]] core::widgets::AdaptiveSidePanelLayout* body() const { return body_; }
   [[nodiscard]] ActionBottomBar* bottomBar() const { return bottomBar_; }
@@ -114,6 +116,13 @@ class ImageToolLayout final : public QWidget {
   QWidget* contentHost_ = nullptr;
   QPointer<QWidget> content_;
 };
+
+// An icon button at the end of the frame's app bar (a page action such as Clear or Reset), in the
+// theme's on-surface colour, its text as plain tooltip and accessible name.
+[[nodiscard]] QToolButton* addAppBarAction(ImageToolLayout* frame, const QString& objectName, const QString& icon,
+                                           const QString& text);
+// Changes the icon and text of such a button (a toggling action).
+void setAppBarActionText(QToolButton* button, const QString& icon, const QString& text);
 
 // Pops the page that holds the widget from its router (through the navigation shell); false
 // outside one or when there is nothing to pop.

@@ -25,8 +25,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -514,40 +512,25 @@ void ImageToolPicture::paintEvent(QPaintEvent*) {
 // ---- ImageToolDropTarget ----
 
 ImageToolDropTarget::ImageToolDropTarget(std::function<void(const QStringList&)> onDrop, QWidget* parent)
-    : QWidget(parent), onDrop_(std::move(onDrop)) {
+    : QWidget(parent),
+      onDrop_(std::move(onDrop)),
+      drag_(core::widgets::DragCarries::urls, [this](bool) { update(); }) {
   setAcceptDrops(true);
 }
 
-void ImageToolDropTarget::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
-    dragging_ = true;
-    update();
-  }
-}
+void ImageToolDropTarget::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
-void ImageToolDropTarget::dragLeaveEvent(QDragLeaveEvent*) {
-  dragging_ = false;
-  update();
-}
+void ImageToolDropTarget::dragLeaveEvent(QDragLeaveEvent*) { drag_.leave(); }
 
 void ImageToolDropTarget::dropEvent(QDropEvent* event) {
-  dragging_ = false;
-  update();
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) {
-      paths << url.toLocalFile();
-    }
-  }
-  event->acceptProposedAction();
+  const QStringList paths = drag_.drop(event);
   if (!paths.isEmpty() && onDrop_) {
     onDrop_(paths);
   }
 }
 
 void ImageToolDropTarget::paintEvent(QPaintEvent*) {
-  if (!dragging_) {
+  if (!drag_.dragging()) {
     return;
   }
   QPainter painter(this);
@@ -714,26 +697,12 @@ QWidget* imageToolInfoCard(const QString& title, const QList<QPair<QString, QStr
 
 QToolButton* addImageToolAppBarAction(ImageToolLayout* frame, const QString& icon, const QString& tooltip,
                                       std::function<void()> onPressed) {
-  auto* bar = frame->findChild<QWidget*>(QStringLiteral("image_tool_app_bar"));
-  auto* row = bar != nullptr ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
-  if (row == nullptr) {
-    return nullptr;
-  }
-  auto* button = new QToolButton(bar);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIconSize(QSize(22, 22));
-  button->setToolTip(tooltip.toHtmlEscaped());
-  button->setAccessibleName(tooltip);
-  followImageToolTheme(button, [button, icon] {
-    button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurface), 22));
-  });
+  auto* button = addAppBarAction(frame, QString(), icon, tooltip);
   QObject::connect(button, &QToolButton::clicked, button, [onPressed = std::move(onPressed)] {
     if (onPressed) {
       onPressed();
     }
   });
-  row->addWidget(button);
   return button;
 }
 

@@ -224,30 +224,6 @@ QLabel* pageIcon(QWidget* parent, const QString& icon, int size,
   return label;
 }
 
-void setAppBarActionText(QToolButton* button, const QString& icon, const QString& text) {
-  button->setProperty("appBarIcon", icon);
-  button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurface), 22));
-  core::widgets::setPlainToolTip(button, text);
-  button->setAccessibleName(text);
-}
-
-QToolButton* addAppBarAction(QWidget* frame, const QString& objectName, const QString& icon, const QString& text) {
-  auto* bar = frame->findChild<QWidget*>(QStringLiteral("image_tool_app_bar"));
-  QWidget* host = bar != nullptr ? bar : frame;
-  auto* button = new QToolButton(host);
-  button->setObjectName(objectName);
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setIconSize(QSize(22, 22));
-  setAppBarActionText(button, icon, text);
-  followImageToolTheme(button, [button] {
-    button->setIcon(core::theme::MaterialIcons::icon(button->property("appBarIcon").toString(),
-                                                     toQColor(ThemeContextX::scheme(button).onSurface), 22));
-  });
-  if (bar != nullptr && bar->layout() != nullptr) bar->layout()->addWidget(button);
-  return button;
-}
-
 void setPageButtonIcon(QPushButton* button, const QString& icon) {
   button->setProperty("pageButtonIcon", icon);
   const auto apply = [button] {

@@ -11,6 +11,7 @@
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "core/theme/app_style.h"
+#include "features/tools/image/presentation/widgets/image_tool_layout.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -110,11 +111,6 @@ class ImageToolPageBase : public core::state::ConsumerWidget {
                                std::function<QColor(const core::theme::ThemeData&)> color);
 void setPageIcon(QLabel* label, const QString& icon, int size,
                  std::function<QColor(const core::theme::ThemeData&)> color);
-// An icon button at the end of a tool frame's app bar (the analysis pages' clear and select-all
-// actions), with its tooltip and accessible name.
-[[nodiscard]] QToolButton* addAppBarAction(QWidget* frame, const QString& objectName, const QString& icon,
-                                           const QString& text);
-void setAppBarActionText(QToolButton* button, const QString& icon, const QString& text);
 // A push button of the style sheet's variants ("filled", "outlined", "text") with a Material icon.
 [[nodiscard]] QPushButton* pageButton(QWidget* parent, const QString& objectName, const char* variant,
                                       const QString& icon = {});
