@@ -31,13 +31,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -246,18 +244,18 @@ void ImportDropZone::refresh() {
   setAccessibleName(ui::tr(texts, "kb.import.drop_accessible", "导入文件"));
   setAccessibleDescription(ui::tr(texts, "kb.import.drop_accessible_hint", "点击选择文件，或拖放文件和文件夹"));
   const auto& s = ThemeContextX::scheme(this);
-  setStyleSheet(dragOver_ ? QStringLiteral("#kb_import_drop_zone { background: %1; border: 2px dashed %2; border-radius: 12px; }")
+  setStyleSheet(drag_.dragging() ? QStringLiteral("#kb_import_drop_zone { background: %1; border: 2px dashed %2; border-radius: 12px; }")
                                 .arg(ui::css(ui::withAlpha(toQColor(s.primaryContainer), 80)), ui::css(toQColor(s.primary)))
                           : QStringLiteral("#kb_import_drop_zone { background: %1; border: 1px dashed %2; border-radius: 12px; }")
                                 .arg(ui::css(ui::withAlpha(toQColor(s.surfaceContainerHighest), 128)),
                                      ui::css(ui::withAlpha(toQColor(s.outline), 80))));
   scanningText_->setText(ui::tr(texts, "kb.import.scanning", "正在扫描文件…"));
-  core::theme::MaterialIcons::setOn(icon_, dragOver_ ? QStringLiteral("download") : QStringLiteral("cloud_upload"), 44,
-                                    dragOver_ ? ui::primary(icon_) : ui::outline(icon_));
-  title_->setText(dragOver_ ? ui::tr(texts, "kb.import.drop_release", "松开即可添加")
+  core::theme::MaterialIcons::setOn(icon_, drag_.dragging() ? QStringLiteral("download") : QStringLiteral("cloud_upload"), 44,
+                                    drag_.dragging() ? ui::primary(icon_) : ui::outline(icon_));
+  title_->setText(drag_.dragging() ? ui::tr(texts, "kb.import.drop_release", "松开即可添加")
                             : ui::tr(texts, "kb.import.drop_title", "将文件或文件夹拖放到此处"));
-  if (title_->property("tone").toString() != QLatin1String(dragOver_ ? "primary" : "")) {
-    core::theme::setVariant(title_, "tone", dragOver_ ? "primary" : "");
+  if (title_->property("tone").toString() != QLatin1String(drag_.dragging() ? "primary" : "")) {
+    core::theme::setVariant(title_, "tone", drag_.dragging() ? "primary" : "");
   }
   formats_->setText(ui::tr(texts, "kb.import.drop_formats", "支持 PDF、Word、Excel、PPT、图片、文本等格式"));
   pickFiles_->setText(ui::tr(texts, "kb.import.select_files", "选择文件"));
@@ -268,26 +266,12 @@ void ImportDropZone::refresh() {
   idlePart_->setVisible(!scanning_);
 }
 
-void ImportDropZone::dragEnterEvent(QDragEnterEvent* event) {
-  if (!event->mimeData()->hasUrls()) return;
-  event->acceptProposedAction();
-  dragOver_ = true;
-  refresh();
-}
+void ImportDropZone::dragEnterEvent(QDragEnterEvent* event) { drag_.enter(event); }
 
-void ImportDropZone::dragLeaveEvent(QDragLeaveEvent*) {
-  dragOver_ = false;
-  refresh();
-}
+void ImportDropZone::dragLeaveEvent(QDragLeaveEvent*) { drag_.leave(); }
 
 void ImportDropZone::dropEvent(QDropEvent* event) {
-  dragOver_ = false;
-  refresh();
-  QStringList paths;
-  for (const auto& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.append(url.toLocalFile());
-  }
-  event->acceptProposedAction();
+  const QStringList paths = drag_.drop(event);
   if (!paths.isEmpty()) emit pathsDropped(paths);
 }
 

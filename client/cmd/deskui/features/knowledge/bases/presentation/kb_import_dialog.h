@@ -6,6 +6,7 @@
 // authorised; the submission then runs on and reports through the app-wide messages.
 
 #include "core/state/consumer.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/keyed_list_model.h"
 #include "features/knowledge/bases/domain/import_upload_service.h"
 #include "features/knowledge/bases/presentation/kb_view_rules.h"
@@ -47,7 +48,7 @@ class ImportDropZone final : public QFrame {
  public:
   explicit ImportDropZone(QWidget* parent = nullptr);
   void setScanning(bool scanning);
-  [[nodiscard]] bool dragOver() const { return dragOver_; }
+  [[nodiscard]] bool dragOver() const { return drag_.dragging(); }
 
  signals:
   void pickFiles();
@@ -66,7 +67,7 @@ class ImportDropZone final : public QFrame {
   void refresh();
 
   bool scanning_ = false;
-  bool dragOver_ = false;
+  core::widgets::FileDragTracker drag_{core::widgets::DragCarries::urls, [this](bool) { refresh(); }};
   QWidget* scanningPart_ = nullptr;
   QLabel* scanningText_ = nullptr;
   QWidget* idlePart_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/file_drop.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -32,7 +33,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -123,7 +123,7 @@ class TranslationDropZone final : public QFrame {
   void setTexts(const QString& title, const QString& dragTitle, const QString& hint, const QString& button) {
     title_ = title;
     dragTitle_ = dragTitle;
-    core::widgets::setPlainText(titleLabel_, dragging_ ? dragTitle_ : title_);
+    core::widgets::setPlainText(titleLabel_, drag_.dragging() ? dragTitle_ : title_);
     core::widgets::setPlainText(hintLabel_, hint);
     pick_->setText(button);
   }
@@ -132,25 +132,15 @@ class TranslationDropZone final : public QFrame {
   [[nodiscard]] QPushButton* pickButton() const { return pick_; }
 
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override {
-    if (!event->mimeData()->hasUrls()) return;
-    event->acceptProposedAction();
-    setDragging(true);
-  }
-  void dragLeaveEvent(QDragLeaveEvent*) override { setDragging(false); }
+  void dragEnterEvent(QDragEnterEvent* event) override { drag_.enter(event); }
+  void dragLeaveEvent(QDragLeaveEvent*) override { drag_.leave(); }
   void dropEvent(QDropEvent* event) override {
-    setDragging(false);
-    QStringList paths;
-    for (const auto& url : event->mimeData()->urls()) {
-      if (url.isLocalFile()) paths.append(url.toLocalFile());
-    }
+    const QStringList paths = drag_.drop(event);
     if (!paths.isEmpty() && onDrop) onDrop(paths);
-    event->acceptProposedAction();
   }
 
  private:
-  void setDragging(bool dragging) {
-    dragging_ = dragging;
+  void showDragging(bool dragging) {
     core::widgets::setPlainText(titleLabel_, dragging ? dragTitle_ : title_);
     iconLabel_->setIcon(dragging ? QStringLiteral("download") : icon_);
     restyle();
@@ -158,19 +148,19 @@ class TranslationDropZone final : public QFrame {
   void restyle() {
     const auto& scheme = core::theme::ThemeContextX::scheme(this);
     const auto& semantic = core::theme::ThemeContextX::semantic(this);
-    const QColor border = core::theme::toQColor(dragging_ ? scheme.primary : semantic.border);
-    QColor fill = dragging_ ? core::theme::toQColor(scheme.primary) : core::theme::toQColor(semantic.surfaceMuted);
-    if (dragging_) fill.setAlphaF(0.08);
+    const QColor border = core::theme::toQColor(drag_.dragging() ? scheme.primary : semantic.border);
+    QColor fill = drag_.dragging() ? core::theme::toQColor(scheme.primary) : core::theme::toQColor(semantic.surfaceMuted);
+    if (drag_.dragging()) fill.setAlphaF(0.08);
     setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px dashed %4; border-radius: 12px; }")
                       .arg(objectName(), fill.name(QColor::HexArgb))
-                      .arg(dragging_ ? 2 : 1)
+                      .arg(drag_.dragging() ? 2 : 1)
                       .arg(border.name()));
   }
 
   QString icon_;
   QString title_;
   QString dragTitle_;
-  bool dragging_ = false;
+  core::widgets::FileDragTracker drag_{core::widgets::DragCarries::urls, [this](bool dragging) { showDragging(dragging); }};
   core::widgets::ThemedIcon* iconLabel_ = nullptr;
   QLabel* titleLabel_ = nullptr;
   QLabel* hintLabel_ = nullptr;
