@@ -104,11 +104,6 @@ class RoundedBox final : public QFrame {
 // Outside text (a file name, a name the node agent sent) as a button shows it: every "&" kept, none
 // taken for a mnemonic.
 [[nodiscard]] inline QString pmButtonText(QString outside) { return outside.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-// The shared page button under its former name, for the one caller still using it.
-[[nodiscard]] inline QPushButton* pmButton(const QString& text, const char* variant, QWidget* parent,
-                                           const QString& icon = {}) {
-  return core::widgets::pageButton(text, variant, parent, icon);
-}
 // A label painted in a colour function's colour (none: the style's own). Calling it again
 // changes the colour: a label has one theme callback however often it is recoloured.
 void colorLabel(QLabel* label, std::function<QColor(const QWidget*)> color);

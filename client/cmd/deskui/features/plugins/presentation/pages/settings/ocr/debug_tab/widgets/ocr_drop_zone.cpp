@@ -15,6 +15,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/file_drop.h"
+#include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 using core::theme::Spacing;
@@ -64,7 +65,7 @@ OcrDropZone::OcrDropZone(std::function<void(QStringList)> onDrop, std::function<
   texts->addWidget(prompt_);
   texts->addWidget(hint_);
   row->addLayout(texts, 1);
-  folder_ = pmButton(QString(), "tonal", this, QStringLiteral("folder_open"));
+  folder_ = core::widgets::pageButton(QString(), "tonal", this, QStringLiteral("folder_open"));
   folder_->setObjectName(QStringLiteral("ocr_pick_folder"));
   connect(folder_, &QPushButton::clicked, this, [onPickFolder = std::move(onPickFolder)] {
     if (onPickFolder) {
