@@ -7,8 +7,8 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/follow_theme.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,24 +30,6 @@ QFrame* frameDivider(QWidget* parent) {
   line->setProperty("surface", QStringLiteral("divider"));
   return line;
 }
-
-// A page can be polished before it reaches its themed host; showing it then paints the icon again
-// in the host's colours.
-class ToolPageRestyleOnShow final : public QObject {
- public:
-  ToolPageRestyleOnShow(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
-    widget->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) apply_();
-    return false;
-  }
-
- private:
-  std::function<void()> apply_;
-};
 
 ElidedText* toolPageTextLine(QWidget* parent, const QString& name, core::theme::TextRole role) {
   auto* line = new ElidedText(QString(), parent);
@@ -80,7 +62,8 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
         QStringLiteral("arrow_back"), core::theme::toQColor(core::theme::ThemeContextX::scheme(back_).onSurface), 22));
   };
   core::theme::onThemeChange(back_, showIcon);
-  new ToolPageRestyleOnShow(back_, showIcon);
+  // A page can be polished before it reaches its themed host: showing it paints the icon again.
+  restyleOnShow(back_, showIcon);
   showIcon();
   connect(back_, &QToolButton::clicked, this, &ToolPageAppBar::backRequested);
   row_->addWidget(back_);
@@ -154,7 +137,7 @@ ToolPageIconTile::ToolPageIconTile(const QString& objectName, const QString& ico
   setFixedSize(36, 36);
   setAlignment(Qt::AlignCenter);
   core::theme::onThemeChange(this, [this] { refresh(); });
-  new ToolPageRestyleOnShow(this, [this] { refresh(); });
+  restyleOnShow(this, [this] { refresh(); });
   refresh();
 }
 

@@ -8,9 +8,9 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/follow_theme.h"
 #include "core/widgets/themed_parts.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,22 +23,6 @@ namespace {
 
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
-
-class VideoShowRestyle final : public QObject {
- public:
-  VideoShowRestyle(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
-    widget->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show && apply_) apply_();
-    return false;
-  }
-
- private:
-  std::function<void()> apply_;
-};
 
 }  // namespace
 
@@ -82,8 +66,7 @@ QColor videoAccentColor(const QWidget* context, VideoAccent accent) {
 QColor videoMutedColor(const QWidget* context) { return toQColor(ThemeContextX::scheme(context).onSurfaceVariant); }
 
 void followVideoTheme(QWidget* widget, const std::function<void()>& apply) {
-  core::theme::onThemeChange(widget, apply);
-  new VideoShowRestyle(widget, apply);
+  core::widgets::followThemeAndShow(widget, apply);
   apply();
 }
 
