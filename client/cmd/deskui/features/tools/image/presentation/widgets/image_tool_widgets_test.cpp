@@ -5,11 +5,13 @@
 
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/tool_page_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -96,6 +98,26 @@ TEST(ImageToolLayout, BackButtonRunsItsAction) {
   layout.backButton()->click();
   EXPECT_EQ(back, 1);
   EXPECT_FALSE(layout.backButton()->accessibleName().isEmpty());
+}
+
+TEST(ImageToolLayout, AppBarActionsStandAfterTheTitleInOrderWithPlainTexts) {
+  ImageToolLayout layout({.title = "T", .content = new QWidget});
+  QToolButton* clear = addAppBarAction(&layout, "page_clear", "clear", "<b>Clear</b>");
+  QToolButton* reset = addAppBarAction(&layout, {}, "refresh", "Reset");
+  QHBoxLayout* row = layout.appBar()->row();
+  ASSERT_GE(row->count(), 2);
+  EXPECT_EQ(row->itemAt(row->count() - 2)->widget(), clear);
+  EXPECT_EQ(row->itemAt(row->count() - 1)->widget(), reset);
+  EXPECT_EQ(clear->objectName(), "page_clear");
+  EXPECT_EQ(clear->accessibleName(), "<b>Clear</b>");
+  // Markup in outside text shows as written, not as a tag.
+  EXPECT_NE(clear->toolTip(), "<b>Clear</b>");
+  EXPECT_TRUE(clear->toolTip().contains("&lt;b&gt;Clear&lt;/b&gt;"));
+
+  setAppBarActionText(clear, "select_all", "Select all");
+  EXPECT_EQ(clear->toolTip(), "Select all");
+  EXPECT_EQ(clear->accessibleName(), "Select all");
+  EXPECT_EQ(clear->property("appBarIcon").toString(), "select_all");
 }
 
 TEST(SettingsPanel, WidthAndEdgeOutsideAnAdaptiveLayout) {
