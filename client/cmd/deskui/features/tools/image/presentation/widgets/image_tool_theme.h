@@ -5,37 +5,16 @@
 // on every theme change as usual and again whenever the view is shown.
 
 #include "core/theme/app_style.h"
+#include "core/widgets/follow_theme.h"
 
-#include <QEvent>
-#include <QObject>
 #include <QWidget>
 
 #include <functional>
-#include <utility>
 
 namespace features::image_tools {
 
-class ImageToolShowRestyle final : public QObject {
- public:
-  ImageToolShowRestyle(QWidget* widget, std::function<void()> apply) : QObject(widget), apply_(std::move(apply)) {
-    widget->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show && apply_) {
-      apply_();
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> apply_;
-};
-
 inline void followImageToolTheme(QWidget* widget, const std::function<void()>& apply) {
-  core::theme::onThemeChange(widget, apply);
-  new ImageToolShowRestyle(widget, apply);
+  core::widgets::followThemeAndShow(widget, apply);
 }
 
 }  // namespace features::image_tools
