@@ -112,6 +112,8 @@ class Names:
         self.label_classes: set[str] = {"QLabel"}
         self.plain_classes: set[str] = set()
         self.factories: dict[str, bool] = {"plainLabel": True}
+        # The names each factory's body calls, for factories built on other plain factories.
+        self.factory_calls: dict[str, set[str]] = {}
         # Functions that some call gives a key literal: lookups of the text table.
         self.lookups: set[str] = set(LOOKUP_CALLS)
         # Every type a function of that name is declared to return a pointer or reference to.
@@ -237,6 +239,18 @@ class Names:
                         b.text == "PlainText" for b in body
                     ) or any(b.text in ("plainLabel", "setPlainText") for b in body)
                     self.factories[name] = self.factories.get(name, False) or plain
+                    self.factory_calls.setdefault(name, set()).update(
+                        b.text for b in body if b.kind == "id")
+
+    def close_factories(self) -> None:
+        """A factory whose body calls a plain factory is plain too: repeat until nothing new."""
+        changed = True
+        while changed:
+            changed = False
+            for name, calls in self.factory_calls.items():
+                if not self.factories.get(name, False) and any(self.factories.get(c, False) for c in calls - {name}):
+                    self.factories[name] = True
+                    changed = True
 
 
 DECLARATION_OPENERS = {";", "{", "}", ":", "]", "static", "virtual", "inline", "const", "explicit", "friend",
@@ -818,6 +832,7 @@ def scan_names(files: list[str], sources: dict[str, str]) -> Names:
         names.scan_lookups(tokens)
         names.scan_returns(path, tokens)
         names.scan_class_headers(path, tokens)
+    names.close_factories()
     names.tokenized = tokenized
     for path, tokens in tokenized.items():
         if path.endswith(".cpp"):

@@ -15,6 +15,19 @@ QLabel* richLabel(const QString& text) {
   return new QLabel(text);  // expect: label
 }
 
+// Built on another plain factory, and on a rich one.
+QLabel* centredCaption(const QString& text) {
+  auto* label = captionLabel(text);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+QLabel* centredRich(const QString& text) {
+  auto* label = richLabel(text);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
 }  // namespace
 
 void SampleView::build(QWidget* parent, const Answer& answer, int files) {
@@ -32,6 +45,9 @@ void SampleView::build(QWidget* parent, const Answer& answer, int files) {
   kept->setTextFormat(Qt::PlainText);
   auto* caption = captionLabel(answer.name);
   caption->setText(answer.other);
+  centredCaption(QString())->setText(answer.other);
+  auto* centred = centredRich(QString());
+  centred->setText(answer.other);  // expect: label
   auto* literal = new QLabel(tr(parent, "sample.files", "{count} 个文件", {{QStringLiteral("count"), QString::number(files)}}));
   auto* named = new QLabel(tr(parent, "sample.named", "{name} 已锁定", {{QStringLiteral("name"), answer.name}}));  // expect: label
   auto* escaped = new QLabel(QStringLiteral("<b>%1</b>").arg(answer.name.toHtmlEscaped()));
