@@ -45,6 +45,7 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   ai_core_lottie_test.cpp
   async_value_shimmer_test.cpp
   tool_page_frame_test.cpp
+  follow_theme_test.cpp
 )
 
 # Targets beside the widgets library: the gallery that renders every shared widget to PNG.
