@@ -58,10 +58,15 @@ class ThemeChangeFilter final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
+    auto* widget = static_cast<QWidget*>(watched);
+    // An ancestor placed in a host of another theme sends the widget no event of its own: the
+    // first show under that theme is where it sees it.
     if (type == themeChangeEventType() || type == QEvent::Polish ||
-        (type == QEvent::ParentChange && static_cast<QWidget*>(watched)->testAttribute(Qt::WA_WState_Polished))) {
+        (type == QEvent::ParentChange && widget->testAttribute(Qt::WA_WState_Polished)) ||
+        (type == QEvent::Show && applied_ != &ThemeContextX::theme(widget))) {
       if (!busy_) {
         busy_ = true;
+        applied_ = &ThemeContextX::theme(widget);
         apply_();
         busy_ = false;
       }
@@ -71,6 +76,7 @@ class ThemeChangeFilter final : public QObject {
 
  private:
   std::function<void()> apply_;
+  const ThemeData* applied_ = nullptr;
   bool busy_ = false;
 };
 

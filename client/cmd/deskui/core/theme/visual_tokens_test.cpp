@@ -118,6 +118,33 @@ TEST(ThemeContext, ScopeWinsOverInstalledThemeAndRestylesOnChange) {
   EXPECT_EQ(manager.current()->scheme.brightness, Brightness::dark);
 }
 
+TEST(ThemeContext, AViewBuiltBeforeItsThemedHostAppliesTheHostsThemeWhenShown) {
+  QWidget host;
+  ThemeScope::set(&host, std::make_shared<const ThemeData>(buildAiCoreDarkTheme(kDefaultSeedColor)));
+  auto* holder = new QWidget;
+  auto* view = new QWidget(holder);
+  QColor seen;
+  int applied = 0;
+  onThemeChange(view, [view, &seen, &applied] {
+    seen = toQColor(ThemeContextX::scheme(view).surface);
+    ++applied;
+  });
+  holder->ensurePolished();
+  view->ensurePolished();
+  // The holder, not the view, moves into the host: the view hears no move of its own.
+  holder->setParent(&host);
+  const QColor hosts = toQColor(ThemeContextX::scheme(view).surface);
+  ASSERT_NE(seen, hosts);
+
+  host.show();
+  EXPECT_EQ(seen, hosts);
+  // Shown again under the same theme, it does not apply again.
+  const int before = applied;
+  view->hide();
+  view->show();
+  EXPECT_EQ(applied, before);
+}
+
 TEST(ThemeContext, TextScaleReachesTextRoles) {
   auto& manager = ThemeManager::instance();
   manager.setThemes(buildAiCoreLightTheme(kDefaultSeedColor), buildAiCoreDarkTheme(kDefaultSeedColor));
