@@ -14,7 +14,6 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
-#include "core/widgets/follow_theme.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/plugin_style.h"
 
@@ -336,8 +335,7 @@ QLabel* pluginHintLabel(const QString& text, QWidget* parent) {
 QWidget* pluginDivider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
-  // A card is often built before it reaches its themed host: showing it takes the host's colour.
-  core::widgets::followThemeAndShow(line, [line] {
+  core::theme::onThemeChange(line, [line] {
     line->setStyleSheet(
         QStringLiteral("background: %1;").arg(toQColor(ThemeContextX::scheme(line).outlineVariant).name()));
   });
