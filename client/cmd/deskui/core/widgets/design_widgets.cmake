@@ -32,7 +32,6 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   settings_page_parts.cpp settings_page_parts.h
   dialog_parts.cpp dialog_parts.h
   tool_page_frame.cpp tool_page_frame.h
-  follow_theme.cpp follow_theme.h
 )
 set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_log deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
 set(DESKUI_DESIGN_WIDGET_TESTS
@@ -45,7 +44,6 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   ai_core_lottie_test.cpp
   async_value_shimmer_test.cpp
   tool_page_frame_test.cpp
-  follow_theme_test.cpp
 )
 
 # Targets beside the widgets library: the gallery that renders every shared widget to PNG.

@@ -7,7 +7,6 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
-#include "core/widgets/follow_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -62,8 +61,6 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
         QStringLiteral("arrow_back"), core::theme::toQColor(core::theme::ThemeContextX::scheme(back_).onSurface), 22));
   };
   core::theme::onThemeChange(back_, showIcon);
-  // A page can be polished before it reaches its themed host: showing it paints the icon again.
-  restyleOnShow(back_, showIcon);
   showIcon();
   connect(back_, &QToolButton::clicked, this, &ToolPageAppBar::backRequested);
   row_->addWidget(back_);
@@ -137,7 +134,6 @@ ToolPageIconTile::ToolPageIconTile(const QString& objectName, const QString& ico
   setFixedSize(36, 36);
   setAlignment(Qt::AlignCenter);
   core::theme::onThemeChange(this, [this] { refresh(); });
-  restyleOnShow(this, [this] { refresh(); });
   refresh();
 }
 

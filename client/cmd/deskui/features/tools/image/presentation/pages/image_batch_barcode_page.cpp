@@ -1,12 +1,12 @@
 #include "features/tools/image/presentation/pages/image_batch_barcode_page.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/image_barcode_page.h"
 #include "features/tools/image/presentation/pages/image_page_support/batch_code_page_support.h"
 #include "features/tools/image/presentation/widgets/barcode_preview_view.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
 #include "features/tools/image/services/batch_code_output_naming.h"
@@ -143,7 +143,7 @@ QWidget* ImageBatchBarcodePage::build() {
   auto* title = pageText(content, core::theme::TextRole::titleMedium);
   core::widgets::setPlainText(title, t("image_tools.batch_barcode.input_content", QString::fromUtf8("输入内容")));
   countChip_ = pageChip(content, QStringLiteral("image_batch_barcode_count"));
-  followImageToolTheme(countChip_, [chip = countChip_] {
+  core::theme::onThemeChange(countChip_, [chip = countChip_] {
     const auto& s = ThemeContextX::scheme(chip);
     chip->setStyleSheet(QStringLiteral("QLabel#image_batch_barcode_count { color: %1; background: %2; border-radius: 10px; "
                                        "padding: 2px 10px; }")

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_color_analysis_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -9,7 +10,6 @@
 #include "features/tools/image/presentation/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QClipboard>

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -13,7 +14,6 @@
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/analysis/exif_reader.h"
 #include "features/tools/image/services/image_pixels.h"

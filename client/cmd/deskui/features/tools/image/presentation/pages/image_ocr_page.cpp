@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -12,7 +13,6 @@
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -302,7 +302,7 @@ QWidget* ImageOCRPage::buildResultCard() {
     button->setObjectName(QString::fromLatin1(name));
     core::theme::setVariant(button, "variant", "icon");
     const QString iconName = QString::fromLatin1(icon);
-    followImageToolTheme(button, [button, iconName] {
+    core::theme::onThemeChange(button, [button, iconName] {
       button->setIcon(core::theme::MaterialIcons::icon(iconName, toQColor(ThemeContextX::scheme(button).primary), 20));
     });
     core::widgets::setPlainToolTip(button, tip);

@@ -12,7 +12,6 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/file_drop.h"
 #include "core/widgets/page_parts.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -116,7 +115,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent)
   hintRow->addStretch(1);
   auto* info = new QLabel(inner_);
   info->setFixedSize(16, 16);
-  followImageToolTheme(info, [info] {
+  core::theme::onThemeChange(info, [info] {
     info->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("info_outline"), 16,
                                                        toQColor(ThemeContextX::scheme(info).onSurfaceVariant),
                                                        info->devicePixelRatioF()));
@@ -134,7 +133,7 @@ ImageDropZone::ImageDropZone(Options options, QWidget* parent)
   setAccessibleName(options_.title);
   setAccessibleDescription(options_.subtitle);
   core::i18n::followTexts(this, [this](const auto&) { applyTexts(); });
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     applyTexts();
     update();
   });

@@ -9,7 +9,6 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 
@@ -137,7 +136,7 @@ ImageGridPreview::ImageGridPreview(State state, QWidget* parent) : QFrame(parent
   bar_->setTextVisible(false);
   bar_->setRange(0, 1000);
   bar_->setFixedHeight(3);
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     const auto& s = ThemeContextX::scheme(this);
     bar_->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
                                        "QProgressBar::chunk { background: %1; }")

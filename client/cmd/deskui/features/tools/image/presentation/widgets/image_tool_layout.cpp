@@ -13,7 +13,6 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tool_page_frame.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -130,7 +129,7 @@ ActionBottomBar::ActionBottomBar(Options options, QWidget* parent) : QFrame(pare
   if (leading_) {
     leading_->setParent(this);
   }
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     const auto& s = ThemeContextX::scheme(this);
     setStyleSheet(QStringLiteral("QFrame#image_tool_bottom_bar { background: %1; border-top: 1px solid %2; }")
                       .arg(toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
@@ -335,7 +334,7 @@ QToolButton* addAppBarAction(ImageToolLayout* frame, const QString& objectName, 
   button->setCursor(Qt::PointingHandCursor);
   button->setIconSize(QSize(22, 22));
   setAppBarActionText(button, icon, text);
-  followImageToolTheme(button, [button] {
+  core::theme::onThemeChange(button, [button] {
     button->setIcon(core::theme::MaterialIcons::icon(button->property("appBarIcon").toString(),
                                                      toQColor(ThemeContextX::scheme(button).onSurface), 22));
   });

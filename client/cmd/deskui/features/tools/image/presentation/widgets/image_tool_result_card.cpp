@@ -9,7 +9,6 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "features/tools/image/presentation/widgets/image_grid_preview.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +95,7 @@ ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(
     column->addWidget(openFolder_, 0, Qt::AlignHCenter);
   }
   core::i18n::followTexts(this, [this](const auto&) { applyTexts(); });
-  followImageToolTheme(this, [this, icon, arrow] {
+  core::theme::onThemeChange(this, [this, icon, arrow] {
     const auto& s = ThemeContextX::scheme(this);
     const auto& status = ThemeContextX::statusVisual(this);
     icon->setPixmap(core::theme::MaterialIcons::pixmap(QStringLiteral("check_circle"), 40, toQColor(status.success),

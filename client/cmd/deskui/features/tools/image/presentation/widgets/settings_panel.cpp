@@ -11,7 +11,6 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -40,7 +39,7 @@ using core::theme::toQColor;
 QLabel* settingsIconLabel(QWidget* parent, const QString& icon, int size, std::function<QColor()> color) {
   auto* label = new QLabel(parent);
   label->setFixedSize(size, size);
-  followImageToolTheme(label, [label, icon, size, color] {
+  core::theme::onThemeChange(label, [label, icon, size, color] {
     label->setPixmap(core::theme::MaterialIcons::pixmap(icon, size, color(), label->devicePixelRatioF()));
   });
   return label;
@@ -50,7 +49,7 @@ QFrame* settingsDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
   line->setAttribute(Qt::WA_StyledBackground);
-  followImageToolTheme(line, [line] {
+  core::theme::onThemeChange(line, [line] {
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(toQColor(ThemeContextX::scheme(line).outlineVariant).name(QColor::HexArgb)));
   });
@@ -65,7 +64,7 @@ QPushButton* settingsChip(QWidget* parent, const QString& label, const QString& 
   chip->setAccessibleName(label);
   core::theme::setVariant(chip, "variant", "chip");
   if (!icon.isEmpty()) {
-    followImageToolTheme(chip, [chip, icon] {
+    core::theme::onThemeChange(chip, [chip, icon] {
       chip->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(chip).onSurfaceVariant), 16));
     });
   }
@@ -122,7 +121,7 @@ SettingsPanel::SettingsPanel(const QString& title, QList<QWidget*> children, QWi
   list->addStretch(1);
   scroll->setWidget(body_);
   column->addWidget(scroll, 1);
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     body_->setStyleSheet(QStringLiteral("QWidget#image_tool_settings_body { background: transparent; }"));
     update();
   });
@@ -229,7 +228,7 @@ SettingsSection::SettingsSection(Options options, QWidget* parent)
   }
   column->addWidget(body_);
   if (toggle_ != nullptr) {
-    followImageToolTheme(toggle_, [this] { setExpanded(expanded_); });
+    core::theme::onThemeChange(toggle_, [this] { setExpanded(expanded_); });
   }
   setExpanded(expanded_);
 }
@@ -259,7 +258,7 @@ SliderSettingTile::SliderSettingTile(Options options, QWidget* parent) : QWidget
   badge_->setObjectName(QStringLiteral("image_tool_slider_badge"));
   badge_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(badge_, core::theme::TextRole::labelMedium);
-  followImageToolTheme(badge_, [this] {
+  core::theme::onThemeChange(badge_, [this] {
     const auto& s = ThemeContextX::scheme(badge_);
     badge_->setStyleSheet(QStringLiteral("QLabel#image_tool_slider_badge { background: %1; color: %2; "
                                          "border-radius: 6px; padding: 2px 8px; }")
@@ -404,7 +403,7 @@ SwitchSettingTile::SwitchSettingTile(Options options, QWidget* parent) : QFrame(
     icon_ = new QLabel(this);
     icon_->setFixedSize(22, 22);
     row->addWidget(icon_, 0, Qt::AlignTop);
-    followImageToolTheme(icon_, [this] { refreshIcon(); });
+    core::theme::onThemeChange(icon_, [this] { refreshIcon(); });
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Spacing::xxs);

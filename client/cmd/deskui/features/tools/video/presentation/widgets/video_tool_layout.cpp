@@ -137,11 +137,9 @@ void VideoToolLayout::setupBody() {
   auto* descRow = new QHBoxLayout(description_);
   descRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::lg));
   descRow->setSpacing(Spacing::mdPlus);
-  auto* descIcon = new core::widgets::ThemedIcon(description_, QStringLiteral("info"), 20,
-                                                 [this](const QWidget*) { return options_.accent; });
-  // Takes the page's accent again whenever it is shown.
-  followVideoTheme(descIcon, [descIcon] { descIcon->refresh(); });
-  descRow->addWidget(descIcon, 0, Qt::AlignTop);
+  descIcon_ = new core::widgets::ThemedIcon(description_, QStringLiteral("info"), 20,
+                                            [this](const QWidget*) { return options_.accent; });
+  descRow->addWidget(descIcon_, 0, Qt::AlignTop);
   auto* descText = new core::widgets::ElidedText(options_.description, description_);
   descText->setObjectName(QStringLiteral("video_tool_description_text"));
   descText->setMaxLines(4);
@@ -177,6 +175,7 @@ void VideoToolLayout::setupBody() {
 
 void VideoToolLayout::applyLook() {
   tile_->refresh();
+  descIcon_->refresh();
   {
     const auto& s = ThemeContextX::scheme(this);
     QColor tint = options_.accent;

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace core::widgets {
 class ElidedText;
+class ThemedIcon;
 class ToolPageFrame;
 class ToolPageIconTile;
 }
@@ -86,6 +87,7 @@ class VideoToolLayout final : public QWidget {
   core::widgets::ToolPageFrame* frame_ = nullptr;
   QToolButton* back_ = nullptr;
   core::widgets::ToolPageIconTile* tile_ = nullptr;
+  core::widgets::ThemedIcon* descIcon_ = nullptr;
   QBoxLayout* actions_ = nullptr;
   core::widgets::ElidedText* descriptionText_ = nullptr;
   ProcessingFocusBoundary* boundary_ = nullptr;

@@ -8,7 +8,6 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
-#include "core/widgets/follow_theme.h"
 #include "core/widgets/themed_parts.h"
 
 #include <QFrame>
@@ -66,7 +65,7 @@ QColor videoAccentColor(const QWidget* context, VideoAccent accent) {
 QColor videoMutedColor(const QWidget* context) { return toQColor(ThemeContextX::scheme(context).onSurfaceVariant); }
 
 void followVideoTheme(QWidget* widget, const std::function<void()>& apply) {
-  core::widgets::followThemeAndShow(widget, apply);
+  core::theme::onThemeChange(widget, apply);
   apply();
 }
 

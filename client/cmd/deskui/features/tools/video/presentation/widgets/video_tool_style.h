@@ -33,7 +33,7 @@ enum class VideoAccent { primary, secondary, tertiary, success, info, warning, e
 [[nodiscard]] QColor videoAccentColor(const QWidget* context, VideoAccent accent);
 [[nodiscard]] QColor videoMutedColor(const QWidget* context);
 
-// Runs apply now, on every theme change and whenever the widget is shown.
+// Runs apply now and whenever the theme in effect for the widget may have changed.
 void followVideoTheme(QWidget* widget, const std::function<void()>& apply);
 
 // What a screen reader hears for a file name: the name behind a label, so that a dotted name never

@@ -14,7 +14,6 @@
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
@@ -348,7 +347,7 @@ void ImageToolPageHost::warnNotAdded(const QStringList& skipped) const {
 
 CheckerboardBackdrop::CheckerboardBackdrop(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     if (themed_) {
       const auto& semantic = ThemeContextX::semantic(this);
       const QColor first = toQColor(semantic.border);
@@ -554,7 +553,7 @@ OutputFolderButton::OutputFolderButton(const QString& folder, const QString& emp
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   setMinimumWidth(80);
   setFolder(folder);
-  followImageToolTheme(this, [this] { applyLook(); });
+  core::theme::onThemeChange(this, [this] { applyLook(); });
   if (onPick) {
     connect(this, &QPushButton::clicked, this, [onPick = std::move(onPick)] { onPick(); });
   }
@@ -646,7 +645,7 @@ void OutputLocationSetting::setFolder(const QString& folder) { folder_->setFolde
 QLabel* imageToolNote(const QString& text, QWidget* parent) {
   auto* label = core::widgets::plainLabel(text, parent);
   label->setWordWrap(true);
-  followImageToolTheme(label, [label] {
+  core::theme::onThemeChange(label, [label] {
     label->setStyleSheet(
         QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::scheme(label).onSurfaceVariant).name()));
   });
@@ -656,7 +655,7 @@ QLabel* imageToolNote(const QString& text, QWidget* parent) {
 QLabel* imageToolIcon(const QString& icon, int size, std::function<QColor(const QWidget*)> color, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFixedSize(size, size);
-  followImageToolTheme(label, [label, icon, size, color] {
+  core::theme::onThemeChange(label, [label, icon, size, color] {
     label->setPixmap(core::theme::MaterialIcons::pixmap(icon, size, color(label), label->devicePixelRatioF()));
   });
   return label;
@@ -688,7 +687,7 @@ QWidget* imageToolInfoCard(const QString& title, const QList<QPair<QString, QStr
       values->append(shown);
     }
   }
-  followImageToolTheme(card, [card] {
+  core::theme::onThemeChange(card, [card] {
     card->setStyleSheet(QStringLiteral("QFrame#image_tool_info_card { background: %1; border-radius: 12px; }")
                             .arg(toQColor(ThemeContextX::scheme(card).surfaceContainerHigh).name()));
   });
@@ -712,7 +711,7 @@ QWidget* imageToolLabeledField(const QString& label, QWidget* field, const QStri
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::sm);
   auto* caption = core::widgets::plainLabel(label, box);
-  followImageToolTheme(caption, [caption] {
+  core::theme::onThemeChange(caption, [caption] {
     caption->setStyleSheet(
         QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::scheme(caption).onSurfaceVariant).name()));
   });

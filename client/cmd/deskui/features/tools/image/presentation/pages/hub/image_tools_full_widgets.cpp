@@ -10,7 +10,6 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_catalog.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -295,7 +294,7 @@ ImageToolCategorySection::ImageToolCategorySection(const core::widgets::ToolHubC
   row->setSpacing(Spacing::lg);
   tile_ = new QLabel(header);
   tile_->setFixedSize(40, 40);
-  followImageToolTheme(tile_, [this] {
+  core::theme::onThemeChange(tile_, [this] {
     QPixmap pixmap(QSize(40, 40) * tile_->devicePixelRatioF());
     pixmap.setDevicePixelRatio(tile_->devicePixelRatioF());
     pixmap.fill(Qt::transparent);
@@ -322,7 +321,7 @@ ImageToolCategorySection::ImageToolCategorySection(const core::widgets::ToolHubC
   count_->setObjectName(QStringLiteral("image_tools_category_count"));
   count_->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(count_, core::theme::TextRole::labelMedium);
-  followImageToolTheme(count_, [this] {
+  core::theme::onThemeChange(count_, [this] {
     const QColor color = this->color();
     count_->setStyleSheet(QStringLiteral("QLabel#image_tools_category_count { color: %1; background: %2; "
                                          "border-radius: 10px; padding: 2px 10px; }")

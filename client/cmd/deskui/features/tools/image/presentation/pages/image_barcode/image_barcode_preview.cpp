@@ -1,11 +1,11 @@
 #include "features/tools/image/presentation/pages/image_barcode/image_barcode_preview.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/image_page_support/image_page_support.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -68,7 +68,7 @@ ImageBarcodePreview::ImageBarcodePreview(QWidget* parent) : QWidget(parent) {
   caption_->setAlignment(Qt::AlignCenter);
   column->addWidget(caption_);
   column->addStretch(1);
-  followImageToolTheme(this, [this] { applyCardLook(); });
+  core::theme::onThemeChange(this, [this] { applyCardLook(); });
 }
 
 void ImageBarcodePreview::setState(const State& state) {

@@ -11,7 +11,6 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -84,7 +83,7 @@ WatermarkFileCard::WatermarkFileCard(const BatchWatermarkFile& file, std::functi
   connect(remove_, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] {
     if (onRemove) onRemove();
   });
-  followImageToolTheme(this, [this] { restyle(); });
+  core::theme::onThemeChange(this, [this] { restyle(); });
 }
 
 void WatermarkFileCard::setState(const BatchWatermarkFile& file, bool mismatched, bool isProcessing) {
@@ -175,7 +174,7 @@ BatchWatermarkDropZone::BatchWatermarkDropZone(std::function<void()> onSelectFil
   buttons->addStretch(1);
   column->addLayout(buttons);
   column->addStretch(1);
-  followImageToolTheme(this, [this] { apply(); });
+  core::theme::onThemeChange(this, [this] { apply(); });
 }
 
 void BatchWatermarkDropZone::setTexts(const Texts& texts) {
@@ -256,7 +255,7 @@ BatchWatermarkListPanel::BatchWatermarkListPanel(Callbacks callbacks, QWidget* p
     if (callbacks_.onRemoveInvalid) callbacks_.onRemoveInvalid();
   });
   row->addWidget(removeUnmatched_);
-  followImageToolTheme(sizeBar_, [this] { restyleSizeBar(); });
+  core::theme::onThemeChange(sizeBar_, [this] { restyleSizeBar(); });
   sizeBar_->hide();
   column->addWidget(sizeBar_);
 

@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/state/consumer.h"
+#include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
@@ -13,7 +14,6 @@
 #include "features/tools/image/presentation/pages/image_batch_watermark/watermark_file_list.h"
 #include "features/tools/image/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QLabel>
@@ -109,7 +109,7 @@ ImageToolLayout* ImageBatchWatermarkPage::buildFrame() {
   failedLine_->setWordWrap(false);
   core::widgets::markAccessibleContent(failedLine_);
   QPointer<QLabel> failed = failedLine_;
-  followImageToolTheme(failedLine_, [failed] {
+  core::theme::onThemeChange(failedLine_, [failed] {
     failed->setStyleSheet(
         QStringLiteral("color: %1; font-size: 12px;").arg(toQColor(ThemeContextX::statusVisual(failed).warning).name()));
   });

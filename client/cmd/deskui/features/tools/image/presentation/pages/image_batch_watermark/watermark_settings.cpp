@@ -9,7 +9,6 @@
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
 
@@ -111,7 +110,7 @@ QPushButton* watermarkImageArea(const QString& emptyText, const std::optional<QS
     }
     column->addStretch(1);
   }
-  followImageToolTheme(area, [area] {
+  core::theme::onThemeChange(area, [area] {
     const auto& scheme = ThemeContextX::scheme(area);
     area->setStyleSheet(QStringLiteral("QPushButton#image_watermark_image_area { border: 1px dashed %1; "
                                        "border-radius: 12px; background: %2; }")
@@ -176,7 +175,7 @@ WatermarkPositionSelector::WatermarkPositionSelector(const QString& position,
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setIconSize(QSize(20, 20));
     const bool selected = key == position;
-    followImageToolTheme(button, [button, key, selected] {
+    core::theme::onThemeChange(button, [button, key, selected] {
       const auto& scheme = ThemeContextX::scheme(button);
       button->setIcon(core::theme::MaterialIcons::icon(
           watermarkIconOf(key), toQColor(selected ? scheme.primary : scheme.onSurfaceVariant), 20));
@@ -195,7 +194,7 @@ WatermarkPositionSelector::WatermarkPositionSelector(const QString& position,
     });
     grid->addWidget(button, i / 3, i % 3);
   }
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     setStyleSheet(QStringLiteral("QWidget#image_watermark_position { border: 1px solid %1; border-radius: 12px; }")
                       .arg(toQColor(ThemeContextX::scheme(this).outlineVariant).name()));
   });

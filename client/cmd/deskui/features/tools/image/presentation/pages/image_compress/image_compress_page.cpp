@@ -18,7 +18,6 @@
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
 #include "features/tools/image/presentation/widgets/image_tool_result_card.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -111,7 +110,7 @@ FileListHeader::FileListHeader(int count, std::function<void()> onAdd, std::func
     }
   });
   row->addWidget(clear_);
-  followImageToolTheme(this, [this, pill, add] {
+  core::theme::onThemeChange(this, [this, pill, add] {
     const auto& scheme = ThemeContextX::scheme(this);
     pill->setStyleSheet(QStringLiteral("QFrame#image_tool_file_count_pill { background: %1; border-radius: 12px; }")
                             .arg(toQColor(scheme.primaryContainer).name()));
@@ -297,7 +296,7 @@ QWidget* ImageCompressPage::buildResultsView() {
     failed->setObjectName(QStringLiteral("image_compress_failed_items"));
     failed->setWordWrap(true);
     failed->setMaximumHeight(failed->fontMetrics().lineSpacing() * 2 + 4);
-    followImageToolTheme(failed, [failed] {
+    core::theme::onThemeChange(failed, [failed] {
       failed->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(ThemeContextX::statusVisual(failed).error).name()));
     });
     column->addWidget(failed);
@@ -366,7 +365,7 @@ QWidget* ImageCompressPage::buildStatsSummary() {
   outer->addWidget(framesNote_);
   totalValue_ = total;
   estimateValue_ = estimate;
-  followImageToolTheme(summary, [this, summary] {
+  core::theme::onThemeChange(summary, [this, summary] {
     Q_UNUSED(summary);
     refreshRun();
   });

@@ -16,7 +16,6 @@
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -92,7 +91,7 @@ EffectsSlider::EffectsSlider(const QString& label, double value, double min, dou
       onChanged_(next);
     }
   });
-  followImageToolTheme(this, [this] { refresh(); });
+  core::theme::onThemeChange(this, [this] { refresh(); });
   refresh();
 }
 
@@ -219,7 +218,7 @@ QWidget* ImageEffectsPage::buildEditorBody() {
   core::theme::setVariant(replace, "variant", "outlined");
   connect(replace, &QPushButton::clicked, this, [this] { clearSelectedFile(); });
   row->addWidget(replace);
-  followImageToolTheme(header, [header, replace] {
+  core::theme::onThemeChange(header, [header, replace] {
     const auto& scheme = ThemeContextX::scheme(header);
     header->setStyleSheet(QStringLiteral("QFrame#image_effects_header { background: %1; border-radius: 12px; }")
                               .arg(toQColor(scheme.surfaceContainerHigh).name()));
@@ -257,7 +256,7 @@ QWidget* ImageEffectsPage::tabPage(QList<QWidget*> rows) {
   }
   column->addStretch(1);
   scroller->setWidget(body);
-  followImageToolTheme(body, [body] {
+  core::theme::onThemeChange(body, [body] {
     body->setStyleSheet(QStringLiteral("QWidget#image_effects_tab_body { background: transparent; }"));
   });
   return scroller;
@@ -397,7 +396,7 @@ QWidget* ImageEffectsPage::buildFiltersTab() {
       name->setStyleSheet(chosen ? QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(accent.name())
                                  : QStringLiteral("font-size: 12px;"));
     };
-    followImageToolTheme(card, look);
+    core::theme::onThemeChange(card, look);
     looks_ << look;
     connect(card, &QPushButton::clicked, this, [this, key] {
       change([key](EffectsPageSettings& s) { s.filter = key; }, true);

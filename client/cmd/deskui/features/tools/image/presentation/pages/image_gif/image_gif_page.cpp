@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -14,7 +15,6 @@
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -178,7 +178,7 @@ QWidget* ImageGifPage::buildMainContent() {
   auto* chip = core::widgets::plainLabel(
       text("image_tools.gif.frames", "{count} 帧", {{"count", static_cast<int>(sequence_.frames().size())}}), target);
   chip->setObjectName(QStringLiteral("image_gif_frame_count"));
-  followImageToolTheme(chip, [chip] {
+  core::theme::onThemeChange(chip, [chip] {
     const auto& s = ThemeContextX::statusVisual(chip);
     chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
                             .arg(toQColor(core::theme::withOpacity(s.warning, 0.22)).name(QColor::HexArgb),
@@ -229,7 +229,7 @@ QWidget* ImageGifPage::buildMainContent() {
   list_->setDragDropMode(QAbstractItemView::InternalMove);
   list_->setIconSize(QSize(40, 40));
   QPointer<QListWidget> themedList = list_;
-  followImageToolTheme(list_, [themedList] {
+  core::theme::onThemeChange(list_, [themedList] {
     if (!themedList) {
       return;
     }

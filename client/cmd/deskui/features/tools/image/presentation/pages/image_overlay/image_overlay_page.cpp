@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -16,7 +17,6 @@
 #include "features/tools/image/presentation/pages/image_overlay/overlay_settings.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QAbstractItemModel>
@@ -279,7 +279,7 @@ QWidget* ImageOverlayPage::buildHeader() {
       text("image_tools.overlay.layers", "{count} 个图层", {{"count", static_cast<int>(stack_.images().size())}}), chip);
   count->setObjectName(QStringLiteral("image_overlay_count"));
   chipRow->addWidget(count);
-  followImageToolTheme(chip, [chip] {
+  core::theme::onThemeChange(chip, [chip] {
     chip->setStyleSheet(QStringLiteral("QFrame#image_overlay_count_chip { background: %1; border-radius: 12px; }")
                             .arg(toQColor(ThemeContextX::scheme(chip).secondaryContainer).name()));
   });
@@ -327,7 +327,7 @@ QWidget* ImageOverlayPage::buildLayerItem(int index) {
   eye->setAutoRaise(true);
   eye->setIconSize(QSize(18, 18));
   const bool visible = image.isVisible;
-  followImageToolTheme(eye, [eye, visible] {
+  core::theme::onThemeChange(eye, [eye, visible] {
     eye->setIcon(core::theme::MaterialIcons::icon(visible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                                                   toQColor(ThemeContextX::scheme(eye).onSurfaceVariant), 18));
   });
@@ -342,7 +342,7 @@ QWidget* ImageOverlayPage::buildLayerItem(int index) {
   texts->addWidget(label);
   texts->addWidget(name);
   line->addLayout(texts, 1);
-  followImageToolTheme(row, [row, label, name, selected, visible] {
+  core::theme::onThemeChange(row, [row, label, name, selected, visible] {
     const auto& scheme = ThemeContextX::scheme(row);
     const QColor tone = selected ? toQColor(scheme.secondary)
                         : visible ? toQColor(scheme.onSurface)
@@ -357,7 +357,7 @@ QWidget* ImageOverlayPage::buildLayerItem(int index) {
   remove->setAccessibleName(removeText);
   remove->setAutoRaise(true);
   remove->setIconSize(QSize(16, 16));
-  followImageToolTheme(remove, [remove] {
+  core::theme::onThemeChange(remove, [remove] {
     remove->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toQColor(ThemeContextX::scheme(remove).onSurfaceVariant), 16));
   });
   connect(remove, &QToolButton::clicked, this, [this, index] { removeLayer(index); });
@@ -402,7 +402,7 @@ QWidget* ImageOverlayPage::buildLayerListPane() {
   connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
           [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { reorderRows(start, row); });
   column->addWidget(list_, 1);
-  followImageToolTheme(list_, [this] {
+  core::theme::onThemeChange(list_, [this] {
     if (list_) {
       list_->setStyleSheet(QStringLiteral("QListWidget#image_overlay_layers { background: transparent; } "
                                           "QListWidget#image_overlay_layers::item:selected { background: %1; border-radius: 8px; }")
@@ -432,7 +432,7 @@ QWidget* ImageOverlayPage::buildMainContent() {
   previewColumn->setContentsMargins(1, 1, 1, 1);
   preview_ = new OverlayPreviewPane(pictures_, previewFrame);
   previewColumn->addWidget(preview_);
-  followImageToolTheme(previewFrame, [previewFrame] {
+  core::theme::onThemeChange(previewFrame, [previewFrame] {
     previewFrame->setStyleSheet(QStringLiteral("QFrame#image_overlay_preview_frame { border: 1px solid %1; border-radius: 12px; }")
                                     .arg(toQColor(ThemeContextX::semantic(previewFrame).divider).name()));
   });

@@ -1,13 +1,13 @@
 #include "features/tools/image/presentation/pages/image_overlay/overlay_settings.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 
 #include <QGridLayout>
@@ -130,7 +130,7 @@ QWidget* OverlaySettingsPanel::buildPositionGrid() {
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
     const QString icon = QString::fromLatin1(p.icon);
-    followImageToolTheme(button, [button, icon, current] {
+    core::theme::onThemeChange(button, [button, icon, current] {
       const auto& scheme = ThemeContextX::scheme(button);
       const QColor accent = toQColor(scheme.secondary);
       button->setIcon(core::theme::MaterialIcons::icon(

@@ -3,6 +3,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -10,7 +11,6 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 
@@ -210,7 +210,7 @@ void setPageIcon(QLabel* label, const QString& icon, int size,
   };
   if (!label->property("pageIconFollows").toBool()) {
     label->setProperty("pageIconFollows", true);
-    followImageToolTheme(label, apply);
+    core::theme::onThemeChange(label, apply);
   }
   apply();
 }
@@ -237,7 +237,7 @@ void setPageButtonIcon(QPushButton* button, const QString& icon) {
   };
   if (!button->property("pageButtonFollows").toBool()) {
     button->setProperty("pageButtonFollows", true);
-    followImageToolTheme(button, apply);
+    core::theme::onThemeChange(button, apply);
   }
   apply();
 }
@@ -256,7 +256,7 @@ QFrame* pageDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
   line->setObjectName(QStringLiteral("page_divider"));
-  followImageToolTheme(line, [line] {
+  core::theme::onThemeChange(line, [line] {
     line->setStyleSheet(QStringLiteral("QFrame#page_divider { background: %1; border: none; }")
                             .arg(toQColor(ThemeContextX::scheme(line).outlineVariant).name(QColor::HexArgb)));
   });
@@ -272,7 +272,7 @@ QLabel* pageChip(QWidget* parent, const QString& objectName) {
 
 void stylePageCard(QFrame* frame, int radius) {
   const QString name = frame->objectName();
-  followImageToolTheme(frame, [frame, radius, name] {
+  core::theme::onThemeChange(frame, [frame, radius, name] {
     const auto& s = ThemeContextX::scheme(frame);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
                              .arg(name, toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
@@ -441,7 +441,7 @@ OutputFolderRow::OutputFolderRow(const QString& objectName, QWidget* parent) : Q
   row->addWidget(icon_);
   row->addWidget(text_, 1);
   row->addWidget(check_);
-  followImageToolTheme(this, [this] {
+  core::theme::onThemeChange(this, [this] {
     const auto& s = ThemeContextX::scheme(this);
     setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 10px; }")
                       .arg(this->objectName(), toQColor(s.outlineVariant).name(QColor::HexArgb)));
@@ -501,7 +501,7 @@ BatchProgressPanel::BatchProgressPanel(const QString& objectName, QWidget* paren
   failed_->setWordWrap(true);
   failed_->setMaximumHeight(failed_->fontMetrics().lineSpacing() * 2 + 2);
   column->addWidget(failed_);
-  followImageToolTheme(this, [this] { applyLook(); });
+  core::theme::onThemeChange(this, [this] { applyLook(); });
   setView(view_);
 }
 

@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_qrcode/image_qrcode_decode.h"
 
 #include "core/async/worker.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -10,7 +11,6 @@
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/image/presentation/pages/image_page_support/image_page_support.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 
@@ -41,7 +41,7 @@ using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
 void styleQrDecodeCard(QFrame* frame, int borderWidth) {
-  followImageToolTheme(frame, [frame, borderWidth] {
+  core::theme::onThemeChange(frame, [frame, borderWidth] {
     const auto& s = ThemeContextX::scheme(frame);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 20px; }")
                              .arg(frame->objectName(), toQColor(s.surfaceContainerLow).name(QColor::HexArgb),
@@ -92,7 +92,7 @@ QrDecodeUploadPanel::QrDecodeUploadPanel(QWidget* parent) : QFrame(parent) {
   icon_ = pageIcon(empty, QStringLiteral("document_scanner"), 40,
                    [](const core::theme::ThemeData& t) { return toQColor(t.scheme.primary); });
   icon_->setFixedSize(80, 80);
-  followImageToolTheme(icon_, [icon = icon_] {
+  core::theme::onThemeChange(icon_, [icon = icon_] {
     const auto& s = ThemeContextX::scheme(icon);
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 40px;")
                             .arg(toQColor(core::theme::withOpacity(s.primary, 0.12)).name(QColor::HexArgb)));

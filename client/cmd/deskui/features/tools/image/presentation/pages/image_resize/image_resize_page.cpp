@@ -15,7 +15,6 @@
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_resize_parameters.h"
 #include "features/tools/image/services/image_resize_service.h"
@@ -185,7 +184,7 @@ QWidget* ImageResizePage::buildFileInfoBar() {
     main->setDirection(core::layout::AppBoxConstraintsX::isCompact(size.width()) ? QBoxLayout::TopToBottom
                                                                                : QBoxLayout::LeftToRight);
   });
-  followImageToolTheme(bar, [this, bar, close] {
+  core::theme::onThemeChange(bar, [this, bar, close] {
     const auto& scheme = ThemeContextX::scheme(bar);
     bar->setStyleSheet(QStringLiteral("QFrame#image_resize_file_bar { background: %1; border-radius: 12px; }"
                                       "QLabel#image_resize_output_badge { background: %2; color: %3; "

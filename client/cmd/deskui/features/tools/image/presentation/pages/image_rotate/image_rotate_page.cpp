@@ -12,7 +12,6 @@
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -96,7 +95,7 @@ std::function<void()> rotateOption(QPushButton* button, const QString& label, co
     guard->setChecked(on);
     guard->setIcon(rotateTurnedIcon(icon, toQColor(on ? scheme.primary : scheme.onSurfaceVariant), 20, iconTurn));
   };
-  followImageToolTheme(button, look);
+  core::theme::onThemeChange(button, look);
   QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });
   return look;
 }
@@ -175,7 +174,7 @@ ImageToolLayout* ImageRotatePage::buildFrame() {
   if (reset_) {
     reset_->setObjectName(QStringLiteral("image_rotate_reset"));
   }
-  followImageToolTheme(description_, [this] { refreshTransform(); });
+  core::theme::onThemeChange(description_, [this] { refreshTransform(); });
   return frame;
 }
 

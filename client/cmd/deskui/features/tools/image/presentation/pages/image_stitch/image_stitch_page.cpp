@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -16,7 +17,6 @@
 #include "features/tools/image/presentation/pages/image_stitch/stitch_settings.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QDir>
@@ -198,7 +198,7 @@ QWidget* ImageStitchHorizontalPage::buildToolbar() {
     main->setDirection(core::layout::AppBoxConstraintsX::isCompact(size.width()) ? QBoxLayout::TopToBottom
                                                                                : QBoxLayout::LeftToRight);
   });
-  followImageToolTheme(bar, [bar] {
+  core::theme::onThemeChange(bar, [bar] {
     bar->setStyleSheet(QStringLiteral("QFrame#image_stitch_toolbar { background: %1; border-bottom: 1px solid %2; }")
                            .arg(toQColor(ThemeContextX::scheme(bar).surfaceContainerLow).name(),
                                 toQColor(ThemeContextX::semantic(bar).divider).name()));
@@ -229,7 +229,7 @@ QWidget* ImageStitchHorizontalPage::buildMainContent() {
                                            .onMove = [this](qsizetype from, qsizetype to) { moveImage(from, to); }}));
   gridScroller_ = scroller;
   panelColumn->addWidget(scroller);
-  followImageToolTheme(panel, [panel] {
+  core::theme::onThemeChange(panel, [panel] {
     panel->setStyleSheet(QStringLiteral("QFrame#image_stitch_grid_panel { background: %1; border-radius: 12px; "
                                         "border: 2px solid transparent; }")
                              .arg(toQColor(ThemeContextX::scheme(panel).surface).name()));

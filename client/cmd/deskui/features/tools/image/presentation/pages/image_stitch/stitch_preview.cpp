@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -9,7 +10,6 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_thumbnails.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 
 #include <QEvent>
 
@@ -252,7 +252,7 @@ StitchPreviewBar::StitchPreviewBar(ImageToolThumbnails* thumbnails, QWidget* par
     fullscreen_->setText(stitchPreviewText(this, "image_tools.stitch.fullscreen_preview", "大屏预览"));
     preview_->setSettings(settings_);
   });
-  followImageToolTheme(this, [this] { applyLook(); });
+  core::theme::onThemeChange(this, [this] { applyLook(); });
 }
 
 void StitchPreviewBar::setSettings(const StitchPreviewSettings& settings) {

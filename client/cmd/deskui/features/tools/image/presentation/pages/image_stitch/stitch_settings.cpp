@@ -1,6 +1,7 @@
 #include "features/tools/image/presentation/pages/image_stitch/stitch_settings.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -11,7 +12,6 @@
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
 #include "features/tools/image/presentation/pages/image_stitch/stitch_preview.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
 
@@ -70,7 +70,7 @@ StitchOptionTile::StitchOptionTile(const QString& icon, const QString& label, bo
   setMinimumWidth(84);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  followImageToolTheme(this, [this] { applyLook(); });
+  core::theme::onThemeChange(this, [this] { applyLook(); });
 }
 
 void StitchOptionTile::applyLook() {
@@ -181,7 +181,7 @@ QWidget* StitchSettingsPanel::buildBackgroundSection() {
       options_.onBackgroundColorChanged(std::nullopt);
     }
   });
-  followImageToolTheme(row, [row, none] {
+  core::theme::onThemeChange(row, [row, none] {
     const auto& scheme = ThemeContextX::scheme(row);
     const QColor accent = toQColor(scheme.tertiary);
     row->setIcon(stitchNoBackgroundSwatch(toQColor(ThemeContextX::semantic(row).textMuted)));
@@ -303,7 +303,7 @@ QWidget* StitchSettingsPanel::buildSizeInfo() {
     target->setObjectName(QStringLiteral("image_stitch_target_size"));
     column->addWidget(target);
   }
-  followImageToolTheme(box, [box, target] {
+  core::theme::onThemeChange(box, [box, target] {
     const auto& scheme = ThemeContextX::scheme(box);
     box->setStyleSheet(QStringLiteral("QFrame#image_stitch_size_info { background: %1; border-radius: 8px; }")
                            .arg(toQColor(scheme.surfaceContainerLow).name()));

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/safe_output_file.h"
 #include "core/state/consumer.h"
+#include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -14,7 +15,6 @@
 #include "features/tools/image/presentation/pages/image_watermark/watermark_painter.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/image_tool_theme.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
@@ -199,7 +199,7 @@ QWidget* ImageWatermarkPage::buildContent() {
   close->setAccessibleName(clearText);
   connect(close, &QToolButton::clicked, this, [this] { clearImage(); });
   row->addWidget(close);
-  followImageToolTheme(header, [header, close] {
+  core::theme::onThemeChange(header, [header, close] {
     const auto& scheme = ThemeContextX::scheme(header);
     header->setStyleSheet(QStringLiteral("QFrame#image_watermark_header { background: %1; border-radius: 12px; }")
                               .arg(toQColor(scheme.surfaceContainerHigh).name()));

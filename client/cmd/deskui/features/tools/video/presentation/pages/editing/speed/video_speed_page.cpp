@@ -182,11 +182,9 @@ QWidget* VideoSpeedPage::buildSettings() {
   };
   QLabel* originalValue = nullptr;
   row->addWidget(box(t("video_tools.speed.original_duration", "原始时长"), originalValue, formatDurationCompact(original_)), 1);
-  auto* arrow = new core::widgets::ThemedIcon(compare, QStringLiteral("arrow_forward"), 22,
-                                              [this](const QWidget*) { return speedColor(speed_); });
-  // Takes the speed's colour again whenever it is shown, as the page's other accents do.
-  followVideoTheme(arrow, [arrow] { arrow->refresh(); });
-  row->addWidget(arrow);
+  arrow_ = new core::widgets::ThemedIcon(compare, QStringLiteral("arrow_forward"), 22,
+                                         [this](const QWidget*) { return speedColor(speed_); });
+  row->addWidget(arrow_);
   row->addWidget(box(t("video_tools.speed.new_duration", "变速后时长"), newDuration_, QString()), 1);
   newDuration_->setObjectName(QStringLiteral("video_speed_new_duration"));
   column->addWidget(compare);
@@ -198,6 +196,7 @@ void VideoSpeedPage::rebuild() {
                     t("video_tools.speed.description",
                       "Change playback speed to create slow motion or fast-forward effects. Supports 0.25x to 4x."));
   display_ = label_ = newDuration_ = nullptr;
+  arrow_ = nullptr;
   slider_ = nullptr;
   chips_ = nullptr;
   VideoFileSelectorOptions selector{inputPath_, [this] { pickFile(); },
@@ -226,6 +225,7 @@ void VideoSpeedPage::render() {
                               .arg(videoCss(tint), videoCss(accent)));
     core::widgets::setPlainText(newDuration_, formatDurationCompact(newDuration()));
     newDuration_->setStyleSheet(QStringLiteral("color: %1;").arg(videoCss(accent)));
+    arrow_->refresh();
     for (auto* chip : chips_->findChildren<QPushButton*>()) {
       chip->setChecked(chip->objectName() == QStringLiteral("video_speed_preset_") + videoSpeedText(speed_));
     }

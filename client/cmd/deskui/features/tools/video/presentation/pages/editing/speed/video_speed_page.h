@@ -8,6 +8,10 @@
 class QLabel;
 class QSlider;
 
+namespace core::widgets {
+class ThemedIcon;
+}
+
 namespace features::video_tools {
 
 // The shortest decimal that reads back as the number, always with a fraction: 1.0, 0.25, 1.05.
@@ -41,6 +45,7 @@ class VideoSpeedPage final : public VideoToolPageBase {
   VideoDuration original_{0};
   double speed_ = 1.0;
   QLabel* display_ = nullptr;
+  core::widgets::ThemedIcon* arrow_ = nullptr;
   QLabel* label_ = nullptr;
   QLabel* newDuration_ = nullptr;
   QSlider* slider_ = nullptr;
