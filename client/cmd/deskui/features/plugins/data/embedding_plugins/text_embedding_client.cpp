@@ -4,6 +4,8 @@
 #include "features/plugins/data/embedding_plugins/text_embedding_wire.h"
 #include "protocol/common/wire.h"
 
+#include <algorithm>
+
 namespace features::plugin_manager {
 
 using protocol::common::fromStd;
@@ -59,6 +61,9 @@ EmbeddingMetricsView textEmbeddingMetricsFromWire(const text_embedding_pb::GetTe
     view.providers.push_back({fromStd(name), figures.total_requests(), figures.success_requests(),
                               figures.average_latency_ms(), !figures.last_error().empty()});
   }
+  // The wire's map has no order of its own: by name, the rows stay in place between refreshes.
+  std::sort(view.providers.begin(), view.providers.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
   return view;
 }
 

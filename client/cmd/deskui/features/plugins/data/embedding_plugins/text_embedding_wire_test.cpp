@@ -131,6 +131,7 @@ TEST(TextEmbeddingWire, MetricsKeepEveryProvidersFigures) {
   EXPECT_DOUBLE_EQ(view.cacheHitRate, 0.25);
   EXPECT_DOUBLE_EQ(view.averageLatencyMs, 12.5);
   ASSERT_EQ(view.providers.size(), 2);
+  EXPECT_EQ(view.providers.front().name, QStringLiteral("idle"));
   for (const auto& figures : view.providers) {
     if (figures.name == QLatin1String("local")) {
       EXPECT_EQ(figures.totalRequests, 3);

@@ -41,7 +41,7 @@ struct EmbeddingMetricsView final {
   double successRate = 0;
   double cacheHitRate = 0;
   double averageLatencyMs = 0;
-  QList<EmbeddingProviderFigures> providers;  // in arrival order
+  QList<EmbeddingProviderFigures> providers;  // by name
 };
 
 struct EmbeddingUpdateOutcome final {

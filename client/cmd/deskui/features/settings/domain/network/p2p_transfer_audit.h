@@ -169,7 +169,7 @@ class P2PTransferAuditGateway {
       P2PContentGovernanceDirective currentDirective, QString operationId, QString statement) = 0;
 };
 
-// Through the peer-to-peer file service, no deadline.
+// Through the peer-to-peer file service, each call with its 20 s deadline.
 [[nodiscard]] std::shared_ptr<P2PTransferAuditGateway> grpcP2PTransferAuditGateway();
 
 extern const core::state::Provider<std::shared_ptr<P2PTransferAuditGateway>> p2pTransferAuditGatewayProvider;

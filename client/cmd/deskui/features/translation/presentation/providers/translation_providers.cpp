@@ -94,8 +94,6 @@ QString readSubtitleText(const QString& path) {
 
 }  // namespace
 
-std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway() { return makeTranslationFacadeGateway(); }
-
 const core::state::FutureProvider<QList<LanguageInfo>> supportedLanguagesProvider(
     [](core::state::Ref& ref) -> QCoro::Task<QList<LanguageInfo>> {
       auto service = ref.read(translationFacadeServiceProvider);
@@ -662,7 +660,7 @@ void SubtitleTranslationNotifier::setTargetLanguage(QString code) {
 namespace features::translation {
 
 const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider(
-    [](core::state::Ref&) { return grpcTranslationFacadeGateway(); }, {.name = "translationFacadeServiceProvider"});
+    [](core::state::Ref&) { return makeTranslationFacadeGateway(); }, {.name = "translationFacadeServiceProvider"});
 
 const core::state::StateProvider<TranslationMode> translationModeProvider(
     [](core::state::Ref&) { return TranslationMode::plugin; }, {.name = "translationModeProvider"});

@@ -21,8 +21,6 @@ class NodeAgentReturnWatch;
 
 namespace features::translation {
 
-[[nodiscard]] std::shared_ptr<TranslationFacadeGateway> grpcTranslationFacadeGateway();
-
 extern const core::state::Provider<std::shared_ptr<TranslationFacadeGateway>> translationFacadeServiceProvider;
 
 // Never an error: the built-in list stands in when the node agent cannot be asked.

@@ -10,7 +10,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/tools/video/data/services/subtitle_translation_gateway.h"
+#include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -65,7 +65,7 @@ struct TranslateWork {
 }  // namespace
 
 const core::state::Provider<std::shared_ptr<translation::TranslationFacadeGateway>> subtitleTranslationGatewayProvider(
-    [](core::state::Ref&) { return processTranslationGateway(); },
+    [](core::state::Ref&) { return translation::makeTranslationFacadeGateway(); },
     {.name = "subtitleTranslationGatewayProvider"});
 
 QList<QStringList> subtitleTranslationBatches(const QStringList& texts, int maxTexts, qsizetype maxBytes) {
