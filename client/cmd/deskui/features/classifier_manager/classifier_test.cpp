@@ -35,6 +35,7 @@
 #include "features/classifier_manager/presentation/providers/category_form_state.h"
 #include "features/classifier_manager/presentation/providers/classifier_providers.h"
 #include "features/classifier_manager/presentation/widgets/category_form_dialog.h"
+#include "testing/scoped_time_zone.h"
 #include "features/classifier_manager/presentation/widgets/review_widgets.h"
 #include "testing/scripted_node_agent.h"
 
@@ -299,8 +300,7 @@ TEST(ClassifierForm, AcceptedEmbeddingProvidersAndTheirLabels) {
 }
 
 TEST(ClassifierReview, TimesReadFromTheirOwnFields) {
-  qputenv("TZ", "Asia/Shanghai");
-  tzset();
+  const deskui_testing::ScopedTimeZone zone("Asia/Shanghai");
   // A sent time is UTC and reads as such, in any zone; a missing one is the epoch as local time.
   EXPECT_EQ(reviewTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7), Qt::UTC)), QStringLiteral("2024-03-05 09:07"));
   EXPECT_EQ(reviewTimeText(QDateTime::fromMSecsSinceEpoch(0, Qt::LocalTime)), QStringLiteral("1970-01-01 08:00"));

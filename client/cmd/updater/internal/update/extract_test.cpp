@@ -49,7 +49,10 @@ TEST_P(UpdaterExtractTest, WritesFilesFoldersAndInsideLinks)
     EXPECT_EQ(readText(root() + "/a/b/up"), "c");
     struct stat st {};
     ASSERT_EQ(::stat((root() + "/zero").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u & ~0u & 0644u);
+    // A zero mode gets 0644, which the process's umask narrows as for any file it creates.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 07777, 0644u & ~mask);
     ASSERT_EQ(::stat((root() + "/exe").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07000, 0u) << "set-id bits are never carried over";
 }
