@@ -63,6 +63,48 @@ class UpdateInPlaceCheckerTest(unittest.TestCase):
             with self.subTest(rel=rel, text=text):
                 self.assertEqual([f.kind for f in checker.check_source(rel, text)], kinds)
 
+    def test_deleting_every_child_to_add_again_by_case(self):
+        p = "features/a/presentation/x.cpp"
+        cases = [
+            # every found child deleted, in a loop, a helper or a lambda
+            ("void clearChildren(QWidget* h) {\n  for (QWidget* c : h->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete c;\n}",
+             ["deleteFound"]),
+            ("void V::rebuild() {\n  const auto clear = [](QWidget* h) {\n    for (QWidget* c : h->findChildren<QWidget*>()) {\n"
+             "      c->hide();\n      c->deleteLater();\n    }\n  };\n  clear(a_);\n}", ["deleteFound"]),
+            ("void V::f() { qDeleteAll(box_->findChildren<QLabel*>()); }", ["deleteFound"]),
+            ("void V::f() { for (auto* o : children()) o->deleteLater(); }", ["deleteFound"]),
+            # every widget of a list deleted, then new ones added in the same function
+            ("void V::setFiles(const QList<F>& files) {\n  for (auto* t : tiles_) t->deleteLater();\n  tiles_.clear();\n"
+             "  for (const auto& f : files) tiles_.append(new Tile(f, this));\n}", ["deleteThenAdd"]),
+            ("void V::rebuildTiles() {\n  qDeleteAll(tiles_);\n  tiles_.clear();\n  for (auto& f : files_) grid_->addWidget(new Tile(f));\n}",
+             ["deleteThenAdd"]),
+            ("void V::rebuild() {\n  for (auto* w : {list_, empty_}) {\n    if (w == nullptr) continue;\n    w->deleteLater();\n  }\n"
+             "  list_ = new QScrollArea(this);\n}", ["deleteThenAdd"]),
+            # a list cleared and filled again
+            ("void V::setItems(const QStringList& items) {\n  files_->clear();\n  for (auto& i : items) files_->addItem(i);\n}",
+             ["clearRefill"]),
+            # not a rebuild: keyed leftovers, a teardown, a structure change keeping its place, options, models
+            ("void V::update() {\n  for (auto& k : keys) { auto t = tiles_.take(k); next.insert(k, t); }\n"
+             "  for (const auto& gone : std::as_const(tiles_)) {\n    if (gone) gone->deleteLater();\n  }\n"
+             "  tiles_ = next;\n  col_->addWidget(new QLabel);\n}", []),
+            ("void V::update() {\n  for (auto* page : pages_) {\n    if (keep.contains(page)) continue;\n    page->deleteLater();\n  }\n"
+             "  pages_.append(new Page);\n}", []),
+            ("V::~V() { qDeleteAll(tiles_); }", []),
+            ("void V::rebuildEditor() {\n  const core::widgets::KeptPlace keep(holder_, editor_);\n"
+             "  for (auto* p : holder_->findChildren<QWidget*>()) p->deleteLater();\n  buildEditor();\n}", []),
+            ("QComboBox* box_;\nvoid V::setOptions(const QStringList& o) {\n  box_->clear();\n  box_->addItems(o);\n}", []),
+            ("void V::refresh() {\n  auto* model = new QStandardItemModel(this);\n  model->clear();\n  model->appendRow(new QStandardItem);\n}", []),
+            ("void V::setText(const QString& t) {\n  edit_->clear();\n  other_->addItem(t);\n}", []),
+            ("// for (auto* c : findChildren<QWidget*>()) delete c;", []),
+        ]
+        for text, kinds in cases:
+            with self.subTest(text=text):
+                self.assertEqual([f.kind for f in checker.check_source(p, text)], kinds)
+        # Tests may take a view apart as they like; a combo box declared in the header is still one.
+        self.assertEqual(list(checker.check_source("features/a/presentation/x_test.cpp", cases[0][0])), [])
+        self.assertEqual(list(checker.check_source(p, "void V::f() {\n  mode_->clear();\n  mode_->addItem(a);\n}",
+                                                   "QComboBox* mode_ = nullptr;")), [])
+
     def test_listed_files_are_tolerated_and_a_stale_line_fails(self):
         status, out = run(ROOT, "--pending", FIXTURE / "pending.txt")
         self.assertEqual(status, 1)
