@@ -205,46 +205,19 @@ QByteArray diarizationWav(quint32 rate, quint16 channels) {
   return b;
 }
 
-TEST(DiarizationAudio, AFileIsDescribedByItsBytesNotItsName) {
-  using F = DiarizationAudioFormat;
-  struct Case {
-    const char* name;
-    QByteArray bytes;
-    QString fileName;
-    DiarizationAudioDescription expected;
-  };
+TEST(DiarizationAudio, EveryFileIsDeclaredAsSixteenKilohertzMonoWav) {
   QByteArray flac("fLaC\x00\x00\x00\x22", 8);
-  flac.append(QByteArray(10, '\0'));
-  // 22050 Hz (0x05622), 2 channels, 16 bits.
-  flac.append(QByteArray("\x05\x62\x22\xF0", 4));
-  flac.append(QByteArray(14, '\0'));
-  QByteArray opus("OggS", 4);
-  opus.append(QByteArray(24, '\0'));
-  opus.append("OpusHead\x01\x01", 10);
-  opus.append(QByteArray(10, '\0'));
-  const QByteArray mp3("ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\xC4", 14);  // MPEG-1 layer III, 44.1 kHz, mono
-  const QList<Case> cases{
-      {"wav stereo 44.1 kHz named .mp3", diarizationWav(44100, 2), "talk.mp3", {F::wav, 44100, 2}},
-      {"wav mono 8 kHz", diarizationWav(8000, 1), "talk.wav", {F::wav, 8000, 1}},
-      {"flac", flac, "talk.flac", {F::flac, 22050, 2}},
-      {"ogg opus", opus, "talk.ogg", {F::oggOpus, 48000, 1}},
-      {"mp3 behind an ID3 tag", mp3, "talk.mp3", {F::mp3, 44100, 1}},
-      // What the bytes do not say is declared as 16 kHz mono WAV.
-      {"raw pcm", QByteArray(64, '\x01'), "talk.pcm", {F::pcmS16le, 16000, 1}},
-      {"unknown m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), "talk.m4a", {F::wav, 16000, 1}},
-      {"aac in adts frames", QByteArray("\xFF\xF1\x50\x80\x01\x7F\xFC", 7), "talk.aac", {F::wav, 16000, 1}},
-      {"wav without its format chunk", QByteArray("RIFF\0\0\0\0WAVE", 12), "talk.wav", {F::wav, 16000, 1}},
-      {"empty", QByteArray(), "talk.wav", {F::wav, 16000, 1}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(describeDiarizationAudio(c.bytes, c.fileName), c.expected) << c.name;
+  flac.append(QByteArray(28, '\0'));
+  const QByteArray mp3("ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\xC4", 14);
+  // Whatever the bytes are: a stereo 44.1 kHz WAV, FLAC, MP3, raw samples, nothing at all.
+  for (const QByteArray& bytes : {diarizationWav(44100, 2), flac, mp3, QByteArray(64, '\x01'), QByteArray()}) {
+    const auto request = buildExtractEmbeddingRequest(QStringLiteral("9"), bytes);
+    EXPECT_EQ(request.requestId, QStringLiteral("9"));
+    EXPECT_EQ(request.audioData, bytes);
+    EXPECT_EQ(request.sampleRateHz, 16000);
+    EXPECT_EQ(request.channels, 1);
+    EXPECT_EQ(request.audioFormat, DiarizationAudioFormat::wav);
   }
-  const auto request = buildExtractEmbeddingRequest(QStringLiteral("9"), diarizationWav(16000, 1), "x.wav");
-  EXPECT_EQ(request.requestId, QStringLiteral("9"));
-  EXPECT_EQ(request.audioData, diarizationWav(16000, 1));
-  EXPECT_EQ(request.sampleRateHz, 16000);
-  EXPECT_EQ(request.channels, 1);
-  EXPECT_EQ(request.audioFormat, F::wav);
 }
 
 TEST(DiarizationCompare, SimilarityAndTheRowsOfEveryPair) {

@@ -196,17 +196,17 @@ TEST_F(PluginServicesWire, SpeechCallsCarryTheirWorkerTypeAndDecode) {
   EXPECT_EQ(diarizationModels.models[0].embeddingDimension, 192);
   const QByteArray wav = QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0", 28) + QByteArray(12, 0);
   const auto extracted =
-      blockingWait(diarization->extractEmbedding(buildExtractEmbeddingRequest(QStringLiteral("1"), wav, QStringLiteral("voice.mp3"))));
+      blockingWait(diarization->extractEmbedding(buildExtractEmbeddingRequest(QStringLiteral("1"), wav)));
   ASSERT_EQ(extracted.embedding.size(), 2U);
   EXPECT_FLOAT_EQ(extracted.embedding[1], -0.25F);
   EXPECT_EQ(extracted.modelName, QStringLiteral("ecapa"));
   expectRouted("/vantrel.client.plugins.diarization.DiarizationService/ExtractEmbedding", "45");
-  // The worker is told what the file is: a stereo 44.1 kHz WAV, not a 16 kHz mono one.
+  // The worker is told 16 kHz mono WAV for every file, here a stereo 44.1 kHz one named .mp3.
   const auto body = onlyRequest("/vantrel.client.plugins.diarization.DiarizationService/ExtractEmbedding")
                         .value("body")
                         .toObject();
-  EXPECT_EQ(body.value("sampleRateHz").toInt(), 44100);
-  EXPECT_EQ(body.value("channels").toInt(), 2);
+  EXPECT_EQ(body.value("sampleRateHz").toInt(), 16000);
+  EXPECT_EQ(body.value("channels").toInt(), 1);
   EXPECT_EQ(body.value("audioFormat").toString(), QStringLiteral("AUDIO_FORMAT_WAV"));
   EXPECT_EQ(QByteArray::fromBase64(body.value("audioData").toString().toLatin1()), wav);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// What the diarization debug tab computes on the client: what an audio file is (read from its
-// bytes, not from its name), the extraction request, the cosine similarity of two voiceprints and
+// What the diarization debug tab computes on the client: the extraction request, the cosine similarity of two voiceprints and
 // the comparison rows, the samples of the bar chart, and the texts of the result card.
 
 #include <QByteArray>
@@ -13,20 +12,9 @@
 
 namespace features::plugin_manager {
 
-// What the worker is told about the audio it is sent.
-struct DiarizationAudioDescription final {
-  DiarizationAudioFormat format = DiarizationAudioFormat::unspecified;
-  int sampleRateHz = 0;
-  int channels = 0;
-  bool operator==(const DiarizationAudioDescription&) const = default;
-};
-
-// WAV, FLAC, Ogg Opus and MP3 by their headers, raw PCM (".pcm") as 16-bit samples; whatever the
-// bytes do not tell (another format, a rate, the channels) as 16 kHz mono WAV.
-[[nodiscard]] DiarizationAudioDescription describeDiarizationAudio(const QByteArray& bytes, const QString& fileName);
-
-[[nodiscard]] DiarizationExtractRequest buildExtractEmbeddingRequest(const QString& requestId, const QByteArray& bytes,
-                                                                   const QString& fileName);
+// Every file is declared as 16 kHz mono WAV, whatever its extension and real format: the worker
+// reads the format from the bytes and relies on that declaration.
+[[nodiscard]] DiarizationExtractRequest buildExtractEmbeddingRequest(const QString& requestId, const QByteArray& bytes);
 
 // One voiceprint kept for comparison.
 struct EmbeddingEntry final {

@@ -378,7 +378,7 @@ QCoro::Task<void> DiarizationDebugTab::extractEmbedding() {
     }
     core::log::log(QStringLiteral("Sending ExtractEmbedding, audio size: ") + QString::number(read.bytes.size()),
                    QString::fromLatin1(kDiarizationDebugLog));
-    const auto answer = co_await client->extractEmbedding(buildExtractEmbeddingRequest(pluginRequestId(), read.bytes, name));
+    const auto answer = co_await client->extractEmbedding(buildExtractEmbeddingRequest(pluginRequestId(), read.bytes));
     if (!alive) {
       co_return;
     }
