@@ -45,12 +45,13 @@ void AppStartupGateView::showPhase(StartupGatePhase phase) {
         replacePage(new StartupSplashPage(this));
         return;
       }
-      auto* scope =
-          new core::state::ProviderScope(*root_,
-                                         {core::i18n::bootstrapLanguageProvider.overrideWithValue(snapshot->language),
-                                          core::i18n::bootstrapI18nProvider.overrideWithValue(
-                                              std::optional<core::i18n::I18nService>(snapshot->texts))},
-                                         this);
+      // Set in the root, not overridden in the child scope: a provider that lives in the root (a
+      // notifier's messages, a service's texts) must speak the language the window shows, and follow
+      // a change of it.
+      root_->read(core::i18n::bootstrapI18nProvider.notifier())
+          .setState(std::optional<core::i18n::I18nService>(snapshot->texts));
+      root_->read(core::i18n::bootstrapLanguageProvider.notifier()).setState(snapshot->language);
+      auto* scope = new core::state::ProviderScope(*root_, {}, this);
       scope->setObjectName(QStringLiteral("bootstrap_scope"));
       replacePage(scope);
       QWidget* application = buildApp_ ? buildApp_(scope->container(), scope) : nullptr;

@@ -2,7 +2,7 @@
 
 // The screen of the start-up gate: the splash while the preparation runs (at least 420 ms),
 // the failure page when it fails or passes 60 s, and once it succeeds the application inside a
-// scope that holds the start-up language and texts. The gate stays for the life of the window.
+// scope of the root, in which the start-up language and texts are set. The gate stays for the life of the window.
 
 #include "app/bootstrap.h"
 #include "core/startup/app_startup_gate.h"
@@ -27,7 +27,7 @@ class AppStartupGateView final : public QWidget {
 
  public:
   using Gate = core::startup::AppStartupGate<AppBootstrapSnapshot>;
-  // Builds the application in the bootstrap scope (a child of root with the snapshot's overrides).
+  // Builds the application in the bootstrap scope (a child of root).
   using AppBuilder = std::function<QWidget*(core::state::ProviderContainer& scope, QWidget* parent)>;
 
   // Starts the preparation at once; root must outlive the view. splashShownBefore: how long the

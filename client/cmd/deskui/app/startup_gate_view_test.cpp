@@ -75,6 +75,10 @@ TEST_F(StartupGateViewTest, SplashForAtLeastTheMinimumThenTheApplicationInTheBoo
   EXPECT_EQ(builtLanguage, Language::LANGUAGE_EN_US);
   EXPECT_EQ(builtTitle, "Corvane EN");
   ASSERT_NE(view.application(), nullptr);
+  // What lives in the root (a notifier's message read there after it was built) speaks the window's
+  // language too, and follows a change of it.
+  EXPECT_EQ(root.read(core::i18n::languageProvider), Language::LANGUAGE_EN_US);
+  EXPECT_EQ(core::i18n::tr(root.read(core::i18n::effectiveI18nProvider), "app.title", "Corvane"), "Corvane EN");
 }
 
 TEST_F(StartupGateViewTest, FailureAfterTheMinimumAndRetryStartsAgain) {

@@ -97,7 +97,7 @@ QString tr(const QWidget* context, const QString& key, const std::optional<QStri
 
 namespace core::i18n {
 
-const core::state::Provider<std::optional<I18nService>> bootstrapI18nProvider(
+const core::state::StateProvider<std::optional<I18nService>> bootstrapI18nProvider(
     [](core::state::Ref&) { return std::optional<I18nService>(); }, {.name = "bootstrapI18nProvider"});
 
 const core::state::FutureProvider<I18nService> i18nProvider(

@@ -19,8 +19,8 @@ class ProviderContainer;
 
 namespace core::i18n {
 
-// None unless the root scope overrides it with the table loaded during start-up.
-extern const core::state::Provider<std::optional<I18nService>> bootstrapI18nProvider;
+// None until start-up sets the table it loaded in the root scope.
+extern const core::state::StateProvider<std::optional<I18nService>> bootstrapI18nProvider;
 
 // The table of the current language: the bootstrap table when it was loaded for it, else a fresh load.
 extern const core::state::FutureProvider<I18nService> i18nProvider;

@@ -80,7 +80,7 @@ namespace core::i18n {
 const core::state::Provider<LanguageStores> languageStoresProvider(
     [](core::state::Ref&) { return LanguageStores::standard(); }, {.name = "languageStoresProvider"});
 
-const core::state::Provider<Language> bootstrapLanguageProvider(
+const core::state::StateProvider<Language> bootstrapLanguageProvider(
     [](core::state::Ref&) { return LanguageBootstrap::detectSystemLanguage(); }, {.name = "bootstrapLanguageProvider"});
 
 const core::state::NotifierProvider<LanguageNotifier> languageProvider({.name = "languageProvider"});

@@ -45,8 +45,9 @@ struct LanguageBootstrap final {
   [[nodiscard]] static QCoro::Task<bool> cache(Language language, LanguageStores stores = LanguageStores::standard());
 };
 
-// Its own value is the system language; the root scope overrides it with the resolved start-up language.
-extern const core::state::Provider<Language> bootstrapLanguageProvider;
+// The system language until start-up has resolved its language, which it then sets in the root scope:
+// every provider, wherever it lives, reads the language the window shows.
+extern const core::state::StateProvider<Language> bootstrapLanguageProvider;
 
 class LanguageNotifier final : public core::state::Notifier<Language> {
  public:
