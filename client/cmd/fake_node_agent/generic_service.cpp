@@ -174,6 +174,8 @@ class Call final : public grpc::ServerGenericBidiReactor {
         scenario_(service.scenario()),
         handle_(std::make_shared<CallHandle>()) {
     handle_->call = this;
+    keepsEveryMessage_ = method->client_streaming() && !method->server_streaming() &&
+                         service.liveReadsWholeClientStream(context->method());
     for (const auto& [key, value] : context->client_metadata()) {
       std::string name(key.data(), key.size());
       std::string text(value.data(), value.size());
@@ -222,6 +224,9 @@ class Call final : public grpc::ServerGenericBidiReactor {
         firstRequest_ = nlohmann::json::parse(json, nullptr, false);
       }
       if (method_->client_streaming()) {
+        if (keepsEveryMessage_) {
+          everyMessage_.push_back(lastRequest_);
+        }
         if (journaled) {
           if (!streamTexts_) {
             streamTexts_ = std::make_shared<StreamJournalTexts>(method_->input_type());
@@ -381,7 +386,10 @@ class Call final : public grpc::ServerGenericBidiReactor {
     // A rule's delay holds the live answer too (the work is done when it is answered).
     after(rule_->delay, [this, handler, path] {
       std::string reply;
-      const grpc::Status status = handler->unary(path, lastRequest_, rule_->liveOptions, &reply);
+      const grpc::Status status =
+          method_->client_streaming() && keepsEveryMessage_
+              ? handler->clientStream(path, everyMessage_, rule_->liveOptions, &reply)
+              : handler->unary(path, lastRequest_, rule_->liveOptions, &reply);
       if (!status.ok()) {
         finish(status);
         return;
@@ -564,6 +572,9 @@ class Call final : public grpc::ServerGenericBidiReactor {
   nlohmann::json firstRequest_;
   int requestCount_ = 0;
   std::string lastRequest_;
+  // Every message of a client stream, for a live handler that keeps an upload whole.
+  bool keepsEveryMessage_ = false;
+  std::vector<std::string> everyMessage_;
   std::deque<StreamItem> pending_;
   bool live_ = false;
   std::optional<grpc::Status> liveStatus_;
@@ -660,6 +671,12 @@ std::shared_ptr<LiveMethods> GenericService::live(const std::string& name) const
   std::lock_guard lock(mutex_);
   const auto found = live_.find(name);
   return found == live_.end() ? nullptr : found->second;
+}
+
+bool GenericService::liveReadsWholeClientStream(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(live_.begin(), live_.end(),
+                     [&](const auto& entry) { return entry.second && entry.second->readsWholeClientStream(path); });
 }
 
 grpc::ServerGenericBidiReactor* GenericService::createReactor(grpc::GenericCallbackServerContext* context) {

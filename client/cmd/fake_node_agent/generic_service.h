@@ -37,6 +37,12 @@ class LiveMethods {
   // A server stream; the sink stays usable until finish() or the client's cancel.
   virtual void stream(const std::string& path, const std::string& request, const nlohmann::json& options,
                       std::shared_ptr<LiveStreamSink> sink) = 0;
+  // A client stream whose every message the handler reads (an upload it keeps), instead of the last.
+  [[nodiscard]] virtual bool readsWholeClientStream(const std::string& /*path*/) const { return false; }
+  virtual grpc::Status clientStream(const std::string& path, const std::vector<std::string>& messages,
+                                    const nlohmann::json& options, std::string* reply) {
+    return unary(path, messages.empty() ? std::string() : messages.back(), options, reply);
+  }
 };
 
 // Answers every method of every compiled service from the current scenario. Outlives the servers
@@ -67,6 +73,8 @@ class GenericService final {
 
   void registerLive(const std::string& name, std::shared_ptr<LiveMethods> handler);
   [[nodiscard]] std::shared_ptr<LiveMethods> live(const std::string& name) const;
+  // Whether a live handler keeps every message of this method's client streams.
+  [[nodiscard]] bool liveReadsWholeClientStream(const std::string& path) const;
 
  private:
   mutable std::mutex mutex_;

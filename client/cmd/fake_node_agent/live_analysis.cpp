@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,70 @@ struct AnalysisDictionaries {
       out.set_entry_count(static_cast<int>(it->second.size()));
     }
     return out;
+  }
+
+  // An upload of dictionary lines: the meta first, then the text in blocks.
+  grpc::Status importUpload(const std::vector<std::string>& messages, std::string* out) {
+    anadict::ImportDictionaryMeta meta;
+    std::string text;
+    for (const auto& message : messages) {
+      anadict::ImportDictionaryRequest in;
+      in.ParseFromString(message);
+      if (in.has_meta()) {
+        meta = in.meta();
+      } else {
+        text += in.content_chunk();
+      }
+    }
+    auto* target = meta.dictionary_id().empty() ? nullptr : find(meta.dictionary_id());
+    if (!meta.dictionary_id().empty() && target == nullptr) {
+      return unknownDictionary(meta.dictionary_id());
+    }
+    if (target == nullptr) {
+      anadict::DictionaryInfo info;
+      info.set_id("dict-new-" + std::to_string(++created));
+      const std::string stem = meta.file_name().substr(0, meta.file_name().rfind('.'));
+      info.set_name(!meta.name().empty() ? meta.name() : (!stem.empty() ? stem : info.id()));
+      info.set_language(meta.language());
+      info.set_kind("custom");
+      info.set_enabled(true);
+      info.set_created_at(analysisNow());
+      dictionaries.push_back(info);
+      target = &dictionaries.back();
+    }
+    target->set_updated_at(analysisNow());
+    auto& held = entries[target->id()];
+    std::unordered_set<std::string> words;
+    for (const auto& entry : held) {
+      words.insert(entry.word());
+    }
+    int added = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end;
+      std::istringstream line(text.substr(at, end - at));
+      at = end + 1;
+      std::string word;
+      if (!(line >> word) || word[0] == '#' || !words.insert(word).second) {
+        continue;
+      }
+      anadict::DictionaryEntry entry;
+      entry.set_word(word);
+      std::string pos;
+      double weight = 1.0;
+      if (line >> pos) {
+        entry.set_pos(pos);
+        line >> weight;
+      }
+      entry.set_weight(weight);
+      entry.set_created_at(analysisNow());
+      held.push_back(std::move(entry));
+      ++added;
+    }
+    anadict::ImportDictionaryResponse response;
+    response.set_imported_count(added);
+    return reply(response, out);
   }
 
   template <class Response>
@@ -500,7 +566,7 @@ grpc::Status LiveAnalysis::unary(const std::string& path, const std::string& req
       path.rfind(kAnalysisPrefix, 0) == 0 ? path.substr(std::char_traits<char>::length(kAnalysisPrefix)) : path;
   std::lock_guard lock(state_->mutex);
   auto& s = *state_;
-  if (path.rfind(kDictionaryPrefix, 0) == 0 && path != kImportDictionaryPath) {
+  if (path.rfind(kDictionaryPrefix, 0) == 0) {
     s.dictionaries.startWith(options);
     if (auto status = s.dictionaries.answer(path.substr(std::char_traits<char>::length(kDictionaryPrefix)), request, reply)) {
       return *status;
@@ -568,15 +634,22 @@ grpc::Status LiveAnalysis::unary(const std::string& path, const std::string& req
     out.SerializeToString(reply);
   } else if (method == "AnalysisMetricsService/GetMetrics") {
     s.metrics().SerializeToString(reply);
-  } else if (path == kImportDictionaryPath) {
-    // Only the call's last message reaches a live handler: the count is the rule's.
-    vantrel::facade::analysis::ImportDictionaryResponse out;
-    out.set_imported_count(options.value("importedCount", 0));
-    out.SerializeToString(reply);
   } else {
     return {grpc::UNIMPLEMENTED, "fake node agent: the analysis worker has no " + path};
   }
   return grpc::Status::OK;
+}
+
+bool LiveAnalysis::readsWholeClientStream(const std::string& path) const { return path == kImportDictionaryPath; }
+
+grpc::Status LiveAnalysis::clientStream(const std::string& path, const std::vector<std::string>& messages,
+                                        const nlohmann::json& options, std::string* reply) {
+  if (path != kImportDictionaryPath) {
+    return LiveMethods::clientStream(path, messages, options, reply);
+  }
+  std::lock_guard lock(state_->mutex);
+  state_->dictionaries.startWith(options);
+  return state_->dictionaries.importUpload(messages, reply);
 }
 
 void LiveAnalysis::stream(const std::string& path, const std::string& request, const nlohmann::json& options,

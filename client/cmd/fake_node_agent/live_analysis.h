@@ -12,7 +12,9 @@
 //   "models"      language code → spaCy model a preload loads (default "<code>_core_web_sm")
 //   "metrics"     the counters at start (proto JSON of GetAnalysisMetricsResponse)
 //   "exportBytes" ExportDictionary streams this many bytes of dictionary lines (blocks of 256 KiB)
-//   "importedCount" ImportDictionary answers this count
+//   ImportDictionary reads the whole upload: its lines (but empty ones and "#" comments, "word [pos]
+//   [weight]") go into the dictionary it names, or one made with its name, and the answer counts the
+//   words it added
 //
 // The analysis dictionary facade's dictionaries, entries, stopwords, synonym groups and assets keep
 // what the client writes too; the rules that read them carry their own options, taken by the first
@@ -40,6 +42,9 @@ class LiveAnalysis final : public LiveMethods {
 
   grpc::Status unary(const std::string& path, const std::string& request, const nlohmann::json& options,
                      std::string* reply) override;
+  [[nodiscard]] bool readsWholeClientStream(const std::string& path) const override;
+  grpc::Status clientStream(const std::string& path, const std::vector<std::string>& messages,
+                            const nlohmann::json& options, std::string* reply) override;
   void stream(const std::string& path, const std::string& request, const nlohmann::json& options,
               std::shared_ptr<LiveStreamSink> sink) override;
 

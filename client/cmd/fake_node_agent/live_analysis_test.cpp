@@ -183,5 +183,66 @@ TEST(LiveAnalysis, DictionaryEntriesAndStopwordsKeepWhatTheClientWrites) {
   EXPECT_EQ(words.words(1), "了");
 }
 
+// An upload as the client streams it: the meta, then the text cut in blocks (one cut inside a line).
+std::vector<std::string> dictionaryUpload(const std::string& dictionaryId, const std::string& name, const std::string& text) {
+  namespace fa = vantrel::facade::analysis;
+  std::vector<std::string> messages;
+  fa::ImportDictionaryRequest first;
+  first.mutable_meta()->set_dictionary_id(dictionaryId);
+  first.mutable_meta()->set_name(name);
+  first.mutable_meta()->set_language("zh");
+  messages.push_back(first.SerializeAsString());
+  for (std::size_t at = 0, index = 0; at < text.size(); at += 7, ++index) {
+    fa::ImportDictionaryRequest chunk;
+    chunk.set_content_chunk(text.substr(at, 7));
+    chunk.set_chunk_index(static_cast<long long>(index));
+    messages.push_back(chunk.SerializeAsString());
+  }
+  return messages;
+}
+
+TEST(LiveAnalysis, AnImportAddsTheWordsOfTheWholeUploadAndCountsWhatItAdded) {
+  namespace fa = vantrel::facade::analysis;
+  TimerQueue timers;
+  LiveAnalysis worker(timers);
+  const std::string path = "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ImportDictionary";
+  ASSERT_TRUE(worker.readsWholeClientStream(path));
+  const auto options = nlohmann::json::parse(R"({
+      "dictionaries": [{"id": "d1", "name": "术语", "language": "zh", "enabled": true}],
+      "entries": {"d1": [{"word": "机器学习", "weight": 2.0}]}})");
+  (void)dictionaryCall<fa::ListDictionariesResponse>(worker, "ListDictionaries", fa::ListDictionariesRequest{}, options);
+  std::string text = "# 注释\n\n机器学习\n深度学习 n 3.5\n";
+  for (int i = 0; i < 1000; ++i) {
+    text += "词" + std::to_string(i) + "\n";
+  }
+  text += "深度学习\n末行";
+  std::string reply;
+  ASSERT_TRUE(worker.clientStream(path, dictionaryUpload("d1", "", text), {}, &reply).ok());
+  fa::ImportDictionaryResponse imported;
+  ASSERT_TRUE(imported.ParseFromString(reply));
+  // The comment, the empty line and the words already held are not counted.
+  EXPECT_EQ(imported.imported_count(), 1002);
+  fa::QueryEntriesRequest query;
+  query.set_dictionary_id("d1");
+  query.set_keyword("深度");
+  const auto found = dictionaryCall<fa::QueryEntriesResponse>(worker, "QueryEntries", query, options);
+  ASSERT_EQ(found.entries_size(), 1);
+  EXPECT_EQ(found.entries(0).pos(), "n");
+  EXPECT_DOUBLE_EQ(found.entries(0).weight(), 3.5);
+  auto listed = dictionaryCall<fa::ListDictionariesResponse>(worker, "ListDictionaries", fa::ListDictionariesRequest{}, options);
+  ASSERT_EQ(listed.dictionaries_size(), 1);
+  EXPECT_EQ(listed.dictionaries(0).entry_count(), 1003);
+
+  // Without a dictionary named, the import makes one with its name; an unknown one is refused.
+  ASSERT_TRUE(worker.clientStream(path, dictionaryUpload("", "新词典", "甲\n乙\n"), {}, &reply).ok());
+  ASSERT_TRUE(imported.ParseFromString(reply));
+  EXPECT_EQ(imported.imported_count(), 2);
+  listed = dictionaryCall<fa::ListDictionariesResponse>(worker, "ListDictionaries", fa::ListDictionariesRequest{}, options);
+  ASSERT_EQ(listed.dictionaries_size(), 2);
+  EXPECT_EQ(listed.dictionaries(1).name(), "新词典");
+  EXPECT_EQ(listed.dictionaries(1).entry_count(), 2);
+  EXPECT_FALSE(worker.clientStream(path, dictionaryUpload("gone", "", "x\n"), {}, &reply).ok());
+}
+
 }  // namespace
 }  // namespace fake_node_agent

@@ -194,6 +194,23 @@ TEST_F(DictionaryWire, ANamedImportCreatesTheDictionaryFirstAndStreamsIntoIt) {
   EXPECT_EQ(state().message, QStringLiteral("导入成功：已导入 2 条词条"));
 }
 
+TEST_F(DictionaryWire, TheDemoWorkerKeepsWhatAnImportBringsAndCountsIt) {
+  const QJsonArray live{QJsonObject{{"live", "analysis"}, {"options", QJsonObject{}}}};
+  start(QJsonObject{{facadeMethod("UpsertDictionary"), live}, {facadeMethod("ImportDictionary"), live}});
+  // Blocks of 256 KiB: the lines of the later blocks count too, not only the last message's.
+  QByteArray text;
+  for (int i = 0; text.size() < 600 * 1024; ++i) {
+    text += "词条" + QByteArray::number(i) + "\n";
+  }
+  const int lines = static_cast<int>(text.count('\n'));
+  const QString path = writeFile(QStringLiteral("terms.txt"), text);
+  core::async::blockingWait(operations().importDictionary(path, QStringLiteral("zh"), DictionaryType::user,
+                                                          QStringLiteral("术语")));
+  EXPECT_EQ(state().message, QStringLiteral("导入成功：已导入 %1 条词条").arg(lines));
+  const auto created = agent.requests(facadeMethod("UpsertDictionary"));
+  ASSERT_EQ(created.size(), 1U);
+}
+
 TEST_F(DictionaryWire, TextImportsParseTheFileAndRefuseWhatIsNotUtf8) {
   start(QJsonObject{
       {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 2}})},
