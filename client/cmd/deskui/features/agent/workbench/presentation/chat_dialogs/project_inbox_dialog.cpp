@@ -195,6 +195,7 @@ QCoro::Task<> ProjectInboxDialog::load(bool append) {
   try {
     page = co_await services.listProjectInbox(project_.id, kind_, append ? nextPageToken_ : QString(), unreadOnly_);
   } catch (...) {
+    // Reported below, and only when this answer is still the one the list waits for.
   }
   if (!self || number != loadNumber_) co_return;
   if (page) {
