@@ -51,7 +51,7 @@ deskui_test(deskui_features_agent_composer_render_test
     presentation/composer/testing/composer_fixture.h
     presentation/composer/composer_render_test.cpp
   LIBS deskui_testing_render deskui_features_agent_composer deskui_features_agent_composer_data deskui_features_agent_session_data
-    deskui_features_agent_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
+    deskui_features_agent_capability_data deskui_core_async deskui_core_theme deskui_core_i18n corvane_proto)
 
 target_compile_definitions(deskui_features_agent_composer_render_test PRIVATE
   COMPOSER_RENDER_DIR="${CMAKE_BINARY_DIR}/composer_renders")
