@@ -25,6 +25,7 @@ deskui_test(deskui_features_agent_chat_toolbar_test
     presentation/toolbar/testing/toolbar_fixture.h
     presentation/toolbar/chat_toolbar_rules_test.cpp
     presentation/toolbar/chat_toolbar_test.cpp
+    presentation/chat_dialogs/project_inbox_dialog_test.cpp
     presentation/project_files/chat_project_files_test.cpp
     presentation/composer/testing/composer_fixture.h
     presentation/llm_lifetime_test.cpp

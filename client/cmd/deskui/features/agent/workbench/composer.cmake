@@ -25,7 +25,7 @@ deskui_library(deskui_features_agent_composer
     deskui_features_knowledge_bases_list deskui_features_voice deskui_features_account_auth deskui_core_state deskui_core_widgets
     Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_log
-    deskui_core_async)
+    deskui_core_async deskui_features_notification)
 
 # The composer reaches its services and the chat session's bindings through providers whose
 # defaults live in the data libraries: static libraries that name each other.
@@ -44,14 +44,14 @@ deskui_test(deskui_features_agent_composer_test
     presentation/voice/global_speech_wake_machine_test.cpp
     presentation/voice/voice_settings_test.cpp
   LIBS deskui_features_agent_composer deskui_features_agent_composer_data deskui_features_agent_session_data
-    deskui_features_agent_capability_data deskui_core_async)
+    deskui_features_agent_capability_data deskui_core_async corvane_proto)
 
 deskui_test(deskui_features_agent_composer_render_test
   SOURCES
     presentation/composer/testing/composer_fixture.h
     presentation/composer/composer_render_test.cpp
   LIBS deskui_testing_render deskui_features_agent_composer deskui_features_agent_composer_data deskui_features_agent_session_data
-    deskui_features_agent_capability_data deskui_core_async deskui_core_theme deskui_core_i18n)
+    deskui_features_agent_capability_data deskui_core_async deskui_core_theme deskui_core_i18n corvane_proto)
 
 target_compile_definitions(deskui_features_agent_composer_render_test PRIVATE
   COMPOSER_RENDER_DIR="${CMAKE_BINARY_DIR}/composer_renders")

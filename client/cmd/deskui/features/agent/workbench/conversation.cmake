@@ -40,10 +40,13 @@ deskui_library(deskui_features_agent_conversation
     presentation/conversation/markdown/markdown_view.cpp presentation/conversation/markdown/markdown_view.h
     presentation/conversation/bubble/message_blocks.cpp presentation/conversation/bubble/message_blocks.h
     presentation/conversation/bubble/chat_message_bubble.cpp presentation/conversation/bubble/chat_message_bubble.h
+    presentation/conversation/bubble/message_action_row.cpp presentation/conversation/bubble/message_action_row.h
     presentation/conversation/thread_branch_actions.cpp presentation/conversation/thread_branch_actions.h
     presentation/conversation/file_changes/diff_views.cpp presentation/conversation/file_changes/diff_views.h
     presentation/conversation/file_changes/file_changes_review_dialog.cpp
     presentation/conversation/file_changes/file_changes_review_dialog.h
+    presentation/conversation/file_changes/file_review_list.cpp
+    presentation/conversation/file_changes/file_review_list.h
     presentation/conversation/file_changes/file_changes_section.cpp
     presentation/conversation/file_changes/file_changes_section.h
     presentation/conversation/timeline/chat_timeline_view.cpp presentation/conversation/timeline/chat_timeline_view.h
@@ -55,7 +58,7 @@ deskui_library(deskui_features_agent_conversation
     presentation/conversation/artifacts/document_preview_page.h
   PUBLIC_LIBS deskui_features_agent_conversation_model deskui_core_widgets deskui_core_theme deskui_core_feedback
     deskui_core_i18n deskui_core_state deskui_core_async Qt6::Widgets QCoro6::Core
-  PRIVATE_LIBS deskui_features_tools_convert_domain deskui_core_debug deskui_core_file deskui_core_services_failures
+  PRIVATE_LIBS deskui_features_tools_convert_domain deskui_core_debug deskui_core_file deskui_core_layout deskui_core_services_failures
     deskui_features_agent_presentation_models deskui_features_support_file_report deskui_features_agent_conversation_data)
 
 deskui_test(deskui_features_agent_conversation_test

@@ -1,8 +1,11 @@
 #include "features/notification/data/notification_wire.h"
 
+#include "features/notification/domain/resource_access_list.h"
+
 #include "protocol/common/wire.h"
 
 #include "vantrel/facade/llm/hooks.pb.h"
+#include "vantrel/facade/llm/permissions.pb.h"
 
 namespace features::notification::wire {
 
@@ -280,3 +283,21 @@ ApprovalEvent approvalEventOf(const pb::ApprovalEvent& e) {
 }
 
 }  // namespace features::notification::wire
+
+namespace features::notification {
+
+QList<AgentResourceAccess> resourceAccessesOf(const QList<QByteArray>& encoded) {
+  QList<AgentResourceAccess> out;
+  out.reserve(encoded.size());
+  for (const QByteArray& bytes : encoded) {
+    ::vantrel::facade::llm::AgentResourceAccess message;
+    if (message.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size()))) {
+      out.append(wire::accessOf(message));
+    } else {
+      out.append(AgentResourceAccess{.encoded = bytes});
+    }
+  }
+  return out;
+}
+
+}  // namespace features::notification

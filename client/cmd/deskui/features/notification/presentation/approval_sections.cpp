@@ -7,6 +7,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "features/notification/domain/approval_rules.h"
+#include "features/notification/domain/resource_access_list.h"
 #include "features/notification/presentation/notification_texts.h"
 
 #include <QApplication>
@@ -98,6 +99,10 @@ AgentResourceAccessList::AgentResourceAccessList(const QList<AgentResourceAccess
   column->addWidget(textLabel(ntr(texts, QStringLiteral("notification.tool_approval.resources.host_hint")),
                               {.role = TextRole::bodySmall, .color = mutedColor(), .wrap = true}, box));
   outer->addWidget(box);
+}
+
+QWidget* buildAgentResourceAccessList(const QList<AgentResourceAccess>& accesses, const QWidget* texts, QWidget* parent) {
+  return new AgentResourceAccessList(accesses, texts, parent);
 }
 
 ScrollableCodeBox::ScrollableCodeBox(const QString& text, TextLook look, bool background, QWidget* parent)

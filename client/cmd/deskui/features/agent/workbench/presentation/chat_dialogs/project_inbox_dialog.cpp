@@ -176,35 +176,42 @@ void ProjectInboxDialog::setUnreadOnly(bool unreadOnly) {
 
 QCoro::Task<> ProjectInboxDialog::load(bool append) {
   if (append) {
-    if (loadingMore_ || nextPageToken_.isEmpty()) co_return;
+    // A next page belongs to the list on screen; during a reload that list is on its way out.
+    if (loadingMore_ || loading_ || nextPageToken_.isEmpty()) co_return;
     loadingMore_ = true;
   } else {
     loading_ = true;
+    loadingMore_ = false;
+    ++loadNumber_;
   }
+  // Only the latest first-page load, and a next page of the list it brought, may land.
+  const quint64 number = loadNumber_;
   render();
   QPointer<ProjectInboxDialog> self(this);
   auto* scope = core::state::findScope(this);
   if (!scope) co_return;
   const auto services = scope->read(chatToolbarServicesProvider);
+  std::optional<InboxPage> page;
   try {
-    auto page = co_await services.listProjectInbox(project_.id, kind_, append ? nextPageToken_ : QString(), unreadOnly_);
-    if (self) {
-      if (append) {
-        items_.append(page.items);
-      } else {
-        items_ = page.items;
-      }
-      nextPageToken_ = page.nextPageToken;
-      unreadCount_ = page.unreadCount;
-    }
+    page = co_await services.listProjectInbox(project_.id, kind_, append ? nextPageToken_ : QString(), unreadOnly_);
   } catch (...) {
-    if (self) postError(this, "llm.project_inbox.load_failed");
+    // Reported below, and only when this answer is still the one the list waits for.
   }
-  if (self) {
-    loading_ = false;
-    loadingMore_ = false;
-    render();
+  if (!self || number != loadNumber_) co_return;
+  if (page) {
+    if (append) {
+      items_.append(page->items);
+    } else {
+      items_ = page->items;
+    }
+    nextPageToken_ = page->nextPageToken;
+    unreadCount_ = page->unreadCount;
+  } else {
+    postError(this, "llm.project_inbox.load_failed");
   }
+  loading_ = false;
+  loadingMore_ = false;
+  render();
 }
 
 QCoro::Task<> ProjectInboxDialog::markRead(InboxItem item) {
@@ -398,7 +405,7 @@ void ProjectInboxDialog::render() {
       },
       [&](ProjectInboxRow& row, const InboxItem& item) { row.present(item, marking_, muted); });
   more_->setVisible(!nextPageToken_.isEmpty());
-  more_->setEnabled(!loadingMore_);
+  more_->setEnabled(!loadingMore_ && !loading_);
 }
 
 QCoro::Task<> ProjectInboxDialog::show(QWidget* context, ChatProject project) {

@@ -63,6 +63,7 @@ class ProjectInboxDialog final : public core::widgets::ResponsiveDialog {
   int unreadCount_ = 0;
   bool loading_ = true;
   bool loadingMore_ = false;
+  quint64 loadNumber_ = 0;
   bool unreadOnly_ = false;
   std::optional<int> kind_;
   QString marking_;

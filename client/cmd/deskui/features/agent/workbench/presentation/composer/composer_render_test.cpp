@@ -1,5 +1,5 @@
 // Renders the composer (idle, with attachments and counts, steering with stop) and its dialogs
-// (skill secrets, skill picker, knowledge-base picker) offscreen on the fake chat session, in
+// (skill secrets, skill dependencies, skill picker, knowledge-base picker) offscreen on the fake chat session, in
 // Simplified Chinese and English, light and dark, to PNG files under the build tree
 // (composer_renders/). Each render is checked for content and for what a screen reader meets.
 
@@ -14,6 +14,7 @@
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
 #include "features/agent/workbench/presentation/composer/knowledge_base_picker.h"
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
+#include "features/agent/workbench/presentation/skills/skill_dependency_badge.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
 #include "features/agent/workbench/presentation/skills/skill_secret_input_dialog.h"
 #include "features/voice/domain/speech_input_controller.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "vantrel/facade/llm/permissions.pb.h"
 
 namespace features::agent {
 namespace {
@@ -59,6 +62,13 @@ SkillInfo demoSkill(const QString& id, const QString& title, SkillCategory categ
   skill.tokenEstimate = tokens;
   skill.isBuiltin = builtin;
   return skill;
+}
+
+WireMessageCopy networkAccess() {
+  ::vantrel::facade::llm::AgentResourceAccess access;
+  access.mutable_network()->set_operation(::vantrel::facade::llm::AgentNetworkOperation(2));
+  access.mutable_network()->set_scope(::vantrel::facade::llm::AgentNetworkScope(1));
+  return WireMessageCopy{QByteArray::fromStdString(access.SerializeAsString())};
 }
 
 void save(QWidget& host, const QString& name, QWidget* dialog, const deskui_testing::AccessibilityRules& rules) {
@@ -105,6 +115,32 @@ TEST(ComposerRender, StatesAndDialogsInBothLanguagesAndThemes) {
                                                    "scripts/send_mail.py", QByteArray(32, '\x5a'), false},
                        SkillSecretInputRequirement{"mailer", "Mail sender", "sig", "Signature key", "SIGNATURE_KEY",
                                                    "scripts/sign.py", QByteArray(32, '\x1c'), true}});
+           dialog->open();
+           return dialog;
+         }},
+        {"dialog_skill_dependencies",
+         [](QWidget& host, ChatInput&, testing::ComposerHarness&) -> QWidget* {
+           const SkillDependencyStatus secret{
+               .dependency = SkillDependency{.dependencyId = "smtp",
+                                             .requirement = SkillSecretDependency{.key = "SMTP password",
+                                                                                  .environmentName = "SMTP_PASSWORD",
+                                                                                  .scriptRelativePath = "scripts/send_mail.py"}},
+               .state = SkillDependencyState::userInputRequired,
+               .reason = SkillDependencyReason::secretRequired};
+           const SkillDependencyStatus server{
+               .dependency = SkillDependency{.dependencyId = "mail-server",
+                                             .requirement = SkillMcpDependency{.marketId = "m-mail", .toolName = "send"}},
+               .state = SkillDependencyState::missing,
+               .reason = SkillDependencyReason::mcpServerUnavailable};
+           const SkillDependencyStatus python{
+               .dependency = SkillDependency{.dependencyId = "python", .requirement = SkillRuntimeDependency{}},
+               .state = SkillDependencyState::available,
+               .reason = SkillDependencyReason::none};
+           auto* dialog = new SkillDependencyInspectionDialog(
+               &host,
+               SkillDependencyInspection{.skillId = "mailer", .statuses = {secret, server, python},
+                                         .requiredAccesses = {networkAccess()}},
+               {});
            dialog->open();
            return dialog;
          }},

@@ -8,6 +8,8 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
+#include "core/widgets/themed_parts.h"
+#include "features/notification/domain/resource_access_list.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
 
 #include <QHBoxLayout>
@@ -156,11 +158,16 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
                                            20, available ? parts::IconTone::success : parts::IconTone::error),
                           0, Qt::AlignTop);
           auto* texts = new QVBoxLayout;
+          // The id and the secret's names come from the skill's author: never read as markup.
           auto* name = parts::textLabel(row, core::theme::TextRole::bodyMedium);
+          name->setObjectName(QStringLiteral("llm_skill_dependency_name"));
+          name->setTextFormat(Qt::PlainText);
           name->setText(status.dependency ? status.dependency->dependencyId
                                           : lookup(parent, "skill.dependency.invalid", "无效依赖声明"));
           texts->addWidget(name);
           auto* details = parts::textLabel(row, core::theme::TextRole::bodySmall, "secondary");
+          details->setObjectName(QStringLiteral("llm_skill_dependency_details"));
+          details->setTextFormat(Qt::PlainText);
           details->setText(skillDependencyDetailsLabel(parent, status));
           texts->addWidget(details);
           line->addLayout(texts, 1);
@@ -172,6 +179,13 @@ SkillDependencyInspectionDialog::SkillDependencyInspectionDialog(QWidget* parent
             line->addWidget(button, 0, Qt::AlignTop);
           }
           column->addWidget(row);
+        }
+        if (!inspection.requiredAccesses.isEmpty()) {
+          column->addWidget(core::widgets::hairline(content, QStringLiteral("llm_skill_dependency_access_divider")));
+          QList<QByteArray> encoded;
+          for (const WireMessageCopy& access : inspection.requiredAccesses) encoded.append(access.bytes);
+          column->addWidget(notification::buildAgentResourceAccessList(notification::resourceAccessesOf(encoded), parent,
+                                                                       content));
         }
         column->addStretch(1);
         scroll->setWidget(content);

@@ -1,7 +1,9 @@
+#include "features/agent/workbench/presentation/skills/skill_dependency_badge.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_rules.h"
 #include "features/agent/workbench/presentation/skills/skill_secret_input_dialog.h"
 
+#include "core/async/completer.h"
 #include "core/async/wait.h"
 #include "features/agent/domain/capabilities/mcp_install_review.h"
 #include "features/agent/domain/capabilities/testing/fake_capability_gateways.h"
@@ -18,6 +20,8 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include "vantrel/facade/llm/permissions.pb.h"
 
 namespace features::agent {
 namespace {
@@ -161,6 +165,121 @@ SkillDependencyStatus missingMarketServer() {
                                     .requirement = SkillMcpDependency{.marketId = "m1", .toolName = "search"}},
       .state = SkillDependencyState::missing,
       .reason = SkillDependencyReason::mcpServerUnavailable};
+}
+
+WireMessageCopy fileAccess(int operation, int scope) {
+  ::vantrel::facade::llm::AgentResourceAccess access;
+  access.mutable_file_system()->set_operation(static_cast<::vantrel::facade::llm::AgentFileSystemOperation>(operation));
+  access.mutable_file_system()->set_scope(static_cast<::vantrel::facade::llm::AgentFileSystemScope>(scope));
+  return WireMessageCopy{QByteArray::fromStdString(access.SerializeAsString())};
+}
+
+QStringList labelTexts(const QWidget* root) {
+  QStringList texts;
+  for (auto* label : root->findChildren<QLabel*>()) texts.append(label->text());
+  return texts;
+}
+
+TEST(SkillDependencyDialog, ListsEveryDependencyAndTheResourcesTheSkillWillAccess) {
+  QWidget host;
+  SkillDependencyStatus secret{
+      .dependency = SkillDependency{.dependencyId = "mail-key",
+                                    .requirement = SkillSecretDependency{.key = "K",
+                                                                         .environmentName = "MAIL_TOKEN",
+                                                                         .scriptRelativePath = "scripts/send.py"}},
+      .state = SkillDependencyState::userInputRequired,
+      .reason = SkillDependencyReason::secretRequired};
+  SkillDependencyStatus bound = missingMarketServer();
+  bound.dependency->dependencyId = "bound";
+  std::get<SkillMcpDependency>(bound.dependency->requirement).serverId = "existing";
+  const SkillDependencyStatus invalid{};
+  SkillDependencyInspection inspection{.skillId = "mailer",
+                                       .statuses = {secret, bound, invalid, missingMarketServer()},
+                                       .requiredAccesses = {fileAccess(1, 1), fileAccess(2, 2)}};
+  SkillDependencyInspectionDialog dialog(&host, inspection, {});
+  const QStringList texts = labelTexts(&dialog);
+  EXPECT_TRUE(texts.contains(QStringLiteral("需要通过安全输入配置 Secret\n仅注入 MAIL_TOKEN → scripts/send.py")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("无效依赖声明")));
+  // Only the market server without a server id is offered for install.
+  QStringList installs;
+  for (auto* b : dialog.findChildren<QPushButton*>()) {
+    if (b->objectName().startsWith("llm_skill_dependency_install_")) installs.append(b->objectName());
+  }
+  EXPECT_EQ(installs, QStringList{"llm_skill_dependency_install_srv"});
+  ASSERT_NE(dialog.findChild<QWidget*>("llm_skill_dependency_access_divider"), nullptr);
+  auto* accesses = dialog.findChild<QWidget*>("tool_approval_resources");
+  ASSERT_NE(accesses, nullptr);
+  const QStringList lines = labelTexts(accesses);
+  EXPECT_TRUE(lines.contains(QStringLiteral("• 读取 · 项目工作区"))) << lines.join('|').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("• 写入 · 运行专用工作区"))) << lines.join('|').toStdString();
+
+  inspection.requiredAccesses.clear();
+  SkillDependencyInspectionDialog without(&host, inspection, {});
+  EXPECT_EQ(without.findChild<QWidget*>("llm_skill_dependency_access_divider"), nullptr);
+  EXPECT_EQ(without.findChild<QWidget*>("tool_approval_resources"), nullptr);
+}
+
+TEST(SkillDependencyDialog, ADependencyIdWithMarkupShowsAsPlainText) {
+  QWidget host;
+  SkillDependencyStatus status = missingMarketServer();
+  status.dependency->dependencyId = "<font size=7>x</font>";
+  SkillDependencyInspectionDialog dialog(&host, SkillDependencyInspection{.statuses = {status}}, {});
+  auto* name = dialog.findChild<QLabel*>("llm_skill_dependency_name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "<font size=7>x</font>");
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_EQ(dialog.findChild<QLabel*>("llm_skill_dependency_details")->textFormat(), Qt::PlainText);
+}
+
+// One install at a time: every button waits for it; a failure returns to idle, a success closes.
+TEST(SkillDependencyDialog, AnInstallDisablesTheButtonsUntilItEnds) {
+  QWidget host;
+  host.show();
+  SkillDependencyStatus other = missingMarketServer();
+  other.dependency->dependencyId = "srv2";
+  QList<std::shared_ptr<core::async::Completer<bool>>> answers;
+  QStringList asked;
+  SkillDependencyInspectionDialog dialog(
+      &host, SkillDependencyInspection{.statuses = {missingMarketServer(), other}},
+      [&](SkillDependencyStatus status) -> QCoro::Task<bool> {
+        asked.append(status.dependency->dependencyId);
+        auto answer = std::make_shared<core::async::Completer<bool>>();
+        answers.append(answer);
+        co_return co_await answer->wait();
+      });
+  dialog.open();
+  auto* first = dialog.findChild<QPushButton*>("llm_skill_dependency_install_srv");
+  auto* second = dialog.findChild<QPushButton*>("llm_skill_dependency_install_srv2");
+  auto* close = dialog.findChild<QPushButton*>("llm_skill_dependency_close");
+  ASSERT_TRUE(first && second && close);
+  const QString label = first->text();
+  const auto spinnerOf = [](QPushButton* b) { return b->findChild<QWidget*>("llm_skill_dependency_spinner"); };
+
+  first->click();
+  EXPECT_TRUE(dialog.isInstalling());
+  EXPECT_FALSE(first->isEnabled());
+  EXPECT_FALSE(second->isEnabled());
+  EXPECT_FALSE(close->isEnabled());
+  EXPECT_TRUE(first->text().isEmpty());
+  EXPECT_TRUE(spinnerOf(first)->isVisibleTo(first));
+  EXPECT_FALSE(spinnerOf(second)->isVisibleTo(second));
+  second->click();
+  EXPECT_EQ(asked, QStringList{"srv"});
+
+  answers.last()->complete(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.isInstalling());
+  EXPECT_TRUE(first->isEnabled() && second->isEnabled() && close->isEnabled());
+  EXPECT_EQ(first->text(), label);
+  EXPECT_FALSE(spinnerOf(first)->isVisibleTo(first));
+  EXPECT_TRUE(dialog.isVisible());
+
+  second->click();
+  answers.last()->complete(true);
+  QApplication::processEvents();
+  EXPECT_EQ(asked, (QStringList{"srv", "srv2"}));
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 // The scope's review decides: declined (or unwired) installs nothing, confirmed sends its secrets.

@@ -7,7 +7,6 @@
 #include "features/agent/domain/session/thread_query_providers.h"
 #include "features/agent/workbench/presentation/chat_dialogs/chat_settings_dialog.h"
 #include "features/agent/workbench/presentation/chat_dialogs/diagnostic_export_dialog.h"
-#include "features/agent/workbench/presentation/chat_dialogs/project_inbox_dialog.h"
 #include "features/agent/workbench/presentation/chat_dialogs/project_memory_history_dialog.h"
 #include "features/agent/workbench/presentation/chat_dialogs/thread_breadcrumb.h"
 #include "features/agent/workbench/presentation/project_files/chat_project_files.h"
@@ -599,90 +598,6 @@ TEST(MemoryHistory, ANewMemoryKeepsTheCardsAndTheFocusedButton) {
   EXPECT_EQ(QApplication::focusWidget(), forget.data());
   EXPECT_NE(dialog->findChild<QWidget*>("llm_project_memory_history_item_m0"), nullptr);
   delete dialog;
-}
-
-TEST(ProjectInbox, TitlesAndTargets) {
-  EXPECT_EQ(inboxAttentionKey(1), "llm.project_inbox.attention.waiting_user");
-  EXPECT_EQ(inboxAttentionKey(9), "llm.project_inbox.attention.cancel_request");
-  for (int other : {0, 10, 42}) EXPECT_EQ(inboxAttentionKey(other), "llm.project_inbox.attention.unread_message");
-  InboxItem message{.itemId = "i", .kind = 3, .threadId = "own", .hasCollaboration = true, .sourceThreadId = "t1"};
-  EXPECT_EQ(inboxTargetThread(message, "t1"), "own") << "the source is the thread already open";
-  EXPECT_EQ(inboxTargetThread(message, "t9"), "t1");
-  EXPECT_EQ(inboxTargetThread(InboxItem{}, "t1"), "");
-}
-
-TEST(ProjectInbox, FiltersPagesAndMarksRead) {
-  ToolbarHarness h;
-  h.openThread();
-  h.services.inbox = {InboxItem{.itemId = "g1", .kind = 1, .attentionKind = 1, .threadId = "t1"},
-                      InboxItem{.itemId = "g2", .kind = 1, .attentionKind = 5, .read = true},
-                      InboxItem{.itemId = "s1", .kind = 2, .attentionKind = 2, .threadId = "t2"}};
-  ProjectInboxDialog dialog(&h.host, settingsProject());
-  dialog.open();
-  h.spin();
-  EXPECT_EQ(dialog.items().size(), 2);
-  EXPECT_EQ(dialog.unreadCount(), 2);
-  ASSERT_TRUE(h.press("llm_project_inbox_load_more"));
-  EXPECT_EQ(dialog.items().size(), 3);
-  // An already read item has no mark button; one without a thread has no open button.
-  EXPECT_EQ(dialog.findChild<QWidget*>("llm_project_inbox_read_g2"), nullptr);
-  EXPECT_EQ(dialog.findChild<QWidget*>("llm_project_inbox_open_g2"), nullptr);
-
-  // Choosing the goal kind twice keeps it; only "all" clears it.
-  ASSERT_TRUE(h.press("llm_project_inbox_kind_1"));
-  ASSERT_TRUE(h.press("llm_project_inbox_kind_1"));
-  EXPECT_EQ(dialog.kindFilter(), 1);
-  ASSERT_TRUE(h.press("llm_project_inbox_unread"));
-  ASSERT_EQ(dialog.items().size(), 1);
-  // Marking read under the unread filter drops the item through the reload.
-  ASSERT_TRUE(h.press("llm_project_inbox_read_g1"));
-  EXPECT_EQ(h.services.markedRead, QStringList({"g1"}));
-  EXPECT_TRUE(dialog.items().isEmpty());
-  EXPECT_EQ(dialog.unreadCount(), 1);
-  ASSERT_TRUE(h.press("llm_project_inbox_kind_0"));
-  EXPECT_FALSE(dialog.kindFilter().has_value());
-}
-
-TEST(ProjectInbox, MorePagesAndARefreshKeepTheRowsAndTheFocus) {
-  ToolbarHarness h;
-  h.openThread();
-  for (int i = 0; i < 8; ++i) {
-    h.services.inbox.append(InboxItem{.itemId = QStringLiteral("i%1").arg(i), .kind = 2, .attentionKind = 2, .threadId = "t2"});
-  }
-  ProjectInboxDialog dialog(&h.host, settingsProject());
-  dialog.open();
-  h.spin();
-  QPointer<QWidget> open = dialog.findChild<QToolButton*>("llm_project_inbox_open_i1");
-  ASSERT_NE(open, nullptr);
-  QApplication::setActiveWindow(&dialog);
-  open->setFocus();
-  while (h.press("llm_project_inbox_load_more")) {
-    EXPECT_EQ(QApplication::focusWidget(), open.data());
-  }
-  ASSERT_EQ(dialog.items().size(), 8);
-  EXPECT_EQ(dialog.findChild<QToolButton*>("llm_project_inbox_open_i1"), open.data());
-
-  // A refresh goes back to the first page: its rows stay, the focused one among them.
-  QPointer<QWidget> mark = dialog.findChild<QToolButton*>("llm_project_inbox_read_i0");
-  ASSERT_NE(mark, nullptr);
-  mark->setFocus();
-  ASSERT_TRUE(h.press("llm_project_inbox_refresh"));
-  EXPECT_EQ(dialog.items().size(), 2);
-  EXPECT_EQ(QApplication::focusWidget(), mark.data());
-  EXPECT_EQ(dialog.findChild<QToolButton*>("llm_project_inbox_open_i1"), open.data());
-}
-
-TEST(ProjectInbox, AnArchivedThreadOpensNothing) {
-  ToolbarHarness h;
-  h.openThread();
-  h.services.inbox = {InboxItem{.itemId = "s1", .kind = 2, .attentionKind = 6, .threadId = "archived"}};
-  h.services.activeThreads = {ChatThread{.threadId = "t1", .projectId = "p1", .isUserThread = true, .version = 7}};
-  ProjectInboxDialog dialog(&h.host, settingsProject());
-  dialog.open();
-  h.spin();
-  ASSERT_TRUE(h.press("llm_project_inbox_open_s1"));
-  EXPECT_TRUE(dialog.isVisible());
-  EXPECT_FALSE(h.lastFeedback().has_value());
 }
 
 }  // namespace

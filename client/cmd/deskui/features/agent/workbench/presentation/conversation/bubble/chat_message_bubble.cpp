@@ -1,22 +1,20 @@
 #include "features/agent/workbench/presentation/conversation/bubble/chat_message_bubble.h"
 
 #include "core/theme/spacing.h"
-#include "core/widgets/accessible_role.h"
-
-#include "core/debug/mcp_debug_keys.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
-#include "core/widgets/wrap_layout.h"
+#include "core/widgets/accessible_role.h"
 #include "features/agent/domain/utils/message_sanitizer.h"
+#include "features/agent/workbench/presentation/conversation/bubble/message_action_row.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -24,7 +22,6 @@ using core::theme::Spacing;
 namespace features::agent::conversation {
 
 using core::theme::toQColor;
-using core::theme::withOpacity;
 
 int messageTokenCount(const ChatMessage& message) {
   if (message.usage) return message.usage->totalTokens;
@@ -48,38 +45,103 @@ constexpr int kUserPaddingV = 10;
 
 int verticalPadding(bool user) { return user ? 8 : 16; }
 
-QToolButton* actionButton(QWidget* parent, const char* icon, const QString& tooltip, const QColor& color,
-                          std::function<void()> action) {
-  auto* button = iconButton(icon, tooltip, color, 16, 32, parent);
-  if (action) {
-    QObject::connect(button, &QToolButton::clicked, button, [action] { action(); });
-  } else {
-    button->setEnabled(false);
+QWidget* holderIn(QWidget* content) {
+  auto* holder = new QWidget(content);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(Insets::none);
+  layout->setSpacing(Spacing::none);
+  holder->hide();
+  return holder;
+}
+
+// One block in a fixed place of the column: kept while the value it was built for stays equal
+// (a selection in it, the focus, an open section survive), replaced when that value changes and
+// removed when it goes.
+template <class Value>
+class BlockSlot final {
+ public:
+  explicit BlockSlot(QWidget* content) : holder_(holderIn(content)) {}
+  [[nodiscard]] QWidget* holder() const { return holder_; }
+
+  // make(value, holder) -> QWidget* or null. Answers whether a block was built.
+  template <class Make>
+  bool show(const std::optional<Value>& value, Make make) {
+    if (built_ && value == shown_) return false;
+    if (block_) {
+      // Hidden now and deleted later: it may be the sender of the change that replaces it.
+      block_->hide();
+      block_->deleteLater();
+      block_ = nullptr;
+    }
+    built_ = true;
+    shown_ = value;
+    if (value) {
+      if (QWidget* block = make(*value, holder_)) {
+        holder_->layout()->addWidget(block);
+        block_ = block;
+      }
+    }
+    holder_->setVisible(block_ != nullptr);
+    return value.has_value();
   }
-  return button;
-}
+  // The next show builds again.
+  void forget() { built_ = false; }
 
-// The copy and fork buttons that both rows share.
-void addCopy(QWidget* row, QLayout* layout, const QWidget* context, const QColor& color, const QString& id,
-             const QString& visible, const BubbleActions* actions) {
-  auto* copy = actionButton(row, "content_copy", text(context, "common.copy", "复制"), color,
-                            actions && actions->copy ? std::function<void()>([actions, visible] { actions->copy(visible); })
-                                                     : std::function<void()>());
-  copy->setObjectName(QStringLiteral("llm_copy_message_") + core::debug::MCPDebugKeys::slug(id));
-  layout->addWidget(copy);
-}
+ private:
+  QWidget* holder_;
+  QPointer<QWidget> block_;
+  std::optional<Value> shown_;
+  bool built_ = false;
+};
 
-// Only while no run is generating and the message has an id to fork at.
-void addFork(QWidget* row, QLayout* layout, const QWidget* context, const QColor& color, const QString& id,
-             const BubbleActions* actions, bool generating) {
-  if (generating || id.isEmpty() || !actions || !actions->fork) return;
-  auto* fork = actionButton(row, "call_split", text(context, "llm.thread_branch.action", "从这里创建分支"), color,
-                            [actions, id] { actions->fork(id); });
-  fork->setObjectName(core::debug::MCPDebugKeys::llmForkFromMessage(id));
-  layout->addWidget(fork);
+struct ReferencesValue final {
+  QList<ReferenceChunk> references;
+  const BubbleActions* actions = nullptr;
+  bool operator==(const ReferencesValue&) const = default;
+};
+struct WebValue final {
+  WebSearchResult result;
+  const BubbleActions* actions = nullptr;
+  ExpansionStore expansions;
+  bool operator==(const WebValue&) const = default;
+};
+// The message it belongs to: a decision in flight survives every other update.
+struct ChangesValue final {
+  QString messageId;
+  FileChangeset changeset;
+  const BubbleActions* actions = nullptr;
+  bool operator==(const ChangesValue&) const = default;
+};
+struct FailureValue final {
+  std::optional<AgentFailureInfo> failure;
+  QString messageId;
+  const BubbleActions* actions = nullptr;
+  bool operator==(const FailureValue&) const = default;
+};
+
+template <class Value>
+std::optional<Value> when(bool condition, Value value) {
+  return condition ? std::optional<Value>(std::move(value)) : std::nullopt;
 }
 
 }  // namespace
+
+struct ChatMessageBubble::Blocks final {
+  explicit Blocks(QWidget* content) : references(content), web(content), changes(content), failure(content), cancellation(content) {}
+  void forget() {
+    references.forget();
+    web.forget();
+    changes.forget();
+    failure.forget();
+    cancellation.forget();
+  }
+
+  BlockSlot<ReferencesValue> references;
+  BlockSlot<WebValue> web;
+  BlockSlot<ChangesValue> changes;
+  BlockSlot<FailureValue> failure;
+  BlockSlot<RunCancellationReason> cancellation;
+};
 
 ChatMessageBubble::ChatMessageBubble(QWidget* parent) : QWidget(parent) {
   core::widgets::setAccessibleRole(this, QAccessible::ListItem);
@@ -90,48 +152,19 @@ ChatMessageBubble::ChatMessageBubble(QWidget* parent) : QWidget(parent) {
   column_ = new QVBoxLayout(content_);
   column_->setContentsMargins(Insets::none);
   column_->setSpacing(Spacing::none);
-  above_ = new QWidget(content_);
-  auto* aboveLayout = new QVBoxLayout(above_);
-  aboveLayout->setContentsMargins(Insets::none);
-  aboveLayout->setSpacing(Spacing::none);
-  const auto holder = [this] {
-    auto* w = new QWidget(content_);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(Insets::none);
-    l->setSpacing(Spacing::none);
-    return w;
-  };
-  changes_ = holder();
-  notes_ = holder();
+  blocks_ = std::make_unique<Blocks>(content_);
   text_ = new MarkdownView(content_);
   text_->setObjectName(QStringLiteral("llm_message_text"));
-  below_ = new QWidget(content_);
-  auto* belowLayout = new QVBoxLayout(below_);
-  belowLayout->setContentsMargins(Insets::none);
-  belowLayout->setSpacing(Spacing::none);
-  column_->addWidget(above_);
-  column_->addWidget(changes_);
-  column_->addWidget(notes_);
-  column_->addWidget(text_);
-  column_->addWidget(below_);
+  below_ = holderIn(content_);
+  for (QWidget* w : {blocks_->references.holder(), blocks_->web.holder(), blocks_->changes.holder(),
+                     blocks_->failure.holder(), blocks_->cancellation.holder(), static_cast<QWidget*>(text_), below_}) {
+    column_->addWidget(w);
+  }
 }
 
 ChatMessageBubble::~ChatMessageBubble() = default;
 
-bool ChatMessageBubble::blocksDiffer(const ChatMessage& next, const BubbleContext& context) const {
-  if (!hasMessage_) return true;
-  const ChatMessage& m = message_;
-  return m.id != next.id || m.role != next.role || m.status != next.status || m.isStreaming != next.isStreaming ||
-         m.failure != next.failure || m.cancellation != next.cancellation || m.ragResult != next.ragResult ||
-         m.webSearchResult != next.webSearchResult || m.fileChangeset != next.fileChangeset ||
-         m.rating != next.rating || m.usage != next.usage || m.promptTokens != next.promptTokens ||
-         m.completionTokens != next.completionTokens || m.artifacts.size() != next.artifacts.size() ||
-         m.currentPhase != next.currentPhase || m.content.isEmpty() != next.content.isEmpty() ||
-         context_.generating != context.generating;
-}
-
 void ChatMessageBubble::setMessage(const ChatMessage& message, const BubbleContext& context) {
-  const bool rebuild = blocksDiffer(message, context);
   const bool roleChanged = !hasMessage_ || message_.role != message.role;
   message_ = message;
   context_ = context;
@@ -140,7 +173,8 @@ void ChatMessageBubble::setMessage(const ChatMessage& message, const BubbleConte
   if (roleChanged) applyTextStyle();
   text_->setVisible(!visibleText_.trimmed().isEmpty());
   text_->setMarkdown(visibleText_);
-  if (rebuild) rebuildBlocks();
+  showBlocks();
+  showActionRow();
   updateGeometry();
   if (width() > 0) resizeEvent(nullptr);
   update();
@@ -148,9 +182,10 @@ void ChatMessageBubble::setMessage(const ChatMessage& message, const BubbleConte
 
 void ChatMessageBubble::refresh() {
   if (!hasMessage_) return;
-  changesFor_.clear();
   applyTextStyle();
-  rebuildBlocks();
+  blocks_->forget();
+  showBlocks();
+  showActionRow();
   updateGeometry();
   update();
 }
@@ -158,6 +193,7 @@ void ChatMessageBubble::refresh() {
 void ChatMessageBubble::applyTextStyle() {
   text_->setStyleSheetOf(buildChatMarkdownStyleSheet(themeOf(this), isUser(),
                                                      core::theme::ThemeContextX::textScale(this)));
+  text_->setContentsMargins(isUser() ? Insets::none : QMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none));
   // One entry of the conversation, named by who speaks; its text is read from the message view.
   switch (message_.role) {
     case MessageRole::user: setAccessibleName(text(this, "llm.message.speaker.user", "你")); break;
@@ -167,110 +203,66 @@ void ChatMessageBubble::applyTextStyle() {
   }
 }
 
-void ChatMessageBubble::rebuildBlocks() {
-  ++blockBuilds_;
-  const auto clear = [](QWidget* holder) {
-    for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      child->hide();
-      child->deleteLater();
-    }
-  };
-  clear(above_);
-  clear(notes_);
-  clear(below_);
-  const bool keepChanges = !isUser() && changesFor_ == message_.id && changesetShown_ == message_.fileChangeset;
-  if (!keepChanges) {
-    clear(changes_);
-    changesFor_.clear();
-    changesetShown_.reset();
-  }
-  auto* above = static_cast<QVBoxLayout*>(above_->layout());
-  auto* notes = static_cast<QVBoxLayout*>(notes_->layout());
-  auto* below = static_cast<QVBoxLayout*>(below_->layout());
-  const auto& scheme = core::theme::ThemeContextX::scheme(this);
-  const auto& status = core::theme::ThemeContextX::statusVisual(this);
-  const BubbleActions* actions = context_.actions;
+void ChatMessageBubble::showBlocks() {
   const ChatMessage& m = message_;
-  const QString id = m.id;
+  const bool answer = !isUser();
+  const BubbleActions* actions = context_.actions;
+  int built = 0;
+  built += blocks_->references.show(
+      when(answer && m.hasReferences(), ReferencesValue{m.hasReferences() ? m.ragResult->references : QList<ReferenceChunk>{}, actions}),
+      [](const ReferencesValue& v, QWidget* holder) {
+        return new RAGReferencesWidget(v.references, v.actions ? v.actions->referenceFileAction : ReferenceFileActionFactory(),
+                                       holder);
+      });
+  built += blocks_->web.show(
+      when(answer && m.hasWebSearchResults(), WebValue{m.webSearchResult.value_or(WebSearchResult{}), actions, context_.expansions}),
+      [](const WebValue& v, QWidget* holder) {
+        return new WebSearchResultsSection(v.result, v.expansions,
+                                           v.actions ? v.actions->openUrl : std::function<void(const QUrl&)>(), holder);
+      });
+  built += blocks_->changes.show(
+      when(answer && m.hasFileChanges() && actions && actions->fileChanges,
+           ChangesValue{m.id, m.fileChangeset.value_or(FileChangeset{}), actions}),
+      [&m](const ChangesValue& v, QWidget* holder) { return v.actions->fileChanges(m, holder); });
+  built += blocks_->failure.show(when(answer && m.status == MessageStatus::error, FailureValue{m.failure, m.id, actions}),
+                                 [](const FailureValue& v, QWidget* holder) {
+                                   std::function<void()> retry;
+                                   if (v.actions && v.actions->regenerate) {
+                                     retry = [a = v.actions, id = v.messageId] { a->regenerate(id); };
+                                   }
+                                   return new ErrorBlock(v.failure, retry, holder);
+                                 });
+  built += blocks_->cancellation.show(
+      when(answer && m.status == MessageStatus::cancelled && m.cancellation.has_value(),
+           m.cancellation ? m.cancellation->reason : RunCancellationReason::unspecified),
+      [](RunCancellationReason reason, QWidget* holder) { return new CancellationBlock(reason, holder); });
+  blockBuilds_ += built;
+}
 
+void ChatMessageBubble::showActionRow() {
+  bool shown = false;
   if (isUser()) {
-    text_->setContentsMargins(Insets::none);
-    if (m.content.isEmpty()) return;
-    auto* row = new QWidget(below_);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
-    layout->setSpacing(Spacing::xs);
-    layout->addStretch(1);
-    addCopy(row, layout, this, toQColor(scheme.onPrimary), id, visibleText_, actions);
-    addFork(row, layout, this, toQColor(scheme.onPrimary), id, actions, context_.generating);
-    below->addWidget(row);
-    return;
+    shown = !message_.content.isEmpty();
+  } else {
+    ChatMessage visible = message_;
+    visible.content = visibleText_;
+    shown = LLMMessageViewState::fromMessage(visible).showAssistantActions;
   }
-
-  if (m.hasReferences()) {
-    above->addWidget(new RAGReferencesWidget(m.ragResult->references,
-                                             actions ? actions->referenceFileAction : ReferenceFileActionFactory(), above_));
+  if (shown && actionRow_ && actionRow_->isUserRow() != isUser()) {
+    actionRow_->hide();
+    actionRow_->deleteLater();
+    actionRow_ = nullptr;
   }
-  if (m.hasWebSearchResults()) {
-    above->addWidget(new WebSearchResultsSection(*m.webSearchResult, context_.expansions,
-                                                 actions ? actions->openUrl : std::function<void(const QUrl&)>(),
-                                                 above_));
+  if (shown && !actionRow_) {
+    actionRow_ = new MessageActionRow(isUser(), below_);
+    below_->layout()->addWidget(actionRow_);
+    ++blockBuilds_;
   }
-  if (!keepChanges && m.hasFileChanges() && actions && actions->fileChanges) {
-    changesFor_ = m.id;
-    changesetShown_ = m.fileChangeset;
-    if (QWidget* section = actions->fileChanges(m, changes_)) changes_->layout()->addWidget(section);
+  if (actionRow_) {
+    actionRow_->setVisible(shown);
+    if (shown) actionRow_->present(message_, visibleText_, context_.actions, context_.generating);
   }
-  if (m.status == MessageStatus::error) {
-    std::function<void()> retry;
-    if (actions && actions->regenerate) retry = [a = actions, id] { a->regenerate(id); };
-    notes->addWidget(new ErrorBlock(m.failure, retry, notes_));
-  }
-  if (m.status == MessageStatus::cancelled && m.cancellation) {
-    notes->addWidget(new CancellationBlock(m.cancellation->reason, notes_));
-  }
-  text_->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
-
-  ChatMessage visible = m;
-  visible.content = visibleText_;
-  if (!LLMMessageViewState::fromMessage(visible).showAssistantActions) return;
-  auto* row = new QWidget(below_);
-  auto* wrap = new core::widgets::WrapLayout(row, 8, 4);
-  wrap->setContentsMargins(Spacing::none, Spacing::sm, Spacing::none, Spacing::none);
-  const QColor muted = toQColor(scheme.onSurfaceVariant);
-  const int tokens = messageTokenCount(m);
-  if (tokens > 0) {
-    auto* count = textLabel(text(this, "llm.message.token_count", "{count} tokens", {{"count", QString::number(tokens)}}),
-                            11, muted, 400, row);
-    count->setWordWrap(false);
-    count->setMinimumHeight(32);
-    wrap->addWidget(count);
-  }
-  addCopy(row, wrap, this, muted, id, visibleText_, actions);
-  auto* regenerate = actionButton(row, "refresh", text(this, "chat.action.regenerate", "重新生成"), muted,
-                                  actions && actions->regenerate
-                                      ? std::function<void()>([a = actions, id] { a->regenerate(id); })
-                                      : std::function<void()>());
-  regenerate->setObjectName(QStringLiteral("llm_regenerate_message_") + core::debug::MCPDebugKeys::slug(id));
-  wrap->addWidget(regenerate);
-  addFork(row, wrap, this, muted, id, actions, context_.generating);
-  const int rating = m.rating.value_or(0);
-  const auto rate = [a = actions, id, rating](int pressed) -> std::function<void()> {
-    if (!a || !a->rate) return {};
-    return [a, id, rating, pressed] { a->rate(id, nextRating(rating, pressed)); };
-  };
-  auto* like = actionButton(row, rating == 1 ? "thumb_up" : "thumb_up_outlined", text(this, "chat.action.like", "点赞"),
-                            rating == 1 ? toQColor(scheme.primary) : muted, rate(1));
-  like->setCheckable(true);
-  like->setChecked(rating == 1);
-  wrap->addWidget(like);
-  auto* dislike = actionButton(row, rating == -1 ? "thumb_down" : "thumb_down_outlined",
-                               text(this, "chat.action.dislike", "点踩"),
-                               rating == -1 ? toQColor(status.error) : muted, rate(-1));
-  dislike->setCheckable(true);
-  dislike->setChecked(rating == -1);
-  wrap->addWidget(dislike);
-  below->addWidget(row);
+  below_->setVisible(shown);
 }
 
 int ChatMessageBubble::contentWidthFor(int rowWidth) const {
@@ -280,7 +272,7 @@ int ChatMessageBubble::contentWidthFor(int rowWidth) const {
   const int maxText = std::max(1, maxBox - 2 * kUserPaddingH);
   static_cast<void>(text_->heightForWidth(maxText));
   int want = text_->isVisible() ? text_->idealWidth() : 0;
-  if (below_->layout()->count() > 0) want = std::max(want, below_->sizeHint().width());
+  if (!below_->isHidden()) want = std::max(want, below_->sizeHint().width());
   return std::clamp(want + 1, 40, maxText);
 }
 

@@ -3,7 +3,8 @@
 // One message of the timeline. A user turn is a coloured bubble on the right; every other message
 // is a left-aligned block that stacks its references, web results, file changes, failure or
 // cancellation note, its text and an action row. A new copy of the message updates the bubble in
-// place: while an answer streams only its text view changes, and only the text's changed tail is
+// place: each block is kept while the part of the message it shows stays the same, the action row
+// is shown again on its own buttons, and while an answer streams only the text's changed tail is
 // read again.
 
 #include "features/agent/domain/models/chat_message.h"
@@ -14,12 +15,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QVBoxLayout;
 
 namespace features::agent::conversation {
 
 class MarkdownView;
+class MessageActionRow;
 
 // What a bubble's controls ask of the timeline's owner.
 struct BubbleActions final {
@@ -56,11 +59,11 @@ class ChatMessageBubble final : public QWidget {
   ~ChatMessageBubble() override;
 
   void setMessage(const ChatMessage& message, const BubbleContext& context);
-  // Builds every block again (language or theme changed).
+  // Builds every block again and shows the action row anew (language or theme changed).
   void refresh();
   [[nodiscard]] const ChatMessage& message() const { return message_; }
   [[nodiscard]] MarkdownView* textView() const { return text_; }
-  // Times the blocks around the text were rebuilt; streaming text alone rebuilds none.
+  // Blocks around the text built so far (one per block made); streaming text alone builds none.
   [[nodiscard]] int blockBuilds() const { return blockBuilds_; }
 
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -72,9 +75,11 @@ class ChatMessageBubble final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct Blocks;
+
   [[nodiscard]] bool isUser() const { return message_.role == MessageRole::user; }
-  [[nodiscard]] bool blocksDiffer(const ChatMessage& next, const BubbleContext& context) const;
-  void rebuildBlocks();
+  void showBlocks();
+  void showActionRow();
   void applyTextStyle();
   [[nodiscard]] QRect contentRect(int rowWidth) const;
   [[nodiscard]] int contentWidthFor(int rowWidth) const;
@@ -85,14 +90,10 @@ class ChatMessageBubble final : public QWidget {
   bool hasMessage_ = false;
   QWidget* content_ = nullptr;
   QVBoxLayout* column_ = nullptr;
-  QWidget* above_ = nullptr;
-  QWidget* changes_ = nullptr;
-  QWidget* notes_ = nullptr;
-  // The message the file-changes holder was built for: a decision in flight survives rebuilds.
-  QString changesFor_;
-  std::optional<FileChangeset> changesetShown_;
-  QWidget* below_ = nullptr;
+  std::unique_ptr<Blocks> blocks_;
   MarkdownView* text_ = nullptr;
+  QWidget* below_ = nullptr;
+  MessageActionRow* actionRow_ = nullptr;
   int blockBuilds_ = 0;
 };
 

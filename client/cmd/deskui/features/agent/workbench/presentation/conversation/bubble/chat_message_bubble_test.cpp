@@ -4,8 +4,10 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,60 @@ TEST_F(Bubble, StreamingTextRereadsOnlyItsTailAndRebuildsNoBlock) {
   // Each publication read the growing last segment once; the heading and first paragraph stayed.
   EXPECT_EQ(bubble.textView()->segmentsParsed() - parsedBefore, 20);
   EXPECT_TRUE(bubble.textView()->shownText().contains(QStringLiteral("First paragraph.")));
+}
+
+// Status, phase and usage updates show on the widgets already there: a block whose part of the
+// message stayed is the same widget, so a selection in it and the focus on a button survive.
+TEST_F(Bubble, StatusPhaseAndTokenUpdatesKeepTheBlocksAndTheFocus) {
+  bubble.show();
+  QApplication::setActiveWindow(&bubble);
+  const WebSearchResult web{.results = {{QStringLiteral("Qt"), QStringLiteral("https://qt.io"), QString()}}};
+  ChatMessage m = streaming(QStringLiteral("a7"), QStringLiteral("partial"))
+                      .copyWith({.currentPhase = StreamPhase::webSearching, .webSearchResult = web});
+  bubble.setMessage(m, context(true));
+  QPointer<QWidget> header = bubble.findChild<QWidget*>(QStringLiteral("llm_web_search_header"));
+  ASSERT_NE(header, nullptr);
+  const int builds = bubble.blockBuilds();
+  for (const StreamPhase phase : {StreamPhase::webSearchDone, StreamPhase::llmStreaming}) {
+    m = m.copyWith({.currentPhase = phase});
+    bubble.setMessage(m, context(true));
+  }
+  m = m.copyWith({.currentPhase = StreamPhase::error,
+                  .failure = AgentFailureInfo{.code = 2002, .retryable = true},
+                  .isStreaming = false,
+                  .status = MessageStatus::error});
+  bubble.setMessage(m, context());
+  EXPECT_EQ(bubble.findChild<QWidget*>(QStringLiteral("llm_web_search_header")), header.data());
+
+  QPointer<QLabel> failure = bubble.findChild<QLabel*>(QStringLiteral("llm_stream_failure_message"));
+  ASSERT_NE(failure, nullptr);
+  failure->setSelection(0, 4);
+  const QString selected = failure->selectedText();
+  ASSERT_FALSE(selected.isEmpty());
+  QPointer<QToolButton> like;
+  for (auto* b : bubble.findChildren<QToolButton*>()) {
+    if (b->accessibleName() == QStringLiteral("点赞")) like = b;
+  }
+  ASSERT_NE(like, nullptr);
+  like->setFocus();
+  const int afterFailure = bubble.blockBuilds();
+  EXPECT_GT(afterFailure, builds);
+
+  for (const int total : {10, 20}) {
+    m = m.copyWith({.usage = UsageInfo{.promptTokens = 1, .completionTokens = 1, .totalTokens = total}});
+    bubble.setMessage(m, context());
+  }
+  EXPECT_EQ(bubble.findChild<QLabel*>(QStringLiteral("llm_stream_failure_message")), failure.data());
+  EXPECT_EQ(failure->selectedText(), selected);
+  EXPECT_EQ(QApplication::focusWidget(), like.data());
+  EXPECT_EQ(bubble.findChild<QWidget*>(QStringLiteral("llm_web_search_header")), header.data());
+  EXPECT_EQ(bubble.blockBuilds(), afterFailure);
+  QStringList labels;
+  for (auto* l : bubble.findChildren<QLabel*>()) {
+    if (l->isVisibleTo(&bubble)) labels.append(l->text());
+  }
+  EXPECT_TRUE(labels.contains(QStringLiteral("20 tokens")));
+  EXPECT_FALSE(labels.contains(QStringLiteral("10 tokens")));
 }
 
 TEST_F(Bubble, ActionRowFollowsTheRunLifecycle) {

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/conversation/file_changes/file_changes_review_dialog.h"
 
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -11,11 +12,12 @@
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/diff_views.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/file_change_model.h"
+#include "features/agent/workbench/presentation/conversation/file_changes/file_review_list.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,22 +33,19 @@ using core::theme::toQColor;
 
 namespace {
 
-QWidget* divider(QWidget* parent, bool vertical = false) {
+QWidget* divider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setAttribute(Qt::WA_StyledBackground, true);
-  if (vertical) {
-    line->setFixedWidth(1);
-  } else {
-    line->setFixedHeight(1);
-  }
+  line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background:%1;").arg(css(core::theme::ThemeContextX::scheme(parent).outlineVariant)));
   return line;
 }
 
-// The views are never the sender of the change that replaces them, so they can go at once.
-void clearChildren(QWidget* holder) {
-  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-}
+constexpr int kSidePanelMin = 240;
+constexpr int kSidePanelMax = 320;
+constexpr double kSidePanelFactor = 0.26;
+constexpr int kMinPrimaryWidth = 520;
+constexpr int kDividerGap = 1;
 
 }  // namespace
 
@@ -72,9 +71,11 @@ FileChangesReviewDialog::FileChangesReviewDialog(FileChangeset changeset, QWidge
   setupContent(column);
   column->addWidget(divider(this));
   setupActions(column);
-  rebuildFileList();
-  rebuildDiffPanel();
+  showFileRows();
+  showDiffPanel();
   updateTabs();
+  applyContentLayout(size());
+  applyActionsLayout(width());
 }
 
 FileChangesReviewDialog::~FileChangesReviewDialog() = default;
@@ -142,15 +143,15 @@ void FileChangesReviewDialog::setupTabs(QVBoxLayout* column) {
 
 void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   contentArea_ = new QWidget(this);
+  contentArea_->installEventFilter(this);
   auto* stackRow = new QVBoxLayout(contentArea_);
   stackRow->setContentsMargins(Insets::none);
   stackRow->setSpacing(Spacing::none);
 
   auto* split = new QWidget(contentArea_);
-  const bool wide = width() >= 520 + 240 + 1;
-  QBoxLayout* splitLayout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(split)) : new QVBoxLayout(split);
-  splitLayout->setContentsMargins(Insets::none);
-  splitLayout->setSpacing(Spacing::none);
+  split_ = new QBoxLayout(QBoxLayout::TopToBottom, split);
+  split_->setContentsMargins(Insets::none);
+  split_->setSpacing(Spacing::none);
 
   listPane_ = new QWidget(split);
   auto* listColumn = new QVBoxLayout(listPane_);
@@ -168,39 +169,23 @@ void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& t) { setFilterText(t); });
     listColumn->addWidget(filter_);
   }
-  files_ = new QListWidget(listPane_);
-  files_->setObjectName(QStringLiteral("file_review_files"));
+  files_ = new FileReviewList(listPane_);
   files_->setAccessibleName(text(this, "file.review.files", "{count} 个文件", {{QStringLiteral("count"), changeset_.changes.size()}}));
-  files_->setFrameShape(QFrame::NoFrame);
-  files_->setIconSize(QSize(18, 18));
-  files_->setSpacing(Spacing::xxs);
-  {
-    const auto& scheme = core::theme::ThemeContextX::scheme(this);
-    files_->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border:none;}"
-                                         "QListWidget::item{padding:4px;border-radius:6px;}"
-                                         "QListWidget::item:selected{background:%3;color:%4;}")
-                              .arg(css(scheme.surfaceContainerLow), css(scheme.onSurface), css(scheme.primaryContainer),
-                                   css(scheme.onPrimaryContainer)));
-  }
-  connect(files_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row < 0 || row == selectedIndex_) return;
+  files_->setStyleSheet(QStringLiteral("QListView{background:%1;border:none;}")
+                            .arg(css(core::theme::ThemeContextX::scheme(this).surfaceContainerLow)));
+  files_->onRowChosen = [this](int row) {
+    if (row == selectedIndex_) return;
     selectedIndex_ = row;
-    rebuildDiffPanel();
-  });
+    showDiffPanel();
+  };
   listColumn->addWidget(files_, 1);
-  if (wide) {
-    const int side = std::clamp(static_cast<int>(width() * 0.26), 240, 320);
-    listPane_->setFixedWidth(side);
-  } else {
-    listPane_->setFixedHeight(std::clamp(static_cast<int>(height() * 0.32), 120, 220));
-  }
-  splitLayout->addWidget(listPane_);
-  splitLayout->addWidget(divider(split, wide));
+  split_->addWidget(listPane_);
+  splitDivider_ = divider(split);
+  split_->addWidget(splitDivider_);
   diffPanel_ = new QWidget(split);
   auto* diffLayout = new QVBoxLayout(diffPanel_);
   diffLayout->setContentsMargins(Insets::none);
-  diffHolder_ = diffPanel_;
-  splitLayout->addWidget(diffPanel_, 1);
+  split_->addWidget(diffPanel_, 1);
   stackRow->addWidget(split, 1);
 
   gitLogHolder_ = new QWidget(contentArea_);
@@ -221,13 +206,51 @@ void FileChangesReviewDialog::setupContent(QVBoxLayout* column) {
   column->addWidget(contentArea_, 1);
 }
 
+void FileChangesReviewDialog::applyContentLayout(QSize area) {
+  using core::layout::AppLayoutConstraints;
+  const bool beside = AppLayoutConstraints::canUseAdaptiveSidePanel(area.width(), kSidePanelFactor, kSidePanelMin,
+                                                                    kSidePanelMax, kMinPrimaryWidth, kDividerGap);
+  split_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (beside) {
+    listPane_->setMinimumHeight(0);
+    listPane_->setMaximumHeight(QWIDGETSIZE_MAX);
+    listPane_->setFixedWidth(static_cast<int>(AppLayoutConstraints::listSidePanelWidth(area.width())));
+    splitDivider_->setMinimumHeight(0);
+    splitDivider_->setMaximumHeight(QWIDGETSIZE_MAX);
+    splitDivider_->setFixedWidth(1);
+  } else {
+    listPane_->setMinimumWidth(0);
+    listPane_->setMaximumWidth(QWIDGETSIZE_MAX);
+    listPane_->setFixedHeight(std::clamp(static_cast<int>(area.height() * 0.32), 120, 220));
+    splitDivider_->setMinimumWidth(0);
+    splitDivider_->setMaximumWidth(QWIDGETSIZE_MAX);
+    splitDivider_->setFixedHeight(1);
+  }
+}
+
+void FileChangesReviewDialog::applyActionsLayout(int barWidth) {
+  const bool compact = core::layout::AppBoxConstraintsX::isCompact(barWidth);
+  actions_->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+bool FileChangesReviewDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == contentArea_) applyContentLayout(contentArea_->size());
+    if (watched == actionBar_) applyActionsLayout(actionBar_->width());
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void FileChangesReviewDialog::setupActions(QVBoxLayout* column) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   const auto& semantic = core::theme::ThemeContextX::semantic(this);
   auto* bar = new QWidget(this);
-  const bool compact = width() < 600;
-  QBoxLayout* layout = compact ? static_cast<QBoxLayout*>(new QVBoxLayout(bar)) : new QHBoxLayout(bar);
+  actionBar_ = bar;
+  bar->installEventFilter(this);
+  // Notice and buttons share a row; a compact bar stacks them, the buttons right-aligned.
+  auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, bar);
+  actions_ = layout;
   layout->setContentsMargins(Spacing::xl, Spacing::mdPlus, Spacing::xl, Spacing::lg);
   layout->setSpacing(Spacing::mdPlus);
   auto* notice = new QHBoxLayout();
@@ -238,7 +261,7 @@ void FileChangesReviewDialog::setupActions(QVBoxLayout* column) {
                     1);
   layout->addLayout(notice, 1);
   auto* buttons = new QHBoxLayout();
-  buttons->addStretch(compact ? 1 : 0);
+  buttons->addStretch(1);
   auto* reject = new QPushButton(text(this, "file.review.reject", "全部拒绝"), bar);
   reject->setObjectName(QStringLiteral("file_review_reject"));
   reject->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toQColor(status.error), 18));
@@ -266,39 +289,35 @@ QList<int> FileChangesReviewDialog::visibleIndices() const {
 
 bool FileChangesReviewDialog::hasFilterField() const { return filter_ != nullptr; }
 
-void FileChangesReviewDialog::rebuildFileList() {
-  const QSignalBlocker block(files_);
-  files_->clear();
-  for (int index : visibleIndices()) {
-    const FileChangeItem& item = changeset_.changes[index];
-    const auto a = actionPresentation(item.action);
-    const QString name = item.path.mid(item.path.lastIndexOf(QLatin1Char('/')) + 1);
-    auto* row = new QListWidgetItem(core::theme::MaterialIcons::icon(QString::fromLatin1(a.icon), actionColor(this, item.action), 18),
-                                    name + QStringLiteral("  ·  ") + text(this, a.labelKey, a.labelFallback) +
-                                        QLatin1Char('\n') + item.path);
-    row->setToolTip(core::widgets::plainToolTip(item.path));
-    files_->addItem(row);
-  }
-  if (selectedIndex_ < files_->count()) files_->setCurrentRow(selectedIndex_);
+void FileChangesReviewDialog::showFileRows() {
+  files_->setRows(changeset_.changes, visibleIndices());
+  files_->showSelected(selectedIndex_);
 }
 
-void FileChangesReviewDialog::rebuildDiffPanel() {
-  clearChildren(diffHolder_);
+void FileChangesReviewDialog::showDiffPanel() {
   const QList<int> visible = visibleIndices();
-  if (selectedIndex_ < 0 || selectedIndex_ >= visible.size()) return;
-  const FileChangeItem& item = changeset_.changes[visible[selectedIndex_]];
+  const int change = selectedIndex_ >= 0 && selectedIndex_ < visible.size() ? visible[selectedIndex_] : -1;
+  const bool sideBySide = viewMode_ == ViewMode::sideBySide;
+  // The view of the same file in the same mode stays, with its scroll position.
+  if (change == shownChange_ && (change < 0 || sideBySide == shownSideBySide_)) return;
+  shownChange_ = change;
+  shownSideBySide_ = sideBySide;
+  // The view is never the sender of the change that replaces it, so it can go at once.
+  for (QWidget* child : diffPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+  if (change < 0) return;
+  const FileChangeItem& item = changeset_.changes[change];
   QWidget* view = nullptr;
   if (item.isBinary) {
-    view = buildBinaryPlaceholder(item, diffHolder_);
+    view = buildBinaryPlaceholder(item, diffPanel_);
   } else if (item.action == FileChangeAction::mkdir) {
-    view = buildMkdirPlaceholder(item, diffHolder_);
-  } else if (viewMode_ == ViewMode::sideBySide) {
-    view = buildSideBySideView(item, diffHolder_);
+    view = buildMkdirPlaceholder(item, diffPanel_);
+  } else if (sideBySide) {
+    view = buildSideBySideView(item, diffPanel_);
   } else {
-    view = buildUnifiedDiffView(item, diffHolder_);
+    view = buildUnifiedDiffView(item, diffPanel_);
   }
   view->setObjectName(QStringLiteral("file_review_diff"));
-  diffHolder_->layout()->addWidget(view);
+  diffPanel_->layout()->addWidget(view);
 }
 
 void FileChangesReviewDialog::updateTabs() {
@@ -330,7 +349,7 @@ void FileChangesReviewDialog::setViewMode(ViewMode mode) {
   if (mode == ViewMode::gitLog && changeset_.gitLog.isEmpty()) return;
   viewMode_ = mode;
   updateTabs();
-  rebuildDiffPanel();
+  showDiffPanel();
 }
 
 void FileChangesReviewDialog::setFilterText(const QString& filter) {
@@ -340,17 +359,14 @@ void FileChangesReviewDialog::setFilterText(const QString& filter) {
   }
   filterText_ = filter;
   // The selection is an index into the visible list and stays where it was.
-  rebuildFileList();
-  rebuildDiffPanel();
+  showFileRows();
+  showDiffPanel();
 }
 
 void FileChangesReviewDialog::selectVisibleRow(int index) {
   selectedIndex_ = index;
-  {
-    const QSignalBlocker block(files_);
-    files_->setCurrentRow(index < files_->count() ? index : -1);
-  }
-  rebuildDiffPanel();
+  files_->showSelected(index);
+  showDiffPanel();
 }
 
 void FileChangesReviewDialog::finishWith(bool decision) {

@@ -13,13 +13,14 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace features::agent::conversation {
+
+class FileReviewList;
 
 class FileChangesReviewDialog final : public QDialog {
  public:
@@ -46,13 +47,19 @@ class FileChangesReviewDialog final : public QDialog {
   void requestApprove();
   void requestReject();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void setupHeader(QVBoxLayout* column);
   void setupTabs(QVBoxLayout* column);
   void setupContent(QVBoxLayout* column);
   void setupActions(QVBoxLayout* column);
-  void rebuildFileList();
-  void rebuildDiffPanel();
+  void showFileRows();
+  void showDiffPanel();
+  // The file list beside or above the diff panel, for the content area's size now.
+  void applyContentLayout(QSize area);
+  void applyActionsLayout(int barWidth);
   void updateTabs();
   void finishWith(bool decision);
 
@@ -63,12 +70,18 @@ class FileChangesReviewDialog final : public QDialog {
   std::optional<bool> decision_;
   QList<QPushButton*> tabs_;
   QWidget* contentArea_ = nullptr;
+  QBoxLayout* split_ = nullptr;
   QWidget* listPane_ = nullptr;
+  QWidget* splitDivider_ = nullptr;
   QLineEdit* filter_ = nullptr;
-  QListWidget* files_ = nullptr;
+  FileReviewList* files_ = nullptr;
   QWidget* diffPanel_ = nullptr;
-  QWidget* diffHolder_ = nullptr;
+  // What the diff panel shows: the change's index (-1 for nothing) and the mode it was built for.
+  int shownChange_ = -1;
+  bool shownSideBySide_ = false;
   QWidget* gitLogHolder_ = nullptr;
+  QWidget* actionBar_ = nullptr;
+  QBoxLayout* actions_ = nullptr;
   bool confirming_ = false;
 };
 

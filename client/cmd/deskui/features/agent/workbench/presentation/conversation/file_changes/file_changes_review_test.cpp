@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/conversation/file_changes/diff_views.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/file_changes_review_dialog.h"
 #include "features/agent/workbench/presentation/conversation/file_changes/file_changes_section.h"
+#include "features/agent/workbench/presentation/conversation/file_changes/file_review_list.h"
 
 #include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,97 @@ TEST(ReviewDialog, FilterTabsAndSelection) {
   EXPECT_EQ(dialog.visibleIndices().size(), 51);
   dialog.setViewMode(FileChangesReviewDialog::ViewMode::gitLog);
   EXPECT_EQ(dialog.viewMode(), FileChangesReviewDialog::ViewMode::gitLog);
+}
+
+// Two files of one name are told apart by their paths, also by a screen reader.
+TEST(ReviewDialog, RowsCarryTheNameThePathAndTheAction) {
+  QWidget window;
+  window.resize(1280, 850);
+  FileChangeset c;
+  c.changes = {change(QStringLiteral("web/src/index.ts")), change(QStringLiteral("api/index.ts"), FileChangeAction::delete_)};
+  FileChangesReviewDialog dialog(c, &window);
+  auto* files = dialog.findChild<FileReviewList*>(QStringLiteral("file_review_files"));
+  ASSERT_NE(files, nullptr);
+  ASSERT_EQ(files->rowCount(), 2);
+  const auto row = [files](int r, int role) { return files->model()->index(r, 0).data(role).toString(); };
+  EXPECT_EQ(row(0, Qt::DisplayRole), "index.ts");
+  EXPECT_EQ(row(1, Qt::DisplayRole), "index.ts");
+  EXPECT_EQ(row(0, FileReviewList::PathRole), "web/src/index.ts");
+  EXPECT_EQ(row(0, Qt::AccessibleTextRole), QStringLiteral("index.ts, web/src/index.ts, 修改"));
+  EXPECT_EQ(row(1, Qt::AccessibleTextRole), QStringLiteral("index.ts, api/index.ts, 删除"));
+  // Room for the name over its path.
+  EXPECT_GE(files->sizeHintForRow(0), 2 * files->fontMetrics().height());
+}
+
+TEST(ReviewDialog, FilterEditsKeepTheRowsTheirPlaceAndTheFocus) {
+  QWidget window;
+  window.resize(1280, 850);
+  window.show();
+  FileChangesReviewDialog dialog(changesetOf(60), &window);
+  dialog.QDialog::show();
+  QApplication::processEvents();
+  auto* files = dialog.findChild<QListView*>(QStringLiteral("file_review_files"));
+  ASSERT_NE(files, nullptr);
+  QApplication::setActiveWindow(&dialog);
+  files->setFocus();
+  dialog.selectVisibleRow(40);
+  files->verticalScrollBar()->setValue(files->verticalScrollBar()->maximum());
+  const int scroll = files->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+  const QPersistentModelIndex tenth = files->model()->index(10, 0);
+  QPointer<QWidget> diff = dialog.findChild<QWidget*>(QStringLiteral("file_review_diff"));
+  ASSERT_NE(diff, nullptr);
+
+  for (const char* filter : {"src", "src/", "SRC/FILE"}) {  // each keeps every file
+    dialog.setFilterText(QString::fromLatin1(filter));
+    QApplication::processEvents();
+    EXPECT_TRUE(tenth.isValid()) << filter;
+    EXPECT_EQ(tenth.row(), 10) << filter;
+    EXPECT_EQ(files->verticalScrollBar()->value(), scroll) << filter;
+    EXPECT_EQ(files->currentIndex().row(), 40) << filter;
+    EXPECT_EQ(QApplication::focusWidget(), files) << filter;
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("file_review_diff")), diff.data()) << filter;
+  }
+  // Choosing a row in the list shows its file and keeps the row chosen.
+  files->setCurrentIndex(files->model()->index(41, 0));
+  EXPECT_EQ(dialog.selectedIndex(), 41);
+  EXPECT_TRUE(diff.isNull());
+  EXPECT_EQ(files->selectionModel()->selectedIndexes().value(0).row(), 41);
+}
+
+TEST(ReviewDialog, AResizeLaysTheListAndTheActionsOutAgain) {
+  QWidget window;
+  window.resize(1280, 850);
+  window.show();
+  FileChangesReviewDialog dialog(changesetOf(3), &window);
+  dialog.QDialog::show();
+  QApplication::processEvents();
+  auto* files = dialog.findChild<QWidget*>(QStringLiteral("file_review_files"));
+  auto* diff = dialog.findChild<QWidget*>(QStringLiteral("file_review_diff"));
+  auto* approve = dialog.findChild<QWidget*>(QStringLiteral("file_review_approve"));
+  auto* reject = dialog.findChild<QWidget*>(QStringLiteral("file_review_reject"));
+  ASSERT_TRUE(files && diff && approve && reject);
+  const auto at = [&dialog](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+  const auto noticeTop = [&] {
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("变更仅存在于沙箱中"))) return at(label).top();
+    }
+    return -1;
+  };
+  ASSERT_EQ(dialog.width(), 900);
+  EXPECT_LE(at(files).right(), at(diff).left()) << "the list beside the diff";
+  EXPECT_EQ(at(approve).top(), at(reject).top());
+  EXPECT_LT(at(approve).top(), noticeTop() + 20) << "notice and buttons on one row";
+
+  dialog.resize(560, 700);
+  QApplication::processEvents();
+  EXPECT_LE(at(files).bottom(), at(diff).top()) << "the list above the diff";
+  EXPECT_GT(at(approve).top(), noticeTop()) << "the buttons under the notice";
+  EXPECT_GT(at(approve).left(), dialog.width() / 2) << "right-aligned";
+
+  dialog.resize(900, 700);
+  QApplication::processEvents();
+  EXPECT_LE(at(files).right(), at(diff).left());
 }
 
 TEST(ReviewDialog, DecisionsNeedAConfirmation) {

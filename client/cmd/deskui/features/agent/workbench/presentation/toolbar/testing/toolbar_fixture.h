@@ -47,6 +47,8 @@ struct FakeToolbarServices final {
   // The inbox: all items, filtered and paged by two here.
   QList<InboxItem> inbox;
   QList<std::optional<int>> inboxKinds;
+  // Awaited before a listing answers, so that a test decides the order in which answers land.
+  std::function<QCoro::Task<>(std::optional<int> kind)> inboxHold;
   QStringList markedRead;
   std::function<void()> markFailure;
   QList<ChatThread> activeThreads;
@@ -107,6 +109,7 @@ struct FakeToolbarServices final {
     };
     s.listProjectInbox = [this](QString, std::optional<int> kind, QString token, bool unreadOnly) -> QCoro::Task<InboxPage> {
       inboxKinds.append(kind);
+      if (inboxHold) co_await inboxHold(kind);
       QList<InboxItem> shown;
       int unread = 0;
       for (const auto& item : inbox) {
