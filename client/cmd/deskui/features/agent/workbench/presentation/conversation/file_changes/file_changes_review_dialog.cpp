@@ -302,8 +302,9 @@ void FileChangesReviewDialog::showDiffPanel() {
   if (change == shownChange_ && (change < 0 || sideBySide == shownSideBySide_)) return;
   shownChange_ = change;
   shownSideBySide_ = sideBySide;
-  // The view is never the sender of the change that replaces it, so it can go at once.
-  for (QWidget* child : diffPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+  // Another file's diff is another document: its view replaces the one before, which is never the
+  // sender of the change, so it can go at once.
+  delete diffView_;
   if (change < 0) return;
   const FileChangeItem& item = changeset_.changes[change];
   QWidget* view = nullptr;
@@ -318,6 +319,7 @@ void FileChangesReviewDialog::showDiffPanel() {
   }
   view->setObjectName(QStringLiteral("file_review_diff"));
   diffPanel_->layout()->addWidget(view);
+  diffView_ = view;
 }
 
 void FileChangesReviewDialog::updateTabs() {

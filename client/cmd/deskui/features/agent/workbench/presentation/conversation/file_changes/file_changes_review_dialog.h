@@ -76,6 +76,7 @@ class FileChangesReviewDialog final : public QDialog {
   QLineEdit* filter_ = nullptr;
   FileReviewList* files_ = nullptr;
   QWidget* diffPanel_ = nullptr;
+  QPointer<QWidget> diffView_;  // the one view of the file shown, in diffPanel_
   // What the diff panel shows: the change's index (-1 for nothing) and the mode it was built for.
   int shownChange_ = -1;
   bool shownSideBySide_ = false;
