@@ -12,7 +12,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QSaveFile;
 
 namespace core::persistence {
 
@@ -27,10 +30,41 @@ struct SaveFailure final {
 // again.
 bool saveFileAtomically(const QString& path, const QByteArray& content);
 
+// What failed in a whole-file replacement.
+struct ReplaceFailure final {
+  QString reason;       // for the log
+  int systemError = 0;  // errno of the failed step, for its plain cause; 0 when none was set
+  bool atOpen = false;  // the temporary file (or its folder) could not be made
+};
+
 // The write under saveFileAtomically, unreported, for files that are not settings: the content
 // goes unbuffered into a temporary file beside `path`, and only when every byte reached it is it
 // renamed over `path`. Answers what failed, none on success; a failure leaves `path` as it was.
-[[nodiscard]] std::optional<QString> replaceFileWhole(const QString& path, const QByteArray& content);
+[[nodiscard]] std::optional<ReplaceFailure> replaceFileWhole(const QString& path, const QByteArray& content);
+
+// replaceFileWhole fed block by block, for content that arrives in parts (a download). Nothing
+// touches `path` before commit(); a failed step, cancel() or destruction without commit() removes
+// the temporary file and leaves `path` as it was. After a failure every later step fails.
+class WholeFileReplacement final {
+ public:
+  explicit WholeFileReplacement(QString path);
+  ~WholeFileReplacement();
+  WholeFileReplacement(const WholeFileReplacement&) = delete;
+  WholeFileReplacement& operator=(const WholeFileReplacement&) = delete;
+
+  // Makes the folder and the temporary file.
+  [[nodiscard]] std::optional<ReplaceFailure> open();
+  [[nodiscard]] std::optional<ReplaceFailure> append(const QByteArray& block);
+  // Renames the complete temporary file over `path`.
+  [[nodiscard]] std::optional<ReplaceFailure> commit();
+  void cancel();
+
+ private:
+  std::optional<ReplaceFailure> fail(ReplaceFailure failure);
+
+  QString path_;
+  std::unique_ptr<QSaveFile> file_;
+};
 
 // Where the reports go. Reports made before a reporter is set wait for it.
 using SaveFailureReporter = std::function<void(const SaveFailure&)>;

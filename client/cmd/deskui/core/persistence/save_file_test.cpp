@@ -1,16 +1,15 @@
 #include "core/persistence/save_file.h"
 
 #include "core/persistence/unreadable_file.h"
+#include "testing/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace core::persistence {
 namespace {
@@ -62,29 +61,6 @@ TEST_F(SaveFileTest, FailuresAreReportedAndOnlyTheFirstIsForTheUser) {
   EXPECT_TRUE(QFileInfo(dir.filePath("taken.json")).isDir());
 }
 
-// The kernel refuses writes past a small file size, as a full disk refuses them: the write that
-// fails is the one a buffered save would only make inside its commit.
-class FileSizeLimit final {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
 TEST_F(SaveFileTest, AWriteRefusedByTheFileSystemKeepsTheOldFileAndIsReported) {
   const QString existing = dir.filePath("theme_prefs.json");
   const QString fresh = dir.filePath("theme_family_prefs.json");
@@ -93,7 +69,7 @@ TEST_F(SaveFileTest, AWriteRefusedByTheFileSystemKeepsTheOldFileAndIsReported) {
   setSaveFailureReporter([&seen](const SaveFailure& failure) { seen.push_back(failure); });
   const QByteArray larger(4096, 'x');
   {
-    const FileSizeLimit limit(16);
+    const deskui_testing::FileSizeLimit limit(16);
     EXPECT_FALSE(saveFileAtomically(existing, larger));
     EXPECT_FALSE(saveFileAtomically(fresh, larger));
   }
@@ -104,6 +80,39 @@ TEST_F(SaveFileTest, AWriteRefusedByTheFileSystemKeepsTheOldFileAndIsReported) {
   EXPECT_TRUE(seen[0].firstOfRun);
   EXPECT_EQ(seen[0].path, existing);
   EXPECT_FALSE(seen[1].firstOfRun);
+}
+
+TEST_F(SaveFileTest, AStreamedReplacementReplacesOnlyOnCommitAndOnlyWhenEveryBlockLanded) {
+  const QString target = dir.filePath("out/terms.txt");
+  ASSERT_FALSE(replaceFileWhole(target, "old\n"));
+  {
+    WholeFileReplacement abandoned(target);
+    ASSERT_FALSE(abandoned.open());
+    ASSERT_FALSE(abandoned.append("half"));
+  }
+  EXPECT_EQ(contentOf(target), "old\n");
+
+  WholeFileReplacement whole(target);
+  ASSERT_FALSE(whole.open());
+  for (const char* block : {"alpha\n", "", "beta\n"}) {
+    ASSERT_FALSE(whole.append(block));
+  }
+  EXPECT_EQ(contentOf(target), "old\n") << "nothing replaced before the commit";
+  ASSERT_FALSE(whole.commit());
+  EXPECT_EQ(contentOf(target), "alpha\nbeta\n");
+
+  WholeFileReplacement refused(target);
+  ASSERT_FALSE(refused.open());
+  {
+    const deskui_testing::FileSizeLimit limit(8);
+    ASSERT_FALSE(refused.append("123"));
+    const auto failure = refused.append("456789");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->systemError, EFBIG);
+  }
+  EXPECT_TRUE(refused.commit()) << "a failed replacement stays failed";
+  EXPECT_EQ(contentOf(target), "alpha\nbeta\n");
+  EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"terms.txt"});
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #include "features/translation/presentation/translation_pickers.h"
 
 #include "core/feedback/local_failure_text.h"
-#include "core/file/local_failure.h"
+#include "core/file/replace_file.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "features/translation/presentation/translation_text.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
 
 namespace features::translation {
 
@@ -51,23 +47,9 @@ QString translatedFileName(const QString& fileName) {
 }
 
 void writeTranslationText(const QString& path, const QString& text) {
-  // Replacing is what the user chose in the save dialog; the write is atomic so a failure never
-  // leaves half a file where the old one was. A failure names its local cause.
-  if (core::file::fileNameTooLong(path)) {
-    throw core::file::LocalFileError(core::file::LocalFailureCause::nameTooLong, path, QStringLiteral("name too long: ") + path);
-  }
-  QSaveFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), QFileInfo(path).path(),
-                                     QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
-  }
-  const QByteArray bytes = text.toUtf8();
-  errno = 0;
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path,
-                                     QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
-  }
+  // Replacing is what the user chose in the save dialog; a failure never leaves half a file where
+  // the old one was.
+  core::file::replaceUserFile(path, text.toUtf8());
 }
 
 QString translationCaughtText(const QWidget* context, const std::exception_ptr& error) {

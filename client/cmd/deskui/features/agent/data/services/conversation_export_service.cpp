@@ -1,9 +1,9 @@
 #include "features/agent/data/services/conversation_export_service.h"
 
+#include "core/file/replace_file.h"
 #include "core/utils/text_rules.h"
 
 #include <QFileDialog>
-#include <QSaveFile>
 
 namespace features::agent {
 
@@ -27,14 +27,7 @@ QCoro::Task<ConversationSaveOutcome> FileConversationExportService::saveMarkdown
   if (!path || core::utils::isBlank(*path)) {
     co_return ConversationSaveOutcome::cancelled;
   }
-  QSaveFile file(*path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw ConversationWriteError("the conversation file cannot be opened for writing");
-  }
-  const QByteArray bytes = markdown.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    throw ConversationWriteError("the conversation file cannot be written");
-  }
+  core::file::replaceUserFile(*path, markdown.toUtf8());
   co_return ConversationSaveOutcome::saved;
 }
 

@@ -4,12 +4,11 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace features::agent {
 
 // Asks with the platform's save-file dialog (one allowed extension, "md") and writes UTF-8,
-// replacing the file's contents.
+// replacing the file whole; a failed write leaves it as it was and throws core::file::LocalFileError.
 class FileConversationExportService final : public ConversationExportService {
  public:
   // The chosen path, or none when the user cancelled; the dialog unless replaced (tests).

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
@@ -48,6 +49,12 @@ QString LLMChatController::text(const QString& key, const QString& error, bool w
   core::i18n::I18nArgs args;
   if (withError) args.emplace_back(QStringLiteral("error"), error);
   return core::i18n::tr(ref_.read(core::i18n::effectiveI18nProvider), key, std::nullopt, args);
+}
+
+// A file that could not be written, with its plain cause in the user's language.
+QString LLMChatController::localFailureMessage(const core::file::LocalFileError& error) {
+  return text(QStringLiteral("llm.export.failed_file_system"),
+              core::feedback::localFailureText(ref_.read(core::i18n::effectiveI18nProvider), error), true);
 }
 
 // The error state keeps the last text; the feedback is what the user sees of it.
@@ -120,6 +127,7 @@ QCoro::Task<ConversationExportActionOutcome> LLMChatController::exportConversati
   const QString fileName = exportFileStem(title) + QStringLiteral(".md");
   auto service = ref.read(conversationExportServiceProvider);
   bool failed = false;
+  std::optional<QString> localFailure;
   try {
     const ConversationSaveOutcome saved =
         co_await service->saveMarkdown(markdown, text(QStringLiteral("llm.export")), fileName);
@@ -128,11 +136,13 @@ QCoro::Task<ConversationExportActionOutcome> LLMChatController::exportConversati
     if (milestones.resultSaved) co_await milestones.resultSaved();
     ref.read(exportErrorProvider.notifier()).clear();
     ref.read(core::feedback::appFeedbackProvider.notifier()).success(text(QStringLiteral("llm.export.succeeded")));
+  } catch (const core::file::LocalFileError& error) {
+    localFailure = localFailureMessage(error);
   } catch (...) {
     failed = true;
   }
-  if (failed) {
-    reportError(text(QStringLiteral("llm.export.failed")), true);
+  if (failed || localFailure) {
+    reportError(localFailure.value_or(text(QStringLiteral("llm.export.failed"))), true);
     co_return ConversationExportActionOutcome::failed;
   }
   co_return ConversationExportActionOutcome::saved;
@@ -160,8 +170,8 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
         report, text(QStringLiteral("llm.diagnostic_export.title")),
         exportFileStem(project->title) + QStringLiteral("_diagnostic.md"));
     if (saved == ConversationSaveOutcome::saved) ref.read(exportErrorProvider.notifier()).clear();
-  } catch (const ConversationWriteError& error) {
-    failureText = text(QStringLiteral("llm.export.failed_file_system"), QString::fromLocal8Bit(error.what()), true);
+  } catch (const core::file::LocalFileError& error) {
+    failureText = localFailureMessage(error);
   } catch (...) {
     failureText = text(QStringLiteral("llm.export.failed"), failures->publicMessage(std::current_exception()), true);
   }

@@ -19,6 +19,10 @@
 #include <memory>
 #include <optional>
 
+namespace core::file {
+class LocalFileError;
+}
+
 namespace features::agent {
 
 // The process-wide export service (the native save dialog); defined by the chat session data
@@ -61,6 +65,7 @@ class LLMChatController final {
  private:
   QCoro::Task<> clearThread();
   [[nodiscard]] QString text(const QString& key, const QString& error = {}, bool withError = false);
+  [[nodiscard]] QString localFailureMessage(const core::file::LocalFileError& error);
   void reportError(const QString& text, bool feedback);
   core::state::Ref ref_;
 };

@@ -3,6 +3,7 @@
 #include "features/agent/domain/session/testing/chat_session_fixture.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,15 @@ using testing::ChatSession;
 class FakeExportService final : public ConversationExportService {
  public:
   ConversationSaveOutcome outcome = ConversationSaveOutcome::saved;
-  bool fail = false;
+  bool fail = false;       // the disk is full
+  bool failOther = false;  // not a local failure
   QStringList fileNames;
   QString markdown;
   QCoro::Task<ConversationSaveOutcome> saveMarkdown(QString text, QString, QString suggestedFileName) override {
     fileNames.append(suggestedFileName);
     markdown = text;
-    if (fail) throw ConversationWriteError("disk full");
+    if (fail) throw core::file::LocalFileError(core::file::LocalFailureCause::diskFull, "/x/chat.md", "no space");
+    if (failOther) throw std::runtime_error("broken");
     const ConversationSaveOutcome answer = outcome;
     co_return answer;
   }
@@ -70,6 +73,10 @@ class ChatControllerTest : public ::testing::Test {
     if (error) args.emplace_back(QStringLiteral("error"), *error);
     return core::i18n::tr(scope.read(core::i18n::effectiveI18nProvider), key, std::nullopt, args);
   }
+  QString diskFull() {
+    return core::feedback::localFailureText(scope.read(core::i18n::effectiveI18nProvider),
+                                            core::file::LocalFailureCause::diskFull, "/x/chat.md");
+  }
   core::state::ProviderSubscription follow;
 };
 
@@ -88,9 +95,14 @@ TEST_F(ChatControllerTest, ExportOutcomes) {
   EXPECT_EQ(core::async::blockingWait(controller().exportConversation()), ConversationExportActionOutcome::saved);
   EXPECT_EQ(exporter->fileNames.last(), "a_b_c.md");
   EXPECT_EQ(exporter->markdown.count(QStringLiteral("## 🤖")), 1);
-  exporter->fail = true;
+  exporter->failOther = true;
   EXPECT_EQ(core::async::blockingWait(controller().exportConversation()), ConversationExportActionOutcome::failed);
   EXPECT_EQ(scope.read(exportErrorProvider), std::optional<QString>(text("llm.export.failed")));
+  // A file that could not be written says why.
+  exporter->fail = true;
+  EXPECT_EQ(core::async::blockingWait(controller().exportConversation()), ConversationExportActionOutcome::failed);
+  EXPECT_EQ(scope.read(exportErrorProvider), std::optional<QString>(text("llm.export.failed_file_system", diskFull())));
+  EXPECT_EQ(scope.read(core::feedback::appFeedbackProvider)->message, *scope.read(exportErrorProvider));
 }
 
 TEST_F(ChatControllerTest, DiagnosticExportIsOfferedUnderTheProjectTitle) {
@@ -102,8 +114,7 @@ TEST_F(ChatControllerTest, DiagnosticExportIsOfferedUnderTheProjectTitle) {
   EXPECT_EQ(exporter->fileNames[0], "a_b_c_diagnostic.md");
   exporter->fail = true;
   core::async::blockingWait(controller().exportDiagnostic(DiagnosticExportOptions{.visibleMessages = true}));
-  EXPECT_EQ(scope.read(exportErrorProvider),
-            std::optional<QString>(text("llm.export.failed_file_system", QStringLiteral("disk full"))));
+  EXPECT_EQ(scope.read(exportErrorProvider), std::optional<QString>(text("llm.export.failed_file_system", diskFull())));
   // What the user sees of it.
   const auto shown = scope.read(core::feedback::appFeedbackProvider);
   ASSERT_TRUE(shown.has_value());

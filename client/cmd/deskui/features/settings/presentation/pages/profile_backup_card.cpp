@@ -2,6 +2,7 @@
 
 #include "core/file/format_utils.h"
 #include "core/log/log.h"
+#include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -320,6 +321,9 @@ QCoro::Task<> ProfileBackupCard::selectBackup() {
     }
   } catch (...) {
     profileBackupCardLogger().e(QStringLiteral("检查备份失败"), core::log::LogError::of(std::current_exception()));
+    if (self) {
+      feedbackOf(*container).error(core::services::publicErrorMessage(std::current_exception()));
+    }
   }
   if (self) {
     setBusy(false);
@@ -404,6 +408,9 @@ QCoro::Task<> ProfileBackupCard::runTask(QString progress, Submission submission
     }
   } catch (...) {
     profileBackupCardLogger().e(QStringLiteral("备份任务失败"), core::log::LogError::of(std::current_exception()));
+    if (self) {
+      feedbackOf(*container).error(core::services::publicErrorMessage(std::current_exception()));
+    }
   }
   if (self) {
     setBusy(false);

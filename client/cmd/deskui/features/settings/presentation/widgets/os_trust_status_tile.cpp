@@ -1,7 +1,9 @@
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/file/file_utils_service.h"
+#include "core/file/replace_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
@@ -23,7 +25,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 using core::theme::Insets;
@@ -522,11 +523,7 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
         co_return;
       }
       if (path) {
-        QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(result.certificatePem) != result.certificatePem.size() ||
-            !file.commit()) {
-          throw std::runtime_error("the certificate file could not be written");
-        }
+        core::file::replaceUserFile(*path, result.certificatePem);
         info(text(table, "settings.os_trust.export_success", "Space CA 已导出"));
         const QString written = *path;
         co_await services_.reveal(written);
@@ -540,7 +537,9 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
   if (!self) {
     co_return;
   }
-  if (failure) {
+  if (auto local = core::feedback::localFailureText(table, failure)) {
+    if (auto* current = scope()) current->read(core::feedback::appFeedbackProvider.notifier()).error(*local);
+  } else if (failure) {
     info(core::services::publicErrorMessage(failure));
   }
   setBusy(std::nullopt);

@@ -1,12 +1,13 @@
 #include "features/tools/document/services/pdf_ocr_collector.h"
 
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <stdexcept>
+#include <cerrno>
 
 namespace features::document_tools {
 
@@ -42,14 +43,22 @@ QString writePdfOcrPages(const QString& inputPath, const QString& proposedOutput
   const QString parent = QFileInfo(proposedOutputPath).absolutePath();
   const QString folder =
       core::file::SafeOutputFile::resolve(QDir(parent).filePath(QFileInfo(inputPath).completeBaseName() + "_ocr"));
-  if (!QDir().mkpath(folder)) throw std::runtime_error("无法创建输出目录");
-  const QDir dir(folder);
-  for (const auto& [number, text] : pages) {
-    QFile file(dir.filePath(QString::number(number) + ".txt"));
-    // The folder is new, so nothing in it can be replaced.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(text.toUtf8()) < 0) {
-      throw std::runtime_error("无法写入页面文本");
+  errno = 0;
+  if (!QDir().mkpath(folder)) {
+    throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::write), folder,
+                                     QStringLiteral("cannot create ") + folder);
+  }
+  QStringList written;
+  try {
+    const QDir dir(folder);
+    for (const auto& [number, text] : pages) {
+      written.append(core::file::SafeOutputFile::writeString(dir.filePath(QString::number(number) + ".txt"), text));
     }
+  } catch (...) {
+    // Half a set of pages is no result: what was written goes with the folder made for it.
+    for (const QString& path : written) QFile::remove(path);
+    QDir().rmdir(folder);
+    throw;
   }
   return folder;
 }

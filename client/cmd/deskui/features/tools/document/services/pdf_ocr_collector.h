@@ -39,7 +39,7 @@ class PdfOcrCollector final {
 
 // Writes one file per page ("1.txt", "2.txt", …, ascending) into a new folder beside the proposed
 // output: the input's name without extension and "_ocr", made free first. Answers the folder.
-// Throws core::file errors or std::runtime_error when the folder or a file cannot be written.
+// Throws core::file::LocalFileError when the folder or a page cannot be written; no page is left then.
 QString writePdfOcrPages(const QString& inputPath, const QString& proposedOutputPath,
                          const std::map<int, QString>& pages);
 

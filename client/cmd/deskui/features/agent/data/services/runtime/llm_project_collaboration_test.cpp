@@ -4,6 +4,7 @@
 #include "features/agent/data/services/runtime/p2p_file_download_service.h"
 
 #include "core/async/fake_clock.h"
+#include "core/file/local_failure.h"
 #include "core/services/public_failure.h"
 #include "protocol/llm/wire_bytes.h"
 
@@ -208,7 +209,7 @@ TEST(ConversationExport, CancelWritesNothingAndSaveWritesUtf8) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("# 对话"));
   FileConversationExportService unwritable([](const QString&, const QString&) { return QStringLiteral("/proc/none/x.md"); });
-  EXPECT_THROW(core::async::blockingWait(unwritable.saveMarkdown("x", "Export", "x.md")), ConversationWriteError);
+  EXPECT_THROW(core::async::blockingWait(unwritable.saveMarkdown("x", "Export", "x.md")), core::file::LocalFileError);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "features/agent/workbench/presentation/composer/chat_attachments.h"
 
 #include "core/async/worker.h"
+#include "core/file/safe_output_file.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -195,17 +196,19 @@ ClipboardImageChannel applicationClipboardImageChannel() {
     const QImage image = clipboard->image();
     if (image.isNull()) co_return std::nullopt;
     const QString dir = clipboardImageFolder();
-    if (!QDir().mkpath(dir)) throw ClipboardHostUnavailable();
     clearStaleClipboardImages(dir);
-    const QString path =
+    const QString requested =
         dir + QStringLiteral("/clipboard-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
-    // A 4K image takes about half a second to encode: never on the Qt thread.
-    const bool saved = co_await core::async::runOnWorker([image, path] {
-      QSaveFile file(path);
-      return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    // A 4K image takes about half a second to encode: never on the Qt thread. A file that cannot be
+    // written throws core::file::LocalFileError.
+    const std::optional<QString> path = co_await core::async::runOnWorker([image, requested]() -> std::optional<QString> {
+      QByteArray png;
+      QBuffer buffer(&png);
+      if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
+      return core::file::SafeOutputFile::writeBytes(requested, png);
     });
-    if (!saved) throw ClipboardHostUnavailable();
-    co_return QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("mimeType"), QStringLiteral("image/png")}};
+    if (!path) throw ClipboardHostUnavailable();
+    co_return QVariantMap{{QStringLiteral("path"), *path}, {QStringLiteral("mimeType"), QStringLiteral("image/png")}};
   };
 }
 

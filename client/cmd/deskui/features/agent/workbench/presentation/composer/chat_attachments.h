@@ -65,7 +65,8 @@ class PlatformClipboardImageReader final {
 
 // The channel of this desktop build: the clipboard image (read on the Qt thread) encoded as PNG
 // off it, into a file of the clipboard image folder that lives until its attachment is sent or
-// dropped. The first paste of a run also clears files of that folder older than a day.
+// dropped; a file that cannot be written throws core::file::LocalFileError and leaves none. The
+// first paste of a run also clears files of that folder older than a day.
 [[nodiscard]] ClipboardImageChannel applicationClipboardImageChannel();
 
 // Where pasted images are written, and whether a path is one of those files: the composer removes

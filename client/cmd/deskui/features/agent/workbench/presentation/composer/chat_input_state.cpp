@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/profile_identity_scope.h"
@@ -523,15 +524,23 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
   QPointer<ChatInputState> self(this);
   pastingImage_ = true;
   std::optional<PendingChatAttachment> image;
+  std::optional<core::file::LocalFileError> unwritten;
   try {
     const PlatformClipboardImageReader reader = clipboard_;
     image = co_await reader.readImage();
+  } catch (const core::file::LocalFileError& e) {
+    unwritten = e;
   } catch (...) {
     if (self) pastingImage_ = false;
     throw;
   }
   if (!self) co_return;
   pastingImage_ = false;
+  if (unwritten) {
+    container_.read(core::feedback::appFeedbackProvider.notifier())
+        .error(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
+    co_return;
+  }
   if (!image) co_return;
   pending_.append(*image);
   showAttachments_ = true;

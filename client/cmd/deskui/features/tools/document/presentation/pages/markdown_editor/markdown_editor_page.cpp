@@ -2,7 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
-#include "core/file/local_failure.h"
+#include "core/file/replace_file.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -26,8 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cerrno>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -343,12 +340,7 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
         return core::file::SafeOutputFile::writeString(path, text);
       }
       // In place, but never half-written: the old file stays until the new one is complete.
-      QSaveFile file(path);
-      errno = 0;
-      if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path,
-                                         QStringLiteral("cannot save ") + path + QStringLiteral(": ") + file.errorString());
-      }
+      core::file::replaceUserFile(path, text.toUtf8());
       return path;
     };
     const QString written = co_await core::async::runOnWorker(write);

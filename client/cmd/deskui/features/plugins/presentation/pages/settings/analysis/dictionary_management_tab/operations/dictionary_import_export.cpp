@@ -4,16 +4,15 @@
 // the client parses. An export is written through a temporary file that replaces the chosen path
 // only once the node agent sent the whole dictionary. A local file failure names its plain cause.
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 
 #include "core/async/completer.h"
 #include "core/async/worker.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/replace_file.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
@@ -66,11 +65,6 @@ core::file::LocalFileError dictionaryReadError(const QString& path, int systemEr
     cause = core::file::LocalFailureCause::fileNotFound;
   }
   return core::file::LocalFileError(cause, path, QStringLiteral("dictionary file cannot be read: ") + path);
-}
-
-core::file::LocalFileError dictionaryWriteError(const QString& path, int systemError) {
-  return core::file::LocalFileError(core::file::writeFailureCause(path, systemError), path,
-                                    QStringLiteral("dictionary export cannot be written: ") + path);
 }
 
 // Opens an import file for reading; a failure names its cause.
@@ -197,7 +191,7 @@ class DictionaryImportUpload final : public std::enable_shared_from_this<Diction
 // message, discarded on any failure.
 class DictionaryExportDownload final : public std::enable_shared_from_this<DictionaryExportDownload> {
  public:
-  DictionaryExportDownload(std::unique_ptr<QSaveFile> file, QString path) : file_(std::move(file)), path_(std::move(path)) {}
+  explicit DictionaryExportDownload(std::unique_ptr<core::file::UserFileReplacement> file) : file_(std::move(file)) {}
 
   void start(const AnalysisDictionaryFacadeServiceClient& client, DictionaryExportRequest request,
              core::connection::CallOptions options) {
@@ -228,11 +222,13 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
     if (done_.isCompleted()) {
       return;
     }
-    const auto& chunk = message.content;
-    errno = 0;
-    if (!chunk.isEmpty() && file_->write(chunk) != chunk.size()) {
-      abort(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
-      return;
+    if (!message.content.isEmpty()) {
+      try {
+        file_->append(message.content);
+      } catch (...) {
+        abort(std::current_exception());
+        return;
+      }
     }
     if (message.done) {
       exported_ = message.exportedCount;
@@ -244,9 +240,11 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
     if (done_.isCompleted()) {
       return;
     }
-    errno = 0;
-    if (!file_->commit()) {
-      done_.completeError(std::make_exception_ptr(dictionaryWriteError(path_, errno)));
+    try {
+      file_->commit();
+    } catch (...) {
+      file_.reset();
+      done_.completeError(std::current_exception());
       cancelLater();
       return;
     }
@@ -258,7 +256,7 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
     if (done_.isCompleted()) {
       return;
     }
-    file_->cancelWriting();
+    file_.reset();
     done_.completeError(error);
     cancelLater();
   }
@@ -269,8 +267,7 @@ class DictionaryExportDownload final : public std::enable_shared_from_this<Dicti
     core::async::post([subscription] { subscription->cancel(); });
   }
 
-  std::unique_ptr<QSaveFile> file_;
-  QString path_;
+  std::unique_ptr<core::file::UserFileReplacement> file_;
   core::async::Subscription subscription_;
   core::async::Completer<int> done_;
   int exported_ = 0;
@@ -400,18 +397,9 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
   int exported = 0;
   try {
     const auto client = requireDictionaryClient(ref());
-    const QFileInfo target(outputPath);
-    errno = 0;
-    if (!QDir().mkpath(target.absolutePath())) {
-      throw dictionaryWriteError(target.absolutePath(), errno);
-    }
-    auto file = std::make_unique<QSaveFile>(outputPath);
-    errno = 0;
-    if (!file->open(QIODevice::WriteOnly)) {
-      throw dictionaryWriteError(outputPath, errno);
-    }
+    auto file = std::make_unique<core::file::UserFileReplacement>(outputPath);
     DictionaryExportRequest request{spaceId(), dictionaryId, language};
-    auto download = std::make_shared<DictionaryExportDownload>(std::move(file), outputPath);
+    auto download = std::make_shared<DictionaryExportDownload>(std::move(file));
     download->start(*client, std::move(request), ioDeadline(kExportStreamDeadline));
     exported = co_await download->result();
   } catch (...) {

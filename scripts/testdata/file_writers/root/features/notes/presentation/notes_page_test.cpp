@@ -1,0 +1,4 @@
+void fixture(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+}

@@ -1,0 +1,3 @@
+inline void writeNote(const QString& path) {
+  std::ofstream(path.toStdString()) << "note";
+}
