@@ -16,6 +16,7 @@
 #include "core/router/location.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_manager.h"
+#include "core/theme/theme_prefs.h"
 #include "core/update/node_agent_recovery_providers.h"
 #include "core/update/supervised_fake_node_agent.h"
 #include "core/widgets/app_snack_bar.h"
@@ -160,6 +161,41 @@ TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
 
 // Every row of the settings page that leads somewhere opens a real page (its route, or a page
 // pushed on the settings stack), never a stand-in.
+// The window's menu bar belongs to no page: it follows the look the user picks like the rest of
+// the window, in both directions.
+TEST(CorvaneAppMenuBar, TakesTheLookTheUserPicks) {
+  core::state::ProviderContainer scope;
+  // As at a start: the window shows with the start-up look before the menu bar is made.
+  installStartupThemes(core::theme::ThemeMode::light);
+  QMainWindow window;
+  window.setCentralWidget(new QWidget);
+  window.resize(900, 600);
+  window.show();
+  core::async::drainEvents();
+  CorvaneAppOptions options;
+  options.window = &window;
+  options.menuBar = window.menuBar();
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  auto* app = new CorvaneApp(scope, std::move(options));
+  window.setCentralWidget(app);
+  core::async::drainEvents();
+  // The bar's empty end, past its items.
+  const auto fill = [&window] {
+    QMenuBar* bar = window.menuBar();
+    return bar->grab().toImage().pixelColor(bar->width() - 4, bar->height() / 2);
+  };
+  auto& mode = scope.read(core::theme::themeModeProvider.notifier());
+  (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::dark));
+  core::async::drainEvents();
+  EXPECT_LT(fill().lightness(), 100) << fill().name().toStdString();
+  (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::light));
+  core::async::drainEvents();
+  EXPECT_GT(fill().lightness(), 160) << fill().name().toStdString();
+}
+
 TEST_F(CorvaneAppTest, EverySettingsRowOpensARealPage) {
   const auto rows = [this] {
     QList<QAbstractButton*> out;
