@@ -121,6 +121,18 @@ TEST_F(CorvaneAppTest, MenuItemsUseTheTextsAndDoTheirWork) {
   EXPECT_EQ(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// The window's own options, with no telemetry and no plugin channels.
+CorvaneAppOptions quietOptions(QMainWindow& window) {
+  CorvaneAppOptions options;
+  options.window = &window;
+  options.menuBar = window.menuBar();
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  return options;
+}
+
 // Without a stand-in the About item shows the product's own box: its name, its version and the
 // way to the licences, with a button in the user's language (not a bare "OK").
 TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
@@ -131,14 +143,7 @@ TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
        core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(
            core::async::blockingWait(core::i18n::I18nService::load(Language::LANGUAGE_EN_US))))}};
   QMainWindow window;
-  CorvaneAppOptions options;
-  options.window = &window;
-  options.menuBar = window.menuBar();
-  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-  options.pluginChannels = [](QObject* parent) {
-    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
-  };
-  auto* app = new CorvaneApp(scope, std::move(options));
+  auto* app = new CorvaneApp(scope, quietOptions(window));
   window.setCentralWidget(app);
   window.resize(1000, 660);
   window.show();
@@ -159,8 +164,6 @@ TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
   EXPECT_TRUE(spinUntil([&] { return about->findChild<QWidget*>("settings_licences_dialog") != nullptr; }, 3000));
 }
 
-// Every row of the settings page that leads somewhere opens a real page (its route, or a page
-// pushed on the settings stack), never a stand-in.
 // The window's menu bar belongs to no page: it follows the look the user picks like the rest of
 // the window, in both directions.
 TEST(CorvaneAppMenuBar, TakesTheLookTheUserPicks) {
@@ -172,15 +175,7 @@ TEST(CorvaneAppMenuBar, TakesTheLookTheUserPicks) {
   window.resize(900, 600);
   window.show();
   core::async::drainEvents();
-  CorvaneAppOptions options;
-  options.window = &window;
-  options.menuBar = window.menuBar();
-  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-  options.pluginChannels = [](QObject* parent) {
-    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
-  };
-  auto* app = new CorvaneApp(scope, std::move(options));
-  window.setCentralWidget(app);
+  window.setCentralWidget(new CorvaneApp(scope, quietOptions(window)));
   core::async::drainEvents();
   // The bar's empty end, past its items.
   const auto fill = [&window] {
@@ -194,8 +189,11 @@ TEST(CorvaneAppMenuBar, TakesTheLookTheUserPicks) {
   (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::light));
   core::async::drainEvents();
   EXPECT_GT(fill().lightness(), 160) << fill().name().toStdString();
+  (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::system));
 }
 
+// Every row of the settings page that leads somewhere opens a real page (its route, or a page
+// pushed on the settings stack), never a stand-in.
 TEST_F(CorvaneAppTest, EverySettingsRowOpensARealPage) {
   const auto rows = [this] {
     QList<QAbstractButton*> out;
