@@ -16,6 +16,7 @@
 #include "core/router/location.h"
 #include "core/state/consumer.h"
 #include "core/theme/theme_manager.h"
+#include "core/theme/theme_prefs.h"
 #include "core/update/node_agent_recovery_providers.h"
 #include "core/update/supervised_fake_node_agent.h"
 #include "core/widgets/app_snack_bar.h"
@@ -120,6 +121,18 @@ TEST_F(CorvaneAppTest, MenuItemsUseTheTextsAndDoTheirWork) {
   EXPECT_EQ(window.locale(), QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// The window's own options, with no telemetry and no plugin channels.
+CorvaneAppOptions quietOptions(QMainWindow& window) {
+  CorvaneAppOptions options;
+  options.window = &window;
+  options.menuBar = window.menuBar();
+  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
+  options.pluginChannels = [](QObject* parent) {
+    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
+  };
+  return options;
+}
+
 // Without a stand-in the About item shows the product's own box: its name, its version and the
 // way to the licences, with a button in the user's language (not a bare "OK").
 TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
@@ -130,14 +143,7 @@ TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
        core::i18n::bootstrapI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(
            core::async::blockingWait(core::i18n::I18nService::load(Language::LANGUAGE_EN_US))))}};
   QMainWindow window;
-  CorvaneAppOptions options;
-  options.window = &window;
-  options.menuBar = window.menuBar();
-  options.recordRouteVisit = [](TelemetryRouteId) -> QCoro::Task<> { co_return; };
-  options.pluginChannels = [](QObject* parent) {
-    return std::make_unique<PluginChannelInitializer>(PluginChannelInitializer::Channels{}, parent);
-  };
-  auto* app = new CorvaneApp(scope, std::move(options));
+  auto* app = new CorvaneApp(scope, quietOptions(window));
   window.setCentralWidget(app);
   window.resize(1000, 660);
   window.show();
@@ -156,6 +162,34 @@ TEST(CorvaneAppAbout, ShowsTheNameTheVersionAndTheLicences) {
   EXPECT_FALSE(close.contains('.')) << "a text key";
   about->findChild<QPushButton*>("about_dialog_licences")->click();
   EXPECT_TRUE(spinUntil([&] { return about->findChild<QWidget*>("settings_licences_dialog") != nullptr; }, 3000));
+}
+
+// The window's menu bar belongs to no page: it follows the look the user picks like the rest of
+// the window, in both directions.
+TEST(CorvaneAppMenuBar, TakesTheLookTheUserPicks) {
+  core::state::ProviderContainer scope;
+  // As at a start: the window shows with the start-up look before the menu bar is made.
+  installStartupThemes(core::theme::ThemeMode::light);
+  QMainWindow window;
+  window.setCentralWidget(new QWidget);
+  window.resize(900, 600);
+  window.show();
+  core::async::drainEvents();
+  window.setCentralWidget(new CorvaneApp(scope, quietOptions(window)));
+  core::async::drainEvents();
+  // The bar's empty end, past its items.
+  const auto fill = [&window] {
+    QMenuBar* bar = window.menuBar();
+    return bar->grab().toImage().pixelColor(bar->width() - 4, bar->height() / 2);
+  };
+  auto& mode = scope.read(core::theme::themeModeProvider.notifier());
+  (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::dark));
+  core::async::drainEvents();
+  EXPECT_LT(fill().lightness(), 100) << fill().name().toStdString();
+  (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::light));
+  core::async::drainEvents();
+  EXPECT_GT(fill().lightness(), 160) << fill().name().toStdString();
+  (void)core::async::blockingWait(mode.set(core::theme::ThemeMode::system));
 }
 
 // Every row of the settings page that leads somewhere opens a real page (its route, or a page

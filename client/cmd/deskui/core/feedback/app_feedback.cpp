@@ -1,5 +1,7 @@
 #include "core/feedback/app_feedback.h"
 
+#include "core/feedback/local_failure_text.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/utils/text_rules.h"
 
 #include <QRegularExpression>
@@ -78,6 +80,16 @@ void applyAction(AppFeedbackEvent& event, std::optional<FeedbackAction> action) 
 
 }  // namespace
 
+bool AppFeedbackNotifier::isLocalFailure(const QString& message) {
+  std::optional<i18n::I18nService> texts;
+  try {
+    texts = ref().read(i18n::effectiveI18nProvider);
+  } catch (...) {
+    // Without a table the fallback texts still tell.
+  }
+  return containsLocalFailure(texts, message);
+}
+
 void AppFeedbackNotifier::publish(AppFeedbackEvent event) {
   event.sequence = ++counter_;
   setState(std::move(event));
@@ -104,13 +116,15 @@ void AppFeedbackNotifier::warning(const QString& message, std::optional<Feedback
 
 void AppFeedbackNotifier::error(const QString& message, std::optional<QString> title,
                                 std::optional<QString> diagnosticId, std::optional<FeedbackAction> action,
-                                AppFeedbackDataState dataState, AppFeedbackRetryState retryState) {
+                                std::optional<AppFeedbackDataState> dataState, AppFeedbackRetryState retryState) {
   AppFeedbackEvent event{.severity = AppFeedbackSeverity::error, .title = std::move(title), .message = message};
-  if (!containsDiagnosticId(message)) {
+  const bool local = isLocalFailure(message);
+  if (!containsDiagnosticId(message) && (diagnosticId || !local)) {
     event.diagnosticId = normalizeDiagnosticId(diagnosticId);
   }
   if (!explainsItself(message)) {
-    event.errorGuidance = AppFeedbackErrorGuidance{dataState, retryState};
+    const auto chosen = dataState.value_or(local ? AppFeedbackDataState::unchanged : AppFeedbackDataState::completionUnknown);
+    event.errorGuidance = AppFeedbackErrorGuidance{chosen, retryState};
   }
   applyAction(event, std::move(action));
   publish(std::move(event));

@@ -71,15 +71,18 @@ class AppFeedbackNotifier final : public core::state::Notifier<std::optional<App
   void success(const QString& message, std::optional<QString> title = {}, std::optional<FeedbackAction> action = {});
   void info(const QString& message, std::optional<FeedbackAction> action = {});
   void warning(const QString& message, std::optional<FeedbackAction> action = {});
+  // Without a data state: `unchanged` for a local file failure, else `completionUnknown`. A local
+  // failure carries no diagnostic id unless one is given: no service was involved.
   void error(const QString& message, std::optional<QString> title = {}, std::optional<QString> diagnosticId = {},
-             std::optional<FeedbackAction> action = {},
-             AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown,
+             std::optional<FeedbackAction> action = {}, std::optional<AppFeedbackDataState> dataState = {},
              AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic);
 
   // Publishes an event as given, with the next sequence number (label and callback may come apart).
   void publish(AppFeedbackEvent event);
 
  private:
+  [[nodiscard]] bool isLocalFailure(const QString& message);
+
   std::int64_t counter_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "core/feedback/app_feedback.h"
 
+#include "core/feedback/local_failure_text.h"
+#include "core/i18n/i18n_providers.h"
+
 #include <gtest/gtest.h>
 
 namespace core::feedback {
@@ -70,6 +73,44 @@ TEST_F(AppFeedbackTest, ActionNeedsLabelAndCallback) {
   notifier().publish(AppFeedbackEvent{.message = "x", .actionLabel = std::nullopt,
                                       .onAction = std::make_shared<const std::function<void()>>([] {})});
   EXPECT_FALSE(last().hasAction());
+}
+
+// A failure on this machine changed nothing and involved no service: the unchanged data line and
+// no diagnostic id, in the language it was worded in and also inside a page's longer message.
+TEST(AppFeedbackLocalFailure, NothingChangedAndNoServiceId) {
+  const i18n::I18nService en({{"common.local_failure.disk_full", "The disk is full; nothing could be written: {path}"}},
+                             core::i18n::LANGUAGE_EN_US);
+  state::ProviderContainer chinese;
+  state::ProviderContainer english(
+      {i18n::effectiveI18nProvider.overrideWithValue(std::optional<i18n::I18nService>(en))});
+  struct Case {
+    state::ProviderContainer* container;
+    QString message;
+  };
+  const Case local[] = {
+      {&chinese, localFailureText(std::nullopt, file::LocalFailureCause::diskFull, "/out/a.png")},
+      {&chinese, "转换失败：" + localFailureText(std::nullopt, file::LocalFailureCause::nameTooLong, "/out/b")},
+      {&chinese, localFailureText(std::nullopt, file::LocalFailureCause::folderNotWritable, "/ro")},
+      {&english, "Export failed: " + localFailureText(en, file::LocalFailureCause::diskFull, "/out/a.png")},
+  };
+  for (const auto& c : local) {
+    auto& notifier = c.container->read(appFeedbackProvider.notifier());
+    notifier.error(c.message);
+    const auto event = *c.container->read(appFeedbackProvider);
+    EXPECT_FALSE(event.diagnosticId) << c.message.toStdString();
+    ASSERT_TRUE(event.errorGuidance) << c.message.toStdString();
+    EXPECT_EQ(event.errorGuidance->dataState, AppFeedbackDataState::unchanged) << c.message.toStdString();
+  }
+
+  // Anything else keeps the unknown outcome and the default id; what a page says outright wins.
+  auto& notifier = chinese.read(appFeedbackProvider.notifier());
+  notifier.error("服务未响应");
+  EXPECT_EQ(chinese.read(appFeedbackProvider)->errorGuidance->dataState, AppFeedbackDataState::completionUnknown);
+  EXPECT_EQ(chinese.read(appFeedbackProvider)->diagnosticId, QString("VT-2000"));
+  notifier.error(local[0].message, std::nullopt, QString("VT-6003"), std::nullopt,
+                 AppFeedbackDataState::existingResultsPreserved);
+  EXPECT_EQ(chinese.read(appFeedbackProvider)->diagnosticId, QString("VT-6003"));
+  EXPECT_EQ(chinese.read(appFeedbackProvider)->errorGuidance->dataState, AppFeedbackDataState::existingResultsPreserved);
 }
 
 }  // namespace

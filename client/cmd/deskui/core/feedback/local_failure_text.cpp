@@ -3,38 +3,75 @@
 #include "core/i18n/i18n_providers.h"
 
 #include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <iterator>
 
 namespace core::feedback {
 
 using core::file::LocalFailureCause;
 
+namespace {
+
+struct CauseText final {
+  LocalFailureCause cause;
+  const char* key;
+  const char* fallback;
+};
+
+constexpr CauseText kCauseTexts[] = {
+    {LocalFailureCause::folderNotWritable, "common.local_failure.folder_not_writable", "无法写入文件夹：{path}"},
+    {LocalFailureCause::diskFull, "common.local_failure.disk_full", "磁盘空间已满，无法写入：{path}"},
+    {LocalFailureCause::nameTooLong, "common.local_failure.name_too_long", "文件名过长：{path}"},
+    {LocalFailureCause::fileNotReadable, "common.local_failure.file_not_readable", "无法读取文件：{path}"},
+    {LocalFailureCause::fileNotFound, "common.local_failure.file_not_found", "文件不存在：{path}"},
+    {LocalFailureCause::tooLarge, "common.local_failure.too_large", "文件过大：{path}"},
+    {LocalFailureCause::notAnExpectedFile, "common.local_failure.not_expected_file", "文件格式不正确：{path}"},
+    {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
+    {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
+};
+
+const CauseText& causeText(LocalFailureCause cause) {
+  for (const auto& entry : kCauseTexts) {
+    if (entry.cause == cause) return entry;
+  }
+  return kCauseTexts[std::size(kCauseTexts) - 1];
+}
+
+// The template with its path as a wildcard; none when nothing but the path is left to match.
+std::optional<QRegularExpression> patternOf(const QString& pattern) {
+  const QStringList parts = pattern.split(QStringLiteral("{path}"));
+  if (std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.trimmed().isEmpty(); })) {
+    return std::nullopt;
+  }
+  QStringList escaped;
+  for (const QString& part : parts) escaped << QRegularExpression::escape(part);
+  return QRegularExpression(escaped.join(QStringLiteral(".*")),
+                            QRegularExpression::DotMatchesEverythingOption);
+}
+
+}  // namespace
+
 QString localFailureText(const std::optional<core::i18n::I18nService>& table, LocalFailureCause cause,
                          const QString& path) {
-  const auto text = [&](const char* key, const char* fallback) {
-    return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback),
-                          {{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
-  };
-  switch (cause) {
-    case LocalFailureCause::folderNotWritable:
-      return text("common.local_failure.folder_not_writable", "无法写入文件夹：{path}");
-    case LocalFailureCause::diskFull:
-      return text("common.local_failure.disk_full", "磁盘空间已满，无法写入：{path}");
-    case LocalFailureCause::nameTooLong:
-      return text("common.local_failure.name_too_long", "文件名过长：{path}");
-    case LocalFailureCause::fileNotReadable:
-      return text("common.local_failure.file_not_readable", "无法读取文件：{path}");
-    case LocalFailureCause::fileNotFound:
-      return text("common.local_failure.file_not_found", "文件不存在：{path}");
-    case LocalFailureCause::tooLarge:
-      return text("common.local_failure.too_large", "文件过大：{path}");
-    case LocalFailureCause::notAnExpectedFile:
-      return text("common.local_failure.not_expected_file", "文件格式不正确：{path}");
-    case LocalFailureCause::readFailed:
-      return text("common.local_failure.read_failed", "读取文件失败：{path}");
-    case LocalFailureCause::writeFailed:
-      break;
+  const auto& entry = causeText(cause);
+  return core::i18n::tr(table, QString::fromLatin1(entry.key), QString::fromUtf8(entry.fallback),
+                        {{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
+}
+
+bool containsLocalFailure(const std::optional<core::i18n::I18nService>& table, const QString& message) {
+  for (const auto& entry : kCauseTexts) {
+    const QString fallback = QString::fromUtf8(entry.fallback);
+    QStringList templates{fallback};
+    // A page may have worded it in the table's language or, without a table at hand, in the fallback.
+    if (table) templates << table->tr(QString::fromLatin1(entry.key), fallback);
+    for (const QString& text : templates) {
+      const auto pattern = patternOf(text);
+      if (pattern && pattern->match(message).hasMatch()) return true;
+    }
   }
-  return text("common.local_failure.write_failed", "写入文件失败：{path}");
+  return false;
 }
 
 QString localFailureText(const std::optional<core::i18n::I18nService>& table, const core::file::LocalFileError& error) {

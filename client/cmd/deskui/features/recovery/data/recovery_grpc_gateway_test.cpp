@@ -218,57 +218,34 @@ TEST(RecoveryGrpcGateway, RefusalsEmptyEventsAndTheDhtRequestFail) {
 namespace features::recovery {
 namespace {
 
-// The demo run's answers: valid for the demo profile in both of its spaces, and the answer to
-// the recovery request moves every domain forward, so the status bar goes from offline to the
-// next phase instead of to "action required".
-TEST(RecoveryDemoScenario, AnswersKeepTheInvariantsAndMoveForward) {
+// The demo run's answers: valid for the demo profile in both of its spaces and all online, as the
+// demo's LAN page and the other pages find their services, so the status bar reads online from
+// the first snapshot; a recovery request answers that same snapshot.
+TEST(RecoveryDemoScenario, AnswersAreValidAndAgreeWithTheOtherPages) {
   QFile file(QStringLiteral(RECOVERY_DEMO_FRAGMENT));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const auto methods = QJsonDocument::fromJson(file.readAll()).object().value("methods").toObject();
-  const auto snapshotOf = [](const QJsonObject& rule) {
-    const QByteArray body = QJsonDocument(rule.value("response").toObject().value("snapshot").toObject()).toJson();
-    rpb::RecoverySnapshot wire;
-    EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(body.toStdString(), &wire).ok());
-    return wire;
+  const auto snapshotIn = [&methods](const char* method, const QString& space) -> std::optional<rpb::RecoverySnapshot> {
+    for (const auto& rule : methods.value(QString::fromLatin1(method)).toArray()) {
+      const auto r = rule.toObject();
+      if (r.value("match").toObject().value("request").toObject().value("expectedSpaceId").toString() != space) continue;
+      const QByteArray body = QJsonDocument(r.value("response").toObject().value("snapshot").toObject()).toJson();
+      rpb::RecoverySnapshot wire;
+      EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(body.toStdString(), &wire).ok());
+      return wire;
+    }
+    return std::nullopt;
   };
-  int checked = 0;
   for (const auto& [space, revision] : {std::pair{"space-team", 2}, std::pair{"public", 1}}) {
     const RecoveryAuthority authority{{"profile-demo", 3}, space, revision};
-    std::optional<RecoverySnapshot> before;
-    std::optional<RecoverySnapshot> after;
-    for (const auto& rule : methods.value("/vantrel.facade.recovery.RecoveryService/GetRecoverySnapshot").toArray()) {
-      const auto r = rule.toObject();
-      if (r.value("match").toObject().value("request").toObject().value("expectedSpaceId").toString() != space) continue;
-      const auto mapped = mapRecoverySnapshot(snapshotOf(r), authority);
-      (r.contains("whenState") ? after : before) = mapped;
-    }
-    ASSERT_TRUE(before && after) << space;
-    EXPECT_GT(after->revision, before->revision);
-    for (const auto& record : after->domains) {
-      const auto* old = before->find(record.domain);
-      ASSERT_NE(old, nullptr);
-      EXPECT_TRUE(record.revision > old->revision || record == *old) << space;
-    }
-    EXPECT_TRUE(before->find(RecoveryFaultDomain::lan)->supportsReadRecovery());
-    // Offline says what is offline; once recovered, nothing is left to show but online.
-    const auto offline = projectRecoveryForShell(*before);
-    EXPECT_EQ(offline.phase, RecoveryShellPhase::offline) << space;
-    EXPECT_EQ(offline.domains, QList<RecoveryFaultDomain>{RecoveryFaultDomain::lan}) << space;
-    EXPECT_EQ(projectRecoveryForShell(*after).phase, RecoveryShellPhase::online) << space;
-    // The watch brings the same recovered snapshot when the LAN comes back by itself.
-    bool watched = false;
-    for (const auto& rule : methods.value("/vantrel.facade.recovery.RecoveryService/WatchRecoverySnapshot").toArray()) {
-      const auto r = rule.toObject();
-      if (r.value("match").toObject().value("request").toObject().value("expectedSpaceId").toString() != space) continue;
-      const auto item = r.value("stream").toArray().at(0).toObject();
-      QJsonObject wrapped{{"response", QJsonObject{{"snapshot", item.value("message").toObject().value("snapshot")}}}};
-      EXPECT_EQ(mapRecoverySnapshot(snapshotOf(wrapped), authority), *after) << space;
-      watched = true;
-    }
-    EXPECT_TRUE(watched) << space;
-    ++checked;
+    const auto first = snapshotIn("/vantrel.facade.recovery.RecoveryService/GetRecoverySnapshot", space);
+    const auto answer = snapshotIn("/vantrel.facade.recovery.RecoveryService/RequestReadRecovery", space);
+    ASSERT_TRUE(first && answer) << space;
+    const auto mapped = mapRecoverySnapshot(*first, authority);
+    EXPECT_EQ(mapped.domains.size(), 5) << space;
+    EXPECT_EQ(projectRecoveryForShell(mapped).phase, RecoveryShellPhase::online) << space;
+    EXPECT_EQ(mapRecoverySnapshot(*answer, authority), mapped) << space;
   }
-  EXPECT_EQ(checked, 2);
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_F(TaskServiceTest, TheDemoTasksArriveInEveryStateWithTheirGraph) {
   EXPECT_GE(categories.size(), 7);
   ASSERT_TRUE(latest.contains("dl-1") && latest["dl-1"].detail.has_value());
   const auto graph = core::async::blockingWait(service->getTaskGraph("kb-import", ""));
-  EXPECT_EQ(graph.nodes.size(), 4);
-  EXPECT_EQ(graph.edges.size(), 4);
+  EXPECT_EQ(graph.nodes.size(), 5);
+  EXPECT_EQ(graph.edges.size(), 5);
 }
 
 TEST(TaskServiceWithoutChannel, EveryOperationSaysTheServiceIsUnavailable) {

@@ -2,7 +2,6 @@
 
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
-#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
@@ -10,9 +9,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
-#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
-#include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -21,26 +18,25 @@
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/knowledge/bases/domain/kb_gateways.h"
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
+#include "features/knowledge/bases/presentation/kb_file_record_tile.h"
 #include "features/knowledge/bases/presentation/kb_ui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QToolButton>
-#include <QVariantAnimation>
+
+#include <algorithm>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -58,8 +54,6 @@ QString t(const QWidget* c, const char* key, const char* fallback, const core::i
 }
 
 QVariant n(qint64 v) { return QVariant(QString::number(v)); }
-
-QColor warning(const QWidget* w) { return toQColor(ThemeContextX::statusVisual(w).warning); }
 
 // Three joined choices, the chosen one filled.
 void styleSegment(QPushButton* button, int position) {
@@ -97,170 +91,6 @@ QScrollArea* sidewaysScroll(QWidget* content, const char* name, QWidget* parent)
 
 }  // namespace
 
-KBFileRecordTile::KBFileRecordTile(const KBFile& record, const QString& referenceText, QWidget* parent) : QFrame(parent) {
-  setObjectName(core::debug::MCPDebugKeys::knowledgeFilePoolRecord(record.fileRecordId));
-  core::widgets::setAccessibleRole(this, QAccessible::Button);
-  setAccessibleName(record.fileName);
-  setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::PointingHandCursor);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-  outer->setSpacing(Spacing::md);
-  row_ = new QHBoxLayout;
-  row_->setSpacing(Spacing::lg);
-  outer->addLayout(row_);
-  second_ = new QHBoxLayout;
-  second_->setSpacing(Spacing::md);
-  outer->addLayout(second_);
-
-  check_ = new QCheckBox(this);
-  check_->setAccessibleName(record.fileName);
-  connect(check_, &QCheckBox::clicked, this, [this] { emit toggled(); });
-  row_->addWidget(check_);
-  auto* icon = new QLabel(this);
-  icon->setFixedSize(40, 40);
-  icon->setAlignment(Qt::AlignCenter);
-  icon->setAccessibleName(record.fileIcon());
-  const QString iconName = fileIconName(record);
-  core::theme::onThemeChange(icon, [icon, iconName] {
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                            .arg(ui::css(toQColor(ThemeContextX::scheme(icon).surfaceContainerHighest))));
-    icon->setPixmap(core::theme::MaterialIcons::pixmap(iconName, 22, ui::primary(icon), icon->devicePixelRatioF()));
-  });
-  row_->addWidget(icon);
-  auto* info = new QVBoxLayout;
-  info->setSpacing(Spacing::xs);
-  auto* name = new core::widgets::ElidedText(record.fileName, this);
-  name->setObjectName(QStringLiteral("kb_file_record_name"));
-  name->setMaxLines(1);
-  name->setTextRole(TextRole::titleSmall);
-  name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  info->addWidget(name);
-  auto* where = new core::widgets::ElidedText(record.filePath, this);
-  if (record.filePath.isEmpty()) {
-    core::i18n::followTexts(where, [where, mimeType = record.mimeType](const Texts& texts) {
-      where->setText(fileKindText(mimeType, texts));
-    });
-  }
-  where->setObjectName(QStringLiteral("kb_file_record_path"));
-  where->setMaxLines(1);
-  where->setTextRole(TextRole::bodySmall);
-  where->setColorOf(ui::outline);
-  info->addWidget(where);
-  row_->addLayout(info, 1);
-
-  // Primary while a knowledge base uses the record; the warning colour for an orphan.
-  const bool referenced = record.knowledgeBaseCount > 0;
-  auto* badge = new QLabel(referenceText, this);
-  badge->setObjectName(QStringLiteral("kb_file_record_reference"));
-  badge->setProperty("referenced", referenced);
-  badge->setTextFormat(Qt::PlainText);
-  core::theme::setTextRole(badge, TextRole::labelSmall);
-  badge->setAlignment(Qt::AlignCenter);
-  badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  badge->setMinimumWidth(96);
-  badge->setMaximumWidth(180);
-  core::widgets::setPlainToolTip(badge, referenceText);
-  const auto color = referenced ? std::function<QColor(const QWidget*)>(ui::primary) : std::function<QColor(const QWidget*)>(warning);
-  core::theme::onThemeChange(badge, [badge, color, referenceText] {
-    const QColor c = color(badge);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 3px 8px;")
-                             .arg(ui::css(c), ui::css(ui::withAlpha(c, 28))));
-    badge->setText(badge->fontMetrics().elidedText(referenceText, Qt::ElideRight, 180 - 16));
-  });
-  badge_ = badge;
-  auto* size = ui::label(record.formattedSize(), TextRole::bodySmall, this, "muted");
-  size->setObjectName(QStringLiteral("kb_file_record_size"));
-  size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  size->setFixedWidth(110);
-  size_ = size;
-  fade_ = new QVariantAnimation(this);
-  fade_->setDuration(200);
-  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    fill_ = v.value<QColor>();
-    update();
-  });
-  core::theme::onThemeChange(this, [this] {
-    fade_->stop();
-    fill_ = fillFor(selected_);
-    update();
-  });
-  fill_ = fillFor(selected_);
-  compact_ = core::layout::AppBoxConstraintsX::isCompact(width());
-  place();
-}
-
-void KBFileRecordTile::place() {
-  // The badge and the size only change line; the tile's own widgets stay as they are.
-  row_->removeWidget(badge_);
-  row_->removeWidget(size_);
-  second_->removeWidget(badge_);
-  second_->removeWidget(size_);
-  if (second_->count() == 0) second_->addStretch(1);
-  if (compact_) {
-    second_->insertWidget(0, badge_, 0, Qt::AlignVCenter);
-    second_->addWidget(size_, 0, Qt::AlignVCenter);
-  } else {
-    row_->addWidget(badge_, 0, Qt::AlignVCenter);
-    row_->addWidget(size_, 0, Qt::AlignVCenter);
-  }
-}
-
-void KBFileRecordTile::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width());
-  if (compact == compact_) return;
-  compact_ = compact;
-  place();
-}
-
-void KBFileRecordTile::setSelected(bool selected) {
-  check_->setChecked(selected);
-  if (selected == selected_) return;
-  selected_ = selected;
-  // The tint fades in and out; an unshown tile takes it at once.
-  fade_->stop();
-  if (!isVisible()) {
-    fill_ = fillFor(selected_);
-    update();
-    return;
-  }
-  fade_->setStartValue(fill_);
-  fade_->setEndValue(fillFor(selected_));
-  fade_->start();
-}
-
-QColor KBFileRecordTile::fillFor(bool selected) const {
-  const auto& s = ThemeContextX::scheme(this);
-  return selected ? ui::withAlpha(toQColor(s.primaryContainer), 80) : toQColor(s.surface);
-}
-
-void KBFileRecordTile::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(toQColor(ThemeContextX::semantic(this).divider), 1));
-  painter.setBrush(toQColor(ThemeContextX::scheme(this).surface));
-  painter.drawRoundedRect(box, 12, 12);
-  if (selected_ || fade_->state() == QAbstractAnimation::Running) {
-    painter.setBrush(fill_);
-    painter.drawRoundedRect(box, 12, 12);
-  }
-}
-
-void KBFileRecordTile::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit toggled();
-  QFrame::mouseReleaseEvent(event);
-}
-
-void KBFileRecordTile::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    emit toggled();
-    return;
-  }
-  QFrame::keyPressEvent(event);
-}
-
 KBFileRecordsWidget::KBFileRecordsWidget(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("kb_file_records"));
   root_ = new QVBoxLayout(this);
@@ -284,8 +114,49 @@ KBFileRecordsWidget::KBFileRecordsWidget(QWidget* parent) : ConsumerWidget(paren
   bodyLayout_ = new QVBoxLayout(body_);
   bodyLayout_->setContentsMargins(Insets::none);
   column->addWidget(body_, 1);
+  setupList();
   content_->hide();
   root_->addWidget(content_, 1);
+}
+
+KBFileRecordsWidget::~KBFileRecordsWidget() = default;
+
+void KBFileRecordsWidget::setupList() {
+  list_ = new QScrollArea(body_);
+  list_->setObjectName(QStringLiteral("kb_file_records_list"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setWidgetResizable(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* rowsBox = new QWidget(list_);
+  rows_ = new QVBoxLayout(rowsBox);
+  rows_->setContentsMargins(Spacing::none, Spacing::mdPlus, Spacing::md, Spacing::lg);
+  rows_->setSpacing(Spacing::md);
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<KBFileRecordTile>>(rows_);
+
+  // After the last record: a failed further page offers it again, a loading one turns, else more.
+  retryLoad_ = new QPushButton(rowsBox);
+  retryLoad_->setObjectName(QStringLiteral("kb_file_records_retry_load"));
+  ui::setButtonIcon(retryLoad_, QStringLiteral("refresh"), ui::primary);
+  connect(retryLoad_, &QPushButton::clicked, this, [this] { (void)load(false); });
+  moreRing_ = new core::widgets::ProgressRing(24, false, rowsBox);
+  moreRing_->setObjectName(QStringLiteral("kb_file_records_loading_more"));
+  more_ = new QPushButton(rowsBox);
+  more_->setObjectName(QStringLiteral("kb_file_records_more"));
+  ui::setButtonIcon(more_, QStringLiteral("expand_more"), ui::primary);
+  connect(more_, &QPushButton::clicked, this, [this] { (void)load(false); });
+  for (auto* footer : {static_cast<QWidget*>(retryLoad_), moreRing_, static_cast<QWidget*>(more_)}) {
+    footer->hide();
+    rows_->addWidget(footer, 0, Qt::AlignHCenter);
+  }
+  rows_->addStretch(1);
+  list_->setWidget(rowsBox);
+  list_->hide();
+  bodyLayout_->addWidget(list_, 1);
+
+  empty_ = new core::widgets::EmptyState(QStringLiteral("folder_off"), QString());
+  empty_->setObjectName(QStringLiteral("kb_file_records_empty"));
+  empty_->hide();
+  bodyLayout_->addWidget(empty_, 1);
 }
 
 void KBFileRecordsWidget::scheduleSearch() {
@@ -377,7 +248,7 @@ void KBFileRecordsWidget::buildToolbar() {
   core::theme::onThemeChange(refresh_, [b = refresh_] {
     b->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"), ui::primary(b), 20));
   });
-  connect(refresh_, &QToolButton::clicked, this, [this] { (void)load(true); });
+  connect(refresh_, &QToolButton::clicked, this, [this] { (void)load(true, true); });
   controlRow->addWidget(refresh_);
   delete_ = new QPushButton(controls_);
   delete_->setObjectName(QStringLiteral("knowledge_file_pool_delete"));
@@ -438,7 +309,7 @@ void KBFileRecordsWidget::layoutToolbar() {
 void KBFileRecordsWidget::setRefreshToken(int token) {
   if (token == refreshToken_) return;
   refreshToken_ = token;
-  if (scope() != nullptr && started_) (void)load(true);
+  if (scope() != nullptr && started_) (void)load(true, true);
 }
 
 void KBFileRecordsWidget::applySearch(const QString& text) {
@@ -492,7 +363,6 @@ void KBFileRecordsWidget::toggleSelectAllVisible() {
 
 void KBFileRecordsWidget::updateView() {
   (void)watch(core::i18n::effectiveI18nProvider);
-  shownVersion_ = -1;
   stateKind_.clear();
   if (!started_) {
     started_ = true;
@@ -504,19 +374,23 @@ void KBFileRecordsWidget::updateView() {
   refresh();
 }
 
-QCoro::Task<void> KBFileRecordsWidget::load(bool reset) {
+QCoro::Task<void> KBFileRecordsWidget::load(bool reset, bool keepSelection) {
   auto* container = scope();
   if (container == nullptr) co_return;
   // A further page never starts while one loads; a reset always may and supersedes what runs.
   if (!reset && (loading_ || loadingMore_ || !hasNextPage())) co_return;
   QPointer<KBFileRecordsWidget> self(this);
   const int generation = ++generation_;
-  refocusSearch_ = refocusSearch_ || search_->hasFocus();
+  // The skeleton hides what had the focus; it comes back to the same widget after the load.
+  if (auto* focused = QApplication::focusWidget(); !refocus_ && focused != nullptr && content_->isAncestorOf(focused)) {
+    refocus_ = focused;
+  }
+  QList<QString> kept;
   if (reset) {
+    if (keepSelection) kept = selectionOrder_;
     loading_ = true;
     loadingMore_ = false;
     records_.clear();
-    ++recordsVersion_;
     selected_.clear();
     selectionOrder_.clear();
     nextPageToken_.reset();
@@ -538,17 +412,22 @@ QCoro::Task<void> KBFileRecordsWidget::load(bool reset) {
   if (!self || generation != generation_) co_return;
   if (page) {
     records_.append(page->files);
-    ++recordsVersion_;
     totalCount_ = page->stats.totalCount;
     nextPageToken_ = page->nextPageToken;
+    // A fresh read of the same list keeps what is still listed selected.
+    for (const auto& id : kept) {
+      if (std::any_of(records_.cbegin(), records_.cend(), [&id](const KBFile& r) { return r.fileRecordId == id; })) {
+        selected_.insert(id);
+        selectionOrder_.append(id);
+      }
+    }
   }
   error_ = error;
   loading_ = false;
   loadingMore_ = false;
   refresh();
-  if (refocusSearch_) {
-    refocusSearch_ = false;
-    if (search_->isVisible()) search_->setFocus();
+  if (const QPointer<QWidget> back = std::exchange(refocus_, nullptr); back && back->isVisible() && back->isEnabled()) {
+    back->setFocus();
   }
 }
 
@@ -632,10 +511,7 @@ void KBFileRecordsWidget::showBody() {
     if (state_ != nullptr) root_->addWidget(state_, 1);
     content_->setVisible(state_ == nullptr);
   }
-  if (kind == QLatin1String("content")) {
-    if (shownVersion_ != recordsVersion_) rebuildList();
-    refreshList();
-  }
+  if (kind == QLatin1String("content")) refreshList();
 }
 
 QWidget* KBFileRecordsWidget::buildError() {
@@ -691,83 +567,32 @@ QWidget* KBFileRecordsWidget::buildError() {
   return view;
 }
 
-void KBFileRecordsWidget::rebuildList() {
-  shownVersion_ = recordsVersion_;
-  const int scrollValue = list_ != nullptr ? list_->verticalScrollBar()->value() : 0;
-  for (auto* w : {static_cast<QWidget*>(list_), empty_}) {
-    if (w == nullptr) continue;
-    bodyLayout_->removeWidget(w);
-    w->hide();
-    w->deleteLater();
-  }
-  list_ = nullptr;
-  empty_ = nullptr;
-  footer_ = nullptr;
-  rows_ = nullptr;
-  tiles_.clear();
-  if (records_.isEmpty()) {
-    empty_ = new core::widgets::EmptyState(QStringLiteral("folder_off"), t(this, "kb.file_records.empty", "文件池中还没有文件"));
-    empty_->setObjectName(QStringLiteral("kb_file_records_empty"));
-    bodyLayout_->addWidget(empty_, 1);
-    return;
-  }
-  // Built inside the view, so that the tiles take the theme in force from the start.
-  list_ = new QScrollArea(body_);
-  list_->setObjectName(QStringLiteral("kb_file_records_list"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWidgetResizable(true);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget(list_);
-  rows_ = new QVBoxLayout(body);
-  rows_->setContentsMargins(Spacing::none, Spacing::mdPlus, Spacing::md, Spacing::lg);
-  rows_->setSpacing(Spacing::md);
-  for (const auto& r : records_) {
-    const QString text = r.knowledgeBaseCount > 0 ? t(this, "kb.file_records.reference_count", "{count} 个知识库引用",
-                                                      {{QStringLiteral("count"), n(r.knowledgeBaseCount)}})
-                                                  : t(this, "kb.file_records.no_reference", "未被引用");
-    auto* tile = new KBFileRecordTile(r, text, body);
-    const QString id = r.fileRecordId;
-    connect(tile, &KBFileRecordTile::toggled, this, [this, id] { toggle(id); });
-    rows_->addWidget(tile);
-    tiles_.insert(id, tile);
-  }
-  rows_->addStretch(1);
-  list_->setWidget(body);
-  list_->verticalScrollBar()->setValue(scrollValue);
-  bodyLayout_->addWidget(list_, 1);
-}
-
 void KBFileRecordsWidget::refreshList() {
-  if (rows_ == nullptr) return;
-  for (auto it = tiles_.cbegin(); it != tiles_.cend(); ++it) it.value()->setSelected(selected_.contains(it.key()));
-  if (footer_ != nullptr) {
-    rows_->removeWidget(footer_);
-    footer_->hide();
-    footer_->deleteLater();
-    footer_ = nullptr;
-  }
-  if (!hasNextPage() && !loadingMore_ && !error_) return;
-  auto* body = rows_->parentWidget();
-  if (error_) {
-    // A further page failed: what was loaded stays, the footer offers the page again.
-    auto* retry = new QPushButton(t(this, "kb.file_records.retry_load", "加载失败，点击重试"), body);
-    retry->setObjectName(QStringLiteral("kb_file_records_retry_load"));
-    ui::setButtonIcon(retry, QStringLiteral("refresh"), ui::primary);
-    retry->setEnabled(!isBusy());
-    connect(retry, &QPushButton::clicked, this, [this] { (void)load(false); });
-    footer_ = retry;
-  } else if (loadingMore_) {
-    footer_ = new core::widgets::ProgressRing(24, false, body);
-    footer_->setObjectName(QStringLiteral("kb_file_records_loading_more"));
-  } else {
-    auto* more = new QPushButton(t(this, "notification.load_more", "加载更多"), body);
-    more->setObjectName(QStringLiteral("kb_file_records_more"));
-    ui::setButtonIcon(more, QStringLiteral("expand_more"), ui::primary);
-    more->setEnabled(hasNextPage() && !loading_ && !deleting_);
-    connect(more, &QPushButton::clicked, this, [this] { (void)load(false); });
-    footer_ = more;
-  }
-  rows_->insertWidget(rows_->count() - 1, footer_, 0, Qt::AlignHCenter);
+  list_->setVisible(!records_.isEmpty());
+  empty_->setVisible(records_.isEmpty());
+  empty_->setTexts(t(this, "kb.file_records.empty", "文件池中还没有文件"));
+  tiles_->sync(
+      records_, [](const KBFile& r) { return r.fileRecordId; },
+      [this](const KBFile& r) {
+        auto* tile = new KBFileRecordTile(rows_->parentWidget());
+        connect(tile, &KBFileRecordTile::toggled, this, [this, id = r.fileRecordId] { toggle(id); });
+        return tile;
+      },
+      [this](KBFileRecordTile& tile, const KBFile& r) {
+        const QString text = r.knowledgeBaseCount > 0 ? t(this, "kb.file_records.reference_count", "{count} 个知识库引用",
+                                                          {{QStringLiteral("count"), n(r.knowledgeBaseCount)}})
+                                                      : t(this, "kb.file_records.no_reference", "未被引用");
+        tile.showRecord(r, text);
+        tile.setSelected(selected_.contains(r.fileRecordId));
+      });
+  retryLoad_->setText(t(this, "kb.file_records.retry_load", "加载失败，点击重试"));
+  retryLoad_->setEnabled(!isBusy());
+  more_->setText(t(this, "notification.load_more", "加载更多"));
+  more_->setEnabled(hasNextPage() && !loading_ && !deleting_);
+  // A further page that failed keeps what was loaded; its footer offers the page again.
+  retryLoad_->setVisible(static_cast<bool>(error_));
+  moreRing_->setVisible(!error_ && loadingMore_);
+  more_->setVisible(!error_ && !loadingMore_ && hasNextPage());
 }
 
 void KBFileRecordsWidget::confirmDelete() {

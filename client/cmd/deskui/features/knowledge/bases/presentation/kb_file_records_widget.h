@@ -8,20 +8,20 @@
 
 #include "core/async/clock.h"
 #include "core/state/consumer.h"
+#include "core/widgets/keyed_rows.h"
 #include "features/knowledge/bases/domain/kb_file_models.h"
 
 #include <QCoro/QCoroTask>
-#include <QFrame>
-#include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <array>
 #include <exception>
+#include <memory>
 
 class QAction;
 class QBoxLayout;
 class QCheckBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,56 +29,27 @@ class QScrollArea;
 class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
-class QVariantAnimation;
+
+namespace core::widgets {
+class EmptyState;
+}  // namespace core::widgets
 
 namespace features::knowledge_base {
 
-// One record of the pool; a tap anywhere toggles its selection.
-class KBFileRecordTile final : public QFrame {
-  Q_OBJECT
-
- public:
-  KBFileRecordTile(const KBFile& record, const QString& referenceText, QWidget* parent = nullptr);
-  void setSelected(bool selected);
-  [[nodiscard]] bool isSelected() const { return selected_; }
-  [[nodiscard]] bool isCompactLayout() const { return compact_; }
-  [[nodiscard]] QWidget* referenceBadge() const { return badge_; }
-  [[nodiscard]] QWidget* sizeBox() const { return size_; }
-
- signals:
-  void toggled();
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  void place();
-  [[nodiscard]] QColor fillFor(bool selected) const;
-
-  bool selected_ = false;
-  QColor fill_;
-  QVariantAnimation* fade_ = nullptr;
-  bool compact_ = false;
-  QCheckBox* check_ = nullptr;
-  QHBoxLayout* row_ = nullptr;
-  QHBoxLayout* second_ = nullptr;
-  QWidget* badge_ = nullptr;
-  QWidget* size_ = nullptr;
-};
+class KBFileRecordTile;
 
 class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
   explicit KBFileRecordsWidget(QWidget* parent = nullptr);
+  ~KBFileRecordsWidget() override;
 
   // A new token reloads from the first page with the current filter and search.
   void setRefreshToken(int token);
-  // With reset the list starts again; without, the next page is appended.
-  QCoro::Task<void> load(bool reset);
+  // With reset the list starts again; without, the next page is appended. A reset that reads the
+  // same list again keeps the records still listed selected.
+  QCoro::Task<void> load(bool reset, bool keepSelection = false);
   // Deletes the selected records for good (the two confirmations come before).
   QCoro::Task<void> deleteSelected();
 
@@ -105,8 +76,8 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   void refresh();
   void refreshToolbar();
   void layoutToolbar();
+  void setupList();
   void showBody();
-  void rebuildList();
   void refreshList();
   [[nodiscard]] QWidget* buildError();
   [[nodiscard]] bool hasNextPage() const { return nextPageToken_ && !nextPageToken_->isEmpty(); }
@@ -118,8 +89,6 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   int refreshToken_ = -1;
   bool started_ = false;
   QList<KBFile> records_;
-  int recordsVersion_ = 0;
-  int shownVersion_ = -1;
   QSet<QString> selected_;
   QList<QString> selectionOrder_;
   std::optional<QString> nextPageToken_;
@@ -132,7 +101,8 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   std::exception_ptr error_;
   int loads_ = 0;
   int generation_ = 0;
-  bool refocusSearch_ = false;
+  // What had the focus when a reset hid it.
+  QPointer<QWidget> refocus_;
   bool stacked_ = false;
   // The pending search.
   core::async::Timer debounce_;
@@ -160,9 +130,11 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   QVBoxLayout* bodyLayout_ = nullptr;
   QScrollArea* list_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
-  QHash<QString, KBFileRecordTile*> tiles_;
-  QWidget* footer_ = nullptr;
-  QWidget* empty_ = nullptr;
+  std::unique_ptr<core::widgets::KeyedRowList<KBFileRecordTile>> tiles_;
+  QPushButton* retryLoad_ = nullptr;
+  QWidget* moreRing_ = nullptr;
+  QPushButton* more_ = nullptr;
+  core::widgets::EmptyState* empty_ = nullptr;
 };
 
 }  // namespace features::knowledge_base

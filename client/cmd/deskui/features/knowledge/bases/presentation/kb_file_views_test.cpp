@@ -2,6 +2,7 @@
 // breakpoints, their states, the pool's search, filter, pages and deletion, and renders of both
 // at a compact and a wide width.
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
+#include "features/knowledge/bases/presentation/kb_file_record_tile.h"
 #include "features/knowledge/bases/presentation/kb_file_records_widget.h"
 
 #include "core/access/permission_blocked_view.h"
@@ -554,8 +555,64 @@ TEST_F(FileViews, PoolPagesUntilTheTokenRunsOutAndAFailedPageKeepsTheRecords) {
   EXPECT_EQ(gateway->calls.last().token, QString("100"));
   EXPECT_EQ(pool->records().size(), 120);
   // The empty token ends the list: no footer at all.
-  EXPECT_EQ(find<QWidget>("kb_file_records_more"), nullptr);
-  EXPECT_EQ(find<QWidget>("kb_file_records_retry_load"), nullptr);
+  EXPECT_FALSE(shown("kb_file_records_more"));
+  EXPECT_FALSE(shown("kb_file_records_retry_load"));
+  EXPECT_FALSE(shown("kb_file_records_loading_more"));
+}
+
+// A page more and a fresh read of the same list keep every record's tile: the focused one keeps
+// the focus, the selection stays and the list stays where it was scrolled.
+TEST_F(FileViews, PoolRowsStayTheSameWidgetsAcrossLoads) {
+  gateway->pool = records(80);
+  auto* pool = put(new KBFileRecordsWidget);
+  auto* scroll = find<QScrollArea>("kb_file_records_list");
+  ASSERT_NE(scroll, nullptr);
+  const auto tileOf = [this](const char* id) {
+    return QPointer<KBFileRecordTile>(find<KBFileRecordTile>(QStringLiteral("knowledge_file_pool_record_") + id));
+  };
+  const QPointer<KBFileRecordTile> first = tileOf("r000");
+  const QPointer<KBFileRecordTile> focused = tileOf("r030");
+  ASSERT_TRUE(first && focused);
+  pool->toggle(QStringLiteral("r002"));
+  pool->toggle(QStringLiteral("r030"));
+  spin();
+  scroll->ensureWidgetVisible(focused);
+  const int at = scroll->verticalScrollBar()->value();
+  ASSERT_GT(at, 0);
+  host->activateWindow();
+  focused->setFocus();
+
+  const auto unchanged = [&](const char* after) {
+    EXPECT_EQ(tileOf("r000"), first) << after;
+    EXPECT_EQ(tileOf("r030"), focused) << after;
+    EXPECT_EQ(QApplication::focusWidget(), focused.data()) << after;
+    EXPECT_EQ(pool->selected(), (QSet<QString>{"r002", "r030"})) << after;
+    EXPECT_TRUE(focused->isSelected()) << after;
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << after;
+  };
+  find<QPushButton>("kb_file_records_more")->click();
+  spin();
+  ASSERT_EQ(pool->records().size(), 80);
+  unchanged("a further page");
+
+  // The page asks again (a new token): the skeleton stands in while it reads, then the same rows.
+  gateway->pool[1].fileName = QStringLiteral("renamed.pdf");
+  pool->setRefreshToken(7);
+  spin();
+  ASSERT_EQ(pool->records().size(), 50);
+  unchanged("a fresh read");
+  EXPECT_EQ(tileOf("r001")->findChild<core::widgets::ElidedText*>("kb_file_record_name")->text(), "renamed.pdf");
+
+  // A record that went takes its tile with it; another search starts a new selection.
+  gateway->pool.removeAt(2);
+  find<QToolButton>("kb_file_records_refresh")->click();
+  spin();
+  EXPECT_EQ(pool->selected(), QSet<QString>{"r030"});
+  spin();
+  EXPECT_FALSE(tileOf("r002"));
+  pool->setFilter(KBFileReferenceFilter::referenced);
+  spin();
+  EXPECT_TRUE(pool->selected().isEmpty());
 }
 
 TEST_F(FileViews, SearchWaitsForAPauseAndAppliesTrimmedTextOnce) {

@@ -1,3 +1,4 @@
+#include "features/lan/data/config/lan_global_config_grpc_service.h"
 #include "features/lan/data/config/lan_share_path_grpc_service.h"
 #include "features/lan/data/lan_transfer_grpc_service.h"
 #include "features/lan/data/services/lan_compute_grpc_service.h"
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace features::lan_sharing {
 namespace {
@@ -169,6 +172,31 @@ TEST_F(LanServicesTest, DemoDownloadsStayInsideTheChosenFolder) {
   EXPECT_FALSE(QFile::exists(QDir(root.path()).filePath(QStringLiteral("escaped.txt"))));
   EXPECT_NE(failureOf(transfer.createDownloadJob(chosen, "peer-mac", "MacBook Pro", false, "notes.txt", "s1")), nullptr)
       << "a second download of one name never replaces the first";
+}
+
+// The demo's LAN is one world: the peers page's live list, its directory and the network
+// settings' online count (the channel configuration) name the same peers and the same online ones.
+TEST_F(LanServicesTest, DemoCountsOfPeersAgree) {
+  QFile fragment(QStringLiteral(LAN_SHARING_DEMO_FRAGMENT));
+  ASSERT_TRUE(fragment.open(QIODevice::ReadOnly));
+  startAgent(QJsonDocument::fromJson(fragment.readAll()).object().value("methods").toObject());
+  LanNodesGrpcService nodes(*connector);
+  const auto live = core::async::blockingWait(nodes.listPeers());
+  QHash<QString, bool> online;
+  for (const auto& peer : live) online.insert(peer.peerId, peer.online);
+  const auto onlineCount = static_cast<int>(std::count(online.begin(), online.end(), true));
+  ASSERT_GT(onlineCount, 0);
+
+  const auto directory = core::async::blockingWait(nodes.queryPeers(QString(), LanPeerView::all, QString(), QString()));
+  EXPECT_TRUE(directory.nextPageToken.isEmpty()) << "a handful of peers fits the first page of 50";
+  EXPECT_EQ(directory.totalCount, live.size());
+  ASSERT_EQ(directory.items.size(), live.size());
+  for (const auto& item : directory.items) {
+    ASSERT_TRUE(online.contains(item.peer.peerId)) << item.peer.peerId.toStdString();
+    EXPECT_EQ(item.peer.online, online.value(item.peer.peerId)) << item.peer.peerId.toStdString();
+  }
+  EXPECT_EQ(core::async::blockingWait(lan::LanGlobalConfigGrpcService(*connector).getConfig()).peerCount, onlineCount);
+  EXPECT_EQ(core::async::blockingWait(NetworkStatusGrpcService(*connector).getStatus()).lanPeerCount, live.size());
 }
 
 TEST_F(LanServicesTest, ComputeStatusPresenceExplanationAndReceipts) {
