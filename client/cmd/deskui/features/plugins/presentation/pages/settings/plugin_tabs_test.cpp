@@ -653,10 +653,11 @@ TEST_F(PluginTabs, TheDiarizationTabGathersVoiceprintsForComparisonUntilCleared)
   EXPECT_FALSE(comparing());
   extractFile("carol.wav");
   EXPECT_FALSE(comparing());
-  // Every file went as what it is: a 22.05 kHz mono WAV, read from its header.
+  // Every file goes as 16 kHz mono WAV, here a 22.05 kHz one.
   const auto body = node->agent.requests(service + "ExtractEmbedding").front().value("body").toObject();
-  EXPECT_EQ(body.value("sampleRateHz").toInt(), 22050);
+  EXPECT_EQ(body.value("sampleRateHz").toInt(), 16000);
   EXPECT_EQ(body.value("channels").toInt(), 1);
+  EXPECT_EQ(body.value("audioFormat").toString(), QStringLiteral("AUDIO_FORMAT_WAV"));
 }
 
 // Theme callbacks and other helper objects hung below root.
