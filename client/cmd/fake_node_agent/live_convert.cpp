@@ -1,4 +1,5 @@
 #include "live_convert.h"
+#include "live_video_media.h"
 
 #include <gst/gst.h>
 
@@ -298,7 +299,7 @@ std::string lowerExtensionOf(const std::string& path) {
 // Writes the output the way the node agent would: never over an existing file.
 template <class Response>
 void convertInto(const std::string& input, const std::string& output, const std::string& target, const nlohmann::json& options,
-                 Response& out) {
+                 Response& out, const std::optional<std::string>& made = std::nullopt) {
   const std::string failWhen = options.is_object() ? options.value("failWhen", std::string()) : std::string();
   const auto refuse = [&out](const std::string& message) {
     out.set_success(false);
@@ -312,7 +313,7 @@ void convertInto(const std::string& input, const std::string& output, const std:
   fs::create_directories(fs::path(output).parent_path(), ec);
   std::ofstream file(output, std::ios::binary | std::ios::trunc);
   const std::string extension = target.empty() ? lowerExtensionOf(output) : target;
-  file << fakeConvertedBytes(extension, convertReadAll(input));
+  file << (made ? *made : fakeConvertedBytes(extension, convertReadAll(input)));
   if (!file) return refuse("fake node agent: output not written");
   out.set_success(true);
   out.set_output_file(output);
@@ -353,7 +354,16 @@ grpc::Status LiveConvert::unary(const std::string& path, const std::string& requ
   if (method == "ConvertAudio") return serve(cv::ConvertAudioRequest(), cv::ConvertAudioResponse(), [](auto& r) { return r.target_format(); });
   if (method == "ConvertVideo") return serve(cv::ConvertVideoRequest(), cv::ConvertVideoResponse(), [](auto& r) { return r.target_format(); });
   if (method == "GIFToVideo") return serve(cv::GIFToVideoRequest(), cv::GIFToVideoResponse(), [](auto& r) { return r.target_format(); });
-  if (method == "VideoToGIF") return serve(cv::VideoToGIFRequest(), cv::VideoToGIFResponse(), [](auto&) { return std::string("gif"); });
+  if (method == "VideoToGIF") {
+    // The GIF is the stretch asked for, so that its size against the video is the run's.
+    cv::VideoToGIFRequest in;
+    in.ParseFromString(request);
+    cv::VideoToGIFResponse out;
+    convertInto(in.input_file(), in.output_file(), "gif", options, out,
+                fakeAnimatedGif({in.width(), in.fps(), in.duration_seconds(), in.loop_count()}));
+    out.SerializeToString(reply);
+    return grpc::Status::OK;
+  }
   if (method == "ConvertImage") return serve(cv::ConvertImageRequest(), cv::ConvertImageResponse(), [](auto& r) { return r.target_format(); });
   if (method == "ConvertHEIC") return serve(cv::ConvertHEICRequest(), cv::ConvertHEICResponse(), [](auto& r) { return r.target_format(); });
   if (method == "ConvertToICO") return serve(cv::ConvertToICORequest(), cv::ConvertToICOResponse(), [](auto&) { return std::string("ico"); });

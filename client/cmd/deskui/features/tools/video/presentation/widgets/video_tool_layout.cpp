@@ -248,7 +248,6 @@ void VideoToolLayout::arrangeBottomBar(int bodyWidth) {
   const bool row = core::layout::AppBoxConstraintsX::isMediumOrWider(bodyWidth);
   bottomRow_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   bottomRow_->setStretchFactor(bottomLeading_, row ? 1 : 0);
-  button_->setMinimumWidth(row ? 200 : 0);
   button_->setSizePolicy(row ? QSizePolicy::Maximum : QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
