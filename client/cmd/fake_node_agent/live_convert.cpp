@@ -1,7 +1,4 @@
 #include "live_convert.h"
-#include "live_video_media.h"
-
-#include <gst/gst.h>
 
 #include <array>
 #include <filesystem>
@@ -20,6 +17,8 @@
 #include "vantrel/facade/convert/convert_document.pb.h"
 #include "vantrel/facade/convert/convert_image_advanced.pb.h"
 #include "vantrel/facade/convert/convert_media.pb.h"
+
+#include "live_video_media.h"
 
 namespace fake_node_agent {
 
@@ -244,37 +243,14 @@ std::string convertMediaPipeline(const std::string& extension, const std::string
   return {};
 }
 
-// Runs the pipeline to its end; the file's bytes, none when it failed.
+// The file's bytes, none when the kind has no pipeline or it failed.
 std::optional<std::string> convertEncodeMedia(const std::string& extension) {
-  static std::once_flag started;
-  std::call_once(started, [] { gst_init(nullptr, nullptr); });
   const fs::path file = fs::temp_directory_path() /
                         ("fake_node_agent_media_" + std::to_string(::getpid()) + "." + extension);
   const std::string description = convertMediaPipeline(extension, file.string());
   if (description.empty()) return std::nullopt;
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-  if (pipeline == nullptr || error != nullptr) {
-    std::cerr << "fake node agent: cannot make a ." << extension << " file: " << (error != nullptr ? error->message : "")
-              << "\n";
-    if (error != nullptr) g_error_free(error);
-    if (pipeline != nullptr) gst_object_unref(pipeline);
-    return std::nullopt;
-  }
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-  if (message != nullptr) gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  std::optional<std::string> bytes;
-  if (ok) bytes = convertReadAll(file.string());
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (!ok) std::cerr << "fake node agent: encoding a ." << extension << " file failed\n";
+  auto bytes = fakeRunPipelineInto(description, file);
+  if (!bytes) std::cerr << "fake node agent: encoding a ." << extension << " file failed\n";
   return bytes;
 }
 

@@ -114,30 +114,6 @@ std::vector<std::uint8_t> gifFrame(int width, int height, int frame, int frames)
   return pixels;
 }
 
-// Runs a pipeline that writes `path` to its end.
-bool mediaRun(const std::string& description) {
-  static std::once_flag started;
-  std::call_once(started, [] { gst_init(nullptr, nullptr); });
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-  if (pipeline == nullptr || error != nullptr) {
-    std::cerr << "fake node agent: cannot make a clip: " << (error != nullptr ? error->message : "") << "\n";
-    if (error != nullptr) g_error_free(error);
-    if (pipeline != nullptr) gst_object_unref(pipeline);
-    return false;
-  }
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-  if (message != nullptr) gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  return ok;
-}
-
 std::uint64_t mediaBe(const std::string& b, std::size_t at, int bytes) {
   std::uint64_t v = 0;
   for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
@@ -186,14 +162,36 @@ std::optional<std::string> fakeClipOfLength(const std::string& extension, double
       muxer->second + " name=mux ! filesink location=\"" + file.string() + "\" audiotestsrc num-buffers=" +
       std::to_string(frames) + " samplesperbuffer=1764 wave=sine freq=440 volume=0.1 ! audio/x-raw,rate=44100,channels=1 ! "
       "audioconvert ! voaacenc ! aacparse ! mux.";
+  return made[key] = fakeRunPipelineInto(description, file);
+}
+
+std::optional<std::string> fakeRunPipelineInto(const std::string& description, const fs::path& file) {
+  static std::once_flag started;
+  std::call_once(started, [] { gst_init(nullptr, nullptr); });
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  bool ok = pipeline != nullptr && error == nullptr;
+  if (!ok) std::cerr << "fake node agent: a media pipeline failed: " << (error != nullptr ? error->message : "") << "\n";
+  if (error != nullptr) g_error_free(error);
+  if (ok) {
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    ok = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message != nullptr) gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+  }
+  if (pipeline != nullptr) gst_object_unref(pipeline);
   std::optional<std::string> bytes;
-  if (mediaRun(description)) {
+  if (ok) {
     std::ifstream in(file, std::ios::binary);
     bytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::error_code ec;
   fs::remove(file, ec);
-  return made[key] = bytes;
+  return bytes;
 }
 
 std::string fakeAnimatedGif(const FakeGifRequest& request) {

@@ -6,6 +6,7 @@
 // rate, and the length and frame size an MP4 or QuickTime file's own header states.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct FakeGifRequest {
 };
 // An animated GIF89a of colour bars with a moving block, one frame per 1/fps of the stretch.
 [[nodiscard]] std::string fakeAnimatedGif(const FakeGifRequest& request);
+
+// Runs a GStreamer pipeline that writes `file` to its end (two minutes at most); the file's bytes,
+// none when it failed. The file is removed either way.
+[[nodiscard]] std::optional<std::string> fakeRunPipelineInto(const std::string& description, const std::filesystem::path& file);
 
 struct FakeMediaFacts {
   double seconds = 0;
