@@ -635,40 +635,44 @@ TEST_F(FakeNodeAgent, TheDemosVideoJobsWriteFilesOfTheirDeclaredKind) {
   const auto frames = vpb::VideoFramesService::NewStub(channel_);
   const auto audio = cpb::ConvertAudioService::NewStub(channel_);
   const auto video = cpb::ConvertVideoService::NewStub(channel_);
-  const auto long_ = [] { return context(std::chrono::seconds(60)); };
-  // Each job answers the files it wrote.
-  const auto transcode = [&](const std::string& output, auto&& fill) {
-    vpb::TranscodeRequest in;
-    in.set_input_file(input);
-    in.set_output_file(output);
-    fill(in);
-    vpb::TranscodeResponse out;
-    EXPECT_TRUE(transcoder->Transcode(long_().get(), in, &out).ok());
-    return std::vector<std::string>{out.output_file()};
+  // One request of the job (its input set here) and the files its answer names.
+  const auto ask = [&](auto* stub, auto call, auto request, auto response) {
+    request.set_input_file(input);
+    const auto deadline = context(std::chrono::seconds(60));
+    EXPECT_TRUE((stub->*call)(deadline.get(), request, &response).ok());
+    if constexpr (requires { response.output_files(); }) {
+      return std::vector<std::string>(response.output_files().begin(), response.output_files().end());
+    } else if constexpr (requires { response.frame_files(); }) {
+      return std::vector<std::string>(response.frame_files().begin(), response.frame_files().end());
+    } else {
+      return std::vector<std::string>{response.output_file()};
+    }
   };
-  const auto none = [](vpb::TranscodeRequest&) {};
   const auto out = [&](const char* name) { return (media / name).string(); };
+  const auto transcode = [&](const char* name, auto&& fill) {
+    vpb::TranscodeRequest in;
+    in.set_output_file(out(name));
+    fill(in);
+    return ask(transcoder.get(), &vpb::VideoTranscodeService::Stub::Transcode, in, vpb::TranscodeResponse());
+  };
   const struct {
     const char* job;
     std::string kind;
     std::function<std::vector<std::string>()> run;
   } cases[] = {
       {"extract subtitle", "srt",
-       [&] { return transcode(out("demo_clip_output.srt"), [](auto& r) { r.mutable_subtitle()->set_op(vpb::SubtitleParams::OP_EXTRACT); }); }},
+       [&] { return transcode("demo_clip_output.srt", [](auto& r) { r.mutable_subtitle()->set_op(vpb::SubtitleParams::OP_EXTRACT); }); }},
       {"extract audio", "mp3",
-       [&] { return transcode(out("demo_clip_output.mp3"), [](auto& r) { r.mutable_audio_op()->set_op(vpb::AudioOpParams::OP_EXTRACT_AUDIO); }); }},
-      {"crop", "mp4", [&] { return transcode(out("demo_clip_cropped.mp4"), [](auto& r) { r.mutable_crop()->set_width(320); }); }},
-      {"to another container", "matroska", [&] { return transcode(out("demo_clip_small.mkv"), none); }},
+       [&] { return transcode("demo_clip_output.mp3", [](auto& r) { r.mutable_audio_op()->set_op(vpb::AudioOpParams::OP_EXTRACT_AUDIO); }); }},
+      {"crop", "mp4", [&] { return transcode("demo_clip_cropped.mp4", [](auto& r) { r.mutable_crop()->set_width(320); }); }},
+      {"to another container", "matroska", [&] { return transcode("demo_clip_small.mkv", [](auto&) {}); }},
       {"trim", "mp4",
        [&] {
          vpb::ClipRequest in;
-         in.set_input_file(input);
          in.set_output_file(out("demo_clip_trimmed.mp4"));
          in.set_start_seconds(0.5);
          in.set_duration_seconds(2);
-         vpb::ClipResponse answer;
-         EXPECT_TRUE(transcoder->Clip(long_().get(), in, &answer).ok());
-         return std::vector<std::string>{answer.output_file()};
+         return ask(transcoder.get(), &vpb::VideoTranscodeService::Stub::Clip, in, vpb::ClipResponse());
        }},
       {"merge", "mp4",
        [&] {
@@ -676,62 +680,48 @@ TEST_F(FakeNodeAgent, TheDemosVideoJobsWriteFilesOfTheirDeclaredKind) {
          in.add_input_files(input);
          in.add_input_files(input);
          in.set_output_file(out("merged_output.mp4"));
+         const auto deadline = context(std::chrono::seconds(60));
          vpb::MergeVideosResponse answer;
-         EXPECT_TRUE(transcoder->MergeVideos(long_().get(), in, &answer).ok());
+         EXPECT_TRUE(transcoder->MergeVideos(deadline.get(), in, &answer).ok());
          return std::vector<std::string>{answer.output_file()};
        }},
       {"split", "mp4",
        [&] {
          vpb::SplitVideoRequest in;
-         in.set_input_file(input);
          in.set_output_dir(out("split"));
          in.set_output_ext("mp4");
          in.add_segments()->set_duration_seconds(1);
          in.add_segments()->set_duration_seconds(1);
-         vpb::SplitVideoResponse answer;
-         EXPECT_TRUE(transcoder->SplitVideo(long_().get(), in, &answer).ok());
-         return std::vector<std::string>(answer.output_files().begin(), answer.output_files().end());
+         return ask(transcoder.get(), &vpb::VideoTranscodeService::Stub::SplitVideo, in, vpb::SplitVideoResponse());
        }},
       {"frames", "jpeg",
        [&] {
          vpb::ExtractFramesRequest in;
-         in.set_input_file(input);
          in.set_output_dir(out("frames"));
          in.set_format("jpg");
-         vpb::ExtractFramesResponse answer;
-         EXPECT_TRUE(frames->ExtractFrames(long_().get(), in, &answer).ok());
-         return std::vector<std::string>(answer.frame_files().begin(), answer.frame_files().end());
+         return ask(frames.get(), &vpb::VideoFramesService::Stub::ExtractFrames, in, vpb::ExtractFramesResponse());
        }},
       {"thumbnail", "png",
        [&] {
          vpb::GenerateThumbnailRequest in;
-         in.set_input_file(input);
          in.set_output_file(out("demo_clip_output.png"));
-         vpb::GenerateThumbnailResponse answer;
-         EXPECT_TRUE(frames->GenerateThumbnail(long_().get(), in, &answer).ok());
-         return std::vector<std::string>{answer.output_file()};
+         return ask(frames.get(), &vpb::VideoFramesService::Stub::GenerateThumbnail, in, vpb::GenerateThumbnailResponse());
        }},
       {"gif", "gif",
        [&] {
          cpb::VideoToGIFRequest in;
-         in.set_input_file(input);
          in.set_output_file(out("demo_clip.gif"));
          in.set_fps(10);
          in.set_width(480);
          in.set_duration_seconds(2);
-         cpb::VideoToGIFResponse answer;
-         EXPECT_TRUE(video->VideoToGIF(long_().get(), in, &answer).ok());
-         return std::vector<std::string>{answer.output_file()};
+         return ask(video.get(), &cpb::ConvertVideoService::Stub::VideoToGIF, in, cpb::VideoToGIFResponse());
        }},
       {"audio conversion", "flac",
        [&] {
          cpb::ConvertAudioRequest in;
-         in.set_input_file(input);
          in.set_output_file(out("demo_clip_converted.flac"));
          in.set_target_format("flac");
-         cpb::ConvertAudioResponse answer;
-         EXPECT_TRUE(audio->ConvertAudio(long_().get(), in, &answer).ok());
-         return std::vector<std::string>{answer.output_file()};
+         return ask(audio.get(), &cpb::ConvertAudioService::Stub::ConvertAudio, in, cpb::ConvertAudioResponse());
        }},
   };
   for (const auto& c : cases) {
