@@ -3,12 +3,17 @@
 #include "google/rpc/status.pb.h"
 #include "vantrel/client/common/access.pb.h"
 #include "vantrel/client/health/health.grpc.pb.h"
+#include "vantrel/facade/convert/convert_media.grpc.pb.h"
 #include "vantrel/facade/storage/storage_setup.grpc.pb.h"
+#include "vantrel/facade/video/video_frames.grpc.pb.h"
+#include "vantrel/facade/video/video_info.grpc.pb.h"
+#include "vantrel/facade/video/video_transcode.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -562,6 +567,191 @@ TEST_F(FakeNodeAgent, TheDemoReportsFoldersOfItsDataDirectoryThatExist) {
     }
   };
   for (const auto& file : files) walk(nlohmann::json::parse(readFile(file)), file);
+}
+
+// The kind a file's first bytes show; empty for none we know.
+std::string kindOfBytes(const std::string& b) {
+  const auto at = [&b](std::size_t offset, std::string_view magic) { return b.compare(offset, magic.size(), magic) == 0; };
+  if (b.size() > 12 && at(4, "ftyp")) return "mp4";
+  if (at(0, "\x1a\x45\xdf\xa3")) return "matroska";
+  if (at(0, "RIFF") && at(8, "WAVE")) return "wav";
+  if (at(0, "RIFF") && at(8, "AVI ")) return "avi";
+  if (at(0, "ID3") || (b.size() > 1 && static_cast<unsigned char>(b[0]) == 0xFF && (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0)) return "mp3";
+  if (at(0, "fLaC")) return "flac";
+  if (at(0, "OggS")) return "ogg";
+  if (at(0, "GIF89a") || at(0, "GIF87a")) return "gif";
+  if (at(0, "\x89PNG")) return "png";
+  if (at(0, "\xff\xd8\xff")) return "jpeg";
+  if (b.size() > 188 && b[0] == 0x47 && b[188] == 0x47) return "mpegts";
+  std::istringstream lines(b);
+  std::string number, timing;
+  if (std::getline(lines, number) && std::getline(lines, timing) && !number.empty() &&
+      std::all_of(number.begin(), number.end(), ::isdigit) && timing.find(" --> ") != std::string::npos) {
+    return "srt";
+  }
+  return {};
+}
+
+// The frames of a GIF, counted block by block; -1 when the blocks do not add up.
+int gifFrameCount(const std::string& b) {
+  if (b.size() < 13) return -1;
+  const auto byte = [&b](std::size_t at) { return at < b.size() ? static_cast<unsigned char>(b[at]) : 0u; };
+  std::size_t at = 13 + ((byte(10) & 0x80) != 0 ? 3u << ((byte(10) & 7) + 1) : 0u);
+  const auto skipBlocks = [&] {
+    while (at < b.size() && byte(at) != 0) at += byte(at) + 1;
+    ++at;
+  };
+  int frames = 0;
+  while (at < b.size()) {
+    if (byte(at) == 0x3B) return frames;
+    if (byte(at) == 0x21) {
+      at += 2;
+      skipBlocks();
+    } else if (byte(at) == 0x2C) {
+      const unsigned packed = byte(at + 9);
+      at += 10 + ((packed & 0x80) != 0 ? 3u << ((packed & 7) + 1) : 0u) + 1;
+      skipBlocks();
+      ++frames;
+    } else {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// Each video job of the demo, as the whole demo scenario (every fragment in its order) answers
+// it, writes a file of the kind its output's name declares, and never the input copied under a
+// new extension.
+TEST_F(FakeNodeAgent, TheDemosVideoJobsWriteFilesOfTheirDeclaredKind) {
+  startFile(fs::path(FAKE_NODE_AGENT_SCENARIO_DIR) / "demo.json");
+  const fs::path media = root_ / "media";
+  fs::create_directories(media);
+  const fs::path clip = media / "demo_clip.mp4";
+  fs::copy_file(fs::path(FAKE_NODE_AGENT_BINARY).parent_path() / "demo_media" / "demo_clip.mp4", clip);
+  const std::string input = clip.string();
+  namespace vpb = vantrel::facade::video;
+  namespace cpb = vantrel::facade::convert;
+  const auto transcoder = vpb::VideoTranscodeService::NewStub(channel_);
+  const auto frames = vpb::VideoFramesService::NewStub(channel_);
+  const auto audio = cpb::ConvertAudioService::NewStub(channel_);
+  const auto video = cpb::ConvertVideoService::NewStub(channel_);
+  // One request of the job (its input set here) and the files its answer names.
+  const auto ask = [&](auto* stub, auto call, auto request, auto response) {
+    request.set_input_file(input);
+    const auto deadline = context(std::chrono::seconds(60));
+    EXPECT_TRUE((stub->*call)(deadline.get(), request, &response).ok());
+    if constexpr (requires { response.output_files(); }) {
+      return std::vector<std::string>(response.output_files().begin(), response.output_files().end());
+    } else if constexpr (requires { response.frame_files(); }) {
+      return std::vector<std::string>(response.frame_files().begin(), response.frame_files().end());
+    } else {
+      return std::vector<std::string>{response.output_file()};
+    }
+  };
+  const auto out = [&](const char* name) { return (media / name).string(); };
+  const auto transcode = [&](const char* name, auto&& fill) {
+    vpb::TranscodeRequest in;
+    in.set_output_file(out(name));
+    fill(in);
+    return ask(transcoder.get(), &vpb::VideoTranscodeService::Stub::Transcode, in, vpb::TranscodeResponse());
+  };
+  const struct {
+    const char* job;
+    std::string kind;
+    std::function<std::vector<std::string>()> run;
+  } cases[] = {
+      {"extract subtitle", "srt",
+       [&] { return transcode("demo_clip_output.srt", [](auto& r) { r.mutable_subtitle()->set_op(vpb::SubtitleParams::OP_EXTRACT); }); }},
+      {"extract audio", "mp3",
+       [&] { return transcode("demo_clip_output.mp3", [](auto& r) { r.mutable_audio_op()->set_op(vpb::AudioOpParams::OP_EXTRACT_AUDIO); }); }},
+      {"crop", "mp4", [&] { return transcode("demo_clip_cropped.mp4", [](auto& r) { r.mutable_crop()->set_width(320); }); }},
+      {"to another container", "matroska", [&] { return transcode("demo_clip_small.mkv", [](auto&) {}); }},
+      {"trim", "mp4",
+       [&] {
+         vpb::ClipRequest in;
+         in.set_output_file(out("demo_clip_trimmed.mp4"));
+         in.set_start_seconds(0.5);
+         in.set_duration_seconds(2);
+         return ask(transcoder.get(), &vpb::VideoTranscodeService::Stub::Clip, in, vpb::ClipResponse());
+       }},
+      {"merge", "mp4",
+       [&] {
+         vpb::MergeVideosRequest in;
+         in.add_input_files(input);
+         in.add_input_files(input);
+         in.set_output_file(out("merged_output.mp4"));
+         const auto deadline = context(std::chrono::seconds(60));
+         vpb::MergeVideosResponse answer;
+         EXPECT_TRUE(transcoder->MergeVideos(deadline.get(), in, &answer).ok());
+         return std::vector<std::string>{answer.output_file()};
+       }},
+      {"split", "mp4",
+       [&] {
+         vpb::SplitVideoRequest in;
+         in.set_output_dir(out("split"));
+         in.set_output_ext("mp4");
+         in.add_segments()->set_duration_seconds(1);
+         in.add_segments()->set_duration_seconds(1);
+         return ask(transcoder.get(), &vpb::VideoTranscodeService::Stub::SplitVideo, in, vpb::SplitVideoResponse());
+       }},
+      {"frames", "jpeg",
+       [&] {
+         vpb::ExtractFramesRequest in;
+         in.set_output_dir(out("frames"));
+         in.set_format("jpg");
+         return ask(frames.get(), &vpb::VideoFramesService::Stub::ExtractFrames, in, vpb::ExtractFramesResponse());
+       }},
+      {"thumbnail", "png",
+       [&] {
+         vpb::GenerateThumbnailRequest in;
+         in.set_output_file(out("demo_clip_output.png"));
+         return ask(frames.get(), &vpb::VideoFramesService::Stub::GenerateThumbnail, in, vpb::GenerateThumbnailResponse());
+       }},
+      {"gif", "gif",
+       [&] {
+         cpb::VideoToGIFRequest in;
+         in.set_output_file(out("demo_clip.gif"));
+         in.set_fps(10);
+         in.set_width(480);
+         in.set_duration_seconds(2);
+         return ask(video.get(), &cpb::ConvertVideoService::Stub::VideoToGIF, in, cpb::VideoToGIFResponse());
+       }},
+      {"audio conversion", "flac",
+       [&] {
+         cpb::ConvertAudioRequest in;
+         in.set_output_file(out("demo_clip_converted.flac"));
+         in.set_target_format("flac");
+         return ask(audio.get(), &cpb::ConvertAudioService::Stub::ConvertAudio, in, cpb::ConvertAudioResponse());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.job);
+    const auto written = c.run();
+    ASSERT_FALSE(written.empty());
+    for (const auto& file : written) {
+      ASSERT_TRUE(fs::is_regular_file(file)) << file;
+      EXPECT_EQ(kindOfBytes(readFile(file)), c.kind) << file;
+    }
+  }
+
+  // What a page shows after the run is the run's: the trim is as long as its range (its facts
+  // say so), the merge as both inputs, the GIF the stretch at the width and rate asked for.
+  const auto info = vpb::VideoInfoService::NewStub(channel_);
+  const auto seconds = [&](const std::string& file) {
+    vpb::GetVideoInfoRequest in;
+    in.set_file_path(file);
+    vpb::GetVideoInfoResponse answer;
+    EXPECT_TRUE(info->GetVideoInfo(context().get(), in, &answer).ok());
+    EXPECT_EQ(answer.info().video().width(), 640) << file;
+    return static_cast<double>(answer.info().duration().seconds()) + answer.info().duration().nanos() / 1e9;
+  };
+  EXPECT_NEAR(seconds(out("demo_clip_trimmed.mp4")), 2.0, 0.05);
+  EXPECT_NEAR(seconds(out("merged_output.mp4")), 6.0, 0.05);
+  EXPECT_NEAR(seconds((media / "split" / "demo_clip_part1.mp4").string()), 1.0, 0.05);
+  const std::string gif = readFile(out("demo_clip.gif"));
+  EXPECT_EQ(static_cast<unsigned char>(gif[6]) | (static_cast<unsigned char>(gif[7]) << 8), 480);
+  EXPECT_EQ(static_cast<unsigned char>(gif[8]) | (static_cast<unsigned char>(gif[9]) << 8), 270);
+  EXPECT_EQ(gifFrameCount(gif), 20);
 }
 
 TEST(FakeNodeAgentCommandLine, VersionAndBadScenarios) {

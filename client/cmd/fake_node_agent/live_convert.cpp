@@ -1,7 +1,5 @@
 #include "live_convert.h"
 
-#include <gst/gst.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,8 @@
 #include "vantrel/facade/convert/convert_document.pb.h"
 #include "vantrel/facade/convert/convert_image_advanced.pb.h"
 #include "vantrel/facade/convert/convert_media.pb.h"
+
+#include "live_video_media.h"
 
 namespace fake_node_agent {
 
@@ -243,37 +243,14 @@ std::string convertMediaPipeline(const std::string& extension, const std::string
   return {};
 }
 
-// Runs the pipeline to its end; the file's bytes, none when it failed.
+// The file's bytes, none when the kind has no pipeline or it failed.
 std::optional<std::string> convertEncodeMedia(const std::string& extension) {
-  static std::once_flag started;
-  std::call_once(started, [] { gst_init(nullptr, nullptr); });
   const fs::path file = fs::temp_directory_path() /
                         ("fake_node_agent_media_" + std::to_string(::getpid()) + "." + extension);
   const std::string description = convertMediaPipeline(extension, file.string());
   if (description.empty()) return std::nullopt;
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-  if (pipeline == nullptr || error != nullptr) {
-    std::cerr << "fake node agent: cannot make a ." << extension << " file: " << (error != nullptr ? error->message : "")
-              << "\n";
-    if (error != nullptr) g_error_free(error);
-    if (pipeline != nullptr) gst_object_unref(pipeline);
-    return std::nullopt;
-  }
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-  if (message != nullptr) gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  std::optional<std::string> bytes;
-  if (ok) bytes = convertReadAll(file.string());
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (!ok) std::cerr << "fake node agent: encoding a ." << extension << " file failed\n";
+  auto bytes = fakeRunPipelineInto(description, file);
+  if (!bytes) std::cerr << "fake node agent: encoding a ." << extension << " file failed\n";
   return bytes;
 }
 
@@ -298,7 +275,7 @@ std::string lowerExtensionOf(const std::string& path) {
 // Writes the output the way the node agent would: never over an existing file.
 template <class Response>
 void convertInto(const std::string& input, const std::string& output, const std::string& target, const nlohmann::json& options,
-                 Response& out) {
+                 Response& out, const std::optional<std::string>& made = std::nullopt) {
   const std::string failWhen = options.is_object() ? options.value("failWhen", std::string()) : std::string();
   const auto refuse = [&out](const std::string& message) {
     out.set_success(false);
@@ -312,7 +289,7 @@ void convertInto(const std::string& input, const std::string& output, const std:
   fs::create_directories(fs::path(output).parent_path(), ec);
   std::ofstream file(output, std::ios::binary | std::ios::trunc);
   const std::string extension = target.empty() ? lowerExtensionOf(output) : target;
-  file << fakeConvertedBytes(extension, convertReadAll(input));
+  file << (made ? *made : fakeConvertedBytes(extension, convertReadAll(input)));
   if (!file) return refuse("fake node agent: output not written");
   out.set_success(true);
   out.set_output_file(output);
@@ -353,7 +330,16 @@ grpc::Status LiveConvert::unary(const std::string& path, const std::string& requ
   if (method == "ConvertAudio") return serve(cv::ConvertAudioRequest(), cv::ConvertAudioResponse(), [](auto& r) { return r.target_format(); });
   if (method == "ConvertVideo") return serve(cv::ConvertVideoRequest(), cv::ConvertVideoResponse(), [](auto& r) { return r.target_format(); });
   if (method == "GIFToVideo") return serve(cv::GIFToVideoRequest(), cv::GIFToVideoResponse(), [](auto& r) { return r.target_format(); });
-  if (method == "VideoToGIF") return serve(cv::VideoToGIFRequest(), cv::VideoToGIFResponse(), [](auto&) { return std::string("gif"); });
+  if (method == "VideoToGIF") {
+    // The GIF is the stretch asked for, so that its size against the video is the run's.
+    cv::VideoToGIFRequest in;
+    in.ParseFromString(request);
+    cv::VideoToGIFResponse out;
+    convertInto(in.input_file(), in.output_file(), "gif", options, out,
+                fakeAnimatedGif({in.width(), in.fps(), in.duration_seconds(), in.loop_count()}));
+    out.SerializeToString(reply);
+    return grpc::Status::OK;
+  }
   if (method == "ConvertImage") return serve(cv::ConvertImageRequest(), cv::ConvertImageResponse(), [](auto& r) { return r.target_format(); });
   if (method == "ConvertHEIC") return serve(cv::ConvertHEICRequest(), cv::ConvertHEICResponse(), [](auto& r) { return r.target_format(); });
   if (method == "ConvertToICO") return serve(cv::ConvertToICORequest(), cv::ConvertToICOResponse(), [](auto&) { return std::string("ico"); });

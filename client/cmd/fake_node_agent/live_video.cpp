@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "live_convert.h"
+#include "live_video_media.h"
 
 #include "vantrel/facade/convert/convert_media.pb.h"
 #include "vantrel/facade/video/video_frames.pb.h"
@@ -89,6 +90,15 @@ bool writeCopy(const nlohmann::json& options, const std::string& input, const st
   return videoWriteText(output, "fake node agent output\n", error);
 }
 
+// A clip as long as the job asked (the test picture in the output's container); a copy where the
+// fake makes no such container.
+bool writeClip(const nlohmann::json& options, const std::string& input, const std::string& output, double seconds,
+               common::Error* error) {
+  const auto clip = fakeClipOfLength(videoLowerExtension(output), seconds);
+  if (!clip) return writeCopy(options, input, output, error);
+  return videoOutputFree(output, error) && videoWriteText(output, *clip, error);
+}
+
 // A picture of the kind its name says (PNG for a kind the fake does not draw).
 bool videoWritePicture(const std::string& output, common::Error* error) {
   if (!videoOutputFree(output, error)) return false;
@@ -119,6 +129,14 @@ void fillInfo(const nlohmann::json& options, const std::string& path, vpb::Video
       clip = clips[name];
     } else if (clips.contains("default")) {
       clip = clips["default"];
+    }
+  }
+  // A file that states its own length and frame size (an MP4 the fake wrote) is taken at its word.
+  if (const auto own = fakeIsoMediaFacts(path)) {
+    clip["durationSeconds"] = own->seconds;
+    if (own->width > 0) {
+      clip["width"] = own->width;
+      clip["height"] = own->height;
     }
   }
   info->set_file_path(path);
@@ -175,8 +193,17 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     out.SerializeToString(reply);
     return grpc::Status::OK;
   }
-  if (method == "Transcode" || method == "Clip" || method == "ConvertVideo" || method == "ConvertAudio" ||
-      method == "GIFToVideo") {
+  if (method == "Clip") {
+    vpb::ClipRequest in;
+    in.ParseFromString(request);
+    vpb::ClipResponse out;
+    const bool ok = !refusedInput(options, in.input_file(), out.mutable_error()) &&
+                    writeClip(options, in.input_file(), in.output_file(), in.duration_seconds(), out.mutable_error());
+    answerJob(out, ok, in.output_file());
+    out.SerializeToString(reply);
+    return grpc::Status::OK;
+  }
+  if (method == "Transcode" || method == "ConvertVideo" || method == "ConvertAudio" || method == "GIFToVideo") {
     // Every one of these requests starts with input_file (1) and output_file (2).
     vpb::ClipRequest in;
     in.ParseFromString(request);
@@ -192,8 +219,14 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     in.ParseFromString(request);
     vpb::MergeVideosResponse out;
     const std::string first = in.input_files_size() > 0 ? in.input_files(0) : std::string();
+    double seconds = 0;
+    for (const auto& file : in.input_files()) {
+      vpb::VideoInfo facts;
+      fillInfo(options, file, &facts);
+      seconds += static_cast<double>(facts.duration().seconds()) + facts.duration().nanos() / 1e9;
+    }
     const bool ok = !refusedInput(options, first, out.mutable_error()) &&
-                    writeCopy(options, first, in.output_file(), out.mutable_error());
+                    writeClip(options, first, in.output_file(), seconds, out.mutable_error());
     answerJob(out, ok, in.output_file());
     out.SerializeToString(reply);
     return grpc::Status::OK;
@@ -207,7 +240,7 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     for (int i = 0; ok && i < in.segments_size(); ++i) {
       const std::string part =
           (fs::path(in.output_dir()) / (stem + "_part" + std::to_string(i + 1) + "." + in.output_ext())).string();
-      ok = writeCopy(options, in.input_file(), part, out.mutable_error());
+      ok = writeClip(options, in.input_file(), part, in.segments(i).duration_seconds(), out.mutable_error());
       if (ok) out.add_output_files(part);
     }
     out.set_success(ok);
@@ -245,8 +278,9 @@ grpc::Status LiveVideo::unary(const std::string& path, const std::string& reques
     cpb::VideoToGIFRequest in;
     in.ParseFromString(request);
     cpb::VideoToGIFResponse out;
+    const FakeGifRequest gif{in.width(), in.fps(), in.duration_seconds(), in.loop_count()};
     const bool ok = !refusedInput(options, in.input_file(), out.mutable_error()) && videoOutputFree(in.output_file(), out.mutable_error()) &&
-                    videoWriteText(in.output_file(), fakeConvertedBytes("gif", std::string()), out.mutable_error());
+                    videoWriteText(in.output_file(), fakeAnimatedGif(gif), out.mutable_error());
     answerJob(out, ok, in.output_file());
     out.SerializeToString(reply);
     return grpc::Status::OK;

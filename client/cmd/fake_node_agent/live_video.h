@@ -1,11 +1,12 @@
 #pragma once
 
 // The node agent's video services as the demo and the tests meet them: information comes from
-// the scenario's clip table (by file name, else its default) with the file's real size; a job
-// whose output is of its input's kind "transcodes" by copying the input, any other writes a small
-// file of the output's kind (subtitles as SRT, audio, pictures, another container; see
-// live_convert.h), refusing a path that already exists; a split writes one copy per segment into
-// its folder, frames and thumbnails are pictures of their format, a GIF preview a GIF.
+// the scenario's clip table (by file name, else its default) with the file's real size, and the
+// length and frame size an MP4 states itself; a job whose output is of its input's kind
+// "transcodes" by copying the input, any other writes a small file of the output's kind
+// (subtitles as SRT, audio, pictures, another container; see live_convert.h), refusing a path that
+// already exists; a trim, each part of a split and a merge are clips as long as asked (see
+// live_video_media.h), frames and thumbnails pictures of their format, a GIF preview the stretch asked.
 //
 // Scenario rules name it per method: {"live": "video", "options": {...}}. Options:
 //   "clip"       the stand-in for inputs that do not exist when the fake makes no file of the

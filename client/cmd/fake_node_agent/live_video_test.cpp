@@ -34,20 +34,20 @@ TEST(LiveVideoTest, JobsCopyTheirInputAndNeverReplaceAFile) {
     std::ofstream in(dir / "clip.mp4", std::ios::binary);
     in << "clip bytes";
   }
-  vpb::ClipRequest clip;
+  vpb::TranscodeRequest clip;
   clip.set_input_file((dir / "clip.mp4").string());
-  clip.set_output_file((dir / "clip_trimmed.mp4").string());
+  clip.set_output_file((dir / "clip_cropped.mp4").string());
   std::string reply;
-  ASSERT_TRUE(video.unary("/vantrel.facade.video.VideoTranscodeService/Clip", clip.SerializeAsString(), {}, &reply).ok());
-  vpb::ClipResponse answer;
+  ASSERT_TRUE(video.unary("/vantrel.facade.video.VideoTranscodeService/Transcode", clip.SerializeAsString(), {}, &reply).ok());
+  vpb::TranscodeResponse answer;
   ASSERT_TRUE(answer.ParseFromString(reply));
   EXPECT_TRUE(answer.success());
-  std::ifstream copy(dir / "clip_trimmed.mp4");
+  std::ifstream copy(dir / "clip_cropped.mp4");
   std::string bytes;
   std::getline(copy, bytes);
   EXPECT_EQ(bytes, "clip bytes");
   // The same output again: refused, the file kept.
-  ASSERT_TRUE(video.unary("/vantrel.facade.video.VideoTranscodeService/Clip", clip.SerializeAsString(), {}, &reply).ok());
+  ASSERT_TRUE(video.unary("/vantrel.facade.video.VideoTranscodeService/Transcode", clip.SerializeAsString(), {}, &reply).ok());
   ASSERT_TRUE(answer.ParseFromString(reply));
   EXPECT_FALSE(answer.success());
   EXPECT_TRUE(answer.has_error());

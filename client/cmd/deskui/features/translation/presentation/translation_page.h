@@ -34,10 +34,14 @@ class TranslationPage final : public core::state::ConsumerWidget {
 
  private:
   void followTab(int index);
+  void setupTabIcons();
+  void arrangeChip();
 
   QLabel* title_ = nullptr;
   QLabel* chip_ = nullptr;
   QLabel* chipIcon_ = nullptr;
+  // The chip in a compact window: its icon alone, its text as the tooltip.
+  QToolButton* chipButton_ = nullptr;
   QWidget* modeBar_ = nullptr;
   QWidget* langBar_ = nullptr;
   TranslationModeSelector* mode_ = nullptr;

@@ -1,5 +1,5 @@
 // The video pages against the fake node agent on the demo run's answers: facts from its clip
-// table, outputs that are copies of the demo clip made at build time, and names that stay free.
+// table, outputs as long as the range asked for, of the kind their names say, and names that stay free.
 
 #include "core/async/wait.h"
 #include "core/connection/fake_node_agent_process.h"
@@ -9,6 +9,7 @@
 #include "features/tools/video/data/services/video_grpc_gateway.h"
 #include "features/tools/video/data/services/video_grpc_service.h"
 #include "features/tools/video/domain/subtitle_srt_codec.h"
+#include "features/tools/video/domain/video_metadata.h"
 #include "features/tools/video/presentation/pages/inline_tools/video_inline_tools.h"
 #include "features/tools/video/presentation/pages/video_pages.h"
 #include "testing/render_gallery.h"
@@ -56,6 +57,7 @@ TEST(VideoToolsDemo, TrimAndInfoRunAgainstTheDemoNodeAgent) {
 
   ASSERT_TRUE(core::async::blockingWait(page->selectFile(clip)));
   EXPECT_EQ(page->total(), std::chrono::seconds(3));  // the clip table's facts
+  page->setRange(std::chrono::milliseconds(500), std::chrono::milliseconds(2500));
   for (const char* expected : {"demo_clip_trimmed.mp4", "demo_clip_trimmed_1.mp4"}) {
     const auto before = notices.size();
     (void)page->process();
@@ -64,7 +66,9 @@ TEST(VideoToolsDemo, TrimAndInfoRunAgainstTheDemoNodeAgent) {
     EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::success) << notices.back().message.toStdString();
     const QString written = QDir(dir.path()).filePath(QString::fromLatin1(expected));
     ASSERT_TRUE(QFile::exists(written)) << expected;
-    EXPECT_EQ(QFileInfo(written).size(), QFileInfo(clip).size());
+    // The file is as long as the range chosen, and says so when it is opened again.
+    const auto facts = core::async::blockingWait(VideoMetadata::load(written, *gateway));
+    EXPECT_EQ(facts.duration, std::optional<VideoDuration>(std::chrono::seconds(2))) << expected;
   }
   const auto info = core::async::blockingWait(gateway->getVideoInfo(clip));
   ASSERT_TRUE(info.success && info.info && info.info->video);

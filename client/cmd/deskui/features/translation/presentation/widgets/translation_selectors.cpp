@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/progress_ring.h"
 #include "core/widgets/themed_parts.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/translation/presentation/providers/translation_providers.h"
@@ -71,6 +72,14 @@ TranslationModeSelector::TranslationModeSelector(QWidget* parent) : ConsumerWidg
   llm_ = translationSegment(this, "translation_mode_llm", QStringLiteral("psychology"));
   row->addWidget(plugin_);
   row->addWidget(llm_);
+  providerLoading_ = new core::widgets::ProgressRing(16, false, this);
+  providerLoading_->setObjectName(QStringLiteral("translation_llm_provider_loading"));
+  row->addWidget(providerLoading_);
+  providerError_ = new core::widgets::ThemedIcon(this, QStringLiteral("error"), 18, translationError);
+  providerError_->setObjectName(QStringLiteral("translation_llm_provider_error"));
+  row->addWidget(providerError_);
+  providerLoading_->hide();
+  providerError_->hide();
   providerState_ = core::widgets::plainLabel(QString(), this);
   providerState_->setObjectName(QStringLiteral("translation_llm_provider_state"));
   core::theme::setTextRole(providerState_, core::theme::TextRole::labelSmall);
@@ -105,9 +114,15 @@ void TranslationModeSelector::updateView() {
   llm_->setChecked(mode == TranslationMode::llm);
   core::theme::setVariant(plugin_, "variant", mode == TranslationMode::plugin ? "tonal" : "outlined");
   core::theme::setVariant(llm_, "variant", mode == TranslationMode::llm ? "tonal" : "outlined");
+  // Exactly one of the picker's stand-ins (or the picker) shows.
+  const auto show = [this](QWidget* shown) {
+    for (QWidget* part : {static_cast<QWidget*>(provider_), static_cast<QWidget*>(providerLoading_),
+                          static_cast<QWidget*>(providerError_), static_cast<QWidget*>(providerState_)}) {
+      part->setVisible(part == shown);
+    }
+  };
   if (mode != TranslationMode::llm) {
-    provider_->hide();
-    providerState_->hide();
+    show(nullptr);
     return;
   }
   const auto config = watch(llmTranslationConfigProvider);
@@ -115,31 +130,25 @@ void TranslationModeSelector::updateView() {
   core::widgets::setComboBoxTitle(provider_, QStringLiteral("LLM Provider"));
   const auto providers = watch(agent::llmProviderListProvider);
   if (providers.isLoading() && !providers.hasValue()) {
-    provider_->hide();
-    providerState_->show();
-    core::widgets::setPlainText(providerState_, ttr(table, "common.loading", "加载中…"));
+    show(providerLoading_);
+    providerLoading_->setAccessibleName(ttr(table, "common.loading", "加载中…"));
     return;
   }
   if (providers.hasError()) {
-    provider_->hide();
-    providerState_->show();
-    core::widgets::setPlainText(providerState_, QStringLiteral("⚠"));
-    core::widgets::setPlainToolTip(
-        providerState_, ttr(table, "translation.error_load_provider", "加载 Provider 失败: {error}",
+    show(providerError_);
+    core::widgets::setTipAndName(
+        providerError_, ttr(table, "translation.error_load_provider", "加载 Provider 失败: {error}",
                             {{QStringLiteral("error"), core::services::publicErrorMessage(providers.error()->exception)}}));
     return;
   }
   const auto list = providers.requireValue();
   if (list.isEmpty()) {
-    provider_->hide();
-    providerState_->show();
-    core::widgets::setPlainToolTip(providerState_, QString());
+    show(providerState_);
     core::widgets::setPlainText(providerState_, ttr(table, "translation.no_llm_provider", "无可用 LLM Provider"));
     core::theme::setVariant(providerState_, "tone", "error");
     return;
   }
-  providerState_->hide();
-  provider_->show();
+  show(provider_);
   QStringList ids;
   for (const auto& p : list) ids.append(p.providerId);
   if (ids != providerIds_) {

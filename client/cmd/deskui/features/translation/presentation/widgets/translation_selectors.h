@@ -11,6 +11,11 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+namespace core::widgets {
+class ProgressRing;
+class ThemedIcon;
+}
+
 namespace features::translation {
 
 class TranslationModeSelector final : public core::state::ConsumerWidget {
@@ -25,6 +30,9 @@ class TranslationModeSelector final : public core::state::ConsumerWidget {
   QPushButton* plugin_ = nullptr;
   QPushButton* llm_ = nullptr;
   QComboBox* provider_ = nullptr;
+  // One of these stands in for the picker: loading, failed, no provider.
+  core::widgets::ProgressRing* providerLoading_ = nullptr;
+  core::widgets::ThemedIcon* providerError_ = nullptr;
   QLabel* providerState_ = nullptr;
   QStringList providerIds_;
 };

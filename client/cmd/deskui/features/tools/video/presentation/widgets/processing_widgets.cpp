@@ -159,23 +159,43 @@ void ProcessingCard::fitTo(int availableWidth) {
   ring_->setFixedSize(compact ? 48 : 60, compact ? 48 : 60);
 }
 
-StatusIndicator::StatusIndicator(QString label, bool done, QWidget* parent) : QWidget(parent), done_(done) {
+StatusIndicator::StatusIndicator(QString label, bool done, QWidget* parent)
+    : QWidget(parent), done_(done), label_(std::move(label)) {
   setObjectName(QStringLiteral("video_status_indicator"));
   setMaximumWidth(300);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::sm);
-  const auto colorOf = [done](const QWidget* w) {
-    return done ? videoAccentColor(w, VideoAccent::success) : videoMutedColor(w);
+  const auto colorOf = [this](const QWidget* w) {
+    return done_ ? videoAccentColor(w, VideoAccent::success) : videoMutedColor(w);
   };
-  row->addWidget(new core::widgets::ThemedIcon(this, done ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                                18, colorOf));
-  auto* text = new core::widgets::ElidedText(label, this);
-  text->setMaxLines(1);
-  text->setTextRole(done ? core::theme::TextRole::labelLarge : core::theme::TextRole::bodyMedium);
-  text->setColorOf(colorOf);
-  text->setAccessibleName(label);
-  row->addWidget(text, 1);
+  icon_ = new core::widgets::ThemedIcon(this, QStringLiteral("radio_button_unchecked"), 18, colorOf);
+  row->addWidget(icon_);
+  text_ = new core::widgets::ElidedText(label_, this);
+  text_->setMaxLines(1);
+  text_->setColorOf(colorOf);
+  row->addWidget(text_, 1);
+  apply();
+}
+
+void StatusIndicator::setDone(bool done) {
+  if (done == done_) return;
+  done_ = done;
+  apply();
+}
+
+void StatusIndicator::setLabel(const QString& label) {
+  if (label == label_) return;
+  label_ = label;
+  apply();
+}
+
+void StatusIndicator::apply() {
+  icon_->setIcon(done_ ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"));
+  text_->setText(label_);
+  text_->setTextRole(done_ ? core::theme::TextRole::labelLarge : core::theme::TextRole::bodyMedium);
+  text_->setAccessibleName(label_);
+  text_->update();
 }
 
 }  // namespace features::video_tools

@@ -14,7 +14,9 @@
 class QLabel;
 
 namespace core::widgets {
+class ElidedText;
 class ProgressRing;
+class ThemedIcon;
 }
 
 namespace features::video_tools {
@@ -69,9 +71,16 @@ class StatusIndicator final : public QWidget {
  public:
   StatusIndicator(QString label, bool done, QWidget* parent = nullptr);
   [[nodiscard]] bool isDone() const { return done_; }
+  void setDone(bool done);
+  void setLabel(const QString& label);
 
  private:
+  void apply();
+
   bool done_;
+  QString label_;
+  core::widgets::ThemedIcon* icon_ = nullptr;
+  core::widgets::ElidedText* text_ = nullptr;
 };
 
 }  // namespace features::video_tools

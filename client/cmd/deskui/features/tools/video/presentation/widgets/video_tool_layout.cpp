@@ -1,5 +1,6 @@
 #include "features/tools/video/presentation/widgets/video_tool_layout.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
@@ -89,7 +90,10 @@ VideoToolLayout::VideoToolLayout(VideoToolLayoutOptions options, QWidget* parent
 void VideoToolLayout::setupAppBar() {
   core::widgets::ToolPageAppBar* bar = frame_->appBar();
   back_ = bar->backButton();
-  bar->setBackText(videoText(this, "video_tools.common.back", "Back"));
+  // A page is built before it joins its scope: the tooltip follows the table once it is there.
+  core::i18n::followTexts(this, [bar](const std::optional<core::i18n::I18nService>& table) {
+    bar->setBackText(core::i18n::tr(table, QStringLiteral("video_tools.common.back"), QStringLiteral("Back")));
+  });
   connect(bar, &core::widgets::ToolPageAppBar::backRequested, this, &VideoToolLayout::goBack);
   tile_ = new core::widgets::ToolPageIconTile(
       QStringLiteral("video_tool_title_icon"), options_.icon, [this](const QWidget*) { return options_.accent; },
@@ -155,8 +159,11 @@ void VideoToolLayout::setupBody() {
   bottomBar_->setObjectName(QStringLiteral("video_tool_bottom_bar"));
   auto* bottom = new QVBoxLayout(bottomBar_);
   bottom->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::xl);
+  bottomRow_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  bottomRow_->setSpacing(Spacing::lg);
+  bottom->addLayout(bottomRow_);
   button_ = new ProcessButton(QString(), QString(), {}, false, options_.accent, bottomBar_);
-  bottom->addWidget(button_);
+  bottomRow_->addWidget(button_);
 
   // The card is built when the overlay appears, with the message and cancel action of that moment.
   boundary_ = new ProcessingFocusBoundary(
@@ -203,8 +210,7 @@ void VideoToolLayout::arrange(int bodyWidth, bool force) {
   rightInner_->setContentsMargins(padding.left(), padding.top(), padding.right(), padding.bottom());
   const int panel = static_cast<int>(core::layout::AppLayoutConstraints::toolSidePanelWidth(bodyWidth));
   if (side) rightColumn_->setFixedWidth(panel);
-  // The bottom bar stays under the body; beside a side panel it stands under the panel only.
-  bottomBar_->layout()->setContentsMargins(side ? bodyWidth - panel + 16 : 16, 12, 16, 16);
+  arrangeBottomBar(bodyWidth);
   if (arranged_ && !force && side == sidePanel_) return;
   const bool first = !arranged_;
   arranged_ = true;
@@ -230,6 +236,33 @@ void VideoToolLayout::arrange(int bodyWidth, bool force) {
   }
   settingsHost_->show();
   content_->layout()->invalidate();
+}
+
+void VideoToolLayout::arrangeBottomBar(int bodyWidth) {
+  const bool side = core::layout::AppLayoutConstraints::canUseToolSidePanel(bodyWidth);
+  const int panel = static_cast<int>(core::layout::AppLayoutConstraints::toolSidePanelWidth(bodyWidth));
+  // The bar stays under the body; beside a side panel a lone button stands under the panel only.
+  const bool underPanel = side && bottomLeading_ == nullptr;
+  bottomBar_->layout()->setContentsMargins(underPanel ? bodyWidth - panel + 16 : 16, 12, 16, 16);
+  if (bottomLeading_ == nullptr) return;
+  const bool row = core::layout::AppBoxConstraintsX::isMediumOrWider(bodyWidth);
+  bottomRow_->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  bottomRow_->setStretchFactor(bottomLeading_, row ? 1 : 0);
+  button_->setSizePolicy(row ? QSizePolicy::Maximum : QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void VideoToolLayout::setBottomLeading(QWidget* leading) {
+  if (bottomLeading_ != nullptr) {
+    bottomRow_->removeWidget(bottomLeading_);
+    bottomLeading_->deleteLater();
+  }
+  bottomLeading_ = leading;
+  if (leading != nullptr) {
+    leading->setParent(bottomBar_);
+    bottomRow_->insertWidget(0, leading);
+    leading->show();
+  }
+  arrangeBottomBar(boundary_->width() > 0 ? boundary_->width() : width());
 }
 
 bool VideoToolLayout::eventFilter(QObject* watched, QEvent* event) {
@@ -282,7 +315,7 @@ void VideoToolLayout::setAccent(const QColor& accent) {
 
 void VideoToolLayout::setProcessing(bool processing, std::function<void()> onCancel, std::optional<QString> message) {
   processing_ = processing;
-  back_->setVisible(!processing);
+  back_->setVisible(!processing || options_.backWhileProcessing);
   cancel_ = onCancel;
   message_ = message.value_or(videoText(this, "video_tools.processing", "Processing..."));
   boundary_->setOverlayLabel(message_);
@@ -290,7 +323,7 @@ void VideoToolLayout::setProcessing(bool processing, std::function<void()> onCan
 }
 
 void VideoToolLayout::goBack() {
-  if (processing_) return;
+  if (processing_ && !options_.backWhileProcessing) return;
   if (options_.onBack) {
     options_.onBack();
     return;

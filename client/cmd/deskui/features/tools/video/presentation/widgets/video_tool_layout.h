@@ -1,7 +1,7 @@
 #pragma once
 
-// The frame of every video editing page: an app bar (back button, hidden while processing; the
-// tool's icon tile and title), a description card, the page's preview area and information panel,
+// The frame of every video editing page: an app bar (back button, hidden while processing unless
+// the page keeps it; the tool's icon tile and title), a description card, the page's preview area and information panel,
 // its settings and a bottom bar with its action button. From the tool side-panel width on the
 // settings and the bottom bar stand in a right column; below it everything scrolls in one column
 // above the bottom bar. While processing a scrim with the processing card covers the body (see
@@ -39,6 +39,8 @@ struct VideoToolLayoutOptions final {
   QString icon;
   QColor accent;
   std::function<void()> onBack;  // default: the router pops the page
+  // The back button stays usable while a run is awaited: leaving drops the run's answer.
+  bool backWhileProcessing = false;
 };
 
 class VideoToolLayout final : public QWidget {
@@ -56,6 +58,9 @@ class VideoToolLayout final : public QWidget {
   // Cancel: the action of the cancel button and of Escape; none shows no button. The message
   // replaces "Processing...".
   void setProcessing(bool processing, std::function<void()> onCancel = {}, std::optional<QString> message = {});
+  // Controls before the process button in the bottom bar. From 900 px on the bar spans the page
+  // with them on the left and the button at the end; narrower they stand above a full-width button.
+  void setBottomLeading(QWidget* leading);
 
   // Controls at the app bar's end: outside the processing scrim, so they stay usable while a run
   // is awaited.
@@ -80,6 +85,7 @@ class VideoToolLayout final : public QWidget {
   void replaceChild(QWidget* host, QWidget* child);
   void goBack();
   void applyLook();
+  void arrangeBottomBar(int bodyWidth);
 
   VideoToolLayoutOptions options_;
   std::function<void()> cancel_;
@@ -98,6 +104,8 @@ class VideoToolLayout final : public QWidget {
   QWidget* settingsHost_ = nullptr;
   QWidget* bottomBar_ = nullptr;
   ProcessButton* button_ = nullptr;
+  QWidget* bottomLeading_ = nullptr;
+  QBoxLayout* bottomRow_ = nullptr;
   QScrollArea* leftScroll_ = nullptr;
   QScrollArea* rightScroll_ = nullptr;
   QWidget* rightColumn_ = nullptr;

@@ -8,6 +8,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/themed_parts.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_file_selector.h"
@@ -49,10 +50,24 @@ QWidget* stepHeading(const QString& number, const QString& title, VideoAccent ac
 }  // namespace
 
 VideoWithAttachmentPage::VideoWithAttachmentPage(VideoAttachmentTool tool, QWidget* parent)
-    : VideoToolPageBase({tool.title, tool.description, tool.icon, QColor()}, VideoPageFallbacks::english, parent),
+    : VideoToolPageBase({tool.title, tool.description, tool.icon, QColor(), {}, true}, VideoPageFallbacks::english,
+                        parent),
       tool_(std::move(tool)) {
   setObjectName(QStringLiteral("video_with_attachment_page"));
+  setupBottomBar();
   rebuild();
+}
+
+void VideoWithAttachmentPage::setupBottomBar() {
+  auto* status = new QWidget;
+  status->setObjectName(QStringLiteral("video_attachment_status"));
+  auto* wrap = new core::widgets::WrapLayout(status, Spacing::xl, Spacing::md);
+  wrap->setContentsMargins(Insets::none);
+  videoDone_ = new StatusIndicator(QString(), false, status);
+  attachmentDone_ = new StatusIndicator(QString(), false, status);
+  wrap->addWidget(videoDone_);
+  wrap->addWidget(attachmentDone_);
+  frame()->setBottomLeading(status);
 }
 
 void VideoWithAttachmentPage::pickVideo() {
@@ -215,13 +230,6 @@ QWidget* VideoWithAttachmentPage::buildSettings() {
   side->setSpacing(Spacing::lg);
   side->addWidget(stepHeading(QStringLiteral("2"), tool_.attachmentLabel, VideoAccent::tertiary));
   side->addWidget(buildAttachmentSelector());
-  auto* status = new QWidget(settings);
-  auto* statusRow = new QHBoxLayout(status);
-  statusRow->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
-  statusRow->addWidget(new StatusIndicator(t("video_tools.video", "Video"), videoPath_.has_value(), status));
-  statusRow->addWidget(new StatusIndicator(t("video_tools.attachment", "Attachment"), attachmentPath_.has_value(), status));
-  statusRow->addStretch(1);
-  side->addWidget(status);
   return settings;
 }
 
@@ -233,6 +241,10 @@ QString VideoWithAttachmentPage::cancelWaitingText() const {
 void VideoWithAttachmentPage::render() {
   const QColor accent = videoAccentColor(this, VideoAccent::primary);
   frame()->setAccent(accent);
+  videoDone_->setLabel(t("video_tools.video", "Video"));
+  videoDone_->setDone(videoPath_.has_value());
+  attachmentDone_->setLabel(t("video_tools.attachment", "Attachment"));
+  attachmentDone_->setDone(attachmentPath_.has_value());
   frame()->processButton()->setState(
       tool_.actionLabel, tool_.icon,
       videoPath_ && attachmentPath_ ? std::function<void()>([this] { (void)process(); }) : nullptr, processing_, accent);

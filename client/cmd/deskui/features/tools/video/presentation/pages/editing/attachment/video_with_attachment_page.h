@@ -9,6 +9,8 @@
 
 namespace features::video_tools {
 
+class StatusIndicator;
+
 class VideoWithAttachmentPage final : public VideoToolPageBase {
   Q_OBJECT
 
@@ -31,6 +33,7 @@ class VideoWithAttachmentPage final : public VideoToolPageBase {
   [[nodiscard]] QString cancelWaitingText() const override;
 
  private:
+  void setupBottomBar();
   QWidget* buildAttachmentSelector();
   QWidget* buildSettings();
 
@@ -38,6 +41,9 @@ class VideoWithAttachmentPage final : public VideoToolPageBase {
   std::optional<QString> videoPath_;
   std::optional<QString> attachmentPath_;
   std::optional<VideoMetadata> metadata_;
+  // In the bottom bar, beside the action button.
+  StatusIndicator* videoDone_ = nullptr;
+  StatusIndicator* attachmentDone_ = nullptr;
 };
 
 }  // namespace features::video_tools

@@ -118,8 +118,8 @@ class MergeEntryCard final : public QFrame {
 }  // namespace
 
 VideoMergePage::VideoMergePage(QWidget* parent)
-    : VideoToolPageBase({QString(), QString(), QStringLiteral("merge_type"), QColor()}, VideoPageFallbacks::english,
-                        parent) {
+    : VideoToolPageBase({QString(), QString(), QStringLiteral("merge_type"), QColor(), {}, true},
+                        VideoPageFallbacks::english, parent) {
   setObjectName(QStringLiteral("video_merge_page"));
   // In the app bar, as the list's one edit that a running merge leaves open (its paths are taken).
   clear_ = new QPushButton(this);
