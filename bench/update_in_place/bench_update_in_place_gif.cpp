@@ -2,9 +2,10 @@
 // event one change followed by the loop turns that update, lay out and paint the page:
 // - a frame added at the end;
 // - the loop switch turned over;
-// - a frame moved to another place through the frame list's model (as a drag ends).
+// - a frame moved to another place through the frame list's model (as a drag ends);
+// - nothing: the loop turns alone, the page's own floor (what its widgets do unasked).
 // Reports the cost per event like the other lists, and vs_50: the mean cost per event of this
-// many frames over 50 (flat: ~1). The plain label of the main file is the floor.
+// many frames over 50 (flat: ~1). The plain label of the main file is the floor of a window.
 
 #include "update_in_place_measure.h"
 
@@ -67,7 +68,7 @@ void settleGifPage() {
   pump();
 }
 
-enum class GifEvent { addFrame, toggleLoop, reorder };
+enum class GifEvent { addFrame, toggleLoop, reorder, nothing };
 
 void streamIntoGifPage(benchmark::State& state, GifEvent kind, const std::string& list) {
   const int frames = static_cast<int>(state.range(0));
@@ -111,6 +112,8 @@ void streamIntoGifPage(benchmark::State& state, GifEvent kind, const std::string
           view->model()->moveRow(QModelIndex(), from, QModelIndex(), to);
           break;
         }
+        case GifEvent::nothing:
+          break;
       }
       pump();
       m.stop();
@@ -128,9 +131,11 @@ void streamIntoGifPage(benchmark::State& state, GifEvent kind, const std::string
 void BM_GifFramesAddOne(benchmark::State& state) { streamIntoGifPage(state, GifEvent::addFrame, "gif_add"); }
 void BM_GifFramesToggleLoop(benchmark::State& state) { streamIntoGifPage(state, GifEvent::toggleLoop, "gif_toggle"); }
 void BM_GifFramesReorder(benchmark::State& state) { streamIntoGifPage(state, GifEvent::reorder, "gif_reorder"); }
+void BM_GifFramesIdle(benchmark::State& state) { streamIntoGifPage(state, GifEvent::nothing, "gif_idle"); }
 
 }  // namespace
 
 BENCHMARK(BM_GifFramesAddOne)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GifFramesToggleLoop)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GifFramesReorder)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GifFramesIdle)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
