@@ -7,6 +7,7 @@
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_thumbnails.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -298,6 +299,26 @@ void GifFrameListView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QListView::keyPressEvent(event);
+}
+
+void GifFrameListView::dropEvent(QDropEvent* event) {
+  const QModelIndex dragged = selectionModel()->selectedIndexes().value(0);
+  if (event->source() != this || !dragged.isValid()) {
+    QListView::dropEvent(event);
+    return;
+  }
+  const QModelIndex at = indexAt(event->position().toPoint());
+  int to = model()->rowCount();
+  if (at.isValid()) {
+    to = dropIndicatorPosition() == QAbstractItemView::BelowItem ? at.row() + 1 : at.row();
+  }
+  model()->moveRow(QModelIndex(), dragged.row(), QModelIndex(), to);
+  // The row has moved: the drag's source takes nothing out.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  stopAutoScroll();
+  setState(NoState);
+  viewport()->update();
 }
 
 void GifFrameListView::updateGeometries() {

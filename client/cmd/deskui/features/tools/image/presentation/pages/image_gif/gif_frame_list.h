@@ -78,6 +78,7 @@ class GifFrameRowDelegate final : public QStyledItemDelegate {
 
 // The list: a press on a row's remove mark removes that frame, Delete removes the current one,
 // and a real button over the current row's mark takes the keyboard and the screen reader there.
+// A row dragged within the list is one move of the model (where the drop line shows).
 class GifFrameListView final : public QListView {
   Q_OBJECT
 
@@ -97,6 +98,7 @@ class GifFrameListView final : public QListView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -83,6 +83,14 @@ TEST_F(ImageGifPageFlow, FramesGatherOnceTheBarNeedsTwoAndTheFileIsWrittenWithIt
   EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::success);
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/animation.gif")));
 
+  auto* play = page->findChild<QToolButton*>("image_gif_play");
+  EXPECT_EQ(play->accessibleName(), QString::fromUtf8("播放"));
+  play->click();
+  EXPECT_TRUE(page->sequence().isPlaying());
+  EXPECT_EQ(play->accessibleName(), QString::fromUtf8("暂停"));
+  play->click();
+  EXPECT_EQ(play->accessibleName(), QString::fromUtf8("播放"));
+
   page->sequence().clear();
   itt::PageScope::settle();
   EXPECT_EQ(page->frame()->bottomBar(), nullptr);
