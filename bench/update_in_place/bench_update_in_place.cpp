@@ -12,8 +12,8 @@
 // Reports the cost per event (mean and worst), the worst gap between two 1 ms ticks of the loop
 // (lag_ms, target under 16) and, per list, the mean cost per event of 500 rows over 50 (flat: ~1).
 
+#include "update_in_place_measure.h"
 #include "common/loop_lag_probe.h"
-#include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
@@ -53,42 +53,10 @@ namespace {
 constexpr int kEvents = 1000;
 constexpr int kRebuildEvents = 200;
 
-// Runs the loop until nothing queued is left: the view's update, layout and paint.
-void pump() {
-  for (int i = 0; i < 3; ++i) {
-    core::async::drainEvents();
-    QApplication::processEvents();
-  }
-}
-
-struct Measure {
-  QElapsedTimer clock;
-  double sumUs = 0;
-  double worstUs = 0;
-  int events = 0;
-  void start() { clock.start(); }
-  void stop() {
-    const double us = static_cast<double>(clock.nsecsElapsed()) / 1000.0;
-    sumUs += us;
-    worstUs = std::max(worstUs, us);
-    ++events;
-  }
-};
-
-std::map<std::string, double>& meanUs() {
-  static std::map<std::string, double> out;
-  return out;
-}
-
-void report(benchmark::State& state, const Measure& m, const corvane_bench::LoopLagProbe& lag, const std::string& list) {
-  const double mean = m.sumUs / std::max(1, m.events);
-  state.counters["rows"] = static_cast<double>(state.range(0));
-  state.counters["events"] = m.events;
-  state.counters["us_per_event"] = mean;
-  state.counters["worst_ms"] = m.worstUs / 1000.0;
-  state.counters["lag_ms"] = static_cast<double>(lag.worstMs());
-  meanUs()[list + "/" + std::to_string(state.range(0))] = mean;
-}
+using update_in_place::Measure;
+using update_in_place::meanUs;
+using update_in_place::pump;
+using update_in_place::report;
 
 // ---- A list of progress rows ----
 

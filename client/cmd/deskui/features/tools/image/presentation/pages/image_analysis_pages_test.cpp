@@ -1,12 +1,14 @@
 // The analysis pages: EXIF tag names in the user's language, failures that name their plain cause
-// (never a service failure), the metadata removal's failed and skipped inputs that say why, and
-// pages closed while their held work runs that are not touched when it ends.
+// (never a service failure), colour chips kept by their code, the metadata removal's failed and
+// skipped inputs that say why, and pages closed while their held work runs that are not touched
+// when it ends.
 
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/container.h"
+#include "features/tools/image/presentation/pages/image_color_analysis/color_analysis_result_panel.h"
 #include "features/tools/image/presentation/pages/image_color_analysis_page.h"
 #include "features/tools/image/presentation/pages/image_exif_page.h"
 #include "features/tools/image/presentation/pages/image_info_page.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -130,6 +133,43 @@ TEST_F(AnalysisPages, UnreadableInputsGetTheirOwnPlainTextNotAServiceFailure) {
   EXPECT_EQ(notices.back().message,
             QString::fromUtf8("无法读取图片信息: 图片过大（60000×60000），最多支持 300 百万像素（huge.png）"));
   EXPECT_FALSE(notices.back().message.contains("VT-"));
+}
+
+TEST_F(AnalysisPages, ColourChipsAreKeptByTheirCodeAndShowTheNewShareInPlace) {
+  auto* page = mount<ImageColorAnalysisPage>();
+  const QString input = file("c.png", encodePng(itt::gradientImage(32, 24), 6));
+  (void)page->loadImage(input);
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isAnalyzing() && !page->colors().isEmpty(); }));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  itt::PageScope::settle(60);  // the page has shown its own result
+  auto* panel = page->resultPanel();
+  const ColorInfo red{QColor(224, 0, 0), 0.5};
+  const ColorInfo green{QColor(0, 224, 0), 0.3};
+  const ColorInfo blue{QColor(0, 0, 224), 0.2};
+  panel->setResult(input, {red, green, blue}, std::nullopt, 8);
+  const auto first = panel->colorChips();
+  ASSERT_EQ(first.size(), 3);
+  const QPointer<QPushButton> redChip(first[0]);
+  const QPointer<QPushButton> greenChip(first[1]);
+  const QPointer<QPushButton> blueChip(first[2]);
+  greenChip->setFocus(Qt::OtherFocusReason);
+
+  panel->setResult(input, {{green.color, 0.6}, {red.color, 0.25}, {QColor(224, 224, 224), 0.15}}, std::nullopt, 8);
+  itt::PageScope::settle();
+  const auto second = panel->colorChips();
+  ASSERT_EQ(second.size(), 3);
+  EXPECT_EQ(second[0], greenChip.data());
+  EXPECT_EQ(second[1], redChip.data());
+  EXPECT_NE(second[2], blueChip.data());
+  EXPECT_TRUE(blueChip.isNull() || blueChip->isHidden());
+  EXPECT_EQ(greenChip->text(), QStringLiteral("#00E000\n60.0%"));
+  EXPECT_EQ(second[2]->objectName(), QStringLiteral("color_analysis_chip_e0e0e0"));
+  EXPECT_TRUE(greenChip->hasFocus());
+
+  panel->setResult(input, {}, std::nullopt, 8);
+  itt::PageScope::settle();
+  EXPECT_TRUE(panel->colorChips().isEmpty());
 }
 
 TEST_F(AnalysisPages, MetadataRemovalSaysWhyAFileFailedOrWasSkipped) {

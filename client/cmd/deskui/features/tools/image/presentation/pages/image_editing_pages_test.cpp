@@ -209,7 +209,7 @@ TEST_F(EditingPages, AChangeAndASaveKeepTheFrameTheSettingsPlaceAndTheFocus) {
          page->selectOutputDir();
        },
        [](ImageToolPageHost* p) { static_cast<ImageGifPage*>(p)->createGif(); },
-       [](ImageToolPageHost* p) { return static_cast<ImageGifPage*>(p)->isGenerating(); }, true},
+       [](ImageToolPageHost* p) { return static_cast<ImageGifPage*>(p)->isGenerating(); }},
       {"overlay", [] { return new ImageOverlayPage; },
        [this](ImageToolPageHost* p, const QString& path) { static_cast<ImageOverlayPage*>(p)->addImageFiles({path, second}); },
        [](ImageToolPageHost* p) { return static_cast<ImageOverlayPage*>(p)->layers().images().size() == 2; },

@@ -21,14 +21,17 @@ QImage ImageToolThumbnails::get(const QString& path) {
   if (broken_.contains(path) || loading_.contains(path)) {
     return {};
   }
-  loading_.insert(path);
-  [](QPointer<ImageToolThumbnails> self, core::async::LifetimeToken alive, QString path, int side) -> QCoro::Task<> {
+  const quint64 load = ++loads_;
+  loading_.insert(path, load);
+  [](QPointer<ImageToolThumbnails> self, core::async::LifetimeToken alive, QString path, int side,
+     quint64 load) -> QCoro::Task<> {
     QImage image;
     try {
       image = co_await core::async::runOnWorker([path, side] { return loadCheckedThumbnail(path, side); });
     } catch (...) {
     }
-    if (!alive || !self) {
+    // A path forgotten meanwhile (and perhaps asked for again) takes no stale answer.
+    if (!alive || !self || self->loading_.value(path) != load) {
       co_return;
     }
     self->loading_.remove(path);
@@ -38,7 +41,7 @@ QImage ImageToolThumbnails::get(const QString& path) {
       self->images_.insert(path, image);
     }
     emit self->ready(path);
-  }(QPointer<ImageToolThumbnails>(this), lifetime_.token(), path, maxSide_);
+  }(QPointer<ImageToolThumbnails>(this), lifetime_.token(), path, maxSide_, load);
   return {};
 }
 
@@ -49,6 +52,15 @@ void ImageToolThumbnails::keepOnly(const QSet<QString>& paths) {
   for (auto it = broken_.begin(); it != broken_.end();) {
     it = paths.contains(*it) ? std::next(it) : broken_.erase(it);
   }
+  for (auto it = loading_.begin(); it != loading_.end();) {
+    it = paths.contains(it.key()) ? std::next(it) : loading_.erase(it);
+  }
+}
+
+void ImageToolThumbnails::forget(const QString& path) {
+  images_.remove(path);
+  broken_.remove(path);
+  loading_.remove(path);
 }
 
 void paintImageToolThumbnail(QPainter& painter, const QRectF& box, const QImage& image, bool cover, double radius) {

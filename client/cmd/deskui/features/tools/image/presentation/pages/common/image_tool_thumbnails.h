@@ -1,8 +1,9 @@
 #pragma once
 
-// Small pictures of the files a page lists, decoded off the UI thread once per path and kept
-// while the page lives, so that rebuilding a page's frame never decodes a file again. Painted
-// tiles ask for a path and repaint when `ready` names it.
+// Small pictures of the files a page lists, decoded off the UI thread once per path (the size cap
+// read from the header first) and kept while the page lists the path, so that rebuilding a page's
+// frame never decodes a file again. Painted tiles ask for a path and repaint when `ready` names
+// it. A decode still running for a path that was forgotten is dropped when it answers.
 
 #include "core/async/lifetime.h"
 
@@ -26,6 +27,12 @@ class ImageToolThumbnails final : public QObject {
   [[nodiscard]] bool isBroken(const QString& path) const { return broken_.contains(path); }
   // Drops what is kept of paths no longer listed.
   void keepOnly(const QSet<QString>& paths);
+  // Drops what is kept of one path.
+  void forget(const QString& path);
+  // Whether anything of the path is kept: its picture, its failure or its decode.
+  [[nodiscard]] bool holds(const QString& path) const {
+    return images_.contains(path) || broken_.contains(path) || loading_.contains(path);
+  }
 
  signals:
   void ready(const QString& path);
@@ -33,7 +40,8 @@ class ImageToolThumbnails final : public QObject {
  private:
   int maxSide_;
   QHash<QString, QImage> images_;
-  QSet<QString> loading_;
+  QHash<QString, quint64> loading_;  // the load number of each decode under way
+  quint64 loads_ = 0;
   QSet<QString> broken_;
   core::async::Lifetime lifetime_;
 };

@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/image_color_analysis_page.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -44,6 +46,29 @@ QPixmap colorChipSwatch(const QColor& color, const QColor& border, qreal ratio) 
   painter.setBrush(color);
   painter.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
   return out;
+}
+
+void drawChipSwatch(QPushButton& chip) {
+  const QColor color = chip.property("chipColor").value<QColor>();
+  if (color.isValid()) {
+    const QColor border = toQColor(ThemeDataVisualX::semanticColors(ThemeContextX::theme(&chip)).border);
+    chip.setIcon(QIcon(colorChipSwatch(color, border, chip.devicePixelRatioF())));
+  }
+}
+
+// A chip shows its colour as a swatch with the theme's border, the hex code and the share; it
+// draws its swatch again only when the colour or the theme changes.
+void showColorChip(QPushButton& chip, const ColorInfo& info) {
+  const QString hex = colorAnalysisHex(info.color);
+  const QString label = hex.toUpper() + QStringLiteral("\n") + colorAnalysisPercent(info.ratio);  // visible-text-ok: hex code and share
+  if (chip.text() != label) {
+    chip.setText(label);
+    chip.setAccessibleName(hex.toUpper() + QStringLiteral(" ") + colorAnalysisPercent(info.ratio));
+  }
+  if (chip.property("chipColor").value<QColor>() != info.color) {
+    chip.setProperty("chipColor", info.color);
+    drawChipSwatch(chip);
+  }
 }
 
 }  // namespace
@@ -162,7 +187,7 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   core::widgets::setPlainText(noColors_, page.t("image_tools.color_analysis.no_data", QString::fromUtf8("暂无数据")));
   bar_ = new ColorShareBar(dominant);
   chipHost_ = new QWidget(dominant);
-  new core::widgets::WrapLayout(chipHost_, 8, 8);
+  chips_ = std::make_unique<core::widgets::KeyedRowList<QPushButton>>(new core::widgets::WrapLayout(chipHost_, 8, 8));
   dominantColumn->addWidget(noColors_);
   dominantColumn->addWidget(bar_);
   dominantColumn->addWidget(chipHost_);
@@ -262,22 +287,23 @@ void ColorAnalysisResultPanel::setResult(const QString& imagePath, const QList<C
   noColors_->setVisible(colors.isEmpty());
   bar_->setVisible(!colors.isEmpty());
   bar_->setColors(colors);
-  qDeleteAll(chips_);
-  chips_.clear();
-  const QColor border = toQColor(ThemeDataVisualX::semanticColors(ThemeContextX::theme(this)).border);
-  for (const auto& info : colors) {
-    const QString hex = colorAnalysisHex(info.color);
-    auto* chip = pageButton(chipHost_, QStringLiteral("color_analysis_chip_") + hex.mid(1), "outlined");
-    chip->setIcon(QIcon(colorChipSwatch(info.color, border, devicePixelRatioF())));
-    chip->setIconSize(QSize(32, 32));
-    chip->setText(hex.toUpper() + QStringLiteral("\n") + colorAnalysisPercent(info.ratio));  // visible-text-ok: hex code and share
-    chip->setAccessibleName(hex.toUpper() + QStringLiteral(" ") + colorAnalysisPercent(info.ratio));
-    chip->setMinimumHeight(52);
-    const QColor color = info.color;
-    connect(chip, &QPushButton::clicked, this, [this, color] { page_.copyColor(color); });
-    chipHost_->layout()->addWidget(chip);
-    chips_.append(chip);
-  }
+  chips_->sync(
+      colors, [](const ColorInfo& info) { return colorAnalysisHex(info.color); },
+      [this](const ColorInfo& info) {
+        auto* chip = pageButton(chipHost_, QStringLiteral("color_analysis_chip_") + colorAnalysisHex(info.color).mid(1),
+                                "outlined");
+        chip->setIconSize(QSize(32, 32));
+        chip->setMinimumHeight(52);
+        QPointer<QPushButton> guard(chip);
+        connect(chip, &QPushButton::clicked, this, [this, guard] {
+          if (guard) page_.copyColor(guard->property("chipColor").value<QColor>());
+        });
+        core::theme::onThemeChange(chip, [guard] {
+          if (guard) drawChipSwatch(*guard);
+        });
+        return chip;
+      },
+      [](QPushButton& chip, const ColorInfo& info) { showColorChip(chip, info); });
   statsSection_->setVisible(stats.has_value());
   distributionSection_->setVisible(stats.has_value());
   if (stats) {
@@ -293,6 +319,14 @@ void ColorAnalysisResultPanel::setResult(const QString& imagePath, const QList<C
       tracks_[i]->setShare(ratios[i], colorsOf[i]);
     }
   }
+}
+
+ColorAnalysisResultPanel::~ColorAnalysisResultPanel() = default;
+
+QList<QPushButton*> ColorAnalysisResultPanel::colorChips() const {
+  QList<QPushButton*> out;
+  for (qsizetype i = 0; i < chips_->count(); ++i) out.append(chips_->at(i));
+  return out;
 }
 
 QStringList ColorAnalysisResultPanel::statValues() const {

@@ -10,12 +10,18 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}
 
 namespace features::image_tools {
 
@@ -57,10 +63,12 @@ class ColorAnalysisResultPanel final : public QWidget {
 
  public:
   explicit ColorAnalysisResultPanel(ImageColorAnalysisPage& page, QWidget* parent = nullptr);
+  ~ColorAnalysisResultPanel() override;
+  // Chips are keyed by their hex code: a colour that stays keeps its chip (and the focus on it).
   void setResult(const QString& imagePath, const QList<ColorInfo>& colors, const std::optional<ColorStats>& stats,
             int colorCount);
 
-  [[nodiscard]] QList<QPushButton*> colorChips() const { return chips_; }
+  [[nodiscard]] QList<QPushButton*> colorChips() const;
   [[nodiscard]] QStringList statValues() const;
   [[nodiscard]] QStringList distributionValues() const;
   [[nodiscard]] QComboBox* countChoice() const { return count_; }
@@ -75,7 +83,7 @@ class ColorAnalysisResultPanel final : public QWidget {
   QLabel* noColors_ = nullptr;
   ColorShareBar* bar_ = nullptr;
   QWidget* chipHost_ = nullptr;
-  QList<QPushButton*> chips_;
+  std::unique_ptr<core::widgets::KeyedRowList<QPushButton>> chips_;
   QWidget* statsSection_ = nullptr;
   QWidget* distributionSection_ = nullptr;
   QList<QLabel*> statValues_;

@@ -14,7 +14,7 @@ bool GifFrameSequence::append(const GifFrame& frame) {
     return false;
   }
   frames_.append(frame);
-  changed();
+  changed({.kind = GifFramesChange::Kind::appended, .to = static_cast<int>(frames_.size()) - 1});
   return true;
 }
 
@@ -22,11 +22,11 @@ void GifFrameSequence::removeAt(int index) {
   if (index < 0 || index >= frames_.size()) {
     return;
   }
-  frames_.removeAt(index);
+  const QString path = frames_.takeAt(index).path;
   if (current_ >= frames_.size()) {
     current_ = std::max(0, static_cast<int>(frames_.size()) - 1);
   }
-  changed();
+  changed({.kind = GifFramesChange::Kind::removed, .from = index, .path = path});
 }
 
 void GifFrameSequence::reorder(int oldIndex, int newIndex) {
@@ -38,8 +38,11 @@ void GifFrameSequence::reorder(int oldIndex, int newIndex) {
     --newIndex;
   }
   newIndex = std::clamp(newIndex, 0, count - 1);
+  if (newIndex == oldIndex) {
+    return;
+  }
   frames_.move(oldIndex, newIndex);
-  changed();
+  changed({.kind = GifFramesChange::Kind::moved, .from = oldIndex, .to = newIndex});
 }
 
 void GifFrameSequence::setFrameDelay(int milliseconds) {
@@ -47,7 +50,7 @@ void GifFrameSequence::setFrameDelay(int milliseconds) {
   for (GifFrame& frame : frames_) {
     frame = frame.withDelay(milliseconds);
   }
-  changed();
+  changed({.kind = GifFramesChange::Kind::delays});
 }
 
 void GifFrameSequence::clear() {
@@ -55,7 +58,7 @@ void GifFrameSequence::clear() {
   current_ = 0;
   playing_ = false;
   stepTimer_.cancel();
-  changed();
+  changed({.kind = GifFramesChange::Kind::cleared});
 }
 
 void GifFrameSequence::setCurrentFrame(int index) {

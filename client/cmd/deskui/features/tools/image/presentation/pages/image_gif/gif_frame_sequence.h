@@ -15,10 +15,19 @@
 
 namespace features::image_tools {
 
+// What one change did to the frames, so that a view touches only the rows it changed.
+struct GifFramesChange final {
+  enum class Kind { current, appended, removed, moved, delays, cleared };
+  Kind kind = Kind::current;  // current: the frames stayed (the current frame or playing changed)
+  int from = -1;              // removed, moved: the frame's old place
+  int to = -1;                // appended, moved: its new place
+  QString path;               // removed: the frame's path
+};
+
 class GifFrameSequence final {
  public:
   // Called after every change the page shows (frames, current frame, playing).
-  void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+  void setOnChanged(std::function<void(const GifFramesChange&)> onChanged) { onChanged_ = std::move(onChanged); }
 
   [[nodiscard]] const QList<GifFrame>& frames() const { return frames_; }
   [[nodiscard]] bool isEmpty() const { return frames_.isEmpty(); }
@@ -56,8 +65,8 @@ class GifFrameSequence final {
  private:
   void scheduleStep();
   void step();
-  void changed() {
-    if (onChanged_) onChanged_();
+  void changed(const GifFramesChange& change = {}) {
+    if (onChanged_) onChanged_(change);
   }
 
   QList<GifFrame> frames_;
@@ -65,7 +74,7 @@ class GifFrameSequence final {
   bool playing_ = false;
   int frameDelay_ = 100;
   core::async::Timer stepTimer_;
-  std::function<void()> onChanged_;
+  std::function<void(const GifFramesChange&)> onChanged_;
 };
 
 }  // namespace features::image_tools

@@ -74,7 +74,7 @@ TEST(GifFrameSequenceTest, PlaybackStepsOnTheClockAndWraps) {
   GifFrameSequence sequence;
   for (const QString& n : {"a", "b", "c"}) sequence.append(gifSequenceFrame(n, 500));
   int changes = 0;
-  sequence.setOnChanged([&] { ++changes; });
+  sequence.setOnChanged([&](const GifFramesChange&) { ++changes; });
   sequence.togglePlayPause();
   EXPECT_TRUE(sequence.isPlaying());
   fake.advance(milliseconds(499));

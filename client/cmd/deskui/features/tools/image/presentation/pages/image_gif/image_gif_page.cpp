@@ -10,26 +10,23 @@
 #include "core/widgets/plain_text.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/common/image_tool_thumbnails.h"
-#include "features/tools/image/presentation/pages/image_batch_watermark/settings_holder.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_actions.h"
-#include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
+#include "features/tools/image/presentation/pages/image_gif/gif_frame_list.h"
+#include "features/tools/image/presentation/pages/image_gif/gif_settings_panel.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
-#include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
-#include <QAbstractItemModel>
 #include <QBoxLayout>
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -41,118 +38,60 @@ namespace {
 using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
-// A slider tile that reports and then shows the page's value.
-SliderSettingTile* gifBoundTile(SliderSettingTile::Options options, std::function<double(double)> apply) {
-  auto holder = std::make_shared<QPointer<SliderSettingTile>>();
-  options.onChanged = [holder, apply = std::move(apply)](double v) {
-    const double held = apply(v);
-    if (*holder) {
-      (*holder)->setValue(held);
-    }
-  };
-  auto* tile = new SliderSettingTile(std::move(options));
-  *holder = tile;
-  return tile;
-}
-
 }  // namespace
 
 ImageGifPage::ImageGifPage(QWidget* parent)
     : ImageToolPageHost(QStringLiteral("image_gif_page"), parent), thumbnails_(new ImageToolThumbnails(80, this)) {
-  sequence_.setOnChanged([this] { onSequenceChanged(); });
-  // A decoded thumbnail reaches the rows of its frame.
-  connect(thumbnails_, &ImageToolThumbnails::ready, this, [this](const QString& path) {
-    if (!list_) {
-      return;
-    }
-    const auto& frames = sequence_.frames();
-    for (int i = 0; i < list_->count() && i < frames.size(); ++i) {
-      if (frames[i].path == path) {
-        list_->item(i)->setIcon(frameIcon(path, i == sequence_.currentFrame()));
-      }
+  frames_ = new GifFrameListModel([this](int n) { return text("image_tools.gif.frame_n", "帧 {n}", {{"n", n}}); }, this);
+  frames_->setOnReorder([this](int from, int to) { sequence_.reorder(from, to); });
+  sequence_.setOnChanged([this](const GifFramesChange& change) { onSequenceChanged(change); });
+  // Only rows in sight ask for their pictures; a decoded one repaints them.
+  connect(thumbnails_, &ImageToolThumbnails::ready, this, [this] {
+    if (list_) {
+      list_->viewport()->update();
     }
   });
   startPage();
-}
-
-QIcon ImageGifPage::frameIcon(const QString& path, bool current) {
-  const QImage thumbnail = thumbnails_->get(path);
-  QPixmap pixmap(40, 40);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (thumbnail.isNull()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(ThemeContextX::scheme(this).surfaceContainerHighest));
-    painter.drawRoundedRect(QRectF(0, 0, 40, 40), 6, 6);
-  } else {
-    paintImageToolThumbnail(painter, QRectF(0, 0, 40, 40), thumbnail, /*cover=*/true, 6);
-  }
-  // The current frame's picture in a 2-pixel border of the page's warning tone, the others in a hairline.
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(current ? QPen(toQColor(ThemeContextX::statusVisual(this).warning), 2)
-                         : QPen(toQColor(ThemeContextX::semantic(this).divider), 1));
-  painter.drawRoundedRect(current ? QRectF(1, 1, 38, 38) : QRectF(0.5, 0.5, 39, 39), 6, 6);
-  painter.end();
-  return QIcon(pixmap);
 }
 
 QString ImageGifPage::estimatedSizeText() const {
   return QStringLiteral("~") + QString::number(sequence_.frames().size() * 20) + QStringLiteral(" KB");
 }
 
-void ImageGifPage::onSequenceChanged() {
-  if (sequence_.frames().size() != shownCount_) {
-    scheduleRebuild();
-  } else {
-    refreshLive();
+void ImageGifPage::onSequenceChanged(const GifFramesChange& change) {
+  frames_->follow(sequence_.frames(), change);
+  // What is kept of a frame goes with it.
+  if (change.kind == GifFramesChange::Kind::removed) {
+    thumbnails_->forget(change.path);
+  } else if (change.kind == GifFramesChange::Kind::cleared) {
+    thumbnails_->keepOnly({});
   }
+  if (sequence_.isEmpty() != shownEmpty_) {
+    scheduleRebuild();  // the empty state and the frame list are different pages
+    return;
+  }
+  refreshLive();
 }
 
 ImageToolLayout* ImageGifPage::buildFrame() {
-  shownCount_ = sequence_.frames().size();
-  preview_ = nullptr;
-  counter_ = nullptr;
-  duration_ = nullptr;
-  rate_ = nullptr;
-  list_ = nullptr;
+  shownEmpty_ = sequence_.isEmpty();
   previewOf_.clear();
-  if (sequence_.isEmpty()) {
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(Insets::all(Spacing::xxl));
-    auto* zone = new ImageDropZone({.title = text("image_tools.gif.add_images", "添加图片制作 GIF 动图"),
-                                    .subtitle = text("image_tools.gif.drop_hint",
-                                                     "选择多张图片，将按照顺序合成为 GIF 动画\n支持拖拽文件或文件夹（递归扫描）"),
-                                    .icon = QStringLiteral("gif_box"),
-                                    .onSelectFiles = [this] { addImages(); },
-                                    .onSelectFolder = [this] { addImagesFromFolder(); },
-                                    .allowMultiple = true,
-                                    .allowedExtensions = {"JPG", "PNG", "WebP", "BMP"},
-                                    .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
-    zone->setObjectName(QStringLiteral("image_gif_drop_zone"));
-    column->addWidget(zone);
-    return new ImageToolLayout({.title = text("image_tools.gif.title", "GIF 动图制作"),
-                                .icon = QStringLiteral("gif_box"),
-                                .content = holder});
+  shownPlaying_.reset();
+  preview_ = nullptr;
+  chip_ = counter_ = duration_ = estimate_ = nullptr;
+  play_ = nullptr;
+  list_ = nullptr;
+  settings_ = nullptr;
+  bar_ = nullptr;
+  if (shownEmpty_) {
+    return buildEmptyFrame();
   }
-  ActionBottomBar* bar = nullptr;
-  if (sequence_.frames().size() >= 2) {
-    bar = new ActionBottomBar(
-        {.primaryLabel = generating_ ? text("image_tools.gif.generating", "生成中...")
-                                     : text("image_tools.gif.generate_gif", "生成 GIF"),
-         .primaryIcon = QStringLiteral("gif_box"),
-         .onPrimary = generating_ ? std::function<void()>() : [this] { createGif(); },
-         .isProcessing = generating_,
-         .leading = core::widgets::plainLabel(
-             text("image_tools.gif.estimated_size", "预计文件大小: {size}", {{"size", estimatedSizeText()}}))});
-    bar->primaryButton()->setObjectName(QStringLiteral("image_gif_generate"));
-  }
+  bar_ = buildBottomBar();
   auto* frame = new ImageToolLayout({.title = text("image_tools.gif.title", "GIF 动图制作"),
                                      .icon = QStringLiteral("gif_box"),
                                      .content = scrollWhenShort(buildMainContent(), 520),
                                      .settingsPanel = buildSettingsPanel(),
-                                     .bottomBar = bar});
+                                     .bottomBar = bar_});
   if (auto* clear = addImageToolAppBarAction(frame, QStringLiteral("clear_all"), text("image_tools.common.clear", "清空"),
                                              [this] { sequence_.clear(); })) {
     clear->setObjectName(QStringLiteral("image_gif_clear"));
@@ -161,51 +100,43 @@ ImageToolLayout* ImageGifPage::buildFrame() {
   return frame;
 }
 
+ImageToolLayout* ImageGifPage::buildEmptyFrame() {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(Insets::all(Spacing::xxl));
+  auto* zone = new ImageDropZone({.title = text("image_tools.gif.add_images", "添加图片制作 GIF 动图"),
+                                  .subtitle = text("image_tools.gif.drop_hint",
+                                                   "选择多张图片，将按照顺序合成为 GIF 动画\n支持拖拽文件或文件夹（递归扫描）"),
+                                  .icon = QStringLiteral("gif_box"),
+                                  .onSelectFiles = [this] { addImages(); },
+                                  .onSelectFolder = [this] { addImagesFromFolder(); },
+                                  .allowMultiple = true,
+                                  .allowedExtensions = {"JPG", "PNG", "WebP", "BMP"},
+                                  .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
+  zone->setObjectName(QStringLiteral("image_gif_drop_zone"));
+  column->addWidget(zone);
+  return new ImageToolLayout(
+      {.title = text("image_tools.gif.title", "GIF 动图制作"), .icon = QStringLiteral("gif_box"), .content = holder});
+}
+
+ActionBottomBar* ImageGifPage::buildBottomBar() {
+  estimate_ = core::widgets::plainLabel({});
+  estimate_->setObjectName(QStringLiteral("image_gif_estimate"));
+  auto* bar = new ActionBottomBar({.primaryLabel = text("image_tools.gif.generate_gif", "生成 GIF"),
+                                   .primaryIcon = QStringLiteral("gif_box"),
+                                   .onPrimary = [this] { createGif(); },
+                                   .leading = estimate_});
+  bar->primaryButton()->setObjectName(QStringLiteral("image_gif_generate"));
+  return bar;
+}
+
 QWidget* ImageGifPage::buildMainContent() {
   auto* target = new ImageToolDropTarget([this](const QStringList& paths) { handleDroppedFiles(paths); });
   target->setObjectName(QStringLiteral("image_gif_main"));
   auto* column = new QVBoxLayout(target);
   column->setContentsMargins(Spacing::xlPlus, Spacing::xl, Spacing::xlPlus, Spacing::lg);
   column->setSpacing(Spacing::lg);
-  // Medium or wider: one row; narrower: the chip and duration above the buttons at the end.
-  auto* headerBox = new QWidget(target);
-  headerBox->setObjectName(QStringLiteral("image_gif_header"));
-  auto* headerMain = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
-  headerMain->setContentsMargins(Insets::none);
-  headerMain->setSpacing(Spacing::md);
-  auto* header = new QHBoxLayout;
-  headerMain->addLayout(header, 1);
-  auto* chip = core::widgets::plainLabel(
-      text("image_tools.gif.frames", "{count} 帧", {{"count", static_cast<int>(sequence_.frames().size())}}), target);
-  chip->setObjectName(QStringLiteral("image_gif_frame_count"));
-  core::theme::onThemeChange(chip, [chip] {
-    const auto& s = ThemeContextX::statusVisual(chip);
-    chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
-                            .arg(toQColor(core::theme::withOpacity(s.warning, 0.22)).name(QColor::HexArgb),
-                                 toQColor(s.warning).name()));
-  });
-  header->addWidget(chip);
-  duration_ = imageToolNote({}, target);
-  duration_->setObjectName(QStringLiteral("image_gif_duration"));
-  header->addWidget(duration_);
-  header->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(Spacing::md);
-  buttons->addStretch(1);
-  headerMain->addLayout(buttons);
-  auto* addFrame = new QPushButton(text("image_tools.gif.add_frame", "添加帧"), target);
-  addFrame->setAutoDefault(false);
-  connect(addFrame, &QPushButton::clicked, this, [this] { addImages(); });
-  auto* addFolder = new QPushButton(text("image_tools.gif.add_folder", "添加文件夹"), target);
-  addFolder->setAutoDefault(false);
-  connect(addFolder, &QPushButton::clicked, this, [this] { addImagesFromFolder(); });
-  buttons->addWidget(addFrame);
-  buttons->addWidget(addFolder);
-  onImageToolResize(headerBox, [headerMain](QSize size) {
-    headerMain->setDirection(core::layout::AppBoxConstraintsX::isMediumOrWider(size.width()) ? QBoxLayout::LeftToRight
-                                                                                           : QBoxLayout::TopToBottom);
-  });
-  column->addWidget(headerBox);
+  column->addWidget(buildHeader(target));
 
   auto* stage = new QFrame;
   stage->setObjectName(QStringLiteral("image_gif_stage"));
@@ -216,62 +147,7 @@ QWidget* ImageGifPage::buildMainContent() {
   preview_->setObjectName(QStringLiteral("image_gif_preview"));
   preview_->setMargin(12);
   stageColumn->addWidget(preview_);
-  auto* listPane = new QWidget;
-  listPane->setObjectName(QStringLiteral("image_gif_frame_pane"));
-  auto* listColumn = new QVBoxLayout(listPane);
-  listColumn->setContentsMargins(Spacing::lg, Spacing::none, Spacing::none, Spacing::none);
-  auto* heading = core::widgets::plainLabel(text("image_tools.gif.frame_sequence", "帧序列"), listPane);
-  heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
-  listColumn->addWidget(heading);
-  list_ = new QListWidget(listPane);
-  list_->setObjectName(QStringLiteral("image_gif_frames"));
-  list_->setAccessibleName(text("image_tools.gif.frame_sequence", "帧序列"));
-  list_->setDragDropMode(QAbstractItemView::InternalMove);
-  list_->setIconSize(QSize(40, 40));
-  QPointer<QListWidget> themedList = list_;
-  core::theme::onThemeChange(list_, [themedList] {
-    if (!themedList) {
-      return;
-    }
-    const auto& scheme = ThemeContextX::scheme(themedList);
-    const auto& status = ThemeContextX::statusVisual(themedList);
-    // The current frame in the page's warning tone.
-    themedList->setStyleSheet(
-        QStringLiteral("QListWidget#image_gif_frames { background: transparent; color: %1; border: 1px solid %2; "
-                       "border-radius: 8px; } QListWidget#image_gif_frames::item { padding: 4px; } "
-                       "QListWidget#image_gif_frames::item:selected { background: %3; color: %4; font-weight: 700; "
-                       "border-radius: 6px; }")
-            .arg(toQColor(scheme.onSurface).name(), toQColor(ThemeContextX::semantic(themedList).divider).name(),
-                 toQColor(core::theme::withOpacity(status.warning, 0.22)).name(QColor::HexArgb),
-                 toQColor(status.warning).name()));
-  });
-  const auto& frames = sequence_.frames();
-  for (int i = 0; i < frames.size(); ++i) {
-    auto* item = new QListWidgetItem(
-        text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
-        QString::number(frames[i].delay) + QStringLiteral("ms"));
-    item->setToolTip(core::widgets::plainToolTip(frames[i].name));
-    item->setIcon(frameIcon(frames[i].path, i == sequence_.currentFrame()));
-    markedFrame_ = sequence_.currentFrame();
-    list_->addItem(item);
-  }
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0 && row != sequence_.currentFrame()) {
-      sequence_.setCurrentFrame(row);
-    }
-  });
-  connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
-          [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
-            // The list reports the new place counted before the removal, as the sequence expects.
-            sequence_.reorder(start, row);
-            scheduleRebuild();
-          });
-  listColumn->addWidget(list_, 1);
-  auto* remove = new QPushButton(text("image_tools.gif.remove_frame", "移除帧"), listPane);
-  remove->setObjectName(QStringLiteral("image_gif_remove_frame"));
-  remove->setAutoDefault(false);
-  connect(remove, &QPushButton::clicked, this, [this] { sequence_.removeAt(sequence_.currentFrame()); });
-  listColumn->addWidget(remove);
+  QWidget* listPane = buildFrameListPane();
   // The frame list beside the preview where the width allows, else below it, never taking more
   // than a share of the height from the preview.
   auto* middle = new QWidget(target);
@@ -297,7 +173,87 @@ QWidget* ImageGifPage::buildMainContent() {
     }
   });
   column->addWidget(middle, 1);
+  column->addLayout(buildPlayback(target));
+  return target;
+}
 
+QWidget* ImageGifPage::buildHeader(QWidget* parent) {
+  // Medium or wider: one row; narrower: the chip and duration above the buttons at the end.
+  auto* headerBox = new QWidget(parent);
+  headerBox->setObjectName(QStringLiteral("image_gif_header"));
+  auto* headerMain = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
+  headerMain->setContentsMargins(Insets::none);
+  headerMain->setSpacing(Spacing::md);
+  auto* header = new QHBoxLayout;
+  headerMain->addLayout(header, 1);
+  chip_ = core::widgets::plainLabel({}, headerBox);
+  chip_->setObjectName(QStringLiteral("image_gif_frame_count"));
+  QLabel* chip = chip_;
+  core::theme::onThemeChange(chip, [chip] {
+    const auto& s = ThemeContextX::statusVisual(chip);
+    chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
+                            .arg(toQColor(core::theme::withOpacity(s.warning, 0.22)).name(QColor::HexArgb),
+                                 toQColor(s.warning).name()));
+  });
+  header->addWidget(chip_);
+  duration_ = imageToolNote({}, headerBox);
+  duration_->setObjectName(QStringLiteral("image_gif_duration"));
+  header->addWidget(duration_);
+  header->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(Spacing::md);
+  buttons->addStretch(1);
+  headerMain->addLayout(buttons);
+  auto* addFrame = new QPushButton(text("image_tools.gif.add_frame", "添加帧"), headerBox);
+  addFrame->setAutoDefault(false);
+  connect(addFrame, &QPushButton::clicked, this, [this] { addImages(); });
+  auto* addFolder = new QPushButton(text("image_tools.gif.add_folder", "添加文件夹"), headerBox);
+  addFolder->setAutoDefault(false);
+  connect(addFolder, &QPushButton::clicked, this, [this] { addImagesFromFolder(); });
+  buttons->addWidget(addFrame);
+  buttons->addWidget(addFolder);
+  onImageToolResize(headerBox, [headerMain](QSize size) {
+    headerMain->setDirection(core::layout::AppBoxConstraintsX::isMediumOrWider(size.width()) ? QBoxLayout::LeftToRight
+                                                                                           : QBoxLayout::TopToBottom);
+  });
+  return headerBox;
+}
+
+QWidget* ImageGifPage::buildFrameListPane() {
+  auto* listPane = new QWidget;
+  listPane->setObjectName(QStringLiteral("image_gif_frame_pane"));
+  auto* listColumn = new QVBoxLayout(listPane);
+  listColumn->setContentsMargins(Spacing::lg, Spacing::none, Spacing::none, Spacing::none);
+  auto* heading = core::widgets::plainLabel(text("image_tools.gif.frame_sequence", "帧序列"), listPane);
+  heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  listColumn->addWidget(heading);
+  list_ = new GifFrameListView(listPane);
+  list_->setObjectName(QStringLiteral("image_gif_frames"));
+  list_->setAccessibleName(text("image_tools.gif.frame_sequence", "帧序列"));
+  list_->setItemDelegate(new GifFrameRowDelegate(thumbnails_, [this] { return sequence_.currentFrame(); }, list_));
+  list_->setModel(frames_);
+  list_->setRemoveText(text("image_tools.gif.remove_frame", "移除帧"));
+  list_->setOnRemove([this](int row) { sequence_.removeAt(row); });
+  QPointer<GifFrameListView> themed = list_;
+  core::theme::onThemeChange(list_, [themed] {
+    if (themed) {
+      themed->setStyleSheet(QStringLiteral("QListView#image_gif_frames { background: transparent; border: 1px solid %1; "
+                                           "border-radius: 8px; }")
+                                .arg(toQColor(ThemeContextX::semantic(themed).divider).name()));
+    }
+  });
+  GifFrameListView* view = list_;
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, view](const QModelIndex& current) {
+    // Rows that move under the view shift its current row; only a choice of the user counts.
+    if (!syncingRow_ && view == list_ && current.isValid() && current.row() != sequence_.currentFrame()) {
+      sequence_.setCurrentFrame(current.row());
+    }
+  });
+  listColumn->addWidget(list_, 1);
+  return listPane;
+}
+
+QLayout* ImageGifPage::buildPlayback(QWidget* parent) {
   auto* playback = new QHBoxLayout;
   playback->addStretch(1);
   struct Control {
@@ -310,160 +266,140 @@ QWidget* ImageGifPage::buildMainContent() {
       {"image_gif_first", text("image_tools.gif.first_frame", "首帧"), "first_page", [this] { sequence_.firstFrame(); }},
       {"image_gif_previous", text("image_tools.gif.previous_frame", "上一帧"), "navigate_before",
        [this] { sequence_.previousFrame(); }},
-      {"image_gif_play", sequence_.isPlaying() ? text("image_tools.gif.pause", "暂停") : text("image_tools.gif.play", "播放"),
-       sequence_.isPlaying() ? "pause" : "play_arrow", [this] {
-         sequence_.togglePlayPause();
-         scheduleRebuild();
-       }},
+      {"image_gif_play", {}, {}, [this] { sequence_.togglePlayPause(); }},
       {"image_gif_next", text("image_tools.gif.next_frame", "下一帧"), "navigate_next", [this] { sequence_.nextFrame(); }},
       {"image_gif_last", text("image_tools.gif.last_frame", "末帧"), "last_page", [this] { sequence_.lastFrame(); }},
   };
   for (const auto& control : controls) {
-    auto* button = new QToolButton(target);
+    auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(control.name));
-    button->setToolTip(control.label.toHtmlEscaped());
-    button->setAccessibleName(control.label);
     button->setAutoRaise(true);
     button->setIconSize(QSize(24, 24));
-    button->setIcon(core::theme::MaterialIcons::icon(control.icon, toQColor(ThemeContextX::scheme(this).onSurface), 24));
+    if (!control.label.isEmpty()) {
+      button->setToolTip(control.label.toHtmlEscaped());
+      button->setAccessibleName(control.label);
+      core::theme::onThemeChange(button, [button, icon = control.icon] {
+        button->setIcon(core::theme::MaterialIcons::icon(icon, toQColor(ThemeContextX::scheme(button).onSurface), 24));
+      });
+    } else {
+      play_ = button;
+      core::theme::onThemeChange(button, [this] { showPlayButton(true); });
+    }
     connect(button, &QToolButton::clicked, this, control.action);
     playback->addWidget(button);
   }
-  counter_ = core::widgets::plainLabel({}, target);
+  counter_ = core::widgets::plainLabel({}, parent);
   counter_->setObjectName(QStringLiteral("image_gif_counter"));
   counter_->setStyleSheet(QStringLiteral("font-weight: 700;"));
   playback->addWidget(counter_);
   playback->addStretch(1);
-  column->addLayout(playback);
-  return target;
+  return playback;
 }
 
 QWidget* ImageGifPage::buildSettingsPanel() {
-  auto* delay = gifBoundTile({.label = text("image_tools.gif.global_frame_delay", "全局帧延迟"),
-                              .value = static_cast<double>(sequence_.frameDelay()),
-                              .min = 20,
-                              .max = 1000,
-                              .divisions = 0,
-                              .suffix = QStringLiteral("ms")},
-                             [this](double v) {
-                               sequence_.setFrameDelay(static_cast<int>(v));
-                               return static_cast<double>(sequence_.frameDelay());
-                             });
-  delay->setObjectName(QStringLiteral("image_gif_delay"));
-  rate_ = imageToolNote({});
-  rate_->setObjectName(QStringLiteral("image_gif_rate"));
-  auto* loop = new SwitchSettingTile({.title = text("image_tools.gif.loop", "循环播放"),
-                                      .subtitle = text("image_tools.gif.loop_hint", "动画结束后是否重新开始"),
-                                      .value = loop_,
-                                      .onChanged = [this](bool on) { setLoop(on); }});
-  QList<QWidget*> loopRows{loop};
-  if (loop_) {
-    auto* countNote = imageToolNote(loopCount_ == 0 ? text("image_tools.gif.infinite_loop", "无限循环")
-                                                    : text("image_tools.gif.loop_n_times", "循环 {count} 次",
-                                                           {{"count", loopCount_}}));
-    QPointer<QLabel> noteGuard(countNote);
-    auto* count = gifBoundTile({.label = text("image_tools.gif.loop_count", "循环次数"),
-                                .value = static_cast<double>(loopCount_),
-                                .min = 0,
-                                .max = 10,
-                                .divisions = 0},
-                               [this, noteGuard](double v) {
-                                 loopCount_ = static_cast<int>(v);
-                                 if (noteGuard) {
-                                   core::widgets::setPlainText(
-                                       noteGuard, loopCount_ == 0 ? text("image_tools.gif.infinite_loop", "无限循环")
-                                                                  : text("image_tools.gif.loop_n_times", "循环 {count} 次",
-                                                                         {{"count", loopCount_}}));
-                                 }
-                                 return static_cast<double>(loopCount_);
-                               });
-    loopRows << count << countNote;
-  }
-  auto* resize = new SwitchSettingTile({.title = text("image_tools.gif.resize", "调整尺寸"),
-                                        .subtitle = text("image_tools.gif.resize_hint", "缩放所有帧到指定尺寸"),
-                                        .value = resize_,
-                                        .onChanged = [this](bool on) { setResize(on); }});
-  QList<QWidget*> sizeRows{resize};
-  if (resize_) {
-    sizeRows << gifBoundTile({.label = text("image_tools.gif.width", "宽度"),
-                              .value = static_cast<double>(targetWidth_),
-                              .min = 100,
-                              .max = 1920,
-                              .divisions = 0,
-                              .suffix = QStringLiteral("px")},
-                             [this](double v) {
-                               targetWidth_ = static_cast<int>(v);
-                               return static_cast<double>(targetWidth_);
-                             });
-    sizeRows << gifBoundTile({.label = text("image_tools.gif.height", "高度"),
-                              .value = static_cast<double>(targetHeight_),
-                              .min = 100,
-                              .max = 1080,
-                              .divisions = 0,
-                              .suffix = QStringLiteral("px")},
-                             [this](double v) {
-                               targetHeight_ = static_cast<int>(v);
-                               return static_cast<double>(targetHeight_);
-                             });
-  }
-  auto* folder = new OutputFolderButton(outputFolder_, text("image_tools.common.select_output_dir", "点击选择输出目录"),
-                                        [this] { selectOutputDir(); });
-  auto* name = new ControlledSettingTextField({.value = fileName_,
-                                               .onChanged = [this](const QString& t) { setFileName(t); },
-                                               .label = text("image_tools.gif.filename", "文件名"),
-                                               .placeholder = text("image_tools.gif.filename_placeholder", "例如：动画")});
-  name->setObjectName(QStringLiteral("image_gif_filename"));
-  return new SettingsPanel(
-      text("image_tools.gif.settings_title", "GIF 设置"),
-      {new SettingsSection({.title = text("image_tools.gif.frame_settings", "帧设置"),
-                            .icon = QStringLiteral("timer"),
-                            .children = {delay, rate_}}),
-       new SettingsSection({.title = text("image_tools.gif.loop_settings", "循环设置"),
-                            .icon = QStringLiteral("loop"),
-                            .children = loopRows}),
-       new SettingsSection({.title = text("image_tools.gif.size_settings", "尺寸设置"),
-                            .icon = QStringLiteral("photo_size_select_large"),
-                            .children = sizeRows}),
-       new SettingsSection({.title = text("image_tools.common.output_settings", "输出设置"),
-                            .icon = QStringLiteral("folder"),
-                            .children = {folder, imageToolLabeledField(text("image_tools.gif.filename", "文件名"), name),
-                                         imageToolNote(text("image_tools.gif.filename_hint", "不需要输入扩展名"))}})});
+  settings_ = new GifSettingsPanel({.context = this,
+                                    .frameDelay = sequence_.frameDelay(),
+                                    .loop = loop_,
+                                    .loopCount = loopCount_,
+                                    .resize = resize_,
+                                    .targetWidth = targetWidth_,
+                                    .targetHeight = targetHeight_,
+                                    .outputFolder = outputFolder_,
+                                    .fileName = fileName_,
+                                    .onFrameDelayChanged =
+                                        [this](int v) {
+                                          sequence_.setFrameDelay(v);
+                                          return sequence_.frameDelay();
+                                        },
+                                    .onLoopCountChanged =
+                                        [this](int v) {
+                                          loopCount_ = v;
+                                          return loopCount_;
+                                        },
+                                    .onWidthChanged =
+                                        [this](int v) {
+                                          targetWidth_ = v;
+                                          return targetWidth_;
+                                        },
+                                    .onHeightChanged =
+                                        [this](int v) {
+                                          targetHeight_ = v;
+                                          return targetHeight_;
+                                        },
+                                    .onLoopChanged = [this](bool on) { setLoop(on); },
+                                    .onResizeChanged = [this](bool on) { setResize(on); },
+                                    .onFileNameChanged = [this](const QString& t) { setFileName(t); },
+                                    .onSelectOutputDir = [this] { selectOutputDir(); }});
+  return settings_;
 }
 
 void ImageGifPage::refreshLive() {
   const auto& frames = sequence_.frames();
   const int current = sequence_.currentFrame();
+  const int count = static_cast<int>(frames.size());
+  if (chip_) {
+    core::widgets::setPlainText(chip_, text("image_tools.gif.frames", "{count} 帧", {{"count", count}}));
+  }
   if (counter_) {
     core::widgets::setPlainText(counter_, frames.isEmpty() ? QStringLiteral("0 / 0")
                                                            : QString::number(current + 1) + QStringLiteral(" / ") +
-                                                                 QString::number(frames.size()));
+                                                                 QString::number(count));
   }
   if (duration_) {
     core::widgets::setPlainText(duration_, text("image_tools.gif.total_duration", "总时长: {duration} 秒",
                                                 {{"duration", sequence_.totalDurationText()}}));
   }
-  if (rate_) {
-    core::widgets::setPlainText(rate_, text("image_tools.gif.frame_rate", "帧率: {rate}",
-                                            {{"rate", GifFrameSequence::frameRateText(sequence_.frameDelay())}}));
+  if (settings_) {
+    settings_->setFrameDelay(sequence_.frameDelay());
   }
-  if (list_ && current >= 0 && current < list_->count()) {
-    for (int i = 0; i < list_->count() && i < frames.size(); ++i) {
-      // visible-text-ok: a separator and the millisecond unit
-      list_->item(i)->setText(text("image_tools.gif.frame_n", "帧 {n}", {{"n", i + 1}}) + QString::fromUtf8("  ·  ") +
-                              QString::number(frames[i].delay) + QStringLiteral("ms"));  // visible-text-ok: unit
-      if ((i == current) != (i == markedFrame_)) {
-        list_->item(i)->setIcon(frameIcon(frames[i].path, i == current));  // only the two marks that moved
-      }
+  if (bar_) {
+    // Only two frames or more make an animation.
+    if (bar_->isHidden() == (count >= 2)) {
+      bar_->setVisible(count >= 2);
     }
-    markedFrame_ = current;
-    if (list_->currentRow() != current) {
-      list_->setCurrentRow(current);
+    if (estimate_) {
+      core::widgets::setPlainText(estimate_, text("image_tools.gif.estimated_size", "预计文件大小: {size}",
+                                                  {{"size", estimatedSizeText()}}));
     }
   }
-  if (preview_ && current >= 0 && current < frames.size() && previewOf_ != frames[current].path) {
+  showPlayButton(false);
+  if (preview_ && current >= 0 && current < count && previewOf_ != frames[current].path) {
     previewOf_ = frames[current].path;
     preview_->setFile(previewOf_, 1200);
   }
+  syncCurrentRow();
+}
+
+void ImageGifPage::showPlayButton(bool restyle) {
+  const bool playing = sequence_.isPlaying();
+  if (!play_ || (!restyle && shownPlaying_ == playing)) {
+    return;
+  }
+  shownPlaying_ = playing;
+  const QString label = playing ? text("image_tools.gif.pause", "暂停") : text("image_tools.gif.play", "播放");
+  play_->setToolTip(label.toHtmlEscaped());
+  play_->setAccessibleName(label);
+  play_->setIcon(core::theme::MaterialIcons::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
+                                                  toQColor(ThemeContextX::scheme(play_).onSurface), 24));
+}
+
+void ImageGifPage::syncCurrentRow() {
+  if (!list_) {
+    return;
+  }
+  const int current = sequence_.currentFrame();
+  const QModelIndex wanted = current >= 0 && current < frames_->rowCount() ? frames_->index(current) : QModelIndex();
+  if (list_->currentIndex() != wanted || !list_->selectionModel()->isSelected(wanted)) {
+    const QScopedValueRollback guard(syncingRow_, true);
+    // The state moved the current frame (playback, a button, a removal): the list keeps its place.
+    const bool autoScroll = list_->hasAutoScroll();
+    list_->setAutoScroll(false);
+    list_->selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
+    list_->setAutoScroll(autoScroll);
+  }
+  // The marked row follows the current frame.
+  list_->viewport()->update();
+  list_->placeRemoveButton();
 }
 
 // ---- gathering ----
@@ -515,18 +451,33 @@ QCoro::Task<> ImageGifPage::addImageFiles(QStringList paths) {
 void ImageGifPage::selectOutputDir() {
   if (const auto folder = pickImageToolFolder(text("image_tools.common.output_dir", "选择输出目录"))) {
     outputFolder_ = *folder;
-    scheduleRebuild();
+    if (settings_) {
+      settings_->setOutputFolder(outputFolder_);
+    }
   }
 }
 
 void ImageGifPage::setLoop(bool on) {
   loop_ = on;
-  scheduleRebuild();
+  if (settings_) {
+    settings_->setLoop(on);
+  }
 }
 
 void ImageGifPage::setResize(bool on) {
   resize_ = on;
-  scheduleRebuild();
+  if (settings_) {
+    settings_->setResize(on);
+  }
+}
+
+void ImageGifPage::setGenerating(bool on) {
+  generating_ = on;
+  if (bar_) {
+    bar_->setPrimaryLabel(on ? text("image_tools.gif.generating", "生成中...")
+                             : text("image_tools.gif.generate_gif", "生成 GIF"));
+    bar_->setProcessing(on);
+  }
 }
 
 // ---- writing ----
@@ -547,8 +498,7 @@ QCoro::Task<> ImageGifPage::createGif() {
       co_return;
     }
   }
-  generating_ = true;
-  scheduleRebuild();
+  setGenerating(true);
   const QString base = fileName_.trimmed().isEmpty() ? QStringLiteral("animation") : fileName_.trimmed();
   GifCreateRequest request{.encodingFailedMessage = text("image_tools.gif.encoding_failed", "GIF 编码失败"),
                            .outputBaseName = base,
@@ -560,10 +510,7 @@ QCoro::Task<> ImageGifPage::createGif() {
                            .targetHeight = targetHeight_,
                            .targetWidth = targetWidth_};
   co_await writeAndReport([request = std::move(request)]() mutable { return GifActions::createGif(std::move(request)); },
-                          [this] {
-                            generating_ = false;
-                            scheduleRebuild();
-                          },
+                          [this] { setGenerating(false); },
                           {.successTitle = text("image_tools.gif.generated", "GIF 生成成功！"),
                            .failureKey = QStringLiteral("image_tools.gif.failed"),
                            .failureFallback = QString::fromUtf8("GIF 生成失败: {error}")});

@@ -1,7 +1,9 @@
 #pragma once
 
 // The GIF tool: frames gathered by picker, folder or drop, ordered in a list, previewed with
-// playback, and written as one animated GIF with the chosen delay, looping and size.
+// playback, and written as one animated GIF with the chosen delay, looping and size. The page is
+// built once per structure (empty, or with frames); every later change is written into its
+// widgets in place, and the frame list follows the sequence row by row.
 
 #include "features/tools/image/presentation/pages/common/image_tool_page_kit.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_frame_sequence.h"
@@ -9,12 +11,17 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <optional>
+
 class QLabel;
-class QListWidget;
-class QIcon;
+class QToolButton;
 
 namespace features::image_tools {
 
+class ActionBottomBar;
+class GifFrameListModel;
+class GifFrameListView;
+class GifSettingsPanel;
 class ImageToolThumbnails;
 
 class ImageGifPage final : public ImageToolPageHost {
@@ -24,6 +31,7 @@ class ImageGifPage final : public ImageToolPageHost {
   explicit ImageGifPage(QWidget* parent = nullptr);
 
   [[nodiscard]] GifFrameSequence& sequence() { return sequence_; }
+  [[nodiscard]] const ImageToolThumbnails& thumbnails() const { return *thumbnails_; }
   [[nodiscard]] bool isGenerating() const { return generating_; }
   [[nodiscard]] const QString& outputFolder() const { return outputFolder_; }
   // "~40 KB" for two frames.
@@ -44,15 +52,24 @@ class ImageGifPage final : public ImageToolPageHost {
   ImageToolLayout* buildFrame() override;
 
  private:
+  ImageToolLayout* buildEmptyFrame();
   QWidget* buildMainContent();
+  QWidget* buildHeader(QWidget* parent);
+  QWidget* buildFrameListPane();
+  QLayout* buildPlayback(QWidget* parent);
   QWidget* buildSettingsPanel();
-  void onSequenceChanged();
-  // The 40 × 40 picture of a frame's row (a plain tile until its thumbnail is decoded).
-  [[nodiscard]] QIcon frameIcon(const QString& path, bool current);
+  ActionBottomBar* buildBottomBar();
+  void onSequenceChanged(const GifFramesChange& change);
+  void setGenerating(bool on);
+  // Texts, the bar, the play button, the preview and the list's current row from the state.
   void refreshLive();
+  void syncCurrentRow();
+  // The play or pause look; restyle: also when it shows the state already (a new theme).
+  void showPlayButton(bool restyle);
 
   GifFrameSequence sequence_;
   ImageToolThumbnails* thumbnails_ = nullptr;
+  GifFrameListModel* frames_ = nullptr;  // the page's, shown by each frame list built
   bool loop_ = true;
   int loopCount_ = 0;
   bool resize_ = false;
@@ -61,14 +78,19 @@ class ImageGifPage final : public ImageToolPageHost {
   QString outputFolder_;
   QString fileName_;
   bool generating_ = false;
-  qsizetype shownCount_ = -1;
+  bool shownEmpty_ = true;
+  bool syncingRow_ = false;
   QPointer<ImageToolPicture> preview_;
+  QPointer<QLabel> chip_;
   QPointer<QLabel> counter_;
   QPointer<QLabel> duration_;
-  QPointer<QLabel> rate_;
-  QPointer<QListWidget> list_;
+  QPointer<QLabel> estimate_;
+  QPointer<QToolButton> play_;
+  QPointer<GifFrameListView> list_;
+  QPointer<GifSettingsPanel> settings_;
+  QPointer<ActionBottomBar> bar_;
   QString previewOf_;
-  int markedFrame_ = -1;  // the row whose picture carries the current-frame border
+  std::optional<bool> shownPlaying_;
 };
 
 }  // namespace features::image_tools

@@ -1,5 +1,7 @@
 #include "features/tools/image/presentation/pages/image_gif/image_gif_page.h"
 
+#include "features/tools/image/presentation/pages/common/image_tool_thumbnails.h"
+#include "features/tools/image/presentation/pages/image_gif/gif_frame_list.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/image_fixtures.h"
@@ -7,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace features::image_tools {
 namespace {
@@ -19,9 +26,32 @@ class ImageGifPageFlow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     for (int i = 0; i < 3; ++i) {
-      frames << itt::writeFile(dir.filePath(QString("f%1.png").arg(i)), encodePng(itt::filledImage(16, 12, 0xff000000u | (i * 0x404040u)), 6));
+      frames << picture(i);
     }
     page = scope.mount(new ImageGifPage);
+  }
+  QString picture(int i) {
+    return itt::writeFile(dir.filePath(QString("f%1.png").arg(i, 2, 10, QChar('0'))),
+                          encodePng(itt::filledImage(16, 12, 0xff000000u | (i * 0x050505u)), 6));
+  }
+  void addAll(const QStringList& paths) {
+    page->addImageFiles(paths);
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->sequence().frames().size() == paths.size(); }));
+    itt::PageScope::settle();
+  }
+  [[nodiscard]] GifFrameListView* list() const { return page->findChild<GifFrameListView*>("image_gif_frames"); }
+  [[nodiscard]] bool barShown() const { return page->frame()->bottomBar() && page->frame()->bottomBar()->isVisible(); }
+  // The rows' frames, as the list shows them.
+  [[nodiscard]] QStringList shownPaths() const {
+    QStringList out;
+    const auto* model = list()->model();
+    for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, 0).data(GifFrameListModel::PathRole).toString();
+    return out;
+  }
+  [[nodiscard]] QStringList sequencePaths() const {
+    QStringList out;
+    for (const GifFrame& f : page->sequence().frames()) out << f.path;
+    return out;
   }
   QTemporaryDir dir;
   QStringList frames;
@@ -30,15 +60,14 @@ class ImageGifPageFlow : public ::testing::Test {
 };
 
 TEST_F(ImageGifPageFlow, FramesGatherOnceTheBarNeedsTwoAndTheFileIsWrittenWithItsName) {
-  page->addImageFiles({frames[0]});
-  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->sequence().frames().size() == 1; }));
-  itt::PageScope::settle();
-  EXPECT_EQ(page->frame()->bottomBar(), nullptr);  // one frame: no bar
+  addAll({frames[0]});
+  EXPECT_FALSE(barShown());  // one frame: no bar
   page->addImageFiles({frames[0], frames[1], frames[2], frames[1]});
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->sequence().frames().size() == 3; }));
   itt::PageScope::settle();
-  ASSERT_NE(page->frame()->bottomBar(), nullptr);
+  EXPECT_TRUE(barShown());
   EXPECT_EQ(page->estimatedSizeText(), "~60 KB");
+  EXPECT_EQ(page->findChild<QLabel*>("image_gif_estimate")->text(), QString::fromUtf8("预计文件大小: ~60 KB"));
   EXPECT_EQ(page->findChild<QLabel*>("image_gif_duration")->text(), QString::fromUtf8("总时长: 0.3 秒"));
   EXPECT_EQ(page->findChild<QLabel*>("image_gif_counter")->text(), "1 / 3");
 
@@ -54,9 +83,203 @@ TEST_F(ImageGifPageFlow, FramesGatherOnceTheBarNeedsTwoAndTheFileIsWrittenWithIt
   EXPECT_EQ(scope.last()->severity, core::feedback::AppFeedbackSeverity::success);
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/animation.gif")));
 
+  auto* play = page->findChild<QToolButton*>("image_gif_play");
+  EXPECT_EQ(play->accessibleName(), QString::fromUtf8("播放"));
+  play->click();
+  EXPECT_TRUE(page->sequence().isPlaying());
+  EXPECT_EQ(play->accessibleName(), QString::fromUtf8("暂停"));
+  play->click();
+  EXPECT_EQ(play->accessibleName(), QString::fromUtf8("播放"));
+
   page->sequence().clear();
   itt::PageScope::settle();
   EXPECT_EQ(page->frame()->bottomBar(), nullptr);
+  EXPECT_NE(page->findChild<QWidget*>("image_gif_drop_zone"), nullptr);
+}
+
+TEST_F(ImageGifPageFlow, TheFrameListKeepsItsRowsPlaceAndFocusThroughEditsAndToggles) {
+  QStringList many = frames;
+  for (int i = 3; i < 40; ++i) many << picture(i);
+  const QString extra = picture(40);
+  addAll(many);
+  scope.host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.host));
+  const QPointer<ImageToolLayout> frame(page->frame());
+  const QPointer<GifFrameListView> view(list());
+  ASSERT_NE(view, nullptr);
+  const QPointer<QWidget> panel(page->findChild<QWidget*>("image_gif_settings"));
+  const QPointer<QWidget> preview(page->findChild<QWidget*>("image_gif_preview"));
+  page->sequence().setCurrentFrame(20);
+  view->setFocus(Qt::OtherFocusReason);
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the list should scroll";
+  bar->setValue(bar->maximum() / 2);
+  const int place = bar->value();
+  itt::PageScope::settle();
+
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"a frame added", [&] { page->addImageFiles({extra}); }},
+      {"a frame below removed", [&] { page->sequence().removeAt(35); }},
+      {"a frame moved across the current one", [&] { view->model()->moveRow({}, 30, {}, 5); }},
+      {"loop off", [&] { page->setLoop(false); }},
+      {"resize on", [&] { page->setResize(true); }},
+      {"a new delay", [&] { page->sequence().setFrameDelay(250); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    itt::PageScope::settle(60);
+    EXPECT_EQ(page->frame(), frame.data());
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(list(), view.data());
+    EXPECT_EQ(page->findChild<QWidget*>("image_gif_settings"), panel.data());
+    EXPECT_EQ(page->findChild<QWidget*>("image_gif_preview"), preview.data());
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(bar->value(), place);
+    EXPECT_EQ(page->sequence().currentFrame(), 20);
+    EXPECT_EQ(view->currentIndex().row(), 20);
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(20));
+    EXPECT_EQ(shownPaths(), sequencePaths());
+  }
+  EXPECT_EQ(page->sequence().frames().size(), 40);
+  EXPECT_EQ(page->sequence().frames()[5].path, many[30]);
+  EXPECT_TRUE(page->findChild<QWidget*>("image_gif_loop_count")->isHidden());
+  EXPECT_FALSE(page->findChild<QWidget*>("image_gif_width")->isHidden());
+  EXPECT_EQ(view->model()->index(39, 0).data(Qt::AccessibleTextRole).toString(), QString::fromUtf8("帧 40, 250ms"));
+  EXPECT_EQ(page->findChild<QLabel*>("image_gif_rate")->text(), QString::fromUtf8("帧率: 4.0 fps"));
+}
+
+TEST_F(ImageGifPageFlow, EveryRowRemovesItsOwnFrameAndTheKeyboardReachesTheCurrentOne) {
+  addAll(frames);
+  scope.host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&scope.host));
+  page->sequence().setCurrentFrame(1);
+  itt::PageScope::settle();
+  GifFrameListView* view = list();
+  // The mark on a row that is not the current one.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->removeMarkOf(view->model()->index(2, 0)).center());
+  itt::PageScope::settle();
+  EXPECT_EQ(sequencePaths(), (QStringList{frames[0], frames[1]}));
+  EXPECT_EQ(page->sequence().currentFrame(), 1);
+
+  auto* button = view->findChild<QToolButton*>("image_gif_remove_frame");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->accessibleName(), QString::fromUtf8("移除帧 帧 2"));
+  EXPECT_EQ(button->geometry(), view->removeMarkOf(view->currentIndex()));
+  button->click();  // the current frame was the last: the new last one is current
+  itt::PageScope::settle();
+  EXPECT_EQ(sequencePaths(), QStringList{frames[0]});
+  EXPECT_EQ(page->sequence().currentFrame(), 0);
+  EXPECT_EQ(page->findChild<QLabel*>("image_gif_counter")->text(), "1 / 1");
+
+  view->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(view, Qt::Key_Delete);
+  itt::PageScope::settle();
+  EXPECT_TRUE(page->sequence().isEmpty());
+  EXPECT_NE(page->findChild<QWidget*>("image_gif_drop_zone"), nullptr);
+}
+
+TEST_F(ImageGifPageFlow, TheThumbnailCacheForgetsRemovedAndClearedFrames) {
+  addAll(frames);
+  // The rows in sight ask for their pictures.
+  ASSERT_TRUE(itt::PageScope::waitFor([&] {
+    return std::all_of(frames.begin(), frames.end(), [&](const QString& p) { return page->thumbnails().holds(p); });
+  }));
+  page->sequence().removeAt(1);
+  itt::PageScope::settle();
+  EXPECT_FALSE(page->thumbnails().holds(frames[1]));
+  EXPECT_TRUE(page->thumbnails().holds(frames[0]));
+  page->sequence().clear();
+  itt::PageScope::settle();
+  EXPECT_FALSE(page->thumbnails().holds(frames[0]));
+  EXPECT_FALSE(page->thumbnails().holds(frames[2]));
+}
+
+TEST_F(ImageGifPageFlow, ADecodeOfAForgottenPathIsDroppedAndAskingAgainDecodesAnew) {
+  ImageToolThumbnails cache(40);
+  QSignalSpy ready(&cache, &ImageToolThumbnails::ready);
+  scope.host.hide();
+  {
+    itt::HeldWorkers held;
+    EXPECT_TRUE(cache.get(frames[0]).isNull());  // queued behind the held workers
+    EXPECT_TRUE(cache.holds(frames[0]));
+    cache.forget(frames[0]);
+    EXPECT_FALSE(cache.holds(frames[0]));
+  }
+  QThreadPool::globalInstance()->waitForDone();
+  itt::PageScope::settle(60);
+  EXPECT_FALSE(cache.holds(frames[0]));
+  EXPECT_EQ(ready.count(), 0);
+  EXPECT_TRUE(cache.get(frames[0]).isNull());
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return ready.count() == 1; }));
+  EXPECT_FALSE(cache.get(frames[0]).isNull());
+}
+
+// Counts what the model tester finds wrong.
+int& modelFaults() {
+  static int faults = 0;
+  return faults;
+}
+
+TEST(GifFrameListModelTest, FollowsTheSequenceRowByRowAndResetsOnlyOnClear) {
+  GifFrameSequence sequence;
+  GifFrameListModel model([](int n) { return QStringLiteral("F%1").arg(n); });
+  model.setOnReorder([&](int from, int to) { sequence.reorder(from, to); });
+  sequence.setOnChanged([&](const GifFramesChange& change) { model.follow(sequence.frames(), change); });
+  modelFaults() = 0;
+  const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
+    if (type != QtDebugMsg && context.category != nullptr && QByteArray(context.category) == "qt.modeltest") {
+      ++modelFaults();
+      ADD_FAILURE() << m.toStdString();
+    }
+  });
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  const auto shown = [&] {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+      out << model.index(r).data(GifFrameListModel::PathRole).toString();
+      EXPECT_TRUE(model.index(r).data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("F%1,").arg(r + 1)));
+    }
+    return out;
+  };
+  const auto held = [&] {
+    QStringList out;
+    for (const GifFrame& f : sequence.frames()) out << f.path;
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"appended", [&] {
+         for (const char* n : {"a", "b", "c", "d", "e"}) sequence.append({.path = QStringLiteral("/f/") + QString::fromLatin1(n), .name = QString::fromLatin1(n)});
+       }},
+      {"removed in the middle", [&] { sequence.removeAt(1); }},
+      {"moved down as a drag reports it", [&] { EXPECT_TRUE(model.moveRow({}, 0, {}, 4)); }},
+      {"moved up", [&] { sequence.reorder(2, 0); }},
+      {"moved onto itself", [&] { sequence.reorder(2, 3); }},
+      {"new delays", [&] { sequence.setFrameDelay(250); }},
+      {"the current frame", [&] { sequence.setCurrentFrame(2); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    EXPECT_EQ(shown(), held());
+  }
+  EXPECT_EQ(held(), (QStringList{"/f/e", "/f/c", "/f/d", "/f/a"}));
+  EXPECT_EQ(model.index(0).data(GifFrameListModel::DelayRole).toInt(), 250);
+  EXPECT_EQ(resets.count(), 0);
+  sequence.clear();
+  EXPECT_EQ(model.rowCount(), 0);
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(modelFaults(), 0);
 }
 
 }  // namespace
