@@ -2,6 +2,7 @@
 // is followed by the turns of the event loop that update, lay out and paint the shown window:
 // - file: one file's update (processing, then completed with its result: two events a file);
 // - select: another file chosen;
+// (both on files in the first screenful, so that every event changes a tile in sight)
 // - drag: a drag entering the area, then leaving it (two events).
 // Each kind stops after 400 events or 15 s, whichever comes first (a grid built again on every
 // event takes seconds an event at 2,000 files). Reports the cost per event (mean and worst), the
@@ -29,6 +30,7 @@ namespace cv = features::convert_tools;
 
 constexpr int kMaxEvents = 400;
 constexpr qint64 kBudgetMs = 15000;
+constexpr int kOnScreen = 20;
 
 // Deferred deletes are delivered too, as the running loop does between events.
 void settleLoop() {
@@ -81,7 +83,8 @@ enum class GridEvent { file, select, drag };
 
 void streamIntoDetectionGrid(benchmark::State& state, GridEvent kind, const std::string& name) {
   const int rows = static_cast<int>(state.range(0));
-  static const bool printAtExit = (std::atexit(printGridRatios), true);
+  // The figures outlive the benchmarks: made before the printer is registered.
+  static const bool printAtExit = (gridMeanUs(), std::atexit(printGridRatios), true);
   (void)printAtExit;
   double sumUs = 0;
   double worstUs = 0;
@@ -115,7 +118,8 @@ void streamIntoDetectionGrid(benchmark::State& state, GridEvent kind, const std:
     };
     lag.start();
     for (int e = 0; events < kMaxEvents && budget.elapsed() < kBudgetMs; ++e) {
-      const cv::DetectionFileRef& file = files[(e * 7919) % rows];
+      // A file on screen: the change is one a user sees, whatever the number of files.
+      const cv::DetectionFileRef& file = files[(e * 7919) % std::min(rows, kOnScreen)];
       switch (kind) {
         case GridEvent::file:
           timed([&file] { file->status = cv::DetectionFileStatus::processing; });
