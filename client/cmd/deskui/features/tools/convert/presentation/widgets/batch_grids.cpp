@@ -81,7 +81,7 @@ class BatchTile final : public CtBox {
     setAccessibleName(file.name + QStringLiteral(", ") + size_->text());
     const bool pending = file.status == BatchFileStatus::pending;
     remove_->setVisible(pending);
-    remove_->setToolTip(look.removeText);
+    core::widgets::setPlainToolTip(remove_, look.removeText);
     remove_->setAccessibleName(look.removeText + QLatin1Char(' ') + file.name);
     if (file.status == BatchFileStatus::processing && !overlay_) overlay_ = tileBusyOverlay(this);
     if (overlay_) overlay_->setVisible(file.status == BatchFileStatus::processing);
@@ -177,7 +177,7 @@ class BatchImageTile final : public CtBox {
     status_->update();
     setAccessibleName(file.name + QStringLiteral(", ") + look.status);
     open_->setVisible(look.canOpen);
-    open_->setToolTip(look.openText);
+    core::widgets::setPlainToolTip(open_, look.openText);
     open_->setAccessibleName(look.openText);
     shown_ = look;
   }

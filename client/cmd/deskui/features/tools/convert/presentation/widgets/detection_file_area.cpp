@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/file_drop.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/detection_looks.h"
 #include "features/tools/convert/presentation/widgets/tile_grid.h"
@@ -146,7 +147,7 @@ class DetectionTile final : public ClickableBox {
     }
     if (!remove_) return;
     remove_->setVisible(!text.isEmpty());
-    remove_->setToolTip(text);
+    core::widgets::setPlainToolTip(remove_, text);
     remove_->setAccessibleName(text + QLatin1Char(' ') + name);
     remove_->raise();
   }
