@@ -7,6 +7,7 @@
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/domain/format_size.h"
 #include "features/tools/convert/presentation/widgets/convert_kit.h"
+#include "features/tools/convert/presentation/widgets/file_tile_parts.h"
 #include "features/tools/convert/presentation/widgets/tile_grid.h"
 
 #include <QToolButton>
@@ -46,20 +47,13 @@ class BatchTile final : public CtBox {
   };
 
   BatchTile(std::function<void(int)> onRemove, QWidget* parent)
-      : CtBox(parent, Tone::surfaceLow, Tone::divider, 12), onRemove_(std::move(onRemove)) {
+      : CtBox(parent, Tone::surfaceLow, Tone::divider, 12),
+        parts_(this, QStringLiteral("convert_full_batch_thumbnail"), QStringLiteral("convert_full_batch_remove"), true) {
     setObjectName(QStringLiteral("convert_full_batch_tile"));
     core::widgets::setAccessibleRole(this, QAccessible::ListItem);
-    auto* column = ctColumn(this, 6, {8, 8, 8, 8});
-    thumb_ = new TileThumbnail(QStringLiteral("convert_full_batch_thumbnail"), this);
-    column->addWidget(thumb_, 1);
-    name_ = line(TextRole::labelMedium);
-    name_->setColorOf([](const QWidget* w) { return toneColor(w, Tone::onSurface); });
-    size_ = line(TextRole::labelSmall);
-    size_->setColorOf([this](const QWidget* w) { return toneColor(w, sizeTone_); });
-    column->addWidget(name_);
-    column->addWidget(size_);
-    remove_ = tileRemoveButton(this, QStringLiteral("convert_full_batch_remove"));
-    connect(remove_, &QToolButton::clicked, this, [this] { if (onRemove_) onRemove_(index_); });
+    connect(parts_.remove(), &QToolButton::clicked, this, [this, onRemove = std::move(onRemove)] {
+      if (onRemove) onRemove(index_);
+    });
   }
 
   void present(const BatchFile& file, int index, const Look& look) {
@@ -69,23 +63,17 @@ class BatchTile final : public CtBox {
     const bool done = file.status == BatchFileStatus::completed;
     const bool ended = done || file.status == BatchFileStatus::failed;
     setLook(Tone::surfaceLow, ended ? (done ? Tone::success : Tone::error) : Tone::divider, 1, 1, ended ? 2 : 1);
-    showTileMark(mark_, this, ended ? (done ? QStringLiteral("check_circle") : QStringLiteral("cancel")) : QString(),
-                 done ? Tone::success : Tone::error);
+    parts_.showMark(ended ? (done ? QStringLiteral("check_circle") : QStringLiteral("cancel")) : QString(),
+                    done ? Tone::success : Tone::error);
     if (!shown_ || shown_->name != look.name) {
-      name_->setText(file.name);
-      thumb_->showIcon({.name = batchFileIcon(file.name)});
+      parts_.setName(file.name);
+      parts_.thumbnail()->showIcon({.name = batchFileIcon(file.name)});
     }
-    sizeTone_ = !file.resultSize ? Tone::muted : *file.resultSize < file.size ? Tone::success : Tone::warning;
-    size_->setText(formatSize(file.resultSize.value_or(file.size)));
-    size_->update();
-    setAccessibleName(file.name + QStringLiteral(", ") + size_->text());
-    const bool pending = file.status == BatchFileStatus::pending;
-    remove_->setVisible(pending);
-    core::widgets::setPlainToolTip(remove_, look.removeText);
-    remove_->setAccessibleName(look.removeText + QLatin1Char(' ') + file.name);
-    if (file.status == BatchFileStatus::processing && !overlay_) overlay_ = tileBusyOverlay(this);
-    if (overlay_) overlay_->setVisible(file.status == BatchFileStatus::processing);
-    remove_->raise();
+    parts_.setSecondLine(formatSize(file.resultSize.value_or(file.size)),
+                         !file.resultSize ? Tone::muted : *file.resultSize < file.size ? Tone::success : Tone::warning);
+    setAccessibleName(file.name + QStringLiteral(", ") + parts_.secondLine());
+    parts_.showBusy(file.status == BatchFileStatus::processing);
+    parts_.showRemove(file.status == BatchFileStatus::pending ? look.removeText : QString(), file.name);
     shown_ = look;
     update();
   }
@@ -93,37 +81,20 @@ class BatchTile final : public CtBox {
   [[nodiscard]] const QString& path() const { return path_; }
   // A null image (none): the file kind's icon stays.
   void showThumbnail(const QImage& image) {
-    if (!image.isNull()) thumb_->showImage(image);
+    if (!image.isNull()) parts_.thumbnail()->showImage(image);
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     CtBox::resizeEvent(event);
-    remove_->move(width() - 30, 4);
-    if (overlay_) overlay_->setGeometry(rect());
-    if (mark_) mark_->move(width() - 26, 6);
+    parts_.place();
   }
 
  private:
-  core::widgets::ElidedText* line(TextRole role) {
-    auto* text = new core::widgets::ElidedText(QString(), this);
-    text->setMaxLines(1);
-    text->setTextRole(role);
-    text->setAlignment(Qt::AlignHCenter);
-    return text;
-  }
-
-  std::function<void(int)> onRemove_;
+  FileTileParts parts_;
   int index_ = -1;
   QString path_;
   std::optional<Look> shown_;
-  TileThumbnail* thumb_ = nullptr;
-  core::widgets::ElidedText* name_ = nullptr;
-  core::widgets::ElidedText* size_ = nullptr;
-  Tone sizeTone_ = Tone::muted;
-  QLabel* mark_ = nullptr;
-  QToolButton* remove_ = nullptr;
-  QWidget* overlay_ = nullptr;
 };
 
 // One tile of the batch image grid: the name in bold, its status and, once a run has ended, the

@@ -2,11 +2,10 @@
 
 #include "core/file/format_utils.h"
 #include "core/theme/material_icons.h"
-#include "core/widgets/elided_text.h"
 #include "core/widgets/file_drop.h"
-#include "core/widgets/plain_text.h"
 #include "features/tools/convert/domain/convert_naming.h"
 #include "features/tools/convert/presentation/widgets/detection_looks.h"
+#include "features/tools/convert/presentation/widgets/file_tile_parts.h"
 #include "features/tools/convert/presentation/widgets/tile_grid.h"
 
 #include <QDragEnterEvent>
@@ -47,18 +46,13 @@ class DetectionTile final : public ClickableBox {
 
   DetectionTile(std::function<void(const DetectionFileRef&)> onTap, std::function<void(const DetectionFileRef&)> onRemove,
                 QWidget* parent)
-      : ClickableBox(parent, Tone::surfaceLow, Tone::divider, 12), onRemove_(std::move(onRemove)) {
+      : ClickableBox(parent, Tone::surfaceLow, Tone::divider, 12),
+        parts_(this, QStringLiteral("convert_lite_detection_thumbnail"), QStringLiteral("convert_lite_detection_remove"), false) {
     setObjectName(QStringLiteral("convert_lite_detection_tile"));
     setOnTap([this, onTap = std::move(onTap)] { if (onTap && file_) onTap(file_); });
-    auto* column = ctColumn(this, 6, {8, 8, 8, 8});
-    thumb_ = new TileThumbnail(QStringLiteral("convert_lite_detection_thumbnail"), this);
-    column->addWidget(thumb_, 1);
-    name_ = line(TextRole::labelMedium);
-    name_->setColorOf([](const QWidget* w) { return toneColor(w, Tone::onSurface); });
-    second_ = line(TextRole::labelSmall);
-    second_->setColorOf([this](const QWidget* w) { return toneColor(w, secondTone_); });
-    column->addWidget(name_);
-    column->addWidget(second_);
+    connect(parts_.remove(), &QToolButton::clicked, this, [this, onRemove = std::move(onRemove)] {
+      if (onRemove && file_) onRemove(file_);
+    });
   }
 
   void present(const DetectionFileRef& file, const Look& look) {
@@ -80,22 +74,21 @@ class DetectionTile final : public ClickableBox {
     setLook(Tone::surfaceLow, border, 1, 1, thick ? 2 : 1);
     decodable_ = QStringList{"jpg", "jpeg", "png", "gif", "webp", "bmp", "tiff", "tif"}.contains(lowerExtension(f.name));
     category_ = f.result ? f.result->category : FormatDetectionCategoryX::getCategoryFromExtension(f.name);
-    if (!decodable_ || !shown_ || shown_->path != look.path) thumb_->showIcon(icon());
-    name_->setText(f.name);
-    secondTone_ = analysed ? resultTone : Tone::muted;
-    second_->setText(analysed ? detectionFormatNameText(this, f.result->formatName) : core::file::formatBytes(f.size));
-    second_->update();
-    setAccessibleName(f.name + QStringLiteral(", ") + second_->text());
+    if (!decodable_ || !shown_ || shown_->path != look.path) parts_.thumbnail()->showIcon(icon());
+    parts_.setName(f.name);
+    parts_.setSecondLine(analysed ? detectionFormatNameText(this, f.result->formatName) : core::file::formatBytes(f.size),
+                         analysed ? resultTone : Tone::muted);
+    setAccessibleName(f.name + QStringLiteral(", ") + parts_.secondLine());
     if (f.status == DetectionFileStatus::completed) {
-      const QString mark = f.isUnknown() ? QStringLiteral("help")
-                           : (f.result && f.result->isMismatch) ? QStringLiteral("warning")
-                                                               : QStringLiteral("check_circle");
-      showTileMark(mark_, this, mark, resultTone);
+      parts_.showMark(f.isUnknown() ? QStringLiteral("help")
+                      : (f.result && f.result->isMismatch) ? QStringLiteral("warning")
+                                                          : QStringLiteral("check_circle"),
+                      resultTone);
     } else {
-      showTileMark(mark_, this, f.status == DetectionFileStatus::failed ? QStringLiteral("cancel") : QString(), Tone::error);
+      parts_.showMark(f.status == DetectionFileStatus::failed ? QStringLiteral("cancel") : QString(), Tone::error);
     }
-    showBusy(f.status == DetectionFileStatus::processing);
-    showRemove(look.removable ? look.removeText : QString(), f.name);
+    parts_.showBusy(f.status == DetectionFileStatus::processing);
+    parts_.showRemove(look.removable ? look.removeText : QString(), f.name);
     shown_ = look;
     update();
   }
@@ -105,65 +98,30 @@ class DetectionTile final : public ClickableBox {
   // A null image: the file has none, so the icon stays.
   void showThumbnail(const QImage& image) {
     if (image.isNull()) {
-      thumb_->showIcon(icon());
+      parts_.thumbnail()->showIcon(icon());
     } else {
-      thumb_->showImage(image);
+      parts_.thumbnail()->showImage(image);
     }
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     ClickableBox::resizeEvent(event);
-    if (overlay_) overlay_->setGeometry(rect());
-    if (mark_) mark_->move(width() - 26, 6);
+    parts_.place();
   }
 
  private:
-  core::widgets::ElidedText* line(TextRole role) {
-    auto* text = new core::widgets::ElidedText(QString(), this);
-    text->setMaxLines(1);
-    text->setTextRole(role);
-    text->setAlignment(Qt::AlignHCenter);
-    return text;
-  }
-
   // The category's icon, large, in its colour on a box tinted with it.
   [[nodiscard]] TileThumbnail::Icon icon() const {
     const auto info = getCategoryIcon(category_);
     return {.name = info.icon, .tone = info.color, .box = info.color, .boxAlpha = 0.1, .size = 40, .radius = 10};
   }
 
-  void showBusy(bool busy) {
-    if (busy && !overlay_) overlay_ = tileBusyOverlay(this);
-    if (overlay_) overlay_->setVisible(busy);
-  }
-
-  // An empty text: no remove button.
-  void showRemove(const QString& text, const QString& name) {
-    if (!text.isEmpty() && !remove_) {
-      remove_ = tileRemoveButton(this, QStringLiteral("convert_lite_detection_remove"));
-      remove_->move(4, 4);
-      connect(remove_, &QToolButton::clicked, this, [this] { if (onRemove_ && file_) onRemove_(file_); });
-    }
-    if (!remove_) return;
-    remove_->setVisible(!text.isEmpty());
-    core::widgets::setPlainToolTip(remove_, text);
-    remove_->setAccessibleName(text + QLatin1Char(' ') + name);
-    remove_->raise();
-  }
-
-  std::function<void(const DetectionFileRef&)> onRemove_;
+  FileTileParts parts_;
   DetectionFileRef file_;
   std::optional<Look> shown_;
-  TileThumbnail* thumb_ = nullptr;
-  core::widgets::ElidedText* name_ = nullptr;
-  core::widgets::ElidedText* second_ = nullptr;
-  Tone secondTone_ = Tone::muted;
   QString category_;
   bool decodable_ = false;
-  QLabel* mark_ = nullptr;
-  QToolButton* remove_ = nullptr;
-  QWidget* overlay_ = nullptr;
 };
 
 DetectionFileListArea::DetectionFileListArea(Callbacks callbacks, QWidget* parent)

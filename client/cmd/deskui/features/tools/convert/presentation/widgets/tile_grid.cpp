@@ -1,14 +1,11 @@
 #include "features/tools/convert/presentation/widgets/tile_grid.h"
 
-#include "core/theme/material_icons.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/keyed_rows.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +14,8 @@ namespace features::convert_tools {
 
 namespace {
 
-// The occurrence mark of a repeated key: a control character no path holds.
-constexpr QChar kRepeat(0x1f);
-
 bool holds(const QWidget* tile, const QWidget* focus) {
   return tile != nullptr && focus != nullptr && (tile == focus || tile->isAncestorOf(focus));
-}
-
-QWidget* firstFocusable(QWidget* tile) {
-  const auto takes = [](const QWidget* w) {
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->isHidden();
-  };
-  if (takes(tile)) return tile;
-  for (QWidget* child : tile->findChildren<QWidget*>()) {
-    if (takes(child) && child->isVisibleTo(tile)) return child;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -53,14 +36,7 @@ void TileGrid::setKeys(const QStringList& given) {
     return;
   }
   given_ = given;
-  QStringList keys;
-  keys.reserve(given.size());
-  QHash<QString, int> seen;
-  seen.reserve(given.size());
-  for (const QString& key : given) {
-    const int n = seen[key]++;
-    keys.append(n == 0 ? key : key + kRepeat + QString::number(n + 1));
-  }
+  QStringList keys = core::widgets::uniqueRowKeys(given);
   QWidget* focus = QApplication::focusWidget();
   qsizetype lostFocusAt = -1;
   QHash<QString, QPointer<QWidget>> next;
@@ -87,7 +63,7 @@ void TileGrid::setKeys(const QStringList& given) {
     QWidget* target = nullptr;
     const qsizetype start = std::min(lostFocusAt, tiles_.size() - 1);
     for (qsizetype i = start; target == nullptr && i >= 0; --i) {
-      if (tiles_[i]) target = firstFocusable(tiles_[i]);
+      if (tiles_[i]) target = core::widgets::firstFocusableIn(tiles_[i]);
     }
     if (target != nullptr) target->setFocus(Qt::OtherFocusReason);
   }
@@ -174,77 +150,6 @@ void TileGrid::makeTile(qsizetype index) {
   tile->setGeometry(cellRect(index));
   show_(*tile, index);
   tile->show();
-}
-
-TileThumbnail::TileThumbnail(const QString& objectName, QWidget* parent) : QLabel(parent) {
-  setObjectName(objectName);
-  setAlignment(Qt::AlignCenter);
-  setMinimumHeight(72);
-}
-
-void TileThumbnail::showIcon(const Icon& icon) {
-  if (pixmap().isNull() && icon == icon_) return;
-  icon_ = icon;
-  imageKey_ = 0;
-  clear();
-  update();
-}
-
-void TileThumbnail::showImage(const QImage& image) {
-  if (image.cacheKey() == imageKey_) return;
-  imageKey_ = image.cacheKey();
-  setPixmap(QPixmap::fromImage(image));
-}
-
-void TileThumbnail::paintEvent(QPaintEvent* event) {
-  if (!pixmap().isNull()) {
-    QLabel::paintEvent(event);
-    return;
-  }
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(toneColor(this, icon_.box, icon_.boxAlpha));
-  painter.drawRoundedRect(QRectF(rect()), icon_.radius, icon_.radius);
-  const QRectF glyph(0, 0, icon_.size, icon_.size);
-  core::theme::MaterialIcons::paint(painter, glyph.translated(QRectF(rect()).center() - glyph.center()), icon_.name,
-                                    toneColor(this, icon_.tone));
-}
-
-QToolButton* tileRemoveButton(QWidget* tile, const QString& objectName) {
-  auto* remove = new QToolButton(tile);
-  remove->setObjectName(objectName);
-  core::theme::setVariant(remove, "variant", "icon");
-  remove->setFixedSize(26, 26);
-  core::theme::onThemeChange(remove, [remove] {
-    remove->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toneColor(remove, Tone::muted), 16));
-  });
-  remove->hide();
-  return remove;
-}
-
-void showTileMark(QLabel*& mark, QWidget* tile, const QString& icon, Tone tone) {
-  if (icon.isEmpty()) {
-    if (mark != nullptr) mark->hide();
-    return;
-  }
-  if (mark == nullptr) {
-    mark = ctIcon(tile, icon, 20, tone);
-    mark->move(tile->width() - 26, 6);
-  } else {
-    setIconOf(mark, icon, 20, tone);
-  }
-  mark->show();
-  mark->raise();
-}
-
-QWidget* tileBusyOverlay(QWidget* tile) {
-  auto* scrim = new CtBox(tile, Tone::scrim, Tone::none, 12);
-  scrim->setLook(Tone::scrim, Tone::none, 0.3);
-  ctColumn(scrim, 0)->addWidget(new core::widgets::ProgressRing(22, false, scrim), 0, Qt::AlignCenter);
-  scrim->setGeometry(tile->rect());
-  scrim->hide();
-  return scrim;
 }
 
 }  // namespace features::convert_tools

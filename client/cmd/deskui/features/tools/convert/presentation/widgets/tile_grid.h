@@ -6,10 +6,7 @@
 // Kept tiles are the same widgets, so focus, hover and the screen reader's place survive, and an
 // update costs the tiles that exist, not the list.
 
-#include "features/tools/convert/presentation/widgets/convert_kit.h"
-
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QMargins>
 #include <QPointer>
@@ -19,7 +16,6 @@
 #include <functional>
 
 class QScrollArea;
-class QToolButton;
 
 namespace features::convert_tools {
 
@@ -76,39 +72,5 @@ class TileGrid final : public QWidget {
   int tileWidth_ = 0;
   int tileHeight_ = 0;
 };
-
-// A tile's picture once decoded; until then (or without one) an icon on a rounded tinted box, both
-// painted from the theme in effect.
-class TileThumbnail final : public QLabel {
- public:
-  struct Icon {
-    QString name;
-    Tone tone = Tone::muted;
-    Tone box = Tone::surfaceHigh;
-    double boxAlpha = 1;
-    int size = 36;
-    double radius = 8;
-    bool operator==(const Icon&) const = default;
-  };
-  TileThumbnail(const QString& objectName, QWidget* parent);
-  void showIcon(const Icon& icon);
-  void showImage(const QImage& image);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  Icon icon_;
-  qint64 imageKey_ = 0;
-};
-
-// The round remove button of a tile (a cross in the theme's muted colour), hidden until asked.
-[[nodiscard]] QToolButton* tileRemoveButton(QWidget* tile, const QString& objectName);
-// A tile's corner mark above its other parts, made on first use; an empty icon hides it. The tile
-// places it.
-void showTileMark(QLabel*& mark, QWidget* tile, const QString& icon, Tone tone);
-// The tile dimmed with the scrim at 30 % and a small spinning ring in the middle; the tile keeps
-// it over its whole area.
-[[nodiscard]] QWidget* tileBusyOverlay(QWidget* tile);
 
 }  // namespace features::convert_tools
