@@ -11,8 +11,7 @@
 
 namespace features::convert_tools {
 
-TileThumbnail::TileThumbnail(const QString& objectName, QWidget* parent) : QLabel(parent) {
-  setObjectName(objectName);
+TileThumbnail::TileThumbnail(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setMinimumHeight(72);
 }
@@ -61,7 +60,8 @@ core::widgets::ElidedText* tileLine(QWidget* tile, core::theme::TextRole role) {
 FileTileParts::FileTileParts(QWidget* tile, const QString& thumbnailName, const QString& removeName, bool removeOnRight)
     : tile_(tile), removeOnRight_(removeOnRight) {
   auto* column = ctColumn(tile, 6, {8, 8, 8, 8});
-  thumbnail_ = new TileThumbnail(thumbnailName, tile);
+  thumbnail_ = new TileThumbnail(tile);
+  thumbnail_->setObjectName(thumbnailName);
   column->addWidget(thumbnail_, 1);
   name_ = tileLine(tile, core::theme::TextRole::labelMedium);
   name_->setColorOf([](const QWidget* w) { return toneColor(w, Tone::onSurface); });

@@ -29,7 +29,7 @@ class TileThumbnail final : public QLabel {
     double radius = 8;
     bool operator==(const Icon&) const = default;
   };
-  TileThumbnail(const QString& objectName, QWidget* parent);
+  explicit TileThumbnail(QWidget* parent);
   void showIcon(const Icon& icon);
   void showImage(const QImage& image);
 
