@@ -1,6 +1,7 @@
 #include "core/widgets/keyed_list_model.h"
 
-#include <QHash>
+#include "core/widgets/keyed_rows.h"
+
 #include <QSet>
 
 namespace core::widgets {
@@ -10,14 +11,7 @@ int KeyedListModelBase::rowCount(const QModelIndex& parent) const {
 }
 
 void KeyedListModelBase::applyKeys(const QStringList& given) {
-  QStringList keys;
-  keys.reserve(given.size());
-  QHash<QString, int> seen;
-  seen.reserve(given.size());
-  for (const QString& key : given) {
-    const int n = seen[key]++;
-    keys.append(n == 0 ? key : key + QChar(0x1f) + QString::number(n + 1));
-  }
+  const QStringList keys = uniqueRowKeys(given);
   const QSet<QString> wanted(keys.cbegin(), keys.cend());
 
   // Rows whose key went, bottom up, one signal per run.

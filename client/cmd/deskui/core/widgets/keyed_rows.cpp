@@ -17,8 +17,21 @@ bool holds(const QWidget* row, const QWidget* focus) {
   return row != nullptr && focus != nullptr && (row == focus || row->isAncestorOf(focus));
 }
 
-// The first control of row that takes the keyboard focus, or null.
-QWidget* firstFocusable(QWidget* row) {
+}  // namespace
+
+QStringList uniqueRowKeys(const QStringList& given) {
+  QStringList keys;
+  keys.reserve(given.size());
+  QHash<QString, int> seen;
+  seen.reserve(given.size());
+  for (const QString& key : given) {
+    const int n = seen[key]++;
+    keys.append(n == 0 ? key : key + kRepeat + QString::number(n + 1));
+  }
+  return keys;
+}
+
+QWidget* firstFocusableIn(QWidget* row) {
   const auto takes = [](const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && !w->isHidden();
   };
@@ -28,8 +41,6 @@ QWidget* firstFocusable(QWidget* row) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 KeyedRows::KeyedRows(QLayout* layout, int first) : layout_(layout), first_(first < 0 && layout ? layout->count() : first) {
   first_ = std::max(first_, 0);
@@ -47,14 +58,7 @@ bool KeyedRows::setKeys(const QStringList& given, const Make& make) {
   };
   if (given == given_ && allAlive()) return false;
   given_ = given;
-  QStringList keys;
-  keys.reserve(given.size());
-  QHash<QString, int> seen;
-  seen.reserve(given.size());
-  for (const QString& key : given) {
-    const int n = seen[key]++;
-    keys.append(n == 0 ? key : key + kRepeat + QString::number(n + 1));
-  }
+  QStringList keys = uniqueRowKeys(given);
   if (keys == keys_ && allAlive()) return false;
 
   QHash<QString, QPointer<QWidget>> next;
@@ -89,10 +93,10 @@ bool KeyedRows::setKeys(const QStringList& given, const Make& make) {
     const qsizetype start = std::min(lostFocusAt, rows_.size() - 1);
     QWidget* target = nullptr;
     for (qsizetype i = start; target == nullptr && i < rows_.size(); ++i) {
-      if (rows_[i]) target = firstFocusable(rows_[i]);
+      if (rows_[i]) target = firstFocusableIn(rows_[i]);
     }
     for (qsizetype i = start - 1; target == nullptr && i >= 0; --i) {
-      if (rows_[i]) target = firstFocusable(rows_[i]);
+      if (rows_[i]) target = firstFocusableIn(rows_[i]);
     }
     if (target != nullptr) target->setFocus(Qt::OtherFocusReason);
   }

@@ -31,6 +31,12 @@
 
 namespace core::widgets {
 
+// The keys of a list with each repeat made a key of its own ("key", then "key" U+001F "2"), as
+// keyed rows find their rows.
+[[nodiscard]] QStringList uniqueRowKeys(const QStringList& given);
+// The first control of row (row itself first) that takes the keyboard focus, or null.
+[[nodiscard]] QWidget* firstFocusableIn(QWidget* row);
+
 class KeyedRows final {
  public:
   // Gets the index into the keys given to setKeys() of a row to make; the row may be parentless.

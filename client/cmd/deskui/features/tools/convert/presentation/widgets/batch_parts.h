@@ -5,12 +5,10 @@
 // back into it.
 
 #include "features/tools/convert/domain/batch_convert_models.h"
+#include "features/tools/convert/presentation/widgets/batch_grids.h"
 #include "features/tools/convert/presentation/widgets/convert_kit.h"
-#include "features/tools/convert/presentation/widgets/convert_thumbnails.h"
 #include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 
-#include <QHash>
-#include <QImage>
 #include <QStringList>
 
 #include <functional>
@@ -62,27 +60,6 @@ class BatchConvertEmptyState final : public DropPickEmptyState {
  public:
   BatchConvertEmptyState(std::function<void()> onPickFiles, std::function<void()> onPickFolder, QWidget* parent = nullptr);
   void setState(bool dragging, const QStringList& inputExtensions);
-};
-
-// Tiles at most 140 wide, 12 apart, width ÷ height 0.85; only pending files can be removed.
-class BatchFileGrid final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit BatchFileGrid(std::function<void(int)> onRemove, QWidget* parent = nullptr);
-  void setFiles(const QList<BatchFile>& files);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void layoutTiles();
-  void showThumbnailOf(const QString& path);
-
-  std::function<void(int)> onRemove_;
-  QList<QWidget*> tiles_;
-  QList<BatchFile> files_;
-  ConvertThumbnailQueue thumbnails_;
 };
 
 class BatchConvertBottomBar final : public QWidget {
@@ -158,26 +135,6 @@ class BatchImageHeaderCard final : public CtBox {
   QPushButton* folder_ = nullptr;
   QPushButton* files_ = nullptr;
   QPushButton* outputDir_ = nullptr;
-};
-
-// Tiles at most 320 wide, width ÷ height 2.8; "暂无文件" without files.
-class BatchImageFileGrid final : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit BatchImageFileGrid(std::function<void(const BatchImageFile&)> onOpenOutput, QWidget* parent = nullptr);
-  void setState(const QList<BatchImageFile>& files, bool isFinished);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void layoutTiles();
-
-  std::function<void(const BatchImageFile&)> onOpenOutput_;
-  QList<QWidget*> tiles_;
-  QWidget* empty_ = nullptr;
-  QLabel* emptyText_ = nullptr;
 };
 
 }  // namespace features::convert_tools

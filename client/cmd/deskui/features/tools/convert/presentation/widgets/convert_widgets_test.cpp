@@ -2,15 +2,19 @@
 
 #include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 #include "features/tools/convert/presentation/widgets/batch_parts.h"
+#include "features/tools/convert/presentation/widgets/channel_option.h"
 #include "features/tools/convert/presentation/widgets/convert_controls.h"
 #include "features/tools/convert/presentation/widgets/convert_thumbnails.h"
 #include "features/tools/convert/presentation/widgets/detection_parts.h"
 #include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 #include "features/tools/convert/presentation/widgets/settings_panels.h"
+#include "features/tools/convert/presentation/widgets/wrapping_path_text.h"
 #include "features/tools/convert/testing/convert_page_fixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -56,8 +60,23 @@ TEST_F(ConvertWidgetsTest, PanelsReportTheirChoices) {
   auto* slider = audio->findChild<QSlider*>("convert_full_audio_bitrate");
   slider->setValue(200);
   EXPECT_EQ(bitrates.back(), 192);  // the slider stops at multiples of 32
-  audio->findChild<QPushButton*>("convert_full_audio_channels_2")->click();
-  EXPECT_EQ(channels, QList<int>{2});  // the selected option reports again
+  // Two half-width buttons, an ear for mono and headphones for stereo; the chosen one reports again.
+  auto* mono = audio->findChild<ChannelOption*>("convert_full_audio_channels_1");
+  auto* stereo = audio->findChild<ChannelOption*>("convert_full_audio_channels_2");
+  ASSERT_TRUE(mono && stereo);
+  EXPECT_EQ(mono->iconName(), "hearing");
+  EXPECT_EQ(stereo->iconName(), "headphones");
+  EXPECT_EQ(mono->accessibleName(), "单声道");
+  EXPECT_LE(std::abs(mono->width() - stereo->width()), 1);
+  EXPECT_GE(mono->width() + stereo->width() + 12 + 1, mono->parentWidget()->width());
+  EXPECT_TRUE(stereo->isChecked());
+  stereo->click();
+  mono->click();
+  EXPECT_EQ(channels, (QList<int>{2, 1}));
+  EXPECT_TRUE(stereo->isChecked());  // only the page's value chooses
+  audio->setState({.channels = 1});
+  EXPECT_TRUE(mono->isChecked());
+  EXPECT_FALSE(stereo->isChecked());
   EXPECT_EQ(audio->findChild<QPushButton*>("convert_full_audio_sample_rate_22050")->text(), "22 kHz");
   audio->setState({.format = "FLAC"});
   EXPECT_FALSE(audio->bitrateRow()->isVisibleTo(audio));
@@ -122,6 +141,20 @@ TEST_F(ConvertWidgetsTest, SummariesDetailsPreviewsAndChipsAreSetOnTheWidgetsThe
   EXPECT_TRUE(close && close->isVisibleTo(detail));
   detail->setFile(nullptr);
   EXPECT_FALSE(close->isVisibleTo(detail));
+
+  // A long path wraps in a narrow panel, yet what is copied is the path itself.
+  const QString path = "/home/user/Very_long-folder.name/another_sub-folder/report_final-v2.tar.gz";
+  detail->setFixedWidth(300);
+  detail->setFile(std::make_shared<DetectionFile>(DetectionFile{.name = "report_final-v2.tar.gz", .path = path}));
+  deskui_testing::runEvents(3);
+  auto* shown = detail->findChild<WrappingPathText*>("convert_lite_detection_path");
+  ASSERT_TRUE(shown);
+  EXPECT_LE(shown->mapTo(detail, QPoint(shown->width(), 0)).x(), detail->width());
+  EXPECT_GT(shown->height(), 2 * shown->fontMetrics().lineSpacing());
+  EXPECT_EQ(shown->toPlainText(), path);
+  shown->selectAll();
+  shown->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
 
   auto* preview = mount<OutputPreviewBox>();
   preview->setRows("t", {{"Size", "1"}, {"Name", "a"}});

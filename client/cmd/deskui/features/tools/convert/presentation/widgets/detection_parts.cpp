@@ -3,22 +3,16 @@
 #include "core/file/format_utils.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
-#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_safety.h"
-#include "core/widgets/file_drop.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/convert/domain/convert_naming.h"
+#include "features/tools/convert/presentation/widgets/wrapping_path_text.h"
 
 #include <QCheckBox>
-#include <QDragEnterEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,216 +25,26 @@ namespace features::convert_tools {
 
 using core::theme::TextRole;
 
-CategoryIconInfo getCategoryIcon(const QString& category) {
-  if (category == QLatin1String("image")) return {QStringLiteral("image"), Tone::tertiary};
-  if (category == QLatin1String("video")) return {QStringLiteral("movie"), Tone::warning};
-  if (category == QLatin1String("audio")) return {QStringLiteral("audiotrack"), Tone::secondary};
-  if (category == QLatin1String("document")) return {QStringLiteral("description"), Tone::info};
-  if (category == QLatin1String("archive")) return {QStringLiteral("inventory_2"), Tone::tertiary};
-  if (category == QLatin1String("executable")) return {QStringLiteral("settings_applications"), Tone::error};
-  return {QStringLiteral("insert_drive_file"), Tone::neutral};
-}
-
 namespace {
 
-QString categoryText(const QWidget* context, const QString& category) {
-  const auto [key, fallback] = FormatDetectionCategoryX::getCategoryLabel(category);
-  return core::i18n::tr(context, key, fallback);
-}
-
-QString filterText(const QWidget* context, DetectionFilterType filter) {
-  const auto [key, fallback] = filterLabel(filter);
-  return core::i18n::tr(context, key, fallback);
-}
-
-// The detection table's format names in the reader's language (the name itself when unknown).
-QString formatNameText(const QWidget* context, const QString& name) {
-  static const QList<std::pair<QString, QString>> keys{
-      {"convert_tools.detect.format_jpeg", "JPEG 图片"},
-      {"convert_tools.detect.format_png", "PNG 图片"},
-      {"convert_tools.detect.format_gif", "GIF 图片"},
-      {"convert_tools.detect.format_webp", "WebP 图片"},
-      {"convert_tools.detect.format_bmp", "BMP 位图"},
-      {"convert_tools.detect.format_tiff", "TIFF 图片"},
-      {"convert_tools.detect.format_svg", "SVG 矢量图"},
-      {"convert_tools.detect.format_ico", "ICO 图标"},
-      {"convert_tools.detect.format_heic", "HEIC 图片"},
-      {"convert_tools.detect.format_heif", "HEIF 图片"},
-      {"convert_tools.detect.format_avif", "AVIF 图片"},
-      {"convert_tools.detect.format_mp4", "MP4 视频"},
-      {"convert_tools.detect.format_avi", "AVI 视频"},
-      {"convert_tools.detect.format_mkv", "MKV 视频"},
-      {"convert_tools.detect.format_mov", "MOV 视频"},
-      {"convert_tools.detect.format_webm", "WebM 视频"},
-      {"convert_tools.detect.format_flv", "FLV 视频"},
-      {"convert_tools.detect.format_wmv", "WMV 视频"},
-      {"convert_tools.detect.format_mp3", "MP3 音频"},
-      {"convert_tools.detect.format_wav", "WAV 音频"},
-      {"convert_tools.detect.format_aac", "AAC 音频"},
-      {"convert_tools.detect.format_flac", "FLAC 音频"},
-      {"convert_tools.detect.format_ogg", "OGG 音频"},
-      {"convert_tools.detect.format_m4a", "M4A 音频"},
-      {"convert_tools.detect.format_pdf", "PDF 文档"},
-      {"convert_tools.detect.format_doc", "Word 文档 (DOC)"},
-      {"convert_tools.detect.format_docx", "Word 文档 (DOCX)"},
-      {"convert_tools.detect.format_xls", "Excel 表格 (XLS)"},
-      {"convert_tools.detect.format_xlsx", "Excel 表格 (XLSX)"},
-      {"convert_tools.detect.format_ppt", "PowerPoint (PPT)"},
-      {"convert_tools.detect.format_pptx", "PowerPoint (PPTX)"},
-      {"convert_tools.detect.format_txt", "纯文本"},
-      {"convert_tools.detect.format_html", "HTML 文档"},
-      {"convert_tools.detect.format_md", "Markdown 文档"},
-      {"convert_tools.detect.format_json", "JSON 数据"},
-      {"convert_tools.detect.format_xml", "XML 数据"},
-      {"convert_tools.detect.format_zip", "ZIP 压缩包"},
-      {"convert_tools.detect.format_rar", "RAR 压缩包"},
-      {"convert_tools.detect.format_sevenz", "7Z 压缩包"},
-      {"convert_tools.detect.format_gz", "GZIP 压缩包"},
-      {"convert_tools.detect.format_tar", "TAR 归档"},
-      {"convert_tools.detect.format_exe", "Windows 可执行文件"},
-      {"convert_tools.detect.format_macho", "macOS 可执行文件"},
-      {"convert_tools.detect.format_elf", "Linux 可执行文件"},
-      {"convert_tools.detect.format_so", "共享库"},
-      {"convert_tools.detect.format_binary", "二进制文件"},
-      {"convert_tools.detect.format_unknown", "未知格式"},
-  };
-  for (const auto& [key, fallback] : keys) {
-    if (fallback == name) return core::i18n::tr(context, key, fallback);
-  }
-  return name;
-}
-
-// A path with a break chance after every separator, so that a long one wraps in a narrow panel.
-QString breakablePath(const QString& path) {
-  QString out;
-  out.reserve(path.size() * 2);
-  for (const QChar c : path) {
-    out.append(c);
-    if (c == QLatin1Char('/') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')) out.append(QChar(0x200B));
-  }
-  return out;
-}
-
-Tone resultTone(const DetectionFile& file) {
-  if (file.isUnknown()) return Tone::neutral;
-  if (file.result && file.result->isMismatch) return Tone::warning;
-  return Tone::success;
-}
-
-class DetectionTile final : public ClickableBox {
- public:
-  DetectionTile(const DetectionFileRef& file, bool selected, const QImage& thumbnail, std::function<void()> onTap,
-                std::function<void()> onRemove, QWidget* parent)
-      : ClickableBox(parent, Tone::surfaceLow, Tone::divider, 12) {
-    setObjectName(QStringLiteral("convert_lite_detection_tile"));
-    setOnTap(std::move(onTap));
-    Tone border = Tone::divider;
-    double width = 1;
-    if (selected) {
-      border = Tone::primary;
-      width = 2;
-    } else if (file->isUnknown()) {
-      border = Tone::neutral;
-      width = 2;
-    } else if (file->result && file->result->isMismatch) {
-      border = Tone::warning;
-      width = 2;
-    } else if (file->status == DetectionFileStatus::completed) {
-      border = Tone::success;
-    } else if (file->status == DetectionFileStatus::failed) {
-      border = Tone::error;
-    }
-    setLook(Tone::surfaceLow, border, 1, 1, width);
-    auto* column = ctColumn(this, 6, {8, 8, 8, 8});
-    thumb_ = new QLabel(this);
-    thumb_->setObjectName(QStringLiteral("convert_lite_detection_thumbnail"));
-    thumb_->setAlignment(Qt::AlignCenter);
-    thumb_->setMinimumHeight(72);
-    category_ = file->result ? file->result->category : FormatDetectionCategoryX::getCategoryFromExtension(file->name);
-    showThumbnail(thumbnail);
-    column->addWidget(thumb_, 1);
-    auto* name = ctLabel(this, TextRole::labelMedium, Tone::onSurface, false);
-    name->setAlignment(Qt::AlignCenter);
-    core::widgets::setPlainText(name, name->fontMetrics().elidedText(file->name, Qt::ElideMiddle, 136));
-    column->addWidget(name);
-    auto* second = ctLabel(this, TextRole::labelSmall, Tone::muted, false);
-    second->setAlignment(Qt::AlignCenter);
-    if (file->status == DetectionFileStatus::completed && file->result) {
-      core::widgets::setPlainText(second, second->fontMetrics().elidedText(formatNameText(this, file->result->formatName), Qt::ElideRight, 136));
-      setLabelTone(second, resultTone(*file));
-    } else {
-      core::widgets::setPlainText(second, core::file::formatBytes(file->size));
-    }
-    column->addWidget(second);
-    setAccessibleName(file->name + QStringLiteral(", ") + second->text());
-    if (file->status == DetectionFileStatus::processing) {
-      overlay_ = new CtBox(this, Tone::scrim, Tone::none, 12);
-      static_cast<CtBox*>(overlay_)->setLook(Tone::scrim, Tone::none, 0.3);
-      ctColumn(overlay_, 0)->addWidget(new core::widgets::ProgressRing(22, false, overlay_), 0, Qt::AlignCenter);
-    } else if (file->status == DetectionFileStatus::completed) {
-      const QString icon = file->isUnknown() ? QStringLiteral("help")
-                           : (file->result && file->result->isMismatch) ? QStringLiteral("warning")
-                                                                       : QStringLiteral("check_circle");
-      mark_ = ctIcon(this, icon, 20, resultTone(*file));
-    } else if (file->status == DetectionFileStatus::failed) {
-      mark_ = ctIcon(this, QStringLiteral("cancel"), 20, Tone::error);
-    } else if (onRemove) {
-      auto* remove = new QToolButton(this);
-      remove->setObjectName(QStringLiteral("convert_lite_detection_remove"));
-      core::theme::setVariant(remove, "variant", "icon");
-      remove->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toneColor(this, Tone::muted), 16));
-      remove->setToolTip(ct(this, "convert_tools.detect.remove", QStringLiteral("移除")));
-      remove->setAccessibleName(remove->toolTip() + QLatin1Char(' ') + file->name);
-      remove->setFixedSize(26, 26);
-      connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
-      remove_ = remove;
-    }
-  }
-
-  // A null thumbnail (not made yet, or none): the category's icon.
-  void showThumbnail(const QImage& thumbnail) {
-    if (!thumbnail.isNull()) {
-      thumb_->setPixmap(QPixmap::fromImage(thumbnail));
-      thumb_->setStyleSheet(QString());
-    } else {
-      const auto info = getCategoryIcon(category_);
-      thumb_->setPixmap(core::theme::MaterialIcons::pixmap(info.icon, 40, toneColor(this, info.color)));
-      thumb_->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(toneColor(this, info.color, 0.1).name(QColor::HexArgb)));
-    }
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ClickableBox::resizeEvent(event);
-    if (remove_) remove_->move(4, 4);
-    if (mark_) mark_->move(width() - 26, 6);
-    if (overlay_) overlay_->setGeometry(rect());
-  }
-
- private:
-  QLabel* thumb_ = nullptr;
-  QString category_;
-  QWidget* remove_ = nullptr;
-  QWidget* mark_ = nullptr;
-  QWidget* overlay_ = nullptr;
-};
-
-QWidget* detailRow(QWidget* parent, const QString& label, const QString& value, bool mono = false,
-                   QLabel** nameOut = nullptr, QLabel** valueOut = nullptr) {
+// A muted name of a fixed width, the value beside it.
+QWidget* detailRow(QWidget* parent, QLabel** nameOut, QWidget* value) {
   auto* row = new QWidget(parent);
   auto* line = ctRow(row, 12);
   auto* name = ctLabel(row, TextRole::bodySmall, Tone::muted, false);
   name->setFixedWidth(112);
-  core::widgets::setPlainText(name, label);
-  auto* shown = ctLabel(row, TextRole::bodyMedium, Tone::onSurface);
-  core::widgets::setPlainText(shown, value);
+  value->setParent(row);
+  line->addWidget(name, 0, Qt::AlignTop);
+  line->addWidget(value, 1);
+  *nameOut = name;
+  return row;
+}
+
+QLabel* detailValue(bool mono) {
+  auto* shown = ctLabel(nullptr, TextRole::bodyMedium, Tone::onSurface);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (mono) shown->setStyleSheet(shown->styleSheet() + QStringLiteral("font-family: monospace;"));
-  line->addWidget(name, 0, Qt::AlignTop);
-  line->addWidget(shown, 1);
-  if (nameOut != nullptr) *nameOut = name;
-  if (valueOut != nullptr) *valueOut = shown;
-  return row;
+  return shown;
 }
 
 QWidget* sectionTitle(QWidget* parent, const QString& icon, Tone tone, const QString& title, QLabel** titleOut = nullptr,
@@ -270,184 +74,6 @@ QWidget* textChip(QWidget* parent, const QString& text) {
 }
 
 }  // namespace
-
-DetectionFileListArea::DetectionFileListArea(Callbacks callbacks, QWidget* parent)
-    : CtBox(parent, Tone::none, Tone::none, 12), callbacks_(std::move(callbacks)),
-      thumbnails_(QSize(136, 88), [this](const QString& path) { showThumbnailOf(path); }) {
-  setObjectName(QStringLiteral("convert_lite_detection_area"));
-  setAcceptDrops(true);
-  auto* column = ctColumn(this, 0, {0, 0, 0, 0});
-  auto* header = new QWidget(this);
-  auto* headerRow = ctRow(header, 10, {20, 14, 20, 14});
-  auto* texts = new QWidget(header);
-  auto* textColumn = ctColumn(texts, 2);
-  headerTitle_ = ctLabel(texts, TextRole::titleMedium, Tone::onSurface, false);
-  setLabelTone(headerTitle_, Tone::onSurface, true);
-  headerSubtitle_ = ctLabel(texts, TextRole::bodySmall, Tone::muted);
-  textColumn->addWidget(headerTitle_);
-  textColumn->addWidget(headerSubtitle_);
-  headerRow->addWidget(texts, 1);
-  headerFolder_ = ctButton(header, QStringLiteral("convert_lite_detection_pick_folder"), "outlined", QStringLiteral("folder"));
-  headerFiles_ = ctButton(header, QStringLiteral("convert_lite_detection_pick_files"), "filled", QStringLiteral("add"), Tone::onPrimary);
-  connect(headerFolder_, &QPushButton::clicked, this, [this] { if (callbacks_.onPickFolder) callbacks_.onPickFolder(); });
-  connect(headerFiles_, &QPushButton::clicked, this, [this] { if (callbacks_.onPickFiles) callbacks_.onPickFiles(); });
-  headerRow->addWidget(headerFolder_);
-  headerRow->addWidget(headerFiles_);
-  column->addWidget(header);
-  column->addWidget(ctDivider(this));
-  content_ = new QStackedWidget(this);
-  column->addWidget(content_, 1);
-
-  empty_ = new DropPickEmptyState(
-      {QStringLiteral("healing"), QStringLiteral("convert_lite_detection_empty_files"),
-       QStringLiteral("convert_lite_detection_empty_folder"), "outlined", QStringLiteral("add"), Tone::primary,
-       {24, 24, 24, 24}},
-      [this] { if (callbacks_.onPickFiles) callbacks_.onPickFiles(); },
-      [this] { if (callbacks_.onPickFolder) callbacks_.onPickFolder(); }, content_);
-  content_->addWidget(empty_);
-
-  auto* noMatch = new QWidget(content_);
-  auto* noMatchColumn = ctColumn(noMatch, 12);
-  noMatchColumn->addStretch(1);
-  noMatchColumn->addWidget(ctIcon(noMatch, QStringLiteral("filter_alt_off"), 40, Tone::muted), 0, Qt::AlignHCenter);
-  noMatch_ = ctLabel(noMatch, TextRole::bodyMedium, Tone::muted);
-  noMatch_->setAlignment(Qt::AlignCenter);
-  noMatchColumn->addWidget(noMatch_);
-  clearFilter_ = ctButton(noMatch, QStringLiteral("convert_lite_detection_clear_filter"), "text", QStringLiteral("close"));
-  connect(clearFilter_, &QPushButton::clicked, this, [this] {
-    if (callbacks_.onFilterChanged) callbacks_.onFilterChanged(DetectionFilterType::all);
-  });
-  noMatchColumn->addWidget(clearFilter_, 0, Qt::AlignHCenter);
-  noMatchColumn->addStretch(1);
-  content_->addWidget(noMatch);
-
-  auto* gridPage = new QWidget(content_);
-  auto* gridColumn = ctColumn(gridPage, 0);
-  banner_ = new CtBox(gridPage, Tone::primaryContainer, Tone::none, 0);
-  banner_->setLook(Tone::primaryContainer, Tone::none, 0.5);
-  auto* bannerRow = ctRow(banner_, 8, {20, 6, 12, 6});
-  bannerRow->addWidget(ctIcon(banner_, QStringLiteral("filter_alt"), 18, Tone::primary));
-  bannerText_ = ctLabel(banner_, TextRole::bodyMedium, Tone::onSurface, false);
-  bannerRow->addWidget(bannerText_, 1);
-  bannerClear_ = ctButton(banner_, QStringLiteral("convert_lite_detection_banner_clear"), "text", QStringLiteral("close"));
-  connect(bannerClear_, &QPushButton::clicked, this, [this] {
-    if (callbacks_.onFilterChanged) callbacks_.onFilterChanged(DetectionFilterType::all);
-  });
-  bannerRow->addWidget(bannerClear_);
-  gridColumn->addWidget(banner_);
-  scroll_ = new QScrollArea(gridPage);
-  scroll_->setObjectName(QStringLiteral("convert_lite_detection_scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid_ = new QWidget(scroll_);
-  grid_->setObjectName(QStringLiteral("convert_lite_detection_grid"));
-  scroll_->setWidget(grid_);
-  gridColumn->addWidget(scroll_, 1);
-  content_->addWidget(gridPage);
-}
-
-void DetectionFileListArea::setState(const QList<DetectionFileRef>& files, const QList<DetectionFileRef>& filteredFiles,
-                                     DetectionFilterType filter, const DetectionFileRef& selectedFile, bool isDragging,
-                                     bool removable) {
-  QStringList listed;
-  for (const auto& file : files) listed.append(file->path);
-  thumbnails_.keepOnly(listed);
-  setLook(isDragging ? Tone::primaryContainer : Tone::none, isDragging ? Tone::primary : Tone::none, 0.2, 1, 2);
-  headerTitle_->setText(ct(this, "convert_tools.detect.header_title", QStringLiteral("批量文件格式诊断")));
-  headerSubtitle_->setText(ct(this, "convert_tools.detect.header_subtitle", QStringLiteral("检测文件真实格式，发现并修复扩展名错误")));
-  headerFolder_->setText(ct(this, "convert_tools.detect.select_folder", QStringLiteral("选择文件夹")));
-  headerFiles_->setText(ct(this, "convert_tools.detect.add_files", QStringLiteral("添加文件")));
-  headerFolder_->setEnabled(removable);
-  headerFiles_->setEnabled(removable);
-  if (files.isEmpty()) {
-    content_->setCurrentIndex(0);
-    empty_->present(isDragging,
-                    isDragging ? ct(this, "convert_tools.detect.release_to_add", QStringLiteral("释放以添加文件"))
-                               : ct(this, "convert_tools.detect.drop_here", QStringLiteral("拖拽文件或文件夹到此处")),
-                    ct(this, "convert_tools.detect.empty_line", QStringLiteral("诊断文件格式，发现扩展名错误并一键修复")),
-                    ct(this, "convert_tools.detect.choose_files", QStringLiteral("选择文件")),
-                    ct(this, "convert_tools.detect.select_folder", QStringLiteral("选择文件夹")));
-    return;
-  }
-  if (filteredFiles.isEmpty() && filter != DetectionFilterType::all) {
-    content_->setCurrentIndex(1);
-    noMatch_->setText(ct(this, "convert_tools.detect.no_match", QStringLiteral("没有符合筛选条件的文件")));
-    clearFilter_->setText(ct(this, "convert_tools.detect.clear_filter", QStringLiteral("清除筛选")));
-    return;
-  }
-  content_->setCurrentIndex(2);
-  banner_->setVisible(filter != DetectionFilterType::all);
-  bannerText_->setText(ct(this, "convert_tools.detect.filter_banner", QStringLiteral("当前筛选: {filter} ({count} 个文件)"),
-                          {{QStringLiteral("filter"), filterText(this, filter)},
-                           {QStringLiteral("count"), QString::number(filteredFiles.size())}}));
-  bannerClear_->setText(ct(this, "convert_tools.detect.banner_clear", QStringLiteral("清空")));
-  for (auto* tile : tiles_) tile->deleteLater();
-  tiles_.clear();
-  tilePaths_.clear();
-  static const QStringList decoded{"jpg", "jpeg", "png", "gif", "webp", "bmp", "tiff", "tif"};
-  for (const auto& file : filteredFiles) {
-    if (decoded.contains(lowerExtension(file->name))) thumbnails_.request(file->path);
-    std::function<void()> remove;
-    if (removable && file->status == DetectionFileStatus::pending) {
-      remove = [this, file, files] {
-        const auto at = std::find(files.begin(), files.end(), file);
-        if (callbacks_.onRemove) callbacks_.onRemove(at == files.end() ? -1 : static_cast<int>(at - files.begin()));
-      };
-    }
-    auto* tile = new DetectionTile(file, file == selectedFile, thumbnails_.thumbnail(file->path).value_or(QImage()), [this, file] {
-      if (callbacks_.onSelect) callbacks_.onSelect(file);
-    }, std::move(remove), grid_);
-    tile->show();
-    tiles_.append(tile);
-    tilePaths_.append(file->path);
-  }
-  layoutTiles();
-}
-
-void DetectionFileListArea::showThumbnailOf(const QString& path) {
-  const QImage image = thumbnails_.thumbnail(path).value_or(QImage());
-  for (qsizetype i = 0; i < tiles_.size(); ++i) {
-    if (tilePaths_[i] == path) static_cast<DetectionTile*>(tiles_[i])->showThumbnail(image);
-  }
-}
-
-void DetectionFileListArea::layoutTiles() {
-  constexpr int kSpacing = 12;
-  constexpr int kPadding = 20;
-  const int available = std::max(160, scroll_->viewport()->width() - 2 * kPadding);
-  const int columns = std::max(1, static_cast<int>(std::ceil((available + kSpacing) / (160.0 + kSpacing))));
-  const int tileWidth = (available - kSpacing * (columns - 1)) / columns;
-  const int tileHeight = static_cast<int>(tileWidth / 0.85);
-  for (int i = 0; i < tiles_.size(); ++i) {
-    tiles_[i]->setGeometry(kPadding + (i % columns) * (tileWidth + kSpacing), 16 + (i / columns) * (tileHeight + kSpacing),
-                           tileWidth, tileHeight);
-  }
-  const int rows = (static_cast<int>(tiles_.size()) + columns - 1) / columns;
-  grid_->setMinimumHeight(32 + rows * tileHeight + std::max(0, rows - 1) * kSpacing);
-}
-
-void DetectionFileListArea::resizeEvent(QResizeEvent* event) {
-  CtBox::resizeEvent(event);
-  layoutTiles();
-}
-
-void DetectionFileListArea::dragEnterEvent(QDragEnterEvent* event) {
-  event->acceptProposedAction();
-  if (callbacks_.onDraggingChanged) callbacks_.onDraggingChanged(true);
-}
-
-void DetectionFileListArea::dragLeaveEvent(QDragLeaveEvent* event) {
-  CtBox::dragLeaveEvent(event);
-  if (callbacks_.onDraggingChanged) callbacks_.onDraggingChanged(false);
-}
-
-void DetectionFileListArea::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  if (callbacks_.onDraggingChanged) callbacks_.onDraggingChanged(false);
-  const QStringList paths = core::widgets::localDropPaths(event->mimeData());
-  if (!paths.isEmpty() && callbacks_.onFilesDropped) callbacks_.onFilesDropped(paths);
-}
 
 DetectionSummaryCard::DetectionSummaryCard(std::function<void(DetectionFilterType)> onFilterChanged, QWidget* parent)
     : QWidget(parent), onFilterChanged_(std::move(onFilterChanged)) {
@@ -516,7 +142,7 @@ void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFi
     QPushButton* button = stats_[i];
     button->setVisible(b.shown);
     const bool active = b.filter == filter;
-    const QString label = filterText(this, b.filter);
+    const QString label = detectionFilterText(this, b.filter);
     button->setText((active ? QStringLiteral("▾ ") : QString()) + label + QStringLiteral("  ") + QString::number(b.count));
     button->setAccessibleName(label + QLatin1Char(' ') + QString::number(b.count));
     const QColor color = toneColor(this, b.tone);
@@ -546,7 +172,7 @@ void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFi
     const auto& [category, group] = summary.byCategory[i];
     if (QWidget* chip = categoryChips_->at(i)) {
       core::widgets::setPlainText(chip->findChild<QLabel*>(QStringLiteral("convert_lite_detection_category_text")),
-                                  categoryText(this, category) + QStringLiteral(": ") + QString::number(group.size()));
+                                  detectionCategoryText(this, category) + QStringLiteral(": ") + QString::number(group.size()));
     }
   }
   fix_->setVisible(summary.fixable > 0 && onFixAll_);
@@ -568,7 +194,9 @@ struct DetectionDetailPanel::Parts {
   QLabel* title = nullptr;
   QToolButton* close = nullptr;
   QLabel* basicTitle = nullptr;
-  Row fileName, fileSize, filePath;
+  Row fileName, fileSize;
+  QLabel* pathName = nullptr;
+  WrappingPathText* path = nullptr;
   QWidget* result = nullptr;
   QLabel* resultTitle = nullptr;
   QLabel* resultIcon = nullptr;
@@ -587,7 +215,6 @@ struct DetectionDetailPanel::Parts {
   QLabel* pendingText = nullptr;
   QPushButton* folder = nullptr;
   QPushButton* open = nullptr;
-  QString path;
 };
 
 DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::function<void(const QString&)> onOpenFolder,
@@ -602,7 +229,8 @@ DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::f
   column_ = ctColumn(p.body, 10);
   QWidget* at = p.body;
   const auto row = [](QWidget* parent, QVBoxLayout* column, Parts::Row& out, bool mono = false) {
-    out.row = detailRow(parent, QString(), QString(), mono, &out.name, &out.value);
+    out.value = detailValue(mono);
+    out.row = detailRow(parent, &out.name, out.value);
     column->addWidget(out.row);
   };
   auto* head = new QWidget(at);
@@ -619,7 +247,9 @@ DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::f
   column_->addWidget(sectionTitle(at, QStringLiteral("info_outline"), Tone::primary, QString(), &p.basicTitle));
   row(at, column_, p.fileName);
   row(at, column_, p.fileSize);
-  row(at, column_, p.filePath, true);
+  p.path = new WrappingPathText;
+  p.path->setObjectName(QStringLiteral("convert_lite_detection_path"));
+  column_->addWidget(detailRow(at, &p.pathName, p.path));
   // The result's part: its own column, so that it is hidden whole without a result.
   p.result = new QWidget(at);
   auto* result = ctColumn(p.result, 10);
@@ -660,8 +290,8 @@ DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::f
   auto* buttonRow = ctRow(buttons, 10, {0, 8, 0, 0});
   p.folder = ctButton(buttons, QStringLiteral("convert_lite_detection_open_folder"), "outlined", QStringLiteral("folder_open"));
   p.open = ctButton(buttons, QStringLiteral("convert_lite_detection_open_file"), "outlined", QStringLiteral("open_in_new"));
-  connect(p.folder, &QPushButton::clicked, this, [this] { if (onOpenFolder_) onOpenFolder_(parts_->path); });
-  connect(p.open, &QPushButton::clicked, this, [this] { if (onOpenFile_) onOpenFile_(parts_->path); });
+  connect(p.folder, &QPushButton::clicked, this, [this] { if (onOpenFolder_) onOpenFolder_(parts_->path->path()); });
+  connect(p.open, &QPushButton::clicked, this, [this] { if (onOpenFile_) onOpenFile_(parts_->path->path()); });
   buttonRow->addWidget(p.folder, 1);
   buttonRow->addWidget(p.open, 1);
   column_->addWidget(buttons);
@@ -679,7 +309,6 @@ void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
     core::widgets::setPlainText(row.name, name);
     core::widgets::setPlainText(row.value, value);
   };
-  p.path = file->path;
   p.title->setText(ct(this, "convert_tools.detect.detail_title", QStringLiteral("文件详情")));
   p.close->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), toneColor(this, Tone::muted), 20));
   p.close->setToolTip(ct(this, "convert_tools.detect.close", QStringLiteral("关闭")));
@@ -687,19 +316,21 @@ void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
   core::widgets::setPlainText(p.basicTitle, ct(this, "convert_tools.detect.basic_info", QStringLiteral("基础信息")));
   show(p.fileName, ct(this, "convert_tools.detect.file_name", QStringLiteral("文件名")), file->name);
   show(p.fileSize, ct(this, "convert_tools.detect.file_size", QStringLiteral("文件大小")), core::file::formatBytes(file->size));
-  show(p.filePath, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")), breakablePath(file->path));
+  core::widgets::setPlainText(p.pathName, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")));
+  p.path->setAccessibleName(p.pathName->text());
+  p.path->setPath(file->path);
   p.result->setVisible(file->result.has_value());
   p.pending->setVisible(!file->result && file->status == DetectionFileStatus::pending);
   p.pendingText->setText(ct(this, "convert_tools.detect.pending_note", QStringLiteral("点击\"开始诊断\"分析此文件")));
   if (file->result) {
     const auto& r = *file->result;
     core::widgets::setPlainText(p.resultTitle, ct(this, "convert_tools.detect.detection_result", QStringLiteral("检测结果")));
-    setIconOf(p.resultIcon, QStringLiteral("fact_check"), 18, resultTone(*file));
-    show(p.format, ct(this, "convert_tools.detect.detected_format", QStringLiteral("检测格式")), formatNameText(this, r.formatName));
+    setIconOf(p.resultIcon, QStringLiteral("fact_check"), 18, detectionResultTone(*file));
+    show(p.format, ct(this, "convert_tools.detect.detected_format", QStringLiteral("检测格式")), detectionFormatNameText(this, r.formatName));
     show(p.mime, ct(this, "convert_tools.detect.mime_type", QStringLiteral("MIME 类型")), r.mimeType);
     show(p.extension, ct(this, "convert_tools.detect.suggested_extension", QStringLiteral("建议扩展名")),
          r.suggestedExtension.isEmpty() ? ct(this, "convert_tools.detect.none", QStringLiteral("无")) : r.suggestedExtension);
-    show(p.category, ct(this, "convert_tools.detect.category", QStringLiteral("类别")), categoryText(this, r.category));
+    show(p.category, ct(this, "convert_tools.detect.category", QStringLiteral("类别")), detectionCategoryText(this, r.category));
     show(p.confidence, ct(this, "convert_tools.detect.confidence", QStringLiteral("置信度")),
          QString::number(std::llround(r.confidence * 100)) + QLatin1Char('%'));
     const bool unknown = file->isUnknown();

@@ -7,11 +7,8 @@
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/convert/domain/format_detection_models.h"
 #include "features/tools/convert/presentation/widgets/convert_kit.h"
-#include "features/tools/convert/presentation/widgets/convert_thumbnails.h"
-#include "features/tools/convert/presentation/widgets/file_drop_zone.h"
-
-#include <QHash>
-#include <QImage>
+#include "features/tools/convert/presentation/widgets/detection_file_area.h"
+#include "features/tools/convert/presentation/widgets/detection_looks.h"
 
 #include <functional>
 #include <memory>
@@ -19,8 +16,6 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace core::widgets {
@@ -29,61 +24,6 @@ class ProgressRing;
 }
 
 namespace features::convert_tools {
-
-struct CategoryIconInfo final {
-  QString icon;
-  Tone color;
-};
-[[nodiscard]] CategoryIconInfo getCategoryIcon(const QString& category);
-
-class DetectionFileListArea final : public CtBox {
-  Q_OBJECT
-
- public:
-  struct Callbacks {
-    std::function<void()> onPickFiles;
-    std::function<void()> onPickFolder;
-    std::function<void(bool)> onDraggingChanged;
-    std::function<void(const QStringList&)> onFilesDropped;
-    std::function<void(const DetectionFileRef&)> onSelect;
-    std::function<void(int)> onRemove;  // an index into all files
-    std::function<void(DetectionFilterType)> onFilterChanged;
-  };
-  explicit DetectionFileListArea(Callbacks callbacks, QWidget* parent = nullptr);
-  void setState(const QList<DetectionFileRef>& files, const QList<DetectionFileRef>& filteredFiles, DetectionFilterType filter,
-                const DetectionFileRef& selectedFile, bool isDragging, bool removable);
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void layoutTiles();
-  void showThumbnailOf(const QString& path);
-
-  Callbacks callbacks_;
-  QLabel* headerTitle_ = nullptr;
-  QLabel* headerSubtitle_ = nullptr;
-  QPushButton* headerFolder_ = nullptr;
-  QPushButton* headerFiles_ = nullptr;
-  QStackedWidget* content_ = nullptr;
-  // empty state
-  DropPickEmptyState* empty_ = nullptr;
-  // no match
-  QLabel* noMatch_ = nullptr;
-  QPushButton* clearFilter_ = nullptr;
-  // grid
-  CtBox* banner_ = nullptr;
-  QLabel* bannerText_ = nullptr;
-  QPushButton* bannerClear_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* grid_ = nullptr;
-  QList<QWidget*> tiles_;
-  QStringList tilePaths_;
-  ConvertThumbnailQueue thumbnails_;
-};
 
 class DetectionSummaryCard final : public QWidget {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/convert/domain/conversion_settings.h"
 #include "features/tools/convert/domain/convert_naming.h"
+#include "features/tools/convert/presentation/widgets/channel_option.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -97,10 +98,18 @@ AudioConvertSettingsPanel::AudioConvertSettingsPanel(Callbacks callbacks, QWidge
   sampleRates_->setChoices(rates);
   sampleItem_ = new SettingItem(QStringLiteral("waves"), sampleRates_, this);
   column->addWidget(sampleItem_);
-  channels_ = new ChoiceChips(QStringLiteral("convert_full_audio_channels"), [this](const QVariant& v) {
-    if (callbacks_.onChannelsChanged) callbacks_.onChannelsChanged(v.toInt());
-  }, this);
-  channelItem_ = new SettingItem(QStringLiteral("surround_sound"), channels_, this);
+  auto* channelRow = new QWidget(this);
+  auto* channelLine = ctRow(channelRow, 12);
+  for (const auto& [count, icon] : {std::pair{1, "hearing"}, std::pair{2, "headphones"}}) {
+    auto* option = new ChannelOption(count, QString::fromLatin1(icon), channelRow);
+    option->setObjectName(QStringLiteral("convert_full_audio_channels_%1").arg(count));
+    connect(option, &QPushButton::clicked, this, [this, n = count] {
+      if (callbacks_.onChannelsChanged) callbacks_.onChannelsChanged(n);
+    });
+    channelLine->addWidget(option, 1);
+    channels_.append(option);
+  }
+  channelItem_ = new SettingItem(QStringLiteral("surround_sound"), channelRow, this);
   column->addWidget(channelItem_);
   normalize_ = new SwitchSettingItem(QStringLiteral("convert_full_audio_normalize"), QStringLiteral("volume_up"),
                                      callbacks_.onNormalizeVolumeChanged, this);
@@ -133,8 +142,10 @@ void AudioConvertSettingsPanel::setState(const AudioPanelState& state) {
   channelItem_->setTexts(ct(this, "convert_tools.audio.channels", QStringLiteral("声道")));
   const QString mono = ct(this, "convert_tools.audio.mono", QStringLiteral("单声道"));
   const QString stereo = ct(this, "convert_tools.audio.stereo", QStringLiteral("立体声"));
-  channels_->setChoices({{1, mono}, {2, stereo}});
-  channels_->setSelected(state.channels);
+  for (auto* option : channels_) {
+    option->setLabel(option->channels() == 1 ? mono : stereo);
+    option->setSelected(option->channels() == state.channels);
+  }
   normalize_->setState(ct(this, "convert_tools.audio.normalize", QStringLiteral("音量归一化")),
                        ct(this, "convert_tools.audio.normalize_hint", QStringLiteral("将音量调整到标准水平")),
                        state.normalizeVolume);

@@ -19,6 +19,8 @@ class QSlider;
 
 namespace features::convert_tools {
 
+class ChannelOption;
+
 struct AudioPanelState {
   QString format = "MP3";
   int bitrateKbps = 192;
@@ -55,7 +57,7 @@ class AudioConvertSettingsPanel final : public QWidget {
   SettingItem* sampleItem_ = nullptr;
   ChoiceChips* sampleRates_ = nullptr;
   SettingItem* channelItem_ = nullptr;
-  ChoiceChips* channels_ = nullptr;
+  QList<ChannelOption*> channels_;  // mono, stereo
   SwitchSettingItem* normalize_ = nullptr;
   OutputPreviewBox* preview_ = nullptr;
   bool syncing_ = false;
