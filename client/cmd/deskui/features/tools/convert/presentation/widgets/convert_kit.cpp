@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 
 #include <QHBoxLayout>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -268,24 +269,38 @@ void ChoiceChips::setChoices(const QList<Choice>& choices) {
                       return a.value == b.value && a.label == b.label;
                     });
   if (same) return;
-  choices_ = choices;
-  for (auto* chip : chips_) chip->deleteLater();
-  chips_.clear();
-  for (const auto& choice : choices_) {
-    auto* chip = new QPushButton(choice.label, this);
-    chip->setObjectName(prefix_ + QLatin1Char('_') + choice.value.toString().toLower().replace(QLatin1Char('.'), QLatin1Char('_')));
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
+  // Keyed by value: a chip whose choice stays keeps its place in the focus chain and its state.
+  QMultiHash<QString, QPushButton*> kept;
+  for (qsizetype i = 0; i < chips_.size(); ++i) kept.insert(choices_[i].value.toString(), chips_[i]);
+  QList<QPushButton*> next;
+  for (const auto& choice : choices) {
+    QPushButton* chip = kept.take(choice.value.toString());
+    if (chip == nullptr) chip = makeChip(choice.value);
+    chip->setText(choice.label);
     chip->setAccessibleName(choice.label);
-    const QVariant value = choice.value;
-    connect(chip, &QPushButton::clicked, this, [this, value] {
-      restyle();  // the chip shows the page's value, not its own toggle
-      if (onChosen_) onChosen_(value);
-    });
+    wrap_->removeWidget(chip);
     wrap_->addWidget(chip);
-    chips_.append(chip);
+    next.append(chip);
   }
+  for (QPushButton* gone : std::as_const(kept)) {
+    wrap_->removeWidget(gone);
+    gone->deleteLater();
+  }
+  choices_ = choices;
+  chips_ = next;
   restyle();
+}
+
+QPushButton* ChoiceChips::makeChip(const QVariant& value) {
+  auto* chip = new QPushButton(this);
+  chip->setObjectName(prefix_ + QLatin1Char('_') + value.toString().toLower().replace(QLatin1Char('.'), QLatin1Char('_')));
+  chip->setCheckable(true);
+  chip->setCursor(Qt::PointingHandCursor);
+  connect(chip, &QPushButton::clicked, this, [this, value] {
+    restyle();  // the chip shows the page's value, not its own toggle
+    if (onChosen_) onChosen_(value);
+  });
+  return chip;
 }
 
 void ChoiceChips::setSelected(const QVariant& value) {

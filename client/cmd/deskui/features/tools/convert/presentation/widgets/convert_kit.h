@@ -142,6 +142,7 @@ class ChoiceChips final : public QWidget {
 
  private:
   void restyle();
+  [[nodiscard]] QPushButton* makeChip(const QVariant& value);
 
   QString prefix_;
   std::function<void(const QVariant&)> onChosen_;

@@ -184,6 +184,28 @@ TEST_F(ConvertWidgetsTest, SummariesDetailsPreviewsAndChipsAreSetOnTheWidgetsThe
   EXPECT_EQ(box->text(QAccessible::Name), ct(header, "convert_tools.batch.output_label", QStringLiteral("输出: ")).trimmed());
 }
 
+TEST_F(ConvertWidgetsTest, ChoiceChipsKeepTheChipsOfChoicesThatStay) {
+  QVariant chosen;
+  ChoiceChips chips(QStringLiteral("fmt"), [&](const QVariant& v) { chosen = v; });
+  chips.setChoices({{QStringLiteral("png"), QStringLiteral("PNG")}, {QStringLiteral("jpg"), QStringLiteral("JPG")}});
+  chips.setSelected(QStringLiteral("jpg"));
+  chips.show();
+  QPointer<QPushButton> jpg = chips.chips().at(1);
+  jpg->setFocus();
+  // A new list with the kept choice moved and relabelled, one gone and one new.
+  chips.setChoices({{QStringLiteral("jpg"), QStringLiteral("JPEG")}, {QStringLiteral("webp"), QStringLiteral("WebP")}});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(chips.chips().size(), 2);
+  EXPECT_EQ(chips.chips().at(0), jpg.data());
+  EXPECT_EQ(jpg->text(), QStringLiteral("JPEG"));
+  EXPECT_EQ(jpg->accessibleName(), QStringLiteral("JPEG"));
+  EXPECT_TRUE(jpg->isChecked());
+  EXPECT_EQ(chips.chips().at(1)->objectName(), QStringLiteral("fmt_webp"));
+  EXPECT_EQ(chips.findChildren<QPushButton*>().size(), 2);
+  chips.chips().at(1)->click();
+  EXPECT_EQ(chosen, QVariant(QStringLiteral("webp")));
+}
+
 TEST(WaveformPainter, FourTrianglePeriodsAcrossTheWidth) {
   const auto points = WaveformPainter::points(480, 60);
   ASSERT_EQ(points.size(), 49);

@@ -194,18 +194,23 @@ void ActionBottomBar::applyState() {
     primary_->setIcon(core::theme::MaterialIcons::icon(options_.primaryIcon, toQColor(s.onPrimary), 20));
   }
   spinner_->setVisible(options_.isProcessing);
-  if (options_.isProcessing) {
-    const int text = primary_->fontMetrics().horizontalAdvance(options_.primaryLabel);
-    const int left = std::max(8, (primary_->width() - (20 + 6 + text)) / 2);
-    spinner_->move(left, (primary_->height() - 20) / 2);
-    spinner_->raise();
-  }
+  placeSpinner();
   secondary_->setVisible(options_.secondaryLabel.has_value());
   if (options_.secondaryLabel) {
     secondary_->setText(*options_.secondaryLabel);
     secondary_->setAccessibleName(*options_.secondaryLabel);
   }
   secondary_->setEnabled(static_cast<bool>(options_.onSecondary));
+}
+
+void ActionBottomBar::placeSpinner() {
+  if (!options_.isProcessing) {
+    return;
+  }
+  const int text = primary_->fontMetrics().horizontalAdvance(options_.primaryLabel);
+  const int left = std::max(8, (primary_->width() - (20 + 6 + text)) / 2);
+  spinner_->move(left, (primary_->height() - 20) / 2);
+  spinner_->raise();
 }
 
 void ActionBottomBar::arrange(int innerWidth) {
@@ -251,12 +256,14 @@ void ActionBottomBar::arrange(int innerWidth) {
 void ActionBottomBar::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   arrange(contentsRect().width() - 40);
-  applyState();
+  placeSpinner();
 }
 
 bool ActionBottomBar::event(QEvent* event) {
+  // Only the ring follows a new layout: setting the state again (a new icon) would ask for another
+  // layout, and the bar would lay itself out and repaint without end.
   if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
-    applyState();
+    placeSpinner();
   }
   return QFrame::event(event);
 }

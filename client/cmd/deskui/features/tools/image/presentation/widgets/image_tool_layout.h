@@ -62,6 +62,7 @@ class ActionBottomBar final : public QFrame {
 
  private:
   void applyState();
+  void placeSpinner();
   void arrange(int innerWidth);
 
   Options options_;

@@ -27,6 +27,33 @@ void settleWidgets() {
   }
 }
 
+// Counts the layout requests a widget receives.
+class LayoutRequests final : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+    return false;
+  }
+};
+
+TEST(ActionBottomBar, AShownBarComesToRest) {
+  for (const bool processing : {false, true}) {
+    ActionBottomBar bar({.primaryLabel = "Start", .primaryIcon = "play_arrow", .onPrimary = [] {},
+                         .isProcessing = processing});
+    bar.resize(1000, 64);
+    bar.show();
+    settleWidgets();
+    LayoutRequests requests;
+    bar.installEventFilter(&requests);
+    for (int turn = 0; turn < 5; ++turn) {
+      QCoreApplication::processEvents();
+    }
+    // A bar that lays itself out again on every layout never lets the loop idle.
+    EXPECT_EQ(requests.count, 0) << processing;
+  }
+}
+
 TEST(ActionBottomBar, ProcessingDisablesOnlyThePrimaryButton) {
   int primary = 0;
   int secondary = 0;
