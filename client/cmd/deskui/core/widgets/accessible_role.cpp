@@ -128,7 +128,9 @@ class RoleWidgetAccessible final : public QAccessibleWidget {
 // while the list is open (and leaves it on the last entry hovered when the list closes unchosen),
 // and drop-downs are filled and set with their signals blocked, so it is put right whenever the
 // drop-down is read, before a reader reaches the list.
-void selectChoice(QComboBox* box) {
+void selectChoice(QObject* object) {
+  auto* box = qobject_cast<QComboBox*>(object);  // none once the drop-down is being destroyed
+  if (box == nullptr) return;
   QAbstractItemView* view = box->view();
   QItemSelectionModel* selection = view != nullptr ? view->selectionModel() : nullptr;
   if (selection == nullptr || view->isVisible()) return;
@@ -150,7 +152,7 @@ class TitledComboAccessible final : public QAccessibleWidget {
   explicit TitledComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
   [[nodiscard]] QString text(QAccessible::Text kind) const override {
-    selectChoice(box());
+    selectChoice(object());
     if (kind == QAccessible::Name) return box()->property(kComboTitleProperty).toString();
     if (kind == QAccessible::Value) return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
     return QAccessibleWidget::text(kind);
@@ -159,7 +161,7 @@ class TitledComboAccessible final : public QAccessibleWidget {
   [[nodiscard]] int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
 
   [[nodiscard]] QAccessibleInterface* child(int index) const override {
-    selectChoice(box());
+    selectChoice(object());
     if (index == 0) return QAccessible::queryAccessibleInterface(box()->view());
     if (index == 1 && box()->isEditable()) return QAccessible::queryAccessibleInterface(box()->lineEdit());
     return nullptr;
@@ -184,7 +186,7 @@ class TitledComboAccessible final : public QAccessibleWidget {
   [[nodiscard]] QAccessibleInterface* focusChild() const override { return box()->isEditable() ? child(1) : nullptr; }
 
   [[nodiscard]] QAccessible::State state() const override {
-    selectChoice(box());
+    selectChoice(object());
     QAccessible::State state = QAccessibleWidget::state();
     state.expandable = true;
     state.expanded = box()->view() != nullptr && box()->view()->isVisible();
