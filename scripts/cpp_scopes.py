@@ -54,11 +54,13 @@ class Scopes:
             return names or (anonymous(self.tag),)
         if "(" in texts or "=" in texts:
             return ()
+        depth, name = 0, ()
         for i, x in enumerate(head):
-            if x.text in ("class", "struct", "union") and (i == 0 or head[i - 1].text != "enum"):
+            depth += {"<": 1, ">": -1}.get(x.text, 0)
+            if depth == 0 and x.text in ("class", "struct", "union") and (i == 0 or head[i - 1].text != "enum"):
                 if i + 1 < len(head) and head[i + 1].kind == "id":
-                    return (head[i + 1].text,)
-        return ()
+                    name = (head[i + 1].text,)  # template <class T> class Name: the last one
+        return name
 
     def _declaration(self, k: int) -> None:
         """namespace a = b::c;  using namespace b::c;  using b::c::name;"""
