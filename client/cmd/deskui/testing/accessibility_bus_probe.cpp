@@ -30,25 +30,12 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <map>
 #include <unistd.h>
 
 namespace {
 
-class MemorySettings final : public core::services::UserSettingsAccess {
- public:
-  QCoro::Task<std::optional<QString>> getSetting(QString key) override {
-    const auto it = values_.find(key);
-    co_return it == values_.end() ? std::nullopt : std::optional<QString>(it->second);
-  }
-  QCoro::Task<bool> setSetting(QString key, QString value) override {
-    values_[key] = value;
-    co_return true;
-  }
-
- private:
-  std::map<QString, QString> values_;
-};
+// The developer switches are the node agent's; here they read off.
+QCoro::Task<bool> off() { co_return false; }
 
 void answer(const QString& line) {
   std::fputs(line.toUtf8().constData(), stdout);
@@ -124,8 +111,8 @@ int main(int argc, char** argv) {
   core::state::ProviderContainer container{{
       core::i18n::bootstrapLanguageProvider.overrideWithValue(core::i18n::LANGUAGE_ZH_CN),
       core::i18n::effectiveI18nProvider.overrideWithValue(std::nullopt),
-      features::settings::userPreferenceStoreProvider.overrideWithValue(
-          std::shared_ptr<features::settings::UserPreferenceStore>(std::make_shared<MemorySettings>())),
+      features::settings::developerModeProvider.overrideWith([](core::state::Ref&) { return off(); }),
+      features::settings::experimentalFeaturesProvider.overrideWith([](core::state::Ref&) { return off(); }),
   }};
   const auto themes = core::theme::bindThemeManager(container);
 
