@@ -49,6 +49,7 @@ from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from cpp_scopes import Scopes  # noqa: E402
 from check_visible_texts import (  # noqa: E402
     KEY_RE,
     Token,
@@ -111,9 +112,13 @@ class Names:
     def __init__(self) -> None:
         self.label_classes: set[str] = {"QLabel"}
         self.plain_classes: set[str] = set()
+        # Whether each label maker (by qualified name) makes plain labels, and whether every maker of
+        # a bare name does (for a call the lookup cannot place).
+        self.factory_keys: dict[str, bool] = {"core::widgets::plainLabel": True}
         self.factories: dict[str, bool] = {"plainLabel": True}
-        # The names each factory's body calls, for factories built on other plain factories.
-        self.factory_calls: dict[str, set[str]] = {}
+        # Each definition of a function returning a label: its qualified name, whether its body
+        # makes the label plain, whether it makes one at all, and the calls in its body.
+        self._definitions: list[tuple[str, bool, bool, list[tuple[int, Scopes]]]] = []
         # Functions that some call gives a key literal: lookups of the text table.
         self.lookups: set[str] = set(LOOKUP_CALLS)
         # Every type a function of that name is declared to return a pointer or reference to.
@@ -138,6 +143,16 @@ class Names:
                 code += self.tokenized[path]
             self._made_plain[header] = FileFacts(code, self).plain - {"this"}
         return self._made_plain[header]
+
+    def resolved(self, scopes: Scopes, k: int) -> str | None:
+        """The qualified name of the maker that the call at k makes, when the lookup places it."""
+        if k > 0 and scopes.tokens[k - 1].text in (".", "->"):
+            return None
+        return scopes.resolve(k, self.factory_keys)
+
+    def factory_plain(self, scopes: Scopes, k: int) -> bool:
+        key = self.resolved(scopes, k)
+        return self.factory_keys[key] if key is not None else self.factories.get(scopes.tokens[k].text, False)
 
     def label_call(self, name: str) -> bool | None:
         """None when a call of name may give something other than a label; else whether the label
@@ -216,18 +231,18 @@ class Names:
                     if any(b in self.label_classes for b in bases):
                         self.label_classes.add(tokens[k + 1].text)
 
-    def scan_factories(self, tokens: list[Token]) -> None:
+    def scan_factories(self, path: str, tokens: list[Token]) -> None:
+        scopes = Scopes(tokens, path)
         for k, t in enumerate(tokens):
             if t.kind != "id" or t.text not in self.label_classes:
                 continue
-            # LabelType * name ( ... ) [const] {
+            # LabelType * [scope::]name ( ... ) [const] {
             if k + 3 < len(tokens) and tokens[k + 1].text == "*" and tokens[k + 2].kind == "id":
                 j = k + 2
                 while j + 2 < len(tokens) and tokens[j + 1].text == "::" and tokens[j + 2].kind == "id":
                     j += 2
                 if j + 1 >= len(tokens) or tokens[j + 1].text != "(":
                     continue
-                name = tokens[j].text
                 close = matching_close(tokens, j + 1)
                 after = close + 1
                 while after < len(tokens) and tokens[after].kind == "id" and tokens[after].text in ("const", "override", "noexcept"):
@@ -238,19 +253,43 @@ class Names:
                     plain = any(
                         b.text == "PlainText" for b in body
                     ) or any(b.text in ("plainLabel", "setPlainText") for b in body)
-                    self.factories[name] = self.factories.get(name, False) or plain
-                    self.factory_calls.setdefault(name, set()).update(
-                        b.text for b in body if b.kind == "id")
+                    calls = [(m, scopes) for m in range(after, end)
+                             if tokens[m].kind == "id" and tokens[m + 1].text == "("]
+                    makes = any(tokens[m].text == "new" and tokens[m + 1].text in self.label_classes
+                                for m in range(after, end))
+                    self._definitions.append((scopes.qualified(k + 2, j), plain, makes, calls))
 
     def close_factories(self) -> None:
-        """A factory whose body calls a plain factory is plain too: repeat until nothing new."""
+        """A function that returns a label is a maker when its body makes one (new, or a call of
+        another maker); one that hands out a label made elsewhere is not. A maker is plain when
+        every definition of its qualified name is, and one whose body calls a plain maker is plain
+        too: repeat until nothing new."""
+        defs = self._definitions
+        makers = [makes for _, _, makes, _ in defs]
+        plain = [own for _, own, _, _ in defs]
         changed = True
         while changed:
+            self._group(makers, plain)
             changed = False
-            for name, calls in self.factory_calls.items():
-                if not self.factories.get(name, False) and any(self.factories.get(c, False) for c in calls - {name}):
-                    self.factories[name] = True
-                    changed = True
+            for i, (key, _, _, calls) in enumerate(defs):
+                called = [(m, s) for m, s in calls if self.resolved(s, m) != key
+                          and s.tokens[m].text in self.factories]
+                if not makers[i] and called:
+                    makers[i] = changed = True
+                if makers[i] and not plain[i] and any(self.factory_plain(s, m) for m, s in called):
+                    plain[i] = changed = True
+
+    def _group(self, makers: list[bool], plain: list[bool]) -> None:
+        keys: dict[str, bool] = {"core::widgets::plainLabel": True}
+        for (key, _, _, _), maker, own in zip(self._definitions, makers, plain):
+            if maker:
+                keys[key] = keys.get(key, True) and own
+        self.factory_keys = keys
+        bare: dict[str, bool] = {}
+        for key, value in keys.items():
+            name = key.rsplit("::", 1)[-1]
+            bare[name] = bare.get(name, True) and value
+        self.factories = bare
 
 
 DECLARATION_OPENERS = {";", "{", "}", ":", "]", "static", "virtual", "inline", "const", "explicit", "friend",
@@ -292,7 +331,8 @@ def defined_classes(tokens: list[Token], names: Names) -> set[str]:
 class FileFacts:
     """Labels declared in one file (with its header) and those made plain there."""
 
-    def __init__(self, tokens: list[Token], names: Names) -> None:
+    def __init__(self, tokens: list[Token], names: Names, path: str = "") -> None:
+        self.scopes = Scopes(tokens, path)
         self.labels: set[str] = set()
         self.plain: set[str] = set()
         self.strings: set[str] = set()
@@ -328,7 +368,7 @@ class FileFacts:
                     target = assigned_name(tokens, start)
                     if target:
                         self.labels.add(target)
-                        if names.factories[t.text]:
+                        if names.factory_plain(self.scopes, k):
                             self.plain.add(target)
             if t.text == "setTextFormat" and nxt is not None and nxt.text == "(":
                 close = matching_close(tokens, k + 1)
@@ -400,6 +440,15 @@ def matching_open(tokens: list[Token], close_index: int) -> int:
             if depth == 0:
                 return k
     return 0
+
+
+def called_name(tokens: list[Token], call_index: int) -> int | None:
+    """Where the name of the function is whose result a member call is made on (x()->setText)."""
+    k = call_index - 1
+    if k < 1 or tokens[k].text not in ("->", ".") or tokens[k - 1].text != ")":
+        return None
+    j = matching_open(tokens, k - 1) - 1
+    return j if j >= 0 and tokens[j].kind == "id" else None
 
 
 def called_receiver(tokens: list[Token], call_index: int) -> str | None:
@@ -596,7 +645,8 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
             shared_plain |= names.made_plain(header)
     else:
         header_tokens = tokenize(extra)[0] if extra else []
-    facts = FileFacts(header_tokens + tokens, names)
+    facts = FileFacts(header_tokens + tokens, names, path)
+    offset = len(header_tokens)  # where the source's own tokens start in facts.scopes
     facts.plain |= shared_plain
     safety = Safety(tokens, facts)
     findings: list[Finding] = []
@@ -662,6 +712,9 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
             if "<" in call:
                 kind = call[call.index("<") + 1:call.index(">")]
                 if kind not in names.label_classes or kind in names.plain_classes:
+                    continue
+            elif (at := called_name(tokens, k)) is not None and names.resolved(facts.scopes, at + offset) is not None:
+                if names.factory_plain(facts.scopes, at + offset):
                     continue
             elif names.label_call(call[:-2]) is not False:
                 continue
@@ -828,7 +881,7 @@ def scan_names(files: list[str], sources: dict[str, str]) -> Names:
                 if any(x.text == "PlainText" for x in tokens[k + 1:close]):
                     names.plain_classes |= own - {"QLabel"}
     for path, tokens in tokenized.items():
-        names.scan_factories(tokens)
+        names.scan_factories(path, tokens)
         names.scan_lookups(tokens)
         names.scan_returns(path, tokens)
         names.scan_class_headers(path, tokens)

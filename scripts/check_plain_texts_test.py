@@ -15,8 +15,10 @@ import check_plain_texts as checker  # noqa: E402
 
 FIXTURE = os.path.join(HERE, "testdata", "plain_texts")
 VIEW = os.path.join(FIXTURE, "sample_view.cpp")
-# Labels reached through a call, declared in the class's header, and message boxes.
-SOURCES = [VIEW, os.path.join(FIXTURE, "sample_view_refresh.cpp"), os.path.join(FIXTURE, "sample_dialogs.cpp")]
+# Labels reached through a call, declared in the class's header, message boxes, and makers of
+# one name in different namespaces.
+SOURCES = [VIEW, os.path.join(FIXTURE, "sample_view_refresh.cpp"), os.path.join(FIXTURE, "sample_dialogs.cpp"),
+           os.path.join(FIXTURE, "sample_makers.cpp")]
 EXPECT_RE = re.compile(r"//.*expect: (\w+)")
 
 

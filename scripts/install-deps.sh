@@ -29,6 +29,8 @@ PACKAGES=(
   pngcheck gifsicle jpeginfo libimage-exiftool-perl exiv2 qpdf poppler-utils rhash zbar-tools file ffmpeg
   # a private session bus for the desktop-settings tests
   dbus-daemon
+  # the accessibility bus and a screen reader's view of it, for the drop-down test over AT-SPI
+  at-spi2-core python3-pyatspi
   # headless display for the window and screenshots
   xvfb xauth x11-utils imagemagick
 )

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +75,39 @@ TEST(AccessiblePress, ADropDownIsNamedByItsRowAndSaysItsChoiceAsValue) {
   EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("JPG"));
   setComboBoxTitle(&box, QStringLiteral("Format"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Name), QStringLiteral("Format"));
+}
+
+// Over the accessibility bus a drop-down publishes no value text: its choice is read as the selected
+// entry of its list, which stays its child, also when it was filled and set with signals blocked.
+TEST(AccessiblePress, ADropDownsListIsItsChildAndSelectsItsChoice) {
+  QComboBox box;
+  setComboBoxTitle(&box, QStringLiteral("Scale mode"));
+  {
+    const QSignalBlocker quiet(&box);
+    box.addItems({QStringLiteral("Fit"), QStringLiteral("Stretch"), QStringLiteral("Fill")});
+    box.setCurrentIndex(2);
+  }
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&box);
+  ASSERT_EQ(iface->childCount(), 1);
+  QAccessibleInterface* list = iface->child(0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->parent()->object(), &box);
+  EXPECT_EQ(iface->indexOfChild(list), 0);
+  const auto selected = [&] {
+    (void)iface->text(QAccessible::Name);  // a reader reads the drop-down before its list
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+      if (list->child(i)->state().selected) names << list->child(i)->text(QAccessible::Name);
+    }
+    return names;
+  };
+  EXPECT_EQ(selected(), QStringList{QStringLiteral("Fill")});
+  box.setCurrentIndex(0);
+  EXPECT_EQ(selected(), QStringList{QStringLiteral("Fit")});
+  box.clear();
+  EXPECT_TRUE(selected().isEmpty());
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Scale mode"));
 }
 
 TEST(AccessiblePress, CatalogueTextsChangeOnTheSameCards) {

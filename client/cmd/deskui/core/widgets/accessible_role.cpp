@@ -1,8 +1,10 @@
 #include "core/widgets/accessible_role.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocumentFragment>
@@ -122,20 +124,73 @@ class RoleWidgetAccessible final : public QAccessibleWidget {
   }
 };
 
-// A drop-down named by its row's title, its current choice as its value, opened by a press.
+// Puts the closed list's selection on the current choice. The toolkit moves that selection only
+// while the list is open (and leaves it on the last entry hovered when the list closes unchosen),
+// and drop-downs are filled and set with their signals blocked, so it is put right whenever the
+// drop-down is read, before a reader reaches the list.
+void selectChoice(QObject* object) {
+  auto* box = qobject_cast<QComboBox*>(object);  // none once the drop-down is being destroyed
+  if (box == nullptr) return;
+  QAbstractItemView* view = box->view();
+  QItemSelectionModel* selection = view != nullptr ? view->selectionModel() : nullptr;
+  if (selection == nullptr || view->isVisible()) return;
+  const QModelIndex current = box->model()->index(box->currentIndex(), box->modelColumn(), box->rootModelIndex());
+  const QModelIndexList selected = selection->selectedIndexes();
+  if (!current.isValid()) {
+    if (!selected.isEmpty()) selection->clearSelection();
+  } else if (selected.size() != 1 || selected.first() != current) {
+    selection->select(current, QItemSelectionModel::ClearAndSelect);
+  }
+}
+
+// A drop-down named by its row's title. The rest is what the toolkit's own drop-down publishes: its
+// list as its child (the line edit too, when editable), reachable also while open, and a press that
+// opens or closes the list. Over the accessibility bus a drop-down's value text is not published:
+// the choice reads as the selected entry of that list.
 class TitledComboAccessible final : public QAccessibleWidget {
  public:
   explicit TitledComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
   [[nodiscard]] QString text(QAccessible::Text kind) const override {
+    selectChoice(object());
     if (kind == QAccessible::Name) return box()->property(kComboTitleProperty).toString();
     if (kind == QAccessible::Value) return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
     return QAccessibleWidget::text(kind);
   }
 
+  [[nodiscard]] int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
+
+  [[nodiscard]] QAccessibleInterface* child(int index) const override {
+    selectChoice(object());
+    if (index == 0) return QAccessible::queryAccessibleInterface(box()->view());
+    if (index == 1 && box()->isEditable()) return QAccessible::queryAccessibleInterface(box()->lineEdit());
+    return nullptr;
+  }
+
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr) return -1;
+    if (child->object() == box()->view()) return 0;
+    if (box()->isEditable() && child->object() == box()->lineEdit()) return 1;
+    return -1;
+  }
+
+  [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
+    if (box()->isEditable() && box()->lineEdit() != nullptr &&
+        box()->lineEdit()->rect().contains(box()->lineEdit()->mapFromGlobal(QPoint(x, y)))) {
+      return child(1);
+    }
+    return nullptr;
+  }
+
+  // An editable drop-down's line edit never takes the focus itself; it is the focused part.
+  [[nodiscard]] QAccessibleInterface* focusChild() const override { return box()->isEditable() ? child(1) : nullptr; }
+
   [[nodiscard]] QAccessible::State state() const override {
+    selectChoice(object());
     QAccessible::State state = QAccessibleWidget::state();
     state.expandable = true;
+    state.expanded = box()->view() != nullptr && box()->view()->isVisible();
+    state.collapsed = !state.expanded;
     return state;
   }
 
@@ -145,7 +200,11 @@ class TitledComboAccessible final : public QAccessibleWidget {
 
   void doAction(const QString& name) override {
     if (name == showMenuAction() || name == pressAction()) {
-      if (box()->isEnabled()) box()->showPopup();
+      if (box()->view()->isVisible()) {
+        box()->hidePopup();
+      } else if (box()->isEnabled()) {
+        box()->showPopup();
+      }
       return;
     }
     QAccessibleWidget::doAction(name);

@@ -28,7 +28,8 @@ void setAccessiblePress(QWidget* widget, std::function<void()> press, QAccessibl
 void setAccessibleChecked(QWidget* widget, bool checked);
 
 // A drop-down is named by the title of its row (the toolkit names it by its current choice on
-// this platform); the current choice stays its value. Takes effect at once, also for one shown.
+// this platform); the current choice stays its value and is the selected entry of its list, which
+// stays its child. Takes effect at once, also for one shown.
 void setComboBoxTitle(QComboBox* box, const QString& title);
 
 // Set on a widget whose accessible name is content (a message, a file's name) rather than a text

@@ -31,6 +31,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   page_parts.cpp page_parts.h
   settings_page_parts.cpp settings_page_parts.h
   dialog_parts.cpp dialog_parts.h
+  wheel_guard.cpp wheel_guard.h
   tool_page_frame.cpp tool_page_frame.h
 )
 set(DESKUI_DESIGN_WIDGET_LIBS deskui_core_log deskui_core_feedback deskui_core_async deskui_core_i18n deskui_core_theme deskui_core_layout deskui_core_debug deskui_core_state QCoro6::Core)
@@ -44,6 +45,7 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   ai_core_lottie_test.cpp
   async_value_shimmer_test.cpp
   tool_page_frame_test.cpp
+  wheel_guard_test.cpp
 )
 
 # Targets beside the widgets library: the gallery that renders every shared widget to PNG.

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
 
 #include <QFrame>
@@ -30,7 +31,7 @@ QPushButton* actionButton(const char* variant, const QString& objectName, const 
 }
 
 QLabel* title(const QString& text, bool wrap) {
-  auto* label = new QLabel(text);
+  auto* label = plainLabel(text);
   core::theme::setTextRole(label, core::theme::TextRole::titleLarge);
   if (wrap) label->setWordWrap(true);
   return label;

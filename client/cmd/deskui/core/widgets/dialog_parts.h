@@ -29,7 +29,7 @@ namespace core::widgets::dialog_parts {
 // settings pages' buttons take it ("text", "filled", ...).
 [[nodiscard]] QPushButton* actionButton(const char* variant, const QString& objectName, const QString& label);
 
-// The dialog's large title; a wrapping one breaks onto more lines rather than widening the dialog.
+// The dialog's large plain-text title; a wrapping one breaks onto more lines rather than widening the dialog.
 [[nodiscard]] QLabel* title(const QString& text, bool wrap);
 
 // The caption above a field: it names the field to screen readers and hands its focus on to it.

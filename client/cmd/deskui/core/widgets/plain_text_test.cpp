@@ -1,8 +1,13 @@
 #include "core/widgets/plain_text.h"
 
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/settings_page_parts.h"
+
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocument>
 
 namespace core::widgets {
@@ -44,6 +49,36 @@ TEST(PlainText, OutsideTextIsShownAsItReads) {
   QWidget w;
   setPlainToolTip(&w, QStringLiteral("<i>x</i>"));
   EXPECT_EQ(shownToolTip(w.toolTip()), QStringLiteral("<i>x</i>"));
+}
+
+// The shared makers are handed answers, ids and names: none of their labels reads markup, only the
+// maker named for it does.
+TEST(PlainText, TheSharedLabelMakersMakePlainLabels) {
+  namespace parts = settings_parts;
+  QWidget page;
+  QLabel* title = nullptr;
+  QHBoxLayout* actions = nullptr;
+  (void)parts::header(&page, &title, &actions);
+  QLabel* empty = nullptr;
+  (void)parts::emptyCard(&page, 8, QStringLiteral("inbox"), 24, 8, QString(), &empty);
+  auto* field = new QLineEdit(&page);
+  const std::pair<const char*, QLabel*> made[] = {
+      {"textLabel", parts::textLabel(&page, core::theme::TextRole::bodySmall, "muted")},
+      {"chip", parts::chip(&page)},
+      {"header", title},
+      {"emptyCard", empty},
+      {"dialog title", dialog_parts::title(QString(), true)},
+      {"fieldCaption", dialog_parts::fieldCaption(&page, QString(), field)},
+  };
+  const QString markup = QStringLiteral("<font size=7>t-1</font>");
+  for (const auto& [maker, label] : made) {
+    label->setText(markup);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << maker;
+    EXPECT_EQ(label->text(), markup) << maker;
+  }
+  delete made[4].second;
+  auto* rich = parts::richTextLabel(&page, core::theme::TextRole::bodySmall);
+  EXPECT_EQ(rich->textFormat(), Qt::RichText);
 }
 
 }  // namespace

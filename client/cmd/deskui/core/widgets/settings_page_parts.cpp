@@ -64,8 +64,11 @@ QLabel* iconLabel(QWidget* parent, const QString& name, int size, IconTone tone)
   return label;
 }
 
-QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone) {
+namespace {
+
+QLabel* styledLabel(QWidget* parent, core::theme::TextRole role, const char* tone, Qt::TextFormat format) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(format);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   core::theme::setTextRole(label, role);
@@ -73,6 +76,16 @@ QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone)
     core::theme::setVariant(label, "tone", tone);
   }
   return label;
+}
+
+}  // namespace
+
+QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone) {
+  return styledLabel(parent, role, tone, Qt::PlainText);
+}
+
+QLabel* richTextLabel(QWidget* parent, core::theme::TextRole role, const char* tone) {
+  return styledLabel(parent, role, tone, Qt::RichText);
 }
 
 QFrame* card(QWidget* parent, int padding, QVBoxLayout** column) {
@@ -106,6 +119,7 @@ QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSiz
 
 QLabel* chip(QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   core::theme::setVariant(label, "variant", "chip");
   core::theme::setTextRole(label, core::theme::TextRole::labelMedium);
   return label;
@@ -148,6 +162,7 @@ QWidget* header(QWidget* parent, QLabel** title, QHBoxLayout** actions) {
   row->setContentsMargins(Spacing::xxl, Spacing::xl, Spacing::xl, Spacing::md);
   row->setSpacing(Spacing::xs);
   auto* heading = new QLabel(bar);
+  heading->setTextFormat(Qt::PlainText);
   core::theme::setTextRole(heading, core::theme::TextRole::titleLarge);
   heading->setAccessibleName(QString());
   row->addWidget(heading, 1);

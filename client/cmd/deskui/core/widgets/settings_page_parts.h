@@ -32,8 +32,11 @@ void setIcon(QLabel* label, const QString& name, int size, IconTone tone);
 [[nodiscard]] QString iconName(const QLabel* label);
 [[nodiscard]] IconTone iconTone(const QLabel* label);
 
-// A label with a text role and, optionally, a tone of the style sheet.
+// A plain-text label with a text role and, optionally, a tone of the style sheet.
 QLabel* textLabel(QWidget* parent, core::theme::TextRole role, const char* tone = nullptr);
+// The same label reading its text as markup: only for the client's own texts, with every piece
+// from outside escaped (toHtmlEscaped).
+QLabel* richTextLabel(QWidget* parent, core::theme::TextRole role, const char* tone = nullptr);
 
 // A card surface with the given inner margin; its layout is a column.
 QFrame* card(QWidget* parent, int padding, QVBoxLayout** column);
@@ -43,7 +46,7 @@ QFrame* card(QWidget* parent, int padding, QVBoxLayout** column);
 QFrame* emptyCard(QWidget* parent, int padding, const QString& icon, int iconSize, int gap, const QString& text,
                   QLabel** textLabel = nullptr);
 
-// A read-only chip.
+// A read-only plain-text chip.
 QLabel* chip(QWidget* parent);
 
 // An icon button of the header or a row; its tooltip and accessible name are set by the caller.
@@ -51,7 +54,7 @@ QToolButton* iconButton(QWidget* parent, const QString& icon, const QString& obj
 // A push button with a leading icon drawn in the colour its variant puts text in.
 QPushButton* button(QWidget* parent, const char* variant, const QString& icon = {});
 
-// A page header: the title on the left, actions appended to `actions` on the right.
+// A page header: the plain-text title on the left, actions appended to `actions` on the right.
 QWidget* header(QWidget* parent, QLabel** title, QHBoxLayout** actions);
 
 // A scroll area whose content is a column at most maxWidth wide, centred, with margins.

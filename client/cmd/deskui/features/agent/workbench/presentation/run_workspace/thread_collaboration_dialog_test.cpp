@@ -315,6 +315,16 @@ TEST_F(CollaborationDialogFixture, TriggerTurnDecidesTheButtonAndTheMessage) {
   EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
 }
 
+TEST_F(CollaborationDialogFixture, AThreadIdThatLooksLikeMarkupIsShownAsItReads) {
+  const QString id = QStringLiteral("<font size=7>t9</font>");
+  open(id);
+  auto* shown = dialog->findChild<QLabel*>(QStringLiteral("llm_thread_current_id"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+  EXPECT_EQ(shown->text(), id);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name), id);
+}
+
 TEST_F(CollaborationDialogFixture, ABlankCurrentThreadCannotSend) {
   open("   ");
   EXPECT_EQ(dialog->activity(), nullptr);

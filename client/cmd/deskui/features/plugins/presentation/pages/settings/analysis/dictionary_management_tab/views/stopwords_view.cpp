@@ -17,6 +17,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/settings_page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -165,9 +166,10 @@ StopwordsView::StopwordsView(QString language, QWidget* parent) : ConsumerWidget
   top->addWidget(add);
   top->addWidget(import);
   column->addLayout(top);
-  count_ = core::widgets::pageLabel(QString(), TextRole::bodySmall, content_, "secondary");
+  // The shown count takes a muted colour of its own: markup of ours, the texts escaped.
+  count_ = core::widgets::settings_parts::richTextLabel(content_, TextRole::bodySmall, "secondary");
+  count_->setWordWrap(false);
   count_->setObjectName(QStringLiteral("analysis_stopwords_count"));
-  count_->setTextFormat(Qt::RichText);
   column->addWidget(count_);
   emptyText_ = core::widgets::pageLabel(QString(), TextRole::bodyMedium, content_, "muted");
   emptyText_->setObjectName(QStringLiteral("analysis_stopwords_empty"));
