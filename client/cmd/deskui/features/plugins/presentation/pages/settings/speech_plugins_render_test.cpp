@@ -128,7 +128,7 @@ class SpeechPluginsRender : public ::testing::Test {
 
 TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
   const std::vector<SpeechRenderPage> pages{
-      {"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"},
       {"vantrel.asr.whisper", common::WORKER_TYPE_ASR, "asr"},
       {"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
       {"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
@@ -166,7 +166,7 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
 // Every tab of each page in the room the shell leaves at a 1280×850 and at a 1000×660 window.
 TEST_F(SpeechPluginsRender, EveryTabAtTheAppsTwoWindowSizes) {
   const std::vector<SpeechRenderPage> pages{
-      {"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"},
       {"vantrel.asr.whisper", common::WORKER_TYPE_ASR, "asr"},
       {"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
       {"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
@@ -214,7 +214,7 @@ TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
     deskui_testing::runEvents(20, 20);
   };
   const std::vector<DebugRun> runs{
-      {{"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {{"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"},
        [&](QWidget* w) {
          auto* tab = static_cast<TTSDebugTab*>(w);
          waitFor([tab] { return !tab->models().isEmpty(); }, "synthesis models");
