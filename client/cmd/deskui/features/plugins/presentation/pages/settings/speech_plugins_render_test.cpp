@@ -145,7 +145,8 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
       const int tabs = page->tabs()->count();
       for (int i = 0; i < tabs; ++i) {
         page->tabs()->setCurrentIndex(i);
-        deskui_testing::runEvents(40, 25);
+        // The tab's answers come over the wire: give them real time, not only the queued events.
+        deskui_testing::runEventsFor(300);
         deskui_testing::saveRender(host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR),
                                    QString::fromLatin1(entry.name) + QLatin1Char('_') + QString::number(i) +
                                        QLatin1Char('_') + look.shortSuffix(),
@@ -181,7 +182,7 @@ TEST_F(SpeechPluginsRender, EveryTabAtTheAppsTwoWindowSizes) {
         ASSERT_NE(shown.page->frame(), nullptr) << entry.name;
         for (int i = 0; i < shown.page->tabs()->count(); ++i) {
           shown.page->tabs()->setCurrentIndex(i);
-          deskui_testing::runEvents(40, 25);
+          deskui_testing::runEventsFor(300);
           deskui_testing::saveRender(*shown.host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR),
                                      QStringLiteral("%1_%2_%3_").arg(QLatin1String(entry.name), QLatin1String(tag)).arg(i) +
                                          look.shortSuffix(),
