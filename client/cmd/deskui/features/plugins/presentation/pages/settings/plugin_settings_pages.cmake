@@ -39,6 +39,7 @@ set(PLUGIN_SETTINGS_PAGES_TEST_SOURCES
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_tabs_test.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_config_tabs_test.cpp
   ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_lifetime_test.cpp
+  ${PLUGIN_SETTINGS_PAGES_DIR}/plugin_demo_world_test.cpp
 )
 
 include(${PLUGIN_SETTINGS_PAGES_DIR}/ocr/ocr_pages.cmake)

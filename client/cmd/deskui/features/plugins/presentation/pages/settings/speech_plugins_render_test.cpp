@@ -128,7 +128,7 @@ class SpeechPluginsRender : public ::testing::Test {
 
 TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
   const std::vector<SpeechRenderPage> pages{
-      {"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"},
       {"vantrel.asr.whisper", common::WORKER_TYPE_ASR, "asr"},
       {"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
       {"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
@@ -145,7 +145,8 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
       const int tabs = page->tabs()->count();
       for (int i = 0; i < tabs; ++i) {
         page->tabs()->setCurrentIndex(i);
-        deskui_testing::runEvents(40, 25);
+        // The tab's answers come over the wire: give them real time, not only the queued events.
+        deskui_testing::runEventsFor(300);
         deskui_testing::saveRender(host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR),
                                    QString::fromLatin1(entry.name) + QLatin1Char('_') + QString::number(i) +
                                        QLatin1Char('_') + look.shortSuffix(),
@@ -166,7 +167,7 @@ TEST_F(SpeechPluginsRender, EveryTabOfEachPageFromTheDemo) {
 // Every tab of each page in the room the shell leaves at a 1280×850 and at a 1000×660 window.
 TEST_F(SpeechPluginsRender, EveryTabAtTheAppsTwoWindowSizes) {
   const std::vector<SpeechRenderPage> pages{
-      {"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"},
       {"vantrel.asr.whisper", common::WORKER_TYPE_ASR, "asr"},
       {"vantrel.diarization.pyannote", common::WORKER_TYPE_DIARIZATION, "diarization"},
       {"text_embedding", common::WORKER_TYPE_TEXT_EMBEDDING, "text_embedding"},
@@ -181,7 +182,7 @@ TEST_F(SpeechPluginsRender, EveryTabAtTheAppsTwoWindowSizes) {
         ASSERT_NE(shown.page->frame(), nullptr) << entry.name;
         for (int i = 0; i < shown.page->tabs()->count(); ++i) {
           shown.page->tabs()->setCurrentIndex(i);
-          deskui_testing::runEvents(40, 25);
+          deskui_testing::runEventsFor(300);
           deskui_testing::saveRender(*shown.host, nullptr, QStringLiteral(SPEECH_PLUGINS_RENDER_DIR),
                                      QStringLiteral("%1_%2_%3_").arg(QLatin1String(entry.name), QLatin1String(tag)).arg(i) +
                                          look.shortSuffix(),
@@ -214,7 +215,7 @@ TEST_F(SpeechPluginsRender, DebugTabsAfterARunFromTheDemo) {
     deskui_testing::runEvents(20, 20);
   };
   const std::vector<DebugRun> runs{
-      {{"vantrel.tts.vits", common::WORKER_TYPE_TTS, "tts"},
+      {{"vantrel.tts.qwen3", common::WORKER_TYPE_TTS, "tts"},
        [&](QWidget* w) {
          auto* tab = static_cast<TTSDebugTab*>(w);
          waitFor([tab] { return !tab->models().isEmpty(); }, "synthesis models");

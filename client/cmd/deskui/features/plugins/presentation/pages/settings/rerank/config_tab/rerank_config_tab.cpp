@@ -9,6 +9,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/data/hardware_monitoring_service_client.h"
@@ -45,6 +46,8 @@ class RerankModelTile final : public QWidget {
  public:
   explicit RerankModelTile(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("rerank_model_tile"));
+    // Named by its model: a screen reader reads it as one entry of the list.
+    core::widgets::setAccessibleRole(this, QAccessible::ListItem);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Insets::symmetric(Spacing::none, Spacing::sm));
     row->setSpacing(Spacing::lg);
