@@ -219,7 +219,11 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
     const QByteArray bytes = co_await core::async::runOnWorker(read);
     pdfOperationsLog().d(QStringLiteral("PDF 文件大小: ") + QString::number(bytes.size()) + QStringLiteral(" 字节"));
-    const int count = co_await pageCountOf(bytes, inputPath);
+    // One engine for the count and every part: the source is opened once, not once per part. Its
+    // steps run one after another, so the engine is never used from two threads at once.
+    const auto engine = std::make_shared<pdf_engine::PdfEngineInstance>();
+    auto countPages = [engine, bytes, inputPath] { return engine->pageCount(bytes, inputPath); };
+    const int count = co_await core::async::runOnWorker(countPages);
     pdfOperationsLog().d(QStringLiteral("PDF 总页数: ") + QString::number(count));
     if (count == 0) {
       co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"), PdfProblem{.kind = PdfProblem::Kind::noPages, .path = inputPath});
@@ -238,9 +242,6 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     pdfOperationsLog().d(QStringLiteral("输出目录已创建: ") + outputFolder);
     const QString base = baseNameOf(inputPath);
     const QDir folder(outputFolder);
-    // One engine for every part: the source is read once, not once per part. Its parts run one
-    // after another, so the engine is never used from two threads at once.
-    const auto engine = std::make_shared<pdf_engine::PdfEngineInstance>();
 
     if (mode == PdfSplitMode::everyPage) {
       for (int n = 1; n <= count; ++n) {

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace features::document_tools {
 namespace {
@@ -212,6 +213,36 @@ TEST_F(PdfServiceTest, SplitOfAFileWithoutPagesCreatesNoFolder) {
   const PdfResult r = await(engine.split(notPdf.fileName(), PdfSplitMode::everyPage, {}, path("out"), 1, std::nullopt));
   EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("拆分 PDF 失败: ")));
   EXPECT_FALSE(QDir(path("out")).exists());
+}
+
+// An engine opens a source once for all the parts cut from it: only the very same buffer counts
+// as the same source, not other bytes of the same size, nor a raw buffer overwritten in place.
+TEST_F(PdfServiceTest, EngineTakesOnlyTheSameBufferForTheSameSource) {
+  QFile file(pdf("upright.pdf", 2));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray upright = file.readAll();
+  QByteArray turned = upright;
+  turned.replace("/MediaBox [0 0 595.000000 842.000000]", "/MediaBox [0 0 842.000000 595.000000]");
+  ASSERT_EQ(turned.size(), upright.size());
+  ASSERT_NE(turned, upright);
+  const auto firstPageSize = [&](const QByteArray& document) {
+    QFile out(path("first.pdf"));
+    out.remove();
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(document);
+    out.close();
+    return pdfinfoPageSizes(out.fileName()).value(0).toStdString();
+  };
+  pdf_engine::PdfEngineInstance instance;
+  EXPECT_EQ(firstPageSize(instance.extractPages(upright, {0})), "595 x 842");
+  EXPECT_EQ(instance.pageCount(upright), 2);
+  EXPECT_EQ(firstPageSize(instance.extractPages(turned, {1})), "842 x 595");
+
+  QByteArray buffer(upright.constData(), upright.size());
+  const auto raw = [&buffer] { return QByteArray::fromRawData(buffer.constData(), buffer.size()); };
+  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "595 x 842");
+  std::memcpy(buffer.data(), turned.constData(), static_cast<size_t>(turned.size()));
+  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "842 x 595");
 }
 
 TEST_F(PdfServiceTest, ExtractKeepsOrderAndRepeatsAndWarnsOfInvalidNumbers) {
