@@ -103,8 +103,8 @@ std::optional<PdfProblem> outputFailure(const std::exception_ptr& error) {
   }
 }
 
-// A page or a range written by the private steps, off the Qt thread: the path written, its size,
-// the pages written and the asked page numbers (1-based) outside the document.
+// A page or a range written off the Qt thread: the path written, its size, the pages written and
+// the asked page numbers (1-based) outside the document.
 struct PartWritten final {
   QString path;
   qint64 bytes = 0;
@@ -257,7 +257,7 @@ QList<SplitPart> rangeParts(const QDir& folder, const QString& base, int count, 
   return parts;
 }
 
-// What is logged and warned of before a part is written, as the steps of each mode say.
+// What is logged and warned of before a part is written, per mode.
 void startPart(PdfSplitMode mode, int count, const SplitPart& part, QStringList& warnings) {
   switch (mode) {
     case PdfSplitMode::everyPage:
@@ -439,11 +439,15 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     if (mode == PdfSplitMode::byRange && (!ranges || ranges->isEmpty())) {
       co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
     }
-    const QString base = baseNameOf(inputPath);
-    const QDir folder(outputFolder);
-    const QList<SplitPart> parts = mode == PdfSplitMode::everyPage     ? everyPageParts(folder, base, count)
-                                   : mode == PdfSplitMode::byPageCount ? pageCountParts(folder, base, count, pagesPerFile)
-                                                                       : rangeParts(folder, base, count, *ranges);
+    // Planned off the Qt thread too: a long document has many parts.
+    auto plan = [inputPath, outputFolder, mode, count, pagesPerFile, ranges] {
+      const QString base = baseNameOf(inputPath);
+      const QDir folder(outputFolder);
+      return mode == PdfSplitMode::everyPage     ? everyPageParts(folder, base, count)
+             : mode == PdfSplitMode::byPageCount ? pageCountParts(folder, base, count, pagesPerFile)
+                                                 : rangeParts(folder, base, count, *ranges);
+    };
+    const QList<SplitPart> parts = co_await core::async::runOnWorker(plan);
     // Written a trip of parts at a time; each part is then logged, counted and reported in order.
     for (qsizetype next = 0; next < parts.size() && !stoppedBy;) {
       auto trip = [engine, bytes, mode, parts, next] { return writeSplitParts(*engine, bytes, mode, parts, next); };
