@@ -328,11 +328,13 @@ void BM_MergeTwentyLargePdfs_qpdf(benchmark::State& state) {
 }
 
 void BM_SplitFiveHundredPages(benchmark::State& state) {
+  // The input and the empty folder are made before the clock starts, as they are for qpdf.
+  const QString input = longPdf();
+  const QString out = freshFolder(QStringLiteral("split-ours"));
   measureOurs(state, [&] {
-    const QString out = freshFolder(QStringLiteral("split-ours"));
     const auto result = core::async::blockingWait(
-        dt::PdfService::instance().split(longPdf(), dt::PdfSplitMode::everyPage, {}, out, 1, std::nullopt), std::chrono::minutes(10));
-    return result.success;
+        dt::PdfService::instance().split(input, dt::PdfSplitMode::everyPage, {}, out, 1, std::nullopt), std::chrono::minutes(10));
+    return result.success && result.outputFiles->size() == kLongPdfPages && !result.hasWarnings();
   });
 }
 void BM_SplitFiveHundredPages_qpdf(benchmark::State& state) {

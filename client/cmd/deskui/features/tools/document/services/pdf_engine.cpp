@@ -224,12 +224,19 @@ pdf_module::PageSession& PdfEngineInstance::session() {
   return *session_;
 }
 
-const std::string& PdfEngineInstance::sourceBytes(const QByteArray& bytes) {
-  if (lastSource_.constData() != bytes.constData() || lastSource_.size() != bytes.size() || lastSource_.isNull()) {
-    lastSourceBytes_ = stdBytes(bytes);
-    lastSource_ = bytes;
+qpdf_backend::SourceBytes PdfEngineInstance::sourceBytes(const QByteArray& bytes) {
+  // The same buffer, not merely the same address: raw data shares no buffer with anything. (The
+  // handles are copied as data_ptr() is not const here; copies share the buffer.)
+  QByteArray incoming = bytes;
+  QByteArray held = lastSource_ ? *lastSource_ : QByteArray();
+  const bool same = held.data_ptr().isSharedWith(incoming.data_ptr()) && held.constData() == incoming.constData() &&
+                    held.size() == incoming.size();
+  if (!same) {
+    lastSource_ = std::make_shared<const QByteArray>(incoming.data_ptr().isMutable()
+                                                         ? incoming
+                                                         : QByteArray(bytes.constData(), bytes.size()));
   }
-  return lastSourceBytes_;
+  return {lastSource_->constData(), static_cast<size_t>(lastSource_->size()), lastSource_};
 }
 
 int PdfEngineInstance::pageCount(const QByteArray& bytes, const QString& path) {
@@ -238,7 +245,10 @@ int PdfEngineInstance::pageCount(const QByteArray& bytes, const QString& path) {
 
 QByteArray PdfEngineInstance::extractPages(const QByteArray& source, const QList<int>& indices, const QString& path) {
   return namingTheFile(path, [&] {
-    return qtBytes(session().extractPages(sourceBytes(source), std::vector<int>(indices.cbegin(), indices.cend())));
+    QByteArray out;
+    session().extractPages(sourceBytes(source), std::vector<int>(indices.cbegin(), indices.cend()),
+                           [&out](const char* data, size_t size) { out.append(data, static_cast<qsizetype>(size)); });
+    return out;
   });
 }
 

@@ -27,6 +27,9 @@ namespace features::document_tools::pdf_module {
 class PageSession;
 class ImagesDocument;
 }
+namespace features::document_tools::qpdf_backend {
+struct SourceBytes;
+}
 
 namespace features::document_tools::pdf_engine {
 
@@ -98,15 +101,17 @@ class PdfEngineInstance final {
 
  private:
   pdf_module::PageSession& session();
-  // The engine's copy of a source: made once however many pages of one split come from it.
-  const std::string& sourceBytes(const QByteArray& bytes);
+  // The session's handle on a source, the same for every call with the same bytes, so that the
+  // parts of one split open their source once. Bytes the caller may still change (raw data) are
+  // copied and never taken for the same.
+  qpdf_backend::SourceBytes sourceBytes(const QByteArray& bytes);
   // Read by the session's merge without a copy, so declared before it (and destroyed after it).
   QByteArray mergeInput_;
   QByteArray mergedSource_;
   QString mergedPath_;
   std::unique_ptr<pdf_module::PageSession> session_;
-  QByteArray lastSource_;  // kept, so that its data cannot be another source's while it is the key
-  std::string lastSourceBytes_;
+  // Shares the last source's buffer, which therefore cannot change or go while it is the key.
+  std::shared_ptr<const QByteArray> lastSource_;
 };
 
 // Where an image stands on its page (PDF points, origin at the bottom left).

@@ -9,9 +9,10 @@ namespace {
 
 class QpdfPageSession final : public PageSession {
  public:
-  int pageCount(const std::string& bytes) override { return session_.pageCount(bytes); }
-  std::string extractPages(const std::string& source, const std::vector<int>& indices) override {
-    return session_.extractPages(source, indices);
+  int pageCount(const qpdf_backend::SourceBytes& source) override { return session_.pageCount(source); }
+  void extractPages(const qpdf_backend::SourceBytes& source, const std::vector<int>& indices,
+                    const qpdf_backend::ByteSink& sink) override {
+    session_.extractPages(source, indices, sink);
   }
   std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles) override {
     return session_.rotatePages(source, angles);

@@ -16,7 +16,7 @@
 
 namespace features::document_tools::pdf_module {
 
-inline constexpr unsigned kPdfModuleAbiVersion = 2;
+inline constexpr unsigned kPdfModuleAbiVersion = 3;
 inline constexpr char kPdfModuleFileName[] = "libcorvane_pdf.so";
 inline constexpr char kPdfModuleEntryName[] = "corvane_pdf_module";
 
@@ -24,8 +24,9 @@ inline constexpr char kPdfModuleEntryName[] = "corvane_pdf_module";
 class PageSession {
  public:
   virtual ~PageSession() = default;
-  virtual int pageCount(const std::string& bytes) = 0;
-  virtual std::string extractPages(const std::string& source, const std::vector<int>& indices) = 0;
+  virtual int pageCount(const qpdf_backend::SourceBytes& source) = 0;
+  virtual void extractPages(const qpdf_backend::SourceBytes& source, const std::vector<int>& indices,
+                            const qpdf_backend::ByteSink& sink) = 0;
   virtual std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles) = 0;
   virtual int openMergeInput(const char* data, std::size_t size) = 0;
   virtual bool appendMergeInput(const std::vector<int>& indices) = 0;

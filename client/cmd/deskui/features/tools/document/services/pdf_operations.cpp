@@ -63,6 +63,14 @@ void appendSkipped(QStringList& out, qint64 lo, qint64 hi) {
   out.append(QString::number(hi));
 }
 
+// Built only when kept: a split writes several debug lines per page.
+template <class Text>
+void debugLine(const Text& text) {
+  if (core::log::shouldLog(core::log::LogLevel::debug)) {
+    pdfOperationsLog().d(text());
+  }
+}
+
 QString baseNameOf(const QString& path) { return QFileInfo(path).completeBaseName(); }
 
 // Into the open output file, counting; a short write raises as SafeOutputFile's own writes do.
@@ -95,65 +103,253 @@ std::optional<PdfProblem> outputFailure(const std::exception_ptr& error) {
   }
 }
 
-}  // namespace
+// A page or a range written off the Qt thread: the path written, its size, the pages written and
+// the asked page numbers (1-based) outside the document.
+struct PartWritten final {
+  QString path;
+  qint64 bytes = 0;
+  qint64 valid = 0;
+  QList<qint64> failed;
+};
 
-QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, QList<int> indices, QString outputPath,
-                                                             std::shared_ptr<pdf_engine::PdfEngineInstance> engine) {
-  pdfOperationsLog().d(QStringLiteral("_extractPageRange: 页面索引=") + bracketedList(indices) + QStringLiteral(", 输出=") +
-                       outputPath);
-  struct Built {
-    Written written;
-    QList<qint64> failed;
-    qint64 valid = 0;
-  };
-  // Built and written in one step of the worker.
-  auto build = [source, indices, engine, outputPath] {
-    const auto shared = engine ? engine : std::make_shared<pdf_engine::PdfEngineInstance>();
-    pdf_engine::PdfEngineInstance& instance = *shared;
-    const int count = instance.pageCount(source);
-    Built out;
-    QList<int> valid;
-    for (const int index : indices) {
-      if (index >= 0 && index < count) {
-        valid.append(index);
-      } else {
-        out.failed.append(qint64(index) + 1);
-      }
+PartWritten writePageRange(pdf_engine::PdfEngineInstance& instance, const QByteArray& source, const QList<int>& indices,
+                           const QString& outputPath) {
+  const int count = instance.pageCount(source);
+  PartWritten out;
+  QList<int> valid;
+  for (const int index : indices) {
+    if (index >= 0 && index < count) {
+      valid.append(index);
+    } else {
+      out.failed.append(qint64(index) + 1);
     }
-    if (valid.isEmpty()) {
-      throw pdf_engine::PdfPlainError(QStringLiteral("没有成功提取任何页面"));
-    }
-    out.valid = valid.size();
-    const QByteArray bytes = instance.extractPages(source, valid);
-    out.written = Written{core::file::SafeOutputFile::writeBytes(outputPath, bytes), bytes.size()};
-    return out;
-  };
-  const Built built = co_await core::async::runOnWorker(build);
-  pdfOperationsLog().d(QStringLiteral("范围保存成功: ") + QString::number(built.valid) + QStringLiteral("/") +
-                       QString::number(indices.size()) + QStringLiteral(" 页, ") + QString::number(built.written.bytes) +
-                       QStringLiteral(" 字节"));
-  co_return PdfPageRangeResult{built.written.path, built.valid, indices.size(), built.failed};
+  }
+  if (valid.isEmpty()) {
+    throw pdf_engine::PdfPlainError(QStringLiteral("没有成功提取任何页面"));
+  }
+  out.valid = valid.size();
+  const QByteArray bytes = instance.extractPages(source, valid);
+  out.path = core::file::SafeOutputFile::writeBytes(outputPath, bytes);
+  out.bytes = bytes.size();
+  return out;
 }
 
-QCoro::Task<QString> PdfService::extractSinglePage(QByteArray source, int index, QString outputPath,
-                                                   std::shared_ptr<pdf_engine::PdfEngineInstance> engine) {
-  pdfOperationsLog().d(QStringLiteral("_extractSinglePage: 页面索引=") + QString::number(index) + QStringLiteral(", 输出=") +
-                       outputPath);
-  // Built and written in one step of the worker.
-  auto build = [source, index, engine, outputPath] {
-    const auto shared = engine ? engine : std::make_shared<pdf_engine::PdfEngineInstance>();
-    pdf_engine::PdfEngineInstance& instance = *shared;
-    const int count = instance.pageCount(source);
-    if (index < 0 || index >= count) {
-      throw pdf_engine::PdfArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
+PartWritten writeSinglePage(pdf_engine::PdfEngineInstance& instance, const QByteArray& source, int index,
+                            const QString& outputPath) {
+  const int count = instance.pageCount(source);
+  if (index < 0 || index >= count) {
+    throw pdf_engine::PdfArgumentError(QStringLiteral("页面索引 %1 超出范围 (0-%2)").arg(index).arg(count - 1));
+  }
+  const QByteArray bytes = instance.extractPages(source, {index});
+  return PartWritten{core::file::SafeOutputFile::writeBytes(outputPath, bytes), bytes.size(), 1, {}};
+}
+
+QString rangeStartLine(const QList<int>& indices, const QString& outputPath) {
+  return QStringLiteral("_extractPageRange: 页面索引=") + bracketedList(indices) + QStringLiteral(", 输出=") + outputPath;
+}
+QString rangeSavedLine(const PartWritten& written, qsizetype asked) {
+  return QStringLiteral("范围保存成功: ") + QString::number(written.valid) + QStringLiteral("/") + QString::number(asked) +
+         QStringLiteral(" 页, ") + QString::number(written.bytes) + QStringLiteral(" 字节");
+}
+QString singleStartLine(int index, const QString& outputPath) {
+  return QStringLiteral("_extractSinglePage: 页面索引=") + QString::number(index) + QStringLiteral(", 输出=") + outputPath;
+}
+QString singleSavedLine(int index, const PartWritten& written) {
+  return QStringLiteral("页面 ") + QString::number(index) + QStringLiteral(" 保存成功: ") + QString::number(written.bytes) +
+         QStringLiteral(" 字节");
+}
+
+// One output file of a split, planned before any is written.
+struct SplitPart final {
+  qint64 number = 0;     // page n, part p or range c, from 1
+  QList<int> indices;    // 0-based pages to write; none for a range outside the document
+  QString name;          // the path asked for
+  QString label;         // a range as given, "5-3"
+  QStringList skipped;   // a range's numbers outside the document
+  qint64 done = 0;       // the progress reported after it: (done, total)
+  qint64 total = 0;
+};
+
+struct PartOutcome final {
+  PartWritten written;
+  std::exception_ptr error;
+};
+
+// About this many pages are written per trip to the worker: one trip per page would cost more
+// than a small page takes, and the Qt thread still hears of every part soon after it is written.
+constexpr qsizetype kSplitPagesPerTrip = 16;
+
+// The parts from `from` on, one after another, up to a trip's pages; it stops after a part that
+// failed for a cause of the output (its folder, the disk, the name), as every later one would.
+QList<PartOutcome> writeSplitParts(pdf_engine::PdfEngineInstance& engine, const QByteArray& source, PdfSplitMode mode,
+                                   const QList<SplitPart>& parts, qsizetype from) {
+  QList<PartOutcome> out;
+  qsizetype pages = 0;
+  for (qsizetype i = from; i < parts.size() && pages < kSplitPagesPerTrip; ++i) {
+    const SplitPart& part = parts.at(i);
+    PartOutcome outcome;
+    if (!part.indices.isEmpty()) {
+      try {
+        outcome.written = mode == PdfSplitMode::everyPage ? writeSinglePage(engine, source, part.indices.first(), part.name)
+                                                          : writePageRange(engine, source, part.indices, part.name);
+      } catch (...) {
+        outcome.error = std::current_exception();
+      }
     }
-    const QByteArray bytes = instance.extractPages(source, {index});
-    return Written{core::file::SafeOutputFile::writeBytes(outputPath, bytes), bytes.size()};
+    out.append(outcome);
+    pages += std::max<qsizetype>(part.indices.size(), 1);
+    if (outcome.error && outputFailure(outcome.error)) {
+      break;
+    }
+  }
+  return out;
+}
+
+QList<SplitPart> everyPageParts(const QDir& folder, const QString& base, int count) {
+  QList<SplitPart> parts;
+  parts.reserve(count);
+  for (int n = 1; n <= count; ++n) {
+    parts.append({.number = n,
+                  .indices = {n - 1},
+                  .name = folder.filePath(base + QStringLiteral("_page_") + QString::number(n) + QStringLiteral(".pdf")),
+                  .done = n,
+                  .total = count});
+  }
+  return parts;
+}
+
+QList<SplitPart> pageCountParts(const QDir& folder, const QString& base, int count, qint64 pagesPerFile) {
+  QList<SplitPart> parts;
+  const qint64 total = count / pagesPerFile + (count % pagesPerFile != 0 ? 1 : 0);
+  for (qint64 p = 1; p <= total; ++p) {
+    const qint64 first = (p - 1) * pagesPerFile + 1;
+    const qint64 last = std::min<qint64>(p * pagesPerFile, count);
+    SplitPart part{.number = p,
+                   .name = folder.filePath(base + QStringLiteral("_part_") + QString::number(p) + QStringLiteral(".pdf")),
+                   .done = last,
+                   .total = count};
+    for (qint64 i = first; i <= last; ++i) {
+      part.indices.append(static_cast<int>(i - 1));
+    }
+    parts.append(part);
+  }
+  return parts;
+}
+
+QList<SplitPart> rangeParts(const QDir& folder, const QString& base, int count, const QList<PageRange>& ranges) {
+  QList<SplitPart> parts;
+  for (qsizetype c = 1; c <= ranges.size(); ++c) {
+    const qint64 s = ranges.at(c - 1).start;
+    const qint64 e = ranges.at(c - 1).end;
+    SplitPart part{.number = c, .label = QString::number(s) + QStringLiteral("-") + QString::number(e), .done = c,
+                   .total = ranges.size()};
+    part.name = folder.filePath(base + QStringLiteral("_") + part.label + QStringLiteral(".pdf"));
+    const qint64 lo = std::min(s, e);
+    const qint64 hi = std::max(s, e);
+    // Only the part inside the document is walked; the numbers outside are two stretches.
+    for (qint64 p = std::max<qint64>(lo, 1); p <= std::min<qint64>(hi, count); ++p) {
+      part.indices.append(static_cast<int>(p - 1));
+    }
+    appendSkipped(part.skipped, lo, std::min<qint64>(hi, 0));
+    appendSkipped(part.skipped, std::max<qint64>(lo, qint64(count) + 1), hi);
+    parts.append(part);
+  }
+  return parts;
+}
+
+// What is logged and warned of before a part is written, per mode.
+void startPart(PdfSplitMode mode, int count, const SplitPart& part, QStringList& warnings) {
+  switch (mode) {
+    case PdfSplitMode::everyPage:
+      debugLine([&] {
+        return QStringLiteral("处理第 ") + QString::number(part.number) + QStringLiteral("/") + QString::number(count) +
+               QStringLiteral(" 页");
+      });
+      debugLine([&] { return singleStartLine(part.indices.first(), part.name); });
+      return;
+    case PdfSplitMode::byPageCount:
+      debugLine([&] {
+        return QStringLiteral("处理页面范围: ") + QString::number(part.indices.first() + 1) + QStringLiteral(" - ") +
+               QString::number(part.indices.last() + 1);
+      });
+      debugLine([&] { return rangeStartLine(part.indices, part.name); });
+      return;
+    case PdfSplitMode::byRange:
+      debugLine([&] { return QStringLiteral("处理范围 ") + QString::number(part.number) + QStringLiteral(": ") + part.label; });
+      if (!part.indices.isEmpty()) {
+        if (!part.skipped.isEmpty()) {
+          warnings.append(QStringLiteral("范围 ") + part.label + QStringLiteral(" 跳过无效页面：") +
+                          part.skipped.join(QStringLiteral(", ")));
+        }
+        debugLine([&] { return rangeStartLine(part.indices, part.name); });
+      }
+      return;
+  }
+}
+
+// What is logged and warned of after a part was written; nothing written for a range without pages.
+void finishPart(PdfSplitMode mode, const SplitPart& part, const PartWritten& done, QStringList& written,
+                QStringList& warnings) {
+  if (part.indices.isEmpty()) {
+    warnings.append(QStringLiteral("范围 ") + part.label + QStringLiteral(" 没有有效页面"));
+    return;
+  }
+  written.append(done.path);
+  if (mode == PdfSplitMode::everyPage) {
+    debugLine([&] { return singleSavedLine(part.indices.first(), done); });
+    debugLine([&] { return QStringLiteral("页面 ") + QString::number(part.number) + QStringLiteral(" 已保存: ") + done.path; });
+    return;
+  }
+  debugLine([&] { return rangeSavedLine(done, part.indices.size()); });
+  const PdfPageRangeResult result{done.path, done.valid, part.indices.size(), done.failed};
+  const QString counts = QString::number(result.successCount) + QStringLiteral("/") + QString::number(result.requestedCount);
+  if (mode == PdfSplitMode::byPageCount) {
+    if (result.hasWarnings()) {
+      warnings.append(QStringLiteral("第 ") + QString::number(part.number) + QStringLiteral(" 份仅成功 ") + counts +
+                      QStringLiteral(" 页"));
+    }
+    debugLine([&] { return QStringLiteral("部分 ") + QString::number(part.number) + QStringLiteral(" 已保存: ") + done.path; });
+    return;
+  }
+  if (result.hasWarnings()) {
+    warnings.append(QStringLiteral("范围 ") + part.label + QStringLiteral(" 仅成功 ") + counts + QStringLiteral(" 页"));
+  }
+  debugLine([&] { return QStringLiteral("范围 ") + part.label + QStringLiteral(" 已保存: ") + done.path; });
+}
+
+// A part that failed: its error line and its warning.
+void failPart(PdfSplitMode mode, const SplitPart& part, const std::exception_ptr& error, QStringList& warnings) {
+  const QString n = QString::number(part.number);
+  const QString text = pdf_engine::errorText(error);
+  switch (mode) {
+    case PdfSplitMode::everyPage:
+      pdfOperationsLog().e(QStringLiteral("处理第 ") + n + QStringLiteral(" 页失败"), core::log::LogError::of(error), true);
+      warnings.append(QStringLiteral("第 ") + n + QStringLiteral(" 页失败：") + text);
+      return;
+    case PdfSplitMode::byPageCount:
+      pdfOperationsLog().e(QStringLiteral("处理部分 ") + n + QStringLiteral(" 失败"), core::log::LogError::of(error), true);
+      warnings.append(QStringLiteral("第 ") + n + QStringLiteral(" 份失败：") + text);
+      return;
+    case PdfSplitMode::byRange:
+      pdfOperationsLog().e(QStringLiteral("处理范围 ") + part.label + QStringLiteral(" 失败"), core::log::LogError::of(error),
+                           true);
+      warnings.append(QStringLiteral("范围 ") + part.label + QStringLiteral(" 失败：") + text);
+      return;
+  }
+}
+
+}  // namespace
+
+QCoro::Task<PdfPageRangeResult> PdfService::extractPageRange(QByteArray source, QList<int> indices, QString outputPath) {
+  debugLine([&] { return rangeStartLine(indices, outputPath); });
+  // Built and written in one step of the worker.
+  auto build = [source, indices, outputPath] {
+    pdf_engine::PdfEngineInstance instance;
+    return writePageRange(instance, source, indices, outputPath);
   };
-  const Written written = co_await core::async::runOnWorker(build);
-  pdfOperationsLog().d(QStringLiteral("页面 ") + QString::number(index) + QStringLiteral(" 保存成功: ") +
-                       QString::number(written.bytes) + QStringLiteral(" 字节"));
-  co_return written.path;
+  const PartWritten built = co_await core::async::runOnWorker(build);
+  debugLine([&] { return rangeSavedLine(built, indices.size()); });
+  co_return PdfPageRangeResult{built.path, built.valid, indices.size(), built.failed};
 }
 
 QCoro::Task<PdfResult> PdfService::mergeInputs(QList<PdfMergeInput> inputs, PdfProgressCallback onProgress,
@@ -219,7 +415,11 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     auto read = [inputPath] { return pdf_engine::readWholeFile(inputPath); };
     const QByteArray bytes = co_await core::async::runOnWorker(read);
     pdfOperationsLog().d(QStringLiteral("PDF 文件大小: ") + QString::number(bytes.size()) + QStringLiteral(" 字节"));
-    const int count = co_await pageCountOf(bytes, inputPath);
+    // One engine for the count and every part: the source is opened once, not once per part. Its
+    // steps run one after another, so the engine is never used from two threads at once.
+    const auto engine = std::make_shared<pdf_engine::PdfEngineInstance>();
+    auto countPages = [engine, bytes, inputPath] { return engine->pageCount(bytes, inputPath); };
+    const int count = co_await core::async::runOnWorker(countPages);
     pdfOperationsLog().d(QStringLiteral("PDF 总页数: ") + QString::number(count));
     if (count == 0) {
       co_return PdfResult::fail(QStringLiteral("PDF 文件没有页面"), PdfProblem{.kind = PdfProblem::Kind::noPages, .path = inputPath});
@@ -236,122 +436,36 @@ QCoro::Task<PdfResult> PdfService::split(QString inputPath, PdfSplitMode mode, P
     };
     co_await core::async::runOnWorker(makeFolder);
     pdfOperationsLog().d(QStringLiteral("输出目录已创建: ") + outputFolder);
-    const QString base = baseNameOf(inputPath);
-    const QDir folder(outputFolder);
-    // One engine for every part: the source is read once, not once per part. Its parts run one
-    // after another, so the engine is never used from two threads at once.
-    const auto engine = std::make_shared<pdf_engine::PdfEngineInstance>();
-
-    if (mode == PdfSplitMode::everyPage) {
-      for (int n = 1; n <= count; ++n) {
-        pdfOperationsLog().d(QStringLiteral("处理第 ") + QString::number(n) + QStringLiteral("/") + QString::number(count) +
-                             QStringLiteral(" 页"));
-        try {
-          const QString name = folder.filePath(base + QStringLiteral("_page_") + QString::number(n) + QStringLiteral(".pdf"));
-          const QString path = co_await extractSinglePage(bytes, n - 1, name, engine);
-          written.append(path);
-          pdfOperationsLog().d(QStringLiteral("页面 ") + QString::number(n) + QStringLiteral(" 已保存: ") + path);
-        } catch (...) {
-          const auto error = std::current_exception();
-          pdfOperationsLog().e(QStringLiteral("处理第 ") + QString::number(n) + QStringLiteral(" 页失败"),
-                               core::log::LogError::of(error), true);
-          warnings.append(QStringLiteral("第 ") + QString::number(n) + QStringLiteral(" 页失败：") +
-                          pdf_engine::errorText(error));
-          stoppedBy = outputFailure(error);
-        }
-        if (stoppedBy) {
-          break;
+    if (mode == PdfSplitMode::byRange && (!ranges || ranges->isEmpty())) {
+      co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
+    }
+    // Planned off the Qt thread too: a long document has many parts.
+    auto plan = [inputPath, outputFolder, mode, count, pagesPerFile, ranges] {
+      const QString base = baseNameOf(inputPath);
+      const QDir folder(outputFolder);
+      return mode == PdfSplitMode::everyPage     ? everyPageParts(folder, base, count)
+             : mode == PdfSplitMode::byPageCount ? pageCountParts(folder, base, count, pagesPerFile)
+                                                 : rangeParts(folder, base, count, *ranges);
+    };
+    const QList<SplitPart> parts = co_await core::async::runOnWorker(plan);
+    // Written a trip of parts at a time; each part is then logged, counted and reported in order.
+    for (qsizetype next = 0; next < parts.size() && !stoppedBy;) {
+      auto trip = [engine, bytes, mode, parts, next] { return writeSplitParts(*engine, bytes, mode, parts, next); };
+      const QList<PartOutcome> outcomes = co_await core::async::runOnWorker(trip);
+      for (const PartOutcome& outcome : outcomes) {
+        const SplitPart& part = parts.at(next++);
+        startPart(mode, count, part, warnings);
+        if (outcome.error) {
+          failPart(mode, part, outcome.error, warnings);
+          stoppedBy = outputFailure(outcome.error);
+          if (stoppedBy) {
+            break;
+          }
+        } else {
+          finishPart(mode, part, outcome.written, written, warnings);
         }
         if (onProgress) {
-          onProgress(n, count);
-        }
-      }
-    } else if (mode == PdfSplitMode::byPageCount) {
-      const qint64 parts = count / pagesPerFile + (count % pagesPerFile != 0 ? 1 : 0);
-      for (qint64 p = 1; p <= parts; ++p) {
-        const qint64 first = (p - 1) * pagesPerFile + 1;
-        const qint64 last = std::min<qint64>(p * pagesPerFile, count);
-        pdfOperationsLog().d(QStringLiteral("处理页面范围: ") + QString::number(first) + QStringLiteral(" - ") +
-                             QString::number(last));
-        try {
-          QList<int> indices;
-          for (qint64 i = first; i <= last; ++i) {
-            indices.append(static_cast<int>(i - 1));
-          }
-          const QString name = folder.filePath(base + QStringLiteral("_part_") + QString::number(p) + QStringLiteral(".pdf"));
-          const PdfPageRangeResult result = co_await extractPageRange(bytes, indices, name, engine);
-          written.append(result.path);
-          if (result.hasWarnings()) {
-            warnings.append(QStringLiteral("第 ") + QString::number(p) + QStringLiteral(" 份仅成功 ") +
-                            QString::number(result.successCount) + QStringLiteral("/") +
-                            QString::number(result.requestedCount) + QStringLiteral(" 页"));
-          }
-          pdfOperationsLog().d(QStringLiteral("部分 ") + QString::number(p) + QStringLiteral(" 已保存: ") + result.path);
-        } catch (...) {
-          const auto error = std::current_exception();
-          pdfOperationsLog().e(QStringLiteral("处理部分 ") + QString::number(p) + QStringLiteral(" 失败"),
-                               core::log::LogError::of(error), true);
-          warnings.append(QStringLiteral("第 ") + QString::number(p) + QStringLiteral(" 份失败：") +
-                          pdf_engine::errorText(error));
-          stoppedBy = outputFailure(error);
-        }
-        if (stoppedBy) {
-          break;
-        }
-        if (onProgress) {
-          onProgress(last, count);
-        }
-      }
-    } else {
-      if (!ranges || ranges->isEmpty()) {
-        co_return PdfResult::fail(QStringLiteral("未指定页面范围"));
-      }
-      const QList<PageRange> list = *ranges;
-      for (qsizetype c = 1; c <= list.size(); ++c) {
-        const qint64 s = list.at(c - 1).start;
-        const qint64 e = list.at(c - 1).end;
-        const QString label = QString::number(s) + QStringLiteral("-") + QString::number(e);
-        pdfOperationsLog().d(QStringLiteral("处理范围 ") + QString::number(c) + QStringLiteral(": ") + label);
-        try {
-          const qint64 lo = std::min(s, e);
-          const qint64 hi = std::max(s, e);
-          // Only the part inside the document is walked; the numbers outside are two stretches.
-          QList<int> indices;
-          for (qint64 p = std::max<qint64>(lo, 1); p <= std::min<qint64>(hi, count); ++p) {
-            indices.append(static_cast<int>(p - 1));
-          }
-          QStringList skipped;
-          appendSkipped(skipped, lo, std::min<qint64>(hi, 0));
-          appendSkipped(skipped, std::max<qint64>(lo, qint64(count) + 1), hi);
-          if (!indices.isEmpty()) {
-            if (!skipped.isEmpty()) {
-              warnings.append(QStringLiteral("范围 ") + label + QStringLiteral(" 跳过无效页面：") +
-                              skipped.join(QStringLiteral(", ")));
-            }
-            const QString name = folder.filePath(base + QStringLiteral("_") + label + QStringLiteral(".pdf"));
-            const PdfPageRangeResult result = co_await extractPageRange(bytes, indices, name, engine);
-            written.append(result.path);
-            if (result.hasWarnings()) {
-              warnings.append(QStringLiteral("范围 ") + label + QStringLiteral(" 仅成功 ") +
-                              QString::number(result.successCount) + QStringLiteral("/") +
-                              QString::number(result.requestedCount) + QStringLiteral(" 页"));
-            }
-            pdfOperationsLog().d(QStringLiteral("范围 ") + label + QStringLiteral(" 已保存: ") + result.path);
-          } else {
-            warnings.append(QStringLiteral("范围 ") + label + QStringLiteral(" 没有有效页面"));
-          }
-        } catch (...) {
-          const auto error = std::current_exception();
-          pdfOperationsLog().e(QStringLiteral("处理范围 ") + label + QStringLiteral(" 失败"), core::log::LogError::of(error),
-                               true);
-          warnings.append(QStringLiteral("范围 ") + label + QStringLiteral(" 失败：") + pdf_engine::errorText(error));
-          stoppedBy = outputFailure(error);
-        }
-        if (stoppedBy) {
-          break;
-        }
-        if (onProgress) {
-          onProgress(c, list.size());
+          onProgress(part.done, part.total);
         }
       }
     }

@@ -156,8 +156,9 @@ std::unique_ptr<QPDF> openDocument(const char* data, size_t size) {
   });
 }
 
-// The listed pages as a document of their own, as a split writes one.
-std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, const std::vector<int>& indices) {
+// The listed pages as a document of their own, as a split writes one. It reads from the pages'
+// document until it is written.
+std::unique_ptr<QPDF> pagesDocument(const std::vector<QPDFPageObjectHelper>& pages, const std::vector<int>& indices) {
   auto output = quietPdf();
   output->emptyPDF();
   QPDFPageDocumentHelper outputPages(*output);
@@ -165,7 +166,11 @@ std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, cons
     // A page taken twice is copied once; qpdf then adds a shallow copy, so both stay in the tree.
     outputPages.addPage(pages.at(static_cast<size_t>(index)), false);
   }
-  return savedBytes(*output);
+  return output;
+}
+
+std::string pagesAsDocument(const std::vector<QPDFPageObjectHelper>& pages, const std::vector<int>& indices) {
+  return savedBytes(*pagesDocument(pages, indices));
 }
 
 }  // namespace
@@ -182,23 +187,38 @@ std::optional<std::string> repairedDocument(const std::string& path) {
   });
 }
 
+// A document to read pages from, never to change, with its page list.
+struct ReadDocument final {
+  std::shared_ptr<const void> owner;  // declared first: the document reads from its bytes
+  std::unique_ptr<QPDF> pdf;
+  std::vector<QPDFPageObjectHelper> pages;
+
+  void close() {
+    pages.clear();
+    pdf.reset();
+    owner.reset();
+  }
+};
+
 struct Session::Impl {
   std::deque<std::string> buffers;  // what the documents read from; a deque never moves them
   std::vector<std::unique_ptr<QPDF>> documents;
 
-  // A document to read pages from, never to change: the parts of one split all come from one
-  // source, which is read once per session. Documents that are changed come from open() alone,
-  // so that a change never reaches a document another step reads.
-  QPDF& openForReading(const std::string& bytes) {
-    if (readSource && *readSource == bytes) {
-      return *readDocument;
+  // The parts of one split all come from one source, opened once per session and known by its
+  // owner, so that no part compares the bytes again. Documents that are changed come from open()
+  // alone, so that a change never reaches a document another step reads.
+  ReadDocument& openForReading(const SourceBytes& source) {
+    if (read.pdf && source.owner && read.owner == source.owner) {
+      return read;
     }
-    readDocument = &open(bytes);
-    readSource = &buffers.back();
-    return *readDocument;
+    read.close();
+    auto pdf = openDocument(source.data, source.size);
+    read.pages = asDocumentError([&] { return QPDFPageDocumentHelper(*pdf).getAllPages(); });
+    read.pdf = std::move(pdf);
+    read.owner = source.owner;
+    return read;
   }
-  const std::string* readSource = nullptr;
-  QPDF* readDocument = nullptr;
+  ReadDocument read;
 
   QPDF& open(const std::string& bytes) {
     buffers.push_back(bytes);
@@ -216,6 +236,7 @@ struct Session::Impl {
   ~Impl() {
     mergeInput.reset();
     merged.reset();
+    read.close();
     documents.clear();
   }
 };
@@ -223,19 +244,19 @@ struct Session::Impl {
 Session::Session() : impl_(std::make_unique<Impl>()) {}
 Session::~Session() = default;
 
-int Session::pageCount(const std::string& bytes) {
-  return static_cast<int>(QPDFPageDocumentHelper(impl_->openForReading(bytes)).getAllPages().size());
+int Session::pageCount(const SourceBytes& source) {
+  return static_cast<int>(impl_->openForReading(source).pages.size());
 }
 
-std::string Session::extractPages(const std::string& source, const std::vector<int>& indices) {
-  QPDF& input = impl_->openForReading(source);
-  const auto pages = QPDFPageDocumentHelper(input).getAllPages();
+void Session::extractPages(const SourceBytes& source, const std::vector<int>& indices, const ByteSink& sink) {
+  const ReadDocument& input = impl_->openForReading(source);
   for (const int index : indices) {
-    if (index < 0 || index >= static_cast<int>(pages.size())) {
+    if (index < 0 || index >= static_cast<int>(input.pages.size())) {
       throw std::invalid_argument("page index outside the document");
     }
   }
-  return asDocumentError([&] { return pagesAsDocument(pages, indices); });
+  const auto output = asDocumentError([&] { return pagesDocument(input.pages, indices); });
+  writeTo(*output, sink);
 }
 
 int Session::openMergeInput(const char* data, size_t size) {

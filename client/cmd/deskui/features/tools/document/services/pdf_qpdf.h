@@ -31,6 +31,14 @@ class DocumentError final : public std::runtime_error {
 // writer's caller as it was raised.
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
 
+// The bytes a document is read from and what keeps them readable. The owner is their identity:
+// whoever hands the same owner again promises the same bytes, so their document is opened once.
+struct SourceBytes final {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  std::shared_ptr<const void> owner;
+};
+
 // Documents opened for one piece of work; all are closed when the session ends.
 class Session final {
  public:
@@ -39,8 +47,9 @@ class Session final {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  int pageCount(const std::string& bytes);
-  std::string extractPages(const std::string& source, const std::vector<int>& indices);
+  int pageCount(const SourceBytes& source);
+  // The listed pages as a document of their own, written into the sink.
+  void extractPages(const SourceBytes& source, const std::vector<int>& indices, const ByteSink& sink);
   std::string rotatePages(const std::string& source, const std::vector<std::pair<int, int>>& angles);
 
   // A merge, one input at a time. An input taken in part goes in as the document of its listed

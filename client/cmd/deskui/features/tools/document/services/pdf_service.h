@@ -2,8 +2,9 @@
 
 // The client's local PDF engine: merge with page ranges, split, extract, rotate, images to PDF,
 // page rendering and document information. Every operation answers a PdfResult (the render
-// operations a list) and never raises; the blocking work runs off the Qt thread one step at a
-// time, while log lines and progress callbacks stay on the Qt thread.
+// operations a list) and never raises; the blocking work runs off the Qt thread one step after
+// another (a split's parts a few at a time), while log lines and progress callbacks stay on the
+// Qt thread.
 
 #include "features/tools/document/services/pdf_types.h"
 
@@ -14,13 +15,8 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 
 namespace features::document_tools {
-
-namespace pdf_engine {
-class PdfEngineInstance;
-}
 
 // (done, total); a plain notification.
 using PdfProgressCallback = std::function<void(qint64 done, qint64 total)>;
@@ -66,11 +62,7 @@ class PdfService final {
   };
   QCoro::Task<int> pageCountOf(QByteArray bytes, QString path);
   QCoro::Task<Written> writeBytes(QString requestedPath, QByteArray bytes);
-  // engine: the instance that has the source open already (one split's parts), or none for a fresh one.
-  QCoro::Task<PdfPageRangeResult> extractPageRange(QByteArray source, QList<int> indices, QString outputPath,
-                                                   std::shared_ptr<pdf_engine::PdfEngineInstance> engine = {});
-  QCoro::Task<QString> extractSinglePage(QByteArray source, int index, QString outputPath,
-                                         std::shared_ptr<pdf_engine::PdfEngineInstance> engine = {});
+  QCoro::Task<PdfPageRangeResult> extractPageRange(QByteArray source, QList<int> indices, QString outputPath);
 };
 
 }  // namespace features::document_tools

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace features::document_tools {
 namespace {
@@ -204,6 +205,49 @@ TEST_F(PdfServiceTest, SplitByRangeNamesFilesByRangeAndWarnsOfSkippedPages) {
   EXPECT_EQ(*none.error, QString::fromUtf8("没有成功拆分任何页面：范围 8-9 没有有效页面"));
 }
 
+// Parts are written several at a time off the Qt thread; each still reports its progress, in
+// order, and is listed in the order written, with its own pages.
+TEST_F(PdfServiceTest, SplitOfManyPartsReportsEveryPartInOrder) {
+  const QString input = pdf("long.pdf", 40);
+  QList<std::pair<qint64, qint64>> progress;
+  const auto track = [&progress](qint64 d, qint64 t) { progress.append({d, t}); };
+  const auto steps = [](qint64 n) {
+    QList<std::pair<qint64, qint64>> out;
+    for (qint64 i = 1; i <= n; ++i) {
+      out.append({i, n});
+    }
+    return out;
+  };
+
+  const PdfResult pages = await(engine.split(input, PdfSplitMode::everyPage, track, path("pages"), 1, std::nullopt));
+  ASSERT_TRUE(pages.success);
+  ASSERT_EQ(pages.outputFiles->size(), 40);
+  EXPECT_EQ(pages.outputFiles->at(16), path("pages/long_page_17.pdf"));
+  EXPECT_EQ(pages.outputFiles->last(), path("pages/long_page_40.pdf"));
+  EXPECT_EQ(progress, steps(40));
+
+  // Sixteen single pages, then four of them again in reverse: the marks tell pages 1 to 16 apart.
+  QList<PageRange> ranges;
+  for (qint64 n = 1; n <= 16; ++n) {
+    ranges.append({n, n});
+  }
+  for (qint64 n = 4; n >= 1; --n) {
+    ranges.append({n, n});
+  }
+  progress.clear();
+  const PdfResult again = await(engine.split(input, PdfSplitMode::byRange, track, path("again"), 1, ranges));
+  ASSERT_TRUE(again.success);
+  EXPECT_FALSE(again.hasWarnings());
+  ASSERT_EQ(again.outputFiles->size(), 20);
+  EXPECT_EQ(again.outputFiles->at(16), path("again/long_4-4_1.pdf"));
+  QList<int> marks;
+  for (const QString& file : again.outputFiles->mid(14)) {
+    marks.append(pageMarks(file));
+  }
+  EXPECT_EQ(marks, (QList<int>{15, 16, 4, 3, 2, 1}));
+  EXPECT_EQ(progress, steps(20));
+}
+
 TEST_F(PdfServiceTest, SplitOfAFileWithoutPagesCreatesNoFolder) {
   QFile notPdf(path("x.pdf"));
   ASSERT_TRUE(notPdf.open(QIODevice::WriteOnly));
@@ -212,6 +256,36 @@ TEST_F(PdfServiceTest, SplitOfAFileWithoutPagesCreatesNoFolder) {
   const PdfResult r = await(engine.split(notPdf.fileName(), PdfSplitMode::everyPage, {}, path("out"), 1, std::nullopt));
   EXPECT_TRUE(r.error->startsWith(QString::fromUtf8("拆分 PDF 失败: ")));
   EXPECT_FALSE(QDir(path("out")).exists());
+}
+
+// An engine opens a source once for all the parts cut from it: only the very same buffer counts
+// as the same source, not other bytes of the same size, nor a raw buffer overwritten in place.
+TEST_F(PdfServiceTest, EngineTakesOnlyTheSameBufferForTheSameSource) {
+  QFile file(pdf("upright.pdf", 2));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray upright = file.readAll();
+  QByteArray turned = upright;
+  turned.replace("/MediaBox [0 0 595.000000 842.000000]", "/MediaBox [0 0 842.000000 595.000000]");
+  ASSERT_EQ(turned.size(), upright.size());
+  ASSERT_NE(turned, upright);
+  const auto firstPageSize = [&](const QByteArray& document) {
+    QFile out(path("first.pdf"));
+    out.remove();
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(document);
+    out.close();
+    return pdfinfoPageSizes(out.fileName()).value(0).toStdString();
+  };
+  pdf_engine::PdfEngineInstance instance;
+  EXPECT_EQ(firstPageSize(instance.extractPages(upright, {0})), "595 x 842");
+  EXPECT_EQ(instance.pageCount(upright), 2);
+  EXPECT_EQ(firstPageSize(instance.extractPages(turned, {1})), "842 x 595");
+
+  QByteArray buffer(upright.constData(), upright.size());
+  const auto raw = [&buffer] { return QByteArray::fromRawData(buffer.constData(), buffer.size()); };
+  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "595 x 842");
+  std::memcpy(buffer.data(), turned.constData(), static_cast<size_t>(turned.size()));
+  EXPECT_EQ(firstPageSize(instance.extractPages(raw(), {0})), "842 x 595");
 }
 
 TEST_F(PdfServiceTest, ExtractKeepsOrderAndRepeatsAndWarnsOfInvalidNumbers) {
