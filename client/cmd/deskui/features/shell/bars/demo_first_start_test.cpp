@@ -52,6 +52,32 @@ TEST_F(DemoFirstStart, TheRecoveryStateAgreesWithTheLanPage) {
   }
 }
 
+TEST_F(DemoFirstStart, ThePluginFigureCountsThePluginsThePluginPageLists) {
+  const auto plugins = demoMethods(DEMO_PLUGIN_FRAGMENT)
+                           .value("/vantrel.client.plugins.management.PluginManagementStatusService/ListInstalledPlugins")
+                           .toArray().at(0).toObject().value("response").toObject().value("plugins").toArray();
+  int running = 0;
+  for (const auto& plugin : plugins) {
+    running += plugin.toObject().value("runStatus").toString() == QStringLiteral("WORKER_STATUS_RUNNING") ? 1 : 0;
+  }
+  // Every system snapshot the status bar may show, the first and the later ones alike.
+  const auto methods = demoMethods(DEMO_SCENARIO);
+  QJsonArray snapshots = methods.value("/vantrel.facade.system_info.SystemInfoService/GetSystemInfo").toArray();
+  for (const auto& rule : methods.value("/vantrel.facade.system_info.SystemInfoService/WatchSystemInfo").toArray()) {
+    snapshots.append(rule);
+  }
+  ASSERT_GE(snapshots.size(), 2);
+  for (const auto& rule : snapshots) {
+    QList<QJsonObject> answers{rule.toObject().value("response").toObject()};
+    for (const auto& step : rule.toObject().value("stream").toArray()) answers.append(step.toObject().value("message").toObject());
+    for (const auto& answer : answers) {
+      if (!answer.contains("pluginTotal")) continue;
+      EXPECT_EQ(answer.value("pluginTotal").toInt(), plugins.size());
+      EXPECT_EQ(answer.value("pluginConnected").toInt(), running);
+    }
+  }
+}
+
 TEST_F(DemoFirstStart, TheTickerWarnsOfNoFinishedWork) {
   startAgent(demoMethods(DEMO_TASK_MONITOR_FRAGMENT));
   task_monitor::UnifiedTaskGrpcService service(*connector);
