@@ -54,21 +54,10 @@ struct CropLoadOutcome {
 // The first frame for display (at most 2048 on its longer side) and the picture's own size from
 // its header, or why it cannot be shown (within the pixel cap, off the Qt thread).
 CropLoadOutcome decodeCropPreview(const QString& path) {
-  CropLoadOutcome out;
-  try {
-    const ImageHeader header = readImageHeader(path);
-    if (header.tooLarge()) {
-      throw ImageTooLargeError(path, header.size, kMaxImagePixels);
-    }
-    out.size = header.size;
-    out.preview = loadCheckedThumbnail(path, 2048);
-    if (out.preview.isNull()) {
-      throw ImageUnreadableError(path);
-    }
-  } catch (...) {
-    out.problem = std::current_exception();
-  }
-  return out;
+  const CheckedPreview checked = loadCheckedPreview(path, 2048);
+  return {.preview = checked.preview,
+          .size = checked.header ? checked.header->size : QSize(),
+          .problem = checked.problem};
 }
 
 }  // namespace
