@@ -122,6 +122,10 @@ TEST_F(AnalysisPages, UnreadableInputsGetTheirOwnPlainTextNotAServiceFailure) {
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !notices.empty(); }));
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
   EXPECT_EQ(notices.back().message, QString::fromUtf8("读取 EXIF 信息失败: 无法读取图片：文件已损坏或不是图片（empty.jpg）"));
+  // The page itself says so, never that the file carries no EXIF.
+  itt::PageScope::settle();
+  EXPECT_TRUE(itt::shownLabel(exif, notices.back().message));
+  EXPECT_FALSE(itt::shownLabel(exif, QString::fromUtf8("此图片不包含 EXIF 信息")));
 
   notices.clear();
   auto* info = mount<ImageInfoPage>();

@@ -478,6 +478,38 @@ void OutputFolderRow::keyPressEvent(QKeyEvent* event) {
 
 // ---- BatchProgressPanel ----
 
+PageFailureNote::PageFailureNote(const QString& objectName, QWidget* parent) : QFrame(parent) {
+  setObjectName(objectName);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  row->setSpacing(Spacing::mdPlus);
+  row->addWidget(pageIcon(this, QStringLiteral("error_outline"), 20,
+                          [](const core::theme::ThemeData& t) { return toQColor(ThemeDataVisualX::statusVisual(t).error); }),
+                 0, Qt::AlignTop);
+  text_ = pageText(this, core::theme::TextRole::bodyMedium);
+  text_->setObjectName(objectName + QStringLiteral("_text"));
+  text_->setWordWrap(true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(text_, 1);
+  core::theme::onThemeChange(this, [this] { applyLook(); });
+  hide();
+}
+
+void PageFailureNote::setFailure(const std::optional<QString>& text) {
+  core::widgets::setPlainText(text_, text.value_or(QString()));
+  setVisible(text.has_value());
+}
+
+QString PageFailureNote::text() const { return text_->text(); }
+
+void PageFailureNote::applyLook() {
+  const auto& status = ThemeContextX::statusVisual(this);
+  setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                    .arg(objectName(), toQColor(status.errorBackground).name(QColor::HexArgb),
+                         toQColor(status.errorBorder).name(QColor::HexArgb)));
+  text_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.errorText).name(QColor::HexArgb)));
+}
+
 BatchProgressPanel::BatchProgressPanel(const QString& objectName, QWidget* parent) : QFrame(parent) {
   setObjectName(objectName);
   core::widgets::setAccessibleRole(this, QAccessible::StatusBar);

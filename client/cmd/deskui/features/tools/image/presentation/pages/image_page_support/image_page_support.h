@@ -218,6 +218,19 @@ class OutputFolderRow final : public QFrame {
   QString hint_;
 };
 
+// Why a load failed, shown where its figures would stand: an error icon and the plain cause in the
+// theme's error colours. Hidden while there is none.
+class PageFailureNote final : public QFrame {
+ public:
+  explicit PageFailureNote(const QString& objectName, QWidget* parent = nullptr);
+  void setFailure(const std::optional<QString>& text);
+  [[nodiscard]] QString text() const;
+
+ private:
+  void applyLook();
+  QLabel* text_ = nullptr;
+};
+
 // The progress and result panel of the batch pages: a spinner, "processing i/n" and a cancel
 // button while running; a check (no failures) or a warning sign and the counts afterwards; the
 // failed items under either.

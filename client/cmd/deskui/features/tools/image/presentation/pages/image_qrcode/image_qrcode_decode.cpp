@@ -249,13 +249,29 @@ QrDecodeResultPanel::QrDecodeResultPanel(QWidget* parent) : QFrame(parent) {
   empty_->setWordWrap(true);
   emptyColumn->addWidget(empty_);
   emptyColumn->addStretch(1);
+  auto* failed = new QWidget(stack_);
+  auto* failedColumn = new QVBoxLayout(failed);
+  failedColumn->addStretch(1);
+  failedColumn->addWidget(pageIcon(failed, QStringLiteral("error_outline"), 40,
+                                   [](const core::theme::ThemeData& t) {
+                                     return toQColor(core::theme::ThemeDataVisualX::statusVisual(t).error);
+                                   }),
+                          0, Qt::AlignHCenter);
+  failure_ = pageText(failed, core::theme::TextRole::bodyMedium);
+  failure_->setObjectName(QStringLiteral("image_qrcode_decode_failure"));
+  failure_->setAlignment(Qt::AlignCenter);
+  failure_->setWordWrap(true);
+  failedColumn->addWidget(failure_);
+  failedColumn->addStretch(1);
   stack_->addWidget(busy);
   stack_->addWidget(result);
   stack_->addWidget(empty);
+  stack_->addWidget(failed);
   column->addWidget(stack_, 1);
 }
 
-void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& content, const Texts& texts) {
+void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& content,
+                                   const std::optional<QString>& failure, const Texts& texts) {
   core::widgets::setPlainText(title_, texts.title);
   core::widgets::setPlainText(decoding_, texts.decoding);
   core::widgets::setPlainText(empty_, texts.emptyHint);
@@ -268,6 +284,9 @@ void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& 
     stack_->setCurrentIndex(1);
     if (text_->toPlainText() != *content) text_->setPlainText(*content);
     open_->setVisible(content->startsWith(QLatin1String("http")));
+  } else if (failure) {
+    core::widgets::setPlainText(failure_, *failure);
+    stack_->setCurrentIndex(3);
   } else {
     stack_->setCurrentIndex(2);
   }

@@ -49,6 +49,12 @@ const QStringList& resizePageExtensions() {
   return extensions;
 }
 
+ResizeMode resizeModeOf(const QString& mode) {
+  return mode == QLatin1String("fill")      ? ResizeMode::fill
+         : mode == QLatin1String("stretch") ? ResizeMode::stretch
+                                            : ResizeMode::fit;
+}
+
 const QStringList& resizePresetIds() {
   static const QStringList ids{"hd", "fhd", "2k", "4k", "square", "avatar"};
   return ids;
@@ -64,33 +70,6 @@ std::optional<QString> firstResizableFileIn(const QString& folder) {
     }
   }
   return std::nullopt;
-}
-
-// What loading learns of a file: its header (size, frames), a preview, or why it cannot be used.
-struct ResizeLoadOutcome {
-  std::optional<ImageHeader> header;
-  QImage preview;
-  std::exception_ptr problem;
-  bool tooLarge = false;
-};
-
-ResizeLoadOutcome inspectResizeInput(const QString& path) {
-  ResizeLoadOutcome out;
-  try {
-    out.header = readImageHeader(path);
-    if (out.header->tooLarge()) {
-      out.tooLarge = true;
-      out.problem = std::make_exception_ptr(ImageTooLargeError(path, out.header->size, kMaxImagePixels));
-      return out;
-    }
-    out.preview = loadCheckedThumbnail(path, 1600);
-    if (out.preview.isNull()) {
-      out.problem = std::make_exception_ptr(ImageUnreadableError(path));
-    }
-  } catch (...) {
-    out.problem = std::current_exception();
-  }
-  return out;
 }
 
 }  // namespace
@@ -462,10 +441,13 @@ void ImageResizePage::refreshLive() {
   }
   frameNote_->setVisible(state_.problem != ImageProblem::none || state_.animated);
 
-  const QString size = QString::number(state_.targetWidth) + QString::fromUtf8(" × ") +
-                       QString::number(state_.targetHeight);
+  // What the run will write, not the box it fits into; nothing for a file it cannot read.
+  const QSize output = outputSize();
+  const QString size = QString::number(output.width()) + QString::fromUtf8(" × ") + QString::number(output.height());
   core::widgets::setPlainText(badge_, QString::fromUtf8("→ ") + size);
   core::widgets::setPlainText(pillSize_, size);
+  badge_->setVisible(usable);
+  pillSize_->parentWidget()->setVisible(usable);
   core::widgets::setPlainText(pillScale_, scaleLabel(state_.targetWidth, state_.originalWidth));
   const auto tone = scaleTone(state_.targetWidth, state_.originalWidth);
   const QColor color = toQColor(tone == ScaleTone::success   ? status.success
@@ -501,6 +483,15 @@ void ImageResizePage::refreshLive() {
       chip->setChecked(preset.width == state_.targetWidth && preset.height == state_.targetHeight);
     }
   }
+}
+
+QSize ImageResizePage::outputSize() const {
+  if (state_.originalWidth <= 0 || state_.originalHeight <= 0) {
+    return {state_.targetWidth, state_.targetHeight};
+  }
+  const ResizePlan plan = ImageResizeService::plan(resizeModeOf(state_.resizeMode), state_.originalWidth,
+                                                   state_.originalHeight, state_.targetWidth, state_.targetHeight);
+  return {plan.outputWidth, plan.outputHeight};
 }
 
 QString ImageResizePage::scaleLabel(int targetWidth, int originalWidth) {
@@ -694,9 +685,9 @@ QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
   const int run = ++loadRun_;
   QPointer<ImageResizePage> self(this);
   auto token = alive();
-  ResizeLoadOutcome outcome;
+  CheckedPreview outcome;
   try {
-    outcome = co_await core::async::runOnWorker([path] { return inspectResizeInput(path); });
+    outcome = co_await core::async::runOnWorker([path] { return loadCheckedPreview(path, 1600); });
   } catch (...) {
     outcome.problem = std::current_exception();
   }
@@ -710,7 +701,7 @@ QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
   if (outcome.problem) {
     // Nothing is taken from a file that cannot be resized: the size shown is its own or none,
     // and the target stays as the user left it.
-    state_.problem = outcome.tooLarge ? ImageProblem::tooLarge : ImageProblem::unreadable;
+    state_.problem = outcome.header && outcome.header->tooLarge() ? ImageProblem::tooLarge : ImageProblem::unreadable;
     state_.problemText = imageToolErrorMessage(this, outcome.problem);
     // A header that could be read tells the picture's own size, also when its data is damaged.
     const QSize known = outcome.header ? outcome.header->size : QSize(0, 0);
@@ -773,9 +764,7 @@ QCoro::Task<> ImageResizePage::applyResize() {
   }
   state_.isProcessing = true;
   refreshLive();
-  const ResizeMode mode = state_.resizeMode == QLatin1String("fill")      ? ResizeMode::fill
-                          : state_.resizeMode == QLatin1String("stretch") ? ResizeMode::stretch
-                                                                          : ResizeMode::fit;
+  const ResizeMode mode = resizeModeOf(state_.resizeMode);
   std::optional<QString> outputPath;
   if (state_.outputLocation == QLatin1String("custom") && !state_.outputDir.isEmpty()) {
     outputPath = core::file::LiteOutputFileTarget{
