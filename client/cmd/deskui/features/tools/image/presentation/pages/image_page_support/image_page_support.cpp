@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
+#include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 
@@ -41,28 +42,13 @@ using core::theme::ThemeContextX;
 using core::theme::ThemeDataVisualX;
 using core::theme::toQColor;
 
-QString imagePageNameFilter(const QStringList& extensions) {
-  if (extensions.isEmpty()) {
-    return {};
-  }
-  QStringList patterns;
-  for (const auto& e : extensions) {
-    patterns.append(QStringLiteral("*.") + e);
-  }
-  // The native filter is case-sensitive on Linux.
-  for (const auto& e : extensions) {
-    patterns.append(QStringLiteral("*.") + e.toUpper());
-  }
-  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
-}
-
 class NativeImagePagePlatform final : public ImagePagePlatform {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) {
-      return QFileDialog::getOpenFileNames(parent, title, {}, imagePageNameFilter(extensions));
+      return QFileDialog::getOpenFileNames(parent, title, {}, imageToolFileFilter(parent, extensions));
     }
-    const QString one = QFileDialog::getOpenFileName(parent, title, {}, imagePageNameFilter(extensions));
+    const QString one = QFileDialog::getOpenFileName(parent, title, {}, imageToolFileFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
