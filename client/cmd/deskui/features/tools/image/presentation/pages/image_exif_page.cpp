@@ -461,7 +461,7 @@ void ImageExifPage::rebuildRows() {
 
 void ImageExifPage::refresh() {
   clear_->setVisible(imagePath_.has_value());
-  stack_->setCurrentIndex(!imagePath_ ? 0 : loading_ ? 1 : 2);
+  showStackPage(stack_, !imagePath_ ? 0 : loading_ ? 1 : 2);
   const auto& status = ThemeContextX::statusVisual(this);
   const auto& s = ThemeContextX::scheme(this);
   emptyBox_->setStyleSheet(QStringLiteral("QFrame#exif_empty_box { background: %1; border: %2px solid %3; border-radius: 16px; }")

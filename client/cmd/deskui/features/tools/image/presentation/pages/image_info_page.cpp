@@ -306,7 +306,7 @@ QWidget* ImageInfoPage::build() {
 
 void ImageInfoPage::refresh() {
   clear_->setVisible(imagePath_.has_value());
-  stack_->setCurrentIndex(!imagePath_ ? 0 : loading_ ? 1 : 2);
+  showStackPage(stack_, !imagePath_ ? 0 : loading_ ? 1 : 2);
   const auto& s = ThemeContextX::scheme(this);
   emptyBox_->setStyleSheet(
       QStringLiteral("QFrame#image_info_empty_box { background: %1; border: %2px solid %3; border-radius: 16px; }")

@@ -549,14 +549,15 @@ QWidget* ImageMetadataRemovePage::build() {
                             .icon = QStringLiteral("output"),
                             .children = {locationTile_, folderRow_, suffixLabel, suffixField_, suffixHelper, start_}})});
   // The grid and the settings stand in the body, under its drop area and overlays.
-  mainContent_ = new core::widgets::AdaptiveSidePanelLayout(gridArea, panel,
-                                                            {.primaryFlex = 2,
-                                                             .minPrimaryWidth = 560,
-                                                             .minSidePanelWidth = 300,
-                                                             .maxSidePanelWidth = 380,
-                                                             .sidePanelWidthFactor = 0.3,
-                                                             .stackedPanelMaxHeight = 380},
-                                                            body_);
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 2,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 380};
+  mainContent_ = new core::widgets::AdaptiveSidePanelLayout(gridArea, panel, sides, body_);
+  // In a short window the stacked settings leave the grid a row of tiles.
+  keepPrimaryRoomWhenStacked(static_cast<core::widgets::AdaptiveSidePanelLayout*>(mainContent_), panel, sides);
   stack->addWidget(emptyState_);
   stack->addWidget(mainContent_);
 

@@ -368,14 +368,16 @@ QWidget* ImageQRCodePage::buildGeneratePage() {
        new SettingsSection({.title = t("image_tools.common.output_settings", QString::fromUtf8("输出设置")),
                             .icon = QStringLiteral("output"),
                             .children = {sizeTile_, formatTile_, folderRow_, save_}})});
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(preview_, panel,
-                                                          {.primaryFlex = 2,
-                                                           .minPrimaryWidth = 560,
-                                                           .minSidePanelWidth = 300,
-                                                           .maxSidePanelWidth = 380,
-                                                           .sidePanelWidthFactor = 0.3,
-                                                           .stackedPanelMaxHeight = 380});
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 2,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 380};
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(preview_, panel, sides);
   body->setObjectName(QStringLiteral("image_qrcode_generate_tab"));
+  // In a short window the stacked settings leave the code its room instead of running under it.
+  keepPrimaryRoomWhenStacked(body, panel, sides);
   return body;
 }
 

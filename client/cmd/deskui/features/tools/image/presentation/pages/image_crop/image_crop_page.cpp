@@ -106,7 +106,7 @@ ImageToolLayout* ImageCropPage::buildFrame() {
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 380,
                                                       .dividerColor = divider};
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(area_, panel, sides);
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(area_), panel, sides);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.crop.save_crop", "裁剪并保存"),

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -306,6 +307,7 @@ void AdaptivePair::resizeEvent(QResizeEvent* event) {
 
 FittedImageView::FittedImageView(QWidget* parent) : QWidget(parent) {
   setMinimumSize(120, 120);
+  core::widgets::setAccessibleRole(this, QAccessible::Graphic);
   spinner_ = new core::widgets::ProgressRing(32, true, this);
   spinner_->hide();
 }
@@ -315,6 +317,7 @@ void FittedImageView::setPath(const QString& path) {
   path_ = path;
   image_ = QImage();
   failed_ = false;
+  applyAccessibleName();
   loadedSide_ = 0;
   load();
   update();
@@ -327,7 +330,13 @@ void FittedImageView::setCheckerboard(std::optional<Checkerboard> board) {
 
 void FittedImageView::setBrokenText(const QString& text) {
   brokenText_ = text;
+  applyAccessibleName();
   update();
+}
+
+void FittedImageView::applyAccessibleName() {
+  // The text drawn over a picture that cannot be shown is heard as well.
+  setAccessibleName(failed_ ? brokenText_ : QString());
 }
 
 void FittedImageView::setBusy(bool busy, const QString& text) {
@@ -349,6 +358,7 @@ void FittedImageView::load() {
     if (!alive || run != self->load_) co_return;
     self->image_ = image;
     self->failed_ = image.isNull();
+    self->applyAccessibleName();
     self->update();
   }(this, path_, side, run, lifetime_.token());
 }
@@ -463,6 +473,15 @@ void OutputFolderRow::keyPressEvent(QKeyEvent* event) {
 }
 
 // ---- BatchProgressPanel ----
+
+void showStackPage(QStackedWidget* stack, int index) {
+  for (int i = 0; i < stack->count(); ++i) {
+    QWidget* page = stack->widget(i);
+    const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    page->setSizePolicy(policy, policy);
+  }
+  stack->setCurrentIndex(index);
+}
 
 PageFailureNote::PageFailureNote(const QString& objectName, QWidget* parent) : QFrame(parent) {
   setObjectName(objectName);

@@ -30,6 +30,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace core::feedback {
@@ -121,6 +122,9 @@ void setPageButtonIcon(QPushButton* button, const QString& icon);
 [[nodiscard]] QLabel* pageChip(QWidget* parent, const QString& objectName);
 // A rounded card in the surface colours; radius in pixels.
 void stylePageCard(QFrame* frame, int radius = 16);
+// Shows the stack's page at index, and lets only that page's minimum size count: a short window
+// then fits the page it shows, not the tallest page it hides.
+void showStackPage(QStackedWidget* stack, int index);
 
 // Two views side by side with equal widths from `rowWidth` on, else one above the other with the
 // given stretch factors (the analysis and decode panels).
@@ -180,6 +184,7 @@ class FittedImageView final : public QWidget {
 
  private:
   void load();
+  void applyAccessibleName();
   QString path_;
   QImage image_;
   bool failed_ = false;

@@ -130,7 +130,7 @@ QWidget* ImageResizePage::buildFileInfoBar() {
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, bar));
   auto* names = new QVBoxLayout;
   names->setSpacing(Spacing::xxs);
-  fileName_ = core::widgets::plainLabel(QStringLiteral("image.jpg"), bar);
+  fileName_ = core::widgets::plainLabel(QString(), bar);
   fileName_->setObjectName(QStringLiteral("image_resize_file_name"));
   fileName_->setStyleSheet(QStringLiteral("font-weight: 600;"));
   fileName_->setMinimumWidth(0);
@@ -192,6 +192,10 @@ QWidget* ImageResizePage::buildPreviewArea() {
   picture_->setObjectName(QStringLiteral("image_resize_picture"));
   picture_->setMargin(32);
   stageColumn->addWidget(picture_, 1);
+  // A short stage (the settings stacked below it in a small window) keeps room for the picture.
+  onImageToolResize(stage, [picture = picture_](QSize size) {
+    if (picture) picture->setMargin(size.height() < 240 ? 12 : 32);
+  });
   auto* pill = new QFrame(stage);
   pill->setObjectName(QStringLiteral("image_resize_pill"));
   pill->setStyleSheet(QStringLiteral("QFrame#image_resize_pill { background: rgba(0, 0, 0, 222); border-radius: 14px; }"));
@@ -425,7 +429,7 @@ void ImageResizePage::refreshLive() {
                                             : text("image_tools.resize.apply", "应用更改"));
   bar_->setProcessing(state_.isProcessing);
   bar_->setPrimaryAction(usable ? std::function<void()>([this] { applyResize(); }) : std::function<void()>());
-  core::widgets::setPlainText(fileName_, state_.selectedName.value_or(QStringLiteral("image.jpg")));
+  core::widgets::setPlainText(fileName_, loaded ? state_.selectedName.value_or(QStringLiteral("image.jpg")) : QString());
   const bool sized = state_.originalWidth > 0 && state_.originalHeight > 0;
   core::widgets::setPlainText(originalSize_, text("image_tools.resize.original_size", "原始尺寸: {width}x{height}",
                                                   {{"width", state_.originalWidth}, {"height", state_.originalHeight}}));

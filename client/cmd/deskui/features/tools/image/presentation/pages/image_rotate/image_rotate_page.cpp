@@ -143,7 +143,7 @@ ImageToolLayout* ImageRotatePage::buildFrame() {
                                                       .maxSidePanelWidth = 380,
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 360};
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(buildEditor(), panel, sides);
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(buildEditor()), panel, sides);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   description_ = core::widgets::plainLabel(QString());
