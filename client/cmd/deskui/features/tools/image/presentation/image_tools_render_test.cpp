@@ -23,6 +23,7 @@
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
 #include "features/tools/image/testing/image_layout_checks.h"
 #include "testing/render_gallery.h"
 
@@ -219,6 +220,7 @@ class ImageToolsRender : public ::testing::Test {
                                look.rules, {.textKeys = true});
     EXPECT_TRUE(itt::clippedTexts(&host).isEmpty()) << itt::listed(itt::clippedTexts(&host));
     EXPECT_TRUE(itt::controlsCutSideways(&host).isEmpty()) << itt::listed(itt::controlsCutSideways(&host));
+    EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << itt::listed(itt::cutDropZoneButtons(&host));
     if (dialog != nullptr) {
       EXPECT_TRUE(itt::clippedTexts(dialog).isEmpty()) << itt::listed(itt::clippedTexts(dialog));
     }
@@ -275,8 +277,9 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
         EXPECT_EQ(title->property("text").toString(), t("image_tools.full.title", "图片工具"));
       };
     };
-    shoot(look, "hub_1280", {1280, 850}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
-    shoot(look, "hub_1000", {1000, 660}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
+    // In the room the shell leaves a page in a 1280 × 850 and in a 1000 × 660 window.
+    shoot(look, "hub_1280", itt::kWideRoom, [] { return new ImageToolsPage; }, {}, hub(25, 5));
+    shoot(look, "hub_1000", itt::kSmallRoom, [] { return new ImageToolsPage; }, {}, hub(25, 5));
     shoot(look, "hub_480", {480, 900}, [] { return new ImageToolsPage; }, {}, hub(25, 5));
     shoot(look, "hub_search", {1100, 700}, [&look] {
       auto* page = new ImageToolsPage;
@@ -306,13 +309,11 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
         }
       };
     };
-    shoot(look, "tool_frame_1280", {1280, 850}, [&] { return sampleToolPage(look, pictures, true); }, {},
+    shoot(look, "tool_frame_1280", itt::kWideRoom, [&] { return sampleToolPage(look, pictures, true); }, {},
           frame(true, true));
-    shoot(look, "tool_frame_1000", {1000, 660}, [&] { return sampleToolPage(look, pictures, true); }, {},
-          frame(true, true));
-    shoot(look, "tool_frame_760", {760, 1000}, [&] { return sampleToolPage(look, pictures, false); }, {},
+    shoot(look, "tool_frame_1000", itt::kSmallRoom, [&] { return sampleToolPage(look, pictures, false); }, {},
           frame(false, false));
-    shoot(look, "tool_drop_zone", {1100, 720}, [&] { return sampleDropPage(look); }, {}, [&](QWidget* page, QWidget*) {
+    shoot(look, "tool_drop_zone", itt::kWideRoom, [&] { return sampleDropPage(look); }, {}, [&](QWidget* page, QWidget*) {
       auto* zone = page->findChild<ImageDropZone*>();
       ASSERT_NE(zone, nullptr);
       EXPECT_TRUE(zone->isVisibleTo(page));

@@ -1,15 +1,15 @@
 #include "features/tools/image/services/image_pixels.h"
 
+#include "core/file/picture_cap.h"
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 #include "features/tools/image/services/image_bands.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <cstring>
-
+#include <mutex>
 #include <vector>
 
 namespace features::image_tools {
@@ -38,6 +38,16 @@ QByteArray detectImageFormat(const QByteArray& bytes) {
   return supported.contains(format) ? format : QByteArray();
 }
 
+void allowCappedAllocations() {
+  static std::mutex guard;
+  const int megabytes = static_cast<int>(core::file::kMaxPicturePixels * 8 / (1024 * 1024)) + 64;
+  const std::lock_guard lock(guard);
+  const int limit = QImageReader::allocationLimit();
+  if (limit != 0 && limit < megabytes) {
+    QImageReader::setAllocationLimit(megabytes);
+  }
+}
+
 QImage decodeImageAsStored(const QByteArray& bytes) {
   const QByteArray format = detectImageFormat(bytes);
   if (format.isEmpty()) {
@@ -50,6 +60,7 @@ QImage decodeImageAsStored(const QByteArray& bytes) {
   }
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
+  allowCappedAllocations();
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
     return {};
@@ -68,22 +79,23 @@ QImage decodeImage(const QByteArray& bytes) {
   return workingImage(decodeImageAsStored(bytes));
 }
 
-QImage loadImageThumbnail(const QString& path, int maxSide) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  const QByteArray head = file.peek(64);
-  const QByteArray format = detectImageFormat(head);
+QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide) {
+  const QByteArray format = detectImageFormat(bytes);
   if (format.isEmpty()) {
     return {};
   }
-  QImageReader reader(&file, format);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  const QSize size = decodedSizeOf(reader, head);
+  const QSize size = decodedSizeOf(reader, bytes.left(16));
   if (size.isValid() && std::max(size.width(), size.height()) > maxSide) {
     reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
   }
+  allowCappedAllocations();
   QImage image;
   if (!reader.read(&image)) {
     return {};

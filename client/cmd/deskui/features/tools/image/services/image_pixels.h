@@ -39,15 +39,21 @@ namespace features::image_tools {
 // empty for anything else (other decoders of the toolkit, such as SVG, are never run on input).
 [[nodiscard]] QByteArray detectImageFormat(const QByteArray& bytes);
 
+// Lets the toolkit's image readers allocate every picture within the pixel cap (at 8 bytes a
+// pixel, for 16-bit pictures). The toolkit keeps one limit for the whole process, far below the
+// cap by default, and any code may lower it; so every reader of the tools calls this right before
+// it reads, and nothing here ever lowers it. Any thread.
+void allowCappedAllocations();
+
 // Decodes by content with the toolkit's automatic orientation off; the first frame of an
 // animation. A null image when the bytes are not a picture of a supported format.
 [[nodiscard]] QImage decodeImage(const QByteArray& bytes);
 // The same decode in the format the decoder produced (for facts about the stored picture).
 [[nodiscard]] QImage decodeImageAsStored(const QByteArray& bytes);
 
-// A small picture of a file for previews: decoded by content at about maxSide on its longer side
-// (the decoder scales JPEG while reading); a null image when the file is missing or no picture.
-[[nodiscard]] QImage loadImageThumbnail(const QString& path, int maxSide);
+// A small picture for previews: decoded by content at about maxSide on its longer side (the
+// decoder scales JPEG while reading); a null image when the bytes are no picture.
+[[nodiscard]] QImage decodeImageThumbnail(const QByteArray& bytes, int maxSide);
 // The size a decode of the reader's picture has; head: the file's first bytes. The toolkit's GIF
 // reader tells the size of the first frame but decodes into the picture's logical screen.
 [[nodiscard]] QSize decodedSizeOf(QImageReader& reader, const QByteArray& head);

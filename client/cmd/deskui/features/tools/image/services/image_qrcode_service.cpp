@@ -1,18 +1,12 @@
 #include "features/tools/image/services/image_qrcode_service.h"
 
 #include "core/async/worker.h"
-#include "core/file/local_failure.h"
 #include "features/tools/image/services/image_codes.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
-#include <QFile>
-
-#include <cerrno>
-
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace features::image_tools {
 
@@ -54,24 +48,12 @@ ImageQRCodeDecodeResult ImageQRCodeService::decodeFileNow(const QString& path) c
     if (!QFileInfo(path).isFile()) {
       return qrFailure(QStringLiteral("图片文件不存在"), std::make_exception_ptr(imageFileMissingError(path)));
     }
-    const ImageHeader header = readImageHeader(path);
+    const QByteArray bytes = readImageFile(path);
+    const ImageHeader header = readImageHeader(bytes, path);
     if (header.pixels() > kMaxDecodePixels) {
       throw ImageTooLargeError(path, header.size, kMaxDecodePixels);
     }
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw core::file::LocalFileError(core::file::localFailureCause(errno, core::file::FileAccess::read), path,
-                                       QStringLiteral("cannot open ") + path);
-    }
-    QImageReader reader(&file, header.format);
-    reader.setAutoTransform(false);
-    // Room for the largest picture taken (the toolkit's own limit is a quarter of it).
-    reader.setAllocationLimit(static_cast<int>(kMaxDecodePixels * 4 / (1024 * 1024)) + 64);
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-      throw ImageUnreadableError(path);
-    }
+    const QImage image = decodeStoredImageBytes(bytes, path);
     const std::optional<QString> text = decodeImage(image);
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) {

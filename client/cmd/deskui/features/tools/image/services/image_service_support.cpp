@@ -1,6 +1,7 @@
 #include "features/tools/image/services/image_service_support.h"
 
 #include "core/file/local_failure.h"
+#include "features/tools/image/services/image_data_extent.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 
 namespace features::image_tools {
 
@@ -19,18 +19,6 @@ namespace {
 
 using core::file::LocalFailureCause;
 using core::file::LocalFileError;
-
-// The toolkit refuses pictures above 256 MB by default; the cap is checked from the header first,
-// so the toolkit may allocate what the cap allows (8 bytes a pixel for 16-bit pictures).
-void supportAllowCappedAllocations() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const int megabytes = static_cast<int>(kMaxImagePixels * 8 / (1024 * 1024)) + 64;
-    if (QImageReader::allocationLimit() < megabytes) {
-      QImageReader::setAllocationLimit(megabytes);
-    }
-  });
-}
 
 ImageHeader supportHeaderOf(QIODevice* device, const QString& path) {
   const QByteArray head = device->peek(16);
@@ -92,7 +80,11 @@ ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  return supportHeaderOf(&buffer, path);
+  ImageHeader header = supportHeaderOf(&buffer, path);
+  if (!imageDataIsWhole(bytes, header.format)) {
+    throw ImageIncompleteError(path);
+  }
+  return header;
 }
 
 namespace {
@@ -102,7 +94,6 @@ QImage supportDecodeWithin(const QByteArray& bytes, const QString& path, QImage 
   if (header.tooLarge()) {
     throw ImageTooLargeError(path, header.size, kMaxImagePixels);
   }
-  supportAllowCappedAllocations();
   QImage image = decode(bytes);
   if (image.isNull()) {
     throw ImageUnreadableError(path);
@@ -120,16 +111,39 @@ QImage decodeImageBytes(const QByteArray& bytes, const QString& path) { return s
 
 QImage decodeImageFile(const QString& path) { return decodeImageBytes(readImageFile(path), path); }
 
+QImage decodeCheckedThumbnail(const QString& path, int maxSide) {
+  const QByteArray bytes = readImageFile(path);
+  const ImageHeader header = readImageHeader(bytes, path);
+  if (header.tooLarge()) {
+    throw ImageTooLargeError(path, header.size, kMaxImagePixels);
+  }
+  QImage image = decodeImageThumbnail(bytes, maxSide);
+  if (image.isNull()) {
+    throw ImageUnreadableError(path);
+  }
+  return image;
+}
+
 QImage loadCheckedThumbnail(const QString& path, int maxSide) {
   try {
-    if (readImageHeader(path).tooLarge()) {
-      return {};
-    }
-    supportAllowCappedAllocations();
-    return loadImageThumbnail(path, maxSide);
+    return decodeCheckedThumbnail(path, maxSide);
   } catch (...) {
     return {};
   }
+}
+
+CheckedPreview loadCheckedPreview(const QString& path, int maxSide) {
+  CheckedPreview out;
+  try {
+    out.header = readImageHeader(path);
+    if (out.header->tooLarge()) {
+      throw ImageTooLargeError(path, out.header->size, kMaxImagePixels);
+    }
+    out.preview = decodeCheckedThumbnail(path, maxSide);
+  } catch (...) {
+    out.problem = std::current_exception();
+  }
+  return out;
 }
 
 }  // namespace features::image_tools

@@ -11,6 +11,9 @@
 #include <QSize>
 #include <QString>
 
+#include <exception>
+#include <optional>
+
 namespace features::image_tools {
 
 // "输入文件不存在: " — what every editing service answers for a missing input, before the path.
@@ -37,7 +40,9 @@ struct ImageHeader final {
 
 // The header of the file or of encoded bytes (path names the file in errors). Raises
 // core::file::LocalFileError when the file cannot be read and ImageUnreadableError when it is no
-// picture of a supported format or its header gives no size.
+// picture of a supported format or its header gives no size. The whole bytes of a file are also
+// checked to hold the whole picture (ImageIncompleteError when they end before it does): every
+// decode of the tools starts here, so none shows a cut picture as if it were whole.
 [[nodiscard]] ImageHeader readImageHeader(const QString& path);
 [[nodiscard]] ImageHeader readImageHeader(const QByteArray& bytes, const QString& path);
 
@@ -49,8 +54,20 @@ struct ImageHeader final {
 // The same in the format the decoder produced (facts about the stored picture).
 [[nodiscard]] QImage decodeStoredImageBytes(const QByteArray& bytes, const QString& path);
 
-// A preview of about maxSide on its longer side, within the cap; a null image when the file is
-// missing, no picture, damaged or too large.
+// A preview of about maxSide on its longer side, within the cap, of a file that holds its whole
+// picture. Raises what reading the file and readImageHeader raise, ImageTooLargeError over the cap
+// and ImageUnreadableError when the pixel data does not decode.
+[[nodiscard]] QImage decodeCheckedThumbnail(const QString& path, int maxSide);
+// The same, a null image on any of those failures.
 [[nodiscard]] QImage loadCheckedThumbnail(const QString& path, int maxSide);
+
+// What a page learns of a file it opens: the header when it could be read (also for a picture
+// that cannot be used, so its own size can be named), a preview, or why the file cannot be used.
+struct CheckedPreview final {
+  std::optional<ImageHeader> header;
+  QImage preview;
+  std::exception_ptr problem;
+};
+[[nodiscard]] CheckedPreview loadCheckedPreview(const QString& path, int maxSide);
 
 }  // namespace features::image_tools

@@ -1,6 +1,9 @@
 #include "features/tools/image/services/image_service_support.h"
 
 #include "core/file/local_failure.h"
+#include "features/tools/image/services/analysis/image_info_service.h"
+#include "features/tools/image/services/image_data_extent.h"
+#include "features/tools/image/services/image_qrcode_service.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/image_compress_service.h"
@@ -12,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -22,6 +27,14 @@ namespace {
 QByteArray pngHeaderOnly(quint32 width, quint32 height) { return itt::pngHeaderOnly(width, height); }
 
 QByteArray animatedGif(const QImage& frame, int frames) { return itt::animatedGifOf(encodeGif(frame), frames); }
+
+QByteArray encodeWebp(const QImage& image) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "WEBP", 90);
+  return out;
+}
 
 class ImageServiceSupport : public ::testing::Test {
  protected:
@@ -163,6 +176,101 @@ TEST_F(ImageServiceSupport, MetadataRemovalOfAGifKeepsEveryFrameAndItsExtension)
   // Frames copied byte for byte: stripping what was stripped changes nothing more.
   EXPECT_EQ(gifWithoutMetadata(written, *result.outputPath), written);
   EXPECT_THROW((void)gifWithoutMetadata(written.left(40), moving), ImageUnreadableError);
+}
+
+// The toolkit keeps one allocation limit for the whole process, which any code may lower (the QR
+// decoder once did, to a quarter of what the cap needs): pictures within the cap still decode.
+TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft) {
+  const int before = QImageReader::allocationLimit();
+  const QString small = file("small.png", encodePng(itt::gradientImage(16, 16), 6));
+  (void)decodeImageFile(small);
+  const int raised = QImageReader::allocationLimit();
+  (void)ImageQRCodeService::instance().decodeFileNow(small);
+  EXPECT_GE(QImageReader::allocationLimit(), raised);
+
+  // 2400 × 1800 takes about 17 MB decoded: above what the limit now allows.
+  QImageReader::setAllocationLimit(8);
+  const QImage picture = itt::gradientImage(2400, 1800);
+  const QString jpeg = file("big.jpg", encodeJpeg(picture, 80));
+  const QString png = file("big.png", encodePng(picture, 1));
+  for (const QString& path : {jpeg, png}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(ImageInfoService::instance().inspectNow(path).width, 2400);
+    const auto cleaned = ImageMetadataRemoveService::instance().removeNow({.inputPath = path, .outputDir = dir.path()});
+    EXPECT_TRUE(cleaned.success) << cleaned.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(decodeImageFile(path).size(), QSize(2400, 1800));
+  }
+  QImageReader::setAllocationLimit(before);
+}
+
+// A file cut short (a download or copy that stopped) is refused by every decode, with that cause,
+// instead of a picture whose missing part the decoder made up.
+TEST_F(ImageServiceSupport, APictureCutShortIsRefusedAsIncompleteEverywhere) {
+  const QImage picture = itt::noiseImage(120, 90);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } formats[] = {{"photo.jpg", encodeJpeg(picture, 90)}, {"photo.png", encodePng(picture, 6)},
+                 {"photo.gif", encodeGif(picture)},      {"photo.bmp", encodeBmp(picture)},
+                 {"photo.webp", encodeWebp(picture)}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    ASSERT_GT(f.bytes.size(), 300);
+    const QString whole = file(QStringLiteral("whole/") + f.name, f.bytes);
+    EXPECT_EQ(decodeImageFile(whole).size(), QSize(120, 90));
+    EXPECT_FALSE(loadCheckedThumbnail(whole, 64).isNull());
+
+    const QString cut = file(QStringLiteral("cut/") + f.name, f.bytes.left(f.bytes.size() / 3));
+    EXPECT_THROW((void)decodeImageFile(cut), ImageIncompleteError);
+    EXPECT_THROW((void)decodeCheckedThumbnail(cut, 64), ImageIncompleteError);
+    EXPECT_THROW((void)ImageInfoService::instance().inspectNow(cut), ImageIncompleteError);
+    const QString incomplete = QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（") + f.name + QString::fromUtf8("）");
+    const auto cleaned = ImageMetadataRemoveService::instance().removeNow({.inputPath = cut, .outputDir = dir.filePath("cut")});
+    EXPECT_FALSE(cleaned.success);
+    EXPECT_EQ(cleaned.errorMessage, incomplete);
+    const auto resized = ImageResizeService::instance().resizeNow({.inputPath = cut, .width = 60, .height = 45});
+    EXPECT_FALSE(resized.success);
+    EXPECT_EQ(resized.errorMessage, incomplete);
+    const auto compressed = ImageCompressService::instance().compressNow({.inputPath = cut});
+    EXPECT_EQ(compressed.errorMessage, incomplete);
+    EXPECT_EQ(imageToolErrorMessage(ImageQRCodeService::instance().decodeFileNow(cut).error), incomplete);
+  }
+  EXPECT_EQ(QDir(dir.filePath("cut")).entryList(QDir::Files).size(), 5) << "nothing was written";
+}
+
+TEST(ImageDataExtent, EndsWhereTheFormatSaysItsPictureEnds) {
+  const QImage picture = itt::gradientImage(40, 30);
+  const QByteArray jpeg = encodeJpeg(picture, 90);
+  // An APP segment whose payload holds an end-of-image marker, as an embedded thumbnail does.
+  const QByteArray thumbnailInside = jpeg.left(2) + QByteArray::fromHex("ffe10008ffd8ffd9") + jpeg.mid(2);
+  const QByteArray png = encodePng(picture, 6);
+  const QByteArray gif = encodeGif(picture);
+  const QByteArray bmp = encodeBmp(picture);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* format;
+    bool whole;
+  } cases[] = {
+      {"jpeg", jpeg, "jpeg", true},
+      {"jpeg with bytes after its end", jpeg + "trailing", "jpeg", true},
+      {"jpeg without its end marker", jpeg.chopped(2), "jpeg", false},
+      {"jpeg cut inside a segment", jpeg.left(40), "jpeg", false},
+      {"jpeg with a marker in a segment", thumbnailInside, "jpeg", true},
+      {"that jpeg cut after the segment", thumbnailInside.left(thumbnailInside.size() / 2), "jpeg", false},
+      {"png", png, "png", true},
+      {"png without IEND", png.chopped(12), "png", false},
+      {"gif", gif, "gif", true},
+      {"gif without its trailer", gif.chopped(1), "gif", true},
+      {"gif cut inside a frame", gif.chopped(4), "gif", false},
+      {"bmp", bmp, "bmp", true},
+      {"bmp short of its last row", bmp.chopped(1), "bmp", false},
+      {"webp", encodeWebp(picture), "webp", true},
+      {"webp short", encodeWebp(picture).chopped(1), "webp", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(imageDataIsWhole(c.bytes, c.format), c.whole) << c.what;
+  }
 }
 
 }  // namespace

@@ -253,18 +253,20 @@ ImageStitchResult ImageStitchService::stitchByPathsNow(const ImageStitchPathsReq
       StitchInput input;
       input.path = path;
       input.bytes = readImageFile(path);
-      const QByteArray format = detectImageFormat(input.bytes);
-      std::unique_ptr<JpegRowDecoder> header = format == "jpeg" ? JpegRowDecoder::open(input.bytes) : nullptr;
-      if (header && header->withinToolkitLimit()) {
-        input.size = QSize(header->width(), header->height());
-      } else {
-        try {
+      try {
+        const ImageHeader checked = readImageHeader(input.bytes, path);
+        std::unique_ptr<JpegRowDecoder> header = checked.format == "jpeg" ? JpegRowDecoder::open(input.bytes) : nullptr;
+        if (header && header->withinPixelCap()) {
+          input.size = QSize(header->width(), header->height());
+        } else {
           input.decoded = decodeImageBytes(input.bytes, path);
-        } catch (const ImageUnreadableError&) {
-          ImageStitchResult failed = ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
-          failed.error = std::current_exception();
-          return failed;
         }
+      } catch (const ImageUnreadableError&) {
+        ImageStitchResult failed = ImageStitchResult::failure(QStringLiteral("无法解析图片: ") + path);
+        failed.error = std::current_exception();
+        return failed;
+      }
+      if (!input.decoded.isNull()) {
         input.size = input.decoded.size();
         input.bytes.clear();
       }

@@ -46,9 +46,16 @@ ImageToolArgumentError::ImageToolArgumentError(QString argument, QString value, 
       value_(std::move(value)) {}
 
 ImageUnreadableError::ImageUnreadableError(const QString& path)
-    : ImageToolError(ImageToolErrorKind::format, QStringLiteral("image_tools.common.image_unreadable"),
-                     QString::fromUtf8("无法读取图片：文件已损坏或不是图片（{file}）"),
-                     {{QStringLiteral("file"), errorFileNameOf(path)}}, path) {}
+    : ImageUnreadableError(path, QStringLiteral("image_tools.common.image_unreadable"),
+                           QString::fromUtf8("无法读取图片：文件已损坏或不是图片（{file}）")) {}
+
+ImageUnreadableError::ImageUnreadableError(const QString& path, QString key, const QString& fallback)
+    : ImageToolError(ImageToolErrorKind::format, std::move(key), fallback, {{QStringLiteral("file"), errorFileNameOf(path)}},
+                     path) {}
+
+ImageIncompleteError::ImageIncompleteError(const QString& path)
+    : ImageUnreadableError(path, QStringLiteral("image_tools.common.image_incomplete"),
+                           QString::fromUtf8("图片数据不完整：文件被截断或没有完整保存（{file}）")) {}
 
 ImageTooLargeError::ImageTooLargeError(const QString& path, QSize size, qint64 limit)
     : ImageToolError(ImageToolErrorKind::unsupported, QStringLiteral("image_tools.common.image_too_large"),

@@ -56,9 +56,19 @@ class ImageToolArgumentError final : public ImageToolError {
 };
 
 // The file holds no picture the tools read, or its picture data is damaged or cut short.
-class ImageUnreadableError final : public ImageToolError {
+class ImageUnreadableError : public ImageToolError {
  public:
   explicit ImageUnreadableError(const QString& path);
+
+ protected:
+  ImageUnreadableError(const QString& path, QString key, const QString& fallback);
+};
+
+// The file ends before its picture does (a copy or download cut short): what a decoder would
+// show of it is partly made up.
+class ImageIncompleteError final : public ImageUnreadableError {
+ public:
+  explicit ImageIncompleteError(const QString& path);
 };
 
 // The picture's header claims more pixels than the tools decode; nothing was decoded.

@@ -1,12 +1,16 @@
 #pragma once
 
 // Layout checks of the image tool galleries: texts cut short by a too narrow widget, controls
-// standing partly outside the area that shows them, and views squeezed below a useful size.
+// standing partly outside the area that shows them, drop zones whose buttons are cut, and views
+// squeezed below a useful size.
+
+#include "features/tools/image/presentation/widgets/image_drop_zone.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QString>
 #include <QStringList>
@@ -78,6 +82,37 @@ inline QStringList controlsCutSideways(const QWidget* root) {
   }
   for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
     check(button, button->text());
+  }
+  return out;
+}
+
+// The widget is shown and no parent up to root cuts any of it off (neither a squeezed frame nor
+// the edge of a scroll area's viewport).
+inline bool shownWhole(const QWidget* widget, const QWidget* root) {
+  if (widget == nullptr || !shownBelow(widget, root) || widget->width() <= 0 || widget->height() <= 0) {
+    return false;
+  }
+  QRect part = widget->rect();
+  QPoint offset;
+  for (const QWidget* at = widget; at != root && at->parentWidget() != nullptr; at = at->parentWidget()) {
+    offset += at->pos();
+    part &= at->parentWidget()->rect().translated(-offset);
+  }
+  return part == widget->rect();
+}
+
+// Shown drop zones whose own buttons are not shown whole (a zone squeezed under the settings).
+inline QStringList cutDropZoneButtons(const QWidget* root) {
+  QStringList out;
+  for (const auto* zone : root->findChildren<features::image_tools::ImageDropZone*>()) {
+    if (!shownBelow(zone, root)) {
+      continue;
+    }
+    for (const QPushButton* button : {zone->selectFilesButton(), zone->selectFolderButton()}) {
+      if (button != nullptr && !shownWhole(button, root)) {
+        out << describe(button, button->text());
+      }
+    }
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -95,6 +96,14 @@ class PageScope final {
   features::image_tools::ScopedImageToolPickers pickers_;
   core::state::ProviderSubscription subscription_;
 };
+
+// A label below root that shows exactly this text now.
+inline bool shownLabel(const QWidget* root, const QString& text) {
+  for (const QLabel* label : root->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text() == text) return true;
+  }
+  return false;
+}
 
 // Holds every thread of the worker pool until released: work started meanwhile waits in the
 // queue, so a test can close a page while its call is in flight. Hide the windows meanwhile: the

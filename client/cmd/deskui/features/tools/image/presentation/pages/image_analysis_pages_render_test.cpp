@@ -14,6 +14,7 @@
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/exif_writer.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
 #include "features/tools/image/testing/image_layout_checks.h"
 #include "testing/render_gallery.h"
 
@@ -26,12 +27,6 @@
 
 namespace features::image_tools {
 namespace {
-
-struct AnalysisRoom {
-  const char* name;
-  QSize page;
-};
-constexpr AnalysisRoom kAnalysisRooms[] = {{"window1280", {1024, 790}}, {"window1000", {744, 600}}};
 
 class QuietPlatform final : public ImagePagePlatform {
  public:
@@ -65,6 +60,7 @@ class AnalysisPagesRender : public ::testing::Test {
                                            {"Exif.GPSInfo.GPSLongitudeRef", QStringLiteral("E")},
                                            {"Exif.GPSInfo.GPSLongitude", QStringLiteral("121/1 28/1 12/1")}}));
     png = itt::writeFile(dir.filePath("Beach Day.png"), encodePng(harbourPhoto(480, 320), 6));
+    broken = itt::writeFile(dir.filePath("Download 3.jpg"), {});
   }
 
   template <class Page>
@@ -94,6 +90,7 @@ class AnalysisPagesRender : public ::testing::Test {
     EXPECT_EQ(host.size(), size);
     EXPECT_TRUE(itt::clippedTexts(&host).isEmpty()) << itt::listed(itt::clippedTexts(&host));
     EXPECT_TRUE(itt::controlsCutSideways(&host).isEmpty()) << itt::listed(itt::controlsCutSideways(&host));
+    EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << itt::listed(itt::cutDropZoneButtons(&host));
     if (verify) {
       verify(page);
     }
@@ -102,13 +99,14 @@ class AnalysisPagesRender : public ::testing::Test {
   QTemporaryDir dir;
   QString photo;
   QString png;
+  QString broken;
 };
 
 TEST_F(AnalysisPagesRender, EveryAnalysisPageFitsBothWindowSizes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
     const bool english = look.language == core::i18n::LANGUAGE_EN_US;
-    for (const auto& room : kAnalysisRooms) {
+    for (const auto& room : itt::kShellRooms) {
       const QString at = QString::fromLatin1(room.name);
       shoot<ImageColorAnalysisPage>(look, "color_" + at, room.page,
                                     [this](ImageColorAnalysisPage* p) { (void)p->loadImage(photo); },
@@ -132,6 +130,15 @@ TEST_F(AnalysisPagesRender, EveryAnalysisPageFitsBothWindowSizes) {
           });
       shoot<ImageInfoPage>(look, "info_" + at, room.page, [this](ImageInfoPage* p) { (void)p->loadImage(png); },
                            [](ImageInfoPage* p) { return p->info().has_value(); });
+      // Empty, and after a file that cannot be read: the cause where the figures would be.
+      shoot<ImageExifPage>(look, "exif_empty_" + at, room.page, [](ImageExifPage*) {}, [](ImageExifPage*) { return true; });
+      shoot<ImageInfoPage>(look, "info_empty_" + at, room.page, [](ImageInfoPage*) {}, [](ImageInfoPage*) { return true; });
+      shoot<ImageMetadataRemovePage>(look, "metadata_empty_" + at, room.page, [](ImageMetadataRemovePage*) {},
+                                     [](ImageMetadataRemovePage*) { return true; });
+      shoot<ImageExifPage>(look, "exif_failed_" + at, room.page, [this](ImageExifPage* p) { (void)p->loadImage(broken); },
+                           [](ImageExifPage* p) { return !p->isLoading() && p->imagePath().has_value(); });
+      shoot<ImageInfoPage>(look, "info_failed_" + at, room.page, [this](ImageInfoPage* p) { (void)p->loadImage(broken); },
+                           [](ImageInfoPage* p) { return !p->isLoading() && p->imagePath().has_value(); });
       shoot<ImageMetadataRemovePage>(look, "metadata_" + at, room.page,
                                      [this](ImageMetadataRemovePage* p) { (void)p->handleDroppedFiles({photo, png}); },
                                      [](ImageMetadataRemovePage* p) { return p->files().size() == 2 && !p->isScanning(); });

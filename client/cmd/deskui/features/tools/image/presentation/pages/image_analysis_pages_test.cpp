@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -125,6 +127,10 @@ TEST_F(AnalysisPages, UnreadableInputsGetTheirOwnPlainTextNotAServiceFailure) {
   ASSERT_TRUE(itt::PageScope::waitFor([&] { return !notices.empty(); }));
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
   EXPECT_EQ(notices.back().message, QString::fromUtf8("读取 EXIF 信息失败: 无法读取图片：文件已损坏或不是图片（empty.jpg）"));
+  // The page itself says so, never that the file carries no EXIF.
+  itt::PageScope::settle();
+  EXPECT_TRUE(itt::shownLabel(exif, notices.back().message));
+  EXPECT_FALSE(itt::shownLabel(exif, QString::fromUtf8("此图片不包含 EXIF 信息")));
 
   notices.clear();
   auto* info = mount<ImageInfoPage>();
@@ -208,6 +214,54 @@ TEST_F(AnalysisPages, MetadataRemovalSaysWhyAFileFailedOrWasSkipped) {
   ASSERT_TRUE(notices.back().hasAction());
   (*notices.back().onAction)();
   EXPECT_EQ(revealed, QStringList{dir.filePath("in/photo_clean.jpg")});
+}
+
+// Adding, selecting, removing and a run update the tiles in place: the same widgets, the focus on
+// the one the user is on and the grid where it was scrolled.
+TEST_F(AnalysisPages, MetadataTilesStayTheSameWidgetsWithTheirFocusAndScroll) {
+  auto* page = mount<ImageMetadataRemovePage>();
+  QStringList paths;
+  for (int i = 0; i < 16; ++i) {
+    paths << file(QString("grid/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), encodeJpeg(itt::gradientImage(24, 16), 80));
+  }
+  (void)page->handleDroppedFiles({dir.filePath("grid")});
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->files().size() == 16 && !page->isScanning(); }));
+  itt::PageScope::settle(100);
+  auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("metadata_grid_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 60);
+  const auto tileOf = [page](const QString& path) -> MetadataFileTile* {
+    for (auto* tile : page->tiles()) {
+      if (tile->path() == path) return tile;
+    }
+    return nullptr;
+  };
+  QPointer<MetadataFileTile> focused = tileOf(paths[9]);
+  QPointer<MetadataFileTile> other = tileOf(paths[2]);
+  ASSERT_TRUE(focused && other);
+  focused->setFocus();
+  scroll->verticalScrollBar()->setValue(60);
+  const QString extra = file("extra.jpg", encodeJpeg(itt::gradientImage(24, 16), 80));
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"add", [&] { (void)page->addFile(extra); }},
+      {"select", [&] { page->toggleSelection(paths[2]); }},
+      {"remove another", [&] { page->removeFile(paths[0]); }},
+      {"run", [&] { (void)page->processFiles(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing(); }));
+    itt::PageScope::settle(60);
+    ASSERT_TRUE(focused && other);
+    EXPECT_EQ(tileOf(paths[9]), focused.data());
+    EXPECT_EQ(tileOf(paths[2]), other.data());
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 60);
+  }
+  EXPECT_FALSE(other->isSelected());
+  EXPECT_EQ(page->tiles().size(), 16);
+  EXPECT_EQ(focused->status(), MetadataProcessStatus::success);
 }
 
 TEST_F(AnalysisPages, AClosedPageIsNotTouchedWhenItsHeldCallEndsInAFailure) {

@@ -18,6 +18,8 @@
 #include "features/tools/image/services/code/image_qrcode_render_service.h"
 #include "features/tools/image/testing/exif_writer.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
+#include "features/tools/image/testing/image_layout_checks.h"
 #include "testing/render_gallery.h"
 
 #include <QApplication>
@@ -143,7 +145,7 @@ class CodePagesRender : public ::testing::Test {
     if (checked) {
       // A page whose minimum is more than its share grows the window (or is cut in the shell).
       EXPECT_EQ(host.size(), size) << file.toStdString();
-      const QStringList cut = itt::clippedControls(&host);
+      const QStringList cut = itt::clippedControls(&host) + itt::cutDropZoneButtons(&host);
       EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << "\n" << cut.join('\n').toStdString();
     }
   }
@@ -176,9 +178,8 @@ TEST(GalleryLayoutChecks, FindButtonsAndLabelsACutUserSees) {
 TEST_F(CodePagesRender, EveryPageWithAResultInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    // The page's share of a 1280 × 850 and a 1000 × 660 window: the shell's sidebar (240 and
-    // its divider) and its top and status bars (about 88) take the rest.
-    for (const QSize size : {QSize(1036, 762), QSize(756, 572)}) {
+    for (const auto& room : itt::kShellRooms) {
+      const QSize size = room.page;
       shoot<ImageBarcodePage>(look, "barcode", size, [] { return new ImageBarcodePage; },
                               [](ImageBarcodePage* p) { p->chooseType(QStringLiteral("EAN13")); },
                               [](ImageBarcodePage* p) { return p->content() == QStringLiteral("5901234123457"); });
@@ -193,6 +194,13 @@ TEST_F(CodePagesRender, EveryPageWithAResultInBothLanguagesAndThemes) {
       shoot<ImageQRCodePage>(look, "qrcode_decode", size, [] { return new ImageQRCodePage(1); },
                              [this](ImageQRCodePage* p) { (void)p->decodeImageFile(qr); },
                              [](ImageQRCodePage* p) { return p->decodedContent().has_value(); });
+      // A picture without a code: the result panel says so.
+      shoot<ImageQRCodePage>(look, "qrcode_decode_none", size, [] { return new ImageQRCodePage(1); },
+                             [this](ImageQRCodePage* p) { (void)p->decodeImageFile(photo); },
+                             [](ImageQRCodePage* p) {
+                               return !p->isDecoding() && p->decodeImagePath().has_value() &&
+                                      p->findChild<QLabel*>(QStringLiteral("image_qrcode_decode_failure"))->isVisible();
+                             });
       shoot<ImageBatchQrcodePage>(look, "batch_qrcode", size, [] { return new ImageBatchQrcodePage; },
                                   [](ImageBatchQrcodePage* p) {
                                     p->input()->setPlainText(QStringLiteral("https://corvane.example/a\nhttps://corvane.example/b"));
@@ -218,17 +226,17 @@ TEST_F(CodePagesRender, EveryPageWithAResultInBothLanguagesAndThemes) {
     shoot<ImageColorAnalysisPage>(look, "color_analysis", {1280, 820}, [] { return new ImageColorAnalysisPage; },
                                   [this](ImageColorAnalysisPage* p) { (void)p->loadImage(photo); },
                                   [](ImageColorAnalysisPage* p) { return !p->colors().isEmpty(); }, false);
-    shoot<ImageExifPage>(look, "exif", {1280, 820}, [] { return new ImageExifPage; },
+    shoot<ImageExifPage>(look, "exif", itt::kWideRoom, [] { return new ImageExifPage; },
                          [this](ImageExifPage* p) {
                            (void)p->loadImage(photo);
                            deskui_testing::settle([p] { return p->tags().has_value(); });
                            p->setCategory(QStringLiteral("gps"));
                          },
                          [](ImageExifPage* p) { return p->tags().has_value(); }, false);
-    shoot<ImageInfoPage>(look, "image_info", {1280, 820}, [] { return new ImageInfoPage; },
+    shoot<ImageInfoPage>(look, "image_info", itt::kWideRoom, [] { return new ImageInfoPage; },
                          [this](ImageInfoPage* p) { (void)p->loadImage(photo); },
                          [](ImageInfoPage* p) { return p->info().has_value(); }, false);
-    shoot<ImageMetadataRemovePage>(look, "metadata_remove", {1280, 820}, [] { return new ImageMetadataRemovePage; },
+    shoot<ImageMetadataRemovePage>(look, "metadata_remove", itt::kWideRoom, [] { return new ImageMetadataRemovePage; },
                                    [this](ImageMetadataRemovePage* p) {
                                      (void)p->handleDroppedFiles({photo, dir.filePath("Beach Day.png"), dir.filePath("Portrait 01.webp")});
                                    },

@@ -29,6 +29,7 @@
 #include "features/tools/image/services/image_tool_errors.h"
 #include "features/tools/image/testing/exif_writer.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_page_test_support.h"
 #include "testing/render_gallery.h"
 
 #include <QBuffer>
@@ -470,6 +471,13 @@ TEST_F(CodePagesTest, QrDecodeTakesTheFirstSupportedImageOfADrop) {
   EXPECT_EQ(last()->message, QString::fromUtf8("未识别到二维码内容"));
   EXPECT_EQ(page->decodeImagePath(), plain);
   EXPECT_FALSE(page->decodedContent());
+  // The result panel says why, instead of still inviting a choice.
+  deskui_testing::runEvents(3);
+  auto* failure = page->findChild<QLabel*>(QStringLiteral("image_qrcode_decode_failure"));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(failure->isVisible());
+  EXPECT_EQ(failure->text(), QString::fromUtf8("未识别到二维码内容"));
+  EXPECT_FALSE(itt::shownLabel(page, QString::fromUtf8("选择图片后将显示识别结果")));
 
   // Reselect while a decode runs: its answer belongs to the image cleared and shows nowhere.
   auto stale = page->decodeImageFile(png);
@@ -842,9 +850,14 @@ TEST_F(CodePagesTest, ImageInfoShowsTheFactsAndEmptyValuesAfterAFailure) {
   deskui_testing::settle([&] { return !notices.empty(); });
   EXPECT_EQ(page->imagePath(), broken);
   rows = page->sections();
-  EXPECT_EQ(rows[0][0].value, QStringLiteral("-"));
-  EXPECT_EQ(rows[1][2].value, QString::fromUtf8("0 像素"));
+  // No figure of the earlier picture and none made up ("0 px") for this one; the cause stands
+  // where the facts would.
+  for (const auto& section : rows) {
+    for (const auto& row : section) EXPECT_EQ(row.value, QStringLiteral("-")) << row.label.toStdString();
+  }
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  deskui_testing::runEvents(3);
+  EXPECT_TRUE(itt::shownLabel(page, last()->message));
 }
 
 TEST_F(CodePagesTest, MetadataRemovalAddsEachPathOnceAndWarnsWhenEveryFileFailed) {

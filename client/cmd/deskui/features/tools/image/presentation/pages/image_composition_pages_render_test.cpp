@@ -18,6 +18,8 @@
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
+#include "features/tools/image/testing/image_layout_checks.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +75,7 @@ class CompositionPagesRender : public ::testing::Test {
                                {.textKeys = true});
     // A page whose minimum is more than its share grows the window (or is cut in the shell).
     EXPECT_EQ(host.size(), size) << file.toStdString();
-    const QStringList cut = itt::clippedControls(&host);
+    const QStringList cut = itt::clippedControls(&host) + itt::cutDropZoneButtons(&host);
     EXPECT_TRUE(cut.isEmpty()) << file.toStdString() << "\n" << cut.join('\n').toStdString();
     for (const auto* panel : host.findChildren<SettingsPanel*>()) {
       const QStringList outside = itt::rowsOutsidePanel(panel);
@@ -90,9 +92,8 @@ class CompositionPagesRender : public ::testing::Test {
 TEST_F(CompositionPagesRender, EveryPageFitsAtBothSizesInBothLanguagesAndThemes) {
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    // The page's share of a 1280 × 850 and a 1000 × 660 window: the shell's sidebar (240 and
-    // its divider) and its top and status bars (about 88) take the rest.
-    for (const QSize size : {QSize(1036, 762), QSize(756, 572)}) {
+    for (const auto& room : itt::kShellRooms) {
+      const QSize size = room.page;
       shoot(look, "watermark_portrait", size, [] { return new ImageWatermarkPage("text"); },
             [this](QWidget* page) { static_cast<ImageWatermarkPage*>(page)->loadImage("Portrait 01.jpg", portrait); },
             [](QWidget* page) { return static_cast<ImageWatermarkPage*>(page)->preview() != nullptr; });

@@ -1,8 +1,9 @@
-// Renders the editing pages (resize, compress, crop, rotate, effects) offscreen with a picture
-// loaded, at the room a page has in a 1280 × 850 and in a 1000 × 660 window (the shell's sidebar
-// and bars taken off), in Simplified Chinese and English, light and dark, into PNG files under
-// the build tree (image_tool_pages_renders/editing_*). Every render shows no bare text key, no
-// text cut short, no control cut off at the side, and a main area that keeps room for its picture.
+// Renders the editing pages (resize, compress, crop, rotate, effects) offscreen, empty and with a
+// picture loaded, at the room a page has inside the shell in a 1280 × 850 and in a 1000 × 660
+// window, in Simplified Chinese and English, light and dark, into PNG files under the build tree
+// (image_tool_pages_renders/editing_*). Every render shows no bare text key, no text cut short, no
+// control cut off at the side, a drop zone whose own button shows whole, and a main area that
+// keeps room for its picture.
 
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -16,7 +17,9 @@
 #include "features/tools/image/presentation/pages/image_resize/image_resize_page.h"
 #include "features/tools/image/presentation/pages/image_rotate/image_rotate_page.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
+#include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
 #include "features/tools/image/testing/image_layout_checks.h"
 #include "testing/render_gallery.h"
 
@@ -28,14 +31,6 @@
 
 namespace features::image_tools {
 namespace {
-
-// What a page has of a 1280 × 850 and of a 1000 × 660 window beside the 240-wide sidebar and
-// between the title and status bars.
-struct WindowRoom {
-  const char* name;
-  QSize page;
-};
-constexpr WindowRoom kRooms[] = {{"window1280", {1024, 790}}, {"window1000", {744, 600}}};
 
 QImage landscapePicture(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -93,6 +88,7 @@ class EditingPagesRender : public ::testing::Test {
     ASSERT_NE(area, nullptr) << main;
     EXPECT_TRUE(area->isVisibleTo(&host)) << main;
     EXPECT_GE(area->height(), minHeight) << main;
+    EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << itt::listed(itt::cutDropZoneButtons(&host));
   }
 
   QTemporaryDir dir;
@@ -106,8 +102,14 @@ TEST_F(EditingPagesRender, EveryEditingPageFitsBothWindowSizes) {
                                   }});
   for (const auto& look : deskui_testing::renderLooks()) {
     QLocale::setDefault(look.locale);
-    for (const auto& room : kRooms) {
+    for (const auto& room : itt::kShellRooms) {
       const QString at = QString::fromLatin1(room.name);
+      const auto zone = [](QWidget* page) { return page->findChild<ImageDropZone*>() != nullptr; };
+      shoot(look, "resize_empty_" + at, room.page, [] { return new ImageResizePage; }, {}, zone, "image_resize_drop_zone");
+      shoot(look, "compress_empty_" + at, room.page, [] { return new ImageCompressPage; }, {}, zone, "image_compress_drop_zone");
+      shoot(look, "crop_empty_" + at, room.page, [] { return new ImageCropPage; }, {}, zone, "image_crop_drop_zone");
+      shoot(look, "rotate_empty_" + at, room.page, [] { return new ImageRotatePage; }, {}, zone, "image_rotate_drop_zone");
+      shoot(look, "effects_empty_" + at, room.page, [] { return new ImageEffectsPage(0); }, {}, zone, "image_effects_drop_zone");
       shoot(look, "resize_" + at, room.page, [] { return new ImageResizePage; },
             [this](QWidget* page) {
               auto* resize = static_cast<ImageResizePage*>(page);

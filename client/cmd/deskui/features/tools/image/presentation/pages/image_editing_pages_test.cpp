@@ -363,7 +363,7 @@ TEST_F(EditingPages, ResizeShowsTheHeadersSizeOrThatTheFileCannotBeReadAndChoose
   const Case cases[] = {
       {"empty.jpg", {}, 0, "", "无法读取图片：文件已损坏或不是图片（empty.jpg）"},
       {"cut.png", encodePng(itt::gradientImage(200, 100), 6).left(120), 200, "原始尺寸: 200x100",
-       "无法读取图片：文件已损坏或不是图片（cut.png）"},
+       "图片数据不完整：文件被截断或没有完整保存（cut.png）"},
       {"huge.png", pngHeaderOnly(60000, 60000), 60000, "原始尺寸: 60000x60000",
        "图片过大（60000×60000），最多支持 300 百万像素（huge.png）"},
   };

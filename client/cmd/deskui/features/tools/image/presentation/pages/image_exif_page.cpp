@@ -202,6 +202,7 @@ QCoro::Task<> ImageExifPage::loadImage(QString path) {
   imagePath_ = path;
   loading_ = true;
   tags_.reset();
+  failure_.reset();
   changed();
   try {
     ExifTagMap tags = co_await ImageExifService::instance().read(path);
@@ -213,13 +214,13 @@ QCoro::Task<> ImageExifPage::loadImage(QString path) {
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     if (!alive || run != run_) co_return;
-    const QString error = imageToolErrorMessage(this, failure);
     loading_ = false;
     tags_.reset();
+    failure_ = t("image_tools.exif.read_failed", QString::fromUtf8("读取 EXIF 信息失败: {error}"),
+                 {{QStringLiteral("error"), imageToolErrorMessage(this, failure)}});
     changed();
     if (auto* fb = feedback()) {
-      fb->error(t("image_tools.exif.read_failed", QString::fromUtf8("读取 EXIF 信息失败: {error}"),
-                  {{QStringLiteral("error"), error}}));
+      fb->error(*failure_);
     }
   }
 }
@@ -228,6 +229,7 @@ void ImageExifPage::clearImage() {
   ++run_;
   imagePath_.reset();
   tags_.reset();
+  failure_.reset();
   loading_ = false;
   changed();
 }
@@ -336,11 +338,13 @@ QWidget* ImageExifPage::build() {
   auto* detailColumn = new QVBoxLayout(detail);
   detailColumn->setContentsMargins(Insets::none);
   detailColumn->setSpacing(Spacing::lg);
-  auto* chipRow = new QHBoxLayout();
+  chipBar_ = new QWidget(detail);
+  auto* chipRow = new QHBoxLayout(chipBar_);
+  chipRow->setContentsMargins(Insets::none);
   chipRow->setSpacing(Spacing::md);
   chips_.clear();
   for (const QString& category : exifCategories()) {
-    auto* chip = pageButton(detail, QStringLiteral("exif_tab_") + category, "outlined");
+    auto* chip = pageButton(chipBar_, QStringLiteral("exif_tab_") + category, "outlined");
     chip->setCheckable(true);
     chip->setText(categoryLabel(category));
     connect(chip, &QPushButton::clicked, this, [this, category] { setCategory(category); });
@@ -348,7 +352,7 @@ QWidget* ImageExifPage::build() {
     chips_.append(chip);
   }
   chipRow->addStretch(1);
-  detailColumn->addLayout(chipRow);
+  detailColumn->addWidget(chipBar_);
   detail_ = new QStackedWidget(detail);
   auto* none = new QWidget(detail_);
   auto* noneColumn = new QVBoxLayout(none);
@@ -413,9 +417,17 @@ QWidget* ImageExifPage::build() {
   scroller->setWidgetResizable(true);
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidget(listBody);
+  // A file that could not be read says so, never that it carries no EXIF.
+  auto* failed = new QWidget(detail_);
+  auto* failedColumn = new QVBoxLayout(failed);
+  failedColumn->setContentsMargins(Insets::none);
+  failureNote_ = new PageFailureNote(QStringLiteral("exif_failure"), failed);
+  failedColumn->addWidget(failureNote_);
+  failedColumn->addStretch(1);
   detail_->addWidget(none);
   detail_->addWidget(emptyCategory);
   detail_->addWidget(scroller);
+  detail_->addWidget(failed);
   detailColumn->addWidget(detail_, 1);
 
   auto* view = new AdaptivePair(card, detail,
@@ -449,7 +461,7 @@ void ImageExifPage::rebuildRows() {
 
 void ImageExifPage::refresh() {
   clear_->setVisible(imagePath_.has_value());
-  stack_->setCurrentIndex(!imagePath_ ? 0 : loading_ ? 1 : 2);
+  showStackPage(stack_, !imagePath_ ? 0 : loading_ ? 1 : 2);
   const auto& status = ThemeContextX::statusVisual(this);
   const auto& s = ThemeContextX::scheme(this);
   emptyBox_->setStyleSheet(QStringLiteral("QFrame#exif_empty_box { background: %1; border: %2px solid %3; border-radius: 16px; }")
@@ -465,7 +477,9 @@ void ImageExifPage::refresh() {
     core::theme::setVariant(chips_[i], "variant", on ? "tonal" : "outlined");
   }
   const ExifTagMap filtered = filteredTags();
-  detail_->setCurrentIndex(!tags_ || tags_->isEmpty() ? 0 : filtered.isEmpty() ? 1 : 2);
+  failureNote_->setFailure(failure_);
+  chipBar_->setVisible(!failure_);
+  detail_->setCurrentIndex(failure_ ? 3 : !tags_ || tags_->isEmpty() ? 0 : filtered.isEmpty() ? 1 : 2);
   const QString key = *imagePath_ + QLatin1Char('\n') + category_ + QLatin1Char('\n') + QString::number(run_) +
                       (tags_ ? QStringLiteral("t") : QStringLiteral("-"));
   if (key != rowsFor_) {

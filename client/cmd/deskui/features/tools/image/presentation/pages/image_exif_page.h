@@ -80,6 +80,7 @@ class ImageExifPage final : public ImageToolPageBase {
 
   std::optional<QString> imagePath_;
   std::optional<ExifTagMap> tags_;
+  std::optional<QString> failure_;
   bool loading_ = false;
   bool dragging_ = false;
   QString category_ = QStringLiteral("all");
@@ -91,7 +92,9 @@ class ImageExifPage final : public ImageToolPageBase {
   QFrame* emptyBox_ = nullptr;
   FittedImageView* preview_ = nullptr;
   QLabel* previewName_ = nullptr;
+  QWidget* chipBar_ = nullptr;
   QList<QPushButton*> chips_;
+  PageFailureNote* failureNote_ = nullptr;
   QStackedWidget* detail_ = nullptr;
   QWidget* gpsCard_ = nullptr;
   QLabel* latitude_ = nullptr;

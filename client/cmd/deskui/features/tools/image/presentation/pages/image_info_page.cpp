@@ -78,14 +78,15 @@ ImageInfoPage::ImageInfoPage(QWidget* parent) : ImageToolPageBase(QStringLiteral
 
 QList<QList<ImageInfoRow>> ImageInfoPage::sections() const {
   const QString dash = QStringLiteral("-");
-  const auto pixels = [this](int v) {
-    return t("image_tools.info.pixels_value", QString::fromUtf8("{value} 像素"), {{QStringLiteral("value"), v}});
+  // No "0 px" for a file that could not be read: a figure it does not have.
+  const auto pixels = [this, &dash](const std::optional<int>& v) {
+    return v ? t("image_tools.info.pixels_value", QString::fromUtf8("{value} 像素"), {{QStringLiteral("value"), *v}}) : dash;
   };
   const auto& i = info_;
   const QStringList values[] = {
       {i ? i->fileName : dash, i ? i->filePath : dash, i ? i->fileSize : dash, i ? i->modifiedTime : dash},
-      {i ? i->format : dash, i ? i->dimensions : dash, pixels(i ? i->width : 0), pixels(i ? i->height : 0),
-       i ? i->aspectRatio : dash, i ? i->totalPixels : dash},
+      {i ? i->format : dash, i ? i->dimensions : dash, pixels(i ? std::optional<int>(i->width) : std::nullopt),
+       pixels(i ? std::optional<int>(i->height) : std::nullopt), i ? i->aspectRatio : dash, i ? i->totalPixels : dash},
       {i ? t("image_tools.info.bits_value", QString::fromUtf8("{value} 位"),
              {{QStringLiteral("value"), i->bitsPerChannel * i->numChannels}})
          : dash,
@@ -121,6 +122,8 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path) {
   dragging_ = false;
   imagePath_ = path;
   loading_ = true;
+  info_.reset();
+  failure_.reset();
   changed();
   try {
     ImageFileInfo info = co_await ImageInfoService::instance().inspect(path);
@@ -132,13 +135,13 @@ QCoro::Task<> ImageInfoPage::loadImage(QString path) {
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     if (!alive || run != run_) co_return;
-    const QString error = imageToolErrorMessage(this, failure);
     loading_ = false;
     info_.reset();
+    failure_ = t("image_tools.info.read_failed", QString::fromUtf8("无法读取图片信息: {error}"),
+                 {{QStringLiteral("error"), imageToolErrorMessage(this, failure)}});
     changed();
     if (auto* fb = feedback()) {
-      fb->error(t("image_tools.info.read_failed", QString::fromUtf8("无法读取图片信息: {error}"),
-                  {{QStringLiteral("error"), error}}));
+      fb->error(*failure_);
     }
   }
 }
@@ -147,6 +150,7 @@ void ImageInfoPage::clearImage() {
   ++run_;
   imagePath_.reset();
   info_.reset();
+  failure_.reset();
   loading_ = false;
   changed();
 }
@@ -243,6 +247,8 @@ QWidget* ImageInfoPage::build() {
   auto* factsColumn = new QVBoxLayout(facts);
   factsColumn->setContentsMargins(Spacing::none, Spacing::none, Spacing::md, Spacing::none);
   factsColumn->setSpacing(Spacing::xxl);
+  failureNote_ = new PageFailureNote(QStringLiteral("image_info_failure"), facts);
+  factsColumn->addWidget(failureNote_);
   values_.clear();
   for (const auto& def : imageInfoSections()) {
     auto* box = new QFrame(facts);
@@ -300,7 +306,7 @@ QWidget* ImageInfoPage::build() {
 
 void ImageInfoPage::refresh() {
   clear_->setVisible(imagePath_.has_value());
-  stack_->setCurrentIndex(!imagePath_ ? 0 : loading_ ? 1 : 2);
+  showStackPage(stack_, !imagePath_ ? 0 : loading_ ? 1 : 2);
   const auto& s = ThemeContextX::scheme(this);
   emptyBox_->setStyleSheet(
       QStringLiteral("QFrame#image_info_empty_box { background: %1; border: %2px solid %3; border-radius: 16px; }")
@@ -310,6 +316,7 @@ void ImageInfoPage::refresh() {
   if (!imagePath_ || loading_) return;
   preview_->setPath(*imagePath_);
   core::widgets::setPlainText(previewName_, QFileInfo(*imagePath_).fileName());
+  failureNote_->setFailure(failure_);
   const auto shown = sections();
   for (int sIndex = 0; sIndex < shown.size() && sIndex < values_.size(); ++sIndex) {
     for (int r = 0; r < shown[sIndex].size() && r < values_[sIndex].size(); ++r) {

@@ -32,7 +32,7 @@ class ImageInfoPage final : public ImageToolPageBase {
   [[nodiscard]] const std::optional<QString>& imagePath() const { return imagePath_; }
   [[nodiscard]] const std::optional<ImageFileInfo>& info() const { return info_; }
   [[nodiscard]] bool isLoading() const { return loading_; }
-  // The three sections' rows as shown, in order (the empty values while no facts are known).
+  // The three sections' rows as shown, in order ("-" while no facts are known).
   [[nodiscard]] QList<QList<ImageInfoRow>> sections() const;
 
   void selectFile();
@@ -47,6 +47,7 @@ class ImageInfoPage final : public ImageToolPageBase {
  private:
   std::optional<QString> imagePath_;
   std::optional<ImageFileInfo> info_;
+  std::optional<QString> failure_;
   bool loading_ = false;
   bool dragging_ = false;
   quint64 run_ = 0;
@@ -56,6 +57,7 @@ class ImageInfoPage final : public ImageToolPageBase {
   QFrame* emptyBox_ = nullptr;
   FittedImageView* preview_ = nullptr;
   QLabel* previewName_ = nullptr;
+  PageFailureNote* failureNote_ = nullptr;
   QList<QList<QLabel*>> values_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/wrap_layout.h"
@@ -110,6 +111,16 @@ QCoro::Task<MetadataFileInfo> readMetadataFileInfo(QString path) {
 ImageMetadataRemovePage::ImageMetadataRemovePage(QWidget* parent)
     : ImageToolPageBase(QStringLiteral("image_metadata_remove_page"), parent) {}
 
+ImageMetadataRemovePage::~ImageMetadataRemovePage() = default;
+
+QList<MetadataFileTile*> ImageMetadataRemovePage::tiles() const {
+  QList<MetadataFileTile*> out;
+  for (qsizetype i = 0; tiles_ && i < tiles_->count(); ++i) {
+    if (auto* tile = tiles_->at(i)) out.append(tile);
+  }
+  return out;
+}
+
 MetadataFileInfo* ImageMetadataRemovePage::find(const QString& path) {
   for (auto& file : files_) {
     if (file.path == path) return &file;
@@ -135,7 +146,6 @@ QCoro::Task<QString> ImageMetadataRemovePage::addFile(QString path) {
   if (find(path) != nullptr) co_return QString();
   files_.append(info);
   selection_.append(path);
-  ++listVersion_;
   changed();
   co_return QString();
 }
@@ -209,7 +219,6 @@ void ImageMetadataRemovePage::removeFile(const QString& path) {
   if (processing_) return;
   files_.removeIf([&path](const MetadataFileInfo& f) { return f.path == path; });
   selection_.removeAll(path);
-  ++listVersion_;
   changed();
 }
 
@@ -219,7 +228,6 @@ void ImageMetadataRemovePage::clearAll() {
   finished_ = succeeded_ = failed_ = 0;
   hadRun_ = false;
   failures_.clear();
-  ++listVersion_;
   changed();
 }
 
@@ -387,17 +395,19 @@ bool ImageMetadataRemovePage::eventFilter(QObject* watched, QEvent* event) {
   return ImageToolPageBase::eventFilter(watched, event);
 }
 
-void ImageMetadataRemovePage::rebuildTiles() {
-  qDeleteAll(tiles_);
-  tiles_.clear();
-  for (const auto& file : files_) {
-    auto* tile = new MetadataFileTile(grid_);
-    tile->setObjectName(QStringLiteral("metadata_tile"));
-    connect(tile, &MetadataFileTile::toggled, this, [this](const QString& path) { toggleSelection(path); });
-    connect(tile, &MetadataFileTile::removeRequested, this, [this](const QString& path) { removeFile(path); });
-    grid_->layout()->addWidget(tile);
-    tiles_.append(tile);
-  }
+void ImageMetadataRemovePage::showTiles() {
+  tiles_->sync(
+      files_, [](const MetadataFileInfo& file) { return file.path; },
+      [this](const MetadataFileInfo&) {
+        auto* tile = new MetadataFileTile(grid_);
+        tile->setObjectName(QStringLiteral("metadata_tile"));
+        connect(tile, &MetadataFileTile::toggled, this, [this](const QString& path) { toggleSelection(path); });
+        connect(tile, &MetadataFileTile::removeRequested, this, [this](const QString& path) { removeFile(path); });
+        return tile;
+      },
+      [this](MetadataFileTile& tile, const MetadataFileInfo& file) {
+        tile.setFile(file, selection_.contains(file.path), !processing_);
+      });
 }
 
 QWidget* ImageMetadataRemovePage::build() {
@@ -456,14 +466,14 @@ QWidget* ImageMetadataRemovePage::build() {
   grid_ = new QWidget;
   new core::widgets::WrapLayout(grid_, 12, 12);
   auto* scroller = new QScrollArea(gridArea);
+  scroller->setObjectName(QStringLiteral("metadata_grid_scroll"));
   scroller->setWidgetResizable(true);
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidget(grid_);
   gridColumn->addWidget(scroller, 1);
   progress_ = new BatchProgressPanel(QStringLiteral("metadata_progress"), gridArea);
   gridColumn->addWidget(progress_);
-  tiles_.clear();
-  tilesVersion_ = 0;
+  tiles_ = std::make_unique<core::widgets::KeyedRowList<MetadataFileTile>>(grid_->layout());
 
   // The settings.
   auto* info = new QWidget;
@@ -539,14 +549,15 @@ QWidget* ImageMetadataRemovePage::build() {
                             .icon = QStringLiteral("output"),
                             .children = {locationTile_, folderRow_, suffixLabel, suffixField_, suffixHelper, start_}})});
   // The grid and the settings stand in the body, under its drop area and overlays.
-  mainContent_ = new core::widgets::AdaptiveSidePanelLayout(gridArea, panel,
-                                                            {.primaryFlex = 2,
-                                                             .minPrimaryWidth = 560,
-                                                             .minSidePanelWidth = 300,
-                                                             .maxSidePanelWidth = 380,
-                                                             .sidePanelWidthFactor = 0.3,
-                                                             .stackedPanelMaxHeight = 380},
-                                                            body_);
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 2,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 380};
+  mainContent_ = new core::widgets::AdaptiveSidePanelLayout(gridArea, panel, sides, body_);
+  // In a short window the stacked settings leave the grid a row of tiles.
+  keepPrimaryRoomWhenStacked(static_cast<core::widgets::AdaptiveSidePanelLayout*>(mainContent_), panel, sides);
   stack->addWidget(emptyState_);
   stack->addWidget(mainContent_);
 
@@ -631,13 +642,7 @@ void ImageMetadataRemovePage::refresh() {
                                                {{QStringLiteral("count"), static_cast<int>(selection_.size())}}));
   styleMetadataChip(selectedChip_, toQColor(status.success));
   selectedChip_->setVisible(!selection_.isEmpty());
-  if (tilesVersion_ != listVersion_ || tiles_.size() != files_.size()) {
-    tilesVersion_ = listVersion_;
-    rebuildTiles();
-  }
-  for (int i = 0; i < tiles_.size() && i < files_.size(); ++i) {
-    tiles_[i]->setFile(files_[i], selection_.contains(files_[i].path), !processing_);
-  }
+  showTiles();
   progress_->setVisible(processing_ || (hadRun_ && succeeded_ + failed_ > 0));
   BatchProgressPanel::View view;
   view.running = processing_;

@@ -14,12 +14,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+
+namespace core::widgets {
+template <class Row>
+class KeyedRowList;
+}  // namespace core::widgets
 
 namespace features::image_tools {
 
@@ -56,6 +62,7 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
 
  public:
   explicit ImageMetadataRemovePage(QWidget* parent = nullptr);
+  ~ImageMetadataRemovePage() override;
 
   [[nodiscard]] const QList<MetadataFileInfo>& files() const { return files_; }
   [[nodiscard]] const QStringList& selection() const { return selection_; }
@@ -81,7 +88,8 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
   QCoro::Task<> processFiles();
 
   [[nodiscard]] QPushButton* startButton() const { return start_; }
-  [[nodiscard]] QList<MetadataFileTile*> tiles() const { return tiles_; }
+  // The tiles in the grid's order: one per file, kept while its file stays.
+  [[nodiscard]] QList<MetadataFileTile*> tiles() const;
 
  protected:
   QWidget* build() override;
@@ -90,7 +98,7 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
 
  private:
   MetadataFileInfo* find(const QString& path);
-  void rebuildTiles();
+  void showTiles();
   // One warning for the inputs of a pick or drop that were not added, with their reasons.
   void reportSkipped(const QStringList& reasons);
 
@@ -110,8 +118,6 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
   int failed_ = 0;
   bool hadRun_ = false;
   QStringList failures_;  // "name: reason" of the last run
-  quint64 listVersion_ = 0;
-  quint64 tilesVersion_ = 0;
 
   QToolButton* selectAll_ = nullptr;
   QToolButton* clear_ = nullptr;
@@ -123,7 +129,7 @@ class ImageMetadataRemovePage final : public ImageToolPageBase {
   QLabel* countChip_ = nullptr;
   QLabel* selectedChip_ = nullptr;
   QWidget* grid_ = nullptr;
-  QList<MetadataFileTile*> tiles_;
+  std::unique_ptr<core::widgets::KeyedRowList<MetadataFileTile>> tiles_;
   BatchProgressPanel* progress_ = nullptr;
   SwitchSettingTile* keepTile_ = nullptr;
   SliderSettingTile* qualityTile_ = nullptr;

@@ -492,7 +492,7 @@ QWidget* ImageOCRPage::build() {
 
 void ImageOCRPage::refresh() {
   stack_->setCurrentIndex(imagePath_ ? 1 : 0);
-  core::widgets::setPlainText(fileNameLabel_, fileName_.value_or(QStringLiteral("image.jpg")));
+  core::widgets::setPlainText(fileNameLabel_, imagePath_ ? fileName_.value_or(QStringLiteral("image.jpg")) : QString());
   if (imagePath_) image_->setPath(*imagePath_);
   image_->setBusy(isRecognizing_, t("image_tools.ocr.recognizing_text", QString::fromUtf8("Recognizing text...")));
   const bool hasText = recognizedText_.has_value();

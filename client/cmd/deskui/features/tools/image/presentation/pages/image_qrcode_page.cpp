@@ -205,18 +205,22 @@ QCoro::Task<> ImageQRCodePage::decodeImageFile(QString path) {
   decodeImagePath_ = path;
   isDecoding_ = true;
   decodedContent_.reset();
+  decodeFailure_.reset();
   changed();
   const ImageQRCodeDecodeResult result = co_await ImageQRCodeService::instance().decodeFile(path);
   if (!alive || run != decodeRun_) co_return;
   isDecoding_ = false;
   decodedContent_ = result.content;
+  if (!result.success) {
+    decodeFailure_ = imageToolResultError(this, result,
+                                          t("image_tools.qrcode.feedback.decode_empty", QString::fromUtf8("未识别到二维码内容")));
+  }
   changed();
   if (auto* fb = feedback()) {
     if (result.success) {
       fb->success(t("image_tools.qrcode.feedback.decode_complete", QString::fromUtf8("二维码识别完成")));
     } else {
-      fb->warning(imageToolResultError(this, result,
-                                       t("image_tools.qrcode.feedback.decode_empty", QString::fromUtf8("未识别到二维码内容"))));
+      fb->warning(*decodeFailure_);
     }
   }
 }
@@ -225,6 +229,7 @@ void ImageQRCodePage::reselectDecodeImage() {
   ++decodeRun_;  // a decode still running belongs to the image cleared
   decodeImagePath_.reset();
   decodedContent_.reset();
+  decodeFailure_.reset();
   isDecoding_ = false;
   changed();
 }
@@ -363,14 +368,16 @@ QWidget* ImageQRCodePage::buildGeneratePage() {
        new SettingsSection({.title = t("image_tools.common.output_settings", QString::fromUtf8("输出设置")),
                             .icon = QStringLiteral("output"),
                             .children = {sizeTile_, formatTile_, folderRow_, save_}})});
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(preview_, panel,
-                                                          {.primaryFlex = 2,
-                                                           .minPrimaryWidth = 560,
-                                                           .minSidePanelWidth = 300,
-                                                           .maxSidePanelWidth = 380,
-                                                           .sidePanelWidthFactor = 0.3,
-                                                           .stackedPanelMaxHeight = 380});
+  const core::widgets::AdaptiveSidePanelOptions sides{.primaryFlex = 2,
+                                                      .minPrimaryWidth = 560,
+                                                      .minSidePanelWidth = 300,
+                                                      .maxSidePanelWidth = 380,
+                                                      .sidePanelWidthFactor = 0.3,
+                                                      .stackedPanelMaxHeight = 380};
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(preview_, panel, sides);
   body->setObjectName(QStringLiteral("image_qrcode_generate_tab"));
+  // In a short window the stacked settings leave the code its room instead of running under it.
+  keepPrimaryRoomWhenStacked(body, panel, sides);
   return body;
 }
 
@@ -489,7 +496,7 @@ void ImageQRCodePage::refresh() {
                      .formats = t("image_tools.drop_zone.supported_formats", QString::fromUtf8("支持 JPG、PNG、WebP 格式")),
                      .selectImage = t("image_tools.common.select_image", QString::fromUtf8("选择图片")),
                      .reselect = t("image_tools.qrcode.reselect_image", QString::fromUtf8("重新选择"))});
-  result_->setState(isDecoding_, decodedContent_,
+  result_->setState(isDecoding_, decodedContent_, decodeFailure_,
                     {.title = t("image_tools.qrcode.decode_result", QString::fromUtf8("识别结果")),
                      .decoding = t("image_tools.qrcode.decoding", QString::fromUtf8("正在识别...")),
                      .emptyHint = t("image_tools.qrcode.decode_empty_hint", QString::fromUtf8("选择图片后将显示识别结果")),

@@ -92,6 +92,7 @@ class ImageQRCodePage final : public ImageToolPageBase {
   bool isSaving_ = false;
   std::optional<QString> decodeImagePath_;
   std::optional<QString> decodedContent_;
+  std::optional<QString> decodeFailure_;  // why the last decode found no text
   bool isDecoding_ = false;
   // Drops the answer of a decode that a later pick, drop or reselect replaced.
   quint64 decodeRun_ = 0;

@@ -1,6 +1,7 @@
 // Renders every image tool page offscreen with a picture loaded into PNG files under the build
-// tree (image_tool_pages_renders/), in Simplified Chinese and English, light and dark, wide and
-// narrow, so that they can be looked at as a user sees them.
+// tree (image_tool_pages_renders/), in Simplified Chinese and English, light and dark, in the room
+// the shell leaves a page in a 1280 × 850 and in a 1000 × 660 window, so that they can be looked
+// at as a user sees them.
 
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
@@ -20,6 +21,8 @@
 #include "features/tools/image/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/testing/image_fixtures.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
+#include "features/tools/image/testing/image_layout_checks.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +99,8 @@ class ImageToolPagesRender : public ::testing::Test {
       deskui_testing::settle([dialog] { return dialog->isVisible(); });
       deskui_testing::runEventsFor(300);
     }
+    EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << name.toStdString() << "\n"
+                                                          << itt::listed(itt::cutDropZoneButtons(&host));
     deskui_testing::saveRender(host, dialog, QStringLiteral(IMAGE_TOOL_PAGES_RENDER_DIR), name + "_" + look.suffix,
                                look.rules);
     if (dialog != nullptr) {
@@ -118,18 +123,17 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
     const auto resizeReady = [](QWidget* page) {
       return static_cast<ImageResizePage*>(page)->state().selectedPath.has_value();
     };
-    shoot(look, "resize_empty", {1280, 820}, [] { return new ImageResizePage; }, {}, {});
-    shoot(look, "resize_1280", {1280, 820}, [] { return new ImageResizePage; }, loadResize, resizeReady);
-    shoot(look, "resize_560", {560, 1000}, [] { return new ImageResizePage; }, loadResize, resizeReady);
-    shoot(look, "resize_760", {760, 1000}, [] { return new ImageResizePage; }, loadResize, resizeReady);
+    shoot(look, "resize_empty", itt::kWideRoom, [] { return new ImageResizePage; }, {}, {});
+    shoot(look, "resize_1280", itt::kWideRoom, [] { return new ImageResizePage; }, loadResize, resizeReady);
+    shoot(look, "resize_1000", itt::kSmallRoom, [] { return new ImageResizePage; }, loadResize, resizeReady);
 
-    shoot(look, "crop_1280", {1280, 820}, [] { return new ImageCropPage; },
+    shoot(look, "crop_1280", itt::kWideRoom, [] { return new ImageCropPage; },
           [this](QWidget* page) {
             auto* crop = static_cast<ImageCropPage*>(page);
             crop->loadImage(landscape);
           },
           [](QWidget* page) { return static_cast<ImageCropPage*>(page)->hasPreview(); });
-    shoot(look, "crop_ratio_760", {760, 1000}, [] { return new ImageCropPage; },
+    shoot(look, "crop_ratio_1000", itt::kSmallRoom, [] { return new ImageCropPage; },
           [this](QWidget* page) { static_cast<ImageCropPage*>(page)->loadImage(landscape); },
           [](QWidget* page) {
             auto* crop = static_cast<ImageCropPage*>(page);
@@ -138,7 +142,7 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
             }
             return crop->hasPreview();
           });
-    shoot(look, "rotate_1280", {1280, 820}, [] { return new ImageRotatePage; },
+    shoot(look, "rotate_1280", itt::kWideRoom, [] { return new ImageRotatePage; },
           [this](QWidget* page) { static_cast<ImageRotatePage*>(page)->loadImage(landscape); },
           [](QWidget* page) {
             auto* rotate = static_cast<ImageRotatePage*>(page);
@@ -150,7 +154,7 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
           });
 
     for (const int tab : {0, 1, 3}) {
-      shoot(look, QString("effects_tab%1_1280").arg(tab), {1280, 820}, [tab] { return new ImageEffectsPage(tab); },
+      shoot(look, QString("effects_tab%1_1280").arg(tab), itt::kWideRoom, [tab] { return new ImageEffectsPage(tab); },
             [this, tab](QWidget* page) {
               auto* effects = static_cast<ImageEffectsPage*>(page);
               effects->selectImage("lake-view.jpg", landscape);
@@ -175,10 +179,10 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
             });
     }
 
-    shoot(look, "watermark_text_1280", {1280, 820}, [] { return new ImageWatermarkPage("text"); },
+    shoot(look, "watermark_text_1280", itt::kWideRoom, [] { return new ImageWatermarkPage("text"); },
           [this](QWidget* page) { static_cast<ImageWatermarkPage*>(page)->loadImage("lake-view.jpg", landscape); },
           [](QWidget* page) { return static_cast<ImageWatermarkPage*>(page)->preview() != nullptr; });
-    shoot(look, "batch_watermark_1280", {1280, 820}, [] { return new ImageBatchWatermarkPage; },
+    shoot(look, "batch_watermark_1280", itt::kWideRoom, [] { return new ImageBatchWatermarkPage; },
           [this](QWidget* page) { static_cast<ImageBatchWatermarkPage*>(page)->addFiles(batch); },
           [this](QWidget* page) { return static_cast<ImageBatchWatermarkPage*>(page)->list().files().size() == batch.size(); });
 
@@ -196,8 +200,9 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
     const auto stitchReady = [this](QWidget* page) {
       return static_cast<ImageStitchHorizontalPage*>(page)->images().size() == batch.size();
     };
-    shoot(look, "stitch_empty", {1280, 820}, [] { return new ImageStitchHorizontalPage; }, {}, {});
-    shoot(look, "stitch_1280", {1280, 820}, [] { return new ImageStitchHorizontalPage; }, addStitch,
+    shoot(look, "stitch_empty", itt::kWideRoom, [] { return new ImageStitchHorizontalPage; }, {}, {});
+    shoot(look, "stitch_empty_1000", itt::kSmallRoom, [] { return new ImageStitchHorizontalPage; }, {}, {});
+    shoot(look, "stitch_1280", itt::kWideRoom, [] { return new ImageStitchHorizontalPage; }, addStitch,
           [stitchReady](QWidget* page) {
             auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
             if (stitchReady(page) && stitch->images()[1].selected) {
@@ -206,7 +211,7 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
             }
             return stitchReady(page);
           });
-    shoot(look, "stitch_grid_nobg_760", {760, 1000}, [] { return new ImageStitchHorizontalPage; }, addStitch,
+    shoot(look, "stitch_grid_nobg_1000", itt::kSmallRoom, [] { return new ImageStitchHorizontalPage; }, addStitch,
           [stitchReady](QWidget* page) {
             auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
             if (stitchReady(page) && stitch->settings().direction != "grid") {
@@ -215,7 +220,7 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
             }
             return stitchReady(page);
           });
-    shoot(look, "stitch_vertical_fullscreen_1280", {1280, 850}, [] { return new ImageStitchHorizontalPage; }, addStitch,
+    shoot(look, "stitch_vertical_fullscreen_1280", itt::kWideRoom, [] { return new ImageStitchHorizontalPage; }, addStitch,
           [stitchReady](QWidget* page) {
             auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
             if (stitchReady(page) && stitch->settings().direction != "vertical") {
@@ -250,17 +255,18 @@ TEST_F(ImageToolPagesRender, EditingPagesWithAPictureLoaded) {
       }
       return overlay->layers().images().size() == layers.size();
     };
-    shoot(look, "overlay_empty", {1280, 820}, [] { return new ImageOverlayPage; }, {}, {});
-    shoot(look, "overlay_1280", {1280, 820}, [] { return new ImageOverlayPage; }, addLayers, layersReady);
-    shoot(look, "overlay_760", {760, 1000}, [] { return new ImageOverlayPage; }, addLayers, layersReady);
+    shoot(look, "overlay_empty", itt::kWideRoom, [] { return new ImageOverlayPage; }, {}, {});
+    shoot(look, "overlay_empty_1000", itt::kSmallRoom, [] { return new ImageOverlayPage; }, {}, {});
+    shoot(look, "overlay_1280", itt::kWideRoom, [] { return new ImageOverlayPage; }, addLayers, layersReady);
+    shoot(look, "overlay_1000", itt::kSmallRoom, [] { return new ImageOverlayPage; }, addLayers, layersReady);
 
     ScopedImageToolPickers pickers({.pickFiles = [this](const QString&, const QStringList&) -> std::optional<QStringList> {
                                       return batch;
                                     }});
-    shoot(look, "compress_list_1280", {1280, 820}, [] { return new ImageCompressPage; },
+    shoot(look, "compress_list_1280", itt::kWideRoom, [] { return new ImageCompressPage; },
           [](QWidget* page) { static_cast<ImageCompressPage*>(page)->pickFiles(); },
           [](QWidget* page) { return !static_cast<ImageCompressPage*>(page)->files().isEmpty(); });
-    shoot(look, "compress_results_1280", {1280, 820}, [] { return new ImageCompressPage; },
+    shoot(look, "compress_results_1280", itt::kWideRoom, [] { return new ImageCompressPage; },
           [this](QWidget* page) {
             auto* compress = static_cast<ImageCompressPage*>(page);
             compress->pickFiles();

@@ -157,11 +157,16 @@ void ImageDropZone::applyTexts() {
 }
 
 void ImageDropZone::applyLook() {
-  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width());
+  // Short as well as narrow: a zone stacked over the settings in a small window keeps its button
+  // in view instead of scrolling it under its edge.
+  const bool shortZone = height() < kShortHeight;
+  const bool compact = core::layout::AppBoxConstraintsX::isCompact(width()) || shortZone;
   const int iconSize = compact ? 40 : 48;
-  if (compact_ != static_cast<int>(compact)) {
-    compact_ = compact ? 1 : 0;
-    iconTile_->setFixedSize(iconSize + 32, iconSize + 32);
+  const int tile = iconSize + (shortZone ? 16 : 32);
+  const int look = shortZone ? 2 : compact ? 1 : 0;
+  if (compact_ != look) {
+    compact_ = look;
+    iconTile_->setFixedSize(tile, tile);
     core::theme::setTextRole(title_, compact ? core::theme::TextRole::titleMedium : core::theme::TextRole::titleLarge);
   }
   const auto& s = ThemeContextX::scheme(this);
@@ -169,11 +174,16 @@ void ImageDropZone::applyLook() {
   const QColor glow = toQColor(core::theme::withOpacity(s.primary, 0.12 + 0.18 * look_));
   iconTile_->setStyleSheet(QStringLiteral("QLabel#image_drop_zone_icon { background: %1; border-radius: %2px; }")
                                .arg(glow.name(QColor::HexArgb))
-                               .arg((iconSize + 32) / 2));
+                               .arg(tile / 2));
   const int pad = compact ? 16 : 32;
   if (auto* column = qobject_cast<QVBoxLayout*>(inner_->layout())) {
     column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(shortZone ? Spacing::sm : Spacing::lg);
   }
+  // The formats line keeps one line while the zone has room for it (a wrapped label between two
+  // stretches would wrap early) and wraps only when it has not.
+  const int room = width() - 2 * pad - 16 - Spacing::sm - 24;
+  hint_->setMinimumWidth(std::max(0, std::min(hint_->fontMetrics().horizontalAdvance(hint_->text()) + 4, room)));
 }
 
 void ImageDropZone::handleDroppedPaths(const QStringList& paths) {

@@ -78,7 +78,9 @@ class ImageDropZone final : public QFrame {
   core::widgets::FileDragTracker drag_;
   bool hovering_ = false;
   double scale_ = 1.0;
-  int compact_ = -1;  // the look was laid out compact (1), not (0), or not yet (-1)
+  // Below this height the zone takes its compact look whatever its width.
+  static constexpr int kShortHeight = 340;
+  int compact_ = -1;  // the look was laid out short (2), compact (1), wide (0), or not yet (-1)
   double look_ = 0;  // 0 inactive .. 1 active, eased over 200 ms
   core::theme::MotionTween scaleTween_;
   core::theme::MotionTween lookTween_;

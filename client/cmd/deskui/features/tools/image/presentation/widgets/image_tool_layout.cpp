@@ -19,6 +19,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QToolButton>
 
@@ -39,6 +40,23 @@ QString toolLayoutText(const QWidget* context, const char* key, const char* fall
 }
 
 }  // namespace
+
+QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight) {
+  auto* scroller = new QScrollArea;
+  scroller->setObjectName(QStringLiteral("image_tool_short_scroll"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  scroller->setWidgetResizable(true);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setStyleSheet(QStringLiteral("QScrollArea#image_tool_short_scroll, QScrollArea#image_tool_short_scroll > QWidget > "
+                                         "QWidget#qt_scrollarea_viewport { background: transparent; }"));
+  scroller->viewport()->setAutoFillBackground(false);
+  if (minimumHeight > 0) {
+    content->setMinimumHeight(minimumHeight);
+  }
+  scroller->setWidget(content);
+  return scroller;
+}
 
 bool popImageToolPage(const QWidget* context) {
   for (const QWidget* at = context; at != nullptr; at = at->parentWidget()) {
@@ -287,7 +305,9 @@ ImageToolLayout::ImageToolLayout(Options options, QWidget* parent)
   hostColumn->setContentsMargins(Insets::none);
   hostColumn->setSpacing(Spacing::none);
   setContent(options.content != nullptr ? options.content : new QWidget);
-  QWidget* content = contentHost_;
+  // A main area taller than the share it is given (stacked over the settings in a short window)
+  // scrolls instead of being cut at the panel's edge; when it fits it fills the share as before.
+  QWidget* content = scrollWhenShort(contentHost_);
   if (options.settingsPanel == nullptr) {
     // No settings: the main area takes the whole body.
     content->setParent(this);

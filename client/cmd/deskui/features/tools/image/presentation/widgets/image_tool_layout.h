@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QSpacerItem;
 class QBoxLayout;
 class QPushButton;
@@ -124,6 +125,12 @@ class ImageToolLayout final : public QWidget {
                                            const QString& text);
 // Changes the icon and text of such a button (a toggling action).
 void setAppBarActionText(QToolButton* button, const QString& icon, const QString& text);
+
+// A page's main area that scrolls only once it gets less height than `minimumHeight` (a small
+// window, with the settings stacked below it): its rows then keep their size and scroll instead of
+// being squeezed over each other or cut at the panel's edge. With 0 the content's own layout
+// minimum is the height below which it scrolls. The frame puts every main area in one.
+[[nodiscard]] QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight = 0);
 
 // Pops the page that holds the widget from its router (through the navigation shell); false
 // outside one or when there is nothing to pop.

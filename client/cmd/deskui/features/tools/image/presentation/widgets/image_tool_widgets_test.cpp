@@ -1,4 +1,5 @@
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
+#include "features/tools/image/presentation/widgets/image_drop_zone.h"
 #include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
@@ -6,6 +7,8 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/tool_page_frame.h"
+#include "features/tools/image/testing/image_gallery_rooms.h"
+#include "features/tools/image/testing/image_layout_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +122,58 @@ TEST(ImageToolLayout, PanelBesideFrom900AndStackedBelow) {
       EXPECT_EQ(body->panelScope()->x(), c.width - c.panelWidth);
     }
   }
+}
+
+// The room a page has inside the shell in the smallest window: the settings stack below the main
+// area, the drop zone there still shows its buttons whole, and a main area taller than its share
+// scrolls instead of being cut at the panel's edge.
+TEST(ImageToolLayout, TheSmallestWindowKeepsTheDropZoneButtonsAndScrollsTallContent) {
+  const auto tallPanel = [] {
+    QList<QWidget*> rows;
+    for (int i = 0; i < 6; ++i) {
+      auto* row = new QWidget;
+      row->setMinimumHeight(80);
+      rows << row;
+    }
+    return new SettingsPanel("Settings", {new SettingsSection({.title = "Rows", .icon = "tune", .children = rows})});
+  };
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->addWidget(new ImageDropZone({.title = "Choose an image to resize",
+                                       .subtitle = "JPG, PNG, WebP and BMP",
+                                       .icon = "photo",
+                                       .onSelectFiles = [] {},
+                                       .onSelectFolder = [] {},
+                                       .allowedExtensions = {"JPG", "PNG", "WebP", "GIF", "BMP"}}));
+  ImageToolLayout empty({.title = "Resize", .subtitle = "Sizes", .icon = "photo", .content = holder,
+                         .settingsPanel = tallPanel(),
+                         .bottomBar = new ActionBottomBar({.primaryLabel = "Apply", .onPrimary = [] {}})});
+  empty.resize(itt::kSmallRoom);
+  empty.show();
+  settleWidgets();
+  EXPECT_EQ(empty.body()->axis(), core::widgets::SidePanelAxis::vertical);
+  EXPECT_TRUE(itt::cutDropZoneButtons(&empty).isEmpty()) << itt::listed(itt::cutDropZoneButtons(&empty));
+
+  auto* tall = new QWidget;
+  tall->setMinimumHeight(400);
+  auto* last = new QPushButton("Last row", tall);
+  auto* rows = new QVBoxLayout(tall);
+  rows->addStretch(1);
+  rows->addWidget(last);
+  ImageToolLayout page({.title = "Effects", .icon = "photo", .content = tall, .settingsPanel = tallPanel()});
+  page.resize(itt::kSmallRoom);
+  page.show();
+  settleWidgets();
+  EXPECT_GE(tall->height(), 400);
+  QScrollArea* scroll = nullptr;
+  for (QWidget* at = tall->parentWidget(); at != nullptr && scroll == nullptr; at = at->parentWidget()) {
+    scroll = qobject_cast<QScrollArea*>(at);
+  }
+  ASSERT_NE(scroll, nullptr) << "the main area cannot be scrolled to its last row";
+  scroll->ensureWidgetVisible(last);
+  settleWidgets();
+  EXPECT_TRUE(itt::shownWhole(last, &page));
 }
 
 TEST(ImageToolLayout, BackButtonRunsItsAction) {

@@ -1,8 +1,9 @@
 #include "features/tools/image/services/encoding/jpeg_rows.h"
 
+#include "core/file/picture_cap.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
-#include <QImageReader>
+#include <QImage>
 #include <QtEndian>
 
 #include <csetjmp>
@@ -184,10 +185,8 @@ int JpegRowDecoder::width() const { return static_cast<int>(state_->info.image_w
 int JpegRowDecoder::height() const { return static_cast<int>(state_->info.image_height); }
 int JpegRowDecoder::nextRow() const { return state_->nextRow; }
 
-bool JpegRowDecoder::withinToolkitLimit() const {
-  const qint64 limit = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
-  const qint64 bytesPerPixel = state_->info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 4;
-  return limit <= 0 || static_cast<qint64>(width()) * height() * bytesPerPixel <= limit;
+bool JpegRowDecoder::withinPixelCap() const {
+  return static_cast<qint64>(width()) * height() <= core::file::kMaxPicturePixels;
 }
 
 void JpegRowDecoder::readRows(uchar* first, qsizetype stride, int count) {
@@ -266,7 +265,7 @@ QByteArray JpegRowEncoder::finish() {
 
 QImage decodeJpegImage(const QByteArray& bytes) {
   auto decoder = JpegRowDecoder::open(bytes);
-  if (!decoder || !decoder->withinToolkitLimit()) {
+  if (!decoder || !decoder->withinPixelCap()) {
     return {};
   }
   QImage image(decoder->width(), decoder->height(), QImage::Format_RGB32);

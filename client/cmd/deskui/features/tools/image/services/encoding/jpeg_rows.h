@@ -25,9 +25,8 @@ class JpegRowDecoder final {
   [[nodiscard]] int width() const;
   [[nodiscard]] int height() const;
   [[nodiscard]] int nextRow() const;
-  // Whether the toolkit's reader would allocate the whole picture (its allocation limit; grey
-  // pictures take a byte a pixel there).
-  [[nodiscard]] bool withinToolkitLimit() const;
+  // Whether the picture is within the pixel cap every decode of the tools keeps to.
+  [[nodiscard]] bool withinPixelCap() const;
   // Decodes the next count rows into first, first + stride, …; raises ImageToolError (state) when
   // the data is unreadable. Damaged or cut data decodes as the toolkit's reader shows it.
   void readRows(uchar* first, qsizetype stride, int count);
@@ -61,7 +60,7 @@ class JpegRowEncoder final {
 };
 
 // The whole picture decoded as Format_RGB32, or a null image where open() gives no decoder, the
-// toolkit's reader would refuse the size, or the data is unreadable.
+// picture is over the pixel cap, or the data is unreadable.
 [[nodiscard]] QImage decodeJpegImage(const QByteArray& bytes);
 
 }  // namespace features::image_tools

@@ -2,6 +2,7 @@
 
 #include "core/file/file_error.h"
 #include "core/file/local_failure.h"
+#include "core/i18n/i18n_providers.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -41,15 +42,23 @@ ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
   }
 }
 
-namespace {
-
-QString imageToolNativeFilter(const QStringList& extensions) {
+QString imageToolFileFilter(const QWidget* context, const QStringList& extensions) {
+  if (extensions.isEmpty()) {
+    return {};
+  }
   QStringList patterns;
   for (const QString& extension : extensions) {
-    patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    patterns << QStringLiteral("*.") + extension.toLower();
   }
-  return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+  // The native filter is case-sensitive on Linux.
+  for (const QString& extension : extensions) {
+    patterns << QStringLiteral("*.") + extension.toUpper();
+  }
+  return core::i18n::tr(context, QStringLiteral("image_tools.common.image_file_filter"), QStringLiteral("Images")) +
+         QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
+
+namespace {
 
 // The demo run's sample pictures, where the pickers open first (none outside the demo run).
 QString imageToolStartFolder() {
@@ -62,7 +71,7 @@ ImageToolPickers nativeImageToolPickers() {
   return {
       .pickFiles = [](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
         const QStringList picked = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, imageToolStartFolder(),
-                                                                 imageToolNativeFilter(extensions));
+                                                                 imageToolFileFilter(QApplication::activeWindow(), extensions));
         if (picked.isEmpty()) {
           return std::nullopt;
         }

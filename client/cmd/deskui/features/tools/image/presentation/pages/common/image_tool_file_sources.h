@@ -64,6 +64,10 @@ template <class Item, class Make>
 [[nodiscard]] QStringList resolveDroppedImagePathsNow(const QStringList& dropped, const QStringList& extensions,
                                                       bool unique, bool quietScans = false);
 
+// The file picker's filter of the extensions: "图片 (*.jpg *.png *.JPG *.PNG)" with the label in the
+// language of the context's scope; empty without extensions.
+[[nodiscard]] QString imageToolFileFilter(const QWidget* context, const QStringList& extensions);
+
 // The pickers the pages open. Both answer none when cancelled.
 struct ImageToolPickers final {
   // Several files, filtered to the extensions; the picked paths in the picker's order.

@@ -2,6 +2,9 @@
 
 #include "core/async/wait.h"
 #include "core/file/file_error.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
+#include "core/state/container.h"
 #include "features/tools/image/presentation/pages/image_batch_watermark/watermark_actions.h"
 #include "features/tools/image/presentation/pages/image_gif/gif_actions.h"
 #include "features/tools/image/presentation/pages/image_overlay/overlay_actions.h"
@@ -13,6 +16,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <functional>
 
@@ -129,6 +133,19 @@ TEST(ImageToolPickersTest, AScopedOverrideIsInForceWhileItLives) {
     EXPECT_FALSE(imageToolPickers().pickFolder);
   }
   EXPECT_TRUE(imageToolPickers().pickFolder);  // the native pickers are back
+}
+
+TEST(ImageToolPickersTest, TheFileFilterIsNamedInTheInterfacesLanguage) {
+  const std::pair<core::i18n::Language, const char*> languages[] = {
+      {core::i18n::LANGUAGE_ZH_CN, "图片"}, {core::i18n::LANGUAGE_ZH_TW, "圖片"}, {core::i18n::LANGUAGE_EN_US, "Images"}};
+  for (const auto& [language, label] : languages) {
+    core::state::ProviderContainer scope({core::i18n::effectiveI18nProvider.overrideWithValue(
+        std::optional<core::i18n::I18nService>(core::async::blockingWait(core::i18n::I18nService::load(language))))});
+    QWidget window;
+    core::state::attachScope(window, scope);
+    EXPECT_EQ(imageToolFileFilter(&window, {"jpg", "PNG"}), QString::fromUtf8(label) + " (*.jpg *.png *.JPG *.PNG)");
+  }
+  EXPECT_TRUE(imageToolFileFilter(nullptr, {}).isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // scroll position and gives the focus back to the control of the same name, so the user's place
 // survives the change.
 
+#include "features/tools/image/presentation/widgets/image_tool_layout.h"
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
@@ -28,23 +30,5 @@ class ImageToolSettingsHolder final : public QWidget {
   std::optional<int> pendingScroll_;
   QString pendingFocus_;
 };
-
-// A page's main area that scrolls only once it gets less height than `minimumHeight` (a small
-// window, with the settings stacked below it): its rows then keep their size and scroll instead of
-// being squeezed over each other.
-// With 0 the content's own layout minimum is the height below which it scrolls.
-inline QScrollArea* scrollWhenShort(QWidget* content, int minimumHeight) {
-  auto* scroller = new QScrollArea;
-  scroller->setObjectName(QStringLiteral("image_tool_short_scroll"));
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setWidgetResizable(true);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setStyleSheet(QStringLiteral("QScrollArea#image_tool_short_scroll, QScrollArea#image_tool_short_scroll > QWidget > "
-                                         "QWidget#qt_scrollarea_viewport { background: transparent; }"));
-  scroller->viewport()->setAutoFillBackground(false);
-  if (minimumHeight > 0) content->setMinimumHeight(minimumHeight);
-  scroller->setWidget(content);
-  return scroller;
-}
 
 }  // namespace features::image_tools

@@ -54,21 +54,10 @@ struct CropLoadOutcome {
 // The first frame for display (at most 2048 on its longer side) and the picture's own size from
 // its header, or why it cannot be shown (within the pixel cap, off the Qt thread).
 CropLoadOutcome decodeCropPreview(const QString& path) {
-  CropLoadOutcome out;
-  try {
-    const ImageHeader header = readImageHeader(path);
-    if (header.tooLarge()) {
-      throw ImageTooLargeError(path, header.size, kMaxImagePixels);
-    }
-    out.size = header.size;
-    out.preview = loadCheckedThumbnail(path, 2048);
-    if (out.preview.isNull()) {
-      throw ImageUnreadableError(path);
-    }
-  } catch (...) {
-    out.problem = std::current_exception();
-  }
-  return out;
+  const CheckedPreview checked = loadCheckedPreview(path, 2048);
+  return {.preview = checked.preview,
+          .size = checked.header ? checked.header->size : QSize(),
+          .problem = checked.problem};
 }
 
 }  // namespace
@@ -117,7 +106,7 @@ ImageToolLayout* ImageCropPage::buildFrame() {
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 380,
                                                       .dividerColor = divider};
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(area_, panel, sides);
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(area_), panel, sides);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.crop.save_crop", "裁剪并保存"),

@@ -107,7 +107,8 @@ void EffectsPreviewStage::setShowOriginal(bool on) {
   }
 }
 
-int EffectsPreviewStage::margin() const { return width() < 600 ? 16 : 32; }
+// Narrow or short (stacked over the settings in a small window): a thin margin leaves the picture room.
+int EffectsPreviewStage::margin() const { return width() < 600 || height() < 260 ? 16 : 32; }
 
 void EffectsPreviewStage::requestRender() {
   if (copy_.isNull()) {

@@ -143,7 +143,7 @@ ImageToolLayout* ImageEffectsPage::buildFrame() {
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 380,
                                                       .dividerColor = divider};
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(buildEditorBody(), panel, sides);
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(buildEditorBody()), panel, sides);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   bar_ = new ActionBottomBar({.primaryLabel = text("image_tools.effects.save_image", "保存图片"),
@@ -207,7 +207,7 @@ QWidget* ImageEffectsPage::buildEditorBody() {
   row->setSpacing(Spacing::mdPlus);
   row->addWidget(imageToolIcon(QStringLiteral("image"), 20,
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, header));
-  name_ = core::widgets::plainLabel(QStringLiteral("image.jpg"), header);
+  name_ = core::widgets::plainLabel(QString(), header);
   name_->setStyleSheet(QStringLiteral("font-weight: 600;"));
   name_->setMinimumWidth(0);
   name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -235,7 +235,8 @@ QWidget* ImageEffectsPage::buildEditorBody() {
     copyFailed_ = copy.isNull();
   });
   // Never a strip: the stage keeps room for the picture when the settings stand below it.
-  stage_->setMinimumHeight(120);
+  // Room for its margins, the hint strip and a picture one can still judge.
+  stage_->setMinimumHeight(160);
   column->addWidget(stage_, 1);
   return area;
 }
@@ -539,7 +540,8 @@ void ImageEffectsPage::refreshControls() {
                                       : text("image_tools.effects.save_image", "保存图片"));
   bar_->setProcessing(isProcessing_);
   bar_->setPrimaryAction(isProcessing_ ? std::function<void()>() : std::function<void()>([this] { saveImage(); }));
-  core::widgets::setPlainText(name_, selectedName_.value_or(QStringLiteral("image.jpg")));
+  // The placeholder name only beside a picture: the empty page holds no name at all.
+  core::widgets::setPlainText(name_, loaded ? selectedName_.value_or(QStringLiteral("image.jpg")) : QString());
   stage_->setSettings(settings_);
   for (const auto& [field, slider] : sliders_) {
     if (slider) {

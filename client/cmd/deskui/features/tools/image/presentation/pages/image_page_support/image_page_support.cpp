@@ -11,6 +11,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
+#include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_service_support.h"
 
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,28 +43,13 @@ using core::theme::ThemeContextX;
 using core::theme::ThemeDataVisualX;
 using core::theme::toQColor;
 
-QString imagePageNameFilter(const QStringList& extensions) {
-  if (extensions.isEmpty()) {
-    return {};
-  }
-  QStringList patterns;
-  for (const auto& e : extensions) {
-    patterns.append(QStringLiteral("*.") + e);
-  }
-  // The native filter is case-sensitive on Linux.
-  for (const auto& e : extensions) {
-    patterns.append(QStringLiteral("*.") + e.toUpper());
-  }
-  return QStringLiteral("(") + patterns.join(u' ') + QStringLiteral(")");
-}
-
 class NativeImagePagePlatform final : public ImagePagePlatform {
  public:
   QStringList openFiles(QWidget* parent, const QString& title, const QStringList& extensions, bool multiple) override {
     if (multiple) {
-      return QFileDialog::getOpenFileNames(parent, title, {}, imagePageNameFilter(extensions));
+      return QFileDialog::getOpenFileNames(parent, title, {}, imageToolFileFilter(parent, extensions));
     }
-    const QString one = QFileDialog::getOpenFileName(parent, title, {}, imagePageNameFilter(extensions));
+    const QString one = QFileDialog::getOpenFileName(parent, title, {}, imageToolFileFilter(parent, extensions));
     return one.isEmpty() ? QStringList{} : QStringList{one};
   }
   std::optional<QString> pickFolder(QWidget* parent, const QString& title) override {
@@ -320,6 +307,7 @@ void AdaptivePair::resizeEvent(QResizeEvent* event) {
 
 FittedImageView::FittedImageView(QWidget* parent) : QWidget(parent) {
   setMinimumSize(120, 120);
+  core::widgets::setAccessibleRole(this, QAccessible::Graphic);
   spinner_ = new core::widgets::ProgressRing(32, true, this);
   spinner_->hide();
 }
@@ -329,6 +317,7 @@ void FittedImageView::setPath(const QString& path) {
   path_ = path;
   image_ = QImage();
   failed_ = false;
+  applyAccessibleName();
   loadedSide_ = 0;
   load();
   update();
@@ -341,7 +330,13 @@ void FittedImageView::setCheckerboard(std::optional<Checkerboard> board) {
 
 void FittedImageView::setBrokenText(const QString& text) {
   brokenText_ = text;
+  applyAccessibleName();
   update();
+}
+
+void FittedImageView::applyAccessibleName() {
+  // The text drawn over a picture that cannot be shown is heard as well.
+  setAccessibleName(failed_ ? brokenText_ : QString());
 }
 
 void FittedImageView::setBusy(bool busy, const QString& text) {
@@ -363,6 +358,7 @@ void FittedImageView::load() {
     if (!alive || run != self->load_) co_return;
     self->image_ = image;
     self->failed_ = image.isNull();
+    self->applyAccessibleName();
     self->update();
   }(this, path_, side, run, lifetime_.token());
 }
@@ -477,6 +473,47 @@ void OutputFolderRow::keyPressEvent(QKeyEvent* event) {
 }
 
 // ---- BatchProgressPanel ----
+
+void showStackPage(QStackedWidget* stack, int index) {
+  for (int i = 0; i < stack->count(); ++i) {
+    QWidget* page = stack->widget(i);
+    const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    page->setSizePolicy(policy, policy);
+  }
+  stack->setCurrentIndex(index);
+}
+
+PageFailureNote::PageFailureNote(const QString& objectName, QWidget* parent) : QFrame(parent) {
+  setObjectName(objectName);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(Insets::symmetric(Spacing::xl, Spacing::lg));
+  row->setSpacing(Spacing::mdPlus);
+  row->addWidget(pageIcon(this, QStringLiteral("error_outline"), 20,
+                          [](const core::theme::ThemeData& t) { return toQColor(ThemeDataVisualX::statusVisual(t).error); }),
+                 0, Qt::AlignTop);
+  text_ = pageText(this, core::theme::TextRole::bodyMedium);
+  text_->setObjectName(objectName + QStringLiteral("_text"));
+  text_->setWordWrap(true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(text_, 1);
+  core::theme::onThemeChange(this, [this] { applyLook(); });
+  hide();
+}
+
+void PageFailureNote::setFailure(const std::optional<QString>& text) {
+  core::widgets::setPlainText(text_, text.value_or(QString()));
+  setVisible(text.has_value());
+}
+
+QString PageFailureNote::text() const { return text_->text(); }
+
+void PageFailureNote::applyLook() {
+  const auto& status = ThemeContextX::statusVisual(this);
+  setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                    .arg(objectName(), toQColor(status.errorBackground).name(QColor::HexArgb),
+                         toQColor(status.errorBorder).name(QColor::HexArgb)));
+  text_->setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(status.errorText).name(QColor::HexArgb)));
+}
 
 BatchProgressPanel::BatchProgressPanel(const QString& objectName, QWidget* parent) : QFrame(parent) {
   setObjectName(objectName);

@@ -30,6 +30,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace core::feedback {
@@ -121,6 +122,9 @@ void setPageButtonIcon(QPushButton* button, const QString& icon);
 [[nodiscard]] QLabel* pageChip(QWidget* parent, const QString& objectName);
 // A rounded card in the surface colours; radius in pixels.
 void stylePageCard(QFrame* frame, int radius = 16);
+// Shows the stack's page at index, and lets only that page's minimum size count: a short window
+// then fits the page it shows, not the tallest page it hides.
+void showStackPage(QStackedWidget* stack, int index);
 
 // Two views side by side with equal widths from `rowWidth` on, else one above the other with the
 // given stretch factors (the analysis and decode panels).
@@ -180,6 +184,7 @@ class FittedImageView final : public QWidget {
 
  private:
   void load();
+  void applyAccessibleName();
   QString path_;
   QImage image_;
   bool failed_ = false;
@@ -216,6 +221,19 @@ class OutputFolderRow final : public QFrame {
   QLabel* check_ = nullptr;
   QString folder_;
   QString hint_;
+};
+
+// Why a load failed, shown where its figures would stand: an error icon and the plain cause in the
+// theme's error colours. Hidden while there is none.
+class PageFailureNote final : public QFrame {
+ public:
+  explicit PageFailureNote(const QString& objectName, QWidget* parent = nullptr);
+  void setFailure(const std::optional<QString>& text);
+  [[nodiscard]] QString text() const;
+
+ private:
+  void applyLook();
+  QLabel* text_ = nullptr;
 };
 
 // The progress and result panel of the batch pages: a spinner, "processing i/n" and a cancel

@@ -116,6 +116,11 @@ QrDecodeUploadPanel::QrDecodeUploadPanel(QWidget* parent) : QFrame(parent) {
   image_ = new QLabel(chosen);
   image_->setObjectName(QStringLiteral("image_qrcode_decode_image"));
   image_->setAlignment(Qt::AlignCenter);
+  // The square takes what the card leaves it, 96 to 200: in a short window, stacked over the
+  // result, it gives way so the result stays in view.
+  image_->setMinimumSize(96, 96);
+  image_->setMaximumSize(200, 200);
+  image_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   reselect_ = pageButton(chosen, QStringLiteral("image_qrcode_reselect"), "text", QStringLiteral("refresh"));
   connect(reselect_, &QPushButton::clicked, this, [this] { emit reselectRequested(); });
   chosenColumn->addWidget(image_, 0, Qt::AlignHCenter);
@@ -134,7 +139,7 @@ void QrDecodeUploadPanel::setState(const std::optional<QString>& imagePath, cons
   setAccessibleName(texts.title);
   const bool changed = imagePath != path_;
   path_ = imagePath;
-  stack_->setCurrentIndex(imagePath ? 1 : 0);
+  showStackPage(stack_, imagePath ? 1 : 0);
   if (!imagePath) {
     ++loadRun_;
     loading_ = false;
@@ -152,8 +157,6 @@ void QrDecodeUploadPanel::loadImage(const QString& path) {
   const quint64 run = ++loadRun_;
   loading_ = true;
   image_->clear();
-  const int side = std::clamp(width() - 48, 96, 200);
-  image_->setFixedSize(side, side);
   [](QrDecodeUploadPanel* self, core::async::LifetimeToken alive, QString path, quint64 run) -> QCoro::Task<> {
     QImage image;
     try {
@@ -170,8 +173,7 @@ void QrDecodeUploadPanel::loadImage(const QString& path) {
 
 void QrDecodeUploadPanel::showImage() {
   if (!path_ || loading_ || *path_ != loadedPath_) return;
-  const int side = std::clamp(width() - 48, 96, 200);
-  image_->setFixedSize(side, side);
+  const int side = std::clamp(std::min(image_->width(), image_->height()), 96, 200);
   image_->setPixmap(qrDecodeSquare(thumbnail_, side, devicePixelRatioF(),
                                    toQColor(ThemeContextX::scheme(this).onSurfaceVariant)));
 }
@@ -249,13 +251,29 @@ QrDecodeResultPanel::QrDecodeResultPanel(QWidget* parent) : QFrame(parent) {
   empty_->setWordWrap(true);
   emptyColumn->addWidget(empty_);
   emptyColumn->addStretch(1);
+  auto* failed = new QWidget(stack_);
+  auto* failedColumn = new QVBoxLayout(failed);
+  failedColumn->addStretch(1);
+  failedColumn->addWidget(pageIcon(failed, QStringLiteral("error_outline"), 40,
+                                   [](const core::theme::ThemeData& t) {
+                                     return toQColor(core::theme::ThemeDataVisualX::statusVisual(t).error);
+                                   }),
+                          0, Qt::AlignHCenter);
+  failure_ = pageText(failed, core::theme::TextRole::bodyMedium);
+  failure_->setObjectName(QStringLiteral("image_qrcode_decode_failure"));
+  failure_->setAlignment(Qt::AlignCenter);
+  failure_->setWordWrap(true);
+  failedColumn->addWidget(failure_);
+  failedColumn->addStretch(1);
   stack_->addWidget(busy);
   stack_->addWidget(result);
   stack_->addWidget(empty);
+  stack_->addWidget(failed);
   column->addWidget(stack_, 1);
 }
 
-void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& content, const Texts& texts) {
+void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& content,
+                                   const std::optional<QString>& failure, const Texts& texts) {
   core::widgets::setPlainText(title_, texts.title);
   core::widgets::setPlainText(decoding_, texts.decoding);
   core::widgets::setPlainText(empty_, texts.emptyHint);
@@ -268,6 +286,9 @@ void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& 
     stack_->setCurrentIndex(1);
     if (text_->toPlainText() != *content) text_->setPlainText(*content);
     open_->setVisible(content->startsWith(QLatin1String("http")));
+  } else if (failure) {
+    core::widgets::setPlainText(failure_, *failure);
+    stack_->setCurrentIndex(3);
   } else {
     stack_->setCurrentIndex(2);
   }

@@ -78,7 +78,9 @@ class QrDecodeResultPanel final : public QFrame {
     QString copy;
     QString openLink;
   };
-  void setState(bool decoding, const std::optional<QString>& content, const Texts& texts);
+  // Decoding, the text found, or why none was found (the empty hint only before any image).
+  void setState(bool decoding, const std::optional<QString>& content, const std::optional<QString>& failure,
+                const Texts& texts);
   [[nodiscard]] QPlainTextEdit* text() const { return text_; }
   [[nodiscard]] QPushButton* copyButton() const { return copy_; }
   [[nodiscard]] QPushButton* openButton() const { return open_; }
@@ -92,6 +94,7 @@ class QrDecodeResultPanel final : public QFrame {
   QStackedWidget* stack_ = nullptr;
   QLabel* decoding_ = nullptr;
   QLabel* empty_ = nullptr;
+  QLabel* failure_ = nullptr;
   QPlainTextEdit* text_ = nullptr;
   QPushButton* copy_ = nullptr;
   QPushButton* open_ = nullptr;

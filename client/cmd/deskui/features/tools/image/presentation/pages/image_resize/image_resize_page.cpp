@@ -49,6 +49,12 @@ const QStringList& resizePageExtensions() {
   return extensions;
 }
 
+ResizeMode resizeModeOf(const QString& mode) {
+  return mode == QLatin1String("fill")      ? ResizeMode::fill
+         : mode == QLatin1String("stretch") ? ResizeMode::stretch
+                                            : ResizeMode::fit;
+}
+
 const QStringList& resizePresetIds() {
   static const QStringList ids{"hd", "fhd", "2k", "4k", "square", "avatar"};
   return ids;
@@ -64,33 +70,6 @@ std::optional<QString> firstResizableFileIn(const QString& folder) {
     }
   }
   return std::nullopt;
-}
-
-// What loading learns of a file: its header (size, frames), a preview, or why it cannot be used.
-struct ResizeLoadOutcome {
-  std::optional<ImageHeader> header;
-  QImage preview;
-  std::exception_ptr problem;
-  bool tooLarge = false;
-};
-
-ResizeLoadOutcome inspectResizeInput(const QString& path) {
-  ResizeLoadOutcome out;
-  try {
-    out.header = readImageHeader(path);
-    if (out.header->tooLarge()) {
-      out.tooLarge = true;
-      out.problem = std::make_exception_ptr(ImageTooLargeError(path, out.header->size, kMaxImagePixels));
-      return out;
-    }
-    out.preview = loadCheckedThumbnail(path, 1600);
-    if (out.preview.isNull()) {
-      out.problem = std::make_exception_ptr(ImageUnreadableError(path));
-    }
-  } catch (...) {
-    out.problem = std::current_exception();
-  }
-  return out;
 }
 
 }  // namespace
@@ -151,7 +130,7 @@ QWidget* ImageResizePage::buildFileInfoBar() {
                                [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); }, bar));
   auto* names = new QVBoxLayout;
   names->setSpacing(Spacing::xxs);
-  fileName_ = core::widgets::plainLabel(QStringLiteral("image.jpg"), bar);
+  fileName_ = core::widgets::plainLabel(QString(), bar);
   fileName_->setObjectName(QStringLiteral("image_resize_file_name"));
   fileName_->setStyleSheet(QStringLiteral("font-weight: 600;"));
   fileName_->setMinimumWidth(0);
@@ -213,6 +192,10 @@ QWidget* ImageResizePage::buildPreviewArea() {
   picture_->setObjectName(QStringLiteral("image_resize_picture"));
   picture_->setMargin(32);
   stageColumn->addWidget(picture_, 1);
+  // A short stage (the settings stacked below it in a small window) keeps room for the picture.
+  onImageToolResize(stage, [picture = picture_](QSize size) {
+    if (picture) picture->setMargin(size.height() < 240 ? 12 : 32);
+  });
   auto* pill = new QFrame(stage);
   pill->setObjectName(QStringLiteral("image_resize_pill"));
   pill->setStyleSheet(QStringLiteral("QFrame#image_resize_pill { background: rgba(0, 0, 0, 222); border-radius: 14px; }"));
@@ -446,7 +429,7 @@ void ImageResizePage::refreshLive() {
                                             : text("image_tools.resize.apply", "应用更改"));
   bar_->setProcessing(state_.isProcessing);
   bar_->setPrimaryAction(usable ? std::function<void()>([this] { applyResize(); }) : std::function<void()>());
-  core::widgets::setPlainText(fileName_, state_.selectedName.value_or(QStringLiteral("image.jpg")));
+  core::widgets::setPlainText(fileName_, loaded ? state_.selectedName.value_or(QStringLiteral("image.jpg")) : QString());
   const bool sized = state_.originalWidth > 0 && state_.originalHeight > 0;
   core::widgets::setPlainText(originalSize_, text("image_tools.resize.original_size", "原始尺寸: {width}x{height}",
                                                   {{"width", state_.originalWidth}, {"height", state_.originalHeight}}));
@@ -462,10 +445,13 @@ void ImageResizePage::refreshLive() {
   }
   frameNote_->setVisible(state_.problem != ImageProblem::none || state_.animated);
 
-  const QString size = QString::number(state_.targetWidth) + QString::fromUtf8(" × ") +
-                       QString::number(state_.targetHeight);
+  // What the run will write, not the box it fits into; nothing for a file it cannot read.
+  const QSize output = outputSize();
+  const QString size = QString::number(output.width()) + QString::fromUtf8(" × ") + QString::number(output.height());
   core::widgets::setPlainText(badge_, QString::fromUtf8("→ ") + size);
   core::widgets::setPlainText(pillSize_, size);
+  badge_->setVisible(usable);
+  pillSize_->parentWidget()->setVisible(usable);
   core::widgets::setPlainText(pillScale_, scaleLabel(state_.targetWidth, state_.originalWidth));
   const auto tone = scaleTone(state_.targetWidth, state_.originalWidth);
   const QColor color = toQColor(tone == ScaleTone::success   ? status.success
@@ -501,6 +487,15 @@ void ImageResizePage::refreshLive() {
       chip->setChecked(preset.width == state_.targetWidth && preset.height == state_.targetHeight);
     }
   }
+}
+
+QSize ImageResizePage::outputSize() const {
+  if (state_.originalWidth <= 0 || state_.originalHeight <= 0) {
+    return {state_.targetWidth, state_.targetHeight};
+  }
+  const ResizePlan plan = ImageResizeService::plan(resizeModeOf(state_.resizeMode), state_.originalWidth,
+                                                   state_.originalHeight, state_.targetWidth, state_.targetHeight);
+  return {plan.outputWidth, plan.outputHeight};
 }
 
 QString ImageResizePage::scaleLabel(int targetWidth, int originalWidth) {
@@ -694,9 +689,9 @@ QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
   const int run = ++loadRun_;
   QPointer<ImageResizePage> self(this);
   auto token = alive();
-  ResizeLoadOutcome outcome;
+  CheckedPreview outcome;
   try {
-    outcome = co_await core::async::runOnWorker([path] { return inspectResizeInput(path); });
+    outcome = co_await core::async::runOnWorker([path] { return loadCheckedPreview(path, 1600); });
   } catch (...) {
     outcome.problem = std::current_exception();
   }
@@ -710,7 +705,7 @@ QCoro::Task<> ImageResizePage::loadImageFile(QString path, QString name) {
   if (outcome.problem) {
     // Nothing is taken from a file that cannot be resized: the size shown is its own or none,
     // and the target stays as the user left it.
-    state_.problem = outcome.tooLarge ? ImageProblem::tooLarge : ImageProblem::unreadable;
+    state_.problem = outcome.header && outcome.header->tooLarge() ? ImageProblem::tooLarge : ImageProblem::unreadable;
     state_.problemText = imageToolErrorMessage(this, outcome.problem);
     // A header that could be read tells the picture's own size, also when its data is damaged.
     const QSize known = outcome.header ? outcome.header->size : QSize(0, 0);
@@ -773,9 +768,7 @@ QCoro::Task<> ImageResizePage::applyResize() {
   }
   state_.isProcessing = true;
   refreshLive();
-  const ResizeMode mode = state_.resizeMode == QLatin1String("fill")      ? ResizeMode::fill
-                          : state_.resizeMode == QLatin1String("stretch") ? ResizeMode::stretch
-                                                                          : ResizeMode::fit;
+  const ResizeMode mode = resizeModeOf(state_.resizeMode);
   std::optional<QString> outputPath;
   if (state_.outputLocation == QLatin1String("custom") && !state_.outputDir.isEmpty()) {
     outputPath = core::file::LiteOutputFileTarget{

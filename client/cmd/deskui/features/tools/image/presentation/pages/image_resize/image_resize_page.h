@@ -86,6 +86,10 @@ class ImageResizePage final : public ImageToolPageHost {
   // The close button of the file bar: back to the drop zone, every setting kept.
   void clearImage();
 
+  // The size the run writes for the loaded picture: the target fitted, filled or stretched as the
+  // mode says (the target itself while the picture's size is unknown).
+  [[nodiscard]] QSize outputSize() const;
+
   // "50%": target width ÷ original width × 100 without decimals; "100%" without an original.
   [[nodiscard]] static QString scaleLabel(int targetWidth, int originalWidth);
   enum class ScaleTone { success, warning, neutral };

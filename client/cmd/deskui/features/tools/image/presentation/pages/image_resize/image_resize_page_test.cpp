@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -212,6 +213,37 @@ TEST_F(ImageResizePageFlow, DroppedFolderLoadsItsFirstImageAndUnreadableFilesCan
   page->applyResize();
   EXPECT_FALSE(page->state().isProcessing);
   EXPECT_TRUE(scope.posted.empty());
+}
+
+// The size the page names is the size the run writes: the target box fitted or filled as the mode
+// says; a file that cannot be resized shows none, not the previous picture's.
+TEST_F(ImageResizePageFlow, TheOutputSizeShownIsWhatTheRunWritesAndNoneForAnUnreadableFile) {
+  const QString wide = itt::writeFile(dir.filePath("wide.png"), encodePng(itt::gradientImage(1500, 1000), 1));
+  load(wide);
+  page->applySizePreset("hd");
+  auto* badge = find<QLabel>("image_resize_output_badge");
+  const struct {
+    const char* mode;
+    const char* shown;
+    QSize written;
+  } cases[] = {{"fit", "→ 1080 × 720", {1080, 720}}, {"fill", "→ 1280 × 720", {1280, 720}},
+               {"stretch", "→ 1280 × 720", {1280, 720}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    page->setResizeMode(c.mode);
+    EXPECT_EQ(badge->text(), QString::fromUtf8(c.shown));
+    page->setFileSuffix(QStringLiteral("_") + c.mode);
+    page->applyResize();
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->state().isProcessing; }));
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("wide_") + c.mode + ".png")).size(), c.written);
+  }
+  EXPECT_TRUE(badge->isVisibleTo(page));
+
+  load(itt::writeFile(dir.filePath("fake.png"), "not a picture"));
+  EXPECT_FALSE(badge->isVisibleTo(page));
+  EXPECT_FALSE(find<QWidget>("image_resize_pill")->isVisibleTo(page));
+  EXPECT_FALSE(find<QLabel>("image_resize_original_size")->isVisibleTo(page));
+  EXPECT_TRUE(find<QLabel>("image_resize_notice")->isVisibleTo(page));
 }
 
 // A preset, a typed size, a window that regrids the chips and another image: the same chips.

@@ -46,21 +46,10 @@ struct RotateLoadOutcome {
 // The picture's own size from its header and a preview of at most 2048 on its longer side, or why
 // it cannot be shown (within the pixel cap, off the Qt thread).
 RotateLoadOutcome decodeRotatePreview(const QString& path) {
-  RotateLoadOutcome out;
-  try {
-    const ImageHeader header = readImageHeader(path);
-    if (header.tooLarge()) {
-      throw ImageTooLargeError(path, header.size, kMaxImagePixels);
-    }
-    out.size = header.size;
-    out.preview = loadCheckedThumbnail(path, 2048);
-    if (out.preview.isNull()) {
-      throw ImageUnreadableError(path);
-    }
-  } catch (...) {
-    out.problem = std::current_exception();
-  }
-  return out;
+  const CheckedPreview checked = loadCheckedPreview(path, 2048);
+  return {.preview = checked.preview,
+          .size = checked.header ? checked.header->size : QSize(),
+          .problem = checked.problem};
 }
 
 // The icon of a Material name turned by the given degrees.
@@ -154,7 +143,7 @@ ImageToolLayout* ImageRotatePage::buildFrame() {
                                                       .maxSidePanelWidth = 380,
                                                       .sidePanelWidthFactor = 0.3,
                                                       .stackedPanelMaxHeight = 360};
-  auto* body = new core::widgets::AdaptiveSidePanelLayout(buildEditor(), panel, sides);
+  auto* body = new core::widgets::AdaptiveSidePanelLayout(scrollWhenShort(buildEditor()), panel, sides);
   keepPrimaryRoomWhenStacked(body, panel, sides);
   content_->addWidget(body);
   description_ = core::widgets::plainLabel(QString());

@@ -1,0 +1,213 @@
+#include "features/tools/image/services/image_data_extent.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace features::image_tools {
+
+namespace {
+
+using Bytes = const unsigned char*;
+
+quint32 extentBe32(Bytes at) {
+  return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+quint32 extentLe32(Bytes at) {
+  return quint32(at[0]) | (quint32(at[1]) << 8) | (quint32(at[2]) << 16) | (quint32(at[3]) << 24);
+}
+quint32 extentLe16(Bytes at) { return quint32(at[0]) | (quint32(at[1]) << 8); }
+
+// Marker segments by their lengths; a scan's entropy-coded data runs to the next marker that is
+// neither a stuffed 0xFF nor a restart marker.
+bool jpegWhole(Bytes d, qsizetype n) {
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+    return false;
+  }
+  qsizetype i = 2;
+  while (i < n) {
+    if (d[i] != 0xFF) {
+      ++i;  // stray bytes between segments, which decoders pass over
+      continue;
+    }
+    while (i < n && d[i] == 0xFF) {
+      ++i;
+    }
+    if (i >= n) {
+      return false;
+    }
+    const unsigned char marker = d[i++];
+    if (marker == 0xD9) {
+      return true;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      continue;  // no length of their own
+    }
+    if (i + 2 > n) {
+      return false;
+    }
+    const qsizetype length = (qsizetype(d[i]) << 8) | d[i + 1];
+    if (length < 2 || i + length > n) {
+      return false;
+    }
+    i += length;
+    if (marker != 0xDA) {
+      continue;
+    }
+    for (;;) {
+      const void* found = std::memchr(d + i, 0xFF, static_cast<size_t>(n - i));
+      if (found == nullptr) {
+        return false;
+      }
+      i = static_cast<Bytes>(found) - d;
+      if (i + 1 >= n) {
+        return false;
+      }
+      const unsigned char next = d[i + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        i += 2;
+        continue;
+      }
+      if (next == 0xFF) {
+        ++i;
+        continue;
+      }
+      break;  // the next segment
+    }
+  }
+  return false;
+}
+
+bool pngWhole(Bytes d, qsizetype n) {
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (n < 8 || std::memcmp(d, kSignature, 8) != 0) {
+    return false;
+  }
+  qsizetype i = 8;
+  while (i + 12 <= n) {
+    const qint64 length = extentBe32(d + i);
+    if (i + 12 + length > n) {
+      return false;
+    }
+    if (std::memcmp(d + i + 4, "IEND", 4) == 0) {
+      return true;
+    }
+    i += 12 + length;
+  }
+  return false;
+}
+
+// A missing trailer after a complete frame is tolerated (some writers leave it out); bytes that
+// are no block at all are left to the decoder.
+bool gifWhole(Bytes d, qsizetype n) {
+  if (n < 13) {
+    return false;
+  }
+  const auto tableBytes = [](unsigned char packed) { return (packed & 0x80) != 0 ? 3 * (1 << ((packed & 7) + 1)) : 0; };
+  qsizetype i = 13 + tableBytes(d[10]);
+  const auto subBlocks = [&]() {
+    for (;;) {
+      if (i >= n) {
+        return false;
+      }
+      const int size = d[i++];
+      if (size == 0) {
+        return true;
+      }
+      if (i + size > n) {
+        return false;
+      }
+      i += size;
+    }
+  };
+  bool frame = false;
+  for (;;) {
+    if (i >= n) {
+      return frame;
+    }
+    const unsigned char introducer = d[i++];
+    if (introducer == 0x3B) {
+      return true;
+    }
+    if (introducer == 0x21) {
+      if (i >= n) {
+        return false;
+      }
+      ++i;  // the label
+      if (!subBlocks()) {
+        return false;
+      }
+    } else if (introducer == 0x2C) {
+      if (i + 9 > n) {
+        return false;
+      }
+      const unsigned char packed = d[i + 8];
+      i += 9 + tableBytes(packed);
+      if (i + 1 > n) {
+        return false;
+      }
+      ++i;  // the LZW minimum code size
+      if (!subBlocks()) {
+        return false;
+      }
+      frame = true;
+    } else {
+      return true;
+    }
+  }
+}
+
+bool bmpWhole(Bytes d, qsizetype n) {
+  if (n < 26 || d[0] != 'B' || d[1] != 'M') {
+    return false;
+  }
+  const qint64 dataStart = extentLe32(d + 10);
+  const quint32 headerSize = extentLe32(d + 14);
+  qint64 width = 0;
+  qint64 height = 0;
+  quint32 bits = 0;
+  quint32 coding = 0;
+  if (headerSize == 12) {
+    width = extentLe16(d + 18);
+    height = extentLe16(d + 20);
+    bits = extentLe16(d + 24);
+  } else {
+    if (n < 34) {
+      return false;
+    }
+    width = static_cast<qint32>(extentLe32(d + 18));
+    height = static_cast<qint32>(extentLe32(d + 22));
+    bits = extentLe16(d + 28);
+    coding = extentLe32(d + 30);
+  }
+  if (dataStart > n) {
+    return false;
+  }
+  const bool plainRows = coding == 0 || coding == 3 || coding == 6;
+  if (!plainRows || width == 0 || height == 0 || bits == 0 || bits > 64) {
+    return true;
+  }
+  const qint64 stride = (std::llabs(width) * bits + 31) / 32 * 4;
+  return n >= dataStart + stride * std::llabs(height);
+}
+
+bool webpWhole(Bytes d, qsizetype n) {
+  if (n < 12 || std::memcmp(d, "RIFF", 4) != 0) {
+    return false;
+  }
+  return n >= 8 + static_cast<qint64>(extentLe32(d + 4));
+}
+
+}  // namespace
+
+bool imageDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
+  const auto* d = reinterpret_cast<Bytes>(bytes.constData());
+  const qsizetype n = bytes.size();
+  if (format == "jpeg") return jpegWhole(d, n);
+  if (format == "png") return pngWhole(d, n);
+  if (format == "gif") return gifWhole(d, n);
+  if (format == "bmp") return bmpWhole(d, n);
+  if (format == "webp") return webpWhole(d, n);
+  return true;
+}
+
+}  // namespace features::image_tools
