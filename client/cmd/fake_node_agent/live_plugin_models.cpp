@@ -341,8 +341,10 @@ void LivePluginModels::stream(const std::string& path, const std::string& reques
     mg::SubscribePluginModelStatusRequest in;
     in.ParseFromString(request);
     auto& worker = s.workers[in.worker_type()];
+    // A resume point past this run's numbers is an earlier run's: all that is kept is new to it.
+    const long long after = in.after_sequence() > worker.sequence ? 0 : in.after_sequence();
     for (const auto& event : worker.events) {
-      if (event.sequence() > in.after_sequence()) {
+      if (event.sequence() > after) {
         sink->send(event.SerializeAsString());
       }
     }

@@ -5,7 +5,8 @@
 // installed (a cancel ends it not installed); enable, disable and uninstall change the model at
 // once. Every change is one status event with the worker's whole model list, numbered in the
 // worker's sequence: the install stream carries its own, and every status subscription gets them
-// all (those after its afterSequence first, then each as it happens, until the client leaves).
+// all (those after its afterSequence first, then each as it happens, until the client leaves; a
+// resume point this run never reached gets every event kept).
 // Quarantined model snapshots are listed per plugin until deleted.
 //
 // Scenario rules name it per method: {"live": "pluginModels", "options": {...}}. Options:

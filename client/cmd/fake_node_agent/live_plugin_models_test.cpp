@@ -186,9 +186,11 @@ TEST_F(LivePluginModelsTest, AnInstallDownloadsInStepsToInstalledAndEveryWatcher
   EXPECT_EQ(seen.back().sequence(), last.sequence());
   EXPECT_TRUE(seen.back().terminal());
 
-  // Resuming from the last sequence repeats nothing; from the middle, only what came after.
+  // Resuming from the last sequence repeats nothing; from the middle, only what came after; from
+  // past the last (an earlier run of the agent), everything.
   EXPECT_TRUE(subscribe(last.sequence())->events().empty());
   EXPECT_EQ(subscribe(steps.front().sequence())->events().size(), steps.size() - 1);
+  EXPECT_EQ(subscribe(last.sequence() + 100)->events().size(), seen.size());
 }
 
 TEST_F(LivePluginModelsTest, EnableDisableAndUninstallChangeWhatTheListAnswers) {
