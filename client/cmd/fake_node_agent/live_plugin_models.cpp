@@ -1,7 +1,5 @@
 #include "live_plugin_models.h"
 
-#include <google/protobuf/util/json_util.h>
-
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "proto_json.h"
 #include "vantrel/client/plugins/management/model_management.pb.h"
 
 namespace fake_node_agent {
@@ -24,17 +23,6 @@ constexpr const char* kModelsPrefix = "/vantrel.client.plugins.management.Plugin
 // Enough for a re-subscription after a short break to catch up; older events are gone.
 constexpr std::size_t kKeptEvents = 256;
 constexpr double kDownloadStep = 0.25;
-
-template <class Message>
-Message seededFrom(const nlohmann::json& value) {
-  Message message;
-  if (value.is_object()) {
-    google::protobuf::util::JsonParseOptions parse;
-    parse.ignore_unknown_fields = true;
-    (void)google::protobuf::util::JsonStringToMessage(value.dump(), &message, parse);
-  }
-  return message;
-}
 
 long long nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -102,7 +90,7 @@ struct LivePluginModels::State {
     }
     worker.seeded = true;
     for (const auto& entry : options.at("models")) {
-      auto model = seededFrom<pc::ModelSnapshot>(entry);
+      auto model = messageFromJson<pc::ModelSnapshot>(entry);
       model.mutable_runtime()->set_model_id(model.definition().model_id());
       worker.models.push_back(std::move(model));
     }
@@ -305,7 +293,7 @@ grpc::Status LivePluginModels::unary(const std::string& path, const std::string&
     if (!s.quarantined.contains(in.plugin_id()) && options.contains("quarantined")) {
       auto& list = s.quarantined[in.plugin_id()];
       for (const auto& entry : options.at("quarantined")) {
-        list.push_back(seededFrom<mg::QuarantinedModelSnapshot>(entry));
+        list.push_back(messageFromJson<mg::QuarantinedModelSnapshot>(entry));
       }
     }
     mg::ListQuarantinedModelSnapshotsResponse out;
