@@ -55,6 +55,12 @@ void notInstalled(pc::ModelRuntimeState& runtime) {
   runtime.set_status(pc::MODEL_RUNTIME_STATUS_NOT_INSTALLED);
 }
 
+// The method's name, or "" when it is not one of this service's.
+std::string modelMethod(const std::string& path) {
+  const std::string prefix = kModelsPrefix;
+  return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string();
+}
+
 long long downloadSize(const pc::ModelDescriptor& model) {
   return model.artifact_size_bytes() > 0 ? model.artifact_size_bytes() : model.resources().disk_bytes();
 }
@@ -262,7 +268,7 @@ LivePluginModels::~LivePluginModels() = default;
 
 grpc::Status LivePluginModels::unary(const std::string& path, const std::string& request,
                                      const nlohmann::json& options, std::string* reply) {
-  const std::string method = path.rfind(kModelsPrefix, 0) == 0 ? path.substr(std::string(kModelsPrefix).size()) : "";
+  const std::string method = modelMethod(path);
   std::lock_guard lock(state_->mutex);
   auto& s = *state_;
   if (method == "ListPluginModels") {
@@ -322,7 +328,7 @@ grpc::Status LivePluginModels::unary(const std::string& path, const std::string&
 
 void LivePluginModels::stream(const std::string& path, const std::string& request, const nlohmann::json& options,
                               std::shared_ptr<LiveStreamSink> sink) {
-  const std::string method = path.rfind(kModelsPrefix, 0) == 0 ? path.substr(std::string(kModelsPrefix).size()) : "";
+  const std::string method = modelMethod(path);
   std::lock_guard lock(state_->mutex);
   auto& s = *state_;
   if (method == "SubscribePluginModelStatus") {
