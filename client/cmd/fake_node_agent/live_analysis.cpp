@@ -1,7 +1,5 @@
 #include "live_analysis.h"
 
-#include <google/protobuf/util/json_util.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "proto_json.h"
 #include "vantrel/client/plugins/analysis/analysis_config.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_instance.pb.h"
 #include "vantrel/client/plugins/analysis/analysis_metrics.pb.h"
@@ -27,17 +26,6 @@ constexpr const char* kAnalysisPrefix = "/vantrel.client.plugins.analysis.";
 constexpr const char* kDictionaryPrefix = "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/";
 constexpr const char* kImportDictionaryPath = "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ImportDictionary";
 constexpr const char* kExportDictionaryPath = "/vantrel.facade.analysis.AnalysisDictionaryFacadeService/ExportDictionary";
-
-template <class Message>
-Message analysisFromJson(const nlohmann::json& value) {
-  Message message;
-  if (value.is_object()) {
-    google::protobuf::util::JsonParseOptions parse;
-    parse.ignore_unknown_fields = true;
-    (void)google::protobuf::util::JsonStringToMessage(value.dump(), &message, parse);
-  }
-  return message;
-}
 
 long long analysisNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -69,13 +57,13 @@ struct AnalysisDictionaries {
     }
     started = true;
     for (const auto& info : options.value("dictionaries", nlohmann::json::array())) {
-      dictionaries.push_back(analysisFromJson<anadict::DictionaryInfo>(info));
+      dictionaries.push_back(messageFromJson<anadict::DictionaryInfo>(info));
     }
     // Held first: items() of a temporary would outlive it.
     const auto seededEntries = options.value("entries", nlohmann::json::object());
     for (const auto& [id, list] : seededEntries.items()) {
       for (const auto& entry : list) {
-        entries[id].push_back(analysisFromJson<anadict::DictionaryEntry>(entry));
+        entries[id].push_back(messageFromJson<anadict::DictionaryEntry>(entry));
       }
     }
     const auto seededStopwords = options.value("stopwords", nlohmann::json::object());
@@ -85,13 +73,13 @@ struct AnalysisDictionaries {
       }
     }
     for (const auto& group : options.value("synonymGroups", nlohmann::json::array())) {
-      synonymGroups.push_back(analysisFromJson<anadict::SynonymGroup>(group));
+      synonymGroups.push_back(messageFromJson<anadict::SynonymGroup>(group));
     }
     for (const auto& asset : options.value("assets", nlohmann::json::array())) {
-      assets.push_back({analysisFromJson<vantrel::client::node_agent::sync::AnalysisAssetManifest>(
+      assets.push_back({messageFromJson<vantrel::client::node_agent::sync::AnalysisAssetManifest>(
                             asset.value("manifest", nlohmann::json::object())),
                         asset.value("content", std::string()),
-                        analysisFromJson<anadict::FacadeAnalysisAssetContentPayload>(
+                        messageFromJson<anadict::FacadeAnalysisAssetContentPayload>(
                             asset.value("payload", nlohmann::json::object()))});
     }
   }
@@ -525,12 +513,12 @@ struct LiveAnalysis::State {
       return;
     }
     started = true;
-    config = analysisFromJson<ana::RuntimeConfig>(options.value("config", nlohmann::json::object()));
+    config = messageFromJson<ana::RuntimeConfig>(options.value("config", nlohmann::json::object()));
     updatedAt = options.value("updatedAt", 0LL);
     for (const auto& instance : options.value("instances", nlohmann::json::array())) {
-      instances.push_back(analysisFromJson<ana::SpaCyInstanceInfo>(instance));
+      instances.push_back(messageFromJson<ana::SpaCyInstanceInfo>(instance));
     }
-    counters = analysisFromJson<ana::GetAnalysisMetricsResponse>(options.value("metrics", nlohmann::json::object()));
+    counters = messageFromJson<ana::GetAnalysisMetricsResponse>(options.value("metrics", nlohmann::json::object()));
   }
 
   ana::GetAnalysisMetricsResponse metrics() {
@@ -588,7 +576,7 @@ grpc::Status LiveAnalysis::unary(const std::string& path, const std::string& req
     *out.mutable_config() = s.config;
     out.SerializeToString(reply);
   } else if (method == "AnalysisConfigService/ResetRuntimeConfig") {
-    s.config = analysisFromJson<ana::RuntimeConfig>(options.value("config", nlohmann::json::object()));
+    s.config = messageFromJson<ana::RuntimeConfig>(options.value("config", nlohmann::json::object()));
     s.updatedAt = analysisNow();
     ana::ResetRuntimeConfigResponse out;
     *out.mutable_config() = s.config;

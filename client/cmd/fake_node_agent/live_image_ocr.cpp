@@ -1,6 +1,5 @@
 #include "live_image_ocr.h"
 
-#include <google/protobuf/util/json_util.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "proto_json.h"
 #include "vantrel/client/plugins/image_ocr/config/engine_config.pb.h"
 #include "vantrel/client/plugins/image_ocr/config/queue_config.pb.h"
 #include "vantrel/client/plugins/image_ocr/image_metrics_service.pb.h"
@@ -27,20 +27,9 @@ namespace common = vantrel::client::common;
 
 constexpr const char* kOcrPrefix = "/vantrel.client.plugins.image_ocr.";
 
-template <class Message>
-Message ocrFromJson(const nlohmann::json& value) {
-  Message message;
-  if (value.is_object()) {
-    google::protobuf::util::JsonParseOptions parse;
-    parse.ignore_unknown_fields = true;
-    (void)google::protobuf::util::JsonStringToMessage(value.dump(), &message, parse);
-  }
-  return message;
-}
-
 cfg::EngineConfigData defaultEngineConfig(const nlohmann::json& options) {
   if (options.contains("engineDefaults")) {
-    return ocrFromJson<cfg::EngineConfigData>(options.at("engineDefaults"));
+    return messageFromJson<cfg::EngineConfigData>(options.at("engineDefaults"));
   }
   cfg::EngineConfigData data;
   data.mutable_strategy()->set_default_strategy(cfg::ENGINE_STRATEGY_AUTO);
@@ -56,7 +45,7 @@ cfg::EngineConfigData defaultEngineConfig(const nlohmann::json& options) {
 
 cfg::QueueConfigData defaultQueueConfig(const nlohmann::json& options) {
   if (options.contains("queueDefaults")) {
-    return ocrFromJson<cfg::QueueConfigData>(options.at("queueDefaults"));
+    return messageFromJson<cfg::QueueConfigData>(options.at("queueDefaults"));
   }
   cfg::QueueConfigData data;
   data.mutable_capacity()->set_max_queue_size(100);

@@ -6,6 +6,7 @@
 #include "live_image_ocr.h"
 #include "live_meeting.h"
 #include "live_notifications.h"
+#include "live_plugin_models.h"
 #include "live_store.h"
 #include "live_translation.h"
 #include "live_video.h"
@@ -62,6 +63,7 @@ void AgentServer::start() {
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   service_->registerLive(LiveVideo::kName, std::make_shared<LiveVideo>(service_->timers()));
   service_->registerLive(LiveMeeting::kName, std::make_shared<LiveMeeting>(service_->timers()));
+  service_->registerLive(LivePluginModels::kName, std::make_shared<LivePluginModels>(service_->timers()));
   service_->registerLive(LiveVoiceProduction::kName,
                          std::make_shared<LiveVoiceProduction>(options_.dataDir, &service_->timers()));
   files_.writePid(::getpid());
