@@ -109,8 +109,9 @@ int startDetached(const AgentFiles& files, const std::string& executable) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  // A fine poll: the caller waits for this answer, and a check costs a few file reads. Five seconds.
-  for (int i = 0; i < 1000; ++i) {
+  // A fine poll: the caller waits for this answer, and a check costs a few file reads. Up to thirty
+  // seconds: a machine busy with a parallel test run can take more than five to bring the agent up.
+  for (int i = 0; i < 6000; ++i) {
     if (running(files) && std::filesystem::exists(files.portFile())) {
       return 0;
     }
