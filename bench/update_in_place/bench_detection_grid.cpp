@@ -9,12 +9,9 @@
 // worst gap between two 1 ms ticks of the loop (lag_ms) and, per kind, the mean cost per event of
 // 500 and of 2,000 files over 50 (flat: ~1). BM_PlainLabel is the floor beside them.
 
-#include "common/loop_lag_probe.h"
-#include "core/async/event_loop.h"
+#include "update_in_place_measure.h"
 #include "features/tools/convert/presentation/widgets/detection_parts.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -41,14 +38,9 @@ void settleLoop() {
   }
 }
 
-std::map<std::string, double>& gridMeanUs() {
-  static std::map<std::string, double> out;
-  return out;
-}
-
 void printGridRatios() {
   for (const char* kind : {"file", "select", "drag"}) {
-    const auto& m = gridMeanUs();
+    const auto& m = update_in_place::meanUs();
     const auto small = m.find(std::string(kind) + "/50");
     if (small == m.end() || small->second <= 0) continue;
     for (const char* rows : {"500", "2000"}) {
@@ -84,11 +76,9 @@ enum class GridEvent { file, select, drag };
 void streamIntoDetectionGrid(benchmark::State& state, GridEvent kind, const std::string& name) {
   const int rows = static_cast<int>(state.range(0));
   // The figures outlive the benchmarks: made before the printer is registered.
-  static const bool printAtExit = (gridMeanUs(), std::atexit(printGridRatios), true);
+  static const bool printAtExit = (update_in_place::meanUs(), std::atexit(printGridRatios), true);
   (void)printAtExit;
-  double sumUs = 0;
-  double worstUs = 0;
-  int events = 0;
+  update_in_place::Measure measure;
   corvane_bench::LoopLagProbe lag;
   for (auto _ : state) {
     const QList<cv::DetectionFileRef> files = detectionFiles(rows);
@@ -105,19 +95,15 @@ void streamIntoDetectionGrid(benchmark::State& state, GridEvent kind, const std:
     settleLoop();
     QElapsedTimer budget;
     budget.start();
-    QElapsedTimer clock;
     const auto timed = [&](const auto& step) {
-      clock.start();
+      measure.start();
       step();
       render();
       settleLoop();
-      const double us = static_cast<double>(clock.nsecsElapsed()) / 1000.0;
-      sumUs += us;
-      worstUs = std::max(worstUs, us);
-      ++events;
+      measure.stop();
     };
     lag.start();
-    for (int e = 0; events < kMaxEvents && budget.elapsed() < kBudgetMs; ++e) {
+    for (int e = 0; measure.events < kMaxEvents && budget.elapsed() < kBudgetMs; ++e) {
       // A file on screen: the change is one a user sees, whatever the number of files.
       const cv::DetectionFileRef& file = files[(e * 7919) % std::min(rows, kOnScreen)];
       switch (kind) {
@@ -139,13 +125,7 @@ void streamIntoDetectionGrid(benchmark::State& state, GridEvent kind, const std:
     }
     lag.stop();
   }
-  const double mean = sumUs / std::max(1, events);
-  state.counters["rows"] = rows;
-  state.counters["events"] = events;
-  state.counters["us_per_event"] = mean;
-  state.counters["worst_ms"] = worstUs / 1000.0;
-  state.counters["lag_ms"] = static_cast<double>(lag.worstMs());
-  gridMeanUs()[name + "/" + std::to_string(rows)] = mean;
+  update_in_place::report(state, measure, lag, name);
 }
 
 void BM_DetectionGridFileUpdate(benchmark::State& state) { streamIntoDetectionGrid(state, GridEvent::file, "file"); }
