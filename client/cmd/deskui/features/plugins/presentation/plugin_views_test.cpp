@@ -702,6 +702,26 @@ TEST_F(ModelCard, InstallStreamEndsReloadsOrStopsWithItsText) {
   EXPECT_EQ(models->calls.count("list"), lists + 1);
 }
 
+// A card closed during an install ends the install's run at once; what the stream sends later
+// reaches nothing of it.
+TEST_F(ModelCard, ClosingTheCardEndsItsInstall) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_NOT_INSTALLED)};
+  auto card = makeCard();
+  auto install = card->install(card->models().front());
+  ASSERT_FALSE(install.isReady());
+  const auto lists = models->calls.count("list");
+  card.reset();
+  EXPECT_TRUE(install.isReady());
+  ModelStatusEvent progress;
+  progress.sequence = 5;
+  progress.runtime = ModelRuntimeState{"m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING, 0.5};
+  models->installs.back()->add(progress);
+  models->installs.back()->close();
+  pump();
+  EXPECT_EQ(models->calls.count("list"), lists);
+  EXPECT_FALSE(lastFeedback().has_value());
+}
+
 TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {
   models->quarantines = {{"q1", "plugin-1", "bad.onnx", "", 1048576, 0}};
   auto card = makeCard();
