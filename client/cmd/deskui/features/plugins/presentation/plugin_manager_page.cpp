@@ -101,13 +101,14 @@ bool PluginOperationOverlay::covers(const QWidget* widget) const {
 
 void PluginOperationOverlay::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Focus on a covered control (now or once a dialog gives it back) would leave it usable.
   if (!announced_) {
     return;
   }
+  // Focus on a covered control (now or once a dialog gives it back) would leave it usable.
   if (covers(QApplication::focusWidget())) {
     setFocus(Qt::OtherFocusReason);
   }
+  disconnect(focusWatch_);
   focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (covers(now)) {
       setFocus(Qt::OtherFocusReason);

@@ -374,7 +374,12 @@ TEST_F(PluginViews, OperationOverlayTakesTheFocusAndLeavesTheTabBarUsable) {
     pressTab();
     EXPECT_FALSE(behind(QApplication::focusWidget())) << i;
   }
-  bar->setCurrentIndex(0);
+  // Tabs rebuilt meanwhile keep it over their content.
+  page->setExperimentalFeaturesEnabled(true);
+  pump();
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_TRUE(onTop());
+  page->setCurrentTab(0);
   pump();
   overlay->setFocus();
   pump();
