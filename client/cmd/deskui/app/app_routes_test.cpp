@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -426,6 +427,23 @@ TEST_F(AppRouterTest, BranchKeepsItsStackAcrossSwitches) {
   settle();
   EXPECT_EQ(app->router().location().toString(), "/settings/profile");
   EXPECT_EQ(app->router().currentPage(), profile);
+}
+
+TEST_F(AppRouterTest, TheVoiceGuestsRowOpensItsPageAboveTheSettingsPage) {
+  go("/settings");
+  QPointer<QWidget> settings = app->router().currentPage();
+  ASSERT_FALSE(settings.isNull());
+  auto* row = settings->findChild<QAbstractButton*>(QStringLiteral("voice_guest_settings_entry"));
+  ASSERT_NE(row, nullptr);
+  row->click();
+  settle();
+  ASSERT_NE(app->router().currentPage(), nullptr);
+  EXPECT_STREQ(app->router().currentPage()->metaObject()->className(), "features::identity::VoiceGuestSettingsPage");
+  // Back returns to the settings page the row was on.
+  EXPECT_TRUE(app->router().pop());
+  settle();
+  EXPECT_EQ(app->router().currentPage(), settings.data());
+  EXPECT_EQ(app->router().location().toString(), "/settings");
 }
 
 TEST_F(AppRouterTest, GuestIsRedirectedOnceStorageSetUpCompletes) {

@@ -10,12 +10,17 @@ using core::theme::Spacing;
 
 namespace core::widgets {
 
-LazyTabView::LazyTabView(QWidget* parent) : QWidget(parent), tabBar_(new QTabBar(this)), layout_(new QVBoxLayout(this)) {
+LazyTabView::LazyTabView(QWidget* parent)
+    : QWidget(parent), tabBar_(new QTabBar(this)), contentArea_(new QWidget(this)), layout_(new QVBoxLayout(contentArea_)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
   layout_->setContentsMargins(Insets::none);
   layout_->setSpacing(Spacing::none);
   tabBar_->setExpanding(false);
   tabBar_->setDrawBase(false);
-  layout_->addWidget(tabBar_);
+  column->addWidget(tabBar_);
+  column->addWidget(contentArea_, 1);
   connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0) {
       showTab(index);
@@ -67,7 +72,7 @@ void LazyTabView::showTab(int index) {
   const ContentBuilder& builder = builders_.at(index);
   QWidget* content = builder ? builder() : nullptr;
   content_ = content != nullptr ? content : new QWidget;
-  layout_->addWidget(content_, 1);
+  layout_->addWidget(content_);
   content_->show();
   emit currentChanged(index);
 }

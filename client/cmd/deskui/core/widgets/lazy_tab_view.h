@@ -34,6 +34,8 @@ class LazyTabView final : public QWidget {
 
   [[nodiscard]] QWidget* currentContent() const { return content_; }
   [[nodiscard]] QTabBar* tabBar() const { return tabBar_; }
+  // The area below the bar that holds the current content, for what must cover the content only.
+  [[nodiscard]] QWidget* contentArea() const { return contentArea_; }
 
  signals:
   void currentChanged(int index);
@@ -42,6 +44,7 @@ class LazyTabView final : public QWidget {
   void showTab(int index);
 
   QTabBar* tabBar_ = nullptr;
+  QWidget* contentArea_ = nullptr;
   QVBoxLayout* layout_ = nullptr;
   QList<ContentBuilder> builders_;
   QPointer<QWidget> content_;

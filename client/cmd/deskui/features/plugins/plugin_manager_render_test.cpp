@@ -23,6 +23,7 @@
 #include "features/plugins/presentation/market_plugins_tab.h"
 #include "features/plugins/presentation/plugin_manager_page.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
+#include "features/plugins/presentation/plugin_operation_notifier.h"
 #include "features/plugins/presentation/plugin_settings_page.h"
 #include "testing/render_gallery.h"
 
@@ -186,6 +187,19 @@ TEST_F(PluginManagerRender, ManagerTabsAndDialogs) {
     save(host, look, QStringLiteral("gpu_audit_") + suffix, audit);
     audit->reject();
     spin(5);
+
+    // An install under way: the overlay over the installed plugins, below the tab bar.
+    page->setCurrentTab(0);
+    spin(20);
+    auto& operations = scope->read(pluginOperationProvider.notifier());
+    auto install = operations.installMarketPlugin(*vision);
+    deskui_testing::settle([&] {
+      const auto state = scope->read(pluginOperationProvider);
+      return state.isLoading && state.progress.value_or(0) >= 0.4;
+    });
+    save(host, look, QStringLiteral("manager_operation_") + suffix);
+    core::async::blockingWait(std::move(install));
+    spin(20);
   }
 }
 

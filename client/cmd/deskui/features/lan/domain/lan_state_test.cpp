@@ -187,7 +187,7 @@ TEST_F(LanStateTest, ComputeWatchWithoutChannelIsEmptyAndRetried) {
   EXPECT_EQ(compute.streams.opens, 2);
 }
 
-TEST_F(LanStateTest, P2PWatchDelaysGrowAndResetAfterTheSecondSnapshot) {
+TEST_F(LanStateTest, P2PWatchDelaysGrowAndAnySnapshotResetsThem) {
   auto sub = container->listen(p2pStatusProvider, [](const auto&) {});
   core::async::drainEvents();
   EXPECT_TRUE(container->read(p2pStatusProvider).isLoading());
@@ -202,10 +202,12 @@ TEST_F(LanStateTest, P2PWatchDelaysGrowAndResetAfterTheSecondSnapshot) {
     monitor.streams.last().close();
   }
   clock.advance(40s);
+  EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 60s);
+  // The node agent is back: the reopened stream's first snapshot already brings the wait down.
   P2PStatus running;
   running.isRunning = true;
   monitor.streams.last().add(running);
-  monitor.streams.last().add(running);
+  EXPECT_TRUE(container->read(p2pStatusProvider).requireValue().isRunning);
   EXPECT_EQ(container->read(p2pStatusProvider.notifier()).reconnectDelay(), 5s);
   monitor.streams.last().close();
   const int before = monitor.streams.opens;

@@ -27,12 +27,13 @@ QCoro::Task<P2PStatus> P2PStatusNotifier::init() {
     subscription_ = stream.listen(
         [this, alive, first](const P2PStatus& status) {
           if (!alive) return;
+          // Any snapshot shows the node agent answers again.
+          delay_ = kInitialReconnectDelay;
           if (!first->isCompleted()) {
             first->complete(status);
             return;
           }
           setState(AsyncValue<P2PStatus>::data(status));
-          delay_ = kInitialReconnectDelay;
         },
         [this, alive, first](std::exception_ptr) {
           if (!alive) return;
@@ -57,11 +58,12 @@ void P2PStatusNotifier::scheduleReconnect() {
   const auto alive = lifetime_.token();
   reconnect_ = core::async::singleShot(delay_, [this, alive] {
     if (!alive) return;
+    // Grown before the stream opens, so that a snapshot it delivers at once still resets it.
+    delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
     [](P2PStatusNotifier* self, core::async::LifetimeToken alive) -> QCoro::Task<void> {
       auto status = co_await self->init();
       if (alive) self->setState(AsyncValue<P2PStatus>::data(std::move(status)));
     }(this, alive);
-    delay_ = std::min(delay_ * 2, kMaxReconnectDelay);
   });
 }
 

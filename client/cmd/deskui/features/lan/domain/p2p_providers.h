@@ -15,7 +15,7 @@ namespace features::lan_sharing {
 // Keeps the latest status snapshot. Loading until the first snapshot of the first stream, then
 // always data: a failure keeps the last snapshot or gives the default one. A broken or ended
 // stream, and a stream that could not be started, is reopened after 5, 10, 20, 40, 60, 60 … s;
-// the wait goes back to 5 s once a stream delivers its second snapshot.
+// any snapshot sets the wait back to 5 s.
 class P2PStatusNotifier final : public core::state::AsyncNotifier<P2PStatus> {
  public:
   static constexpr core::async::Duration kInitialReconnectDelay{5000};

@@ -44,8 +44,12 @@ ModelLifecycleCard::ModelLifecycleCard(QString pluginId, WorkerType workerType, 
 ModelLifecycleCard::~ModelLifecycleCard() {
   reconnect_.cancel();
   subscription_.cancel();
-  for (auto& install : installs_) {
-    install->cancel();
+  // The install flows resume here and must find the card gone (the QPointer clears only later).
+  lifetime_.end();
+  const auto installs = std::move(installs_);
+  for (const auto& install : installs) {
+    install->subscription.cancel();
+    install->done.complete(false);
   }
 }
 
@@ -213,24 +217,25 @@ QCoro::Task<> ModelLifecycleCard::loadQuarantines() {
 
 QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
   QPointer<ModelLifecycleCard> self(this);
+  const auto alive = lifetime_.token();
   const QString modelId = snapshot.definition.modelId;
-  auto subscription = std::make_shared<core::async::Subscription>();
-  // true: the stream ended by itself; false: the card stopped it.
-  auto done = std::make_shared<core::async::Completer<bool>>();
+  auto run = std::make_shared<InstallRun>();
+  const auto forget = [](ModelLifecycleCard* card, const std::shared_ptr<InstallRun>& run) {
+    card->installs_.erase(std::remove(card->installs_.begin(), card->installs_.end(), run), card->installs_.end());
+  };
   try {
     auto stream = client()->installPluginModel(workerType_, modelId, requestId(QStringLiteral("install"), modelId));
-    std::weak_ptr<core::async::Subscription> weakSub = subscription;
-    auto onData = [self, done, weakSub, modelId](const ModelStatusEvent& event) {
-      if (done->isCompleted()) {
+    std::weak_ptr<InstallRun> weakRun = run;
+    auto onData = [self, alive, weakRun, modelId](const ModelStatusEvent& event) {
+      const auto run = weakRun.lock();
+      if (!run || run->done.isCompleted()) {
         return;
       }
       const auto stop = [&] {
-        done->complete(false);
-        if (auto sub = weakSub.lock()) {
-          sub->cancel();
-        }
+        run->done.complete(false);
+        run->subscription.cancel();
       };
-      if (!self) {
+      if (!self || !alive) {
         stop();
         return;
       }
@@ -261,23 +266,31 @@ QCoro::Task<> ModelLifecycleCard::install(ModelSnapshot snapshot) {
         self->render();
       }
     };
-    *subscription = stream.listen(
-        onData, [done](std::exception_ptr error) { done->completeError(error); }, [done] { done->complete(true); });
-    installs_.push_back(subscription);
-    const bool ended = co_await done->wait();
-    if (!self) {
+    run->subscription = stream.listen(
+        onData,
+        [weakRun](std::exception_ptr error) {
+          if (const auto run = weakRun.lock()) {
+            run->done.completeError(error);
+          }
+        },
+        [weakRun] {
+          if (const auto run = weakRun.lock()) {
+            run->done.complete(true);
+          }
+        });
+    installs_.push_back(run);
+    const bool ended = co_await run->done.wait();
+    if (!self || !alive) {
       co_return;
     }
-    self->installs_.erase(std::remove(self->installs_.begin(), self->installs_.end(), subscription),
-                          self->installs_.end());
+    forget(self, run);
     if (ended) {
       co_await self->loadModels();
     }
   } catch (...) {
-    subscription->cancel();
-    if (self) {
-      self->installs_.erase(std::remove(self->installs_.begin(), self->installs_.end(), subscription),
-                            self->installs_.end());
+    run->subscription.cancel();
+    if (self && alive) {
+      forget(self, run);
       self->showModelError(QStringLiteral("plugin_manager.model.install_failed"), QStringLiteral("安装失败: {error}"),
                            std::current_exception());
     }

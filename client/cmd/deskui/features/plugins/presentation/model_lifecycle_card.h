@@ -8,6 +8,8 @@
 // seen; a failure is logged and shown once per outage, not on every attempt.
 
 #include "core/async/clock.h"
+#include "core/async/completer.h"
+#include "core/async/lifetime.h"
 #include "core/async/stream.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
@@ -95,7 +97,13 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   std::int64_t requestCounter_ = 0;
   bool outage_ = false;
   int generation_ = 0;
-  std::vector<std::shared_ptr<core::async::Subscription>> installs_;
+  // A running install: its stream and what its flow waits for.
+  struct InstallRun final {
+    core::async::Subscription subscription;
+    core::async::Completer<bool> done;  // true: the stream ended by itself; false: stopped
+  };
+  std::vector<std::shared_ptr<InstallRun>> installs_;
+  core::async::Lifetime lifetime_;
   QVBoxLayout* column_ = nullptr;
   bool viewBuilt_ = false;
   QLabel* active_ = nullptr;

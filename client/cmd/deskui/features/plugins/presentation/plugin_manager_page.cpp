@@ -3,6 +3,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
@@ -14,6 +15,7 @@
 #include "features/plugins/presentation/plugin_status_watcher.h"
 #include "features/plugins/presentation/plugin_style.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -47,6 +49,9 @@ PluginOverlayTexts pluginOverlayTexts(const QString& processing, const std::opti
 PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) : QWidget(parent), announced_(announced) {
   if (announced_) {
     setObjectName(QStringLiteral("plugin_market_operation_status"));
+    core::widgets::setAccessibleRole(this, QAccessible::StatusBar);
+    // It takes the keyboard focus from what it covers (the market page's form does not).
+    setFocusPolicy(Qt::StrongFocus);
   }
   auto* column = new QVBoxLayout(this);
   column->addStretch(1);
@@ -67,11 +72,78 @@ PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) 
   inner->addWidget(label_);
   column->addWidget(card_, 0, Qt::AlignHCenter);
   column->addStretch(1);
-  if (parent != nullptr) {
-    parent->installEventFilter(this);
-    setGeometry(parent->rect());
-  }
   hide();
+  if (parent != nullptr) {
+    cover(parent);
+  }
+}
+
+void PluginOperationOverlay::cover(QWidget* area) {
+  const bool shown = !isHidden();
+  if (parentWidget() != area) {
+    if (parentWidget() != nullptr) {
+      parentWidget()->removeEventFilter(this);
+    }
+    setParent(area);
+  }
+  area->installEventFilter(this);
+  setGeometry(area->rect());
+  if (shown) {
+    show();
+    raise();
+  }
+}
+
+bool PluginOperationOverlay::covers(const QWidget* widget) const {
+  return announced_ && widget != nullptr && widget != this && !isAncestorOf(widget) && parentWidget() != nullptr &&
+         parentWidget()->isAncestorOf(widget);
+}
+
+void PluginOperationOverlay::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!announced_) {
+    return;
+  }
+  // Focus on a covered control (now or once a dialog gives it back) would leave it usable.
+  if (covers(QApplication::focusWidget())) {
+    setFocus(Qt::OtherFocusReason);
+  }
+  disconnect(focusWatch_);
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (covers(now)) {
+      setFocus(Qt::OtherFocusReason);
+    }
+  });
+}
+
+void PluginOperationOverlay::hideEvent(QHideEvent* event) {
+  disconnect(focusWatch_);
+  if (QApplication::focusWidget() == this) {
+    // Back to the content it covered rather than to whatever follows in the chain.
+    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+      if (covers(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+        w->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    }
+  }
+  QWidget::hideEvent(event);
+}
+
+bool PluginOperationOverlay::focusNextPrevChild(bool next) {
+  if (!announced_) {
+    return QWidget::focusNextPrevChild(next);
+  }
+  // Past everything covered, so that Tab leaves for the controls beside the overlay.
+  for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w != nullptr && w != this;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (!covers(w) && w->window() == window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+        w->isEnabled()) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void PluginOperationOverlay::setOperation(const QString& processing, const std::optional<QString>& stage,
@@ -147,7 +219,8 @@ PluginManagerPage::PluginManagerPage(bool experimentalFeaturesEnabled, core::rou
   bodyLayout->setContentsMargins(Insets::none);
   column->addWidget(body_, 1);
   setupTabs(0);
-  overlay_ = new PluginOperationOverlay(true, body_);
+  // Over the tab content only: back, refresh and the tab bar stay usable during an operation.
+  overlay_ = new PluginOperationOverlay(true, tabs_->contentArea());
 }
 
 PluginManagerPage::~PluginManagerPage() = default;
@@ -202,6 +275,7 @@ void PluginManagerPage::setupTabs(int index) {
     tabs->tabBar()->setAccessibleTabName(i, tabs->tabBar()->tabText(i));
   }
   connect(tabs, &core::widgets::LazyTabView::currentChanged, this, [this](int i) {
+    coverContent(covering_);
     if (auto* container = scope()) {
       container->read(pluginTabIndexProvider.notifier()).setState(i);
     }
@@ -209,6 +283,17 @@ void PluginManagerPage::setupTabs(int index) {
   static_cast<QVBoxLayout*>(body_->layout())->addWidget(tabs);
   tabs->setCurrentIndex(std::clamp(index, 0, tabs->count() - 1));
   if (overlay_ != nullptr) {
+    overlay_->cover(tabs->contentArea());
+    coverContent(covering_);
+  }
+}
+
+void PluginManagerPage::coverContent(bool loading) {
+  covering_ = loading;
+  if (tabs_ && tabs_->currentContent() != nullptr) {
+    excludeFromFocus(tabs_->currentContent(), loading);
+  }
+  if (loading && overlay_ != nullptr) {
     overlay_->raise();
   }
 }
@@ -279,15 +364,10 @@ void PluginManagerPage::updateView() {
       tabs_->tabBar()->setAccessibleTabName(i, labels[i]);
     }
   }
-  if (tabs_) {
-    excludeFromFocus(tabs_, state.isLoading);
-  }
+  coverContent(state.isLoading);
   overlay_->setOperation(pmText(this, QStringLiteral("common.processing"), QStringLiteral("处理中...")),
                          state.stageMessage, state.progress);
   overlay_->setVisible(state.isLoading);
-  if (state.isLoading) {
-    overlay_->raise();
-  }
 }
 
 }  // namespace features::plugin_manager

@@ -35,13 +35,16 @@ struct PluginOverlayTexts final {
 [[nodiscard]] PluginOverlayTexts pluginOverlayTexts(const QString& processing, const std::optional<QString>& stage,
                                                     std::optional<double> progress);
 
-// A scrim at 30 % over its parent with a card holding the progress indicator and the label.
+// A scrim at 30 % over its parent with a card holding the progress indicator and the label. The
+// announced form, while shown, holds the keyboard focus that would land on anything it covers.
 class PluginOperationOverlay final : public QWidget {
   Q_OBJECT
 
  public:
   // announced: one live-region container with the accessible text (the manager page's form).
   PluginOperationOverlay(bool announced, QWidget* parent);
+  // Covers area from now on (a rebuilt area takes the overlay over, shown or not).
+  void cover(QWidget* area);
   void setOperation(const QString& processing, const std::optional<QString>& stage, std::optional<double> progress);
   [[nodiscard]] QString labelText() const;
 
@@ -49,9 +52,15 @@ class PluginOperationOverlay final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  [[nodiscard]] bool covers(const QWidget* widget) const;
+
   bool announced_;
+  QMetaObject::Connection focusWatch_;
   QWidget* card_ = nullptr;
   PluginSpinner* spinner_ = nullptr;
   QLabel* label_ = nullptr;
@@ -86,12 +95,15 @@ class PluginManagerPage final : public core::state::ConsumerWidget {
  private:
   void setupTopBar();
   void setupTabs(int index);
+  // The tab content takes no keyboard focus while an operation runs; the overlay stays above it.
+  void coverContent(bool loading);
 
   bool experimental_;
   PluginNavigation navigation_;
   QWidget* body_ = nullptr;
   QPointer<core::widgets::LazyTabView> tabs_;
   PluginOperationOverlay* overlay_ = nullptr;
+  bool covering_ = false;
   QLabel* title_ = nullptr;
   core::state::ProviderSubscription relay_;
 };

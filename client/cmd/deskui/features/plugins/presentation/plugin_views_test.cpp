@@ -34,13 +34,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace features::plugin_manager {
@@ -315,6 +318,78 @@ TEST_F(PluginViews, OverlayTextsAndTheFeedbackRelay) {
   (void)blockingWait(ops.rollbackPlugin("p", false, WorkerType::WORKER_TYPE_ASR));
   EXPECT_EQ(lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
   EXPECT_EQ(container.read(pluginOperationProvider).error, "bad");  // kept for the banner
+}
+
+// While an operation runs the overlay covers the tab content only: it takes the focus from the
+// control behind it, the tab bar stays usable, and Tab never lands behind it, not even in a tab
+// opened meanwhile. Once the operation ends the tab content takes the focus again.
+TEST_F(PluginViews, OperationOverlayTakesTheFocusAndLeavesTheTabBarUsable) {
+  gateway->installed = {{installedPlugin("a", WorkerType::WORKER_TYPE_ASR, PluginRunStatus::stopped), true}};
+  auto* column = new QVBoxLayout(&host);
+  auto* page = new PluginManagerPage(false, nullptr, &host);
+  column->addWidget(page);
+  pump();
+  auto* card = page->findChild<QWidget*>("plugin_installed_card_a");
+  focusIn(card, {800, 600});
+  auto* bar = page->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto* overlay = page->overlay();
+  const auto behind = [page, overlay](const QWidget* w) {
+    return w != nullptr && page->currentTabContent()->isAncestorOf(w) && w != overlay && !overlay->isAncestorOf(w);
+  };
+  const auto pressTab = [] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+  };
+  const auto onTop = [page, overlay] {
+    auto* content = page->currentTabContent();
+    const QPoint corner = content->mapTo(page, QPoint(4, content->height() - 4));
+    auto* at = page->childAt(corner);
+    return at == overlay || overlay->isAncestorOf(at);
+  };
+
+  auto install = container.read(pluginOperationProvider.notifier())
+                     .installMarketPluginWithConfirmation(marketPlugin("m", WorkerType::WORKER_TYPE_TTS),
+                                                          PluginDevicePreference::automatic, std::nullopt);
+  pump();
+  ASSERT_TRUE(overlay->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), overlay);
+  EXPECT_TRUE(bar->isEnabled());
+  EXPECT_TRUE(bar->focusPolicy() & Qt::TabFocus);
+  EXPECT_FALSE(QRect(overlay->mapTo(page, QPoint()), overlay->size()).intersects(QRect(bar->mapTo(page, QPoint()), bar->size())));
+  EXPECT_TRUE(onTop());
+  bool reachedBar = false;
+  for (int i = 0; i < 8; ++i) {
+    pressTab();
+    EXPECT_FALSE(behind(QApplication::focusWidget())) << i;
+    reachedBar = reachedBar || QApplication::focusWidget() == bar;
+  }
+  EXPECT_TRUE(reachedBar);
+
+  // Another tab opened under the overlay lies behind it too.
+  bar->setCurrentIndex(1);
+  pump();
+  EXPECT_TRUE(onTop());
+  for (int i = 0; i < 8; ++i) {
+    pressTab();
+    EXPECT_FALSE(behind(QApplication::focusWidget())) << i;
+  }
+  // Tabs rebuilt meanwhile keep it over their content.
+  page->setExperimentalFeaturesEnabled(true);
+  pump();
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_TRUE(onTop());
+  page->setCurrentTab(0);
+  pump();
+  overlay->setFocus();
+  pump();
+
+  gateway->installs.back()->add({100, QStringLiteral("完成"), true});
+  gateway->installs.back()->close();
+  (void)blockingWait(std::move(install));
+  pump();
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_TRUE(behind(QApplication::focusWidget()));
 }
 
 // A status event, a new record of one plugin and a plugin that goes leave the other cards, the
@@ -630,6 +705,26 @@ TEST_F(ModelCard, InstallStreamEndsReloadsOrStopsWithItsText) {
   blockingWait(cancelled);
   EXPECT_EQ(lastFeedback()->message, QString::fromUtf8("安装已取消"));
   EXPECT_EQ(models->calls.count("list"), lists + 1);
+}
+
+// A card closed during an install ends the install's run at once; what the stream sends later
+// reaches nothing of it.
+TEST_F(ModelCard, ClosingTheCardEndsItsInstall) {
+  models->models = {model("m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_NOT_INSTALLED)};
+  auto card = makeCard();
+  auto install = card->install(card->models().front());
+  ASSERT_FALSE(install.isReady());
+  const auto lists = models->calls.count("list");
+  card.reset();
+  EXPECT_TRUE(install.isReady());
+  ModelStatusEvent progress;
+  progress.sequence = 5;
+  progress.runtime = ModelRuntimeState{"m1", ModelRuntimeStatus::MODEL_RUNTIME_STATUS_DOWNLOADING, 0.5};
+  models->installs.back()->add(progress);
+  models->installs.back()->close();
+  pump();
+  EXPECT_EQ(models->calls.count("list"), lists);
+  EXPECT_FALSE(lastFeedback().has_value());
 }
 
 TEST_F(ModelCard, QuarantineDeletionAsksAndReloadsOnlyTheQuarantines) {

@@ -23,10 +23,14 @@ void goToLocation(const QWidget* context, const QString& location) {
   }
 }
 
-void openPluginManager(const QWidget* context, bool experimentalFeatures) {
+void pushLocation(const QWidget* context, const QString& location) {
   if (auto* router = appRouterOf(context)) {
-    router->push(pluginManagerLocation(experimentalFeatures));
+    router->push(location);
   }
+}
+
+void openPluginManager(const QWidget* context, bool experimentalFeatures) {
+  pushLocation(context, pluginManagerLocation(experimentalFeatures));
 }
 
 QString pluginManagerLocation(bool experimentalFeatures) {

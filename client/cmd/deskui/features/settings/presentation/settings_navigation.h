@@ -17,6 +17,8 @@ namespace features::settings {
 [[nodiscard]] core::router::Router* appRouterOf(const QWidget* context);
 // Goes to the location through the router (its redirect included); nothing without one.
 void goToLocation(const QWidget* context, const QString& location);
+// Pushes the location's page above the current one; nothing without a router.
+void pushLocation(const QWidget* context, const QString& location);
 // Pushes the plugin manager's route (its market tab with experimental features) above the shell's
 // current page; nothing outside a shell.
 [[nodiscard]] QString pluginManagerLocation(bool experimentalFeatures);

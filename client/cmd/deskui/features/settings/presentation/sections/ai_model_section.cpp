@@ -90,15 +90,16 @@ AiModelSettingsSection::AiModelSettingsSection(QWidget* parent) : ConsumerWidget
         QPointer<AiModelSettingsSection> self(this);
         openSettingsDestination(this, {.destination = SettingsDestination::speechRouting, .openVoiceGuests = [self] {
                                          if (self) {
-                                           goToLocation(self, QStringLiteral("/settings/voice-guests"));
+                                           pushLocation(self, QStringLiteral("/settings/voice-guests"));
                                          }
                                        }});
       },
       QStringLiteral("settings-speech-routing-entry"), section_->card());
   section_->addRow(speech_);
   section_->addDivider();
+  // Pushed, so that Back returns to the settings page.
   voiceGuests_ = addEntry(QStringLiteral("admin_panel_settings"), QStringLiteral("voice_guest_settings_entry"),
-                          [this] { goToLocation(this, QStringLiteral("/settings/voice-guests")); });
+                          [this] { pushLocation(this, QStringLiteral("/settings/voice-guests")); });
   section_->addDivider();
   mcp_ = addEntry(QStringLiteral("extension"), QStringLiteral("settings_mcp_management_entry"), [this] {
     if (auto* router = appRouterOf(this)) {

@@ -660,6 +660,38 @@ TEST_F(PluginTabs, TheDiarizationTabGathersVoiceprintsForComparisonUntilCleared)
   EXPECT_EQ(body.value("audioFormat").toString(), QStringLiteral("AUDIO_FORMAT_WAV"));
 }
 
+// A refresh during a load: the models card keeps loading until the newest load has answered,
+// and that answer is the one shown.
+TEST_F(PluginTabs, OverlappingModelLoadsKeepTheCardLoadingUntilTheLastAnswers) {
+  const QString service = QStringLiteral("/vantrel.client.plugins.diarization.DiarizationService/");
+  const auto models = [](std::initializer_list<const char*> names, int delayMs) {
+    QJsonArray list;
+    for (const char* name : names) {
+      list.append(QJsonObject{{"definition", QJsonObject{{"modelId", name}, {"displayName", name}}}});
+    }
+    return QJsonObject{{"times", 1}, {"delayMs", delayMs}, {"response", QJsonObject{{"models", list}}}};
+  };
+  start({{service + "GetModels", QJsonArray{models({"first"}, 0), models({"older"}, 300),
+                                            models({"newer", "newest"}, 1500)}}});
+  scope->setRunning(common::WORKER_TYPE_DIARIZATION, true);
+  auto* tab = new DiarizationDebugTab(&host);
+  auto* refresh = tab->findChild<QToolButton*>(QStringLiteral("diarization_models_refresh"));
+  ASSERT_NE(refresh, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return tab->models().size() == 1 && refresh->isVisibleTo(tab); }));
+  auto older = tab->loadModels();
+  ASSERT_TRUE(spinUntil([&] { return calls(service + "GetModels") == 2; }));
+  auto newer = tab->loadModels();
+  ASSERT_TRUE(spinUntil([&] { return older.isReady(); }));
+  scope->settle();
+  EXPECT_FALSE(newer.isReady());
+  EXPECT_FALSE(refresh->isVisibleTo(tab)) << "still loading";
+  ASSERT_TRUE(spinUntil([&] { return newer.isReady(); }));
+  scope->settle();
+  EXPECT_TRUE(refresh->isVisibleTo(tab));
+  ASSERT_EQ(tab->models().size(), 2);
+  EXPECT_EQ(tab->models().front().displayName, QStringLiteral("newer"));
+}
+
 // Theme callbacks and other helper objects hung below root.
 int helperObjects(const QWidget* root) {
   int n = 0;

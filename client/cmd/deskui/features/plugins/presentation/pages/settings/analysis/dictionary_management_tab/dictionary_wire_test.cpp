@@ -22,6 +22,7 @@
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/operations/dictionary_text_parsing.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
+#include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
 
 namespace features::plugin_manager::analysis {
@@ -215,8 +216,13 @@ TEST_F(DictionaryWire, TextImportsParseTheFileAndRefuseWhatIsNotUtf8) {
   start(QJsonObject{
       {facadeMethod("AddStopwords"), reply(QJsonObject{{"addedCount", 2}})},
       {facadeMethod("UpsertSynonymGroup"),
+       QJsonArray{QJsonObject{{"times", 2}, {"response", QJsonObject{}}},
+                  QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}},
+      {facadeMethod("ListSynonymGroups"),
        QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{}}},
-                  QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}}}});
+                  QJsonObject{{"response",
+                               QJsonObject{{"groups", QJsonArray{QJsonObject{{"id", "g1"}, {"mainWord", "电脑"}},
+                                                                 QJsonObject{{"id", "g2"}, {"mainWord", "手机"}}}}}}}}}});
   const QString stopwords = writeFile(QStringLiteral("stop.txt"), "  的  \n# 注释\n\n了\n");
   core::async::blockingWait(operations().importDictionary(stopwords, QStringLiteral("zh"), DictionaryType::stopword));
   const auto adds = agent.requests(facadeMethod("AddStopwords"));
@@ -230,17 +236,26 @@ TEST_F(DictionaryWire, TextImportsParseTheFileAndRefuseWhatIsNotUtf8) {
   EXPECT_TRUE(state().error->contains(QStringLiteral("UTF-8")));
   EXPECT_EQ(agent.requests(facadeMethod("AddStopwords")).size(), 1U);
 
-  // Three groups: the second fails, the third is never sent.
-  const QString synonyms = writeFile(QStringLiteral("syn.txt"), "电脑 计算机\t微机\n单独\n手机 移动电话\n笔记本 手提电脑\n");
+  // Four groups: two are stored, the third fails, the fourth is never sent; the list is read again
+  // and shows the two stored ones.
+  auto listed = scope->container.listen(synonymGroupsProvider(QStringLiteral("zh")), [](const auto&) {});
+  const auto shownGroups = [&] {
+    const auto value = scope->container.read(synonymGroupsProvider(QStringLiteral("zh")));
+    return value.hasValue() ? value.requireValue().size() : -1;
+  };
+  ASSERT_TRUE(core::connection::testing::spinUntil([&] { return shownGroups() == 0; }));
+  const QString synonyms =
+      writeFile(QStringLiteral("syn.txt"), "电脑 计算机\t微机\n单独\n手机 移动电话\n笔记本 手提电脑\n平板 平板电脑\n");
   core::async::blockingWait(operations().importDictionary(synonyms, QStringLiteral("zh"), DictionaryType::synonym));
   const auto groups = agent.requests(facadeMethod("UpsertSynonymGroup"));
-  ASSERT_EQ(groups.size(), 2U);
+  ASSERT_EQ(groups.size(), 3U);
   const auto first = groups[0].value("body").toObject();
   EXPECT_EQ(first.value("mainWord").toString(), QStringLiteral("电脑"));
   EXPECT_EQ(first.value("synonyms").toArray(), (QJsonArray{"计算机", "微机"}));
   EXPECT_FALSE(first.contains("groupId"));
   ASSERT_TRUE(state().error.has_value());
   EXPECT_TRUE(state().error->contains(QStringLiteral("VT-2000")));
+  EXPECT_TRUE(core::connection::testing::spinUntil([&] { return shownGroups() == 2; }, 5000));
 }
 
 TEST_F(DictionaryWire, AnExportReplacesTheChosenFileOnlyOnceTheWholeDictionaryArrived) {

@@ -293,11 +293,13 @@ QCoro::Task<void> DiarizationDebugTab::loadModels() {
     co_return;
   }
   const auto alive = lifetime_.token();
+  // A refresh during a load starts a newer one; only the newest answers and ends the loading.
+  const auto run = modelLoads_.next();
   loadingModels_ = true;
   renderModels();
   try {
     const auto answer = co_await client->getModels();
-    if (!alive) {
+    if (!alive || !modelLoads_.isCurrent(run)) {
       co_return;
     }
     if (answer.error) {
@@ -308,7 +310,7 @@ QCoro::Task<void> DiarizationDebugTab::loadModels() {
   } catch (...) {
     pluginLogFailure(QStringLiteral("Load models error: "), kDiarizationDebugLog, std::current_exception());
   }
-  if (!alive) {
+  if (!alive || !modelLoads_.isCurrent(run)) {
     co_return;
   }
   loadingModels_ = false;

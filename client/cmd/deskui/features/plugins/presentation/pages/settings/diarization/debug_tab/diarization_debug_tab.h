@@ -99,6 +99,7 @@ class DiarizationDebugTab final : public core::state::ConsumerWidget {
   PluginCard* comparisonCard_ = nullptr;
   QLabel* compareHint_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRows> pairs_;
+  core::async::Generation modelLoads_;
   core::async::Lifetime lifetime_;
 };
 

@@ -320,14 +320,26 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
                                              "导入成功：已导入 {count} 个停用词", {"count", added});
       } else {
         const auto lines = parseSynonymLines(*text);
-        for (const auto& line : lines) {
-          co_await client->upsertSynonymGroup({spaceId(), QString(), language, line.mainWord, line.synonyms},
-                                              ioDeadline(kImportVocabularyDeadline));
-          if (!alive.isAlive()) {
-            co_return;
+        std::exception_ptr stopped;
+        try {
+          for (const auto& line : lines) {
+            co_await client->upsertSynonymGroup({spaceId(), QString(), language, line.mainWord, line.synonyms},
+                                                ioDeadline(kImportVocabularyDeadline));
+            if (!alive.isAlive()) {
+              co_return;
+            }
           }
+        } catch (...) {
+          stopped = std::current_exception();
         }
+        if (!alive.isAlive()) {
+          co_return;
+        }
+        // The groups stored before a failure stay, so the list is read again whatever the outcome.
         invalidateSynonymGroups(language);
+        if (stopped) {
+          std::rethrow_exception(stopped);
+        }
         success = CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.import_synonyms_done",
                                              "导入成功：已导入 {count} 个同义词组", {"count", lines.size()});
       }
