@@ -1,14 +1,11 @@
 #include "features/tools/video/presentation/widgets/video_rows.h"
 
 #include "core/theme/spacing.h"
-#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -80,30 +77,6 @@ void VideoPathLabel::elide() {
   const QString shown = fontMetrics().elidedText(path_, Qt::ElideMiddle, std::max(0, contentsRect().width()));
   if (shown != text()) core::widgets::setPlainText(this, shown);
   core::widgets::setPlainToolTip(this, path_);
-}
-
-VideoTapCard::VideoTapCard(const QString& name, std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), onTap_(std::move(onTap)) {
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  // The role first: naming makes the accessible object, which keeps the role it had then.
-  core::widgets::setAccessiblePress(this, [this] {
-    if (onTap_) onTap_();
-  });
-  setAccessibleName(name);
-}
-
-void VideoTapCard::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
-void VideoTapCard::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (onTap_) onTap_();
-    return;
-  }
-  QFrame::keyPressEvent(event);
 }
 
 }  // namespace features::video_tools

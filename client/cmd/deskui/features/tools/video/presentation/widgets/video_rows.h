@@ -1,14 +1,13 @@
 #pragma once
 
-// Small pieces of the video pages' cards: a row whose trailing button moves under the row when
-// the card is narrow (the text keeps the width), a path on one line that elides in its middle, so
-// that the file's own name stays in view, and a card that acts when clicked anywhere.
+// Two small layout pieces of the video pages' cards: a row whose trailing button moves under the
+// row when the card is narrow (the text keeps the width), and a path on one line that elides in
+// its middle, so that the file's own name stays in view.
 
 #include <QFrame>
 #include <QLabel>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -53,20 +52,6 @@ class VideoPathLabel final : public QLabel {
   void elide();
 
   QString path_;
-};
-
-// A card that runs its action when clicked anywhere (a button inside it runs its own), or on
-// Space or Enter while it has the focus; read as a button named `name`.
-class VideoTapCard : public QFrame {
- public:
-  VideoTapCard(const QString& name, std::function<void()> onTap, QWidget* parent = nullptr);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  std::function<void()> onTap_;
 };
 
 }  // namespace features::video_tools

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/tap_frame.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -141,7 +142,7 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
 
 QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
   // Empty, the whole card picks, as its button does.
-  QFrame* card = attachmentPath_ ? new QFrame : new VideoTapCard(tool_.attachmentLabel, [this] { pickAttachment(); });
+  QFrame* card = attachmentPath_ ? new QFrame : new core::widgets::TapFrame(tool_.attachmentLabel, [this] { pickAttachment(); });
   card->setObjectName(QStringLiteral("video_full_pick_attachment"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(Insets::all(Spacing::xl));

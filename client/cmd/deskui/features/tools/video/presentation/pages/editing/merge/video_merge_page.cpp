@@ -10,12 +10,12 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
+#include "core/widgets/tap_frame.h"
 #include "core/widgets/themed_parts.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/focus.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/settings_section.h"
-#include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
 #include <QApplication>
@@ -85,7 +85,7 @@ struct OptionCard final {
 OptionCard optionCard(const QString& objectName, const QString& icon, const QString& caption, VideoAccent accent,
                       std::function<void()> onTap) {
   const bool tappable = static_cast<bool>(onTap);
-  QFrame* card = tappable ? new VideoTapCard(caption, std::move(onTap)) : new QFrame;
+  QFrame* card = tappable ? new core::widgets::TapFrame(caption, std::move(onTap)) : new QFrame;
   card->setObjectName(objectName);
   if (!tappable) core::widgets::setAccessibleRole(card, QAccessible::StaticText);
   auto* row = new QHBoxLayout(card);
@@ -398,7 +398,7 @@ core::widgets::ResponsiveDialog* VideoMergePage::showFormatPicker() {
 }
 
 QWidget* VideoMergePage::buildAddFileZone() {
-  auto* zone = new VideoTapCard(t("video_tools.merge.add_files", "Add video files"), [this] { addFiles(); });
+  auto* zone = new core::widgets::TapFrame(t("video_tools.merge.add_files", "Add video files"), [this] { addFiles(); });
   zone->setObjectName(QStringLiteral("video_merge_add_files"));
   const QString hint = t("video_tools.merge.add_files_hint", "Supports MP4, AVI, MKV, MOV and batch selection");
   zone->setAccessibleDescription(hint);
