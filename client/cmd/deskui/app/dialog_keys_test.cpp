@@ -81,6 +81,7 @@
 #include "features/tools/convert/presentation/widgets/detection_parts.h"
 #include "features/tools/convert/presentation/widgets/file_drop_zone.h"
 #include "features/tools/image/presentation/pages/image_stitch/stitch_preview.h"
+#include "features/tools/video/presentation/pages/editing/merge/video_merge_page.h"
 #include "features/tools/image/presentation/widgets/settings_panel_color_picker.h"
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 #include "features/voice/domain/speech_test_fakes.h"
@@ -368,6 +369,8 @@ TEST_F(DialogKeys, AKeyPressedAsADialogOpensPressesNothingHarmful) {
        [](QWidget* p) -> QDialog* {
          return translation::showTranslationFileSavedDialog(p, QStringLiteral("/home/u/notes_translated.md"));
        }},
+      {"showMergeFormatSheet", false,
+       [](QWidget* p) -> QDialog* { return video_tools::showMergeFormatSheet(p, QStringLiteral("mkv"), {}); }},
       {"StitchFullscreenPreviewDialog", false,
        [](QWidget* p) -> QDialog* {
          return new image_tools::StitchFullscreenPreviewDialog(

@@ -2,6 +2,7 @@
 set(DESKUI_DESIGN_WIDGET_SOURCES
   design_text.h
   accessible_role.cpp accessible_role.h
+  tap_frame.cpp tap_frame.h
   elided_text.cpp elided_text.h
   dialog_action_button.cpp dialog_action_button.h
   responsive_dialog.cpp responsive_dialog.h

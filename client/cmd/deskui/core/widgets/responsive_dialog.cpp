@@ -61,7 +61,7 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   }
 
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(kEdgeH, kEdgeV, kEdgeH, kEdgeV);
+  outer->setContentsMargins(kEdgeH, kEdgeV, kEdgeH, options_.fromBottom ? 0 : kEdgeV);
   outer->addStretch(1);
   auto* row = new QHBoxLayout();
   row->addStretch(1);
@@ -71,7 +71,9 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   row->addWidget(surface_);
   row->addStretch(1);
   outer->addLayout(row);
-  outer->addStretch(1);
+  if (!options_.fromBottom) {
+    outer->addStretch(1);
+  }
 
   auto* inner = new QVBoxLayout(surface_);
   inner->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -155,7 +157,12 @@ void ResponsiveDialog::reject() {
 void ResponsiveDialog::applyTheme() {
   const auto& theme = core::theme::ThemeContextX::theme(this);
   const double radius = options_.cornerRadius.value_or(theme.controls.dialog.radius);
-  surface_->setStyleSheet(QStringLiteral("QFrame#responsive_dialog_surface { border-radius: %1px; }").arg(radius));
+  surface_->setStyleSheet(
+      options_.fromBottom
+          ? QStringLiteral("QFrame#responsive_dialog_surface { border-top-left-radius: %1px; border-top-right-radius: %1px; "
+                           "border-bottom-left-radius: 0px; border-bottom-right-radius: 0px; }")
+                .arg(radius)
+          : QStringLiteral("QFrame#responsive_dialog_surface { border-radius: %1px; }").arg(radius));
   update();
 }
 
@@ -200,7 +207,7 @@ void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
   // On a narrow window the surface's own padding and the edge distance must fit as well.
   contentWidth_ = std::min(contentWidth_, std::max(0, windowSize.width() - 2 * kEdgeH - 2 * kPadding));
   surface_->setFixedWidth(std::max(0, contentWidth_) + 2 * kPadding);
-  surface_->setMaximumHeight(std::max(0, windowSize.height() - 2 * kEdgeV));
+  surface_->setMaximumHeight(std::max(0, windowSize.height() - (options_.fromBottom ? 1 : 2) * kEdgeV));
   if (bodyScroll_ != nullptr) {
     bodyScroll_->setBodyWidth(std::max(0, contentWidth_));
   }

@@ -44,6 +44,9 @@ class ResponsiveDialog : public QDialog {
     bool scrollable = false;           // title and content scroll together
     std::optional<double> cornerRadius;  // none: the theme's dialog shape
     bool barrierDismissible = false;   // a click outside closes without a value
+    // A sheet from the bottom: the surface stands on the window's lower edge with only its upper
+    // corners curved.
+    bool fromBottom = false;
     // Opens without the user asking (an approval, a notice): no action takes the first focus and
     // none is the default (dialog_safety.h).
     bool unasked = false;

@@ -71,6 +71,7 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
     core::theme::setTextRole(title_, core::theme::TextRole::titleLarge);
     setAccessibleRole(title_, QAccessible::Heading);
     row_->addWidget(title_, 1);
+    titleHolder_ = row_;
     return;
   }
   titleLine_ = toolPageTextLine(this, name + QStringLiteral("_title"), core::theme::TextRole::titleMedium);
@@ -78,6 +79,7 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
     // The row is as tall as a leading tile; the line stands level with its middle.
     titleLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row_->addWidget(titleLine_, 1);
+    titleHolder_ = row_;
     return;
   }
   subtitle_ = toolPageTextLine(this, name + QStringLiteral("_subtitle"), core::theme::TextRole::bodySmall);
@@ -91,6 +93,7 @@ ToolPageAppBar::ToolPageAppBar(const QString& name, QMargins margins, int backIc
   subtitle_->hide();
   texts->setAlignment(Qt::AlignVCenter);
   row_->addLayout(texts, 1);
+  titleHolder_ = texts;
 }
 
 void ToolPageAppBar::setTitle(const QString& title, const QString& backText) {
@@ -122,6 +125,24 @@ void ToolPageAppBar::setLeading(QWidget* leading) {
   leading_ = leading;
   if (leading->parentWidget() != this) leading->setParent(this);
   row_->insertWidget(row_->indexOf(back_) + 1, leading);
+}
+
+void ToolPageAppBar::setTitleBadge(QWidget* badge) {
+  Q_ASSERT(titleBadge_ == nullptr);
+  titleBadge_ = badge;
+  if (badge->parentWidget() != this) badge->setParent(this);
+  // The title keeps its own width, so the badge follows its text; the space left stays after both.
+  QWidget* title = title_ != nullptr ? static_cast<QWidget*>(title_) : titleLine_;
+  const int at = titleHolder_->indexOf(title);
+  const int stretch = titleHolder_->stretch(at);
+  titleHolder_->removeWidget(title);
+  auto* line = new QHBoxLayout;
+  line->setContentsMargins(Insets::none);
+  line->setSpacing(Spacing::md);
+  line->addWidget(title);
+  line->addWidget(badge, 0, Qt::AlignVCenter);
+  line->addStretch(1);
+  titleHolder_->insertLayout(at, line, stretch);
 }
 
 void ToolPageAppBar::addAction(QWidget* action) { row_->addWidget(action); }

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -59,6 +60,8 @@ class ToolPageAppBar final : public QWidget {
   [[nodiscard]] QToolButton* backButton() const { return back_; }
   // Between the back button and the title; the bar takes it over. Set once.
   void setLeading(QWidget* leading);
+  // Right after the title's text, on its line (a small badge); the bar takes it over. Set once.
+  void setTitleBadge(QWidget* badge);
   // Actions stand after the title, in the order added.
   void addAction(QWidget* action);
   // The back button, then the title (stretched), then the actions.
@@ -73,7 +76,9 @@ class ToolPageAppBar final : public QWidget {
   ElidedText* titleLine_ = nullptr;
   ElidedText* subtitle_ = nullptr;
   QWidget* leading_ = nullptr;
+  QWidget* titleBadge_ = nullptr;
   QHBoxLayout* row_ = nullptr;
+  QBoxLayout* titleHolder_ = nullptr;  // the layout the title stands in
 };
 
 // A rounded tile with a tool's icon, for the app bar's leading place. Follows the theme; refresh()

@@ -17,10 +17,13 @@
 #include "testing/render_gallery.h"
 
 #include "core/theme/app_style.h"
+#include "core/widgets/responsive_dialog.h"
 #include "core/widgets/tool_catalog.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QPointer>
 #include <QScrollArea>
@@ -42,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace features::video_tools {
@@ -51,6 +55,11 @@ using core::feedback::AppFeedbackEvent;
 using core::feedback::AppFeedbackSeverity;
 using testing::ScriptedVideoFileDialogs;
 using testing::ScriptedVideoGateway;
+
+bool showsLabel(const QWidget* root, const QString& text) {
+  const auto labels = root->findChildren<QLabel*>();
+  return std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->isVisibleTo(root) && l->text() == text; });
+}
 
 class VideoPagesTest : public ::testing::Test {
  protected:
@@ -641,7 +650,98 @@ TEST_F(VideoPagesTest, MergeCardsAreMovedAndRenumberedInPlace) {
   EXPECT_TRUE(numbered(second, "2"));
   EXPECT_TRUE(removeFirst->hasFocus());
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 30);
-  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("video_merge_summary"))->text().contains(QLatin1Char('2')));
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("video_merge_file_count"))->text().contains(QLatin1Char('2')));
+}
+
+// The add card picks from anywhere on it as its button does; the count and total duration stand in
+// the bottom bar beside the start button; the encoding mode is a fixed label, not a button; the
+// format card opens a sheet from the bottom whose radio rows choose the format.
+TEST_F(VideoPagesTest, MergeAddCardBottomBarTextsAndTheFormatSheet) {
+  auto* page = mount<VideoMergePage>();
+  auto* zone = page->findChild<QWidget*>(QStringLiteral("video_merge_add_files"));
+  ASSERT_NE(zone, nullptr);
+  EXPECT_TRUE(showsLabel(zone, QString::fromUtf8("支持 MP4、AVI、MKV、MOV，可一次选择多个")));
+  EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("video_tool_description"))->isVisibleTo(page));
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("video_merge_summary")), nullptr);
+  const QString a = file(QStringLiteral("a.mp4"));
+  const QString b = file(QStringLiteral("b.mp4"));
+  gateway->info = ScriptedVideoGateway::sampleInfo(90, 0);
+  dialogs->openAnswers.push_back({a});
+  QTest::mouseClick(zone, Qt::LeftButton, {}, QPoint(6, 6));  // a corner, away from the button
+  deskui_testing::settle([page] { return page->entries().size() == 1; });
+  gateway->info = ScriptedVideoGateway::sampleInfo(45, 0);
+  dialogs->openAnswers.push_back({b});
+  page->findChild<QPushButton*>(QStringLiteral("video_merge_select_files"))->click();
+  deskui_testing::settle([page] { return page->entries().size() == 2; });
+  gateway->info = ScriptedVideoGateway::sampleInfo(120, 0);
+  core::async::blockingWait(page->addPaths({file(QStringLiteral("c.mp4"))}));
+  deskui_testing::runEvents(4);
+  ASSERT_EQ(page->entries().size(), 3u);
+
+  auto* bar = page->findChild<QWidget*>(QStringLiteral("video_tool_bottom_bar"));
+  auto* count = page->findChild<QLabel*>(QStringLiteral("video_merge_file_count"));
+  auto* total = page->findChild<QLabel*>(QStringLiteral("video_merge_total_duration"));
+  ASSERT_TRUE(bar && count && total);
+  EXPECT_TRUE(bar->isAncestorOf(count) && bar->isAncestorOf(total) && bar->isAncestorOf(button(page)));
+  EXPECT_EQ(count->text(), QString::fromUtf8("3 个视频"));
+  EXPECT_EQ(total->text(), QString::fromUtf8("总时长：4m 15s"));
+
+  const auto sheetShown = [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == QLatin1String("video_merge_format_sheet") && top->isVisible()) return top;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  auto* encoding = page->findChild<QWidget*>(QStringLiteral("video_merge_encoding_mode"));
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(encoding), nullptr);
+  EXPECT_EQ(encoding->focusPolicy(), Qt::NoFocus);
+  EXPECT_NE(QAccessible::queryAccessibleInterface(encoding)->role(), QAccessible::Button);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(encoding)->text(QAccessible::Name), QString::fromUtf8("编码方式: 快速拼接"));
+  QTest::mouseClick(encoding, Qt::LeftButton, {}, QPoint(6, 6));
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(sheetShown(), nullptr);
+
+  auto* format = page->findChild<QWidget*>(QStringLiteral("video_merge_output_format"));
+  ASSERT_NE(format, nullptr);
+  QAccessibleInterface* card = QAccessible::queryAccessibleInterface(format);
+  EXPECT_EQ(card->role(), QAccessible::Button);
+  EXPECT_EQ(card->text(QAccessible::Name), QString::fromUtf8("输出格式: MP4"));
+  card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  deskui_testing::runEvents(4);
+  auto* sheet = static_cast<core::widgets::ResponsiveDialog*>(sheetShown());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8("选择输出格式"));
+  EXPECT_EQ(sheet->surface()->geometry().bottom(), sheet->height() - 1);  // on the window's lower edge
+  QStringList rows;
+  for (auto* radio : sheet->findChildren<QRadioButton*>()) rows << radio->text() + (radio->isChecked() ? "*" : "");
+  EXPECT_EQ(rows, (QStringList{"MP4*", "MKV", "AVI", "MOV"}));
+  sheet->findChild<QRadioButton*>(QStringLiteral("video_merge_format_mov"))->click();
+  deskui_testing::runEvents(4);
+  EXPECT_EQ(page->outputFormat(), QStringLiteral("mov"));
+  EXPECT_EQ(sheetShown(), nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(format)->text(QAccessible::Name), QString::fromUtf8("输出格式: MOV"));
+}
+
+TEST_F(VideoPagesTest, TheEmptyAttachmentCardPicksWhenClickedAnywhere) {
+  auto* page = mount<VideoWithAttachmentPage>(*videoAttachmentTool(QStringLiteral("bgm"), &window, gateway));
+  auto* empty = page->findChild<QWidget*>(QStringLiteral("video_full_pick_attachment"));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(empty)->role(), QAccessible::Button);
+  const QString music = file(QStringLiteral("music.wav"));
+  dialogs->openAnswers.push_back({music});
+  QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(6, 6));
+  deskui_testing::runEvents(4);
+  ASSERT_EQ(page->attachmentPath(), music);
+  ASSERT_FALSE(dialogs->askedExtensions.isEmpty());
+  EXPECT_EQ(dialogs->askedExtensions.back(), (QStringList{"mp3", "aac", "wav", "m4a"}));
+  // Chosen, the card is no button: only its Reselect picks again.
+  auto* chosen = page->findChild<QWidget*>(QStringLiteral("video_full_pick_attachment"));
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_TRUE(showsLabel(chosen, QString::fromUtf8("MP3 格式")));
+  QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(6, 6));
+  deskui_testing::runEvents(2);
+  EXPECT_EQ(dialogs->askedExtensions.size(), 1);
 }
 
 TEST_F(VideoPagesTest, TheEmptyVideoPickerIsAButtonPressedThroughTheTree) {

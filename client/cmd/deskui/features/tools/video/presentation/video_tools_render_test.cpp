@@ -62,14 +62,16 @@ class VideoToolsRender : public ::testing::Test {
   // The pages draw times, sizes and previews that a screen reader does not hear yet: the
   // heard-content rules stay off for this gallery until they are exposed. File names may look like
   // keys ("interview.en.srt"): the walk's check against the table's own keys stands instead.
-  void save(Host& host, const QString& name, const RenderLook& look) {
+  // A dialog is drawn over the page and walked instead of it.
+  void save(Host& host, const QString& name, const RenderLook& look, QWidget* dialog = nullptr) {
     deskui_testing::runEvents(6);
     const QString file = name + QLatin1Char('_') + look.suffix;
     auto rules = look.rules;
     rules.heardContent = false;
-    deskui_testing::saveRender(host.host, nullptr, QStringLiteral(VIDEO_TOOLS_RENDER_DIR), file, rules,
+    deskui_testing::saveRender(host.host, dialog, QStringLiteral(VIDEO_TOOLS_RENDER_DIR), file, rules,
                                {.colours = 24, .accessibility = false});
-    const QStringList problems = deskui_testing::accessibilityProblems(&host.host, rules);
+    const QStringList problems =
+        deskui_testing::accessibilityProblems(dialog != nullptr ? dialog : &host.host, rules);
     EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << "\n" << problems.join(QLatin1Char('\n')).toStdString();
   }
 
@@ -225,7 +227,20 @@ TEST_F(VideoToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
       };
       one("trim", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoTrimPage>(h, at.size)->selectFile(video)); });
       one("split", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoSplitPage>(h, at.size)->selectFile(video)); });
+      one("merge_empty", [&](Host& h) { showAt<VideoMergePage>(h, at.size); });
       one("merge", [&](Host& h) { core::async::blockingWait(showAt<VideoMergePage>(h, at.size)->addPaths({video, second})); });
+      {
+        Host host(root, look, 0);
+        auto* page = showAt<VideoMergePage>(host, at.size);
+        core::async::blockingWait(page->addPaths({video, second}));
+        deskui_testing::runEvents(6);  // the sheet shows the page as it stands under its scrim
+        QWidget* sheet = page->showFormatPicker();
+        save(host, QStringLiteral("merge_format_sheet") + tag, look, sheet);
+        sheet->close();
+      }
+      one("attachment_empty", [&](Host& h) {
+        showAt<VideoWithAttachmentPage>(h, at.size, *videoAttachmentTool(QStringLiteral("bgm"), &h.host, gateway));
+      });
       one("crop", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoCropPage>(h, at.size)->selectFile(video)); });
       one("rotate", [&](Host& h) {
         auto* page = showAt<VideoRotatePage>(h, at.size, false, false);

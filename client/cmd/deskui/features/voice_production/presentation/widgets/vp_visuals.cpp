@@ -329,27 +329,8 @@ void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border, doubl
 }
 
 VpTapRow::VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap)
-    : QFrame(parent), onTap_(std::move(onTap)) {
+    : TapFrame(accessibleName, std::move(onTap), parent) {
   setObjectName(objectName);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  core::widgets::setAccessiblePress(this, [this] {
-    if (onTap_) onTap_();
-  });
-  setAccessibleName(accessibleName);
-}
-
-void VpTapRow::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
-}
-
-void VpTapRow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    if (onTap_) onTap_();
-    return;
-  }
-  QFrame::keyPressEvent(event);
 }
 
 QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName) {

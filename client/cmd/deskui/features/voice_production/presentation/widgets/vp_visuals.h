@@ -8,6 +8,7 @@
 #include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "core/theme/app_style.h"
+#include "core/widgets/tap_frame.h"
 #include "core/widgets/themed_parts.h"
 
 #include <QColor>
@@ -121,18 +122,10 @@ void styleVpCard(QWidget* card, VpTone fill, std::optional<VpTone> border = VpTo
 // A thin bar of a fraction (0 to 1) in the primary colour on the highest surface colour.
 QProgressBar* vpProgress(QWidget* parent, double fraction, const QString& accessibleName);
 
-// A row that acts as a button: a click, Enter or Space calls onTap; unlike a push button it grows
-// with the layout inside it. Pressable through the accessibility tree too.
-class VpTapRow : public QFrame {
+// A row that acts as a button (core::widgets::TapFrame) under the given object name.
+class VpTapRow : public core::widgets::TapFrame {
  public:
   VpTapRow(QWidget* parent, const QString& objectName, const QString& accessibleName, std::function<void()> onTap);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  std::function<void()> onTap_;
 };
 
 struct VpPickers final {

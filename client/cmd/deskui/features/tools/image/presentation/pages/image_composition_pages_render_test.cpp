@@ -14,6 +14,7 @@
 #include "features/tools/image/presentation/pages/image_gif/image_gif_page.h"
 #include "features/tools/image/presentation/pages/image_overlay/image_overlay_page.h"
 #include "features/tools/image/presentation/pages/image_stitch/image_stitch_page.h"
+#include "features/tools/image/presentation/pages/image_stitch/stitch_settings.h"
 #include "features/tools/image/presentation/pages/image_watermark/image_watermark_page.h"
 #include "features/tools/image/presentation/widgets/settings_panel.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -118,6 +120,22 @@ TEST_F(CompositionPagesRender, EveryPageFitsAtBothSizesInBothLanguagesAndThemes)
             [this](QWidget* page) {
               auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
               return stitch->images().size() == pictures.size() && stitch->settings().outputDir == longFolder;
+            });
+      // No background: the output part of the panel, where JPG is held off with its reason.
+      shoot(look, "stitch_transparent_output", size, [] { return new ImageStitchHorizontalPage; },
+            [this](QWidget* page) {
+              auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
+              stitch->addImageFiles(pictures);
+              stitch->setBackgroundColor(std::nullopt);
+            },
+            [this](QWidget* page) {
+              auto* stitch = static_cast<ImageStitchHorizontalPage*>(page);
+              auto* note = page->findChild<QWidget*>(QStringLiteral("image_stitch_transparent_note"));
+              if (stitch->images().size() != pictures.size() || note == nullptr) return false;
+              for (auto* scroll : page->findChild<StitchSettingsPanel*>()->findChildren<QScrollArea*>()) {
+                if (scroll->widget() != nullptr && scroll->widget()->isAncestorOf(note)) scroll->ensureWidgetVisible(note, 0, 120);
+              }
+              return true;
             });
       shoot(look, "gif", size, [] { return new ImageGifPage; },
             [this](QWidget* page) {

@@ -341,6 +341,17 @@ void ImageToolLayout::setupAppBar(const Options& options) {
       [](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).primary); },
       [](const QWidget* w) { return toQColor(core::theme::withOpacity(ThemeContextX::scheme(w).primary, 0.12)); }, bar));
   setTitle(options.title, options.subtitle);
+  if (!options.titleBadge.isEmpty()) {
+    auto* badge = core::widgets::plainLabel(options.titleBadge, bar);
+    badge->setObjectName(QStringLiteral("image_tool_title_badge"));
+    core::theme::onThemeChange(badge, [badge] {
+      const auto& s = ThemeContextX::scheme(badge);
+      badge->setStyleSheet(QStringLiteral("QLabel#image_tool_title_badge { background: %1; color: %2; border-radius: 6px; "
+                                          "padding: 1px 8px; font-size: 11px; font-weight: 600; }")
+                               .arg(toQColor(s.secondaryContainer).name(), toQColor(s.onSecondaryContainer).name()));
+    });
+    bar->setTitleBadge(badge);
+  }
 }
 
 core::widgets::ToolPageAppBar* ImageToolLayout::appBar() const { return frame_->appBar(); }

@@ -86,6 +86,7 @@ class ImageToolLayout final : public QWidget {
     QString title;
     QString subtitle;
     QString icon;                      // Material icon name
+    QString titleBadge;                // a small badge after the title; none when empty
     QWidget* content = nullptr;        // the tool's main area
     QWidget* settingsPanel = nullptr;  // as a rule a SettingsPanel; none: the content fills the body
     ActionBottomBar* bottomBar = nullptr;

@@ -305,6 +305,8 @@ void VideoToolLayout::setTexts(const QString& title, const QString& description)
   frame_->appBar()->titleLine()->setAccessibleName(title);
   descriptionText_->setText(description);
   descriptionText_->setAccessibleName(description);
+  // A page whose own parts say what it does has no description card.
+  description_->setVisible(!description.isEmpty());
 }
 
 void VideoToolLayout::setAccent(const QColor& accent) {

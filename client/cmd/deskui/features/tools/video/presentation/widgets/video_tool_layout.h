@@ -1,11 +1,12 @@
 #pragma once
 
 // The frame of every video editing page: an app bar (back button, hidden while processing unless
-// the page keeps it; the tool's icon tile and title), a description card, the page's preview area and information panel,
-// its settings and a bottom bar with its action button. From the tool side-panel width on the
-// settings and the bottom bar stand in a right column; below it everything scrolls in one column
-// above the bottom bar. While processing a scrim with the processing card covers the body (see
-// ProcessingFocusBoundary). The page owns every value and sets the parts again when they change.
+// the page keeps it; the tool's icon tile and title), a description card (none without a
+// description), the page's preview area and information panel, its settings and a bottom bar with
+// its action button. From the tool side-panel width on the settings and the bottom bar stand in a
+// right column; below it everything scrolls in one column above the bottom bar. While processing a
+// scrim with the processing card covers the body (see ProcessingFocusBoundary). The page owns every
+// value and sets the parts again when they change.
 
 #include <QColor>
 #include <QPointer>

@@ -89,6 +89,7 @@ ImageToolLayout* ImageGifPage::buildFrame() {
   bar_ = buildBottomBar();
   auto* frame = new ImageToolLayout({.title = text("image_tools.gif.title", "GIF 动图制作"),
                                      .icon = QStringLiteral("gif_box"),
+                                     .titleBadge = text("image_tools.landing.badge_full_version", "完整版"),
                                      .content = scrollWhenShort(buildMainContent(), 520),
                                      .settingsPanel = buildSettingsPanel(),
                                      .bottomBar = bar_});
@@ -115,8 +116,10 @@ ImageToolLayout* ImageGifPage::buildEmptyFrame() {
                                   .onFilesDropped = [this](const QStringList& paths) { handleDroppedFiles(paths); }});
   zone->setObjectName(QStringLiteral("image_gif_drop_zone"));
   column->addWidget(zone);
-  return new ImageToolLayout(
-      {.title = text("image_tools.gif.title", "GIF 动图制作"), .icon = QStringLiteral("gif_box"), .content = holder});
+  return new ImageToolLayout({.title = text("image_tools.gif.title", "GIF 动图制作"),
+                              .icon = QStringLiteral("gif_box"),
+                              .titleBadge = text("image_tools.landing.badge_full_version", "完整版"),
+                              .content = holder});
 }
 
 ActionBottomBar* ImageGifPage::buildBottomBar() {

@@ -97,6 +97,25 @@ TEST_F(ImageGifPageFlow, FramesGatherOnceTheBarNeedsTwoAndTheFileIsWrittenWithIt
   EXPECT_NE(page->findChild<QWidget*>("image_gif_drop_zone"), nullptr);
 }
 
+// The title row carries the "完整版" badge right after the title's text, with frames and without.
+TEST_F(ImageGifPageFlow, TheTitleRowCarriesTheFullVersionBadge) {
+  const auto badgeFollowsTitle = [this] {
+    auto* badge = page->frame()->findChild<QLabel*>("image_tool_title_badge");
+    auto* title = page->frame()->findChild<QWidget*>("image_tool_title");
+    ASSERT_TRUE(badge != nullptr && title != nullptr);
+    EXPECT_TRUE(badge->isVisibleTo(page));
+    EXPECT_EQ(badge->text(), QString::fromUtf8("完整版"));
+    const QRect t(title->mapTo(page, QPoint(0, 0)), title->size());
+    const QRect b(badge->mapTo(page, QPoint(0, 0)), badge->size());
+    EXPECT_GE(b.left(), t.right());
+    EXPECT_LE(b.left() - t.right(), 16);  // beside the text, not at the bar's far end
+    EXPECT_TRUE(b.top() < t.bottom() && t.top() < b.bottom());
+  };
+  badgeFollowsTitle();
+  addAll({frames[0], frames[1]});
+  badgeFollowsTitle();
+}
+
 TEST_F(ImageGifPageFlow, TheFrameListKeepsItsRowsPlaceAndFocusThroughEditsAndToggles) {
   QStringList many = frames;
   for (int i = 3; i < 40; ++i) many << picture(i);

@@ -203,8 +203,10 @@ QWidget* ImageResizePage::buildPreviewArea() {
   pillRow->setContentsMargins(Insets::symmetric(Spacing::lgPlus, Spacing::sm));
   pillRow->setSpacing(Spacing::mdPlus);
   pillSize_ = core::widgets::plainLabel({}, pill);
+  pillSize_->setObjectName(QStringLiteral("image_resize_pill_size"));
   pillSize_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
   pillScale_ = core::widgets::plainLabel({}, pill);
+  pillScale_->setObjectName(QStringLiteral("image_resize_pill_scale"));
   pillRow->addWidget(pillSize_);
   pillRow->addWidget(pillScale_);
   stageColumn->addWidget(pill, 0, Qt::AlignHCenter);
@@ -452,8 +454,8 @@ void ImageResizePage::refreshLive() {
   core::widgets::setPlainText(pillSize_, size);
   badge_->setVisible(usable);
   pillSize_->parentWidget()->setVisible(usable);
-  core::widgets::setPlainText(pillScale_, scaleLabel(state_.targetWidth, state_.originalWidth));
-  const auto tone = scaleTone(state_.targetWidth, state_.originalWidth);
+  core::widgets::setPlainText(pillScale_, scaleLabel(output.width(), state_.originalWidth));
+  const auto tone = scaleTone(output.width(), state_.originalWidth);
   const QColor color = toQColor(tone == ScaleTone::success   ? status.success
                                 : tone == ScaleTone::warning ? status.warning
                                                              : status.neutral);
@@ -498,19 +500,19 @@ QSize ImageResizePage::outputSize() const {
   return {plan.outputWidth, plan.outputHeight};
 }
 
-QString ImageResizePage::scaleLabel(int targetWidth, int originalWidth) {
+QString ImageResizePage::scaleLabel(int writtenWidth, int originalWidth) {
   if (originalWidth <= 0) {
     return QStringLiteral("100%");
   }
-  const double percent = static_cast<double>(targetWidth) / originalWidth * 100;
+  const double percent = static_cast<double>(writtenWidth) / originalWidth * 100;
   return QString::number(percent, 'f', 0) + QLatin1Char('%');
 }
 
-ImageResizePage::ScaleTone ImageResizePage::scaleTone(int targetWidth, int originalWidth) {
+ImageResizePage::ScaleTone ImageResizePage::scaleTone(int writtenWidth, int originalWidth) {
   if (originalWidth <= 0) {
     return ScaleTone::neutral;
   }
-  const double percent = static_cast<double>(targetWidth) / originalWidth * 100;
+  const double percent = static_cast<double>(writtenWidth) / originalWidth * 100;
   if (percent < 100) {
     return ScaleTone::success;
   }

@@ -90,10 +90,11 @@ class ImageResizePage final : public ImageToolPageHost {
   // mode says (the target itself while the picture's size is unknown).
   [[nodiscard]] QSize outputSize() const;
 
-  // "50%": target width ÷ original width × 100 without decimals; "100%" without an original.
-  [[nodiscard]] static QString scaleLabel(int targetWidth, int originalWidth);
+  // "50%": written width ÷ original width × 100 without decimals; "100%" without an original.
+  // The pill gives it the width of outputSize(), so that it is the scale of the size beside it.
+  [[nodiscard]] static QString scaleLabel(int writtenWidth, int originalWidth);
   enum class ScaleTone { success, warning, neutral };
-  [[nodiscard]] static ScaleTone scaleTone(int targetWidth, int originalWidth);
+  [[nodiscard]] static ScaleTone scaleTone(int writtenWidth, int originalWidth);
 
  protected:
   ImageToolLayout* buildFrame() override;

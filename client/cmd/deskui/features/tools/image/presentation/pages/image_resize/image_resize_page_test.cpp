@@ -216,26 +216,46 @@ TEST_F(ImageResizePageFlow, DroppedFolderLoadsItsFirstImageAndUnreadableFilesCan
 }
 
 // The size the page names is the size the run writes: the target box fitted or filled as the mode
-// says; a file that cannot be resized shows none, not the previous picture's.
+// says, and the pill's percentage is that size's width over the original's (not the box's); a file
+// that cannot be resized shows none, not the previous picture's.
 TEST_F(ImageResizePageFlow, TheOutputSizeShownIsWhatTheRunWritesAndNoneForAnUnreadableFile) {
-  const QString wide = itt::writeFile(dir.filePath("wide.png"), encodePng(itt::gradientImage(1500, 1000), 1));
-  load(wide);
-  page->applySizePreset("hd");
-  auto* badge = find<QLabel>("image_resize_output_badge");
+  using Tone = ImageResizePage::ScaleTone;
   const struct {
+    const char* image;
+    QSize original;
     const char* mode;
     const char* shown;
     QSize written;
-  } cases[] = {{"fit", "→ 1080 × 720", {1080, 720}}, {"fill", "→ 1280 × 720", {1280, 720}},
-               {"stretch", "→ 1280 × 720", {1280, 720}}};
+    const char* scale;
+    Tone tone;
+  } cases[] = {
+      {"wide", {1500, 1000}, "fit", "1080 × 720", {1080, 720}, "72%", Tone::success},
+      {"wide", {1500, 1000}, "fill", "1280 × 720", {1280, 720}, "85%", Tone::success},
+      {"wide", {1500, 1000}, "stretch", "1280 × 720", {1280, 720}, "85%", Tone::success},
+      {"tall", {1000, 1500}, "fit", "480 × 720", {480, 720}, "48%", Tone::success},
+      {"tall", {1000, 1500}, "fill", "1280 × 720", {1280, 720}, "128%", Tone::warning},
+      {"tall", {1000, 1500}, "stretch", "1280 × 720", {1280, 720}, "128%", Tone::warning},
+  };
+  auto* badge = find<QLabel>("image_resize_output_badge");
+  QString loaded;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(std::string(c.image) + " " + c.mode);
+    if (loaded != QLatin1String(c.image)) {
+      load(itt::writeFile(dir.filePath(QString::fromLatin1(c.image) + ".png"),
+                          encodePng(itt::gradientImage(c.original.width(), c.original.height()), 1)));
+      page->applySizePreset("hd");
+      loaded = QLatin1String(c.image);
+    }
     page->setResizeMode(c.mode);
-    EXPECT_EQ(badge->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(badge->text(), QString::fromUtf8("→ ") + QString::fromUtf8(c.shown));
+    EXPECT_EQ(find<QLabel>("image_resize_pill_size")->text(), QString::fromUtf8(c.shown));
+    auto* scale = find<QLabel>("image_resize_pill_scale");
+    EXPECT_EQ(scale->text(), QString::fromLatin1(c.scale));
+    EXPECT_EQ(scale->property("scaleTone").toInt(), static_cast<int>(c.tone));
     page->setFileSuffix(QStringLiteral("_") + c.mode);
     page->applyResize();
     ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->state().isProcessing; }));
-    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("wide_") + c.mode + ".png")).size(), c.written);
+    EXPECT_EQ(QImage(dir.filePath(QString::fromLatin1(c.image) + "_" + c.mode + ".png")).size(), c.written);
   }
   EXPECT_TRUE(badge->isVisibleTo(page));
 

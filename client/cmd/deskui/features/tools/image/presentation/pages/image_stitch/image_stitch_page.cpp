@@ -299,6 +299,8 @@ void ImageStitchHorizontalPage::setSpacing(int spacing) {
 
 void ImageStitchHorizontalPage::setBackgroundColor(const std::optional<QColor>& color) {
   settings_.backgroundColor = color;
+  // Transparency is written as PNG; a JPEG would fill it without a word.
+  if (!color) settings_.outputFormat = QStringLiteral("png");
   scheduleRebuild();
 }
 
@@ -313,6 +315,9 @@ void ImageStitchHorizontalPage::setHeightMode(const QString& mode) {
 }
 
 void ImageStitchHorizontalPage::setOutputFormat(const QString& format) {
+  if (!settings_.backgroundColor && format != QLatin1String("png")) {
+    return;  // without a background only PNG keeps it transparent
+  }
   settings_.outputFormat = format;
   scheduleRebuild();
 }

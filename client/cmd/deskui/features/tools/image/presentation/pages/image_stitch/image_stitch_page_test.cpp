@@ -9,6 +9,10 @@
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_page_test_support.h"
 
+#include "core/async/fake_clock.h"
+#include "core/async/wait.h"
+#include "core/i18n/i18n_service.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace features::image_tools {
 namespace {
@@ -184,6 +189,81 @@ TEST_F(ImageStitchPageFlow, StartAsksForAFolderUsesTheDefaultSuffixAndReportsThe
   EXPECT_EQ(scope.last()->severity, AppFeedbackSeverity::error);
   EXPECT_TRUE(scope.last()->message.startsWith(QString::fromUtf8("拼接失败: ")));
   EXPECT_EQ(page->images().size(), 3);
+}
+
+// Without a background the page writes PNG, which keeps the transparency (a JPEG would fill it
+// without a word): the choice moves the format to PNG and holds JPG off, saying why, until a colour
+// is chosen. The file is "stitch_<ms><suffix>.png" in the chosen folder; a second run at the same
+// moment takes a free name.
+TEST_F(ImageStitchPageFlow, NoBackgroundWritesATransparentPngUnderAFreeName) {
+  add(photos, 3);
+  EXPECT_EQ(page->settings().outputFormat, "jpg");
+  page->setBackgroundColor(std::nullopt);
+  settle();
+  EXPECT_EQ(page->settings().outputFormat, "png");
+  EXPECT_FALSE(page->findChild<QToolButton*>("image_stitch_format_jpg")->isEnabled());
+  EXPECT_TRUE(page->findChild<QToolButton*>("image_stitch_format_png")->isChecked());
+  auto* note = page->findChild<QLabel*>("image_stitch_transparent_note");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QString::fromUtf8("无背景时输出为 PNG，JPG 不支持透明"));
+  page->setOutputFormat("jpg");
+  settle();
+  EXPECT_EQ(page->settings().outputFormat, "png");
+
+  const QString out = dir.filePath("out");
+  QDir().mkpath(out);
+  scope.nextFolder = out;
+  {
+    core::async::FakeClock fake;
+    core::async::ScopedClockOverride use(fake);
+    for (int run = 0; run < 2; ++run) {
+      page->doStitch();
+      ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing(); }));
+      ASSERT_EQ(scope.last()->severity, AppFeedbackSeverity::success) << scope.last()->message.toStdString();
+    }
+  }
+  const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(written.size(), 2);
+  const QString first = QStringLiteral("stitch_%1_stitched.png").arg(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+  EXPECT_TRUE(written.contains(first)) << written.join(' ').toStdString();
+  const QImage stitched(QDir(out).filePath(first));
+  ASSERT_FALSE(stitched.isNull());
+  EXPECT_TRUE(stitched.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(stitched.pixel(105, 40)), 0);  // the gap after the first picture
+  EXPECT_EQ(qAlpha(stitched.pixel(50, 40)), 255);
+
+  // A colour again: JPG may be chosen, the note goes; the format stays until the user changes it.
+  page->setBackgroundColor(QColor(Qt::black));
+  settle();
+  EXPECT_EQ(page->settings().outputFormat, "png");
+  EXPECT_TRUE(page->findChild<QToolButton*>("image_stitch_format_jpg")->isEnabled());
+  EXPECT_EQ(page->findChild<QLabel*>("image_stitch_transparent_note"), nullptr);
+  page->setOutputFormat("jpg");
+  EXPECT_EQ(page->settings().outputFormat, "jpg");
+}
+
+// The tiles' remove buttons are named in the interface's language, though the grid is made before
+// it stands in the page.
+TEST(ImageStitchPageTexts, RemoveButtonsAreNamedInEachLanguage) {
+  const struct {
+    core::i18n::Language language;
+    const char* remove;
+  } languages[] = {{core::i18n::LANGUAGE_ZH_CN, "移除"}, {core::i18n::LANGUAGE_ZH_TW, "移除"}, {core::i18n::LANGUAGE_EN_US, "Remove"}};
+  QTemporaryDir dir;
+  const QStringList photos{itt::writeFile(dir.filePath("a.png"), encodePng(itt::gradientImage(40, 30), 6)),
+                           itt::writeFile(dir.filePath("b.png"), encodePng(itt::gradientImage(30, 40), 6))};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(core::i18n::AppLanguageX::resourceTag(l.language).toStdString());
+    itt::PageScope scope(core::async::blockingWait(core::i18n::I18nService::load(l.language)));
+    auto* page = scope.mount(new ImageStitchHorizontalPage);
+    page->addImageFiles(photos);
+    ASSERT_TRUE(itt::PageScope::waitFor([&] { return page->findChildren<StitchImageTile*>().size() == 2; }));
+    QApplication::processEvents();
+    for (auto* tile : page->findChildren<StitchImageTile*>()) {
+      EXPECT_EQ(tile->removeButton()->accessibleName(), QString::fromUtf8(l.remove));
+      EXPECT_EQ(tile->removeButton()->toolTip(), QString::fromUtf8(l.remove));
+    }
+  }
 }
 
 TEST_F(ImageStitchPageFlow, AnOutputNameTooLongSaysSoNotAServiceFailure) {

@@ -62,10 +62,13 @@ StitchImageTile::StitchImageTile(const StitchImageItem& item, qsizetype index, i
   setAccessibleName(heard.join(QStringLiteral(", ")));
   remove_ = new QToolButton(this);
   remove_->setObjectName(QStringLiteral("image_stitch_tile_remove"));
-  const QString removeText =
-      core::i18n::tr(static_cast<const QWidget*>(parent), QStringLiteral("image_tools.common.remove"), QStringLiteral("Remove"));
-  remove_->setToolTip(removeText.toHtmlEscaped());
-  remove_->setAccessibleName(removeText);
+  // The grid is made before it stands in the page's scope: the text follows once it does.
+  core::i18n::followTexts(remove_, [this](const std::optional<core::i18n::I18nService>& table) {
+    const QString removeText =
+        core::i18n::tr(table, QStringLiteral("image_tools.common.remove"), QString::fromUtf8("移除"));
+    remove_->setToolTip(removeText.toHtmlEscaped());
+    remove_->setAccessibleName(removeText);
+  });
   remove_->setFixedSize(22, 22);
   remove_->setIconSize(QSize(14, 14));
   remove_->setCursor(Qt::PointingHandCursor);

@@ -37,10 +37,21 @@ QString stitchPreviewText(const QWidget* context, const char* key, const char* f
   return core::i18n::tr(context, QString::fromLatin1(key), QString::fromUtf8(fallback), args);
 }
 
-// Black or white at the given opacity, by the background's light rule.
-QColor stitchInk(const std::optional<QColor>& background, double onLight, double onDark) {
-  QColor ink = isLightStitchBackground(background) ? QColor(Qt::black) : QColor(Qt::white);
-  ink.setAlphaF(isLightStitchBackground(background) ? onLight : onDark);
+// Whether the ink stands on a light ground: the background's light rule, or without a background
+// what shows through (light ink on a light page would hide the strip's texts and button).
+bool inkOnLight(const std::optional<QColor>& background, bool throughIsLight) {
+  return background ? isLightStitchBackground(background) : throughIsLight;
+}
+
+// The page's surface, which shows through the strip without a background.
+bool lightPage(const QWidget* context) {
+  return isLightStitchBackground(toQColor(ThemeContextX::scheme(context).surface));
+}
+
+// Black or white at the given opacity, by inkOnLight.
+QColor stitchInk(bool onLightGround, double onLight, double onDark) {
+  QColor ink = onLightGround ? QColor(Qt::black) : QColor(Qt::white);
+  ink.setAlphaF(onLightGround ? onLight : onDark);
   return ink;
 }
 
@@ -193,7 +204,7 @@ void StitchPreviewWidget::relayout() {
     core::widgets::setPlainText(hint_, settings_.images.isEmpty()
                                            ? stitchPreviewText(this, "image_tools.stitch.empty_preview", "添加图片后显示拼接预览")
                                            : stitchPreviewText(this, "image_tools.stitch.select_to_preview", "请选择要拼接的图片"));
-    const QColor ink = stitchInk(settings_.backgroundColor, 0.54, 0.70);
+    const QColor ink = stitchInk(inkOnLight(settings_.backgroundColor, lightPage(this)), 0.54, 0.70);
     hint_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
     hint_->setGeometry(0, 0, viewport.width(), viewport.height());
     widget()->resize(viewport);
@@ -266,11 +277,12 @@ void StitchPreviewBar::applyLook() {
   const auto& background = settings_.backgroundColor;
   const QString fill = background ? background->name() : QStringLiteral("transparent");
   setStyleSheet(QStringLiteral("QFrame#image_stitch_preview_bar { background: %1; border-radius: 12px; }").arg(fill));
-  const QColor ink = stitchInk(background, 0.54, 0.70);
-  const QColor faint = stitchInk(background, 0.38, 0.54);
+  const bool onLight = inkOnLight(background, lightPage(this));
+  const QColor ink = stitchInk(onLight, 0.54, 0.70);
+  const QColor faint = stitchInk(onLight, 0.38, 0.54);
   title_->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent;").arg(ink.name(QColor::HexArgb)));
   hint_->setStyleSheet(QStringLiteral("color: %1; font-size: 10pt; background: transparent;").arg(faint.name(QColor::HexArgb)));
-  QColor chip = isLightStitchBackground(background) ? QColor(Qt::black) : QColor(Qt::white);
+  QColor chip = onLight ? QColor(Qt::black) : QColor(Qt::white);
   chip.setAlphaF(0.10);
   fullscreen_->setStyleSheet(QStringLiteral("QPushButton#image_stitch_fullscreen { background: %1; color: %2; border: none; "
                                             "border-radius: 4px; padding: 4px 8px; font-size: 10pt; }")
@@ -298,7 +310,9 @@ QWidget* stitchFullscreenTitle(const QWidget* context, const StitchPreviewSettin
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(Insets::all(Spacing::xl));
   row->setSpacing(Spacing::md);
-  const QColor ink = stitchInk(settings.backgroundColor, 0.87, 1.0);
+  // Without a background the dialog shows the light checkerboard.
+  const bool onLight = inkOnLight(settings.backgroundColor, true);
+  const QColor ink = stitchInk(onLight, 0.87, 1.0);
   auto* icon = new QLabel(bar);
   core::theme::MaterialIcons::setOn(icon, QStringLiteral("preview"), 20, ink);
   row->addWidget(icon);
@@ -307,7 +321,7 @@ QWidget* stitchFullscreenTitle(const QWidget* context, const StitchPreviewSettin
   title->setObjectName(QStringLiteral("image_stitch_fullscreen_heading"));
   title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(ink.name(QColor::HexArgb)));
   row->addWidget(title, 1);
-  const QColor faint = stitchInk(settings.backgroundColor, 0.54, 0.70);
+  const QColor faint = stitchInk(onLight, 0.54, 0.70);
   auto* count = core::widgets::plainLabel(
       stitchPreviewText(context, "image_tools.stitch.fullscreen_count", "{count} 张图片",
                         {{"count", static_cast<int>(settings.selected().size())}}),
@@ -323,7 +337,7 @@ QWidget* stitchFullscreenTitle(const QWidget* context, const StitchPreviewSettin
   (*close)->setAutoRaise(true);
   (*close)->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("close"), ink, 20));
   row->addWidget(*close);
-  QColor shade = isLightStitchBackground(settings.backgroundColor) ? QColor(Qt::black) : QColor(Qt::white);
+  QColor shade = onLight ? QColor(Qt::black) : QColor(Qt::white);
   shade.setAlphaF(0.05);
   bar->setStyleSheet(QStringLiteral("QFrame#image_stitch_fullscreen_title { background: %1; border-top-left-radius: 16px; "
                                     "border-top-right-radius: 16px; }")
@@ -382,7 +396,7 @@ StitchFullscreenPreviewDialog::StitchFullscreenPreviewDialog(QWidget* parent, co
     auto* none = core::widgets::plainLabel(stitchPreviewText(parent, "image_tools.stitch.no_selected", "没有选中的图片"), body);
     none->setAlignment(Qt::AlignCenter);
     none->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                            .arg(stitchInk(settings_.backgroundColor, 0.54, 0.70).name(QColor::HexArgb)));
+                            .arg(stitchInk(inkOnLight(settings_.backgroundColor, true), 0.54, 0.70).name(QColor::HexArgb)));
     column->addWidget(none, 1);
     return;
   }

@@ -80,12 +80,13 @@ void StitchOptionTile::applyLook() {
   const QColor iconColor = on ? accent : toQColor(ThemeContextX::statusVisual(this).neutral);
   setIcon(core::theme::MaterialIcons::icon(icon_, iconColor, 20));
   setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 10px; padding: 12px 8px; "
-                               "font-size: %3pt; color: %4; font-weight: %5; }")
+                               "font-size: %3pt; color: %4; font-weight: %5; } QToolButton:disabled { color: %6; }")
                     .arg(toQColor(on ? scheme.tertiaryContainer : scheme.surfaceContainerLow).name(),
                          on ? accent.name() : QStringLiteral("transparent"))
                     .arg(labelPoints_)
                     .arg(on ? accent.name() : toQColor(scheme.onSurface).name())
-                    .arg(on ? 700 : 400));
+                    .arg(on ? 700 : 400)
+                    .arg(toQColor(core::theme::withOpacity(scheme.onSurface, 0.38)).name(QColor::HexArgb)));
 }
 
 // ---- StitchSettingsPanel ----
@@ -324,6 +325,8 @@ QWidget* StitchSettingsPanel::buildOutputSection() {
     auto* tile = new StitchOptionTile(key == QLatin1String("jpg") ? QStringLiteral("image") : QStringLiteral("photo_library"),
                                       QString::fromLatin1(label), options_.outputFormat == key, 12, formats);
     tile->setObjectName(QStringLiteral("image_stitch_format_") + key);
+    // A JPEG has no transparency: without a background only PNG keeps what the page offers.
+    tile->setEnabled(key != QLatin1String("jpg") || options_.backgroundColor.has_value());
     connect(tile, &QToolButton::clicked, tile, [this, key] {
       if (options_.onOutputFormatChanged) {
         options_.onOutputFormatChanged(key);
@@ -333,6 +336,11 @@ QWidget* StitchSettingsPanel::buildOutputSection() {
   }
   // Each tile names itself; the caption stands above them.
   QList<QWidget*> children{imageToolNote(text("image_tools.stitch.output_format", "输出格式")), formats};
+  if (!options_.backgroundColor) {
+    auto* note = imageToolNote(text("image_tools.stitch.transparent_needs_png", "无背景时输出为 PNG，JPG 不支持透明"));
+    note->setObjectName(QStringLiteral("image_stitch_transparent_note"));
+    children << note;
+  }
   if (options_.outputFormat == QLatin1String("jpg")) {
     auto* quality = new SliderSettingTile({.label = text("image_tools.common.output_quality", "输出质量"),
                                            .value = static_cast<double>(options_.quality),

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/tap_frame.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -140,7 +141,8 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
 }
 
 QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
-  auto* card = new QFrame;
+  // Empty, the whole card picks, as its button does.
+  QFrame* card = attachmentPath_ ? new QFrame : new core::widgets::TapFrame(tool_.attachmentLabel, [this] { pickAttachment(); });
   card->setObjectName(QStringLiteral("video_full_pick_attachment"));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(Insets::all(Spacing::xl));
@@ -162,10 +164,15 @@ QWidget* VideoWithAttachmentPage::buildAttachmentSelector() {
     hint->setAlignment(Qt::AlignCenter);
     core::theme::setVariant(hint, "tone", "variant");
     column->addWidget(hint);
+    card->setAccessibleDescription(hint->text());
     auto* browse = new QPushButton(t("video_tools.file_selector.browse", "Browse files"), card);
     browse->setObjectName(QStringLiteral("video_attachment_browse"));
     browse->setAutoDefault(false);
     core::theme::setVariant(browse, "variant", "tonal");
+    followVideoTheme(browse, [browse] {
+      browse->setIcon(core::theme::MaterialIcons::icon(
+          QStringLiteral("folder_open"), core::theme::toQColor(core::theme::ThemeContextX::scheme(browse).onSecondaryContainer), 18));
+    });
     connect(browse, &QPushButton::clicked, this, [this] { pickAttachment(); });
     column->addWidget(browse, 0, Qt::AlignHCenter);
   } else {

@@ -1,14 +1,19 @@
 #include "features/tools/video/presentation/pages/editing/merge/video_merge_page.h"
 
 #include "core/debug/mcp_debug_keys.h"
+#include "core/layout/app_layout_constraints.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/plain_text.h"
+#include "core/widgets/responsive_dialog.h"
+#include "core/widgets/tap_frame.h"
 #include "core/widgets/themed_parts.h"
 #include "features/tools/video/domain/video_output_paths.h"
+#include "features/tools/video/presentation/widgets/focus.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/settings_section.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -22,8 +27,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +53,70 @@ QToolButton* mergeIconButton(const QString& icon, const QString& name, QWidget* 
 }
 
 constexpr const char* kMergeEntryMime = "application/x-corvane-merge-entry";
+// Below it the add zone and the option cards stand one under another.
+constexpr int kMergeRowFrom = 600;
+
+// Calls back with the watched widget's width on every resize; ends with its owner.
+class WidthWatch final : public QObject {
+ public:
+  WidthWatch(QObject* owner, QWidget* watched, std::function<void(int)> onWidth)
+      : QObject(owner), onWidth_(std::move(onWidth)) {
+    watched->installEventFilter(this);
+    onWidth_(watched->width());
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) onWidth_(static_cast<QResizeEvent*>(event)->size().width());
+    return false;
+  }
+
+ private:
+  std::function<void(int)> onWidth_;
+};
+
+// An icon tile, a small caption over a semi-bold value and, with an action, a chevron; only a card
+// with an action is a button.
+struct OptionCard final {
+  QFrame* frame;
+  QLabel* value;
+};
+
+OptionCard optionCard(const QString& objectName, const QString& icon, const QString& caption, VideoAccent accent,
+                      std::function<void()> onTap) {
+  const bool tappable = static_cast<bool>(onTap);
+  QFrame* card = tappable ? new core::widgets::TapFrame(caption, std::move(onTap)) : new QFrame;
+  card->setObjectName(objectName);
+  if (!tappable) core::widgets::setAccessibleRole(card, QAccessible::StaticText);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
+  row->setSpacing(Spacing::mdPlus);
+  auto* tile = new core::widgets::ThemedIcon(card, icon, 20, [accent](const QWidget* w) { return videoAccentColor(w, accent); });
+  tile->setFixedSize(36, 36);
+  tile->setAlignment(Qt::AlignCenter);
+  row->addWidget(tile);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(Spacing::xxs);
+  auto* captionLabel = videoLabel(caption, card, false);
+  core::theme::setTextRole(captionLabel, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(captionLabel, "tone", "variant");
+  texts->addWidget(captionLabel);
+  auto* value = videoLabel(QString(), card, false);
+  core::theme::setTextRole(value, core::theme::TextRole::titleSmall);
+  texts->addWidget(value);
+  row->addLayout(texts, 1);
+  if (tappable) row->addWidget(new core::widgets::ThemedIcon(card, QStringLiteral("chevron_right"), 20, videoMutedColor));
+  followVideoTheme(card, [card, tile, accent] {
+    const auto& s = core::theme::ThemeContextX::scheme(card);
+    QColor fill = videoAccentColor(card, accent);
+    fill.setAlphaF(0.12);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: none;").arg(videoCss(fill)));
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(card->objectName(), videoCss(core::theme::toQColor(s.surface)),
+                                 videoCss(core::theme::toQColor(s.outlineVariant))));
+  });
+  return {card, value};
+}
 
 // The list of entries: a card dragged by the mouse and dropped on the list moves to the drop point.
 // The list reports the new index as a position among the entries before the move.
@@ -298,75 +368,125 @@ void VideoMergePage::syncList() {
 
 QWidget* VideoMergePage::buildSettingsBar() {
   auto* bar = new QWidget;
-  auto* column = new QVBoxLayout(bar);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::lg);
-  const auto option = [this, bar](const QString& icon, const QString& caption, const QString& value, VideoAccent accent,
-                                  std::function<void()> onTap) {
-    auto* card = new QPushButton(bar);
-    card->setObjectName(onTap ? QStringLiteral("video_merge_output_format") : QStringLiteral("video_merge_encoding_mode"));
-    card->setAutoDefault(false);
-    card->setEnabled(static_cast<bool>(onTap) || true);
-    card->setMinimumHeight(56);
-    card->setText(caption + QStringLiteral(": ") + value);
-    card->setAccessibleName(caption + QStringLiteral(": ") + value);
-    core::theme::setVariant(card, "variant", "outlined");
-    followVideoTheme(card, [card, icon, accent] {
-      card->setIcon(core::theme::MaterialIcons::icon(icon, videoAccentColor(card, accent), 20));
-    });
-    if (onTap) connect(card, &QPushButton::clicked, this, onTap);
-    return card;
-  };
-  column->addWidget(option(QStringLiteral("bolt"), t("video_tools.merge.encoding_mode", "Encoding mode"),
-                           t("video_tools.merge.fast_concat", "Fast concat"), VideoAccent::success, {}));
-  auto* format = option(QStringLiteral("video_file"), t("video_tools.merge.output_format_short", "Output format"),
-                        format_.toUpper(), VideoAccent::secondary, nullptr);
-  formatButton_ = format;
-  auto* menu = new QMenu(format);
-  for (const char* f : {"mp4", "mkv", "avi", "mov"}) {
-    const QString value = QString::fromLatin1(f);
-    auto* action = menu->addAction(value.toUpper());
-    action->setCheckable(true);
-    action->setData(value);
-    connect(action, &QAction::triggered, this, [this, value] { setOutputFormat(value); });
-  }
-  menu->setTitle(t("video_tools.merge.output_format", "Select output format"));
-  format->setMenu(menu);
-  column->addWidget(format);
-  auto* summary = videoLabel(QString(), bar);
-  summary_ = summary;
-  summary->setObjectName(QStringLiteral("video_merge_summary"));
-  summary->setWordWrap(true);
-  column->addWidget(summary);
+  auto* row = new QBoxLayout(QBoxLayout::TopToBottom, bar);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lg);
+  // A fixed label: the request carries no mode.
+  const auto encoding = optionCard(QStringLiteral("video_merge_encoding_mode"), QStringLiteral("bolt"),
+                                   t("video_tools.merge.encoding_mode", "Encoding mode"), VideoAccent::success, {});
+  const QString fast = t("video_tools.merge.fast_concat", "Fast concat");
+  core::widgets::setPlainText(encoding.value, fast);
+  encoding.frame->setAccessibleName(t("video_tools.merge.encoding_mode", "Encoding mode") + QStringLiteral(": ") + fast);
+  row->addWidget(encoding.frame, 1);
+  const auto format = optionCard(QStringLiteral("video_merge_output_format"), QStringLiteral("video_file"),
+                                 t("video_tools.merge.output_format_short", "Output format"), VideoAccent::secondary,
+                                 [this] { (void)showFormatPicker(); });
+  formatCard_ = format.frame;
+  formatValue_ = format.value;
+  row->addWidget(format.frame, 1);
+  new WidthWatch(bar, bar, [row](int width) {
+    row->setDirection(width >= kMergeRowFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  });
   return new SettingsSection(t("video_tools.merge.settings", "Merge settings"), QStringLiteral("settings"), {bar});
 }
 
+core::widgets::ResponsiveDialog* VideoMergePage::showFormatPicker() {
+  QPointer<VideoMergePage> self(this);
+  return showMergeFormatSheet(this, format_, [self](const QString& format) {
+    if (self) self->setOutputFormat(format);
+  });
+}
+
+QWidget* VideoMergePage::buildAddFileZone() {
+  auto* zone = new core::widgets::TapFrame(t("video_tools.merge.add_files", "Add video files"), [this] { addFiles(); });
+  zone->setObjectName(QStringLiteral("video_merge_add_files"));
+  const QString hint = t("video_tools.merge.add_files_hint", "Supports MP4, AVI, MKV, MOV and batch selection");
+  zone->setAccessibleDescription(hint);
+  auto* main = new QBoxLayout(QBoxLayout::TopToBottom, zone);
+  main->setContentsMargins(Insets::all(Spacing::xl));
+  main->setSpacing(Spacing::lg);
+  auto* icon = new core::widgets::ThemedIcon(zone, QStringLiteral("video_library"), 40, [](const QWidget* w) {
+    return videoAccentColor(w, VideoAccent::secondary);
+  });
+  main->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(Spacing::xs);
+  auto* title = videoLabel(t("video_tools.merge.add_files", "Add video files"), zone);
+  core::theme::setTextRole(title, core::theme::TextRole::titleMedium);
+  texts->addWidget(title);
+  auto* hintLabel = videoLabel(hint, zone);
+  core::theme::setTextRole(hintLabel, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(hintLabel, "tone", "variant");
+  texts->addWidget(hintLabel);
+  main->addLayout(texts);
+  auto* select = new QPushButton(t("video_tools.merge.select_files", "Select files"), zone);
+  select->setObjectName(QStringLiteral("video_merge_select_files"));
+  select->setAutoDefault(false);
+  core::theme::setVariant(select, "variant", "filled");
+  followVideoTheme(select, [select] {
+    select->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("add"),
+                                                     core::theme::toQColor(core::theme::ThemeContextX::scheme(select).onPrimary), 18));
+  });
+  connect(select, &QPushButton::clicked, this, [this] { addFiles(); });
+  main->addWidget(select);
+  new WidthWatch(zone, zone, [main, texts, icon, title, hintLabel, select](int width) {
+    const bool row = width >= kMergeRowFrom;
+    main->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    main->setStretchFactor(texts, row ? 1 : 0);
+    main->setAlignment(icon, row ? Qt::AlignVCenter : Qt::AlignHCenter);
+    main->setAlignment(select, row ? Qt::AlignVCenter : Qt::AlignHCenter);
+    const Qt::Alignment text = row ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignHCenter | Qt::AlignVCenter;
+    title->setAlignment(text);
+    hintLabel->setAlignment(text);
+  });
+  followVideoTheme(zone, [zone] {
+    const auto& s = core::theme::ThemeContextX::scheme(zone);
+    zone->setStyleSheet(QStringLiteral("QFrame#video_merge_add_files { background: %1; border: 2px dashed %2; border-radius: 16px; }")
+                            .arg(videoCss(core::theme::toQColor(s.surfaceContainerLow)), videoCss(core::theme::toQColor(s.outline))));
+  });
+  return zone;
+}
+
+QWidget* VideoMergePage::buildSummary() {
+  auto* summary = new QWidget;
+  summary->setObjectName(QStringLiteral("video_merge_summary"));
+  auto* column = new QVBoxLayout(summary);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xxs);
+  auto* count = videoLabel(QString(), summary, false);
+  count->setObjectName(QStringLiteral("video_merge_file_count"));
+  core::theme::setTextRole(count, core::theme::TextRole::titleSmall);
+  column->addWidget(count);
+  auto* duration = videoLabel(QString(), summary, false);
+  duration->setObjectName(QStringLiteral("video_merge_total_duration"));
+  core::theme::setTextRole(duration, core::theme::TextRole::bodySmall);
+  core::theme::setVariant(duration, "tone", "variant");
+  column->addWidget(duration);
+  fileCount_ = count;
+  totalDuration_ = duration;
+  // Above the button (a narrow bar) the texts stand centred, beside it on the left.
+  new WidthWatch(summary, frame()->boundary(), [count, duration](int width) {
+    const Qt::Alignment align = core::layout::AppBoxConstraintsX::isMediumOrWider(width) ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                                         : Qt::AlignHCenter | Qt::AlignVCenter;
+    count->setAlignment(align);
+    duration->setAlignment(align);
+  });
+  return summary;
+}
+
 void VideoMergePage::rebuild() {
-  frame()->setTexts(t("video_tools.merge.title", "Merge Videos"),
-                    t("video_tools.merge.add_files_hint", "Supports MP4, AVI, MKV, MOV and batch selection"));
+  frame()->setTexts(t("video_tools.merge.title", "Merge Videos"), QString());
   processingMessage_ = t("video_tools.merge.processing", "Merging videos...");
   rows_.reset();
-  summary_ = nullptr;
-  formatButton_ = nullptr;
+  fileCount_ = nullptr;
+  totalDuration_ = nullptr;
+  formatCard_ = nullptr;
+  formatValue_ = nullptr;
   auto* area = new QWidget;
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xl);
-  auto* zone = new QPushButton(area);
-  zone->setObjectName(QStringLiteral("video_merge_add_files"));
-  zone->setAutoDefault(false);
-  zone->setMinimumHeight(72);
-  zone->setText(t("video_tools.merge.add_files", "Add video files") + QStringLiteral("  ·  ") +
-                t("video_tools.merge.select_files", "Select files"));
-  zone->setAccessibleName(t("video_tools.merge.add_files", "Add video files"));
-  core::theme::setVariant(zone, "variant", "tonal");
-  followVideoTheme(zone, [zone] {
-    zone->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("video_library"),
-                                                   videoAccentColor(zone, VideoAccent::secondary), 24));
-    zone->setIconSize(QSize(24, 24));
-  });
-  connect(zone, &QPushButton::clicked, this, [this] { addFiles(); });
-  column->addWidget(zone);
+  column->addWidget(buildAddFileZone());
   if (entries_.isEmpty()) {
     auto* empty = buildEmptySettings(QStringLiteral("video_library"), t("video_tools.merge.empty_title", "No video files") +
                                                                            QLatin1Char('\n') +
@@ -374,9 +494,11 @@ void VideoMergePage::rebuild() {
     column->addWidget(empty);
     frame()->setSettings(buildEmptySettings(QStringLiteral("merge_type"),
                                             t("video_tools.merge.empty_desc", "Add at least two video files to merge")));
+    frame()->setBottomLeading(nullptr);
   } else {
     column->addWidget(buildList());
     frame()->setSettings(buildSettingsBar());
+    frame()->setBottomLeading(buildSummary());
   }
   frame()->setPreview(area);
   syncList();
@@ -390,23 +512,71 @@ void VideoMergePage::render() {
   clear_->setText(clearText);
   clear_->setAccessibleName(clearText);
   clear_->setVisible(!entries_.isEmpty());
-  if (summary_) {
-    summary_->setText(t("video_tools.merge.file_count", "{count} videos", {{QStringLiteral("count"), static_cast<int>(entries_.size())}}) +
-                      QStringLiteral("  ·  ") +
-                      t("video_tools.merge.total_duration", "Total duration: {duration}",
-                        {{QStringLiteral("duration"), formatDurationCompact(totalDuration())}}));
+  if (fileCount_ && totalDuration_) {
+    core::widgets::setPlainText(
+        fileCount_, t("video_tools.merge.file_count", "{count} videos", {{QStringLiteral("count"), static_cast<int>(entries_.size())}}));
+    core::widgets::setPlainText(totalDuration_, t("video_tools.merge.total_duration", "Total duration: {duration}",
+                                                  {{QStringLiteral("duration"), formatDurationCompact(totalDuration())}}));
   }
-  if (formatButton_) {
-    const QString text = t("video_tools.merge.output_format_short", "Output format") + QStringLiteral(": ") + format_.toUpper();
-    formatButton_->setText(text);
-    formatButton_->setAccessibleName(text);
-    if (auto* menu = formatButton_->menu()) {
-      for (QAction* action : menu->actions()) action->setChecked(action->data().toString() == format_);
-    }
+  if (formatCard_ && formatValue_) {
+    core::widgets::setPlainText(formatValue_, format_.toUpper());
+    formatCard_->setAccessibleName(t("video_tools.merge.output_format_short", "Output format") + QStringLiteral(": ") +
+                                   format_.toUpper());
   }
   frame()->processButton()->setState(t("video_tools.merge.start", "Start merge"), QStringLiteral("merge_type"),
                                      entries_.size() >= 2 ? std::function<void()>([this] { (void)process(); }) : nullptr,
                                      processing_, accent);
+}
+
+core::widgets::ResponsiveDialog* showMergeFormatSheet(QWidget* context, const QString& current,
+                                                      std::function<void(const QString&)> onChosen) {
+  const QString title = videoText(context, "video_tools.merge.output_format", "Select output format");
+  auto* heading = videoLabel(title, nullptr, false);
+  heading->setObjectName(QStringLiteral("video_merge_format_title"));
+  core::theme::setTextRole(heading, core::theme::TextRole::titleMedium);
+  core::widgets::setAccessibleRole(heading, QAccessible::Heading);
+  auto* rows = new QWidget;
+  auto* column = new QVBoxLayout(rows);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::xs);
+  auto* sheet = new core::widgets::ResponsiveDialog(
+      context, {.title = heading, .content = rows, .semanticLabel = title, .cornerRadius = 16, .barrierDismissible = true,
+                .fromBottom = true});
+  sheet->setObjectName(QStringLiteral("video_merge_format_sheet"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  QRadioButton* checked = nullptr;
+  for (const char* f : {"mp4", "mkv", "avi", "mov"}) {
+    const QString value = QString::fromLatin1(f);
+    auto* radio = new QRadioButton(value.toUpper(), rows);
+    radio->setObjectName(QStringLiteral("video_merge_format_") + value);
+    radio->setMinimumHeight(44);
+    radio->setCursor(Qt::PointingHandCursor);
+    radio->setChecked(value == current);
+    radio->setIconSize(QSize(22, 22));
+    // The mark is the radio icon, filled in the primary colour for the current format.
+    const auto look = [radio] {
+      const auto& s = core::theme::ThemeContextX::scheme(radio);
+      radio->setIcon(core::theme::MaterialIcons::icon(
+          radio->isChecked() ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+          core::theme::toQColor(radio->isChecked() ? s.primary : s.onSurfaceVariant), 22));
+      radio->setStyleSheet(QStringLiteral("QRadioButton { padding: 6px 8px; border-radius: 8px; spacing: 0px; }"
+                                          "QRadioButton:hover { background: %1; }"
+                                          "QRadioButton::indicator { width: 0px; height: 0px; border: none; "
+                                          "background: transparent; image: none; }")
+                               .arg(videoCss(core::theme::toQColor(core::theme::withOpacity(s.onSurface, 0.08)))));
+    };
+    followVideoTheme(radio, look);
+    QObject::connect(radio, &QRadioButton::toggled, radio, look);
+    if (value == current) checked = radio;
+    QObject::connect(radio, &QRadioButton::clicked, sheet, [sheet, value, onChosen] {
+      if (onChosen) onChosen(value);
+      sheet->accept();
+    });
+    column->addWidget(radio);
+  }
+  sheet->open();
+  if (checked != nullptr) checked->setFocus();
+  return sheet;
 }
 
 }  // namespace features::video_tools

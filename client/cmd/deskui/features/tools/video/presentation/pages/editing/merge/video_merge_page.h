@@ -10,11 +10,16 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QFrame;
 class QLabel;
 class QPushButton;
+
+namespace core::widgets {
+class ResponsiveDialog;
+}
 
 namespace features::video_tools {
 
@@ -39,6 +44,8 @@ class VideoMergePage final : public VideoToolPageBase {
   void reorder(int oldIndex, int newIndex);
   void clear();
   void setOutputFormat(const QString& format);
+  // The output-format sheet of the format card.
+  core::widgets::ResponsiveDialog* showFormatPicker();
   QCoro::Task<> process();
 
   [[nodiscard]] const QList<MergeVideoItem>& entries() const { return entries_; }
@@ -50,8 +57,10 @@ class VideoMergePage final : public VideoToolPageBase {
   void rebuild() override;
 
  private:
+  QWidget* buildAddFileZone();
   QWidget* buildList();
   QWidget* buildSettingsBar();
+  QWidget* buildSummary();
   QFrame* makeCard(const MergeVideoItem& entry);
   void syncList();
   void entriesChanged(bool wasEmpty);
@@ -59,10 +68,18 @@ class VideoMergePage final : public VideoToolPageBase {
   QPushButton* clear_ = nullptr;
   // Made while there are entries: one card per entry's path, moved and renumbered in place.
   std::optional<core::widgets::KeyedRowList<QFrame>> rows_;
-  QPointer<QLabel> summary_;
-  QPointer<QPushButton> formatButton_;
+  // In the bottom bar while there are entries.
+  QPointer<QLabel> fileCount_;
+  QPointer<QLabel> totalDuration_;
+  QPointer<QFrame> formatCard_;
+  QPointer<QLabel> formatValue_;
   QList<MergeVideoItem> entries_;
   QString format_ = QStringLiteral("mp4");
 };
+
+// A sheet from the bottom titled "Select output format": one radio row per format, the current
+// one checked; choosing a row reports it and closes the sheet.
+core::widgets::ResponsiveDialog* showMergeFormatSheet(QWidget* context, const QString& current,
+                                                      std::function<void(const QString&)> onChosen);
 
 }  // namespace features::video_tools
