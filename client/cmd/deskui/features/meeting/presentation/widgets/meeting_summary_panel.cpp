@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -325,7 +326,7 @@ void MeetingSummaryPanel::updateView() {
   styleMenu_->setItemText(0, mtr(table, "meeting.summary.style_brief", "简要"));
   styleMenu_->setItemText(1, mtr(table, "meeting.summary.style_detailed", "详细"));
   styleMenu_->setItemText(2, mtr(table, "meeting.summary.style_action", "待办导向"));
-  styleMenu_->setAccessibleName(mtr(table, "meeting.summary.style", "纪要风格"));
+  core::widgets::setComboBoxTitle(styleMenu_, mtr(table, "meeting.summary.style", "纪要风格"));
   copy_->setText(mtr(table, "meeting.summary.copy", "复制"));
   prompt_->setPlaceholderText(
       mtr(table, "meeting.summary.prompt_hint", "输入自定义提示词（可选，如\"侧重总结待办事项\"）"));

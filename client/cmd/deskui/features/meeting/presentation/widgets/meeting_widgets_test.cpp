@@ -689,6 +689,24 @@ TEST_F(MeetingPageTest, ANarrowRecordingBarGivesEachSelectorTheBarsWidth) {
   delete bar;
 }
 
+// A screen reader hears what each device drop-down chooses, and the choice as its value (the
+// microphone's was named by its choice alone, "系统默认麦克风").
+TEST_F(MeetingPageTest, EachDeviceDropDownTellsItsTitleAndItsChoice) {
+  open(true);
+  auto* bar = new RecordingControls(QStringLiteral("m1"), 1, [] {}, host.get());
+  container->read(headphoneLiveTranslationProvider.notifier()).setState(true);
+  bar->show();
+  spin();
+  const auto heard = [bar](const char* name) {
+    auto* box = bar->findChild<QComboBox*>(QString::fromLatin1(name));
+    QAccessibleInterface* iface = box ? QAccessible::queryAccessibleInterface(box) : nullptr;
+    return iface ? QStringList{iface->text(QAccessible::Name), iface->text(QAccessible::Value)} : QStringList();
+  };
+  EXPECT_EQ(heard("meeting_input_device"), (QStringList{QStringLiteral("麦克风"), QStringLiteral("系统默认麦克风")}));
+  EXPECT_EQ(heard("meeting_output_device"), (QStringList{QStringLiteral("输出设备"), QStringLiteral("系统默认输出设备")}));
+  delete bar;
+}
+
 }  // namespace
 }  // namespace features::meeting
 
