@@ -1,0 +1,24 @@
+#include "core/paging/paging_failure_text.h"
+
+#include "core/i18n/i18n_providers.h"
+
+namespace core::paging {
+
+QString pagingFailureText(const std::optional<core::i18n::I18nService>& table, const PagingFailure& failure) {
+  return core::i18n::tr(table, failure.textKey(), failure.textTemplate(),
+                        {{QStringLiteral("max"), failure.maxPages()}});
+}
+
+std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
+                                         const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const PagingFailure& failure) {
+    return pagingFailureText(table, failure);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace core::paging

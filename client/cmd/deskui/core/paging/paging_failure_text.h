@@ -1,0 +1,19 @@
+#pragma once
+
+// A listing that could not be read to its end, in the user's language.
+
+#include "core/i18n/i18n_service.h"
+#include "core/paging/pager.h"
+
+#include <exception>
+#include <optional>
+
+namespace core::paging {
+
+[[nodiscard]] QString pagingFailureText(const std::optional<core::i18n::I18nService>& table,
+                                        const PagingFailure& failure);
+// None when the exception is not a paging failure.
+[[nodiscard]] std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
+                                                       const std::exception_ptr& error);
+
+}  // namespace core::paging
