@@ -9,6 +9,10 @@ QString pagingFailureText(const std::optional<core::i18n::I18nService>& table, c
                         {{QStringLiteral("max"), failure.maxPages()}});
 }
 
+QString pagingFailureText(const QWidget* context, const PagingFailure& failure) {
+  return core::i18n::tr(context, failure.textKey(), failure.textTemplate(), {{QStringLiteral("max"), failure.maxPages()}});
+}
+
 std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
                                          const std::exception_ptr& error) {
   if (!error) return std::nullopt;

@@ -8,10 +8,14 @@
 #include <exception>
 #include <optional>
 
+class QWidget;
+
 namespace core::paging {
 
 [[nodiscard]] QString pagingFailureText(const std::optional<core::i18n::I18nService>& table,
                                         const PagingFailure& failure);
+// With the table of the widget's scope.
+[[nodiscard]] QString pagingFailureText(const QWidget* context, const PagingFailure& failure);
 // None when the exception is not a paging failure.
 [[nodiscard]] std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
                                                        const std::exception_ptr& error);
