@@ -2,6 +2,7 @@
 
 #include "core/async/wait.h"
 #include "core/paging/paging_failure_text.h"
+#include "core/services/public_failure.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -135,6 +136,9 @@ TEST(PagingFailureText, EveryLanguageNamesTheFailureWithoutADiagnosticId) {
   EXPECT_EQ(pagingFailureText(std::nullopt, std::make_exception_ptr(repeated)), repeated.fallbackText());
   EXPECT_FALSE(pagingFailureText(std::nullopt, std::make_exception_ptr(std::runtime_error("x"))));
   EXPECT_FALSE(pagingFailureText(std::nullopt, std::exception_ptr()));
+  const auto other = std::make_exception_ptr(std::runtime_error("x"));
+  EXPECT_EQ(listFailureText(std::nullopt, other), core::services::publicErrorMessage(other));
+  EXPECT_EQ(listFailureText(std::nullopt, std::make_exception_ptr(capped)), capped.fallbackText());
 }
 
 }  // namespace

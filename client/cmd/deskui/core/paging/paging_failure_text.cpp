@@ -1,6 +1,7 @@
 #include "core/paging/paging_failure_text.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
 
 namespace core::paging {
 
@@ -23,6 +24,10 @@ std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nSer
   } catch (...) {
   }
   return std::nullopt;
+}
+
+QString listFailureText(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& error) {
+  return pagingFailureText(table, error).value_or(core::services::publicErrorMessage(error));
 }
 
 }  // namespace core::paging

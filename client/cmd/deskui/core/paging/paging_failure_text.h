@@ -19,5 +19,9 @@ namespace core::paging {
 // None when the exception is not a paging failure.
 [[nodiscard]] std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
                                                        const std::exception_ptr& error);
+// What a page shows for a list that failed to load: the paging failure in the table's language,
+// else the public message of the failure.
+[[nodiscard]] QString listFailureText(const std::optional<core::i18n::I18nService>& table,
+                                      const std::exception_ptr& error);
 
 }  // namespace core::paging
