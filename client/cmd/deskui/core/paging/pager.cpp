@@ -46,6 +46,15 @@ bool PageCursor::advance(const QString& next) {
   return true;
 }
 
+std::exception_ptr PageCursor::tryAdvance(const QString& next) {
+  try {
+    advance(next);
+  } catch (const PagingFailure&) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 void PageCursor::restart() {
   pages_ = 0;
   ended_ = false;

@@ -58,6 +58,8 @@ class PageCursor final {
   // Raises PagingFailure for a token sent before in this listing or for a page past the cap; the
   // cursor has then ended too, so that no further page is asked for.
   bool advance(const QString& next);
+  // As advance, for a page whose rows are kept: answers the failure instead of raising it.
+  [[nodiscard]] std::exception_ptr tryAdvance(const QString& next);
   // Back to the first page, forgetting the tokens sent.
   void restart();
 

@@ -1,6 +1,7 @@
 #include "core/paging/pager.h"
 
 #include "core/async/wait.h"
+#include "core/feedback/app_feedback.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 
@@ -113,7 +114,11 @@ TEST(PageCursor, LoadMoreEndsOnARepeatedTokenAndStartsAfreshOnRestart) {
   cursor.restart();
   EXPECT_FALSE(cursor.hasMore());
   EXPECT_TRUE(cursor.token().isEmpty());
-  EXPECT_TRUE(cursor.advance(QStringLiteral("a")));  // a new listing may use the old tokens
+  // A new listing may use the old tokens; a page whose rows are kept gets the refusal as a value.
+  EXPECT_FALSE(cursor.tryAdvance(QStringLiteral("a")));
+  EXPECT_TRUE(cursor.tryAdvance(QStringLiteral("a")));
+  EXPECT_FALSE(cursor.hasMore());
+  cursor.restart();
   EXPECT_FALSE(cursor.advance(QString()));
   EXPECT_FALSE(cursor.hasMore());
 }
@@ -139,6 +144,17 @@ TEST(PagingFailureText, EveryLanguageNamesTheFailureWithoutADiagnosticId) {
   const auto other = std::make_exception_ptr(std::runtime_error("x"));
   EXPECT_EQ(listFailureText(std::nullopt, other), core::services::publicErrorMessage(other));
   EXPECT_EQ(listFailureText(std::nullopt, std::make_exception_ptr(capped)), capped.fallbackText());
+}
+
+TEST(PagingFailureText, PublishedAsAnErrorWithoutADiagnosticId) {
+  core::state::ProviderContainer container;
+  publishPagingFailure(container.read(core::feedback::appFeedbackProvider.notifier()), QStringLiteral("m"));
+  const auto event = container.read(core::feedback::appFeedbackProvider);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_EQ(event->message, "m");
+  EXPECT_FALSE(event->diagnosticId);
+  EXPECT_EQ(event->errorGuidance->dataState, core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 }  // namespace

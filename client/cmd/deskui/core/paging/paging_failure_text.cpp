@@ -1,5 +1,6 @@
 #include "core/paging/paging_failure_text.h"
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 
@@ -28,6 +29,15 @@ std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nSer
 
 QString listFailureText(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& error) {
   return pagingFailureText(table, error).value_or(core::services::publicErrorMessage(error));
+}
+
+void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message) {
+  using namespace core::feedback;
+  feedback.publish(AppFeedbackEvent{
+      .severity = AppFeedbackSeverity::error,
+      .message = message,
+      .errorGuidance = AppFeedbackErrorGuidance{AppFeedbackDataState::existingResultsPreserved,
+                                                AppFeedbackRetryState::notAutomatic}});
 }
 
 }  // namespace core::paging

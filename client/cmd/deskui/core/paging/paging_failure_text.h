@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace core::feedback {
+class AppFeedbackNotifier;
+}  // namespace core::feedback
+
 namespace core::paging {
 
 [[nodiscard]] QString pagingFailureText(const std::optional<core::i18n::I18nService>& table,
@@ -23,5 +27,9 @@ namespace core::paging {
 // else the public message of the failure.
 [[nodiscard]] QString listFailureText(const std::optional<core::i18n::I18nService>& table,
                                       const std::exception_ptr& error);
+
+// A page whose list reports through the app's feedback: an error naming no diagnostic id (no
+// service failed), what was loaded kept.
+void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message);
 
 }  // namespace core::paging
