@@ -31,6 +31,16 @@ QString listFailureText(const std::optional<core::i18n::I18nService>& table, con
   return pagingFailureText(table, error).value_or(core::services::publicErrorMessage(error));
 }
 
+QString listFailureText(const QWidget* context, const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const PagingFailure& failure) {
+    return pagingFailureText(context, failure);
+  } catch (...) {
+  }
+  return core::services::publicErrorMessage(error);
+}
+
 void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message) {
   using namespace core::feedback;
   feedback.publish(AppFeedbackEvent{

@@ -27,6 +27,7 @@ namespace core::paging {
 // else the public message of the failure.
 [[nodiscard]] QString listFailureText(const std::optional<core::i18n::I18nService>& table,
                                       const std::exception_ptr& error);
+[[nodiscard]] QString listFailureText(const QWidget* context, const std::exception_ptr& error);
 
 // A page whose list reports through the app's feedback: an error naming no diagnostic id (no
 // service failed), what was loaded kept.
