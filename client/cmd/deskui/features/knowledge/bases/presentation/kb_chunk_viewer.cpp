@@ -236,6 +236,7 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   refused_ = ui::label(QString(), TextRole::bodySmall, moreRow_, "error");
   refused_->setObjectName(QStringLiteral("kb_chunk_viewer_paging_refused"));
   refused_->setWordWrap(true);
+  refused_->setAlignment(Qt::AlignCenter);
   refused_->hide();
   moreLayout->addWidget(refused_, 1);
   moreRow_->hide();

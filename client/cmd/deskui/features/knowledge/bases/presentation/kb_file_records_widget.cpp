@@ -143,6 +143,7 @@ void KBFileRecordsWidget::setupList() {
   refused_ = ui::label(QString(), TextRole::bodySmall, rowsBox, "error");
   refused_->setObjectName(QStringLiteral("kb_file_records_paging_refused"));
   refused_->setWordWrap(true);
+  refused_->setAlignment(Qt::AlignCenter);
   moreRing_ = new core::widgets::ProgressRing(24, false, rowsBox);
   moreRing_->setObjectName(QStringLiteral("kb_file_records_loading_more"));
   more_ = new QPushButton(rowsBox);
@@ -152,7 +153,8 @@ void KBFileRecordsWidget::setupList() {
   for (auto* footer : {static_cast<QWidget*>(retryLoad_), static_cast<QWidget*>(refused_), moreRing_,
                        static_cast<QWidget*>(more_)}) {
     footer->hide();
-    rows_->addWidget(footer, 0, Qt::AlignHCenter);
+    // The text takes the list's width, to wrap only where it must.
+    rows_->addWidget(footer, 0, footer == refused_ ? Qt::Alignment() : Qt::AlignHCenter);
   }
   rows_->addStretch(1);
   list_->setWidget(rowsBox);
