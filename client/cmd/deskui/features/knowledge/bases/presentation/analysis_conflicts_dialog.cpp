@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -213,7 +214,7 @@ void AnalysisResultConflictsDialog::updateView() {
       if (auto* s = scope()) s->invalidate(analysisResultConflictsProvider(kb_.id));
     });
     auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), t(this, "common.load_failed", "加载失败"),
-                                                core::services::publicErrorMessage(value.error()->exception), retry);
+                                                core::paging::listFailureText(this, value.error()->exception), retry);
     view->setObjectName(QStringLiteral("kb-analysis-conflicts-error"));
     show(view);
     return;

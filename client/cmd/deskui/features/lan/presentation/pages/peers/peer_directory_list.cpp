@@ -6,6 +6,7 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -728,7 +729,7 @@ void PeerDirectoryList::updateView() {
     pages.append(watch(lanPeerQueryProvider(query)));
     lastQuery_ = query;
   }
-  const PeerPagedResult merged = mergePeerPages(pagination_.tokens(), pages);
+  const PeerPagedResult merged = mergePeerPages(pages);
   const int shown = static_cast<int>(merged.items.size());
   const int total = merged.total.value_or(static_cast<int>(peers.size()));
   showDirectoryChrome(true);
@@ -773,7 +774,8 @@ void PeerDirectoryList::updateView() {
       loadMoreErrorText_->setText(lanTr(this, "lan.load_more_failed", "加载更多失败：{message}",
                                         {{"message", lanErrorText(this, merged.loadMoreError->exception)}}));
       loadMoreRetry_->setText(lanTr(this, "lan.retry", "重试"));
-      loadMoreRetry_->setEnabled(lastQuery_.has_value());
+      // The same page would be refused again.
+      loadMoreRetry_->setEnabled(lastQuery_.has_value() && !merged.loadMoreError->as<core::paging::PagingFailure>());
     }
     if (scopeChanged) body_->verticalScrollBar()->setValue(0);
   }
