@@ -178,7 +178,7 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
   const bool done = item_.status == FileTranslateStatus::done;
   const bool withPath = done && item_.hasOutputFile();
   if (withPath && outputPath_->text() != *item_.outputPath) {
-    outputPath_->setText(*item_.outputPath);
+    outputPath_->setText(core::widgets::escapeMnemonics(*item_.outputPath));
     outputPath_->setAccessibleName(*item_.outputPath);
   }
   outputPath_->setVisible(withPath);

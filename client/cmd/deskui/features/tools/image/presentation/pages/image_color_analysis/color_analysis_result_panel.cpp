@@ -62,7 +62,7 @@ void showColorChip(QPushButton& chip, const ColorInfo& info) {
   const QString hex = colorAnalysisHex(info.color);
   const QString label = hex.toUpper() + QStringLiteral("\n") + colorAnalysisPercent(info.ratio);  // visible-text-ok: hex code and share
   if (chip.text() != label) {
-    chip.setText(label);
+    chip.setText(core::widgets::escapeMnemonics(label));
     chip.setAccessibleName(hex.toUpper() + QStringLiteral(" ") + colorAnalysisPercent(info.ratio));
   }
   if (chip.property("chipColor").value<QColor>() != info.color) {

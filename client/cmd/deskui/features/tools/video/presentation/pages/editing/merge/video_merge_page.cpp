@@ -308,7 +308,7 @@ QWidget* VideoMergePage::buildSettingsBar() {
     card->setAutoDefault(false);
     card->setEnabled(static_cast<bool>(onTap) || true);
     card->setMinimumHeight(56);
-    card->setText(caption + QStringLiteral(": ") + value);
+    card->setText(core::widgets::escapeMnemonics(caption + QStringLiteral(": ") + value));
     card->setAccessibleName(caption + QStringLiteral(": ") + value);
     core::theme::setVariant(card, "variant", "outlined");
     followVideoTheme(card, [card, icon, accent] {
@@ -325,7 +325,7 @@ QWidget* VideoMergePage::buildSettingsBar() {
   auto* menu = new QMenu(format);
   for (const char* f : {"mp4", "mkv", "avi", "mov"}) {
     const QString value = QString::fromLatin1(f);
-    auto* action = menu->addAction(value.toUpper());
+    auto* action = menu->addAction(core::widgets::escapeMnemonics(value.toUpper()));
     action->setCheckable(true);
     action->setData(value);
     connect(action, &QAction::triggered, this, [this, value] { setOutputFormat(value); });
@@ -398,7 +398,7 @@ void VideoMergePage::render() {
   }
   if (formatButton_) {
     const QString text = t("video_tools.merge.output_format_short", "Output format") + QStringLiteral(": ") + format_.toUpper();
-    formatButton_->setText(text);
+    formatButton_->setText(core::widgets::escapeMnemonics(text));
     formatButton_->setAccessibleName(text);
     if (auto* menu = formatButton_->menu()) {
       for (QAction* action : menu->actions()) action->setChecked(action->data().toString() == format_);

@@ -25,6 +25,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_display.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -411,7 +412,7 @@ void ImageGridView::setTexts(const QString& title, const QString& countText, con
     count_->setText(countText);
   }
   if (clear_->text() != clearText) {
-    clear_->setText(clearText);
+    clear_->setText(core::widgets::escapeMnemonics(clearText));
     clear_->setAccessibleName(clearText);
   }
   if (clearText != clearText_) {
