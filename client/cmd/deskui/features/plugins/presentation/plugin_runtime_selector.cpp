@@ -182,8 +182,9 @@ void PluginRuntimeSelector::showStatus() {
   if (status_.degraded) {
     runtimeSetText(reason_, runtimeReasonLabel(this, status_.runtimeSelectionReason));
     const QString repair = runtimeRepairLabel(this, status_.runtimeSelectionReason);
-    if (repair_->text() != repair) {
-      repair_->setText(core::widgets::escapeMnemonics(repair));
+    const QString shown = core::widgets::escapeMnemonics(repair);
+    if (repair_->text() != shown) {
+      repair_->setText(shown);
       repair_->setAccessibleName(repair);
     }
   }

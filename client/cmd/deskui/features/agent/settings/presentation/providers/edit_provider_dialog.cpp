@@ -205,10 +205,11 @@ void EditProviderForm::updateView() {
         return chip;
       },
       [this, &table](QPushButton& chip, ProviderCapability capability) {
-        chip.setText(core::widgets::escapeMnemonics(providerCapabilityShortLabel(table, capability)));
+        const QString shortLabel = providerCapabilityShortLabel(table, capability);
+        chip.setText(core::widgets::escapeMnemonics(shortLabel));
         chip.setAccessibleName(providerText(table, providerCapabilityPresentation(capability).fullName));
         // The short label on the chip ("VLM") is heard too.
-        chip.setAccessibleDescription(chip.text());
+        chip.setAccessibleDescription(shortLabel);
         const QSignalBlocker quiet(&chip);
         chip.setChecked(capabilities_.contains(capability));
       });

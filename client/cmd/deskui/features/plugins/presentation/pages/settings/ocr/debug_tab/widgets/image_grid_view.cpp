@@ -411,8 +411,9 @@ void ImageGridView::setTexts(const QString& title, const QString& countText, con
   if (count_->text() != countText) {
     count_->setText(countText);
   }
-  if (clear_->text() != clearText) {
-    clear_->setText(core::widgets::escapeMnemonics(clearText));
+  const QString shown = core::widgets::escapeMnemonics(clearText);
+  if (clear_->text() != shown) {
+    clear_->setText(shown);
     clear_->setAccessibleName(clearText);
   }
   if (clearText != clearText_) {
