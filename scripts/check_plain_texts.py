@@ -1065,9 +1065,9 @@ def text_like(tokens: list[Token], s: int, e: int, facts: FileFacts, offset: int
     return True
 
 
-def conditional_branches(tokens: list[Token], start: int, end: int) -> list[tuple[int, int]] | None:
-    """The two branches of a conditional expression (c ? a : b) running from start to end."""
-    depth, question = 0, None
+def top_level_operators(tokens: list[Token], start: int, end: int):
+    """The operators from start to end outside any bracket, with their indexes."""
+    depth = 0
     for k in range(start, end):
         text = tokens[k].text
         if tokens[k].kind != "op":
@@ -1076,23 +1076,20 @@ def conditional_branches(tokens: list[Token], start: int, end: int) -> list[tupl
             depth += 1
         elif text in ")]}":
             depth -= 1
-        elif depth == 0 and text == "?":
-            question = k
-            break
+        elif depth == 0:
+            yield k, text
+
+
+def conditional_branches(tokens: list[Token], start: int, end: int) -> list[tuple[int, int]] | None:
+    """The two branches of a conditional expression (c ? a : b) running from start to end."""
+    question = next((k for k, text in top_level_operators(tokens, start, end) if text == "?"), None)
     if question is None:
         return None
-    depth, nested = 0, 0
-    for k in range(question + 1, end):
-        text = tokens[k].text
-        if tokens[k].kind != "op":
-            continue
-        if text in "([{":
-            depth += 1
-        elif text in ")]}":
-            depth -= 1
-        elif depth == 0 and text == "?":
+    nested = 0
+    for k, text in top_level_operators(tokens, question + 1, end):
+        if text == "?":
             nested += 1
-        elif depth == 0 and text == ":":
+        elif text == ":":
             if nested == 0:
                 return [(question + 1, k), (k + 1, end)]
             nested -= 1
