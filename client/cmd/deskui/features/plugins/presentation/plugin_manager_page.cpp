@@ -360,7 +360,7 @@ void PluginManagerPage::updateView() {
         pmText(this, QStringLiteral("plugin_manager.market.v1_official_tab"), QStringLiteral("V1 官方插件")),
         pmText(this, QStringLiteral("plugin_manager.market.experimental_tab"), QStringLiteral("插件市场（实验）"))};
     for (int i = 0; i < tabs_->count() && i < 3; ++i) {
-      tabs_->setTabText(i, labels[i]);
+      tabs_->setTabText(i, core::widgets::escapeMnemonics(labels[i]));
       tabs_->tabBar()->setAccessibleTabName(i, labels[i]);
     }
   }

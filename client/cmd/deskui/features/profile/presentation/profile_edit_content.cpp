@@ -108,7 +108,7 @@ QWidget* statusEntry(const QString& icon, Tone iconTone, bool square, const QStr
 
 QPushButton* fullWidthButton(QWidget* parent, const QString& name, const QString& icon, const QString& label,
                              bool filled) {
-  auto* button = new QPushButton(label, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(label), parent);
   button->setObjectName(name);
   styleIconButton(button, icon, filled);
   return button;

@@ -327,7 +327,7 @@ void OsTrustStatusTile::openDetails() {
   if (!info.errorMessage.isEmpty()) addRow(text(table, "settings.os_trust.error", "错误"), info.errorMessage);
 
   const auto button = [&](const QString& name, const QString& label, const QString& icon, const char* variant) {
-    auto* b = new QPushButton(label);
+    auto* b = new QPushButton(core::widgets::escapeMnemonics(label));
     b->setObjectName(name);
     b->setProperty("variant", QString::fromLatin1(variant));
     b->setAutoDefault(false);

@@ -74,7 +74,7 @@ QLabel* iconLabel(QWidget* parent, const QString& icon, int size, const QColor& 
 
 QPushButton* actionButton(QWidget* parent, const char* variant, const QString& icon, const QString& label,
                           const QString& key) {
-  auto* button = new QPushButton(label, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(label), parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setAccessibleName(label);
   if (!key.isEmpty()) button->setObjectName(key);

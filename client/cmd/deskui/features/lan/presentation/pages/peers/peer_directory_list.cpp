@@ -203,7 +203,7 @@ class DirectoryMessage final : public QWidget {
     if (title_->text() != title) title_->setText(title);
     if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
-    if (action_ && action_->text() != action) action_->setText(action);
+    if (action_ && action_->text() != action) action_->setText(core::widgets::escapeMnemonics(action));
   }
 
  private:
@@ -362,7 +362,7 @@ class PeerDirectoryRow final : public QWidget {
     menu.setMinimumWidth(148);
     menu.setMaximumWidth(220);
     for (const auto& entry : peerMenuItems(self, peer, browsePrimary_, false)) {
-      auto* action = menu.addAction(entry.label);
+      auto* action = menu.addAction(core::widgets::escapeMnemonics(entry.label));
       action->setData(entry.action);
     }
     auto* chosen = menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));

@@ -324,7 +324,8 @@ void OutputDirectoryCard::setDirectory(const QString& directory, const QString& 
   title_->setText(ct(this, "convert_tools.output_dir_title", QStringLiteral("输出目录")));
   directory_->setText(directory);
   core::widgets::setPlainToolTip(directory_, directory);
-  change_->setText(buttonText.isEmpty() ? ct(this, "convert_tools.change", QStringLiteral("更改")) : buttonText);
+  change_->setText(buttonText.isEmpty() ? ct(this, "convert_tools.change", QStringLiteral("更改"))
+                                        : core::widgets::escapeMnemonics(buttonText));
 }
 
 void OutputDirectoryCard::setChangeEnabled(bool enabled) { change_->setEnabled(enabled); }

@@ -143,7 +143,8 @@ void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFi
     button->setVisible(b.shown);
     const bool active = b.filter == filter;
     const QString label = detectionFilterText(this, b.filter);
-    button->setText((active ? QStringLiteral("▾ ") : QString()) + label + QStringLiteral("  ") + QString::number(b.count));
+    button->setText((active ? QStringLiteral("▾ ") : QString()) + core::widgets::escapeMnemonics(label) + QStringLiteral("  ") +
+                    QString::number(b.count));
     button->setAccessibleName(label + QLatin1Char(' ') + QString::number(b.count));
     const QColor color = toneColor(this, b.tone);
     button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;border-radius:10px;padding:8px 12px;font-weight:600;}")
@@ -425,7 +426,7 @@ QList<QWidget*> cancelAndApprove(QWidget* parent, const QString& cancelName, con
   cancel->setText(ct(parent, "convert_tools.detect.cancel", QStringLiteral("取消")));
   core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
   auto* approve = ctButton(nullptr, approveName, "filled");
-  approve->setText(approveText);
+  approve->setText(core::widgets::escapeMnemonics(approveText));
   core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
   return {cancel, approve};
 }

@@ -8,6 +8,7 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
 #include "features/tools/document/presentation/pages/pdf_page_tools.h"
@@ -380,7 +381,8 @@ QWidget* PDFMergePage::buildCard(const PDFFile& file) {
   auto* range = new QPushButton(card);
   range->setObjectName(QStringLiteral("merge_pdf_range_") + QString::number(file.id));
   core::theme::setVariant(range, "variant", "text");
-  range->setText(file.pageRange.value_or(t("document_tools.all_pages", QStringLiteral("All Pages"))));
+  range->setText(file.pageRange ? core::widgets::escapeMnemonics(*file.pageRange)
+                                : t("document_tools.all_pages", QStringLiteral("All Pages")));
   connect(range, &QPushButton::clicked, this, [this, id = file.id] { openRangeDialog(id); });
   row->addWidget(range);
   auto* preview = dtIconButton(card, QStringLiteral("merge_pdf_preview_") + QString::number(file.id), QStringLiteral("visibility"));

@@ -125,7 +125,7 @@ class TranslationDropZone final : public QFrame {
     dragTitle_ = dragTitle;
     core::widgets::setPlainText(titleLabel_, drag_.dragging() ? dragTitle_ : title_);
     core::widgets::setPlainText(hintLabel_, hint);
-    pick_->setText(button);
+    pick_->setText(core::widgets::escapeMnemonics(button));
   }
 
   std::function<void(const QStringList&)> onDrop;
@@ -276,7 +276,7 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
     const QSignalBlocker b1(format_);
     format_->setCurrentIndex(static_cast<int>(config.format));
     dir_->setText(config.outputDir.isEmpty() ? ttr(table, "translation.default_output_dir", "默认（translated/ 子目录）")
-                                             : config.outputDir);
+                                             : core::widgets::escapeMnemonics(config.outputDir));
     // Heard as the field's label and what it holds (a long folder is drawn cut short).
     dir_->setAccessibleName(ttr(table, "translation.output_directory", "输出目录") + QStringLiteral(": ") + dir_->text());
     clearDir_->setVisible(!config.outputDir.isEmpty());

@@ -56,7 +56,7 @@ QWidget* previewRow(const QString& title, const QColor& titleColor, const QStrin
   toggle->setCheckable(true);
   toggle->setAutoRaise(true);
   toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  toggle->setText(title);
+  toggle->setText(core::widgets::escapeMnemonics(title));
   toggle->setAccessibleName(title);
   toggle->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("chevron_right"), titleColor, 16));
   toggle->setStyleSheet(QStringLiteral("QToolButton{color:%1;font-weight:700;border:none;}").arg(css(titleColor)));

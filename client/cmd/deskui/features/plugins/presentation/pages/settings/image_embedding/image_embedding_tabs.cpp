@@ -277,7 +277,7 @@ void ImageEmbeddingDebugTab::renderPicked() {
     selected_->hide();
     return;
   }
-  pickArea_->setText(pickArea_->icon().isNull() ? pmButtonText(*fileName_) : QString());
+  pickArea_->setText(pickArea_->icon().isNull() ? core::widgets::escapeMnemonics(*fileName_) : QString());
   const QString line = core::i18n::tr(t, QStringLiteral("plugin_manager.image_embedding.selected"),
                                       QStringLiteral("已选择: {path}"), {{QStringLiteral("path"), *fileName_}});
   pickArea_->setAccessibleName(pickText + QStringLiteral(", ") + line);

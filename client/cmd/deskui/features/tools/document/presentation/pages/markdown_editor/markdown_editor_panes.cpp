@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_context.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/outside_markdown.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 
 #include <QFontDatabase>
@@ -24,22 +25,6 @@ using core::theme::Spacing;
 namespace features::document_tools {
 
 namespace {
-
-// A preview that loads nothing on its own: no images or other resources from disk or elsewhere,
-// neither through the browser nor through the document (which reads local files by itself).
-class MarkdownPreviewBrowser final : public QTextBrowser {
- public:
-  using QTextBrowser::QTextBrowser;
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
-class MarkdownPreviewDocument final : public QTextDocument {
- public:
-  using QTextDocument::QTextDocument;
-
- protected:
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 QColor withAlpha(QColor c, double a) {
   c.setAlphaF(a);
@@ -86,7 +71,8 @@ void MarkdownEditorPage::buildPreviewPane(QWidget* pane) {
   column->addWidget(buildPaneHeader(pane, QStringLiteral("visibility"), &previewTitle_, nullptr));
   column->addWidget(dtDivider(pane));
   previewStack_ = new QStackedWidget(pane);
-  preview_ = new MarkdownPreviewBrowser(previewStack_);
+  // Loads nothing on its own, neither through the browser nor through the documents it shows.
+  preview_ = new core::widgets::OutsideMarkdownBrowser(previewStack_);
   preview_->setObjectName(QStringLiteral("markdown_editor_preview"));
   preview_->setOpenLinks(false);
   preview_->setOpenExternalLinks(false);
@@ -168,11 +154,10 @@ bool markdownPreviewFits(const QString& markdown) {
 
 std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style) {
   // Released through the loop of the thread it ends on, wherever the last holder lets it go.
-  std::shared_ptr<QTextDocument> owned(new MarkdownPreviewDocument, [](QTextDocument* d) { d->deleteLater(); });
-  QTextDocument* doc = owned.get();
+  auto* doc = new core::widgets::InertTextDocument;
+  std::shared_ptr<QTextDocument> owned(doc, [](QTextDocument* d) { d->deleteLater(); });
   doc->setDefaultFont(style.font);
-  doc->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                             QTextDocument::MarkdownNoHTML));
+  core::widgets::setOutsideMarkdown(*doc, markdown);
   const double headingScale[] = {2.0, 1.6, 1.35, 1.2, 1.1, 1.0};
 
   QTextCursor cursor(doc);

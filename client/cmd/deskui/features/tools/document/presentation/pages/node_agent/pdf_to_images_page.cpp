@@ -148,7 +148,7 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   formats_->setExclusive(true);
   int id = 0;
   for (const char* label : {"PNG", "JPG"}) {
-    auto* segment = new QPushButton(QString::fromLatin1(label), settings);
+    auto* segment = new QPushButton(core::widgets::escapeMnemonics(QString::fromLatin1(label)), settings);
     segment->setObjectName(MCPDebugKeys::documentToolField(tool, QStringLiteral("format")) + QLatin1Char('_') +
                            QString::fromLatin1(label).toLower());
     segment->setCheckable(true);

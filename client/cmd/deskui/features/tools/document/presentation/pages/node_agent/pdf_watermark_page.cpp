@@ -302,7 +302,7 @@ void PdfWatermarkPage::render() {
   changeButton_->setAccessibleName(change);
   const QString folderText = outputFolder_ ? QFileInfo(*outputFolder_).fileName()
                                            : t("document_tools.select_output_folder", QStringLiteral("选择输出目录"));
-  folderButton_->setText(folderText);
+  folderButton_->setText(core::widgets::escapeMnemonics(folderText));
   folderButton_->setAccessibleName(folderText);
   resultCard_->setVisible(resultPath_.has_value());
   if (resultPath_) {

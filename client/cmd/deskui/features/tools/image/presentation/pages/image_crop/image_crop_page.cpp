@@ -175,7 +175,7 @@ QWidget* ImageCropPage::buildSettingsPanel() {
   for (const auto& preset : kCropPresets) {
     const QString key = QString::fromLatin1(preset.key);
     const QString label = key == QLatin1String("free") ? text("image_tools.crop.free", "自由") : key;
-    auto* chip = new QPushButton(label, ratios);
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(label), ratios);
     chip->setObjectName(QStringLiteral("image_crop_ratio_") + key);
     chip->setCheckable(true);
     chip->setAutoDefault(false);

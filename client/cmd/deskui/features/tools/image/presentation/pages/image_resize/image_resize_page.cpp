@@ -275,8 +275,8 @@ QWidget* ImageResizePage::buildTargetSizeRows() {
   for (int i = 0; i < resizePresetIds().size(); ++i) {
     const QString id = resizePresetIds()[i];
     const auto size = ImageResizeParameters::fromPreset(id);
-    auto* chip = new QPushButton(labels[i] + QLatin1Char('\n') + QString::number(size.width) + QString::fromUtf8("×") +
-                                     QString::number(size.height),
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(labels[i]) + QLatin1Char('\n') + QString::number(size.width) +
+                                     QString::fromUtf8("×") + QString::number(size.height),
                                  presets);
     chip->setObjectName(QStringLiteral("image_resize_preset_") + id);
     chip->setCheckable(true);

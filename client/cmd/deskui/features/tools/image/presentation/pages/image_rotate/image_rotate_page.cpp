@@ -66,7 +66,7 @@ QIcon rotateTurnedIcon(const QString& name, const QColor& color, int size, int d
 // Answers the step that shows whether it is chosen now.
 std::function<void()> rotateOption(QPushButton* button, const QString& label, const QString& icon, int iconTurn,
                                    std::function<bool()> selected, std::function<void()> onPressed) {
-  button->setText(label);
+  button->setText(core::widgets::escapeMnemonics(label));
   button->setCheckable(true);
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -202,7 +203,7 @@ void SubtitleTranslatePage::rebuild() {
   card->setMinimumHeight(72);
   const QString cardText = subtitlePath_ ? videoFileAccessibleName(this, QFileInfo(*subtitlePath_).fileName())
                                          : t("video_tools.subtitle_translate.select_subtitle_hint", "选择字幕文件 (SRT/ASS/VTT)");
-  card->setText(cardText);
+  card->setText(core::widgets::escapeMnemonics(cardText));
   const bool chosen = subtitlePath_.has_value();
   card->setAccessibleName(cardText);
   followVideoTheme(card, [card, chosen] {
@@ -228,7 +229,8 @@ void SubtitleTranslatePage::rebuild() {
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
     for (int i = 0; i < count; ++i) {
       const QString code = QString::fromLatin1(codes[i]);
-      auto* chip = new QPushButton(videoKeyText(this, QStringLiteral("video_tools.language.") + code), chips);
+      auto* chip = new QPushButton(
+          core::widgets::escapeMnemonics(videoKeyText(this, QStringLiteral("video_tools.language.") + code)), chips);
       chip->setObjectName((source ? QStringLiteral("video_translate_source_") : QStringLiteral("video_translate_target_")) + code);
       chip->setCheckable(true);
       chip->setAutoDefault(false);
