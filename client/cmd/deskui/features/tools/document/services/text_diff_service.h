@@ -47,11 +47,11 @@ class DiffTooLargeError final : public std::runtime_error {
 
 class TextDiffService final {
  public:
-  // Above this many table cells the comparison refuses. The table keeps, for each left line after
-  // the texts' common end, one bit per column that the back-tracking can reach (as many as the lines
-  // outside a longest common subsequence, plus one, at most the right lines), so this bounds it at
-  // 125 MB.
-  static constexpr qint64 kMaxTableCells = 1'000'000'000;
+  // Above this many cells the comparison refuses. Its table is computed only in a band of diagonals
+  // as wide as the lines outside a longest common subsequence (the lines that differ, lines found
+  // on one side only left out), in whole words of 64 cells: the work grows with that band, and its
+  // memory with the band times the root of the lines.
+  static constexpr qint64 kMaxBandCells = 4'000'000'000;
 
   [[nodiscard]] static TextDiffService& instance();
 

@@ -55,16 +55,23 @@ TEST(TextDiffService, BlockTextFormForLogs) {
   EXPECT_EQ(block.toString(), "DiffBlock(type: DiffType.same, lines: 3-4, content: " + QString(50, u'x') + "...)");
 }
 
-TEST(TextDiffService, RefusesATableThatWouldNotFitInsteadOfFailingMidway) {
+// Two lines repeated all over both texts: what decides is how much they differ, not how long they are.
+TEST(TextDiffService, RefusesTextsThatDifferTooMuchButComparesLongOnesThatDifferLittle) {
+  QRandomGenerator rng(5);
   QStringList a;
   QStringList b;
-  for (int i = 0; i < 40000; ++i) {
-    a.append(QStringLiteral("l%1").arg(i));
-    b.append(QStringLiteral("r%1").arg(i));
+  for (int i = 0; i < 200000; ++i) {
+    a.append(rng.bounded(2) == 0 ? QStringLiteral("a") : QStringLiteral("b"));
+    b.append(rng.bounded(2) == 0 ? QStringLiteral("a") : QStringLiteral("b"));
   }
   EXPECT_THROW((void)TextDiffService::instance().compareTexts(a.join(u'\n'), b.join(u'\n')), DiffTooLargeError);
-  // A long common end costs no table.
-  EXPECT_NO_THROW((void)TextDiffService::instance().compareTexts("x\n" + a.join(u'\n'), "y\n" + a.join(u'\n')));
+
+  QStringList edited = a;
+  edited[100] = QStringLiteral("c");
+  edited.insert(150000, QStringLiteral("a"));
+  const DiffResult r = TextDiffService::instance().compareTexts(a.join(u'\n'), edited.join(u'\n'));
+  EXPECT_EQ(r.unchangedLines, a.size() - 1);
+  EXPECT_EQ(r.modifiedLines + r.addedLines, 2);
 }
 
 // The rule as written: the whole (n+1) x (m+1) table, then the back-tracking with its tie rule.
@@ -94,36 +101,51 @@ QList<LcsMatch> plainLcs(const QStringList& a, const QStringList& b) {
   return out;
 }
 
-// Random texts of every shape the table meets: few distinct lines (many ties), more columns than
-// one machine word, edits of one text (a narrow band), common ends and beginnings.
+// Small random texts of the shapes the walk meets: few distinct lines (many ties, all lines
+// equal), lines found on one side only, an edited copy, equal first and last lines, and some texts
+// wider than a few machine words.
 TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
   QRandomGenerator rng(2024);
-  auto randomLines = [&rng](int count, int alphabet) {
-    QStringList lines;
-    for (int i = 0; i < count; ++i) lines.append(QString::number(rng.bounded(alphabet)));
-    return lines;
-  };
-  for (int round = 0; round < 250; ++round) {
-    const int alphabet = rng.bounded(1, round % 3 == 0 ? 4 : 40);
-    QStringList a = randomLines(rng.bounded(0, 300), alphabet);
+  for (int round = 0; round < 4000; ++round) {
+    const bool wide = round % 4 == 0;
+    const int alphabet = rng.bounded(1, wide ? 40 : 6);
+    const bool oneSided = rng.bounded(2) == 0;
+    auto line = [&](const char* side) {
+      return oneSided && rng.bounded(4) == 0 ? side + QString::number(rng.bounded(3)) : QString::number(rng.bounded(alphabet));
+    };
+    // Wide texts come in runs of one line half the time: a line frequent in some stretches only.
+    const bool runs = wide && rng.bounded(2) == 0;
+    auto lines = [&](const char* side, int most) {
+      QStringList out;
+      for (int i = rng.bounded(most); i >= 0;) {
+        const QString next = line(side);
+        for (int run = runs ? rng.bounded(1, 100) : 1; run > 0 && i >= 0; --run, --i) out.append(next);
+      }
+      return out;
+    };
+    QStringList a = lines("L", wide ? 300 : 30);
     QStringList b;
-    if (round % 2 == 0) {
-      b = randomLines(rng.bounded(0, 300), alphabet);
+    if (rng.bounded(2) == 0) {
+      b = lines("R", wide ? 300 : 30);
     } else {
-      // An edited copy: some lines changed, dropped or added.
-      for (const QString& line : a) {
-        switch (rng.bounded(10)) {
-          case 0: b.append(QString::number(rng.bounded(alphabet))); break;
+      for (const QString& kept : a) {
+        switch (rng.bounded(8)) {
+          case 0: b.append(line("R")); break;
           case 1: break;
-          case 2: b.append(line); b.append(QString::number(rng.bounded(alphabet))); break;
-          default: b.append(line);
+          case 2: b.append(kept); b.append(line("R")); break;
+          default: b.append(kept);
         }
       }
     }
-    if (round % 5 == 0) {
-      const QStringList common = randomLines(rng.bounded(1, 70), alphabet);
-      a = common + a + common;
-      b = common + b + common;
+    if (rng.bounded(3) == 0) {
+      const QStringList start = lines("", 30);
+      a = start + a;
+      b = start + b;
+    }
+    if (rng.bounded(3) == 0) {
+      const QStringList end = lines("", 30);
+      a += end;
+      b += end;
     }
     const auto expected = plainLcs(a, b);
     const auto actual = TextDiffService::instance().longestCommonSubsequence(a, b);
