@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,19 +25,40 @@ class TextLines final {
     if (text.isEmpty()) {
       return;
     }
-    ends_.reserve(size_t(std::count(text.utf16(), text.utf16() + text.size(), u'\n')) + 1);
-    for (qsizetype from = 0;;) {
-      const qsizetype feed = text.indexOf(u'\n', from);
-      if (feed < 0) {
-        ends_.push_back(text.size());
-        return;
+    const char16_t* const units = text.utf16();
+    const qsizetype size = text.size();
+    ends_.reserve(size_t(std::count(units, units + size, u'\n')) + 1);
+    // Four units at a time: most groups of short lines hold no line feed.
+    constexpr std::uint64_t kFeeds = 0x000A000A000A000AULL;
+    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
+    qsizetype at = 0;
+    for (; at + 4 <= size; at += 4) {
+      std::uint64_t group = 0;
+      std::memcpy(&group, units + at, sizeof group);
+      group ^= kFeeds;
+      if (((group - kOnes) & ~group & kHighs) != 0) {
+        for (qsizetype k = at; k < at + 4; ++k) {
+          if (units[k] == u'\n') {
+            ends_.push_back(k);
+          }
+        }
       }
-      ends_.push_back(feed);
-      from = feed + 1;
     }
+    for (; at < size; ++at) {
+      if (units[at] == u'\n') {
+        ends_.push_back(at);
+      }
+    }
+    ends_.push_back(size);
   }
 
   [[nodiscard]] qint64 size() const { return qint64(ends_.size()); }
+  [[nodiscard]] QStringView text() const { return text_; }
+  // How many lines end before unit `at`.
+  [[nodiscard]] qint64 linesBefore(qsizetype at) const {
+    return qint64(std::lower_bound(ends_.begin(), ends_.end(), at) - ends_.begin());
+  }
   [[nodiscard]] QStringView operator[](qint64 i) const { return stretch(i, 1); }
   // Lines from..from+count-1 joined with line feeds: that stretch of the text.
   [[nodiscard]] QStringView stretch(qint64 from, qint64 count) const {
@@ -48,6 +70,39 @@ class TextLines final {
   QStringView text_;
   std::vector<qsizetype> ends_;
 };
+
+// Lines equal at the start and at the end of both, found from their characters (one comparison of
+// memory instead of one per line): never more than there are.
+std::pair<qint64, qint64> equalEnds(const TextLines& a, const TextLines& b) {
+  const QStringView x = a.text();
+  const QStringView y = b.text();
+  if (x.isEmpty() || y.isEmpty()) {
+    return {0, 0};
+  }
+  constexpr qsizetype kChunk = 2048;
+  const qsizetype shorter = std::min(x.size(), y.size());
+  qsizetype front = 0;
+  while (front + kChunk <= shorter && std::memcmp(x.utf16() + front, y.utf16() + front, kChunk * 2) == 0) {
+    front += kChunk;
+  }
+  while (front < shorter && x[front] == y[front]) {
+    ++front;
+  }
+  qsizetype back = 0;
+  while (back + kChunk <= shorter &&
+         std::memcmp(x.utf16() + x.size() - back - kChunk, y.utf16() + y.size() - back - kChunk, kChunk * 2) == 0) {
+    back += kChunk;
+  }
+  while (back < shorter && x[x.size() - 1 - back] == y[y.size() - 1 - back]) {
+    ++back;
+  }
+  // A line ending before the first difference is the same on both sides, and so is a line after a
+  // line feed within the equal end (the last line ends at the text's end, not at a line feed).
+  return {a.linesBefore(front), a.size() - 1 - std::min(a.linesBefore(x.size() - back), a.size() - 1)};
+}
+
+// Lists have no shortcut.
+std::pair<qint64, qint64> equalEnds(const QStringList&, const QStringList&) { return {0, 0}; }
 
 struct DiffWalk final {
   DiffResult result;
@@ -113,6 +168,22 @@ TextDiffService& TextDiffService::instance() {
 }
 
 namespace {
+
+// One string for a line repeated among the common ones, as far as a small table remembers them:
+// texts whose lines repeat allocate a few strings instead of one per line.
+class SameLines final {
+ public:
+  QString of(QStringView line) {
+    QString& kept = slots_[qHash(line) % slots_.size()];
+    if (kept != line) {
+      kept = line.toString();
+    }
+    return kept;
+  }
+
+ private:
+  std::vector<QString> slots_ = std::vector<QString>(4096);
+};
 
 using Word = std::uint64_t;
 constexpr qint64 kWordBits = 64;
@@ -205,7 +276,8 @@ class BandTable final {
 
   void save(qint64 i, Word* out) const { std::copy_n(v_.begin() + start(i), stride_, out); }
 
-  // Row i from row i - 1. A word without a match and without a carry coming in stays as it is.
+  // Row i from row i - 1. A word without a match and without a carry coming in stays as it is, which
+  // lets a rare line skip to its next match.
   void step(qint64 i) {
     const int id = a_[size_t(i - 1)];
     qint64 w = firstWord(i);
@@ -214,9 +286,7 @@ class BandTable final {
     if (const qint64 dense = dense_[size_t(id)]; dense >= 0) {
       const Word* mask = masks_.data() + dense;
       for (; w <= last; ++w) {
-        if ((mask[w] | carry) != 0) {
-          carry = add(w, mask[w], carry);
-        }
+        carry = add(w, mask[w], carry);
       }
       return;
     }
@@ -243,12 +313,17 @@ class BandTable final {
     }
   }
 
+  // One word of the row's addition, its carry chained in one instruction where the compiler has one.
   Word add(qint64 w, Word match, Word carry) {
     const Word v = v_[size_t(w)];
+    unsigned long long out = 0;
+#if defined(__clang__)
+    const Word total = __builtin_addcll(v, v & match, carry, &out);
+#else
     const Word sum = v + (v & match);
-    Word out = sum < v ? 1 : 0;
     const Word total = sum + carry;
-    out |= total < sum ? 1 : 0;
+    out = (sum < v || total < sum) ? 1 : 0;
+#endif
     v_[size_t(w)] = total | (v & ~match);
     return out;
   }
@@ -327,7 +402,8 @@ std::vector<Run> lcsRuns(const Lines& a, const Lines& b) {
   const qint64 m = qint64(b.size());
   Runs runs;
   // Equal last lines are matched first by the walk.
-  qint64 tail = 0;
+  const auto [equalHead, equalTail] = equalEnds(a, b);
+  qint64 tail = std::min({equalTail, n, m});
   while (tail < n && tail < m && a[n - 1 - tail] == b[m - 1 - tail]) {
     ++tail;
   }
@@ -337,7 +413,7 @@ std::vector<Run> lcsRuns(const Lines& a, const Lines& b) {
   // Equal first lines are not always matched to each other (the tie rule may match a repeated one
   // further right), but where one of i and j is within them L[i][j] is min(i, j): the walk there
   // needs no table, and the table of the lines between is theirs with head added.
-  qint64 head = 0;
+  qint64 head = std::min({equalHead, n - tail, m - tail});
   while (head < n - tail && head < m - tail && a[head] == b[head]) {
     ++head;
   }
@@ -517,6 +593,7 @@ DiffResult TextDiffService::compareTexts(const QString& left, const QString& rig
   for (const Run& run : runs) {
     matched += run.length;
   }
+  SameLines same;
   DiffWalk walk;
   walk.result.leftBlocks.reserve(qsizetype(matched + qint64(runs.size())) + 1);
   walk.result.rightBlocks.reserve(qsizetype(matched + qint64(runs.size())) + 1);
@@ -525,7 +602,7 @@ DiffResult TextDiffService::compareTexts(const QString& left, const QString& rig
   for (const Run& run : runs) {
     walk.gap(a, previousLeft, run.left, b, previousRight, run.right);
     for (qint64 t = 0; t < run.length; ++t) {
-      const QString line = a[run.left + t].toString();
+      const QString line = same.of(a[run.left + t]);
       walk.result.leftBlocks.append(DiffBlock{DiffType::same, line, walk.nextLeft, walk.nextLeft});
       walk.result.rightBlocks.append(DiffBlock{DiffType::same, line, walk.nextRight, walk.nextRight});
       ++walk.nextLeft;

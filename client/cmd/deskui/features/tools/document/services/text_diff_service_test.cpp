@@ -101,17 +101,40 @@ QList<LcsMatch> plainLcs(const QStringList& a, const QStringList& b) {
   return out;
 }
 
+using Pairs = std::vector<std::pair<qint64, qint64>>;
+
+Pairs pairsOf(const QList<LcsMatch>& matches) {
+  Pairs out;
+  for (const LcsMatch& match : matches) out.emplace_back(match.leftIndex, match.rightIndex);
+  return out;
+}
+
+// The lines that the same blocks pair, in order.
+Pairs pairsOf(const DiffResult& result) {
+  Pairs out;
+  auto right = result.rightBlocks.begin();
+  for (const DiffBlock& left : result.leftBlocks) {
+    if (left.type != DiffType::same) continue;
+    while (right->type != DiffType::same) ++right;
+    out.emplace_back(left.startLine - 1, (right++)->startLine - 1);
+  }
+  return out;
+}
+
 // Small random texts of the shapes the walk meets: few distinct lines (many ties, all lines
-// equal), lines found on one side only, an edited copy, equal first and last lines, and some texts
-// wider than a few machine words.
+// equal), lines found on one side only, an edited copy, equal first and last lines (some of them
+// long), and some texts wider than a few machine words. Compared as lists and as texts, whose equal
+// ends are found from their characters.
 TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
   QRandomGenerator rng(2024);
   for (int round = 0; round < 4000; ++round) {
     const bool wide = round % 4 == 0;
     const int alphabet = rng.bounded(1, wide ? 40 : 6);
     const bool oneSided = rng.bounded(2) == 0;
+    const QString padding(rng.bounded(4) == 0 ? 150 : 0, u'.');
     auto line = [&](const char* side) {
-      return oneSided && rng.bounded(4) == 0 ? side + QString::number(rng.bounded(3)) : QString::number(rng.bounded(alphabet));
+      return (oneSided && rng.bounded(4) == 0 ? side + QString::number(rng.bounded(3)) : QString::number(rng.bounded(alphabet))) +
+             padding;
     };
     // Wide texts come in runs of one line half the time: a line frequent in some stretches only.
     const bool runs = wide && rng.bounded(2) == 0;
@@ -147,14 +170,13 @@ TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
       a += end;
       b += end;
     }
-    const auto expected = plainLcs(a, b);
-    const auto actual = TextDiffService::instance().longestCommonSubsequence(a, b);
-    ASSERT_EQ(actual.size(), expected.size()) << round;
-    for (qsizetype k = 0; k < expected.size(); ++k) {
-      ASSERT_EQ(actual[k].leftIndex, expected[k].leftIndex) << round << " match " << k;
-      ASSERT_EQ(actual[k].rightIndex, expected[k].rightIndex) << round << " match " << k;
-      ASSERT_EQ(actual[k].line, expected[k].line) << round;
-    }
+    ASSERT_EQ(pairsOf(TextDiffService::instance().longestCommonSubsequence(a, b)), pairsOf(plainLcs(a, b))) << round;
+
+    const QString left = a.join(u'\n');
+    const QString right = b.join(u'\n');
+    const auto linesOf = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(u'\n'); };
+    ASSERT_EQ(pairsOf(TextDiffService::instance().compareTexts(left, right)), pairsOf(plainLcs(linesOf(left), linesOf(right))))
+        << round;
   }
 }
 
