@@ -27,22 +27,17 @@ class TextLines final {
     }
     const char16_t* const units = text.utf16();
     const qsizetype size = text.size();
+    // 64 units at a time as a mask of their line feeds (a loop the compiler turns into vector
+    // compares), then one step per line feed.
     ends_.reserve(size_t(std::count(units, units + size, u'\n')) + 1);
-    // Four units at a time: most groups of short lines hold no line feed.
-    constexpr std::uint64_t kFeeds = 0x000A000A000A000AULL;
-    constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
-    constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
     qsizetype at = 0;
-    for (; at + 4 <= size; at += 4) {
-      std::uint64_t group = 0;
-      std::memcpy(&group, units + at, sizeof group);
-      group ^= kFeeds;
-      if (((group - kOnes) & ~group & kHighs) != 0) {
-        for (qsizetype k = at; k < at + 4; ++k) {
-          if (units[k] == u'\n') {
-            ends_.push_back(k);
-          }
-        }
+    for (; at + 64 <= size; at += 64) {
+      std::uint64_t feeds = 0;
+      for (int k = 0; k < 64; ++k) {
+        feeds |= std::uint64_t(units[at + k] == u'\n') << k;
+      }
+      for (; feeds != 0; feeds &= feeds - 1) {
+        ends_.push_back(at + std::countr_zero(feeds));
       }
     }
     for (; at < size; ++at) {
