@@ -183,8 +183,9 @@ class SameLines final {
 using Word = std::uint64_t;
 constexpr qint64 kWordBits = 64;
 
-// The table of the rule over lines as numbers, kept only in a band of diagonals: bit j-1 of row i
-// is clear exactly where L[i][j] exceeds L[i][j-1] (the bit-parallel form). A row changes only the
+// The table L over lines as numbers (L[i][j]: the longest common subsequence of the first i left
+// and j right lines), kept only in a band of diagonals: bit j-1 of row i is clear exactly where
+// L[i][j] exceeds L[i][j-1] (the bit-parallel form). A row changes only the
 // words holding its band; cells left of it keep what they had and cells right of it repeat the last
 // one, both no more than the table's own values, so every cell of a longest alignment inside the
 // band gets its exact value, and so does every comparison the back-tracking makes there.
@@ -389,8 +390,8 @@ class Runs final {
   std::vector<Run> runs_;
 };
 
-// The matches of the rule's back-tracking over a and b (a text's lines or a list's), in increasing
-// order.
+// The matches of the table's back-tracking over a and b (a text's lines or a list's), in increasing
+// order: a match wherever the lines are equal, else up where L[i][j-1] < L[i-1][j], else left.
 template <class Lines>
 std::vector<Run> lcsRuns(const Lines& a, const Lines& b) {
   const qint64 n = qint64(a.size());
@@ -416,7 +417,6 @@ std::vector<Run> lcsRuns(const Lines& a, const Lines& b) {
   const qint64 columns = m - tail - head;
 
   QHash<QStringView, int> ids;
-  ids.reserve(rows + columns);
   const auto idsOf = [&ids](const Lines& lines, qint64 from, qint64 count) {
     std::vector<int> out(static_cast<size_t>(count));
     for (qint64 k = 0; k < count; ++k) {
@@ -505,8 +505,9 @@ std::vector<Run> lcsRuns(const Lines& a, const Lines& b) {
   qint64 column = columns;
   qint64 endRow = 0;
   qint64 endColumn = 0;
-  for (bool walking = true; walking;) {
+  for (;;) {
     if (arrival > rowOf[size_t(r)]) {
+      // Left lines left out lie between: their rows repeat row r (row 0 has no rise).
       while (j > 0 && !(r > 0 && table->rises(r, j))) {
         --j;
       }
@@ -520,31 +521,22 @@ std::vector<Run> lcsRuns(const Lines& a, const Lines& b) {
       endColumn = column;
       break;
     }
+    // Left along row r (ties included) until a match or a rise takes the walk up.
+    while (j > 0 && ra[size_t(r - 1)] != rb[size_t(j - 1)] && !table->rises(r, j)) {
+      --j;
+    }
     if (j == 0) {
       endRow = rowOf[size_t(r)];
       break;
     }
-    for (;;) {
-      if (ra[size_t(r - 1)] == rb[size_t(j - 1)]) {
-        runs.add(head + rowOf[size_t(r)] - 1, head + colOf[size_t(j)] - 1);
-        arrival = rowOf[size_t(r)] - 1;
-        column = colOf[size_t(j)] - 1;
-        --r;
-        --j;
-        break;
-      }
-      if (table->rises(r, j)) {
-        arrival = rowOf[size_t(r)] - 1;
-        column = colOf[size_t(j)];
-        --r;
-        break;
-      }
-      if (--j == 0) {
-        endRow = rowOf[size_t(r)];
-        walking = false;
-        break;
-      }
+    const bool match = ra[size_t(r - 1)] == rb[size_t(j - 1)];
+    if (match) {
+      runs.add(head + rowOf[size_t(r)] - 1, head + colOf[size_t(j)] - 1);
     }
+    arrival = rowOf[size_t(r)] - 1;
+    column = colOf[size_t(j)] - (match ? 1 : 0);
+    --r;
+    j -= match ? 1 : 0;
   }
 
   // Where one of i and j is within the equal first lines: L[i][j] is min(i, j).
@@ -597,9 +589,9 @@ DiffResult TextDiffService::compareTexts(const QString& left, const QString& rig
   for (const Run& run : runs) {
     walk.gap(a, previousLeft, run.left, b, previousRight, run.right);
     for (qint64 t = 0; t < run.length; ++t) {
-      const QString line = same.of(a[run.left + t]);
+      QString line = same.of(a[run.left + t]);
       walk.result.leftBlocks.append(DiffBlock{DiffType::same, line, walk.nextLeft, walk.nextLeft});
-      walk.result.rightBlocks.append(DiffBlock{DiffType::same, line, walk.nextRight, walk.nextRight});
+      walk.result.rightBlocks.append(DiffBlock{DiffType::same, std::move(line), walk.nextRight, walk.nextRight});
       ++walk.nextLeft;
       ++walk.nextRight;
     }

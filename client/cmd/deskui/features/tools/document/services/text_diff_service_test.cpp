@@ -1,5 +1,6 @@
 #include "features/tools/document/services/text_diff_service.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -74,34 +75,47 @@ TEST(TextDiffService, RefusesTextsThatDifferTooMuchButComparesLongOnesThatDiffer
   EXPECT_EQ(r.modifiedLines + r.addedLines, 2);
 }
 
-// The rule as written: the whole (n+1) x (m+1) table, then the back-tracking with its tie rule.
-QList<LcsMatch> plainLcs(const QStringList& a, const QStringList& b) {
-  const qsizetype n = a.size();
-  const qsizetype m = b.size();
-  std::vector<std::vector<int>> table(size_t(n) + 1, std::vector<int>(size_t(m) + 1, 0));
-  for (qsizetype i = 1; i <= n; ++i) {
-    for (qsizetype j = 1; j <= m; ++j) {
-      table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+using Pairs = std::vector<std::pair<qint64, qint64>>;
+
+// The table and its back-tracking as plainly as they can be written: the whole (n+1) x (m+1)
+// table, then from its corner a match where the lines are equal, else up where the cell on the left
+// is smaller than the one above, else (ties too) left. Over lines as numbers with raw indexing, as
+// the tests run unoptimised.
+Pairs plainLcs(const QStringList& a, const QStringList& b) {
+  QHash<QString, int> ids;
+  const auto numbers = [&ids](const QStringList& lines) {
+    std::vector<int> out;
+    for (const QString& line : lines) out.push_back(ids.contains(line) ? ids.value(line) : ids.insert(line, int(ids.size())).value());
+    return out;
+  };
+  const std::vector<int> xs = numbers(a);
+  const std::vector<int> ys = numbers(b);
+  const int* x = xs.data();
+  const int* y = ys.data();
+  const qint64 n = qint64(xs.size());
+  const qint64 w = qint64(ys.size()) + 1;
+  std::vector<int> cells(size_t((n + 1) * w), 0);
+  int* L = cells.data();
+  for (qint64 i = 1; i <= n; ++i) {
+    for (qint64 j = 1; j < w; ++j) {
+      const int up = L[(i - 1) * w + j];
+      const int left = L[i * w + j - 1];
+      L[i * w + j] = x[i - 1] == y[j - 1] ? L[(i - 1) * w + j - 1] + 1 : (up > left ? up : left);
     }
   }
-  QList<LcsMatch> out;
-  qsizetype i = n;
-  qsizetype j = m;
-  while (i > 0 && j > 0) {
-    if (a[i - 1] == b[j - 1]) {
-      out.prepend({i - 1, j - 1, a[i - 1]});
-      --i;
-      --j;
-    } else if (table[i][j - 1] < table[i - 1][j]) {
+  Pairs out;
+  for (qint64 i = n, j = w - 1; i > 0 && j > 0;) {
+    if (x[i - 1] == y[j - 1]) {
+      out.emplace_back(--i, --j);
+    } else if (L[i * w + j - 1] < L[(i - 1) * w + j]) {
       --i;
     } else {
       --j;
     }
   }
+  std::reverse(out.begin(), out.end());
   return out;
 }
-
-using Pairs = std::vector<std::pair<qint64, qint64>>;
 
 Pairs pairsOf(const QList<LcsMatch>& matches) {
   Pairs out;
@@ -170,12 +184,12 @@ TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
       a += end;
       b += end;
     }
-    ASSERT_EQ(pairsOf(TextDiffService::instance().longestCommonSubsequence(a, b)), pairsOf(plainLcs(a, b))) << round;
+    ASSERT_EQ(pairsOf(TextDiffService::instance().longestCommonSubsequence(a, b)), plainLcs(a, b)) << round;
 
     const QString left = a.join(u'\n');
     const QString right = b.join(u'\n');
     const auto linesOf = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(u'\n'); };
-    ASSERT_EQ(pairsOf(TextDiffService::instance().compareTexts(left, right)), pairsOf(plainLcs(linesOf(left), linesOf(right))))
+    ASSERT_EQ(pairsOf(TextDiffService::instance().compareTexts(left, right)), plainLcs(linesOf(left), linesOf(right)))
         << round;
   }
 }
