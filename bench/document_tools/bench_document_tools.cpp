@@ -5,8 +5,9 @@
 // rendering 500 pages 150 px wide (beside pdftoppm -scale-to-x 150), hashing a 2 GB file (beside
 // sha256sum and rhash with the same five digests), the line diff of two 20,000-line files (beside
 // diff --minimal), the line diff at 50,000, 250,000 and 1,000,000 lines of texts whose lines repeat
-// (beside diff): code with one line changed near the end, short Markdown lines with one changed,
-// with a tenth edited and with a tenth replaced by other lines of the text, and statistics and
+// (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
+// the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
+// other lines of the text, and statistics and
 // transforms of a 5 MB paste with the typing latency of the statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
@@ -662,9 +663,11 @@ class RatioReporter final : public benchmark::ConsoleReporter {
         const auto a = figures.find(std::string("BM_DiffLarge/") + kind + "/" + lines);
         const auto b = figures.find(std::string("BM_DiffLarge_diff/") + kind + "/" + lines);
         if (a == figures.end() || b == figures.end() || b->second.ms <= 0) continue;
-        std::printf("line diff %s %s lines: %s in %.1f ms (grew %.1f MiB), diff %.1f ms (peak %.1f MiB), time %.2f\n", kind,
-                    lines, a->second.refused ? "refused" : "compared", a->second.ms, a->second.grewMiB, b->second.ms,
-                    b->second.peakMiB, a->second.ms / b->second.ms);
+        const bool few = std::string(kind) == "ChangeNearEnd" || std::string(kind) == "RepeatedLines";
+        std::printf("line diff %s %s lines: %s in %.1f ms (grew %.1f MiB), diff %.1f ms (peak %.1f MiB), time %.2f%s\n",
+                    kind, lines, a->second.refused ? "refused" : "compared", a->second.ms, a->second.grewMiB, b->second.ms,
+                    b->second.peakMiB, a->second.ms / b->second.ms,
+                    a->second.refused ? " (target: refused within 500 ms)" : few ? " (target: within 3x)" : "");
       }
     }
   }
