@@ -7,8 +7,8 @@
 // diff --minimal), the line diff at 50,000, 250,000 and 1,000,000 lines of texts whose lines repeat
 // (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
 // the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
-// other lines of the text, and statistics and
-// transforms of a 5 MB paste with the typing latency of the statistics and transform pages.
+// other lines of the text, and statistics and transforms of a 5 MB paste with the typing latency of
+// the statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
 // At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
@@ -603,9 +603,11 @@ DOCUMENT_BENCH(BM_HashTwoGigabytes_sha256sum);
 DOCUMENT_BENCH(BM_HashTwoGigabytes_rhash);
 DOCUMENT_BENCH(BM_DiffTwentyThousandLines);
 DOCUMENT_BENCH(BM_DiffTwentyThousandLines_diff);
-#define LARGE_DIFF_BENCH(name, kind)                                                                              \
-  BENCHMARK_CAPTURE(BM_DiffLarge, name, LargeDiff::kind)->Arg(50000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime(); \
-  BENCHMARK_CAPTURE(BM_DiffLarge_diff, name, LargeDiff::kind)->Arg(50000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
+#define LARGE_DIFF_SIZES \
+  ->Arg(50000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
+#define LARGE_DIFF_BENCH(name, kind)                                           \
+  BENCHMARK_CAPTURE(BM_DiffLarge, name, LargeDiff::kind) LARGE_DIFF_SIZES; \
+  BENCHMARK_CAPTURE(BM_DiffLarge_diff, name, LargeDiff::kind) LARGE_DIFF_SIZES
 LARGE_DIFF_BENCH(ChangeNearEnd, changeNearEnd);
 LARGE_DIFF_BENCH(RepeatedLines, repeatedLines);
 LARGE_DIFF_BENCH(TenthEdited, tenthEdited);
