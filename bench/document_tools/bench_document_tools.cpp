@@ -4,11 +4,16 @@
 // qpdf --empty --pages and qpdf --split-pages), 32 photos and scans to one PDF (beside img2pdf),
 // rendering 500 pages 150 px wide (beside pdftoppm -scale-to-x 150), hashing a 2 GB file (beside
 // sha256sum and rhash with the same five digests), the line diff of two 20,000-line files (beside
-// diff --minimal), and statistics and transforms of a 5 MB paste with the typing latency of the
-// statistics and transform pages.
+// diff --minimal), the line diff at 50,000, 250,000 and 1,000,000 lines of texts whose lines repeat
+// (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
+// the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
+// other lines of the text, and statistics and transforms of a 5 MB paste with the typing latency of
+// the statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
 // At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
+// Targets of the large line diffs: within 3x diff's time where few lines differ, and a refusal of
+// texts beyond the comparison's bound within 0.5 s.
 //
 // The 2 GB file is sparse, so the hash runs measure hashing and reading through the page cache,
 // not the disk, and take no disk space.
@@ -186,6 +191,65 @@ const std::pair<QString, QString>& diffTexts() {
     return std::pair{left.join(QLatin1Char('\n')) + QLatin1Char('\n'), right.join(QLatin1Char('\n')) + QLatin1Char('\n')};
   }();
   return texts;
+}
+
+// Code: functions of nine lines, some of them alike in every function ("}", blank lines).
+QStringList codeLines(int count) {
+  QStringList lines;
+  lines.reserve(count);
+  for (int f = 0; lines.size() < count; ++f) {
+    lines << QStringLiteral("// compute the value of step %1").arg(f) << QStringLiteral("int step%1(int value) {").arg(f)
+          << QStringLiteral("  int result = value * %1 + %2;").arg(f % 97).arg(f) << QStringLiteral("  if (result > kLimit) {")
+          << QStringLiteral("    return result - %1;").arg(f) << QStringLiteral("  }") << QStringLiteral("  return result;")
+          << QStringLiteral("}") << QString();
+  }
+  return lines.mid(0, count);
+}
+
+const QStringList& markdownVocabulary() {
+  static const QStringList lines{QString(), "- [ ] todo", "- [x] done", "## Notes", "---", "| a | b |", "> quote", "* item",
+                                 "1. step", "```"};
+  return lines;
+}
+
+// Another line of the vocabulary than `line`.
+QString otherMarkdownLine(const QString& line, QRandomGenerator& random) {
+  const QStringList& vocabulary = markdownVocabulary();
+  QString other = line;
+  while (other == line) other = vocabulary.at(random.bounded(int(vocabulary.size())));
+  return other;
+}
+
+enum class LargeDiff { changeNearEnd, repeatedLines, tenthEdited, tenthReplaced };
+
+// The two texts of a case, made once per case and size.
+const std::pair<QString, QString>& largeDiffTexts(LargeDiff kind, int count) {
+  static std::map<std::pair<int, int>, std::pair<QString, QString>> made;
+  const auto key = std::pair{int(kind), count};
+  if (const auto it = made.find(key); it != made.end()) return it->second;
+  QRandomGenerator random(7);
+  QStringList left;
+  if (kind == LargeDiff::changeNearEnd) {
+    left = codeLines(count);
+  } else {
+    left.reserve(count);
+    for (int i = 0; i < count; ++i) left << markdownVocabulary().at(random.bounded(int(markdownVocabulary().size())));
+  }
+  QStringList right = left;
+  switch (kind) {
+    case LargeDiff::changeNearEnd: right[count - 100] += QStringLiteral(" // edited"); break;
+    case LargeDiff::repeatedLines: right[count - 100] = otherMarkdownLine(left[count - 100], random); break;
+    case LargeDiff::tenthEdited:
+    case LargeDiff::tenthReplaced:
+      for (int changed = 0; changed < count / 10;) {
+        const int i = random.bounded(count);
+        if (right[i] != left[i]) continue;
+        right[i] = kind == LargeDiff::tenthEdited ? left[i] + QStringLiteral(" (edited)") : otherMarkdownLine(left[i], random);
+        ++changed;
+      }
+      break;
+  }
+  return made[key] = {left.join(u'\n') + u'\n', right.join(u'\n') + u'\n'};
 }
 
 // A paste of mixed Chinese and English prose, paragraphs of a few sentences.
@@ -400,6 +464,29 @@ void BM_DiffTwentyThousandLines_diff(benchmark::State& state) {
   measureTool(state, {"diff", "--minimal", s(a), s(b)}, {1});
 }
 
+// Ours on a large case; a refusal is a result of its own (counter "refused"), not a failure.
+void BM_DiffLarge(benchmark::State& state, LargeDiff kind) {
+  const auto& [left, right] = largeDiffTexts(kind, int(state.range(0)));
+  bool refused = false;
+  measureOurs(state, [&] {
+    try {
+      const auto result = dt::TextDiffService::instance().compareTexts(left, right);
+      return result.unchangedLines > 0;
+    } catch (const dt::DiffTooLargeError&) {
+      refused = true;
+      return true;
+    }
+  });
+  state.counters["refused"] = refused ? 1 : 0;
+}
+void BM_DiffLarge_diff(benchmark::State& state, LargeDiff kind) {
+  const QString a = workPath(QStringLiteral("large-left.txt"));
+  const QString b = workPath(QStringLiteral("large-right.txt"));
+  writeFile(a, largeDiffTexts(kind, int(state.range(0))).first);
+  writeFile(b, largeDiffTexts(kind, int(state.range(0))).second);
+  measureTool(state, {"diff", s(a), s(b)}, {1});
+}
+
 void BM_StatisticsOfFiveMegabytes(benchmark::State& state) {
   measureOurs(state, [&] {
     const auto& service = dt::DocumentStatsService::instance();
@@ -516,6 +603,15 @@ DOCUMENT_BENCH(BM_HashTwoGigabytes_sha256sum);
 DOCUMENT_BENCH(BM_HashTwoGigabytes_rhash);
 DOCUMENT_BENCH(BM_DiffTwentyThousandLines);
 DOCUMENT_BENCH(BM_DiffTwentyThousandLines_diff);
+#define LARGE_DIFF_SIZES \
+  ->Arg(50000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
+#define LARGE_DIFF_BENCH(name, kind)                                           \
+  BENCHMARK_CAPTURE(BM_DiffLarge, name, LargeDiff::kind) LARGE_DIFF_SIZES; \
+  BENCHMARK_CAPTURE(BM_DiffLarge_diff, name, LargeDiff::kind) LARGE_DIFF_SIZES
+LARGE_DIFF_BENCH(ChangeNearEnd, changeNearEnd);
+LARGE_DIFF_BENCH(RepeatedLines, repeatedLines);
+LARGE_DIFF_BENCH(TenthEdited, tenthEdited);
+LARGE_DIFF_BENCH(TenthReplaced, tenthReplaced);
 DOCUMENT_BENCH(BM_StatisticsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
@@ -530,6 +626,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     double ms = 0;
     double peakMiB = 0;
     double grewMiB = 0;
+    bool refused = false;
   };
   RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -539,7 +636,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       Figures f{run.GetAdjustedRealTime(), 0, 0};
       if (const auto it = run.counters.find("peak_MiB"); it != run.counters.end()) f.peakMiB = it->second;
       if (const auto it = run.counters.find("grew_MiB"); it != run.counters.end()) f.grewMiB = it->second;
-      figures[run.run_name.function_name] = f;
+      if (const auto it = run.counters.find("refused"); it != run.counters.end()) f.refused = it->second > 0;
+      const std::string& args = run.run_name.args;
+      figures[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = f;
     }
   }
   void printRatios() const {
@@ -560,6 +659,18 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       std::printf("%s / %s: time %.2f (%.1f ms vs %.1f ms), memory %.2f (grew %.1f MiB vs peak %.1f MiB)\n", ours,
                   theirs, a->second.ms / b->second.ms, a->second.ms, b->second.ms, a->second.grewMiB / b->second.peakMiB,
                   a->second.grewMiB, b->second.peakMiB);
+    }
+    for (const char* kind : {"ChangeNearEnd", "RepeatedLines", "TenthEdited", "TenthReplaced"}) {
+      for (const char* lines : {"50000", "250000", "1000000"}) {
+        const auto a = figures.find(std::string("BM_DiffLarge/") + kind + "/" + lines);
+        const auto b = figures.find(std::string("BM_DiffLarge_diff/") + kind + "/" + lines);
+        if (a == figures.end() || b == figures.end() || b->second.ms <= 0) continue;
+        const bool few = std::string(kind) == "ChangeNearEnd" || std::string(kind) == "RepeatedLines";
+        std::printf("line diff %s %s lines: %s in %.1f ms (grew %.1f MiB), diff %.1f ms (peak %.1f MiB), time %.2f%s\n",
+                    kind, lines, a->second.refused ? "refused" : "compared", a->second.ms, a->second.grewMiB, b->second.ms,
+                    b->second.peakMiB, a->second.ms / b->second.ms,
+                    a->second.refused ? " (target: refused within 500 ms)" : few ? " (target: within 3x)" : "");
+      }
     }
   }
   std::map<std::string, Figures> figures;

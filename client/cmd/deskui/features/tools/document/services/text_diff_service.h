@@ -39,7 +39,7 @@ struct LcsMatch final {
   QString line;
 };
 
-// The comparison would need more memory than it may take.
+// The texts differ in more lines than the comparison takes on; raised before any memory grows with them.
 class DiffTooLargeError final : public std::runtime_error {
  public:
   DiffTooLargeError(qint64 leftLines, qint64 rightLines);
@@ -47,11 +47,12 @@ class DiffTooLargeError final : public std::runtime_error {
 
 class TextDiffService final {
  public:
-  // Above this many table cells the comparison refuses. The table keeps, for each left line after
-  // the texts' common end, one bit per column that the back-tracking can reach (as many as the lines
-  // outside a longest common subsequence, plus one, at most the right lines), so this bounds it at
-  // 125 MB.
-  static constexpr qint64 kMaxTableCells = 1'000'000'000;
+  // Above this many cells the comparison refuses. Its table is computed only in a band of diagonals
+  // as wide as the lines outside a longest common subsequence (lines found on one side only, and
+  // equal first and last lines, left out), in whole words of 64 cells, one row per left line: the
+  // work grows with that band (a few tenths of a second at the bound), its memory with the band
+  // times the root of the lines.
+  static constexpr qint64 kMaxBandCells = 4'000'000'000;
 
   [[nodiscard]] static TextDiffService& instance();
 
