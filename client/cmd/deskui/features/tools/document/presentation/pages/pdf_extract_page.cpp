@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/pages/pdf_extract_page.h"
 
+#include "core/feedback/reveal_in_folder.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/wrap_layout.h"
 
@@ -424,7 +425,7 @@ void PDFExtractPage::render() {
     std::function<void()> folder;
     if (result_->outputPath) {
       open = [p = *result_->outputPath] { (void)core::file::FileUtilsService::instance().openFile(p); };
-      folder = [p = *result_->outputPath] { (void)core::file::FileUtilsService::instance().revealInExplorer(p); };
+      folder = [this, p = *result_->outputPath] { (void)core::feedback::revealInFolder(this, p); };
     }
     resultCard_->setResult(result_->success, result_->title, result_->message.value_or(QString()), open, folder);
   }

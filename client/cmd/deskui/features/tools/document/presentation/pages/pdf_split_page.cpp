@@ -1,6 +1,7 @@
-#include "features/tools/document/presentation/pages/pdf_split_page.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
+#include "features/tools/document/presentation/pages/pdf_split_page.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -526,7 +527,7 @@ void PDFSplitPage::render() {
     if (result_->outputDir) {
       folderAction = [dir = *result_->outputDir] { (void)core::file::FileUtilsService::instance().openDirectory(dir); };
     } else if (result_->outputPath) {
-      folderAction = [p = *result_->outputPath] { (void)core::file::FileUtilsService::instance().revealInExplorer(p); };
+      folderAction = [this, p = *result_->outputPath] { (void)core::feedback::revealInFolder(this, p); };
     }
     resultCard_->setResult(result_->success, result_->title, result_->message.value_or(QString()), {}, folderAction);
   }

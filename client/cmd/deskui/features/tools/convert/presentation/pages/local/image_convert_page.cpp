@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/pages/local/image_convert_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
@@ -193,7 +194,7 @@ void ImageConvertPage::render() {
     if (result_->outputPath && isInsideFolder(*result_->outputPath, folderOf(runOutput_))) {
       const QString path = *result_->outputPath;
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
-      reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+      reveal = [this, path] { (void)core::feedback::revealInFolder(this, path); };
     }
     const QString message = result_->success
                                 ? t("convert_tools.image.success", QStringLiteral("转换成功"))

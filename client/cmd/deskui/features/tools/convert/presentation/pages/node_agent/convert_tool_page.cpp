@@ -1,7 +1,7 @@
 #include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 
 #include "core/feedback/app_feedback.h"
-#include "core/file/file_utils_service.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
@@ -99,7 +99,7 @@ ConvertToolPage::ConvertToolPage(ConvertToolConfig config, ConvertServices servi
   resultText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   view_ = ctButton(resultBox_, QStringLiteral("convert_full_view_result"), "text", QStringLiteral("folder_open"));
   connect(view_, &QPushButton::clicked, this, [this] {
-    if (resultPath_) (void)core::file::FileUtilsService::instance().revealInExplorer(*resultPath_);
+    if (resultPath_) (void)core::feedback::revealInFolder(this, *resultPath_);
   });
   resultRow->addWidget(resultIcon_, 0, Qt::AlignTop);
   resultRow->addWidget(resultText_, 1);

@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/pages/node_agent/single_convert_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
@@ -200,7 +201,7 @@ void SingleConvertPage::render() {
     // Only a file where this page asked for it: the node agent names the path.
     if (isInsideFolder(path, runFolder_) || (inputPath_ && isInsideFolder(path, folderOf(*inputPath_)))) {
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
-      reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+      reveal = [this, path] { (void)core::feedback::revealInFolder(this, path); };
     }
     success_->setResult(true, successText(), inputSize_, outputSize_, open, reveal);
   }

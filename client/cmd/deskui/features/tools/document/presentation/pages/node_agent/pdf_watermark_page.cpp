@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/pages/node_agent/pdf_watermark_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
@@ -314,9 +315,7 @@ void PdfWatermarkPage::render() {
                            QString(),
                            openable ? std::function<void()>([path] { (void)core::file::FileUtilsService::instance().openFile(path); })
                                     : std::function<void()>(),
-                           openable ? std::function<void()>([path] {
-                             (void)core::file::FileUtilsService::instance().revealInExplorer(path);
-                           })
+                           openable ? std::function<void()>([this, path] { (void)core::feedback::revealInFolder(this, path); })
                                     : std::function<void()>());
   }
   optionsTitle_->setText(t("document_tools.watermark_settings", QStringLiteral("水印选项")));
