@@ -33,6 +33,8 @@ struct PostedFeedback final {
   std::optional<QString> title;
   std::optional<QString> actionLabel;
   std::shared_ptr<const std::function<void()>> onAction;
+  std::optional<QString> diagnosticId;
+  std::optional<core::feedback::AppFeedbackErrorGuidance> guidance;
 };
 
 class PageScope final {
@@ -59,7 +61,8 @@ class PageScope final {
     subscription_ = container_.listen(core::feedback::appFeedbackProvider,
                                       [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
                                         if (e) {
-                                          posted.push_back({e->severity, e->message, e->title, e->actionLabel, e->onAction});
+                                          posted.push_back(
+                                              {e->severity, e->message, e->title, e->actionLabel, e->onAction, e->diagnosticId, e->errorGuidance});
                                         }
                                       });
   }

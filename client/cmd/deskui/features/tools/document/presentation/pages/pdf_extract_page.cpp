@@ -374,7 +374,7 @@ QCoro::Task<> PDFExtractPage::startExtract() {
       } else if (r.success) {
         fb->success(t("document_tools.extract_complete", QStringLiteral("Extraction complete")));
       } else {
-        fb->error(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
+        fb->localError(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
                     {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
@@ -386,10 +386,8 @@ QCoro::Task<> PDFExtractPage::startExtract() {
     processing_ = false;
     result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), message, std::nullopt, std::nullopt};
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
-                  {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
+                  {{QStringLiteral("error"), message}}), std::current_exception());
   }
 }
 

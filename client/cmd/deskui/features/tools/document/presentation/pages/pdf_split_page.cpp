@@ -481,7 +481,7 @@ QCoro::Task<> PDFSplitPage::startSplit() {
       } else if (r.success) {
         fb->warning(t("document_tools.split_partially_complete", QStringLiteral("部分拆分完成")));
       } else {
-        fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
+        fb->localError(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
                     {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
@@ -493,9 +493,8 @@ QCoro::Task<> PDFSplitPage::startSplit() {
     splitting_ = false;
     result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), message, std::nullopt, std::nullopt};
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception());
   }
 }
 

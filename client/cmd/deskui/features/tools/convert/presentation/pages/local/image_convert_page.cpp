@@ -138,7 +138,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   // A cause on this machine is named before anything is read or sent.
   if (const auto problem = core::file::localOutputProblem(output)) {
     result_ = ImageConvertResult::failure(localFailureText(*problem));
-    if (auto* fb = feedback()) fb->error(*result_->errorMessage);
+    if (auto* fb = feedback()) fb->localError(*result_->errorMessage);
     scheduleUpdate();
     co_return;
   }
@@ -154,7 +154,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
     if (result.success) {
       fb->success(t("convert_tools.feedback.image_convert_complete", QStringLiteral("图片转换完成")));
     } else {
-      fb->error(resultFailureText(result.errorMessage, result.cause,
+      fb->error(failureOrigin(result.cause), resultFailureText(result.errorMessage, result.cause,
                                   t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败"))));
     }
   }

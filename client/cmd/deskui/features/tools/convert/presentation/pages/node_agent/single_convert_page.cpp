@@ -133,7 +133,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     outputPath_.reset();
     errorMessage_ = failureText(localFailureText(*problem));
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(*errorMessage_);
+      if (auto* fb = feedback()) fb->localError(*errorMessage_);
     }
     scheduleUpdate();
     co_return;
@@ -169,7 +169,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     errorMessage_ = failureText(caughtFailureText(error));
     if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)startConvert(); });
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(*errorMessage_);
+      if (auto* fb = feedback()) fb->error(failureOrigin(error), *errorMessage_);
     }
   }
   converting_ = false;

@@ -269,10 +269,9 @@ QCoro::Task<> PdfWatermarkPage::process() {
     }
   } catch (...) {
     if (!alive) co_return;
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.watermark_failed_with_error", QStringLiteral("PDF 添加水印失败: {error}"),
-                  {{QStringLiteral("error"), failureText(std::current_exception())}}));
-    }
+    postFailure(t("document_tools.watermark_failed_with_error", QStringLiteral("PDF 添加水印失败: {error}"),
+                  {{QStringLiteral("error"), failureText(std::current_exception())}}),
+                std::current_exception());
   }
   processing_ = false;
   scheduleUpdate();
