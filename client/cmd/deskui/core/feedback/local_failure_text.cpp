@@ -1,11 +1,10 @@
 #include "core/feedback/local_failure_text.h"
 
+#include "core/file/safe_output_file.h"
 #include "core/i18n/i18n_providers.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
-#include <algorithm>
 #include <iterator>
 
 namespace core::feedback {
@@ -39,18 +38,6 @@ const CauseText& causeText(LocalFailureCause cause) {
   return kCauseTexts[std::size(kCauseTexts) - 1];
 }
 
-// The template with its path as a wildcard; none when nothing but the path is left to match.
-std::optional<QRegularExpression> patternOf(const QString& pattern) {
-  const QStringList parts = pattern.split(QStringLiteral("{path}"));
-  if (std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.trimmed().isEmpty(); })) {
-    return std::nullopt;
-  }
-  QStringList escaped;
-  for (const QString& part : parts) escaped << QRegularExpression::escape(part);
-  return QRegularExpression(escaped.join(QStringLiteral(".*")),
-                            QRegularExpression::DotMatchesEverythingOption);
-}
-
 }  // namespace
 
 QString localFailureText(const std::optional<core::i18n::I18nService>& table, LocalFailureCause cause,
@@ -58,20 +45,6 @@ QString localFailureText(const std::optional<core::i18n::I18nService>& table, Lo
   const auto& entry = causeText(cause);
   return core::i18n::tr(table, QString::fromLatin1(entry.key), QString::fromUtf8(entry.fallback),
                         {{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
-}
-
-bool containsLocalFailure(const std::optional<core::i18n::I18nService>& table, const QString& message) {
-  for (const auto& entry : kCauseTexts) {
-    const QString fallback = QString::fromUtf8(entry.fallback);
-    QStringList templates{fallback};
-    // A page may have worded it in the table's language or, without a table at hand, in the fallback.
-    if (table) templates << table->tr(QString::fromLatin1(entry.key), fallback);
-    for (const QString& text : templates) {
-      const auto pattern = patternOf(text);
-      if (pattern && pattern->match(message).hasMatch()) return true;
-    }
-  }
-  return false;
 }
 
 QString localFailureText(const std::optional<core::i18n::I18nService>& table, const core::file::LocalFileError& error) {
@@ -85,6 +58,23 @@ std::optional<QString> localFailureText(const std::optional<core::i18n::I18nServ
     return std::nullopt;
   }
   return localFailureText(table, *failure);
+}
+
+AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error) {
+  if (!error) {
+    return AppFeedbackFailureOrigin::service;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::file::LocalFileError&) {
+    return AppFeedbackFailureOrigin::local;
+  } catch (const core::file::OutputPathArgumentError&) {
+    return AppFeedbackFailureOrigin::local;
+  } catch (const core::file::OutputPathExhaustedError&) {
+    return AppFeedbackFailureOrigin::local;
+  } catch (...) {
+    return AppFeedbackFailureOrigin::service;
+  }
 }
 
 }  // namespace core::feedback

@@ -48,6 +48,10 @@ enum class FileAccess { read, write };
 // no space left, otherwise by errno when it names a cause, else writeFailed.
 [[nodiscard]] LocalFailureCause writeFailureCause(const QString& path, int systemError);
 
+// A failed write of the file at `path`: when the cause is its folder, the folder is named, not a
+// file that would have been made in it (a name the user may never have chosen).
+[[nodiscard]] LocalFileError fileWriteError(LocalFailureCause cause, const QString& path, const QString& logText);
+
 // The longest file name, in bytes of its encoded form, that common file systems take.
 inline constexpr int kMaxFileNameBytes = 255;
 

@@ -599,7 +599,7 @@ QCoro::Task<void> RegisterSpeakerDialog::takeAudioFile(QString path) {
                                           {{QStringLiteral("size"), QString::number(static_cast<double>(kMaxSpeakerSampleBytes) / (1024.0 * 1024.0), 'f', 1) +
                                                                 QStringLiteral(" MB")}});  // visible-text-ok: unit symbol
     }
-    if (auto* feedback = speakerFeedback(this)) feedback->error(message);
+    if (auto* feedback = speakerFeedback(this)) feedback->localError(message);
     co_return;
   }
   fileName_ = QFileInfo(path).fileName();

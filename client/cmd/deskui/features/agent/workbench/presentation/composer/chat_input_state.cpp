@@ -538,7 +538,7 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
   pastingImage_ = false;
   if (unwritten) {
     container_.read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
+        .localError(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
     co_return;
   }
   if (!image) co_return;

@@ -321,7 +321,7 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
                       {{QStringLiteral("count"), QString::number(result.pageCount.value_or(count))},
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
       } else {
-        fb->error(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
+        fb->localError(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));
       }
     }
@@ -332,9 +332,8 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
     const QString message = failureText(std::current_exception());
     processing_ = false;
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.error_occurred", QStringLiteral("发生错误: {error}"), {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.error_occurred", QStringLiteral("发生错误: {error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception());
   }
 }
 

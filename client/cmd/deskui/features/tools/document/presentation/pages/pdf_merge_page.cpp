@@ -317,7 +317,7 @@ QCoro::Task<> PDFMergePage::startMerge() {
                       {{QStringLiteral("count"), QString::number(result.pageCount.value_or(totalPages()))},
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
       } else {
-        fb->error(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
+        fb->localError(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));
       }
     }
@@ -328,9 +328,8 @@ QCoro::Task<> PDFMergePage::startMerge() {
     const QString message = failureText(std::current_exception());
     processing_ = false;
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.error_occurred", QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.error_occurred", QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception());
   }
 }
 

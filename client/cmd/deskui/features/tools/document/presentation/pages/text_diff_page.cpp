@@ -294,16 +294,22 @@ void TextDiffPage::compare() {
       self->panels_[1].model->setRows(diffRowsOf(self->result_->rightBlocks));
     } else if (auto* fb = self->feedback()) {
       QString reason;
+      bool refused = false;
       try {
         std::rethrow_exception(failure);
       } catch (const DiffTooLargeError&) {
         reason = self->t("document_tools.diff_too_large", QStringLiteral("The texts are too large to compare"));
+        refused = true;
       } catch (...) {
         reason = self->failureText(std::current_exception());
       }
-      fb->error(self->t("document_tools.compare_failed", QStringLiteral("Compare failed: {error}"),
-                        {{QStringLiteral("error"), reason}}),
-                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+      const QString message = self->t("document_tools.compare_failed", QStringLiteral("Compare failed: {error}"),
+                                      {{QStringLiteral("error"), reason}});
+      if (refused) {
+        fb->localError(message);
+      } else {
+        self->postFailure(message, failure, core::feedback::AppFeedbackDataState::unchanged);
+      }
     }
     self->scheduleUpdate();
   }(this, left, right, run);
@@ -329,11 +335,9 @@ void TextDiffPage::loadFile(int side) {
       self->scheduleUpdate();
     } catch (...) {
       if (alive) {
-        if (auto* fb = self->feedback()) {
-          fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
-                    std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-        }
+        self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                                  {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                          std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
     }
   }(this, side, picked.first());

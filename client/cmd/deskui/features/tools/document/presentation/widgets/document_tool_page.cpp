@@ -40,6 +40,28 @@ QString DocumentToolPage::failureText(const std::exception_ptr& error) const {
   }
 }
 
+core::feedback::AppFeedbackFailureOrigin DocumentToolPage::failureOrigin(const std::exception_ptr& error) {
+  if (!error) return core::feedback::AppFeedbackFailureOrigin::service;
+  try {
+    std::rethrow_exception(error);
+  } catch (const TextFileNotUtf8Error&) {
+    return core::feedback::AppFeedbackFailureOrigin::local;
+  } catch (...) {
+    return core::feedback::failureOrigin(error);
+  }
+}
+
+void DocumentToolPage::postFailure(const QString& message, const std::exception_ptr& cause,
+                                   core::feedback::AppFeedbackDataState otherwise) const {
+  auto* fb = feedback();
+  if (fb == nullptr) return;
+  if (failureOrigin(cause) == core::feedback::AppFeedbackFailureOrigin::local) {
+    fb->localError(message);
+  } else {
+    fb->error(message, std::nullopt, std::nullopt, std::nullopt, otherwise);
+  }
+}
+
 QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem) {
   const core::i18n::I18nArgs file{{QStringLiteral("file"), QFileInfo(problem.path).fileName()}};
   switch (problem.kind) {

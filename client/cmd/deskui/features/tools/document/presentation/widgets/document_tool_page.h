@@ -5,6 +5,7 @@
 // continuations.
 
 #include "core/async/lifetime.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/tool_page_frame.h"
@@ -16,10 +17,6 @@
 #include <optional>
 
 class QVBoxLayout;
-
-namespace core::feedback {
-class AppFeedbackNotifier;
-}
 
 namespace features::document_tools {
 
@@ -52,6 +49,12 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // A caught failure in the user's language: a local file failure (or a text that is not UTF-8)
   // names its plain cause and file, anything else is its public message.
   [[nodiscard]] QString failureText(const std::exception_ptr& error) const;
+  // Local for a cause on this machine: a file, a text that is not UTF-8, the writer's refusals.
+  [[nodiscard]] static core::feedback::AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error);
+  // Posts a failure: without a diagnostic id when its cause is on this machine, else as an error
+  // with `otherwise` for what it left.
+  void postFailure(const QString& message, const std::exception_ptr& cause,
+                   core::feedback::AppFeedbackDataState otherwise = core::feedback::AppFeedbackDataState::completionUnknown) const;
   // What a PDF engine result says went wrong: the file and its plain cause when it names one.
   [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
   [[nodiscard]] QString problemText(const PdfProblem& problem) const;

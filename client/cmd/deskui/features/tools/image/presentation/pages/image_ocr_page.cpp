@@ -206,7 +206,7 @@ QCoro::Task<> ImageOCRPage::startOCR() {
     isRecognizing_ = false;
     changed();
     if (auto* fb = feedback()) {
-      fb->error(t("image_tools.ocr.failed", QString::fromUtf8("OCR recognition failed: {error}"),
+      fb->error(imageToolFailureOrigin(failure), t("image_tools.ocr.failed", QString::fromUtf8("OCR recognition failed: {error}"),
                   {{QStringLiteral("error"), error}}));
     }
   }
@@ -255,7 +255,8 @@ QCoro::Task<> ImageOCRPage::exportText() {
     if (!alive) co_return;
     const QString error = imageToolErrorMessage(this, failure);
     if (auto* fb = feedback()) {
-      fb->error(t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}));
+      fb->error(imageToolFailureOrigin(failure),
+                t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/pages/local/image_convert_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
@@ -137,7 +138,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   // A cause on this machine is named before anything is read or sent.
   if (const auto problem = core::file::localOutputProblem(output)) {
     result_ = ImageConvertResult::failure(localFailureText(*problem));
-    if (auto* fb = feedback()) fb->error(*result_->errorMessage);
+    if (auto* fb = feedback()) fb->localError(*result_->errorMessage);
     scheduleUpdate();
     co_return;
   }
@@ -153,7 +154,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
     if (result.success) {
       fb->success(t("convert_tools.feedback.image_convert_complete", QStringLiteral("图片转换完成")));
     } else {
-      fb->error(resultFailureText(result.errorMessage, result.cause,
+      fb->error(failureOrigin(result.cause), resultFailureText(result.errorMessage, result.cause,
                                   t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败"))));
     }
   }
@@ -193,7 +194,7 @@ void ImageConvertPage::render() {
     if (result_->outputPath && isInsideFolder(*result_->outputPath, folderOf(runOutput_))) {
       const QString path = *result_->outputPath;
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
-      reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+      reveal = [this, path] { (void)core::feedback::revealInFolder(this, path); };
     }
     const QString message = result_->success
                                 ? t("convert_tools.image.success", QStringLiteral("转换成功"))

@@ -233,7 +233,7 @@ QCoro::Task<> BatchConvertToolPage::process() {
   if (!folder) co_return;
   // A folder this machine will not let the node agent write into fails every file: said once, nothing sent.
   if (const auto problem = core::file::localFolderProblem(*folder)) {
-    if (auto* fb = feedback()) fb->error(localFailureText(*problem));
+    if (auto* fb = feedback()) fb->localError(localFailureText(*problem));
     co_return;
   }
   const auto alive = this->alive();

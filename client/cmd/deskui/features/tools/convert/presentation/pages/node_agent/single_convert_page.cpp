@@ -1,6 +1,7 @@
 #include "features/tools/convert/presentation/pages/node_agent/single_convert_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/services/node_agent_return.h"
@@ -132,7 +133,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     outputPath_.reset();
     errorMessage_ = failureText(localFailureText(*problem));
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(*errorMessage_);
+      if (auto* fb = feedback()) fb->localError(*errorMessage_);
     }
     scheduleUpdate();
     co_return;
@@ -168,7 +169,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     errorMessage_ = failureText(caughtFailureText(error));
     if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)startConvert(); });
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(*errorMessage_);
+      if (auto* fb = feedback()) fb->error(failureOrigin(error), *errorMessage_);
     }
   }
   converting_ = false;
@@ -200,7 +201,7 @@ void SingleConvertPage::render() {
     // Only a file where this page asked for it: the node agent names the path.
     if (isInsideFolder(path, runFolder_) || (inputPath_ && isInsideFolder(path, folderOf(*inputPath_)))) {
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
-      reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+      reveal = [this, path] { (void)core::feedback::revealInFolder(this, path); };
     }
     success_->setResult(true, successText(), inputSize_, outputSize_, open, reveal);
   }

@@ -317,11 +317,9 @@ void MarkdownEditorPage::openFile() {
         self->scheduleUpdate();
       } catch (...) {
         if (alive) {
-          if (auto* fb = self->feedback()) {
-            fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                              {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
-                      std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-          }
+          self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                                    {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                            std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
         }
       }
     }(this, picked.first());
@@ -364,10 +362,8 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
       co_return false;
     }
     const QString message = failureText(std::current_exception());
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.save_failed", QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), message}}),
-                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-    }
+    postFailure(t("document_tools.save_failed", QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
   }
   co_return ok;
 }

@@ -283,10 +283,9 @@ QCoro::Task<> PdfToImagesPage::convert() {
     }
   } catch (...) {
     if (!alive) co_return;
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
-                  {{QStringLiteral("error"), failureText(std::current_exception())}}));
-    }
+    postFailure(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
+                  {{QStringLiteral("error"), failureText(std::current_exception())}}),
+                std::current_exception());
   }
   converting_ = false;
   scheduleUpdate();

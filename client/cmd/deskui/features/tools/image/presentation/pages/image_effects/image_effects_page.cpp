@@ -735,7 +735,7 @@ QCoro::Task<> ImageEffectsPage::saveImage() {
                                   : title,
                 result.outputPath.value_or(QString()));
   } else if (auto* notifier = feedback()) {
-    notifier->error(text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
+    notifier->error(imageToolResultOrigin(result), text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
                          {{"error", imageToolResultError(this, result)}}));
   }
 }

@@ -127,7 +127,8 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
   // A cause on this machine is named before anything is sent: the node agent could only fail on it.
   if (const auto problem = localJobOutputProblem(job)) {
     if (auto* fb = feedback()) {
-      fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), core::feedback::localFailureText(videoTable(this), *problem)));
+      fb->localError(QString(texts.failure).replace(QStringLiteral("{error}"),
+                                                    core::feedback::localFailureText(videoTable(this), *problem)));
     }
     co_return;
   }
@@ -161,7 +162,10 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
     const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      if (auto* fb = feedback()) {
+        fb->error(core::feedback::failureOrigin(error),
+                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      }
       if (core::services::lostNodeAgent(error)) {
         offerRunAgainWhenBack([this, again, texts] { (void)runJob(again, texts); });
       }

@@ -172,7 +172,7 @@ QString VideoCropPage::refusal() const {
 QCoro::Task<> VideoCropPage::process() {
   if (!inputPath_ || processing_) co_return;
   if (!rectFits()) {
-    if (auto* fb = feedback()) fb->error(refusal());
+    if (auto* fb = feedback()) fb->localError(refusal());
     co_return;
   }
   const QString output = freeVideoOutputPath(videoOutputPath(*inputPath_, QStringLiteral("_cropped")));

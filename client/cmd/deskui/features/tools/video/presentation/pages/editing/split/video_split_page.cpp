@@ -261,7 +261,7 @@ QCoro::Task<> VideoSplitPage::process() {
   try {
     segments = plannedSegments();
   } catch (const std::exception& error) {
-    if (auto* fb = feedback()) fb->error(QString(failure).replace(QStringLiteral("{error}"), QString::fromUtf8(error.what())));
+    if (auto* fb = feedback()) fb->localError(QString(failure).replace(QStringLiteral("{error}"), QString::fromUtf8(error.what())));
     co_return;
   }
   const auto counted = [this](const VideoJobOutcome& outcome) {

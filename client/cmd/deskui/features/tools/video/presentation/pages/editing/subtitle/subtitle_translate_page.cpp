@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/node_agent_return.h"
@@ -11,10 +12,10 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
+#include "features/translation/data/services/translation_facade_gateway_factory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,7 +143,7 @@ QCoro::Task<> SubtitleTranslatePage::process() {
     auto cues = co_await core::async::runOnWorker([path, extension] { return parseSubtitleDocument(readSubtitleText(path), extension); });
     if (superseded()) co_return;
     if (cues.isEmpty()) {
-      if (current() && fb != nullptr) fb->error(parseFailed);
+      if (current() && fb != nullptr) fb->localError(parseFailed);
     } else if (service) {
       QStringList texts;
       texts.reserve(cues.size());
@@ -180,7 +181,9 @@ QCoro::Task<> SubtitleTranslatePage::process() {
   } catch (...) {
     const auto error = std::current_exception();
     if (current()) {
-      if (fb != nullptr) fb->error(QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      if (fb != nullptr) {
+        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      }
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }
