@@ -84,8 +84,6 @@ class BlockSlot final {
     holder_->setVisible(block_ != nullptr);
     return value.has_value();
   }
-  // The next show builds again.
-  void forget() { built_ = false; }
 
  private:
   QWidget* holder_;
@@ -128,13 +126,6 @@ std::optional<Value> when(bool condition, Value value) {
 
 struct ChatMessageBubble::Blocks final {
   explicit Blocks(QWidget* content) : references(content), web(content), changes(content), failure(content), cancellation(content) {}
-  void forget() {
-    references.forget();
-    web.forget();
-    changes.forget();
-    failure.forget();
-    cancellation.forget();
-  }
 
   BlockSlot<ReferencesValue> references;
   BlockSlot<WebValue> web;
@@ -183,8 +174,6 @@ void ChatMessageBubble::setMessage(const ChatMessage& message, const BubbleConte
 void ChatMessageBubble::refresh() {
   if (!hasMessage_) return;
   applyTextStyle();
-  blocks_->forget();
-  showBlocks();
   showActionRow();
   updateGeometry();
   update();
