@@ -1,5 +1,6 @@
 // The knowledge base screens against fake gateways: the page and its detail view, the form, the
 // import with its consent, the file list and the file pool.
+#include "features/knowledge/bases/presentation/analysis_conflicts_dialog.h"
 #include "features/knowledge/bases/presentation/ingest_timeline_banner.h"
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 #include "features/knowledge/bases/presentation/kb_file_records_widget.h"
@@ -374,6 +375,61 @@ TEST_F(KnowledgeScreens, TheProgressCardFollowsTheTicksInPlace) {
   spinFor(100);
   EXPECT_TRUE(card->isVisibleTo(host.get()));
   EXPECT_FALSE(card->expanded());
+}
+
+// Answers the conflicts as they are now; a decision takes its conflict away.
+class ScriptedConflicts final : public AnalysisResultConflictGateway {
+ public:
+  QCoro::Task<AnalysisResultConflictPage> listAnalysisResultConflicts(QString) override {
+    AnalysisResultConflictPage page{conflicts, static_cast<int>(conflicts.size())};
+    co_return page;
+  }
+  QCoro::Task<void> updateAnalysisResultConflictCandidate(AnalysisResultConflictCandidateAction, AnalysisResultConflictCandidate,
+                                                          QString resultKey, QString) override {
+    conflicts.removeIf([&](const AnalysisResultConflictSummary& c) { return c.resultKey == resultKey; });
+    co_return;
+  }
+  QList<AnalysisResultConflictSummary> conflicts;
+};
+
+// A decision reloads the page: the other conflicts keep their widgets and the focus stays.
+TEST_F(KnowledgeScreens, ADecisionOnAConflictKeepsTheOthersInPlace) {
+  auto gateway = std::make_shared<ScriptedConflicts>();
+  for (const char* key : {"k1", "k2", "k3"}) {
+    AnalysisResultConflictSummary c;
+    c.resultKey = QString::fromLatin1(key);
+    c.contentHash = QStringLiteral("hash-") + c.resultKey;
+    c.candidates = {AnalysisResultConflictCandidate{.resultSha = QStringLiteral("sha-") + c.resultKey,
+                                                    .sourceChannel = QStringLiteral("local"),
+                                                    .producerNodeId = QStringLiteral("n1")}};
+    gateway->conflicts.append(c);
+  }
+  auto scoped = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      analysisResultConflictGatewayProvider.overrideWithValue(std::static_pointer_cast<AnalysisResultConflictGateway>(gateway))});
+  QWidget window;
+  core::theme::ThemeScope::set(&window, std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
+                                            core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
+  core::state::attachScope(window, *scoped);
+  auto* column = new QVBoxLayout(&window);
+  auto* dialog = new AnalysisResultConflictsDialog(base("a"), &window);
+  column->addWidget(dialog);
+  window.resize(700, 560);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  spinFor(150);
+  const auto accept = [&](const char* key) {
+    return dialog->findChild<QToolButton*>(QStringLiteral("kb-analysis-conflict-accept-local-n1-sha-") + QString::fromLatin1(key));
+  };
+  QPointer<QToolButton> third = accept("k3");
+  ASSERT_TRUE(third && accept("k1"));
+  third->setFocus();
+  accept("k1")->click();
+  spinFor(200);
+  EXPECT_EQ(accept("k1"), nullptr);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(accept("k3"), third.data());
+  EXPECT_TRUE(third->hasFocus());
+  window.hide();
 }
 
 TEST(IngestCancelOutcome, EachAnswerHasItsMessage) {
