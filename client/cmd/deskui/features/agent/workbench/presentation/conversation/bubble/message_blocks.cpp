@@ -353,7 +353,7 @@ void RAGReferencesWidget::retranslate() {
                        {{QStringLiteral("score"), referenceScorePercent(references_[index].score)}}));
   }
   const QString open = text(this, "rag.open_reference", "打开引用来源");
-  for (QWidget* hint : hints_) hint->setToolTip(open);
+  for (QWidget* hint : hints_) core::widgets::setPlainToolTip(hint, open);
 }
 
 }  // namespace features::agent::conversation
