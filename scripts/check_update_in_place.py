@@ -204,27 +204,26 @@ def named_functions(code: str, blocks: "Blocks") -> Iterator[Function]:
             yield Function(name, opened, closed, name.startswith("~") or m.group(1) == name)
 
 
-def in_lambda(code: str, opened: int, at: int) -> bool:
-    """Whether `at` lies inside a lambda's body within the block that opens at `opened`."""
+def enclosing_braces(code: str, opened: int, at: int) -> list:
+    """The opening braces that hold `at` inside the block that opens at `opened`."""
     stack = []
     for i in range(opened + 1, at):
         if code[i] == "{":
             stack.append(i)
         elif code[i] == "}" and stack:
             stack.pop()
-    return any(LAMBDA_HEAD.search(code, max(opened, b - 200), b) for b in stack)
+    return stack
+
+
+def in_lambda(code: str, opened: int, at: int) -> bool:
+    """Whether `at` lies inside a lambda's body within the block that opens at `opened`."""
+    return any(LAMBDA_HEAD.search(code, max(opened, b - 200), b) for b in enclosing_braces(code, opened, at))
 
 
 def conditions_around(code: str, opened: int, at: int) -> list:
     """The conditions of the ifs that hold `at` inside the block that opens at `opened`."""
-    stack = []
-    for i in range(opened + 1, at):
-        if code[i] == "{":
-            stack.append(i)
-        elif code[i] == "}" and stack:
-            stack.pop()
     out = []
-    for b in stack:
+    for b in enclosing_braces(code, opened, at):
         m = re.search(r"\bif\s*\((.*)\)\s*$", code[max(opened, b - 300):b], re.S)
         if m:
             out.append(m.group(1))

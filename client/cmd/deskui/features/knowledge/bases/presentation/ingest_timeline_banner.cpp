@@ -1,6 +1,5 @@
 #include "features/knowledge/bases/presentation/ingest_timeline_banner.h"
 
-#include "core/async/clock.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/router/navigation_shell.h"
@@ -24,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
-#include <QVariantAnimation>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -39,7 +37,6 @@ using core::theme::toQColor;
 
 const char* const kStageIcons[] = {"upload_file", "search", "article", "memory", "storage", "task_alt"};
 const char* const kStageNames[] = {"pending", "scanning", "parsing", "embedding", "indexing", "completed"};
-constexpr qint64 kTurnMs = 1000;
 
 QColor statusColor(const QWidget* w, IngestStatus status) {
   const auto& v = ThemeContextX::statusVisual(w);
@@ -185,14 +182,13 @@ void PipelineTimeline::paintEvent(QPaintEvent*) {
   }
 }
 
-FileTimelineDot::FileTimelineDot(QWidget* parent) : QWidget(parent), frames_(new QVariantAnimation(this)) {
+FileTimelineDot::FileTimelineDot(QWidget* parent) : QWidget(parent), ring_(new core::widgets::ProgressRing(16, false, this)) {
   setFixedWidth(16);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  frames_->setStartValue(0.0);
-  frames_->setEndValue(1.0);
-  frames_->setDuration(static_cast<int>(kTurnMs));
-  frames_->setLoopCount(-1);
-  connect(frames_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // Level with the file name, below the entry's 2 px top.
+  ring_->move(0, Spacing::xxs);
+  ring_->setStroke(1.5);
+  ring_->hide();
   core::theme::onThemeChange(this, [this] { update(); });
 }
 
@@ -203,27 +199,8 @@ void FileTimelineDot::setState(IngestStatus status, bool joinsAbove, bool joinsB
   status_ = status;
   above_ = joinsAbove;
   below_ = joinsBelow;
-  follow();
+  ring_->setVisible(turns());
   update();
-}
-
-void FileTimelineDot::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  follow();
-}
-
-void FileTimelineDot::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  frames_->stop();
-}
-
-// Turns only while shown and the file is worked on.
-void FileTimelineDot::follow() {
-  if (turns() && isVisible()) {
-    if (frames_->state() != QAbstractAnimation::Running) frames_->start();
-  } else {
-    frames_->stop();
-  }
 }
 
 void FileTimelineDot::paintEvent(QPaintEvent*) {
@@ -241,12 +218,7 @@ void FileTimelineDot::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(line, 1.5));
     p.drawEllipse(dot.adjusted(0.75, 0.75, -0.75, -0.75));
-  } else if (turns()) {
-    const qint64 run = core::async::elapsed().count() % kTurnMs;
-    const int start = 90 * 16 - static_cast<int>(run * 360 * 16 / kTurnMs);
-    p.setPen(QPen(toQColor(s.primary), 1.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(dot.adjusted(1.5, 1.5, -1.5, -1.5), start, -270 * 16);
-  } else {
+  } else if (!turns()) {
     const bool done = status_ == IngestStatus::completed;
     const auto& v = ThemeContextX::statusVisual(this);
     p.setPen(Qt::NoPen);

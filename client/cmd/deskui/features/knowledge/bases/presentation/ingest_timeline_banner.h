@@ -22,10 +22,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace core::widgets {
 class ElidedText;
+class ProgressRing;
 class WrapLayout;
 }
 
@@ -76,16 +76,12 @@ class FileTimelineDot final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
-  void follow();
-
   IngestStatus status_ = IngestStatus::pending;
   bool above_ = false;
   bool below_ = false;
-  QVariantAnimation* frames_ = nullptr;
+  core::widgets::ProgressRing* ring_ = nullptr;
 };
 
 // One file of the batch: its dot, name, status chip, failure text and bar.
