@@ -264,10 +264,16 @@ QWidget* sectionTitle(QWidget* parent, const QString& icon, const QString& label
 StatusDot::StatusDot(const QString& status, QWidget* parent) : QWidget(parent), tone_(runStatusTone(status)) {
   core::widgets::setAccessibleRole(this, QAccessible::Indicator);
   setFixedSize(10, 10);
-  const QString tooltip = runStatusTooltip(textTableOf(parent), status);
+  setObjectName(QStringLiteral("llm-run-workspace-status"));
+  setStatus(status);
+}
+
+void StatusDot::setStatus(const QString& status) {
+  tone_ = runStatusTone(status);
+  const QString tooltip = runStatusTooltip(textTableOf(this), status);
   core::widgets::setPlainToolTip(this, tooltip);
   setAccessibleName(tooltip);
-  setObjectName(QStringLiteral("llm-run-workspace-status"));
+  update();
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {
