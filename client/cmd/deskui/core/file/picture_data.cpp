@@ -1,9 +1,22 @@
-#include "features/tools/image/services/image_data_extent.h"
+#include "core/file/picture_data.h"
 
+#include "core/file/local_failure.h"
+#include "core/file/picture_cap.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-namespace features::image_tools {
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace core::file {
 
 namespace {
 
@@ -75,6 +88,78 @@ bool jpegWhole(Bytes d, qsizetype n) {
     }
   }
   return false;
+}
+
+// libjpeg reports fatal errors by longjmp and missing data as warnings; each call below sets its
+// jump point in a frame that holds only plain data.
+struct JpegListener {
+  jpeg_error_mgr manager{};
+  std::jmp_buf jump{};
+  bool missingData = false;
+};
+
+void jpegFatal(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegListener*>(info->err)->jump, 1); }
+
+void jpegMessage(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+    reinterpret_cast<JpegListener*>(info->err)->missingData = true;
+  }
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Header read and decoding set up for the cheapest pass that still reads every scan's data: an
+// eighth of the size, the fast transform, grey where the picture allows it.
+bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const QByteArray& bytes) {
+  if (setjmp(listener->jump)) {
+    return false;
+  }
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK ||
+      static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels) {
+    return false;
+  }
+  info->scale_num = 1;
+  info->scale_denom = 8;
+  info->dct_method = JDCT_IFAST;
+  info->do_fancy_upsampling = FALSE;
+  info->do_block_smoothing = FALSE;
+  if (info->jpeg_color_space == JCS_YCbCr || info->jpeg_color_space == JCS_GRAYSCALE) {
+    info->out_color_space = JCS_GRAYSCALE;
+  }
+  jpeg_start_decompress(info);
+  return true;
+}
+
+bool jpegReadAll(jpeg_decompress_struct* info, JpegListener* listener, JSAMPROW row) {
+  if (setjmp(listener->jump)) {
+    return false;
+  }
+  while (info->output_scanline < info->output_height) {
+    if (jpeg_read_scanlines(info, &row, 1) != 1) {
+      return false;
+    }
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
+
+// A fatal error is no sign of missing data: the decoders that take the picture in refuse it then.
+bool jpegDecodesWhole(const QByteArray& bytes) {
+  JpegListener listener;
+  jpeg_decompress_struct info{};
+  info.err = jpeg_std_error(&listener.manager);
+  listener.manager.error_exit = jpegFatal;
+  listener.manager.emit_message = jpegMessage;
+  listener.manager.output_message = jpegQuiet;
+  if (jpegStart(&info, &listener, bytes)) {
+    std::vector<JSAMPLE> row(static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components));
+    (void)jpegReadAll(&info, &listener, row.data());
+  }
+  jpeg_destroy_decompress(&info);  // also after a failed creation: the struct starts zeroed
+  return !listener.missingData;
 }
 
 bool pngWhole(Bytes d, qsizetype n) {
@@ -199,10 +284,10 @@ bool webpWhole(Bytes d, qsizetype n) {
 
 }  // namespace
 
-bool imageDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
+bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
   const auto* d = reinterpret_cast<Bytes>(bytes.constData());
   const qsizetype n = bytes.size();
-  if (format == "jpeg") return jpegWhole(d, n);
+  if (format == "jpeg") return jpegWhole(d, n) && jpegDecodesWhole(bytes);
   if (format == "png") return pngWhole(d, n);
   if (format == "gif") return gifWhole(d, n);
   if (format == "bmp") return bmpWhole(d, n);
@@ -210,4 +295,45 @@ bool imageDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
   return true;
 }
 
-}  // namespace features::image_tools
+
+QByteArray pictureFormatOf(const QByteArray& bytes) {
+  const auto starts = [&bytes](const char* head, qsizetype size) { return bytes.size() >= size && std::memcmp(bytes.constData(), head, size) == 0; };
+  if (starts("\xFF\xD8\xFF", 3)) return QByteArrayLiteral("jpeg");
+  if (starts("\x89PNG\r\n\x1A\n", 8)) return QByteArrayLiteral("png");
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return QByteArrayLiteral("gif");
+  if (starts("BM", 2)) return QByteArrayLiteral("bmp");
+  if (bytes.size() >= 12 && starts("RIFF", 4) && std::memcmp(bytes.constData() + 8, "WEBP", 4) == 0) {
+    return QByteArrayLiteral("webp");
+  }
+  return {};
+}
+
+bool pictureDataIsWhole(const QByteArray& bytes) { return pictureDataIsWhole(bytes, pictureFormatOf(bytes)); }
+
+void requireWholePicture(const QByteArray& bytes, const QString& path) {
+  if (!pictureDataIsWhole(bytes)) {
+    throw LocalFileError(LocalFailureCause::pictureIncomplete, path, QStringLiteral("picture cut short: ") + path);
+  }
+}
+
+QByteArray readWholePicture(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    throw LocalFileError(info.exists() ? LocalFailureCause::fileNotReadable : LocalFailureCause::fileNotFound, path,
+                         QStringLiteral("cannot read ") + path);
+  }
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(localFailureCause(errno, FileAccess::read), path, QStringLiteral("cannot read ") + path);
+  }
+  errno = 0;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw LocalFileError(localFailureCause(errno, FileAccess::read), path, QStringLiteral("cannot read ") + path);
+  }
+  requireWholePicture(bytes, path);
+  return bytes;
+}
+
+}  // namespace core::file
