@@ -2,6 +2,7 @@
 // outputs are judged by qpdf, pdfinfo and the page marks, and the messages by the app feedback.
 
 #include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
 #include "core/state/consumer.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
@@ -221,7 +222,7 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
   EXPECT_TRUE(last()->message.contains(freeName)) << last()->message.toStdString();
 
   // A listed file that the merge cannot take says what is wrong with it, on its card and at once,
-  // and fails the whole merge, named, writing nothing.
+  // and the merge does not start while the list holds it: it names them all and writes nothing.
   testing::writeEncryptedPdf(path(QStringLiteral("locked.pdf")), 2, QStringLiteral("secret"));
   testing::writeEmptyPdf(path(QStringLiteral("zero.pdf")));
   struct Case {
@@ -245,12 +246,27 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
     EXPECT_TRUE(std::any_of(cards.cbegin(), cards.cend(), [&c](const QLabel* l) { return l->text().endsWith(c.says); }));
   }
   const auto before = notices.size();
+  auto refused = page->startMerge();
+  deskui_testing::runEvents(4);
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  for (const auto& c : cases) EXPECT_TRUE(last()->message.contains(c.says)) << last()->message.toStdString();
+  EXPECT_FALSE(page->isProcessing());
+  EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
+
+  // A file locked after it was listed fails the running merge: named, as the user's own file's
+  // failure (nothing changed, no diagnostic id), writing nothing.
+  while (page->files().size() > 2) page->removeFile(page->files().last().id);
+  testing::writeEncryptedPdf(b, 5, QStringLiteral("secret"));
+  const auto running = notices.size();
   auto failing = page->startMerge();
-  deskui_testing::settle([this, before] { return notices.size() > before; });
-  ASSERT_GT(notices.size(), before);
+  deskui_testing::settle([this, running] { return notices.size() > running; });
+  ASSERT_GT(notices.size(), running);
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
-  EXPECT_TRUE(last()->message.contains(QStringLiteral("notes.txt"))) << last()->message.toStdString();
-  EXPECT_FALSE(last()->message.contains(QStringLiteral("input.pdf"))) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("b.pdf 已加密"))) << last()->message.toStdString();
+  EXPECT_FALSE(last()->diagnosticId);
+  ASSERT_TRUE(last()->errorGuidance);
+  EXPECT_EQ(last()->errorGuidance->dataState, core::feedback::AppFeedbackDataState::unchanged);
   EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
 }
 
@@ -485,6 +501,69 @@ TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
   const QString written = QDir(out).filePath(QStringLiteral("images_1.pdf"));
   EXPECT_TRUE(testing::qpdfChecks(written));
   EXPECT_EQ(testing::pdfinfoPageSizes(written), QStringList(3, QStringLiteral("612 x 792")));
+}
+
+// A picture cut short (no end marker, or one added after the cut) is marked in the list when it
+// is added, and no PDF is made while the list holds it: never a page with a grey block.
+TEST_F(DocumentPagesTest, ImagesToPdfRefusesAPictureCutShort) {
+  auto* page = mount<ImagesToPdfPage>();
+  QImage photo(160, 120, QImage::Format_RGB32);
+  quint32 state = 3;
+  for (int y = 0; y < photo.height(); ++y) {
+    for (int x = 0; x < photo.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      photo.setPixel(x, y, 0xff000000u | (state >> 8));
+    }
+  }
+  const QString whole = path(QStringLiteral("whole.jpg"));
+  ASSERT_TRUE(photo.save(whole, "JPEG", 90));
+  const QByteArray jpeg = readAll(whole);
+  const QString cut = path(QStringLiteral("cut.jpg"));
+  const QString closed = path(QStringLiteral("closed.jpg"));
+  writeBytes(cut, jpeg.left(jpeg.size() * 6 / 10));
+  writeBytes(closed, jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+  const QString out = path(QStringLiteral("pdfs"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+
+  page->addFiles({whole, cut, closed});
+  deskui_testing::settle([page] { return !page->isInspecting(); });
+  ASSERT_EQ(page->imageFiles().size(), 3);
+  EXPECT_FALSE(page->problemOf(page->imageFiles().at(0)));
+  for (int i : {1, 2}) {
+    const auto problem = page->problemOf(page->imageFiles().at(i));
+    ASSERT_TRUE(problem) << i;
+    EXPECT_EQ(problem->cause, core::file::LocalFailureCause::pictureIncomplete);
+  }
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("cut.jpg")) && last()->message.contains(QStringLiteral("closed.jpg")))
+      << last()->message.toStdString();
+  deskui_testing::runEvents(2);
+  const auto facts = page->findChildren<QLabel*>(QStringLiteral("images_to_pdf_facts"));
+  EXPECT_EQ(std::count_if(facts.cbegin(), facts.cend(), [](const QLabel* l) { return l->text().contains(QStringLiteral("图片数据不完整")); }),
+            2);
+
+  const auto before = notices.size();
+  auto refused = page->startConvert();
+  deskui_testing::runEvents(4);
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("closed.jpg"))) << last()->message.toStdString();
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+
+  // Cut after it was listed: the run itself refuses it, as the user's own file's failure.
+  page->removeFile(page->imageFiles().at(2).id);
+  page->removeFile(page->imageFiles().at(1).id);
+  writeBytes(whole, jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+  const auto running = notices.size();
+  auto failing = page->startConvert();
+  deskui_testing::settle([this, running] { return notices.size() > running; });
+  ASSERT_GT(notices.size(), running);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("whole.jpg"))) << last()->message.toStdString();
+  EXPECT_FALSE(last()->diagnosticId);
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(DocumentPagesTest, TextTransformSavesBesideAnExistingFile) {
