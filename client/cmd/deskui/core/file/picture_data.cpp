@@ -336,4 +336,16 @@ QByteArray readWholePicture(const QString& path) {
   return bytes;
 }
 
+std::optional<LocalFileError> cutPictureFile(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || pictureFormatOf(file.peek(16)).isEmpty()) {
+    return std::nullopt;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError || pictureDataIsWhole(bytes)) {
+    return std::nullopt;
+  }
+  return LocalFileError(LocalFailureCause::pictureIncomplete, path, QStringLiteral("picture cut short: ") + path);
+}
+
 }  // namespace core::file

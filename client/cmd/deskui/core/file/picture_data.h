@@ -7,8 +7,12 @@
 // decoding. Safe on any thread, but meant for a worker: a JPEG is decoded at an eighth of its size
 // to hear the decoder's own word on missing data.
 
+#include "core/file/local_failure.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace core::file {
 
@@ -30,5 +34,9 @@ namespace core::file {
 void requireWholePicture(const QByteArray& bytes, const QString& path);
 // The whole file, checked so; raises LocalFileError also when it is missing or cannot be read.
 [[nodiscard]] QByteArray readWholePicture(const QString& path);
+// For a file handed on by its path (to the node agent): read whole only when its first bytes name
+// a checked picture format; the failure when that picture is cut short, else none (a file that
+// cannot be read is for the caller's own checks).
+[[nodiscard]] std::optional<LocalFileError> cutPictureFile(const QString& path);
 
 }  // namespace core::file

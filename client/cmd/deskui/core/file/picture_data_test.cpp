@@ -158,6 +158,12 @@ TEST(PictureData, ACutPictureOrAnUnreadableFileIsRaisedWithItsPlainCause) {
   EXPECT_EQ(causeOf(closed), LocalFailureCause::pictureIncomplete);
   EXPECT_EQ(causeOf(dir.filePath("missing.jpg")), LocalFailureCause::fileNotFound);
   EXPECT_EQ(causeOf(dir.path()), LocalFailureCause::fileNotReadable);
+
+  // Handed on by path: only a picture is read whole.
+  EXPECT_EQ(cutPictureFile(closed)->cause(), LocalFailureCause::pictureIncomplete);
+  EXPECT_FALSE(cutPictureFile(whole));
+  EXPECT_FALSE(cutPictureFile(write("clip.mp4", QByteArray(64, '\0') + cut(jpeg))));
+  EXPECT_FALSE(cutPictureFile(dir.filePath("missing.jpg")));
 }
 
 }  // namespace

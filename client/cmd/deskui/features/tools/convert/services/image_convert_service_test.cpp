@@ -125,16 +125,26 @@ QByteArray serviceJpegClaiming(int width, int height) {
   return bytes;
 }
 
-// A missing file, a damaged one and one that is only too large each say so, and nothing is written.
+// A missing file, a damaged one, one cut short and one that is only too large each say so, and
+// nothing is written.
 TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
   QTemporaryDir dir;
   QByteArray png;
+  QByteArray jpeg;
   {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(40, 30, QImage::Format_RGB32).save(&buffer, "PNG");
+    QImage noise(96, 72, QImage::Format_RGB32);
+    quint32 state = 5;
+    for (int y = 0; y < noise.height(); ++y) {
+      for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, 0xff000000u | ((state = state * 1664525u + 1013904223u) >> 8));
+    }
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    noise.save(&pngBuffer, "PNG");
+    QBuffer jpegBuffer(&jpeg);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    noise.save(&jpegBuffer, "JPEG", 90);
   }
-  enum class Cause { missing, damaged, tooLarge };
+  enum class Cause { missing, damaged, incomplete, tooLarge };
   const struct {
     const char* name;
     std::optional<QByteArray> bytes;  // none: nothing at the path
@@ -144,7 +154,10 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
       {"missing.png", std::nullopt, Cause::missing, "输入文件不存在"},
       {"empty.png", QByteArray(), Cause::damaged, "图片已损坏或不是图片文件：empty.png"},
       {"notes.png", QByteArray("not a picture"), Cause::damaged, "图片已损坏或不是图片文件：notes.png"},
-      {"cut.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：cut.png"},  // a sound header, no pixels
+      {"start.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：start.png"},  // not even its header
+      {"cut.png", png.left(png.size() / 2), Cause::incomplete, "图片数据不完整，文件被截断或没有完整保存：cut.png"},
+      {"closed.jpg", jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"), Cause::incomplete,
+       "图片数据不完整，文件被截断或没有完整保存：closed.jpg"},
       {"huge.jpg", serviceJpegClaiming(60000, 60000), Cause::tooLarge,
        "图片过大（60000×60000），最多支持 300 百万像素：huge.jpg"},
   };
@@ -170,6 +183,11 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
         ASSERT_TRUE(picture) << c.name;
         EXPECT_EQ(picture->kind(), ConvertImageError::Kind::damaged) << c.name;
         EXPECT_EQ(picture->key(), "convert_tools.service.image_damaged");
+        break;
+      case Cause::incomplete:
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->kind(), ConvertImageError::Kind::incomplete) << c.name;
+        EXPECT_EQ(picture->key(), "convert_tools.service.image_incomplete");
         break;
       case Cause::tooLarge:
         ASSERT_TRUE(picture) << c.name;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QToolButton>
 #include <QGuiApplication>
@@ -193,8 +194,14 @@ class ComposerSend : public ::testing::Test {
   void SetUp() override { h.openThread(); }
   // Submits and lets a started run end, so that the send has its outcome.
   void submit(ChatInputState& state) {
+    const auto started = h.session.fakes.runs->starts.size();
     auto task = state.submitComposer();
-    h.session.settle();
+    // Attached files are checked off the Qt thread before a run starts.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+      h.session.settle();
+    } while (!task.isReady() && h.session.fakes.runs->starts.size() == started && waited.elapsed() < 5000);
     endRun();
     core::async::blockingWait(std::move(task));
   }
@@ -305,6 +312,42 @@ TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
   submit(state);
   ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
   EXPECT_EQ(h.session.fakes.runs->starts[0].selectedSkillIds, (QStringList{"skill-a", "skill-b"}));
+}
+
+// A picture cut short (here given its end marker back, so only the decoder tells) is named and
+// sent to no model: the draft and the attachments stay.
+TEST_F(ComposerSend, APictureCutShortIsNamedAndNothingIsSent) {
+  QTemporaryDir dir;
+  QImage photo(96, 72, QImage::Format_RGB32);
+  quint32 noise = 9;
+  for (int y = 0; y < photo.height(); ++y) {
+    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, 0xff000000u | ((noise = noise * 1664525u + 1013904223u) >> 8));
+  }
+  const QString whole = dir.filePath("whole.jpg");
+  ASSERT_TRUE(photo.save(whole, "JPEG", 90));
+  QFile in(whole);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray jpeg = in.readAll();
+  const QString cut = dir.filePath("cut.jpg");
+  QFile out(cut);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+  out.close();
+  ChatInputState state(h.session.container, {});
+  state.setDraft("what is in these?");
+  state.appendAttachments({pendingFileAttachment(whole, true), pendingFileAttachment(cut, true)});
+  submit(state);
+  EXPECT_TRUE(h.session.fakes.runs->starts.isEmpty());
+  ASSERT_TRUE(h.lastFeedback().has_value());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(h.lastFeedback()->message.contains(QStringLiteral("cut.jpg"))) << h.lastFeedback()->message.toStdString();
+  EXPECT_FALSE(h.lastFeedback()->diagnosticId);
+  EXPECT_EQ(state.draft(), "what is in these?");
+  EXPECT_EQ(state.pendingAttachments().size(), 2);
+
+  state.removeAttachment(1);
+  submit(state);
+  EXPECT_EQ(h.session.fakes.runs->starts.size(), 1);
 }
 
 TEST_F(ComposerSend, ARemoteNodeAgentGetsUploadsAndNoFolders) {
