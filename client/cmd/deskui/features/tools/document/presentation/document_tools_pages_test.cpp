@@ -781,8 +781,8 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   QString big;
   while (big.size() < 5 * 1024 * 1024) big += QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n- item\n");
   page->editor()->setPlainText(big);
-  deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
-  EXPECT_TRUE(page->isPreviewTooLarge());
+  deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
+  EXPECT_EQ(page->previewRefusal(), MarkdownPreviewRefusal::tooLarge);
   EXPECT_FALSE(page->isPreviewBuilding()) << "a 5 MB text is refused before any build";
   EXPECT_TRUE(notice->isVisibleTo(page));
   EXPECT_FALSE(notice->text().isEmpty());
@@ -790,14 +790,31 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   page->editor()->insertPlainText(QStringLiteral("still typing"));
   EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("still typing")));
 
-  // Quotes nested 5,000 deep, and a small table of too many rows, are refused as well.
-  for (const QString& text : {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"),
-                              QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000)}) {
+  // A small text nested 5,000 deep (quotes, or lists opened on one line) is refused for its depth,
+  // and says so; a small table of too many rows is too large.
+  const struct {
+    QString text;
+    MarkdownPreviewRefusal refusal;
+  } refused[] = {
+      {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"), MarkdownPreviewRefusal::tooDeep},
+      {QStringLiteral("- ").repeated(2500) + QStringLiteral("deep\n"), MarkdownPreviewRefusal::tooDeep},
+      {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), MarkdownPreviewRefusal::tooDeep},
+      {QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000), MarkdownPreviewRefusal::tooLarge},
+  };
+  for (const auto& r : refused) {
     page->editor()->setPlainText(QStringLiteral("# Fits\n"));
-    deskui_testing::settle([page] { return !page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
-    page->editor()->setPlainText(text);
-    deskui_testing::settle([page] { return page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
-    EXPECT_TRUE(page->isPreviewTooLarge()) << text.left(20).toStdString();
+    deskui_testing::settle([page] { return !page->previewRefusal() && !page->isPreviewBuilding(); });
+    page->editor()->setPlainText(r.text);
+    deskui_testing::settle([page] { return page->previewRefusal() && !page->isPreviewBuilding(); });
+    EXPECT_EQ(page->previewRefusal(), r.refusal) << r.text.left(20).toStdString();
+    deskui_testing::runEvents(2);
+    EXPECT_EQ(notice->text().contains(QStringLiteral("太深")), r.refusal == MarkdownPreviewRefusal::tooDeep)
+        << notice->text().toStdString();
+  }
+  // Within the bounds: a rule of markers, and quotes and lists a few levels deep.
+  for (const QString& text : {QStringLiteral("- ").repeated(40) + QStringLiteral("\n"),
+                              QStringLiteral("> - ").repeated(12) + QStringLiteral("fine\n")}) {
+    EXPECT_FALSE(markdownPreviewRefusal(text)) << text.left(20).toStdString();
   }
 
   // An edit while a build runs: that build is dropped and the newest text shown. (A long table
@@ -811,7 +828,7 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   });
   EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("Second")));
   EXPECT_FALSE(preview->toPlainText().contains(QStringLiteral("First")));
-  EXPECT_FALSE(page->isPreviewTooLarge());
+  EXPECT_FALSE(page->previewRefusal());
   EXPECT_FALSE(notice->isVisibleTo(page));
 }
 
