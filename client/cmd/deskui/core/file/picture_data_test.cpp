@@ -1,6 +1,7 @@
 #include "core/file/picture_data.h"
 
 #include "core/file/local_failure.h"
+#include "testing/cut_pictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,19 +18,6 @@
 
 namespace core::file {
 namespace {
-
-// Pixels no encoder can squeeze much, so that every part of the file holds rows.
-QImage noise(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 state = 7;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      image.setPixel(x, y, 0xff000000u | (state >> 8));
-    }
-  }
-  return image;
-}
 
 QByteArray encoded(const QImage& image, const char* format, bool progressive = false) {
   QByteArray out;
@@ -78,13 +66,14 @@ QByteArray tinyGif() {
                              "2c00000000010001000002024401003b");
 }
 
-// The first 60 % of a JPEG, as a copy that stopped, and the same given the end marker a repair
-// tool or a careless writer adds.
-QByteArray cut(const QByteArray& jpeg) { return jpeg.left(jpeg.size() * 6 / 10); }
-QByteArray cutAndClosed(const QByteArray& jpeg) { return cut(jpeg) + QByteArray::fromHex("ffd9"); }
+using deskui_testing::cutShort;
+using deskui_testing::noisePicture;
+
+QByteArray cut(const QByteArray& jpeg) { return cutShort(jpeg); }
+QByteArray cutAndClosed(const QByteArray& jpeg) { return cutShort(jpeg, true); }
 
 TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
-  const QImage picture = noise(160, 120);
+  const QImage picture = noisePicture(160, 120);
   const QByteArray baseline = encoded(picture, "jpeg");
   const QByteArray progressive = encoded(picture, "jpeg", true);
   const QByteArray restarts = jpegWithRestarts(picture);
@@ -135,7 +124,7 @@ TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
 
 TEST(PictureData, ACutPictureOrAnUnreadableFileIsRaisedWithItsPlainCause) {
   QTemporaryDir dir;
-  const QByteArray jpeg = encoded(noise(64, 48), "jpeg");
+  const QByteArray jpeg = encoded(noisePicture(64, 48), "jpeg");
   const auto write = [&dir](const char* name, const QByteArray& bytes) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QFile file(path);

@@ -9,6 +9,7 @@
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/convert/data/services/convert_services.h"
 #include "features/tools/convert/services/convert_image_reading.h"
+#include "testing/cut_pictures.h"
 #include "testing/scripted_node_agent.h"
 
 #include <QBuffer>
@@ -129,21 +130,9 @@ QByteArray serviceJpegClaiming(int width, int height) {
 // nothing is written.
 TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
   QTemporaryDir dir;
-  QByteArray png;
-  QByteArray jpeg;
-  {
-    QImage noise(96, 72, QImage::Format_RGB32);
-    quint32 state = 5;
-    for (int y = 0; y < noise.height(); ++y) {
-      for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, 0xff000000u | ((state = state * 1664525u + 1013904223u) >> 8));
-    }
-    QBuffer pngBuffer(&png);
-    pngBuffer.open(QIODevice::WriteOnly);
-    noise.save(&pngBuffer, "PNG");
-    QBuffer jpegBuffer(&jpeg);
-    jpegBuffer.open(QIODevice::WriteOnly);
-    noise.save(&jpegBuffer, "JPEG", 90);
-  }
+  const QImage noise = deskui_testing::noisePicture(96, 72);
+  const QByteArray png = deskui_testing::encodedPicture(noise, "PNG");
+  const QByteArray jpeg = deskui_testing::encodedPicture(noise, "JPEG");
   enum class Cause { missing, damaged, incomplete, tooLarge };
   const struct {
     const char* name;
@@ -156,7 +145,7 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
       {"notes.png", QByteArray("not a picture"), Cause::damaged, "图片已损坏或不是图片文件：notes.png"},
       {"start.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：start.png"},  // not even its header
       {"cut.png", png.left(png.size() / 2), Cause::incomplete, "图片数据不完整，文件被截断或没有完整保存：cut.png"},
-      {"closed.jpg", jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"), Cause::incomplete,
+      {"closed.jpg", deskui_testing::cutShort(jpeg, true), Cause::incomplete,
        "图片数据不完整，文件被截断或没有完整保存：closed.jpg"},
       {"huge.jpg", serviceJpegClaiming(60000, 60000), Cause::tooLarge,
        "图片过大（60000×60000），最多支持 300 百万像素：huge.jpg"},

@@ -18,6 +18,7 @@
 #include "features/tools/document/services/document_stats_service.h"
 #include "features/tools/document/testing/document_page_fixtures.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
+#include "testing/cut_pictures.h"
 #include "testing/render_gallery.h"
 
 #include <QAbstractButton>
@@ -507,21 +508,13 @@ TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
 // is added, and no PDF is made while the list holds it: never a page with a grey block.
 TEST_F(DocumentPagesTest, ImagesToPdfRefusesAPictureCutShort) {
   auto* page = mount<ImagesToPdfPage>();
-  QImage photo(160, 120, QImage::Format_RGB32);
-  quint32 state = 3;
-  for (int y = 0; y < photo.height(); ++y) {
-    for (int x = 0; x < photo.width(); ++x) {
-      state = state * 1664525u + 1013904223u;
-      photo.setPixel(x, y, 0xff000000u | (state >> 8));
-    }
-  }
+  const QByteArray jpeg = deskui_testing::encodedPicture(deskui_testing::noisePicture(160, 120), "JPEG");
   const QString whole = path(QStringLiteral("whole.jpg"));
-  ASSERT_TRUE(photo.save(whole, "JPEG", 90));
-  const QByteArray jpeg = readAll(whole);
   const QString cut = path(QStringLiteral("cut.jpg"));
   const QString closed = path(QStringLiteral("closed.jpg"));
-  writeBytes(cut, jpeg.left(jpeg.size() * 6 / 10));
-  writeBytes(closed, jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+  writeBytes(whole, jpeg);
+  writeBytes(cut, deskui_testing::cutShort(jpeg));
+  writeBytes(closed, deskui_testing::cutShort(jpeg, true));
   const QString out = path(QStringLiteral("pdfs"));
   QDir().mkpath(out);
   dialogs->folderAnswers = {out};
@@ -555,7 +548,7 @@ TEST_F(DocumentPagesTest, ImagesToPdfRefusesAPictureCutShort) {
   // Cut after it was listed: the run itself refuses it, as the user's own file's failure.
   page->removeFile(page->imageFiles().at(2).id);
   page->removeFile(page->imageFiles().at(1).id);
-  writeBytes(whole, jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+  writeBytes(whole, deskui_testing::cutShort(jpeg, true));
   const auto running = notices.size();
   auto failing = page->startConvert();
   deskui_testing::settle([this, running] { return notices.size() > running; });

@@ -72,7 +72,8 @@ class DocumentToolsRender : public ::testing::Test {
     {
       Host host(root, look, 0);
       auto* page = show<ImagesToPdfPage>(host);
-      page->addFiles(files.images);
+      page->addFiles(files.images + QStringList{files.cutImage});
+      deskui_testing::settle([page] { return !page->isInspecting(); });
       deskui_testing::runEventsFor(800);
       save(host, nullptr, QStringLiteral("images_to_pdf"), look);
     }

@@ -8,6 +8,7 @@
 #include "features/agent/workbench/presentation/composer/chat_attachment_panel.h"
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
+#include "testing/cut_pictures.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -318,20 +319,14 @@ TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
 // sent to no model: the draft and the attachments stay.
 TEST_F(ComposerSend, APictureCutShortIsNamedAndNothingIsSent) {
   QTemporaryDir dir;
-  QImage photo(96, 72, QImage::Format_RGB32);
-  quint32 noise = 9;
-  for (int y = 0; y < photo.height(); ++y) {
-    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, 0xff000000u | ((noise = noise * 1664525u + 1013904223u) >> 8));
-  }
   const QString whole = dir.filePath("whole.jpg");
-  ASSERT_TRUE(photo.save(whole, "JPEG", 90));
+  ASSERT_TRUE(deskui_testing::noisePicture(96, 72).save(whole, "JPEG", 90));
   QFile in(whole);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  const QByteArray jpeg = in.readAll();
   const QString cut = dir.filePath("cut.jpg");
   QFile out(cut);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+  out.write(deskui_testing::cutShort(in.readAll(), true));
   out.close();
   ChatInputState state(h.session.container, {});
   state.setDraft("what is in these?");

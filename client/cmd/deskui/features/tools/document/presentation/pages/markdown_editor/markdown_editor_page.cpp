@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/document/services/text_file_reader.h"
@@ -465,7 +466,7 @@ void MarkdownEditorPage::render() {
   editor_->setPlaceholderText(t("document_tools.markdown_hint", QStringLiteral("Enter Markdown content here...")));
   editor_->setAccessibleName(t("document_tools.editor", QStringLiteral("Editor")));
   preview_->setAccessibleName(t("document_tools.preview", QStringLiteral("Preview")));
-  previewNotice_->setText(previewRefusal_ == MarkdownPreviewRefusal::tooDeep
+  core::widgets::setPlainText(previewNotice_, previewRefusal_ == MarkdownPreviewRefusal::tooDeep
                               ? t("document_tools.preview_too_deep",
                                   QStringLiteral("This document nests quotes or lists more than {depth} levels deep, too deep to "
                                                  "preview. Editing is not affected."),
