@@ -9,10 +9,10 @@
 
 namespace deskui_testing {
 
-// Pixels no encoder squeezes much, so that every part of the file holds rows (the same every time).
-inline QImage noisePicture(int width, int height) {
+// Pixels no encoder squeezes much, so that every part of the file holds rows (the same for a seed).
+inline QImage noisePicture(int width, int height, quint32 seed = 7) {
   QImage image(width, height, QImage::Format_RGB32);
-  quint32 state = 7;
+  quint32 state = seed;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       state = state * 1664525u + 1013904223u;
