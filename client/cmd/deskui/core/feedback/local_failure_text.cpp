@@ -27,6 +27,8 @@ constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::fileNotFound, "common.local_failure.file_not_found", "文件不存在：{path}"},
     {LocalFailureCause::tooLarge, "common.local_failure.too_large", "文件过大：{path}"},
     {LocalFailureCause::notAnExpectedFile, "common.local_failure.not_expected_file", "文件格式不正确：{path}"},
+    {LocalFailureCause::pictureIncomplete, "common.local_failure.picture_incomplete",
+     "图片数据不完整，文件被截断或没有完整保存：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
     {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
 };

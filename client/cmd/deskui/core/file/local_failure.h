@@ -1,7 +1,7 @@
 #pragma once
 
 // Local file failures a person can act on: the folder cannot be written, the disk is full, the
-// name is too long, the file cannot be read, is missing or is too large. The output writer raises
+// name is too long, the file cannot be read, is missing or is too large, a picture is cut short. The output writer raises
 // them; pages show them through core::feedback::localFailureText, never as a service failure.
 
 #include "core/file/file_error.h"
@@ -21,6 +21,7 @@ enum class LocalFailureCause {
   fileNotFound,
   tooLarge,
   notAnExpectedFile,
+  pictureIncomplete,
   writeFailed,
   readFailed,
 };

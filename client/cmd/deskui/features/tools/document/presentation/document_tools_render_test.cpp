@@ -72,7 +72,8 @@ class DocumentToolsRender : public ::testing::Test {
     {
       Host host(root, look, 0);
       auto* page = show<ImagesToPdfPage>(host);
-      page->addFiles(files.images);
+      page->addFiles(files.images + QStringList{files.cutImage});
+      deskui_testing::settle([page] { return !page->isInspecting(); });
       deskui_testing::runEventsFor(800);
       save(host, nullptr, QStringLiteral("images_to_pdf"), look);
     }
@@ -176,8 +177,8 @@ class DocumentToolsRender : public ::testing::Test {
       deskui_testing::runEventsFor(400);
       save(host, nullptr, QStringLiteral("md_editor"), look);
       page->editor()->setPlainText(QStringLiteral("> ").repeated(100) + QStringLiteral("deep\n"));
-      deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
-      save(host, nullptr, QStringLiteral("md_editor_too_large"), look);
+      deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
+      save(host, nullptr, QStringLiteral("md_editor_too_deep"), look);
     }
   }
 

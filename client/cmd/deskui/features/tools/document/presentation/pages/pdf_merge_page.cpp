@@ -282,6 +282,15 @@ QCoro::Task<> PDFMergePage::startMerge() {
   if (files_.isEmpty() || processing_) {
     co_return;
   }
+  // A file the list already marks would only fail the merge once it is running.
+  QStringList unusable;
+  for (const auto& f : files_) {
+    if (f.problem) unusable.append(problemText(*f.problem));
+  }
+  if (!unusable.isEmpty()) {
+    if (auto* fb = feedback()) fb->warning(unusableFilesText(unusable));
+    co_return;
+  }
   const auto alive = this->alive();
   processing_ = true;
   scheduleUpdate();
@@ -316,6 +325,9 @@ QCoro::Task<> PDFMergePage::startMerge() {
         fb->success(t("document_tools.merge_success_with_file", QStringLiteral("Merge successful, {count} page(s): {file}"),
                       {{QStringLiteral("count"), QString::number(result.pageCount.value_or(totalPages()))},
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
+      } else if (result.problem) {
+        postFileFailure(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
+                          {{QStringLiteral("error"), problemText(*result.problem)}}));
       } else {
         fb->localError(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));

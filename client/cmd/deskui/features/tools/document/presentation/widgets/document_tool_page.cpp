@@ -85,6 +85,21 @@ QString DocumentToolPage::pdfFailureText(const PdfResult& result) const {
   return result.problem ? problemText(*result.problem) : result.error.value_or(QString());
 }
 
+QString DocumentToolPage::unusableFilesText(const QStringList& problems) const {
+  return t("document_tools.unusable_files", QStringLiteral("{count} 个文件无法处理，请先移除：{files}"),
+           {{QStringLiteral("count"), QString::number(problems.size())},
+            {QStringLiteral("files"), problems.join(t("document_tools.unusable_files_separator", QStringLiteral("；")))}});
+}
+
+void DocumentToolPage::postFileFailure(const QString& message) const {
+  if (auto* fb = feedback()) {
+    fb->publish({.severity = core::feedback::AppFeedbackSeverity::error,
+                 .message = message,
+                 .errorGuidance = core::feedback::AppFeedbackErrorGuidance{
+                     core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::notAutomatic}});
+  }
+}
+
 core::feedback::AppFeedbackNotifier* DocumentToolPage::feedback() const {
   auto* container = scope();
   return container == nullptr ? nullptr : &container->read(core::feedback::appFeedbackProvider.notifier());

@@ -58,6 +58,12 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // What a PDF engine result says went wrong: the file and its plain cause when it names one.
   [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
   [[nodiscard]] QString problemText(const PdfProblem& problem) const;
+  // A run that listed files it cannot take does not start: "{count} 个文件无法处理，请先移除：" and
+  // each file's problem.
+  [[nodiscard]] QString unusableFilesText(const QStringList& problems) const;
+  // A run that failed on a user's file (a locked, damaged or cut file): nothing was written and no
+  // service was asked, so it carries no diagnostic id and says the data is unchanged.
+  void postFileFailure(const QString& message) const;
 
   // The back button: closes unless the page holds something to ask about first.
   virtual void requestBack() { emit backRequested(); }

@@ -17,6 +17,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -69,6 +70,12 @@ ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
   pick.bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     pick.failure = core::file::LocalFailureCause::readFailed;
+    return pick;
+  }
+  // The plugin would embed what a cut picture holds.
+  if (!core::file::pictureDataIsWhole(pick.bytes)) {
+    pick.failure = core::file::LocalFailureCause::pictureIncomplete;
+    pick.bytes.clear();
     return pick;
   }
   QBuffer buffer(&pick.bytes);

@@ -1,8 +1,10 @@
 #include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/reveal_in_folder.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
@@ -180,6 +182,11 @@ QCoro::Task<> ConvertToolPage::process() {
   runFolder_ = folder;
   const QString extension = QFileInfo(*inputPath_).suffix().toLower();
   try {
+    // A picture cut short is named here: the node agent would convert what it holds.
+    const QString input = *inputPath_;
+    auto cut = co_await core::async::runOnWorker([input] { return core::file::cutPictureFile(input); });
+    if (!alive) co_return;
+    if (cut) throw *std::move(cut);
     const auto result = co_await convertFile(extension, outputPath, target);
     if (!alive) co_return;
     showConversionResult(result);

@@ -1,9 +1,11 @@
 #include "features/tools/convert/presentation/pages/node_agent/single_convert_page.h"
 
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/services/node_agent_return.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/convert/domain/convert_naming.h"
@@ -146,6 +148,10 @@ QCoro::Task<> SingleConvertPage::startConvert() {
   runFolder_ = folderOf(wanted);
   if (QFileInfo::exists(input)) inputSize_ = QFileInfo(input).size();
   try {
+    // A picture cut short is named here: the node agent would convert what it holds.
+    auto cut = co_await core::async::runOnWorker([input] { return core::file::cutPictureFile(input); });
+    if (!alive) co_return;
+    if (cut) throw *std::move(cut);
     const RunOutcome outcome = co_await send(input, output);
     if (!alive) co_return;
     if (outcome.success) {

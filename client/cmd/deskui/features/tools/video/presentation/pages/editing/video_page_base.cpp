@@ -1,8 +1,10 @@
 #include "features/tools/video/presentation/pages/editing/video_page_base.h"
 
+#include "core/async/worker.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
@@ -140,6 +142,13 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
   const auto current = [this, token, run] { return token && runGeneration_ == run && !cancelled_; };
   const VideoJob again = job;
   try {
+    // A watermark picture cut short is named here: the node agent would lay what it holds on the video.
+    if (const auto* watermark = std::get_if<jobs::ImageWatermark>(&job)) {
+      const QString image = watermark->imageFile;
+      auto cut = co_await core::async::runOnWorker([image] { return core::file::cutPictureFile(image); });
+      if (!token) co_return;
+      if (cut) throw *std::move(cut);
+    }
     const auto outcome = co_await service->run(std::move(job));
     if (!token) co_return;
     if (current()) {
