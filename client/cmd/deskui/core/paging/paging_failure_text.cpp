@@ -42,12 +42,7 @@ QString listFailureText(const QWidget* context, const std::exception_ptr& error)
 }
 
 void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message) {
-  using namespace core::feedback;
-  feedback.publish(AppFeedbackEvent{
-      .severity = AppFeedbackSeverity::error,
-      .message = message,
-      .errorGuidance = AppFeedbackErrorGuidance{AppFeedbackDataState::existingResultsPreserved,
-                                                AppFeedbackRetryState::notAutomatic}});
+  feedback.localError(message, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved);
 }
 
 }  // namespace core::paging

@@ -488,9 +488,8 @@ QCoro::Task<> DiagnosticBundleCard::exportBundle() {
   const auto table = container->read(core::i18n::effectiveI18nProvider);
   if (unwritten) {
     // The file the user chose stays as it was; the cause is theirs to act on.
-    feedbackOf(*container).error(settings::tr(table, "settings.diagnostics.bundle.write_failure", "诊断包未能保存：{error}",
-                                              {{QStringLiteral("error"), core::feedback::localFailureText(table, *unwritten)}}),
-                                 std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+    feedbackOf(*container).localError(settings::tr(table, "settings.diagnostics.bundle.write_failure", "诊断包未能保存：{error}",
+                                                   {{QStringLiteral("error"), core::feedback::localFailureText(table, *unwritten)}}));
   } else if (failed) {
     feedbackOf(*container).error(settings::tr(table, "settings.diagnostics.bundle.failure", "诊断包导出失败，请稍后重试"));
   } else if (saved) {

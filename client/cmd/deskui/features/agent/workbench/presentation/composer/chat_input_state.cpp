@@ -302,7 +302,7 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       if (!self) co_return;
       // A file of the user's (a picture cut short): nothing was sent, the draft stays.
       if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
-        feedback.error(*local, std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+        feedback.localError(*local);
       } else {
         feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
       }

@@ -92,12 +92,7 @@ QString DocumentToolPage::unusableFilesText(const QStringList& problems) const {
 }
 
 void DocumentToolPage::postFileFailure(const QString& message) const {
-  if (auto* fb = feedback()) {
-    fb->publish({.severity = core::feedback::AppFeedbackSeverity::error,
-                 .message = message,
-                 .errorGuidance = core::feedback::AppFeedbackErrorGuidance{
-                     core::feedback::AppFeedbackDataState::unchanged, core::feedback::AppFeedbackRetryState::notAutomatic}});
-  }
+  if (auto* fb = feedback()) fb->localError(message);
 }
 
 core::feedback::AppFeedbackNotifier* DocumentToolPage::feedback() const {
