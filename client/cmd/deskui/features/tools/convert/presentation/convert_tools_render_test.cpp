@@ -14,6 +14,7 @@
 #include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 #include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 #include "features/tools/convert/testing/convert_page_fixture.h"
+#include "testing/card_text_checks.h"
 #include "testing/scoped_render_host.h"
 
 #include <QImage>
@@ -239,8 +240,9 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
   QLocale::setDefault(QLocale::c());
 }
 
-// Each page in the content area App leaves it at a 1280×850 and a 1000×660 window (sidebar open):
-// its settings beside or under the main column, nothing cut off.
+// The catalogue and each page in the content area App leaves it at a 1280×850 and a 1000×660
+// window (sidebar open): its settings beside or under the main column, nothing cut off, no card
+// text cut short.
 TEST_F(ConvertToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
   const struct {
     QSize size;
@@ -258,6 +260,16 @@ TEST_F(ConvertToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
         host.host.resize(at.size);
         save(host, name + tag, look);
       };
+      {
+        const auto& room = deskui_testing::kShellRooms[&at - sizes];
+        Host host(root, look, 0);
+        host.showPage<ConvertFullPage>(std::function<void(const QString&)>());
+        host.host.resize(room.page);
+        save(host, QStringLiteral("catalog_") + QLatin1String(room.name), look);
+        const QStringList cut = deskui_testing::cutCardTexts(&host.host);
+        EXPECT_TRUE(cut.isEmpty()) << room.name << " " << look.suffix.toStdString() << "\n"
+                                   << cut.join(QLatin1Char('\n')).toStdString();
+      }
       one("audio", [&](Host& h) {
         blockingWait(h.showPage<AudioConvertPage>(services())->chooseFile(bytes(run + "/Evening Walk.flac", QByteArray(900'000, '\1'))));
       });
