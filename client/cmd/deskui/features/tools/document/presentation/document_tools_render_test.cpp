@@ -19,7 +19,10 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,9 +166,34 @@ class DocumentToolsRender : public ::testing::Test {
       dialogs->openAnswers = {{files.reportPdf}};
       page->selectFile();
       deskui_testing::settle([page] { return page->result().has_value(); });
-      page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_verify_input"))->setPlainText(page->result()->sha256.toUpper());
+      auto* verify = page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_verify_input"));
+      // The verify input shows its placeholder or its lines whole, up to two, and scrolls only past them.
+      const auto shownWhole = [verify](const char* what) {
+        const int lines = static_cast<int>(verify->document()->documentLayout()->documentSize().height());
+        const int room = static_cast<int>(verify->viewport()->height() - 2 * verify->document()->documentMargin());
+        EXPECT_GE(room, std::min(std::max(lines, 1), 2) * verify->fontMetrics().height()) << what;
+        EXPECT_EQ(verify->verticalScrollBar()->isVisible(), lines > 2) << what;
+      };
+      // Scrolled to the verify section, which is what these renders are of.
+      const auto scrollToVerify = [verify] {
+        for (QWidget* at = verify->parentWidget(); at != nullptr; at = at->parentWidget()) {
+          if (auto* area = qobject_cast<QScrollArea*>(at)) area->ensureWidgetVisible(verify->parentWidget());
+        }
+        deskui_testing::runEvents(4);
+      };
+      deskui_testing::runEvents(4);
+      scrollToVerify();
+      save(host, nullptr, QStringLiteral("file_hash_verify_empty"), look);
+      shownWhole("the placeholder");
+      verify->setPlainText(page->result()->sha256.toUpper());
       deskui_testing::runEvents(4);
       save(host, nullptr, QStringLiteral("file_hash"), look);
+      shownWhole("a SHA-256 value");
+      verify->setPlainText(page->result()->sha512 + QLatin1Char('\n') + page->result()->md5);
+      deskui_testing::runEvents(4);
+      scrollToVerify();
+      save(host, nullptr, QStringLiteral("file_hash_verify_long"), look);
+      shownWhole("a SHA-512 and an MD5 value");
     }
     {
       Host host(root, look, 0);
