@@ -4,10 +4,12 @@
 #include "core/widgets/responsive_dialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace core::widgets {
@@ -18,6 +20,50 @@ namespace {
 constexpr int kRise = 12;
 // A dialog has no status bar to keep clear of.
 constexpr int kDialogBottom = 16;
+// Between a bar and what it stands clear of.
+constexpr int kClearGap = 8;
+constexpr const char* kKeptClear = "deskuiSnackBarsKeepClear";
+
+// Places the bar of the window again whenever a widget kept clear of bars shows, hides, moves or
+// changes size.
+class ClearanceWatch final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+        // Once the change is done: a widget that hides still counts as shown while told so.
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+          if (AppSnackBarHost* host = AppSnackBarHost::of(widget->window())) {
+            QMetaObject::invokeMethod(host, &AppSnackBarHost::replaceCurrent, Qt::QueuedConnection);
+          }
+        }
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The parts of surface that its bars stand clear of, in its coordinates, highest first.
+QList<QRect> keptClearIn(const QWidget* surface) {
+  QList<QRect> out;
+  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
+    if (!widget->property(kKeptClear).toBool() || !widget->isVisible() || widget->window() != surface->window()) {
+      continue;
+    }
+    // Only what is on screen: a banner scrolled out of view holds no place.
+    const QRect shown = widget->visibleRegion().boundingRect();
+    if (!shown.isEmpty()) out.append(shown.translated(widget->mapTo(surface, QPoint(0, 0))));
+  }
+  std::sort(out.begin(), out.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+  return out;
+}
 
 QPointer<AppSnackBarHost>& appHost() {
   static QPointer<AppSnackBarHost> host;
@@ -49,6 +95,21 @@ AppSnackBarHost* AppSnackBarHost::attach(QWidget* window) {
 
 AppSnackBarHost* AppSnackBarHost::app() {
   return appHost();
+}
+
+AppSnackBarHost* AppSnackBarHost::of(const QWidget* window) {
+  return window != nullptr ? window->findChild<AppSnackBarHost*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void AppSnackBarHost::replaceCurrent() {
+  if (current_ && current_->isVisible()) place(current_);
+}
+
+void keepSnackBarsClearOf(QWidget* widget) {
+  if (widget == nullptr || widget->property(kKeptClear).toBool()) return;
+  widget->setProperty(kKeptClear, true);
+  static auto* watch = new ClearanceWatch(QCoreApplication::instance());
+  widget->installEventFilter(watch);
 }
 
 void AppSnackBarHost::setContentLeftInset(double inset) {
@@ -297,6 +358,21 @@ void AppSnackBarHost::place(AppSnackBar* bar) {
     }
   }
   bar->placeIn(on);
+  standClear(bar);
+}
+
+void AppSnackBarHost::standClear(AppSnackBar* bar) {
+  const QWidget* surface = bar->parentWidget();
+  if (surface == nullptr) return;
+  QRect shown = bar->geometry();
+  const QRect placed = shown;
+  // Up above each one it covers, lowest first, until it covers none (or reaches the top).
+  const QList<QRect> clear = keptClearIn(surface);
+  for (auto it = clear.crbegin(); it != clear.crend(); ++it) {
+    if (it->intersects(shown)) shown.moveBottom(it->top() - kClearGap);
+  }
+  if (shown.top() < 0) shown.moveTop(0);
+  if (shown != placed) bar->move(shown.topLeft());
 }
 
 void AppSnackBarHost::setOpacity(AppSnackBar* bar, double opacity) {

@@ -31,6 +31,11 @@ class QWidget;
 
 namespace core::widgets {
 
+// While widget shows, snack bars stand clear of it: a page's bottom bar with its main button, the
+// banner that holds a result. A bar that would cover it moves up above it, keeping its width and
+// side margins, and comes back down once the widget goes.
+void keepSnackBarsClearOf(QWidget* widget);
+
 class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPresenter {
   Q_OBJECT
 
@@ -46,6 +51,10 @@ class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPre
   static AppSnackBarHost* attach(QWidget* window);
   // The process-wide host; null before attach and once its window is gone.
   [[nodiscard]] static AppSnackBarHost* app();
+  // The host attached to window, if any.
+  [[nodiscard]] static AppSnackBarHost* of(const QWidget* window);
+  // Places the bar on screen again (something it stands clear of moved).
+  void replaceCurrent();
 
   [[nodiscard]] QWidget* window() const { return window_; }
   // Where bars show now: the open modal dialog, else the window.
@@ -89,6 +98,8 @@ class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPre
   // Moves the bar on screen to where bars show now (queued: modality changes settle first).
   void followSurface();
   [[nodiscard]] bool onScreen() const;
+  // Moves a placed bar up above every widget kept clear of it that it would cover.
+  static void standClear(AppSnackBar* bar);
   void startTimeout();
   void finishLeaving();
   void setOpacity(AppSnackBar* bar, double opacity);

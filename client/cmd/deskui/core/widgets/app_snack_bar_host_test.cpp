@@ -266,6 +266,49 @@ TEST_F(AppSnackBarHostTest, AFailureFromAModalDialogShowsOverItUntilItCanBeRead)
   EXPECT_FALSE(host.isLeaving());
   fake.advance(Duration(1));
   EXPECT_TRUE(host.isLeaving());
+
+// A page's bottom bar and its result banner are kept clear: the bar moves up above them, its side
+// margins as they were, and down again when the banner goes; a banner that arrives later lifts it.
+TEST_F(AppSnackBarHostTest, StandsClearOfThePagesBottomBarAndResultBanner) {
+  host.setContentLeftInset(240);
+  auto* bottomBar = new QWidget(&window);
+  bottomBar->setGeometry(240, 700, 1040, 100);
+  auto* start = new QPushButton(QStringLiteral("开始拆分"), bottomBar);
+  start->setGeometry(700, 24, 300, 52);
+  auto* banner = new QWidget(&window);
+  banner->setGeometry(240, 500, 1040, 80);
+  keepSnackBarsClearOf(bottomBar);
+  keepSnackBarsClearOf(banner);
+  bottomBar->show();
+  core::theme::setReducedMotion(true);
+
+  const auto shownAt = [&] { return QRect(host.current()->mapTo(&window, QPoint(0, 0)), host.current()->size()); };
+  const QRect buttonAt(start->mapTo(&window, QPoint(0, 0)), start->size());
+  host.enqueue(AppSnackBar::success(&window, QStringLiteral("拆分完成"),
+                                    {.action = SnackBarAction{QStringLiteral("打开文件夹"), [] {}}}));
+  ASSERT_NE(host.current(), nullptr);
+  const QMargins margin = host.margin();
+  EXPECT_EQ(shownAt().left(), margin.left());
+  EXPECT_EQ(shownAt().width(), 1280 - margin.left() - margin.right());
+  EXPECT_FALSE(shownAt().intersects(bottomBar->geometry()));
+  EXPECT_FALSE(shownAt().intersects(buttonAt));
+  EXPECT_GT(shownAt().bottom(), banner->geometry().bottom()) << "no higher than the bottom bar asks";
+
+  banner->show();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(shownAt().intersects(banner->geometry()));
+  EXPECT_FALSE(shownAt().intersects(bottomBar->geometry()));
+  EXPECT_EQ(shownAt().left(), margin.left());
+
+  banner->hide();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_GT(shownAt().top(), banner->geometry().bottom());
+  EXPECT_FALSE(shownAt().intersects(bottomBar->geometry()));
+
+  // Without anything to keep clear of, the bar stands where its margin puts it.
+  bottomBar->hide();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(shownAt().bottom(), 800 - margin.bottom() - 1);
 }
 
 TEST(AppSnackBarHostApp, OneProcessWideHostThatGoesWithItsWindow) {

@@ -1,9 +1,12 @@
 // The document tool pages driven as a user drives them: files come from scripted dialogs, the
 // outputs are judged by qpdf, pdfinfo and the page marks, and the messages by the app feedback.
 
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/file/local_failure.h"
 #include "core/state/consumer.h"
+#include "core/theme/reduced_motion.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
@@ -347,6 +350,42 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
   ASSERT_TRUE(page->result());
   EXPECT_FALSE(page->result()->success);
   EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
+}
+
+// The snack bar that reports a split stands clear of the start button and of the banner with the
+// result, in the room of a 1280 × 850 and of a 1000 × 660 window.
+TEST_F(DocumentPagesTest, SplitReportCoversNeitherTheStartButtonNorTheResultBanner) {
+  core::theme::setReducedMotion(true);
+  core::widgets::AppSnackBarHost host(&window);
+  auto* page = mount<PDFSplitPage>();
+  testing::await(page->loadFile(numberedPdf(QStringLiteral("ten.pdf"), 10)));
+  const QString out = path(QStringLiteral("parts"));
+  QDir().mkpath(out);
+  page->setOutputFolder(out);
+  auto* start = page->findChild<QWidget*>(core::debug::MCPDebugKeys::documentToolAction(QStringLiteral("split_pdf"), QStringLiteral("start")));
+  auto* banner = page->findChild<QWidget*>(QStringLiteral("process_result_card"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(banner, nullptr);
+  const auto at = [this](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+  for (const auto& room : deskui_testing::kShellRooms) {
+    SCOPED_TRACE(room.name);
+    window.resize(room.page);
+    auto split = page->startSplit();
+    deskui_testing::settle([page] { return page->result().has_value(); });
+    ASSERT_TRUE(page->result() && page->result()->success);
+    ASSERT_TRUE(last().has_value());
+    host.enqueue(core::widgets::AppSnackBar::success(&window, last()->message,
+                                                     {.action = core::widgets::SnackBarAction{QStringLiteral("打开文件夹"), [] {}}}));
+    deskui_testing::runEvents(4);
+    ASSERT_NE(host.current(), nullptr);
+    const QRect bar = at(host.current());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(bar.intersects(at(start))) << "start button";
+    EXPECT_FALSE(bar.intersects(banner->visibleRegion().boundingRect().translated(banner->mapTo(&window, QPoint(0, 0)))))
+        << "result banner";
+    host.clear();
+  }
+  core::theme::setReducedMotion(false);
 }
 
 // A later pick supersedes a load still reading its file, and a reselect every such load: the

@@ -5,6 +5,8 @@
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
+#include "core/widgets/app_snack_bar_host.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/convert/domain/convert_naming.h"
@@ -43,6 +45,8 @@ ImageConvertPage::ImageConvertPage(ConvertServices services, QWidget* parent)
   column->addWidget(name_);
   start_ = ctButton(main, QStringLiteral("convert_lite_start_image_convert"), "filled", QStringLiteral("play_arrow"), Tone::onPrimary);
   start_->setMinimumHeight(44);
+  // The main button stands in the column: a snack bar that reports the run keeps clear of it.
+  core::widgets::keepSnackBarsClearOf(start_);
   connect(start_, &QPushButton::clicked, this, [this] { (void)startConvert(); });
   ring_ = new core::widgets::ProgressRing(18, true, start_);
   ring_->hide();
@@ -140,6 +144,7 @@ QCoro::Task<> ImageConvertPage::startConvert() {
     result_ = ImageConvertResult::failure(localFailureText(*problem));
     if (auto* fb = feedback()) fb->localError(*result_->errorMessage);
     scheduleUpdate();
+    core::widgets::bringIntoView(resultCard_);
     co_return;
   }
   converting_ = true;
@@ -160,6 +165,8 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   }
   converting_ = false;
   scheduleUpdate();
+  // The card under the button is where the run ends: in view, also on a short window.
+  core::widgets::bringIntoView(resultCard_);
 }
 
 void ImageConvertPage::render() {

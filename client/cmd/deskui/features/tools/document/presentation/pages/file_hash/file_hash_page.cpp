@@ -162,7 +162,7 @@ void FileHashPage::resizeEvent(QResizeEvent* event) {
     } else {
       grid->addWidget(actions, 0, 2, 2, 1, Qt::AlignVCenter);
     }
-    verifyInput_->setMaximumHeight(verifyInput_->fontMetrics().lineSpacing() * (compact ? 6 : 2) + 16);
+    fitVerifyInput();
     scheduleUpdate();
   }
 }

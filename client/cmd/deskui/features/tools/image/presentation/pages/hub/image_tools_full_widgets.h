@@ -14,6 +14,10 @@
 
 class QLabel;
 
+namespace core::widgets {
+class ElidedText;
+}
+
 namespace features::image_tools {
 
 class FullImageToolCard final : public QAbstractButton {
@@ -29,15 +33,22 @@ class FullImageToolCard final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void showTexts();
+  void placeTexts();
+  [[nodiscard]] QFont badgeFont() const;
+  [[nodiscard]] QRectF badgeRect() const;
 
   core::widgets::ToolHubTool tool_;
   QColor color_;
   bool hovered_ = false;
+  core::widgets::ElidedText* title_ = nullptr;
+  core::widgets::ElidedText* subtitle_ = nullptr;
 };
 
 class ImageToolQuickActionCard final : public QAbstractButton {
