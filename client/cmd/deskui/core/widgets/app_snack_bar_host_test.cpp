@@ -266,6 +266,7 @@ TEST_F(AppSnackBarHostTest, AFailureFromAModalDialogShowsOverItUntilItCanBeRead)
   EXPECT_FALSE(host.isLeaving());
   fake.advance(Duration(1));
   EXPECT_TRUE(host.isLeaving());
+}
 
 // A page's bottom bar and its result banner are kept clear: the bar moves up above them, its side
 // margins as they were, and down again when the banner goes; a banner that arrives later lifts it.
