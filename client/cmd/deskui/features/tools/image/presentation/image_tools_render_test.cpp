@@ -12,6 +12,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_page.h"
+#include "features/tools/image/presentation/pages/hub/image_tools_full_widgets.h"
 #include "features/tools/image/presentation/pages/image_tool_routes.h"
 #include "features/tools/image/presentation/pages/image_tools_page.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
@@ -277,6 +278,9 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->property("text").toString(), t("image_tools.full.title", "图片工具"));
         EXPECT_TRUE(deskui_testing::cutCardTexts(page).isEmpty()) << itt::listed(deskui_testing::cutCardTexts(page));
+        for (auto* quickAction : page->findChildren<ImageToolQuickActionCard*>()) {
+          EXPECT_FALSE(quickAction->labelElided()) << quickAction->text().toStdString() << " at " << quickAction->width();
+        }
       };
     };
     // In the room the shell leaves a page in a 1280 × 850 and in a 1000 × 660 window.

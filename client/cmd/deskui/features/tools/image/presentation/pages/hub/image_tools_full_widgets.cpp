@@ -238,13 +238,37 @@ void ImageToolQuickActionCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, 12, 12);
   const QRectF tile(card.left() + 10, card.center().y() - 16, 32, 32);
   paintHubIconTile(p, tile, icon_, color_);
-  QFont font = hubFont(this, core::theme::TextRole::labelLarge);
+  const QFont font = labelFont();
   p.setFont(font);
   p.setPen(toQColor(s.onSurface));
-  const double left = tile.right() + 10;
-  const double available = std::max(0.0, card.right() - 10 - left);
-  p.drawText(QRectF(left, card.top(), available, card.height()), Qt::AlignLeft | Qt::AlignVCenter,
+  const double available = labelRoom();
+  p.drawText(QRectF(tile.right() + 10, card.top(), available, card.height()), Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetricsF(font).elidedText(text(), Qt::ElideRight, available));
+}
+
+double ImageToolQuickActionCard::labelRoom() const {
+  // Card edge, icon tile and gaps: 10 + 32 + 10 on the left, 10 on the right.
+  return std::max(0.0, width() - 1.0 - 62.0);
+}
+
+QFont ImageToolQuickActionCard::labelFont() const {
+  // A label a little too long for the card (a longer language) shrinks by up to a sixth before it is cut.
+  QFont font = hubFont(this, core::theme::TextRole::labelLarge);
+  const bool pixels = font.pixelSize() > 0;
+  const double full = pixels ? font.pixelSize() : font.pointSizeF();
+  for (double size = full; size >= full * 5.0 / 6.0; size -= pixels ? 1.0 : 0.25) {
+    if (pixels) {
+      font.setPixelSize(static_cast<int>(size));
+    } else {
+      font.setPointSizeF(size);
+    }
+    if (QFontMetricsF(font).horizontalAdvance(text()) <= labelRoom()) return font;
+  }
+  return font;
+}
+
+bool ImageToolQuickActionCard::labelElided() const {
+  return QFontMetricsF(labelFont()).horizontalAdvance(text()) > labelRoom();
 }
 
 // ---- ImageToolCardGrid ----

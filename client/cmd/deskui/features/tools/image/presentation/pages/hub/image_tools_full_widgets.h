@@ -60,6 +60,8 @@ class ImageToolQuickActionCard final : public QAbstractButton {
   void setCardWidth(int width);
   void show(const QString& label, const QColor& color);
   [[nodiscard]] QSize sizeHint() const override { return {width_, 56}; }
+  // Whether the label is drawn shortened with an ellipsis at the card's width.
+  [[nodiscard]] bool labelElided() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -67,6 +69,9 @@ class ImageToolQuickActionCard final : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
+  [[nodiscard]] double labelRoom() const;
+  [[nodiscard]] QFont labelFont() const;
+
   QString icon_;
   QColor color_;
   int width_ = 180;
