@@ -7,8 +7,8 @@
 // diff --minimal), the line diff at 50,000, 250,000 and 1,000,000 lines of texts whose lines repeat
 // (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
 // the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
-// other lines of the text, the diff page taking in a result of 250,000 and 1,000,000 lines of code
-// (how long the UI thread stalls), and statistics and transforms of a 5 MB paste with the typing
+// other lines of the text, the diff page taking in a result of 1,000, 250,000 and 1,000,000 lines
+// of code (how long the UI thread stalls), and statistics and transforms of a 5 MB paste with the typing
 // latency of the statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
@@ -669,7 +669,7 @@ LARGE_DIFF_BENCH(ChangeNearEnd, changeNearEnd);
 LARGE_DIFF_BENCH(RepeatedLines, repeatedLines);
 LARGE_DIFF_BENCH(TenthEdited, tenthEdited);
 LARGE_DIFF_BENCH(TenthReplaced, tenthReplaced);
-BENCHMARK(BM_DiffPageResultArrival)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_DiffPageResultArrival)->Arg(1000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 DOCUMENT_BENCH(BM_StatisticsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
@@ -716,7 +716,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
         {"BM_HashTwoGigabytes", "BM_HashTwoGigabytes_rhash"},
         {"BM_DiffTwentyThousandLines", "BM_DiffTwentyThousandLines_diff"},
     };
-    for (const char* lines : {"250000", "1000000"}) {
+    for (const char* lines : {"1000", "250000", "1000000"}) {
       const auto page = figures.find(std::string("BM_DiffPageResultArrival/") + lines);
       if (page == figures.end()) continue;
       std::printf("line diff page %s lines: compare() %.1f ms, then worst stall %.0f ms, stalls %.0f ms in all\n", lines,
