@@ -564,14 +564,27 @@ void settleFor(const std::function<bool()>& ready, qint64 atMostMs = 120000) {
   }
 }
 
+// A window of its own under a provider scope, shown with one page filling it.
+class PageWindow final {
+ public:
+  PageWindow() { core::state::attachScope(window_, root_); }
+  template <class Page, class... Args>
+  Page* show(QSize size, Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &window_);
+    window_.resize(size);
+    page->resize(size);
+    window_.show();
+    return page;
+  }
+
+ private:
+  core::state::ProviderContainer root_;
+  QWidget window_;
+};
+
 void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::DocumentStatsPage(&window);
-  window.resize(1180, 780);
-  page->resize(1180, 780);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::DocumentStatsPage>(QSize(1180, 780));
   page->input()->setPlainText(paste());
   settleFor([page] { return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == paste().size(); });
   const qint64 expected = paste().size() + 1;
@@ -580,13 +593,8 @@ void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
 }
 
 void BM_TypingInTextTransformOfFiveMegabytes(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::TextTransformPage(dt::TextTransformTab::caseConvert, &window);
-  window.resize(1180, 780);
-  page->resize(1180, 780);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::TextTransformPage>(QSize(1180, 780), dt::TextTransformTab::caseConvert);
   page->input()->setPlainText(paste());
   settleFor([page] { return page->output()->document()->characterCount() > paste().size(); });
   const qint64 expected = paste().size() + 1;
@@ -597,13 +605,8 @@ void BM_TypingInTextTransformOfFiveMegabytes(benchmark::State& state) {
 // UI thread before its worker starts (reading both editors), then the worst stall of the event loop
 // and all its stalls together until both panels have shown the result.
 void BM_DiffPageResultArrival(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::TextDiffPage(&window);
-  window.resize(1280, 850);
-  page->resize(1280, 850);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::TextDiffPage>(QSize(1280, 850));
   const auto& [left, right] = largeDiffTexts(LargeDiff::changeNearEnd, int(state.range(0)));
   page->editor(0)->setPlainText(left);
   page->editor(1)->setPlainText(right);
