@@ -4,8 +4,8 @@
 // sides, the line counts and the similarity above them, and panels that can scroll together. The
 // comparison runs off the Qt thread.
 
-#include "features/tools/document/presentation/widgets/document_tool_page.h"
 #include "features/tools/document/presentation/pages/text_diff_lines_view.h"
+#include "features/tools/document/presentation/widgets/document_tool_page.h"
 #include "features/tools/document/services/text_diff_service.h"
 
 #include <array>
