@@ -7,19 +7,22 @@
 // diff --minimal), the line diff at 50,000, 250,000 and 1,000,000 lines of texts whose lines repeat
 // (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
 // the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
-// other lines of the text, and statistics and transforms of a 5 MB paste with the typing latency of
-// the statistics and transform pages.
+// other lines of the text, the diff page taking in a result of 1,000, 250,000 and 1,000,000 lines
+// of code (how long the UI thread stalls), and statistics and transforms of a 5 MB paste with the typing
+// latency of the statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
 // At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
 // Targets of the large line diffs: within 3x diff's time where few lines differ, and a refusal of
-// texts beyond the comparison's bound within 0.5 s.
+// texts beyond the comparison's bound within 0.5 s; the diff page takes in a result without a
+// stall that grows with its lines.
 //
 // The 2 GB file is sparse, so the hash runs measure hashing and reading through the page cache,
 // not the disk, and take no disk space.
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
+#include "features/tools/document/presentation/pages/text_diff_page.h"
 #include "features/tools/document/presentation/pages/text_transform_page.h"
 #include "features/tools/document/services/document_stats_service.h"
 #include "features/tools/document/services/file_hash_service.h"
@@ -43,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -274,6 +278,9 @@ void writeFile(const QString& path, const QString& text) {
   if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
 }
 
+// Heap freed by earlier work (the inputs' making) handed back, so that what a run takes shows as growth.
+void releaseFreedMemory() { malloc_trim(0); }
+
 // Peak resident memory of this process since the last reset.
 void resetPeakResident() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -346,6 +353,7 @@ void measureTool(benchmark::State& state, const std::vector<std::string>& args, 
 template <class Work>
 void measureOurs(benchmark::State& state, Work work) {
   for (auto _ : state) {
+    releaseFreedMemory();
     resetPeakResident();
     const double before = residentMiB();
     const auto start = std::chrono::steady_clock::now();
@@ -547,23 +555,36 @@ void measureTyping(benchmark::State& state, Page* page, QPlainTextEdit* input, c
   (void)page;
 }
 
-void settleFor(const std::function<bool()>& ready) {
+void settleFor(const std::function<bool()>& ready, qint64 atMostMs = 120000) {
   QElapsedTimer waited;
   waited.start();
-  while (!ready() && waited.elapsed() < 120000) {
+  while (!ready() && waited.elapsed() < atMostMs) {
     core::async::drainEvents();
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 }
 
+// A window of its own under a provider scope, shown with one page filling it.
+class PageWindow final {
+ public:
+  PageWindow() { core::state::attachScope(window_, root_); }
+  template <class Page, class... Args>
+  Page* show(QSize size, Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &window_);
+    window_.resize(size);
+    page->resize(size);
+    window_.show();
+    return page;
+  }
+
+ private:
+  core::state::ProviderContainer root_;
+  QWidget window_;
+};
+
 void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::DocumentStatsPage(&window);
-  window.resize(1180, 780);
-  page->resize(1180, 780);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::DocumentStatsPage>(QSize(1180, 780));
   page->input()->setPlainText(paste());
   settleFor([page] { return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == paste().size(); });
   const qint64 expected = paste().size() + 1;
@@ -572,17 +593,56 @@ void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
 }
 
 void BM_TypingInTextTransformOfFiveMegabytes(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::TextTransformPage(dt::TextTransformTab::caseConvert, &window);
-  window.resize(1180, 780);
-  page->resize(1180, 780);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::TextTransformPage>(QSize(1180, 780), dt::TextTransformTab::caseConvert);
   page->input()->setPlainText(paste());
   settleFor([page] { return page->output()->document()->characterCount() > paste().size(); });
   const qint64 expected = paste().size() + 1;
   measureTyping(state, page, page->input(), [page, expected] { return page->output()->document()->characterCount() == expected + 1; });
+}
+
+// The diff page comparing code with one line changed near the end: how long compare() blocks the
+// UI thread before its worker starts (reading both editors), then the worst stall of the event loop
+// and all its stalls together until both panels have shown the result.
+void BM_DiffPageResultArrival(benchmark::State& state) {
+  PageWindow window;
+  auto* page = window.show<dt::TextDiffPage>(QSize(1280, 850));
+  const auto& [left, right] = largeDiffTexts(LargeDiff::changeNearEnd, int(state.range(0)));
+  page->editor(0)->setPlainText(left);
+  page->editor(1)->setPlainText(right);
+  settleFor([] { return false; }, 200);
+  for (auto _ : state) {
+    qint64 worstStallMs = 0;
+    qint64 stalledMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 stall = sinceTick.elapsed() - 1;
+      worstStallMs = std::max(worstStallMs, stall);
+      if (stall > 2) stalledMs += stall;
+      sinceTick.restart();
+    });
+    releaseFreedMemory();
+    resetPeakResident();
+    const double before = residentMiB();
+    const auto start = std::chrono::steady_clock::now();
+    page->compare();
+    const double startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sinceTick.start();
+    ticker.start();
+    settleFor([page] { return page->result().has_value() || !page->isComparing(); });
+    // The views lay out and paint on the turns after the result is stored.
+    settleFor([] { return false; }, 300);
+    ticker.stop();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["compare_call_ms"] = startMs;
+    state.counters["worst_stall_ms"] = double(worstStallMs);
+    state.counters["stalled_ms"] = double(stalledMs);
+    state.counters["peak_MiB"] = peakResidentMiB();
+    state.counters["grew_MiB"] = peakResidentMiB() - before;
+    if (!page->result()) state.SkipWithError("no result");
+  }
 }
 
 }  // namespace
@@ -612,6 +672,7 @@ LARGE_DIFF_BENCH(ChangeNearEnd, changeNearEnd);
 LARGE_DIFF_BENCH(RepeatedLines, repeatedLines);
 LARGE_DIFF_BENCH(TenthEdited, tenthEdited);
 LARGE_DIFF_BENCH(TenthReplaced, tenthReplaced);
+BENCHMARK(BM_DiffPageResultArrival)->Arg(1000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 DOCUMENT_BENCH(BM_StatisticsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
@@ -627,6 +688,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     double peakMiB = 0;
     double grewMiB = 0;
     bool refused = false;
+    double compareCallMs = 0;
+    double worstStallMs = 0;
+    double stalledMs = 0;
   };
   RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -637,6 +701,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       if (const auto it = run.counters.find("peak_MiB"); it != run.counters.end()) f.peakMiB = it->second;
       if (const auto it = run.counters.find("grew_MiB"); it != run.counters.end()) f.grewMiB = it->second;
       if (const auto it = run.counters.find("refused"); it != run.counters.end()) f.refused = it->second > 0;
+      if (const auto it = run.counters.find("compare_call_ms"); it != run.counters.end()) f.compareCallMs = it->second;
+      if (const auto it = run.counters.find("worst_stall_ms"); it != run.counters.end()) f.worstStallMs = it->second;
+      if (const auto it = run.counters.find("stalled_ms"); it != run.counters.end()) f.stalledMs = it->second;
       const std::string& args = run.run_name.args;
       figures[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = f;
     }
@@ -652,6 +719,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
         {"BM_HashTwoGigabytes", "BM_HashTwoGigabytes_rhash"},
         {"BM_DiffTwentyThousandLines", "BM_DiffTwentyThousandLines_diff"},
     };
+    for (const char* lines : {"1000", "250000", "1000000"}) {
+      const auto page = figures.find(std::string("BM_DiffPageResultArrival/") + lines);
+      if (page == figures.end()) continue;
+      std::printf("line diff page %s lines: compare() %.1f ms, then worst stall %.0f ms, stalls %.0f ms in all\n", lines,
+                  page->second.compareCallMs, page->second.worstStallMs, page->second.stalledMs);
+    }
     for (const auto& [ours, theirs] : pairs) {
       const auto a = figures.find(ours);
       const auto b = figures.find(theirs);

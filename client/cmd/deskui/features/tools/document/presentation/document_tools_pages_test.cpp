@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -635,6 +636,73 @@ TEST_F(DocumentPagesTest, TextDiffNeedsBothTextsAndCountsTheirLines) {
   EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
   EXPECT_EQ(page->result()->unchangedLines, 2);
   EXPECT_EQ(page->result()->addedLines + page->result()->removedLines + page->result()->modifiedLines, 0);
+}
+
+// Longer than the panels: each side's rows, where they stand as it scrolls, the other side
+// following, the keyboard and what a screen reader meets.
+TEST_F(DocumentPagesTest, TextDiffShowsEachSideLineByLine) {
+  auto* page = mount<TextDiffPage>();
+  QStringList left;
+  for (int i = 1; i <= 300; ++i) left << QStringLiteral("line %1").arg(i);
+  QStringList right = left;
+  right[149] = QStringLiteral("changed");
+  right << QStringLiteral("added");
+  page->editor(0)->setPlainText(left.join(u'\n'));
+  page->editor(1)->setPlainText(right.join(u'\n'));
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  deskui_testing::runEvents(4);
+  DiffLinesView* views[] = {page->diffView(0), page->diffView(1)};
+  ASSERT_TRUE(views[0]->isVisible());
+  const auto rowOf = [&views](int side, int row) { return static_cast<const DiffLinesModel*>(views[side]->model())->row(row); };
+  const std::tuple<int, int, qint64, DiffType, QString> rows[] = {
+      {0, 0, 1, DiffType::same, "line 1"},        {0, 149, 150, DiffType::modified, "line 150"},
+      {1, 149, 150, DiffType::modified, "changed"}, {0, 299, 300, DiffType::same, "line 300"},
+      {1, 300, 301, DiffType::added, "added"},
+  };
+  for (const auto& [side, row, number, type, text] : rows) {
+    const DiffLineRow shown = rowOf(side, row);
+    EXPECT_EQ(shown.number, number) << side << " " << row;
+    EXPECT_EQ(shown.type, type) << side << " " << row;
+    EXPECT_EQ(shown.text, text) << side << " " << row;
+  }
+  EXPECT_EQ(views[0]->model()->rowCount(), 300);
+  EXPECT_EQ(views[1]->model()->rowCount(), 301);
+
+  QScrollBar* bars[] = {views[0]->verticalScrollBar(), views[1]->verticalScrollBar()};
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_EQ(bars[side]->maximum(), views[side]->model()->rowCount() * DiffLinesView::kRowHeight - views[side]->viewport()->height());
+  }
+  bars[0]->setValue(bars[0]->maximum());
+  EXPECT_EQ(bars[1]->value(), bars[0]->value()) << "the longer side follows by pixels";
+  const QPoint bottom(4, views[0]->viewport()->height() - 1);
+  EXPECT_EQ(views[0]->indexAt(bottom).row(), 299);
+  EXPECT_EQ(views[0]->visualRect(views[0]->indexAt(bottom)).bottom(), bottom.y());
+
+  views[1]->setFocus();
+  QTest::keyClick(views[1], Qt::Key_End);
+  EXPECT_EQ(bars[1]->value(), bars[1]->maximum());
+  EXPECT_EQ(views[1]->indexAt(QPoint(4, views[1]->viewport()->height() - 1)).row(), 300);
+  QTest::keyClick(views[1], Qt::Key_Home);
+  EXPECT_EQ(bars[1]->value(), 0);
+  EXPECT_EQ(bars[0]->value(), 0);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(views[1]);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->childCount(), 301);
+  QAccessibleInterface* item = list->child(149);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->role(), QAccessible::ListItem);
+  EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("150 changed"));
+  EXPECT_EQ(list->indexOfChild(item), 149);
+  EXPECT_TRUE(item->state().offscreen) << "scrolled back to the top";
+  EXPECT_FALSE(list->child(0)->state().offscreen);
+
+  QTest::keyClick(views[1], Qt::Key_PageDown);
+  EXPECT_GT(views[1]->currentIndex().row(), 0);
+  EXPECT_EQ(views[1]->visualRect(views[1]->currentIndex()).bottom(), views[1]->viewport()->height() - 1)
+      << "scrolled just far enough to show it";
 }
 
 TEST_F(DocumentPagesTest, TextDiffDropsAComparisonOfTextsEditedWhileItRan) {

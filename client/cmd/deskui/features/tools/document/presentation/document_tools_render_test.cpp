@@ -169,6 +169,21 @@ class DocumentToolsRender : public ::testing::Test {
       deskui_testing::settle([page] { return page->result().has_value(); });
       save(host, nullptr, QStringLiteral("text_diff"), look);
     }
+    if (suffix.isEmpty()) {
+      // A long comparison scrolled to its end, where the texts differ: six-digit line numbers, and
+      // the right panel following the left one.
+      Host host(root, look, 0);
+      auto* page = show<TextDiffPage>(host);
+      constexpr int kCopies = 12500;
+      page->editor(0)->setPlainText(testing::galleryDiffLeft(english).repeated(kCopies));
+      page->editor(1)->setPlainText(testing::galleryDiffLeft(english).repeated(kCopies - 1) + testing::galleryDiffRight(english));
+      page->compare();
+      deskui_testing::settle([page] { return page->result().has_value(); });
+      QScrollBar* left = page->diffView(0)->verticalScrollBar();
+      left->setValue(left->maximum());
+      deskui_testing::runEvents(4);
+      save(host, nullptr, QStringLiteral("text_diff_long"), look);
+    }
     {
       Host host(root, look, 0);
       auto* page = show<DocumentStatsPage>(host);

@@ -18,14 +18,14 @@ namespace features::document_tools {
 namespace {
 
 // The lines of a text, cut at every line feed and nothing else (an empty text has none), kept as
-// where each ends: views into the text, which outlives them.
+// where each ends: views into the text, which it shares.
 class TextLines final {
  public:
-  explicit TextLines(QStringView text) : text_(text) {
+  explicit TextLines(const QString& text) : text_(text) {
     if (text.isEmpty()) {
       return;
     }
-    const char16_t* const units = text.utf16();
+    const char16_t* const units = QStringView(text).utf16();
     const qsizetype size = text.size();
     // 64 units at a time as a mask of their line feeds (a loop the compiler turns into vector
     // compares), then one step per line feed.
@@ -58,11 +58,11 @@ class TextLines final {
   // Lines from..from+count-1 joined with line feeds: that stretch of the text.
   [[nodiscard]] QStringView stretch(qint64 from, qint64 count) const {
     const qsizetype begin = from == 0 ? 0 : ends_[size_t(from - 1)] + 1;
-    return text_.sliced(begin, ends_[size_t(from + count - 1)] - begin);
+    return QStringView(text_).sliced(begin, ends_[size_t(from + count - 1)] - begin);
   }
 
  private:
-  QStringView text_;
+  QString text_;
   std::vector<qsizetype> ends_;
 };
 
@@ -99,40 +99,62 @@ std::pair<qint64, qint64> equalEnds(const TextLines& a, const TextLines& b) {
 // Lists have no shortcut.
 std::pair<qint64, qint64> equalEnds(const QStringList&, const QStringList&) { return {0, 0}; }
 
-struct DiffWalk final {
-  DiffResult result;
-  qint64 nextLeft = 1;
-  qint64 nextRight = 1;
+}  // namespace
 
-  void gap(const TextLines& left, qint64 leftFrom, qint64 leftTo, const TextLines& right, qint64 rightFrom, qint64 rightTo) {
-    const qint64 x = leftTo - leftFrom;
-    const qint64 y = rightTo - rightFrom;
-    const qint64 k = std::min(x, y);
-    if (k > 0) {
-      result.leftBlocks.append(block(DiffType::modified, left, leftFrom, k, nextLeft));
-      result.rightBlocks.append(block(DiffType::modified, right, rightFrom, k, nextRight));
-      nextLeft += k;
-      nextRight += k;
-      result.modifiedLines += k;
-    }
-    if (x > k) {
-      result.leftBlocks.append(block(DiffType::removed, left, leftFrom + k, x - k, nextLeft));
-      nextLeft += x - k;
-      result.removedLines += x - k;
-    }
-    if (y > k) {
-      result.rightBlocks.append(block(DiffType::added, right, rightFrom + k, y - k, nextRight));
-      nextRight += y - k;
-      result.addedLines += y - k;
-    }
+// A side's lines and its blocks in pieces: a run of same blocks, one per line, or one other block.
+struct DiffBlocks::Side final {
+  struct Piece final {
+    qint64 block = 0;  // the piece's first block
+    qint64 line = 0;   // its first line, from 0
+    qint64 lines = 0;
+    DiffType type = DiffType::same;
+  };
+
+  explicit Side(const QString& text) : lines(text) {}
+
+  void add(DiffType type, qint64 line, qint64 count) {
+    pieces.push_back({blocks, line, count, type});
+    blocks += type == DiffType::same ? count : 1;
+  }
+  [[nodiscard]] const Piece& pieceOfBlock(qint64 block) const {
+    return *(std::upper_bound(pieces.begin(), pieces.end(), block, [](qint64 b, const Piece& p) { return b < p.block; }) - 1);
+  }
+  [[nodiscard]] const Piece& pieceOfLine(qint64 line) const {
+    return *(std::upper_bound(pieces.begin(), pieces.end(), line, [](qint64 l, const Piece& p) { return l < p.line; }) - 1);
   }
 
-  static DiffBlock block(DiffType type, const TextLines& lines, qint64 from, qint64 count, qint64 number) {
-    return DiffBlock{type, lines.stretch(from, count).toString(), number, number + count - 1};
-  }
+  TextLines lines;
+  std::vector<Piece> pieces;
+  qint64 blocks = 0;
 };
 
-}  // namespace
+qsizetype DiffBlocks::size() const { return side_ ? qsizetype(side_->blocks) : 0; }
+
+DiffBlock DiffBlocks::at(qsizetype i) const {
+  Q_ASSERT(i >= 0 && i < size());
+  const Side::Piece& piece = side_->pieceOfBlock(i);
+  if (piece.type == DiffType::same) {
+    const qint64 line = piece.line + (i - piece.block);
+    return {DiffType::same, side_->lines[line].toString(), line + 1, line + 1};
+  }
+  return {piece.type, side_->lines.stretch(piece.line, piece.lines).toString(), piece.line + 1, piece.line + piece.lines};
+}
+
+qint64 DiffBlocks::lineCount() const { return side_ ? side_->lines.size() : 0; }
+
+QStringView DiffBlocks::line(qint64 index) const {
+  Q_ASSERT(index >= 0 && index < lineCount());
+  return side_->lines[index];
+}
+
+DiffType DiffBlocks::typeOfLine(qint64 index) const {
+  Q_ASSERT(index >= 0 && index < lineCount());
+  return side_->pieceOfLine(index).type;
+}
+
+bool operator==(const DiffBlocks& blocks, const QList<DiffBlock>& list) {
+  return blocks.size() == list.size() && std::equal(list.begin(), list.end(), blocks.begin());
+}
 
 QString diffTypeName(DiffType type) {
   switch (type) {
@@ -163,22 +185,6 @@ TextDiffService& TextDiffService::instance() {
 }
 
 namespace {
-
-// One string for a line repeated among the common ones, as far as a small table remembers them:
-// texts whose lines repeat allocate a few strings instead of one per line.
-class SameLines final {
- public:
-  QString of(QStringView line) {
-    QString& kept = slots_[qHash(line) % slots_.size()];
-    if (kept != line) {
-      kept = line.toString();
-    }
-    return kept;
-  }
-
- private:
-  std::vector<QString> slots_ = std::vector<QString>(4096);
-};
 
 using Word = std::uint64_t;
 constexpr qint64 kWordBits = 64;
@@ -573,36 +579,45 @@ QList<LcsMatch> TextDiffService::longestCommonSubsequence(const QStringList& lef
 }
 
 DiffResult TextDiffService::compareTexts(const QString& left, const QString& right) const {
-  const TextLines a(left);
-  const TextLines b(right);
-  const std::vector<Run> runs = lcsRuns(a, b);
-  qint64 matched = 0;
-  for (const Run& run : runs) {
-    matched += run.length;
-  }
-  SameLines same;
-  DiffWalk walk;
-  walk.result.leftBlocks.reserve(qsizetype(matched + qint64(runs.size())) + 1);
-  walk.result.rightBlocks.reserve(qsizetype(matched + qint64(runs.size())) + 1);
+  auto a = std::make_shared<DiffBlocks::Side>(left);
+  auto b = std::make_shared<DiffBlocks::Side>(right);
+  DiffResult result;
+  // The lines between two common ones (or an end): the first of both sides paired as modified,
+  // the rest removed or added.
+  const auto gap = [&](qint64 leftFrom, qint64 leftTo, qint64 rightFrom, qint64 rightTo) {
+    const qint64 x = leftTo - leftFrom;
+    const qint64 y = rightTo - rightFrom;
+    const qint64 k = std::min(x, y);
+    if (k > 0) {
+      a->add(DiffType::modified, leftFrom, k);
+      b->add(DiffType::modified, rightFrom, k);
+      result.modifiedLines += k;
+    }
+    if (x > k) {
+      a->add(DiffType::removed, leftFrom + k, x - k);
+      result.removedLines += x - k;
+    }
+    if (y > k) {
+      b->add(DiffType::added, rightFrom + k, y - k);
+      result.addedLines += y - k;
+    }
+  };
   qint64 previousLeft = 0;
   qint64 previousRight = 0;
-  for (const Run& run : runs) {
-    walk.gap(a, previousLeft, run.left, b, previousRight, run.right);
-    for (qint64 t = 0; t < run.length; ++t) {
-      QString line = same.of(a[run.left + t]);
-      walk.result.leftBlocks.append(DiffBlock{DiffType::same, line, walk.nextLeft, walk.nextLeft});
-      walk.result.rightBlocks.append(DiffBlock{DiffType::same, std::move(line), walk.nextRight, walk.nextRight});
-      ++walk.nextLeft;
-      ++walk.nextRight;
-    }
-    walk.result.unchangedLines += run.length;
+  for (const Run& run : lcsRuns(a->lines, b->lines)) {
+    gap(previousLeft, run.left, previousRight, run.right);
+    a->add(DiffType::same, run.left, run.length);
+    b->add(DiffType::same, run.right, run.length);
+    result.unchangedLines += run.length;
     previousLeft = run.left + run.length;
     previousRight = run.right + run.length;
   }
-  walk.gap(a, previousLeft, a.size(), b, previousRight, b.size());
-  const qint64 larger = std::max(a.size(), b.size());
-  walk.result.similarity = larger == 0 ? 1.0 : double(walk.result.unchangedLines) / double(larger);
-  return walk.result;
+  gap(previousLeft, a->lines.size(), previousRight, b->lines.size());
+  const qint64 larger = std::max(a->lines.size(), b->lines.size());
+  result.similarity = larger == 0 ? 1.0 : double(result.unchangedLines) / double(larger);
+  result.leftBlocks = DiffBlocks(std::move(a));
+  result.rightBlocks = DiffBlocks(std::move(b));
+  return result;
 }
 
 }  // namespace features::document_tools

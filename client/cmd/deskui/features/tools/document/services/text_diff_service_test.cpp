@@ -135,10 +135,27 @@ Pairs pairsOf(const DiffResult& result) {
   return out;
 }
 
+// A side's rows (number, type, text) as its blocks give them, one per line of a block's content,
+// against what the side answers line by line.
+void expectLinesOfBlocks(const DiffBlocks& blocks, int round) {
+  qint64 line = 0;
+  for (const DiffBlock& block : blocks) {
+    const QStringList lines = block.content.split(u'\n');
+    ASSERT_EQ(block.startLine, line + 1) << round;
+    ASSERT_EQ(block.endLine - block.startLine + 1, lines.size()) << round;
+    for (const QString& text : lines) {
+      ASSERT_EQ(blocks.typeOfLine(line), block.type) << round << " line " << line;
+      ASSERT_EQ(blocks.line(line), text) << round << " line " << line;
+      ++line;
+    }
+  }
+  ASSERT_EQ(blocks.lineCount(), line) << round;
+}
+
 // Small random texts of the shapes the walk meets: few distinct lines (many ties, all lines
 // equal), lines found on one side only, an edited copy, equal first and last lines (some of them
 // long), and some texts wider than a few machine words. Compared as lists and as texts, whose equal
-// ends are found from their characters.
+// ends are found from their characters; a text's sides read line by line agree with their blocks.
 TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
   QRandomGenerator rng(2024);
   for (int round = 0; round < 4000; ++round) {
@@ -189,8 +206,10 @@ TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
     const QString left = a.join(u'\n');
     const QString right = b.join(u'\n');
     const auto linesOf = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(u'\n'); };
-    ASSERT_EQ(pairsOf(TextDiffService::instance().compareTexts(left, right)), plainLcs(linesOf(left), linesOf(right)))
-        << round;
+    const DiffResult result = TextDiffService::instance().compareTexts(left, right);
+    ASSERT_EQ(pairsOf(result), plainLcs(linesOf(left), linesOf(right))) << round;
+    ASSERT_NO_FATAL_FAILURE(expectLinesOfBlocks(result.leftBlocks, round));
+    ASSERT_NO_FATAL_FAILURE(expectLinesOfBlocks(result.rightBlocks, round));
   }
 }
 
