@@ -18,6 +18,7 @@ from typing import Iterator, List, NamedTuple, Tuple
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check_dialog_keys import code_only  # noqa: E402
+from check_update_in_place import closing  # noqa: E402
 
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 PAGER = "core/paging/"
@@ -36,20 +37,6 @@ class Finding(NamedTuple):
         return f"{self.path}:{self.line}: {REASON}"
 
 
-def _closing(code: str, at: int) -> int:
-    """The index of the bracket that closes the one at `at` (or the end)."""
-    pair = {"(": ")", "{": "}"}[code[at]]
-    depth = 0
-    for i in range(at, len(code)):
-        if code[i] == code[at]:
-            depth += 1
-        elif code[i] == pair:
-            depth -= 1
-            if depth == 0:
-                return i
-    return len(code)
-
-
 def _skip_space(code: str, i: int) -> int:
     while i < len(code) and code[i].isspace():
         i += 1
@@ -60,7 +47,7 @@ def _statement_end(code: str, i: int) -> int:
     """The end of the statement that starts at i: its block, or up to its semicolon."""
     i = _skip_space(code, i)
     if i < len(code) and code[i] == "{":
-        return _closing(code, i)
+        return closing(code, i)
     depth = 0
     for j in range(i, len(code)):
         if code[j] in "({":
@@ -80,11 +67,11 @@ def loops(code: str) -> Iterator[Tuple[int, int]]:
         if keyword == "do":
             end = _statement_end(code, after)
             tail = re.compile(r"\s*while\s*\(").match(code, end + 1)
-            yield m.start(), _closing(code, tail.end() - 1) if tail else end
+            yield m.start(), closing(code, tail.end() - 1) if tail else end
             continue
         if after >= len(code) or code[after] != "(":
             continue
-        header_end = _closing(code, after)
+        header_end = closing(code, after)
         if keyword == "while" and code[_skip_space(code, header_end + 1):][:1] == ";":
             continue  # the tail of a do loop
         yield m.start(), _statement_end(code, header_end + 1)
@@ -94,7 +81,7 @@ def _blank_walks(code: str) -> str:
     """code with the arguments of every walkPages call blanked: they are the pager's."""
     out = list(code)
     for m in WALK_RE.finditer(code):
-        for i in range(m.end(), _closing(code, m.end() - 1)):
+        for i in range(m.end(), closing(code, m.end() - 1)):
             if out[i] != "\n":
                 out[i] = " "
     return "".join(out)
