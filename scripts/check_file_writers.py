@@ -8,7 +8,14 @@ full disk never leaves a file empty or cut and never reads as success. Refused e
 - `QSaveFile`;
 - `std::ofstream` (and `std::wofstream`, `std::basic_ofstream`);
 - an `open(...)` with a writing mode (WriteOnly, ReadWrite, Append, Truncate, NewOnly) on anything
-  but a QBuffer declared in the same file (bytes in memory are no file).
+  but a QBuffer declared in the same file (bytes in memory are no file), also on a temporary
+  (`QFile(p).open(...)`);
+- an `open(...)` whose mode is not written out (a variable or a call): it may write;
+- a file moved or copied by name: `QFile::rename`/`QFile::copy` (and those calls on a QFile declared
+  in the same file), `std::rename`, `::rename`, `renameat`/`renameat2`, `std::filesystem::rename`
+  (or through `filesystem::` or an `fs::` alias);
+- `save(...)` to a path on a QImage or QPixmap (declared in the same file, or made in the call's
+  receiver): a save into a device (`&buffer`, a QBuffer or QIODevice declared in the file) is none.
 
 What may write anyway is listed in file_writers_allowed.txt beside this script, one entry a line
 with its reason after "#": a path under the client root, a folder ending in "/", or a pattern
@@ -27,15 +34,36 @@ ALLOWED = pathlib.Path(__file__).resolve().parent / "file_writers_allowed.txt"
 
 SAVE_FILE_RE = re.compile(r"\bQSaveFile\b")
 OFSTREAM_RE = re.compile(r"\b(?:std\s*::\s*)?(?:w?ofstream|basic_ofstream)\b")
-OPEN_RE = re.compile(r"(\b[A-Za-z_]\w*)\s*(?:\.|->)\s*open\s*\(")
+# A named receiver, or a temporary or call result: "f.open(", "file->open(", "QFile(p).open(".
+OPEN_RE = re.compile(r"(?:(\b[A-Za-z_]\w*)|(\)))\s*(?:\.|->)\s*open\s*\(")
 WRITE_MODE_RE = re.compile(r"\b(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b")
+ANY_MODE_RE = re.compile(r"\b(?:ReadOnly|WriteOnly|ReadWrite|Append|Truncate|NewOnly|ExistingOnly|Text|Unbuffered|NotOpen)\b")
 BUFFER_RE = r"\bQBuffer\s*(?:\*\s*|&\s*)?{name}\b|\b{name}\s*=\s*(?:new\s+QBuffer\b|std::make_unique<QBuffer>)|" \
             r"\bauto\s*\*?\s*{name}\s*=\s*(?:new\s+QBuffer\b|std::make_(?:unique|shared)<QBuffer>)"
+QFILE_STATIC_RE = re.compile(r"\bQFile\s*::\s*(?:rename|copy)\s*\(")
+MEMBER_CALL_RE = r"\b{name}\s*(?:\.|->)\s*(?:rename|copy)\s*\("
+QFILE_DECLARED_RE = re.compile(r"\bQFile\s*(?:\*\s*|&\s*)?([A-Za-z_]\w*)\s*[({;=]")
+RENAME_RE = re.compile(r"(?:(?<![\w:.>])(?:std\s*::\s*(?:filesystem\s*::\s*)?|filesystem\s*::\s*|fs\s*::\s*|::\s*)"
+                       r"rename\s*\(|(?<![\w.>])(?:::\s*)?renameat2?\s*\()")
+SAVE_RE = re.compile(r"(?:(\b[A-Za-z_]\w*)|(\)))\s*(?:\.|->)\s*save\s*\(")
+PICTURE_DECLARED_RE = r"\b(?:QImage|QPixmap)\b\s*(?:const\s*)?[&*]?\s*{name}\b|\bauto\s*&?\s*{name}\s*=\s*(?:QImage|QPixmap)\b"
+# A receiver expression that makes a picture: "QImage(...)", "grab()", "toImage()", "pixmap()", "scaled(...)".
+PICTURE_CALL_RE = re.compile(r"(?:\bQImage|\bQPixmap|\bgrab|\btoImage|\bpixmap|\bscaled|\bconvertToFormat)\s*$")
+DEVICE_DECLARED_RE = r"\b(?:QBuffer|QIODevice|QFile|QFileDevice|QTemporaryFile)\s*[&*]?\s*{name}\b"
+# A file device the mode of whose open() matters: declared in the file, or a temporary.
+FILE_DEVICE_RE = r"\b(?:QFile|QIODevice|QFileDevice|QTemporaryFile|QSaveFile)\b\s*>?\s*[&*]?\s*{name}\b|" \
+                 r"\b{name}\s*=\s*(?:new\s+|std::make_(?:unique|shared)<)(?:QFile|QTemporaryFile|QSaveFile)\b"
+FILE_TEMPORARY_RE = re.compile(r"(?:QFile|QTemporaryFile|QSaveFile)\s*[({]")
 
 REASONS = {
     "QSaveFile": "QSaveFile outside the checked writers: use core/persistence (replaced whole) or SafeOutputFile (new output)",
     "ofstream": "std::ofstream outside the checked writers: use core/persistence or SafeOutputFile",
     "openForWriting": "a file opened for writing outside the checked writers: use core/persistence or SafeOutputFile",
+    "openModeUnknown": "a file opened with a mode not written out (it may write): name the mode, or use the checked writers",
+    "renameOrCopy": "a file moved or copied by name outside the checked writers: use core/file (renameWithoutReplacing, "
+                    "SafeOutputFile, replaceUserFile)",
+    "pictureSave": "a picture saved to a path outside the checked writers: encode into a QBuffer and write the bytes "
+                   "through SafeOutputFile or replaceUserFile",
 }
 
 TOKEN_RE = re.compile(r"""//[^\n]*|/\*.*?(?:\*/|\Z)|(?<![\w])R"([^(\s]*)\(.*?(?:\)\1"|\Z)|"(?:\\.|[^"\\\n])*"?"""
@@ -73,19 +101,83 @@ def _arguments(code: str, start: int) -> str:
     return code[start:]
 
 
+def _call_start(code: str, close: int) -> int:
+    """Where the call whose closing parenthesis is at close begins (its name included)."""
+    depth = 0
+    for i in range(close, -1, -1):
+        if code[i] == ")":
+            depth += 1
+        elif code[i] == "(":
+            depth -= 1
+            if depth == 0:
+                j = i
+                while j > 0 and (code[j - 1].isalnum() or code[j - 1] in "_:"):
+                    j -= 1
+                return j
+    return 0
+
+
+def _receiver_text(code: str, m: re.Match) -> str:
+    """The receiver of a member call: its name, or the call expression before ".name(" (QFile(p))."""
+    if m.group(1):
+        return m.group(1)
+    close = m.start(2)
+    return code[_call_start(code, close):close + 1]
+
+
+def _declared(pattern: str, name: str, code: str) -> bool:
+    return bool(re.match(r"[A-Za-z_]\w*$", name)) and bool(re.search(pattern.format(name=re.escape(name)), code))
+
+
+def _checks_open(rel: str, code: str) -> Iterator[Finding]:
+    for m in OPEN_RE.finditer(code):
+        receiver, mode = _receiver_text(code, m), _arguments(code, m.end())
+        if not mode.strip():
+            continue  # a dialog or a menu opening, not a file
+        if _declared(BUFFER_RE, receiver, code) or re.match(r"QBuffer\b", receiver):
+            continue
+        at = _line(code, m.start(1) if m.group(1) else _call_start(code, m.start(2)))
+        if WRITE_MODE_RE.search(mode):
+            yield Finding(rel, at, "openForWriting")
+        elif not ANY_MODE_RE.search(mode) and (_declared(FILE_DEVICE_RE, receiver, code) or
+                                               FILE_TEMPORARY_RE.match(receiver)):
+            yield Finding(rel, at, "openModeUnknown")
+
+
+def _checks_rename(rel: str, code: str) -> Iterator[Finding]:
+    for m in QFILE_STATIC_RE.finditer(code):
+        yield Finding(rel, _line(code, m.start()), "renameOrCopy")
+    for name in set(QFILE_DECLARED_RE.findall(code)):
+        for m in re.finditer(MEMBER_CALL_RE.format(name=re.escape(name)), code):
+            yield Finding(rel, _line(code, m.start()), "renameOrCopy")
+    for m in RENAME_RE.finditer(code):
+        yield Finding(rel, _line(code, m.start()), "renameOrCopy")
+
+
+def _checks_picture_save(rel: str, code: str) -> Iterator[Finding]:
+    for m in SAVE_RE.finditer(code):
+        receiver = _receiver_text(code, m)
+        if m.group(1):
+            picture = _declared(PICTURE_DECLARED_RE, receiver, code)
+        else:
+            picture = bool(PICTURE_CALL_RE.search(receiver[:receiver.find("(")] if "(" in receiver else receiver))
+        if not picture:
+            continue
+        target = _arguments(code, m.end()).split(",")[0].strip()
+        if not target or target.startswith("&") or _declared(DEVICE_DECLARED_RE, target, code):
+            continue  # into a device in memory or an open file
+        yield Finding(rel, _line(code, m.start(1) if m.group(1) else _call_start(code, m.start(2))), "pictureSave")
+
+
 def check_source(rel: str, text: str) -> Iterator[Finding]:
     code = code_only(text)
     for m in SAVE_FILE_RE.finditer(code):
         yield Finding(rel, _line(code, m.start()), "QSaveFile")
     for m in OFSTREAM_RE.finditer(code):
         yield Finding(rel, _line(code, m.start()), "ofstream")
-    for m in OPEN_RE.finditer(code):
-        receiver, mode = m.group(1), _arguments(code, m.end())
-        if not WRITE_MODE_RE.search(mode):
-            continue
-        if re.search(BUFFER_RE.format(name=re.escape(receiver)), code):
-            continue
-        yield Finding(rel, _line(code, m.start(1)), "openForWriting")
+    yield from _checks_open(rel, code)
+    yield from _checks_rename(rel, code)
+    yield from _checks_picture_save(rel, code)
 
 
 def findings(root: pathlib.Path) -> Iterator[Finding]:

@@ -36,10 +36,11 @@ def run(*args):
 
 
 class FileWritersCheckerTest(unittest.TestCase):
-    def test_finds_exactly_the_marked_writes_of_a_page(self):
-        rel = "features/notes/presentation/notes_page.cpp"
-        found = {(f.path, f.line, f.kind) for f in checker.findings(ROOT) if f.path == rel}
-        self.assertEqual(found, expected_in(rel))
+    def test_finds_exactly_the_marked_writes_of_each_file(self):
+        for rel in ("features/notes/presentation/notes_page.cpp", "features/notes/data/note_archive.cpp"):
+            with self.subTest(rel=rel):
+                found = {(f.path, f.line, f.kind) for f in checker.findings(ROOT) if f.path == rel}
+                self.assertEqual(found, expected_in(rel))
 
     def test_snippets_by_case(self):
         cases = [
@@ -61,6 +62,27 @@ class FileWritersCheckerTest(unittest.TestCase):
             ("auto* b = new QBuffer(&bytes); b->open(QIODevice::ReadWrite);", []),
             ("QBuffer other; QFile out(p); out.open(QIODevice::WriteOnly);", ["openForWriting"]),
             ("socket.open(QIODevice::ReadWrite);", ["openForWriting"]),
+            ("QFile(p).open(QIODevice::Append);", ["openForWriting"]),
+            ("QFile(p).open(QIODevice::ReadOnly);", []),
+            ("QFile f(p); f.open(mode);", ["openModeUnknown"]),
+            ("auto f = std::make_unique<QFile>(p); f->open(modeFor(p));", ["openModeUnknown"]),
+            ("QFile f(p); f.open(QIODevice::ReadOnly | QIODevice::Text);", []),
+            ("session.open(source);", []),
+            ("QFile::rename(a, b);", ["renameOrCopy"]),
+            ("QFile::copy(a, b);", ["renameOrCopy"]),
+            ("QFile f(a); f.copy(b);", ["renameOrCopy"]),
+            ("std::rename(a, b);", ["renameOrCopy"]),
+            ("std::filesystem::rename(a, b, error);", ["renameOrCopy"]),
+            ("::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE);", ["renameOrCopy"]),
+            ("dialog.rename(speaker);", []),
+            ("void rename(Speaker s);", []),
+            ("QImage image(8, 8, f); image.save(path);", ["pictureSave"]),
+            ("const QPixmap& icon = make(); icon.save(dir.filePath(name), \"PNG\");", ["pictureSave"]),
+            ("QImage(8, 8, f).save(path);", ["pictureSave"]),
+            ("QImage image; image.save(&buffer, \"PNG\");", []),
+            ("QIODevice* device = out(); QImage image; image.save(device, \"PNG\");", []),
+            ("painter.save();", []),
+            ("notifier.save(draft);", []),
         ]
         for text, kinds in cases:
             with self.subTest(text=text):
@@ -82,7 +104,8 @@ class FileWritersCheckerTest(unittest.TestCase):
                                "*_test.cpp  # tests\n"
                                "*/testing/*  # fixtures\n"
                                "features/notes/demo/make_demo_notes.cpp  # demo maker\n"
-                               "features/notes/presentation/notes_page.cpp  # still to move\n", encoding="utf-8")
+                               "features/notes/presentation/notes_page.cpp  # still to move\n"
+                               "features/notes/data/note_archive.cpp  # still to move\n", encoding="utf-8")
             self.assertEqual(run(ROOT, "--allowed", allowed), (0, ""))
 
 

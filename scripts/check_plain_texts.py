@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Finds labels and tooltips that would read outside text as markup.
+"""Finds labels, tooltips, documents and mnemonic controls that would misread outside text.
 
 A QLabel (AutoText) and a tooltip both take anything that looks like HTML for HTML: a file, peer or
 node-agent answer holding "<b>", "<img src=...>" or "<a href=...>" would change what the user sees.
-The rule, with the helpers of core/widgets/plain_text.h:
+A button, menu entry, tab or group box reads "&" as a mnemonic: "R&D" shows as "RD" and grabs
+Alt+D. The rule, with the helpers of core/widgets/plain_text.h and outside_markdown.h:
 
 * label     a QLabel (or a class built on it) gets text that is not a literal or a lookup of the
             text table, in its constructor or through setText, and is not plain: make it with
             plainLabel(), show the text with setPlainText(label, text), or call
-            label->setTextFormat(Qt::PlainText) in the same file.
+            label->setTextFormat(Qt::PlainText) on the same variable.
 * tooltip   setToolTip, setTabToolTip, setItemToolTip, QToolTip::showText, a Qt::ToolTipRole item
             or the answer of a model's Qt::ToolTipRole gets such text without plainToolTip() /
             setPlainToolTip(widget, text).
@@ -17,18 +18,33 @@ The rule, with the helpers of core/widgets/plain_text.h:
             box.setTextFormat(Qt::PlainText) in the same function. The format reaches the
             informative text only when that text is already set, so it has to come after
             setInformativeText. The static calls cannot be made plain: build a box instead.
+* mnemonic  a button (QPushButton, QToolButton, QCheckBox, QRadioButton and the classes built on
+            them), a QAction or a QMenu or QGroupBox title gets such text (constructor, setText,
+            setTitle, addAction, addMenu, addTab, insertTab, setTabText, addButton) without
+            escapeMnemonics().
+* markdown  setMarkdown gets such text: parse it with setOutsideMarkdown (raw HTML off, on a
+            document that loads nothing) or show it in an OutsideMarkdownBrowser. A class of the
+            sources with its own setMarkdown parses safely itself.
+* html      setHtml or insertHtml gets such text, or a QTextEdit / QTextBrowser reads it through
+            setText or append (both guess rich text): escape its pieces or use setPlainText.
+* browser   a stock QTextBrowser, or a class built on one: it reads the local files its text names
+            (<img src=...>): use OutsideMarkdownBrowser.
 
-The labels it follows: a local or member whose label type is declared in the file, in foo.h beside
-foo.cpp, or in the header of a class whose methods the file defines (or of its bases); and a call
-(x()->setText, parts.title()->setText, static_cast<QLabel*>(w), findChild<QLabel*>()) of a function
-that every declaration in the sources has return a label. A getter's label ({ return title_; }) is
-plain when its class's sources make the member plain.
+A variable is its declaration (cpp_scopes.Scopes.key), not its name: a local or parameter is seen
+to the end of its block, a member or global in the whole file, so a plain label of one function
+says nothing about another's label of the same name. The labels it follows: a local or member
+whose label type is declared in the file, in foo.h beside foo.cpp, or in the header of a class
+whose methods the file defines (or of its bases); and a call (x()->setText, parts.title()->setText,
+static_cast<QLabel*>(w), findChild<QLabel*>()) of a function that every declaration in the
+sources has return a label. A getter's label ({ return title_; }) is plain when its class's
+sources make the member plain.
 
 Text counts as literal when it is built only from string and number literals, lookups of the text
 table (a call with a key literal such as tr(ctx, "a.b", "fallback"), whose other arguments are
-literal too), .arg() of literal text or numbers, and pieces escaped with toHtmlEscaped() (rich text
-that carries outside text escapes each piece). Anything else (a variable, a field of an answer, a
-formatter's result) is outside text.
+literal too), .arg() of literal text or numbers, the branches of a conditional (not its
+condition), and pieces escaped with toHtmlEscaped() (rich text that carries outside text escapes
+each piece; for a mnemonic control, escapeMnemonics() and the control's own text()). Anything
+else (a parameter, a field of an answer, a formatter's result) is outside text.
 
 A line that is right as it is carries a marker with its reason, on the line itself or the line
 before:
@@ -46,6 +62,7 @@ import os
 import re
 import sys
 from dataclasses import dataclass
+from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -79,6 +96,22 @@ TOOLTIP_CALLS = {"setToolTip": -1, "setTabToolTip": -1, "setItemToolTip": -1}
 # Calls whose result's type is their template argument.
 TYPED_CALLS = {"static_cast", "qobject_cast", "dynamic_cast", "reinterpret_cast", "findChild"}
 MESSAGE_BOX_STATICS = {"information", "warning", "critical", "question", "about"}
+# The classes of each kind the rule follows (and, in the sources, the classes built on them).
+CLASS_FAMILIES = {
+    "label": {"QLabel"},
+    "button": {"QAbstractButton", "QPushButton", "QToolButton", "QCheckBox", "QRadioButton", "QCommandLinkButton"},
+    "action": {"QAction", "QWidgetAction"},
+    "titled": {"QMenu", "QGroupBox"},
+    "textedit": {"QTextEdit", "QTextBrowser"},
+}
+# Qt's classes whose constructor takes a text with a mnemonic, and the calls that give one.
+MNEMONIC_CLASSES = {"QPushButton", "QCheckBox", "QRadioButton", "QCommandLinkButton", "QAction", "QMenu", "QGroupBox"}
+MNEMONIC_CALLS = {"addAction", "addMenu", "addTab", "insertTab", "setTabText", "addButton"}
+# Calls whose result holds no mnemonic whatever they are given.
+MNEMONIC_FREE_CALLS = {"number", "size", "count", "length", "isEmpty", "escapeMnemonics"}
+# Calls that read their text as Markdown or HTML.
+RICH_CALLS = {"setMarkdown", "setHtml", "insertHtml"}
+STRING_TYPES = {"QString", "QStringView", "QLatin1String", "QLatin1StringView", "QByteArray", "QStringList"}
 NUMERIC_TYPES = {
     "int", "qint64", "qint32", "quint64", "quint32", "qsizetype", "size_t", "double", "float", "long",
     "unsigned", "int64_t", "uint64_t", "int32_t", "uint32_t", "qreal", "bool", "short", "char16_t",
@@ -110,7 +143,14 @@ class Names:
     are plain) and the functions that return a label (and whether it is plain)."""
 
     def __init__(self) -> None:
-        self.label_classes: set[str] = {"QLabel"}
+        self.classes: dict[str, set[str]] = {family: set(roots) for family, roots in CLASS_FAMILIES.items()}
+        self.label_classes: set[str] = self.classes["label"]
+        # The classes of the sources that declare a method of each rich-text call's name (their own
+        # setMarkdown, which parses safely).
+        self.rich_owners: dict[str, set[str]] = {}
+        # Names that some header declares only as pointers (QWidget* primary = nullptr;): a field of
+        # that name is an object, not a text.
+        self.pointer_fields: set[str] = set()
         self.plain_classes: set[str] = set()
         # Whether each label maker (by qualified name) makes plain labels, and whether every maker of
         # a bare name does (for a call the lookup cannot place).
@@ -141,7 +181,7 @@ class Names:
             code = list(self.tokenized.get(header, []))
             for path in self.owners.get(header, []):
                 code += self.tokenized[path]
-            self._made_plain[header] = FileFacts(code, self).plain - {"this"}
+            self._made_plain[header] = {key for key in FileFacts(code, self).plain if key != "this" and "@" not in key}
         return self._made_plain[header]
 
     def resolved(self, scopes: Scopes, k: int) -> str | None:
@@ -228,8 +268,26 @@ class Names:
                         if tokens[j].kind == "id":
                             bases.append(tokens[j].text)
                         j += 1
-                    if any(b in self.label_classes for b in bases):
-                        self.label_classes.add(tokens[k + 1].text)
+                    for family in self.classes.values():
+                        if any(b in family for b in bases):
+                            family.add(tokens[k + 1].text)
+
+    def scan_rich_owners(self, tokens: list[Token]) -> None:
+        """Classes whose body declares a method named as a rich-text call."""
+        n = len(tokens)
+        for k, t in enumerate(tokens[:-2]):
+            if t.kind != "id" or t.text not in ("class", "struct") or tokens[k + 1].kind != "id":
+                continue
+            j = k + 2
+            while j < n and tokens[j].text not in ("{", ";", "(", ")", "=", ">"):
+                j += 1
+            if j >= n or tokens[j].text != "{":
+                continue
+            close = matching_close(tokens, j)
+            for m in range(j + 1, close):
+                if (tokens[m].text in RICH_CALLS and tokens[m + 1].text == "(" and tokens[m - 1].kind == "id"
+                        and tokens[m - 1].text not in ("return",)):
+                    self.rich_owners.setdefault(tokens[m].text, set()).add(tokens[k + 1].text)
 
     def scan_factories(self, path: str, tokens: list[Token]) -> None:
         scopes = Scopes(tokens, path)
@@ -329,7 +387,9 @@ def defined_classes(tokens: list[Token], names: Names) -> set[str]:
 
 
 class FileFacts:
-    """Labels declared in one file (with its header) and those made plain there."""
+    """What one file (with its headers) declares: its labels, those made plain, and each variable's
+    type. A variable is a declaration (Scopes.key), not a name: a plain label of one function says
+    nothing about another function's label of the same name."""
 
     def __init__(self, tokens: list[Token], names: Names, path: str = "") -> None:
         self.scopes = Scopes(tokens, path)
@@ -338,43 +398,65 @@ class FileFacts:
         self.strings: set[str] = set()
         self.numbers: set[str] = set()
         self.pointers: set[str] = set()
+        # By name, for a field of something (parts.content) whose declaration the file may not hold.
+        self.string_names: set[str] = set()
+        self.pointer_names: set[str] = set()
         self.boxes: set[str] = set()
+        self.types: dict[str, set[str]] = {}
+        self.parameters: set[str] = set()
         self.lookups = names.lookups
+        for d in self.scopes.declarations():
+            key = d.key
+            if d.parameter:
+                self.parameters.add(key)
+            self.types.setdefault(key, set()).add(d.type)
+            if d.type in names.label_classes:
+                self.labels.add(key)
+                if d.type in names.plain_classes:
+                    self.plain.add(key)
+            if d.type == "QString":
+                self.strings.add(key)
+                self.string_names.add(d.name)
+            elif d.pointer:
+                self.pointers.add(key)
+                self.pointer_names.add(d.name)
+            if d.type in NUMERIC_TYPES:
+                self.numbers.add(key)
         n = len(tokens)
         for k, t in enumerate(tokens):
             if t.kind != "id":
                 continue
             nxt = tokens[k + 1] if k + 1 < n else None
-            if t.text in names.label_classes:
-                # LabelType* name / LabelType& name / LabelType name / QPointer<LabelType> name
-                j = k + 1
-                while j < n and tokens[j].text in ("*", "&", ">", "const"):
-                    j += 1
-                if j < n and tokens[j].kind == "id" and j + 1 < n and tokens[j + 1].text in (";", "=", ",", ")", "{", "("):
-                    self.labels.add(tokens[j].text)
-                    if t.text in names.plain_classes:
-                        self.plain.add(tokens[j].text)
-            if t.text == "new" and nxt is not None and nxt.kind == "id" and nxt.text in names.label_classes:
-                target = assigned_name(tokens, k)
-                if target:
-                    self.labels.add(target)
-                    if nxt.text in names.plain_classes:
-                        self.plain.add(target)
-            if t.text in names.factories and nxt is not None and nxt.text == "(":
+            if t.text == "new" and nxt is not None and nxt.kind == "id":
+                at = assigned_at(tokens, k)
+                if at is not None:
+                    key = self.key(tokens[at].text, at)
+                    made = qualified_end(tokens, k + 1)
+                    self.types.setdefault(key, set()).add(tokens[made].text)
+                    if tokens[made].text in names.label_classes:
+                        self.labels.add(key)
+                        if tokens[made].text in names.plain_classes:
+                            self.plain.add(key)
+            if nxt is not None and nxt.text == "(" and (t.text in names.factories or t.text in names.returns):
                 start = k
                 while start >= 2 and tokens[start - 1].text == "::" and tokens[start - 2].kind == "id":
                     start -= 2
-                if start > 0:
-                    target = assigned_name(tokens, start)
-                    if target:
-                        self.labels.add(target)
+                at = assigned_at(tokens, start) if start > 0 else None
+                if at is not None:
+                    key = self.key(tokens[at].text, at)
+                    self.types.setdefault(key, set()).update(names.returns.get(t.text, ()))
+                    if t.text in names.factories:
+                        self.labels.add(key)
                         if names.factory_plain(self.scopes, k):
-                            self.plain.add(target)
+                            self.plain.add(key)
             if t.text == "setTextFormat" and nxt is not None and nxt.text == "(":
                 close = matching_close(tokens, k + 1)
                 if any(x.text == "PlainText" for x in tokens[k + 1:close]):
-                    receiver = receiver_name(tokens, k) or called_receiver(tokens, k)
-                    self.plain.add(receiver or "this")
+                    receiver = receiver_name(tokens, k)
+                    if receiver is not None:
+                        self.plain.add(self.key(receiver, k - 2))
+                    else:
+                        self.plain.add(called_receiver(tokens, k) or "this")
             if t.text == "QMessageBox":
                 # QMessageBox box / QMessageBox* box / QPointer<QMessageBox> box / box = new QMessageBox
                 j = k + 1
@@ -389,28 +471,36 @@ class FileFacts:
             if t.text == "setPlainText" and nxt is not None and nxt.text == "(":
                 args = split_arguments(tokens, k + 1)
                 if len(args) == 2:
-                    name = last_identifier(tokens, *args[0])
-                    if name:
-                        self.plain.add(name)
-            if t.text == "QString" and nxt is not None and nxt.text in ("&", "*") and k + 2 < n and tokens[k + 2].kind == "id":
-                self.strings.add(tokens[k + 2].text)
-            elif t.text == "QString" and nxt is not None and nxt.kind == "id":
-                self.strings.add(nxt.text)
-            if nxt is not None and nxt.text == "*" and k + 2 < n and tokens[k + 2].kind == "id" and t.text != "QString":
-                self.pointers.add(tokens[k + 2].text)
-            if t.text in NUMERIC_TYPES and nxt is not None and nxt.kind == "id" and nxt.text not in NUMERIC_TYPES:
-                self.numbers.add(nxt.text)
+                    at = last_identifier_at(tokens, *args[0])
+                    if at is not None:
+                        self.plain.add(self.key(tokens[at].text, at))
+
+    def key(self, name: str, k: int) -> str:
+        return self.scopes.key(name, k)
+
+    def is_a(self, key: str, classes: set[str]) -> bool:
+        return bool(self.types.get(key, set()) & classes)
+
+
+def qualified_end(tokens: list[Token], k: int) -> int:
+    """Where a (maybe qualified) name starting at k ends: core::widgets::Foo gives Foo's index."""
+    while k + 2 < len(tokens) and tokens[k + 1].text == "::" and tokens[k + 2].kind == "id":
+        k += 2
+    return k
+
+
+def assigned_at(tokens: list[Token], index: int) -> int | None:
+    """Where the variable is that the expression starting at index is assigned to (x = ...)."""
+    k = index - 2
+    if k >= 0 and tokens[k + 1].text == "=" and tokens[k].kind == "id":
+        return k
+    return None
 
 
 def assigned_name(tokens: list[Token], index: int) -> str | None:
     """The variable that the expression starting at index is assigned to (x = ..., auto* x = ...)."""
-    k = index - 1
-    if k < 0 or tokens[k].text != "=":
-        return None
-    k -= 1
-    if k >= 0 and tokens[k].kind == "id":
-        return tokens[k].text
-    return None
+    at = assigned_at(tokens, index)
+    return tokens[at].text if at is not None else None
 
 
 def receiver_name(tokens: list[Token], call_index: int) -> str | None:
@@ -475,24 +565,34 @@ def called_receiver(tokens: list[Token], call_index: int) -> str | None:
     return None
 
 
-def last_identifier(tokens: list[Token], start: int, end: int) -> str | None:
+def last_identifier_at(tokens: list[Token], start: int, end: int) -> int | None:
     for k in range(end - 1, start - 1, -1):
         if tokens[k].kind == "id":
-            return tokens[k].text
+            return k
     return None
 
 
 class Safety:
     """Whether an expression is literal text (see the module's rule)."""
 
-    def __init__(self, tokens: list[Token], facts: FileFacts) -> None:
+    def __init__(self, tokens: list[Token], facts: FileFacts, offset: int = 0,
+                 free_calls: frozenset[str] | set[str] = frozenset(),
+                 own_reads: Callable[[int], bool] | None = None) -> None:
         self.tokens = tokens
+        # Whether the variable at an index is a control whose text() can be given back as it is.
+        self.own_reads = own_reads
         self.facts = facts
+        # Where tokens[0] is in facts' tokens (the headers come first there).
+        self.offset = offset
+        self.free_calls = MARKUP_FREE_CALLS if not free_calls else free_calls
         self.literal_names: set[str] = set()
         self._find_literal_names()
 
+    def key(self, name: str, k: int) -> str:
+        return self.facts.key(name, k + self.offset)
+
     def _find_literal_names(self) -> None:
-        """Names that the file only ever gives literal text (const QString tip = tr(...);)."""
+        """Variables that the file only ever gives literal text (const QString tip = tr(...);)."""
         t = self.tokens
         assigned: dict[str, list[tuple[int, int]]] = {}
         for k in range(1, len(t) - 1):
@@ -508,13 +608,14 @@ class Safety:
                     elif t[end].text in ")]}":
                         depth -= 1
                     end += 1
-                assigned.setdefault(t[k].text, []).append((k + 2, end))
+                assigned.setdefault(self.key(t[k].text, k), []).append((k + 2, end))
             elif nxt.text in ("(", "{") and t[k - 1].kind == "id" and t[k - 1].text in ("QString", "auto"):
                 close = matching_close(t, k + 1)
                 if close + 1 < len(t) and t[close + 1].text == ";":
-                    assigned.setdefault(t[k].text, []).append((k + 2, close))
-        # A name with no assignment in the file (a parameter, a member set elsewhere) is not literal.
-        candidates = set(assigned)
+                    assigned.setdefault(self.key(t[k].text, k), []).append((k + 2, close))
+        # A variable with no assignment in the file (a member set elsewhere) is not literal, nor is
+        # a parameter however the function changes it.
+        candidates = set(assigned) - self.facts.parameters
         changed = True
         while changed:
             changed = False
@@ -526,8 +627,11 @@ class Safety:
                     self.literal_names.discard(name)
 
     def safe(self, start: int, end: int) -> bool:
-        """Every operand of the expression is literal text."""
+        """Every operand of the expression is literal text (a condition's operands are no text)."""
         t = self.tokens
+        branches = conditional_branches(t, start, end)
+        if branches is not None:
+            return all(self.safe(s, e) for s, e in branches)
         k = start
         while k < end:
             tok = t[k]
@@ -576,8 +680,9 @@ class Safety:
                 calls.append(name)
                 k = close + 1
             else:
-                ok = (scoped or name in ("this", "nullptr", "true", "false") or name in self.facts.numbers
-                      or name in self.literal_names)
+                key = self.key(name, j)
+                ok = (scoped or name in ("this", "nullptr", "true", "false") or key in self.facts.numbers
+                      or key in self.literal_names)
                 k = j + 1
         else:
             return k + 1, True
@@ -589,8 +694,14 @@ class Safety:
                     close = matching_close(t, k + 2)
                     if member == "arg":
                         ok = ok and all(self.safe(s, e) for s, e in split_arguments(t, k + 2))
-                    elif member in MARKUP_FREE_CALLS:
+                    elif member in self.free_calls:
                         ok = True
+                    elif (member in LOOKUP_CALLS or member in self.facts.lookups) and any(
+                            self.key_literal(s, e) for s, e in split_arguments(t, k + 2)):
+                        ok = self.safe_call(member, k + 1, close)  # page.t("a.b", "fallback")
+                    elif (self.own_reads is not None and member in ("text", "title") and t[k - 1].kind == "id"
+                          and self.own_reads(k - 1)):
+                        ok = True  # read back from a control that holds it in its own form
                     elif member not in TEXT_PRESERVING_CALLS:
                         ok = False
                     calls.append(member)
@@ -603,7 +714,7 @@ class Safety:
                 k = matching_close(t, k) + 1
             else:
                 break
-        if calls and calls[-1] in MARKUP_FREE_CALLS:
+        if calls and calls[-1] in self.free_calls:
             ok = True
         return k, ok
 
@@ -617,7 +728,7 @@ class Safety:
     def safe_call(self, name: str, k: int, close: int) -> bool:
         t = self.tokens
         args = split_arguments(t, k + 1)
-        if name in MARKUP_FREE_CALLS:
+        if name in self.free_calls:
             return True
         if name in WRAPPER_CALLS or name == "arg":
             return all(self.safe(s, e) for s, e in args)
@@ -648,7 +759,10 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
     facts = FileFacts(header_tokens + tokens, names, path)
     offset = len(header_tokens)  # where the source's own tokens start in facts.scopes
     facts.plain |= shared_plain
-    safety = Safety(tokens, facts)
+    safety = Safety(tokens, facts, offset)
+    mnemonic_controls = names.classes["button"] | names.classes["action"] | names.classes["titled"]
+    mnemonic_safety = Safety(tokens, facts, offset, MNEMONIC_FREE_CALLS,
+                             lambda at: facts.is_a(facts.key(tokens[at].text, at + offset), mnemonic_controls))
     findings: list[Finding] = []
     label_class_here = any(
         t.text in ("class", "struct") and k + 3 < len(tokens) and tokens[k + 1].text in names.label_classes
@@ -663,24 +777,75 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
         findings.append(Finding(path, token.line, kind, text))
 
     n = len(tokens)
+
+    def key_at(k: int) -> str:
+        return facts.key(tokens[k].text, k + offset)
+
+    def receiver_key(k: int) -> str | None:
+        """The variable a member call at k is made on (label->setText), if it is named."""
+        return key_at(k - 2) if receiver_name(tokens, k) is not None else None
+
+    def receiver_is(k: int, classes: set[str]) -> bool:
+        """Whether the object of the member call at k is one of classes: a named variable's type,
+        or a call that gives one (x()->setText, findChild<QPushButton*>()->setText)."""
+        key = receiver_key(k)
+        if key is not None:
+            return facts.is_a(key, classes)
+        call = called_receiver(tokens, k)
+        if call is None:
+            return False
+        if "<" in call:
+            return call[call.index("<") + 1:call.index(">")] in classes
+        types = names.returns.get(call[:-2])
+        return bool(types) and types <= classes
+
+    def check_mnemonics(k: int, args: list[tuple[int, int]], what: str) -> None:
+        for s, e in args:
+            if text_like(tokens, s, e, facts, offset, names) and not mnemonic_safety.safe(s, e):
+                report(tokens[k], "mnemonic", f"{what}({source_text(tokens, s, e)})")
+                return
+
     for k, t in enumerate(tokens):
         if t.kind != "id" or k + 1 >= n or tokens[k + 1].text != "(":
             continue
         prev = tokens[k - 1] if k > 0 else None
         member = prev is not None and prev.text in (".", "->")
         args = None
+        # new QPushButton(text, ...), QMenu menu(title, ...)
+        if prev is not None and t.text in MNEMONIC_CLASSES and prev.text == "new":
+            check_mnemonics(k, split_arguments(tokens, k + 1), f"new {t.text}")
+        elif prev is not None and prev.text in MNEMONIC_CLASSES and (k < 2 or tokens[k - 2].text != "new"):
+            check_mnemonics(k, split_arguments(tokens, k + 1), prev.text)
+        if member and t.text in MNEMONIC_CALLS:
+            args = split_arguments(tokens, k + 1)
+            # the index of setTabText and insertTab is no text
+            check_mnemonics(k, args[-1:] if t.text in ("setTabText", "insertTab") else args, t.text)
+            continue
+        if member and ((t.text == "setText" and receiver_is(k, names.classes["button"] | names.classes["action"]))
+                       or (t.text == "setTitle" and receiver_is(k, names.classes["titled"]))):
+            check_mnemonics(k, split_arguments(tokens, k + 1), t.text)
+            continue
+        # Rich text of outside text: a document or text edit given Markdown or HTML.
+        if member and t.text in RICH_CALLS or (member and t.text in ("setText", "append")
+                                               and receiver_is(k, names.classes["textedit"])):
+            args = split_arguments(tokens, k + 1)
+            owned = receiver_is(k, names.rich_owners.get(t.text, set()))
+            if args and not owned and not safety.safe(*args[0]):
+                kind = "markdown" if t.text == "setMarkdown" else "html"
+                report(t, kind, f"{t.text}({source_text(tokens, *args[0])})")
+            continue
         # new QLabel(text, ...)
         if prev is not None and prev.text == "new" and t.text in names.label_classes:
             args = split_arguments(tokens, k + 1)
-            if not args or not text_argument(tokens, args, facts):
+            if not args or not text_argument(tokens, args, facts, offset):
                 continue
             s, e = args[0]
             if safety.safe(s, e):
                 continue
             if t.text in names.plain_classes:
                 continue
-            target = assigned_name(tokens, k - 1)
-            if target and target in facts.plain:
+            target = assigned_at(tokens, k - 1)
+            if target is not None and key_at(target) in facts.plain:
                 continue
             report(t, "label", f"new {t.text}({source_text(tokens, s, e)})")
             continue
@@ -730,9 +895,8 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
             bare = not member and prev is not None and prev.text in (";", "{", "}")
             if receiver is None and not (bare and label_class_here):
                 continue
-            if receiver is not None and receiver not in facts.labels:
-                continue
-            if receiver is not None and receiver in facts.plain:
+            key = receiver_key(k)
+            if key is not None and (key not in facts.labels or key in facts.plain):
                 continue
             if receiver is None and "this" in facts.plain:
                 continue
@@ -760,6 +924,17 @@ def check_source(path: str, source: str, names: Names, extra: str | None = None)
                 s, e = args[-2]
                 if not safety.safe(s, e):
                     report(t, "tooltip", f"{t.text}(..., {source_text(tokens, s, e)}, Qt::ToolTipRole)")
+    # A stock browser, or a class built on one: it reads the files its text names.
+    for k, t in enumerate(tokens):
+        if t.text != "QTextBrowser" or k + 1 >= n:
+            continue
+        prev = tokens[k - 1] if k > 0 else None
+        made = prev is not None and prev.text == "new"
+        on_stack = (prev is not None and prev.text in (";", "{", "}") and tokens[k + 1].kind == "id"
+                    and k + 2 < n and tokens[k + 2].text in ("(", ";", "{"))
+        built_on = prev is not None and prev.text in (":", ",", "public", "protected", "private") and in_base_list(tokens, k)
+        if made or on_stack or built_on:
+            report(t, "browser", t.text)
     # The answer a model gives for Qt::ToolTipRole.
     for k, t in enumerate(tokens):
         if t.text != "ToolTipRole":
@@ -828,7 +1003,7 @@ class MessageBoxes:
         return False
 
 
-def text_argument(tokens: list[Token], args: list[tuple[int, int]], facts: FileFacts) -> bool:
+def text_argument(tokens: list[Token], args: list[tuple[int, int]], facts: FileFacts, offset: int) -> bool:
     """Whether a label constructor's first argument is its text (QLabel(text, parent)) rather than its
     parent (QLabel(parent))."""
     if len(args) >= 2:
@@ -839,13 +1014,100 @@ def text_argument(tokens: list[Token], args: list[tuple[int, int]], facts: FileF
         if tok.kind == "str":
             return True
         if tok.kind == "id":
-            return tok.text in facts.strings
+            return facts.key(tok.text, s + offset) in facts.strings
         return False
     # parts.content, ui->frame: a widget when its last name is a pointer the file declares
     last = tokens[e - 1]
     if last.kind == "id" and all(x.kind == "id" or x.text in (".", "->", "::") for x in tokens[s:e]):
-        return last.text in facts.strings or last.text not in facts.pointers
+        return last.text in facts.string_names or last.text not in facts.pointer_names
     return True
+
+
+def text_like(tokens: list[Token], s: int, e: int, facts: FileFacts, offset: int, names: Names) -> bool:
+    """Whether an argument may be text: not a parent, receiver, slot, lambda, icon, number or
+    constant."""
+    first = tokens[s]
+    if first.kind in ("num", "chr") or first.text in ("[", "&", "new", "this", "nullptr", "true", "false"):
+        return False
+    if any(x.kind == "id" and "icon" in x.text.lower() for x in tokens[s:e]):
+        return False
+    if first.kind == "str":
+        return True
+    if e - s == 1 and first.kind == "id":
+        key = facts.key(first.text, s + offset)
+        if key in facts.strings:
+            return True
+        if key in facts.pointers or key in facts.numbers:
+            return False
+        types = facts.types.get(key, set()) - {"auto"}
+        return not types or bool(types & STRING_TYPES)
+    last = tokens[e - 1]
+    if last.kind == "id" and all(x.kind == "id" or x.text in (".", "->") for x in tokens[s:e]):
+        # parts.content: a widget when its last name is a pointer the file declares
+        if last.text in facts.string_names:
+            return True
+        known = facts.types.get(last.text, set()) - {"auto"}
+        if known and not known & STRING_TYPES:
+            return False  # a field the file declares: std::function<QWidget*()> build;
+        return last.text not in facts.pointer_names and last.text not in names.pointer_fields
+    if first.kind == "id":
+        end = qualified_end(tokens, s)
+        if end + 1 < e and tokens[end + 1].text == "(" and matching_close(tokens, end + 1) == e - 1:
+            name = tokens[end].text
+            # another Qt value (QKeySequence(...)), or a function that hands out an object
+            if name[0] == "Q" and name not in WRAPPER_CALLS and name not in STRING_TYPES:
+                return False
+            returned = names.returns.get(name)
+            if returned and not returned & STRING_TYPES:
+                return False
+        if end == e - 1 and end > s:
+            return False  # a scoped constant: QDialogButtonBox::AcceptRole
+    return True
+
+
+def top_level_operators(tokens: list[Token], start: int, end: int):
+    """The operators from start to end outside any bracket, with their indexes."""
+    depth = 0
+    for k in range(start, end):
+        text = tokens[k].text
+        if tokens[k].kind != "op":
+            continue
+        if text in "([{":
+            depth += 1
+        elif text in ")]}":
+            depth -= 1
+        elif depth == 0:
+            yield k, text
+
+
+def conditional_branches(tokens: list[Token], start: int, end: int) -> list[tuple[int, int]] | None:
+    """The two branches of a conditional expression (c ? a : b) running from start to end."""
+    question = next((k for k, text in top_level_operators(tokens, start, end) if text == "?"), None)
+    if question is None:
+        return None
+    nested = 0
+    for k, text in top_level_operators(tokens, question + 1, end):
+        if text == "?":
+            nested += 1
+        elif text == ":":
+            if nested == 0:
+                return [(question + 1, k), (k + 1, end)]
+            nested -= 1
+    return None
+
+
+def in_base_list(tokens: list[Token], k: int) -> bool:
+    """Whether the name at k is a base in a class head (class X : public Base {)."""
+    colon = False
+    for j in range(k - 1, max(-1, k - 40), -1):
+        text = tokens[j].text
+        if text == ":":
+            colon = True
+        elif text in ("class", "struct"):
+            return colon
+        elif text in ("{", "}", ";", "(", ")"):
+            return False
+    return False
 
 
 def source_text(tokens: list[Token], start: int, end: int) -> str:
@@ -861,13 +1123,19 @@ def source_text(tokens: list[Token], start: int, end: int) -> str:
 def scan_names(files: list[str], sources: dict[str, str]) -> Names:
     names = Names()
     tokenized = {f: tokenize(sources[f])[0] for f in files}
-    # Classes built on classes built on QLabel: repeat until nothing new.
+    # Classes built on classes built on QLabel (or a button...): repeat until nothing new.
     while True:
-        before = len(names.label_classes)
+        before = sum(len(family) for family in names.classes.values())
         for tokens in tokenized.values():
             names.scan_classes(tokens)
-        if len(names.label_classes) == before:
+        if sum(len(family) for family in names.classes.values()) == before:
             break
+    texts: set[str] = set()
+    for path, tokens in tokenized.items():
+        names.scan_rich_owners(tokens)
+        if path.endswith(".h"):
+            scan_fields(tokens, names.pointer_fields, texts)
+    names.pointer_fields -= texts
     # A class built on QLabel is plain when its own code (where its constructor is defined) calls
     # setTextFormat(Qt::PlainText) on itself.
     for tokens in tokenized.values():
@@ -896,6 +1164,21 @@ def scan_names(files: list[str], sources: dict[str, str]) -> Names:
         if all(member in names.made_plain(header) for header, member in places):
             names.plain_getters.add(name)
     return names
+
+
+def scan_fields(tokens: list[Token], pointers: set[str], texts: set[str]) -> None:
+    """The names a header declares as pointers (Type* name;) and as texts (QString name;)."""
+    for k in range(1, len(tokens) - 3):
+        t = tokens[k]
+        if t.kind != "id" or not t.text[0].isupper() or tokens[k - 1].text not in (";", "{", "}", ":", "const"):
+            continue
+        pointer = tokens[k + 1].text == "*"
+        j = k + 2 if pointer else k + 1
+        if tokens[j].kind == "id" and tokens[j + 1].text in (";", "=", "{"):
+            if t.text in STRING_TYPES:
+                texts.add(tokens[j].text)
+            elif pointer:
+                pointers.add(tokens[j].text)
 
 
 def related_headers(path: str, tokens: list[Token], names: Names) -> list[str]:
@@ -937,9 +1220,10 @@ def main(argv: list[str]) -> int:
     for finding in findings:
         print(finding)
     if findings:
-        print(f"{len(findings)} label(s), tooltip(s) or message box text(s) would read outside text as markup: "
-              f"use plainLabel / setPlainText / setPlainToolTip (core/widgets/plain_text.h) or "
-              f"setTextFormat(Qt::PlainText), or mark a right case with '// {MARKER} <reason>'.", file=sys.stderr)
+        print(f"{len(findings)} text(s) would read outside text as markup or a mnemonic: use plainLabel / "
+              f"setPlainText / setPlainToolTip / escapeMnemonics (core/widgets/plain_text.h), setTextFormat(Qt::PlainText), "
+              f"setOutsideMarkdown / OutsideMarkdownBrowser (core/widgets/outside_markdown.h), or mark a right case "
+              f"with '// {MARKER} <reason>'.", file=sys.stderr)
         return 1
     return 0
 

@@ -12,13 +12,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import check_plain_texts as checker  # noqa: E402
+from check_visible_texts import tokenize  # noqa: E402
+from cpp_scopes import Scopes  # noqa: E402
 
 FIXTURE = os.path.join(HERE, "testdata", "plain_texts")
 VIEW = os.path.join(FIXTURE, "sample_view.cpp")
-# Labels reached through a call, declared in the class's header, message boxes, and makers of
-# one name in different namespaces.
-SOURCES = [VIEW, os.path.join(FIXTURE, "sample_view_refresh.cpp"), os.path.join(FIXTURE, "sample_dialogs.cpp"),
-           os.path.join(FIXTURE, "sample_makers.cpp")]
+# Labels reached through a call, declared in the class's header, message boxes, makers of one name
+# in different namespaces, variables of one name in different scopes, Markdown and HTML, mnemonics.
+SOURCES = [VIEW] + [os.path.join(FIXTURE, name) for name in (
+    "sample_view_refresh.cpp", "sample_dialogs.cpp", "sample_makers.cpp", "sample_scopes.cpp", "sample_rich.cpp",
+    "sample_mnemonics.cpp")]
 EXPECT_RE = re.compile(r"//.*expect: (\w+)")
 
 
@@ -43,6 +46,27 @@ class PlainTextCheckerTest(unittest.TestCase):
             with self.subTest(os.path.basename(path)):
                 found = {(f.line, f.kind) for f in checker.check_source(path, read(path), names)}
                 self.assertEqual(found, expected(path))
+
+    def test_a_use_finds_its_declaration(self):
+        # Each case: a source, and for the last x on a line the line of the declaration it sees
+        # (None: a member or global, one variable for the whole file).
+        cases = [
+            ("void f(QLabel* x) {\n x->a();\n}\nvoid g() {\n auto* x = y;\n x->a();\n}", {2: 1, 6: 5}),
+            ("C::C(QLabel* x) : Base(x), m_{x} {\n x->a();\n}", {1: 1, 2: 1}),
+            ("void f() {\n for (QLabel* x : xs) x->a();\n x->b();\n}", {2: 2, 3: None}),
+            ("void f() {\n QLabel* x = a;\n [x](int n) -> QString {\n x->a(); };\n}", {3: 2, 4: 2}),
+            ("void f() {\n QLabel* x = a;\n {\n QLabel* x = b;\n x->a();\n }\n x->b();\n}", {5: 4, 7: 2}),
+            ("class K {\n QLabel* x = nullptr;\n void f(QLabel* y);\n};\nvoid K::f(QLabel* y) {\n x->a();\n}", {6: None}),
+            ("void f(QLabel* y);\nvoid g() {\n if (a * x) x->a();\n}", {3: None}),
+        ]
+        for source, uses in cases:
+            with self.subTest(source=source):
+                tokens = tokenize(source)[0]
+                scopes = Scopes(tokens)
+                for line, declared in uses.items():
+                    at = max(k for k, t in enumerate(tokens) if t.text == "x" and t.line == line)
+                    found = scopes.declaration("x", at)
+                    self.assertEqual(tokens[found.at].line if found else None, declared, f"line {line}")
 
     def test_a_marker_needs_a_reason(self):
         source = "void f() { w->setToolTip(answer.path);  // plain-text-ok:\n}\n"

@@ -11,7 +11,10 @@ outside core/widgets, where the shared helpers live:
 - every widget of a list deleted and new ones added in the same function ("qDeleteAll(tiles_)"
   or a loop deleting what it visits, then "new"/"addWidget"/"append" after it);
 - a list, table or tree cleared and filled again in the same function ("list_->clear()" then
-  "list_->addItem(...)" on the same object).
+  "list_->addItem(...)" on the same object);
+- a container cleared through a helper of the same file and a new frame built into it in the
+  same function ("clear(); auto* card = new QFrame(this); root_->addWidget(card);", where
+  clear() deletes the widget it held).
 
 Files still to be moved are listed in update_in_place_pending.txt beside this script (one path
 under the client root a line, "#" comments); their findings are tolerated, and a listed file
@@ -47,6 +50,8 @@ REASONS = {
     "deleteFound": "deletes every child it finds to make them again; update the rows in place (KeyedRows)",
     "deleteThenAdd": "deletes every widget of a list and adds new ones; key the rows and update them in place (KeyedRows)",
     "clearRefill": "clears a list and fills it again; update its items in place, or use a model and a view",
+    "clearThenBuild": "clears its container through a helper and builds a new frame into it; set the frame's widgets in place, "
+                      "or rebuildKeepingPlace() for a change of structure",
 }
 
 
@@ -172,6 +177,125 @@ def deleting_loops(code: str, blocks: Blocks) -> Iterator[tuple]:
         yield m.start(), walked, body_end
 
 
+# The name of the function whose body opens after this head (a constructor's list of members too).
+FUNCTION_HEAD = re.compile(r"(?:(\w+)\s*::\s*)?(~?\w+)\s*\((?:[^()]|\([^()]*\))*\)\s*"
+                           r"(?:\b(?:const|override|final|noexcept)\b\s*)*(?::[^{;]*)?$")
+LAMBDA_HEAD = re.compile(r"\]\s*(?:\((?:[^()]|\([^()]*\))*\))?\s*(?:mutable\s*)?(?:->\s*[\w:<>*&\s]+)?$")
+DELETES = re.compile(r"\b([\w.>-]+?)\s*->\s*deleteLater\s*\(|\bdelete\s+([\w.>-]+)\s*;")
+BUILD_INTO = re.compile(r"\b(?:addWidget|insertWidget|setWidget|addLayout|insertLayout)\s*\(")
+MAKE_WIDGET = re.compile(r"\bnew\s+[\w:]+\s*[({]")
+RETURN = re.compile(r"\breturn\b")
+
+
+class Function(NamedTuple):
+    name: str
+    opened: int
+    closed: int
+    # A constructor or destructor: it builds the first time or tears down, it rebuilds nothing.
+    lifetime: bool
+
+
+def named_functions(code: str, blocks: "Blocks") -> Iterator[Function]:
+    for opened, closed in blocks.functions:
+        start = max(code.rfind(";", 0, opened), code.rfind("}", 0, opened), code.rfind("{", 0, opened)) + 1
+        m = FUNCTION_HEAD.search(code, start, opened)
+        if m and m.end() == opened:
+            name = m.group(2)
+            yield Function(name, opened, closed, name.startswith("~") or m.group(1) == name)
+
+
+def enclosing_braces(code: str, opened: int, at: int) -> list:
+    """The opening braces that hold `at` inside the block that opens at `opened`."""
+    stack = []
+    for i in range(opened + 1, at):
+        if code[i] == "{":
+            stack.append(i)
+        elif code[i] == "}" and stack:
+            stack.pop()
+    return stack
+
+
+def in_lambda(code: str, opened: int, at: int) -> bool:
+    """Whether `at` lies inside a lambda's body within the block that opens at `opened`."""
+    return any(LAMBDA_HEAD.search(code, max(opened, b - 200), b) for b in enclosing_braces(code, opened, at))
+
+
+def conditions_around(code: str, opened: int, at: int) -> list:
+    """The conditions of the ifs that hold `at` inside the block that opens at `opened`."""
+    out = []
+    for b in enclosing_braces(code, opened, at):
+        m = re.search(r"\bif\s*\((.*)\)\s*$", code[max(opened, b - 300):b], re.S)
+        if m:
+            out.append(m.group(1))
+    statement = max(code.rfind(";", opened, at), code.rfind("{", opened, at), code.rfind("}", opened, at)) + 1
+    m = re.search(r"\bif\s*\((.*)\)\s*$", code[statement:at], re.S)
+    if m:
+        out.append(m.group(1))
+    return out
+
+
+def null_check_of(condition: str, target: str) -> bool:
+    t = re.escape(re.sub(r"\s+", "", target))
+    return re.fullmatch(rf"(?:{t}|{t}!=nullptr|nullptr!={t})", re.sub(r"\s+", "", condition)) is not None
+
+
+def clearing_helpers(code: str, functions: list) -> dict:
+    """The functions that delete a widget they hold whenever they run (at most behind a null check
+    of it; not in a lambda, not a loop's element), by name: whether they add a widget after it."""
+    helpers = {}
+    for f in functions:
+        if f.lifetime:
+            continue
+        loop_vars = {m.group(1) for m in RANGE_FOR.finditer(code, f.opened, f.closed)}
+        for m in DELETES.finditer(code, f.opened, f.closed):
+            target = m.group(1) or m.group(2)
+            if target in loop_vars or target == "this" or in_lambda(code, f.opened, m.start()):
+                continue
+            # One that returns first, or deletes on a condition of its own, replaces on a change of key.
+            if any(not in_lambda(code, f.opened, r.start()) for r in RETURN.finditer(code, f.opened, m.start())):
+                break
+            if not all(null_check_of(c, target) for c in conditions_around(code, f.opened, m.start())):
+                break
+            helpers[f.name] = bool(BUILD_INTO.search(code, m.end(), f.closed))
+            break
+    return helpers
+
+
+# "if (shown == value) return;": what follows runs only when what is shown changed.
+KEYED_GUARD = re.compile(r"\bif\s*\(([^;{}]*==[^;{}]*)\)\s*(?:\{\s*)?return\s*[^;]*;")
+
+
+def hands_a_new_widget(code: str, f: Function, call: re.Match) -> bool:
+    """Whether the call passes a widget made here: `new ...` itself or a name made with it before."""
+    args = code[call.end():closing(code, call.end() - 1)]
+    if MAKE_WIDGET.search(args):
+        return True
+    made = {m.group(1) for m in re.finditer(r"\b(\w+)\s*=\s*new\b", code[f.opened:call.start()])}
+    return any(re.search(rf"\b{re.escape(name)}\b", args) for name in made)
+
+
+def cleared_then_built(code: str, blocks: "Blocks") -> Iterator[tuple]:
+    """A function that clears through a helper and builds a new frame: after the call, or before a
+    helper that puts what it is given in place of what it deletes."""
+    functions = list(named_functions(code, blocks))
+    helpers = clearing_helpers(code, functions)
+    if not helpers:
+        return
+    # Its own helper: called plainly or on this, not on another object.
+    call = re.compile(r"(?:(?<=this->)|(?<![\w:~.>]))(" + "|".join(map(re.escape, sorted(helpers))) + r")\s*\(")
+    for f in functions:
+        if f.lifetime:
+            continue
+        guards = [g.start() for g in KEYED_GUARD.finditer(code, f.opened, f.closed) if not in_lambda(code, f.opened, g.start())]
+        for m in call.finditer(code, f.opened, f.closed):
+            if in_lambda(code, f.opened, m.start()) or any(g < m.start() for g in guards):
+                continue
+            built_after = MAKE_WIDGET.search(code, m.end(), f.closed) and BUILD_INTO.search(code, m.end(), f.closed)
+            if built_after or (helpers[m.group(1)] and hands_a_new_widget(code, f, m)):
+                yield m.start(), "clearThenBuild"
+                break
+
+
 def declared_type(code: str, name: str) -> str:
     """The type `name` is declared or made with in `code` ("" when unseen)."""
     m = re.search(rf"\b([\w:]+)\s*(?:<[^;<>]*>)?\s*[*&]\s*(?:const\s+)?{re.escape(name)}\s*[;=,){{]", code)
@@ -218,6 +342,7 @@ def _structural_findings(code: str, declarations: str, blocks: Blocks) -> Iterat
         receiver = re.escape(re.sub(r"\s+", "", r.group(1))).replace(r"\-\>", r"\s*->\s*").replace(r"\.", r"\s*\.\s*")
         if re.compile(receiver + REFILL).search(code, m.end(), blocks.function_at(m.start())[1]):
             yield r.start(), "clearRefill"
+    yield from cleared_then_built(code, blocks)
 
 
 def check_source(rel: str, text: str, header: str = "") -> Iterator[Finding]:

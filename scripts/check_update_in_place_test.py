@@ -105,6 +105,44 @@ class UpdateInPlaceCheckerTest(unittest.TestCase):
         self.assertEqual(list(checker.check_source(p, "void V::f() {\n  mode_->clear();\n  mode_->addItem(a);\n}",
                                                    "QComboBox* mode_ = nullptr;")), [])
 
+    def test_clearing_through_a_helper_by_case(self):
+        p = "features/a/presentation/x.cpp"
+        clear = ("void B::clear() {\n  if (content_ != nullptr) {\n    root_->removeWidget(content_);\n"
+                 "    content_->deleteLater();\n    content_ = nullptr;\n  }\n}\n")
+        swap = ("void V::showBody(QWidget* body) {\n  if (body_) body_->deleteLater();\n  body_ = body;\n"
+                "  column_->addWidget(body);\n}\n")
+        cases = [
+            # the helper empties the container, then a new frame goes into it
+            (clear + "void B::showCard(const P& p) {\n  clear();\n  auto* card = new QFrame(this);\n  root_->addWidget(card);\n}",
+             [(9, "clearThenBuild")]),
+            (clear + "void B::showError() {\n  this->clear();\n  root_->addWidget(new QLabel(this));\n}", [(9, "clearThenBuild")]),
+            ("void V::drop() { delete view_; }\nvoid V::updateView() {\n  drop();\n  view_ = new QWidget(this);\n"
+             "  root_->addWidget(view_);\n}", [(3, "clearThenBuild")]),
+            # a frame made here, handed to a helper that puts it in place of the old one
+            (swap + "void V::updateView() {\n  auto* body = new QWidget;\n  showBody(body);\n}", [(8, "clearThenBuild")]),
+            (swap + "void V::updateView() {\n  showBody(new QLabel(text_));\n}", [(7, "clearThenBuild")]),
+            # not a rebuild: a helper keyed on what it shows, or deleting on its own condition
+            ("void V::showBlock(const K& k) {\n  if (key_ == k) return;\n  key_ = k;\n  if (blocked_) blocked_->deleteLater();\n"
+             "  blocked_ = new B(this);\n  l_->addWidget(blocked_);\n}\nvoid V::updateView() {\n  showBlock(k);\n"
+             "  l_->addWidget(new QLabel(this));\n}", []),
+            ("void V::applySummary(bool visible) {\n  if (summary_ && !visible) {\n    delete summary_;\n    summary_ = nullptr;\n  }\n}\n"
+             "void V::updateView() {\n  applySummary(v);\n  if (!controls_) {\n    controls_ = new C(this);\n"
+             "    column_->addWidget(controls_);\n  }\n}", []),
+            # a constructor builds the first time; a caller keyed on its mode changes structure
+            (swap + "V::V(QWidget* parent) : QWidget(parent), body_(nullptr) {\n  showBody(new QWidget);\n}", []),
+            (swap + "void V::setMode(Mode m) {\n  if (built_ && m == mode_) return;\n  mode_ = m;\n  showBody(new Spinner(this));\n}",
+             []),
+            # another object's method of the same name, a deletion deferred to a click
+            ("void Pill::show(int v) { if (icon_) icon_->deleteLater(); }\nvoid V::update() {\n  pill_->show(1);\n"
+             "  l_->addWidget(new QLabel(this));\n}", []),
+            ("void V::arm() {\n  connect(b_, &B::clicked, this, [this] { view_->deleteLater(); });\n}\n"
+             "void V::update() {\n  arm();\n  l_->addWidget(new QLabel(this));\n}", []),
+            ("V::~V() { delete view_; }\nvoid V::update() {\n  l_->addWidget(new QLabel(this));\n}", []),
+        ]
+        for text, found in cases:
+            with self.subTest(text=text):
+                self.assertEqual([(f.line, f.kind) for f in checker.check_source(p, text)], found)
+
     def test_listed_files_are_tolerated_and_a_stale_line_fails(self):
         status, out = run(ROOT, "--pending", FIXTURE / "pending.txt")
         self.assertEqual(status, 1)

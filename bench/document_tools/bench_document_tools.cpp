@@ -4,17 +4,25 @@
 // qpdf --empty --pages and qpdf --split-pages), 32 photos and scans to one PDF (beside img2pdf),
 // rendering 500 pages 150 px wide (beside pdftoppm -scale-to-x 150), hashing a 2 GB file (beside
 // sha256sum and rhash with the same five digests), the line diff of two 20,000-line files (beside
-// diff --minimal), and statistics and transforms of a 5 MB paste with the typing latency of the
-// statistics and transform pages.
+// diff --minimal), the line diff at 50,000, 250,000 and 1,000,000 lines of texts whose lines repeat
+// (beside diff, whose --minimal takes minutes on some of them): code with one line changed near
+// the end, short Markdown lines with one changed, with a tenth edited and with a tenth replaced by
+// other lines of the text, the diff page taking in a result of 1,000, 250,000 and 1,000,000 lines
+// of code (how long the UI thread stalls), and statistics and transforms of a 5 MB paste with the typing
+// latency of the statistics and transform pages.
 // Reported per run: the wall time and the peak resident memory (ours: the process's peak, reset
 // before the run, and how far it grew above what the process held then; a tool's: its own peak).
 // At the end each of ours is printed as a ratio to its tool: time, and our growth to its peak.
+// Targets of the large line diffs: within 3x diff's time where few lines differ, and a refusal of
+// texts beyond the comparison's bound within 0.5 s; the diff page takes in a result without a
+// stall that grows with its lines.
 //
 // The 2 GB file is sparse, so the hash runs measure hashing and reading through the page cache,
 // not the disk, and take no disk space.
 #include "core/async/wait.h"
 #include "core/state/consumer.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
+#include "features/tools/document/presentation/pages/text_diff_page.h"
 #include "features/tools/document/presentation/pages/text_transform_page.h"
 #include "features/tools/document/services/document_stats_service.h"
 #include "features/tools/document/services/file_hash_service.h"
@@ -38,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -188,6 +197,65 @@ const std::pair<QString, QString>& diffTexts() {
   return texts;
 }
 
+// Code: functions of nine lines, some of them alike in every function ("}", blank lines).
+QStringList codeLines(int count) {
+  QStringList lines;
+  lines.reserve(count);
+  for (int f = 0; lines.size() < count; ++f) {
+    lines << QStringLiteral("// compute the value of step %1").arg(f) << QStringLiteral("int step%1(int value) {").arg(f)
+          << QStringLiteral("  int result = value * %1 + %2;").arg(f % 97).arg(f) << QStringLiteral("  if (result > kLimit) {")
+          << QStringLiteral("    return result - %1;").arg(f) << QStringLiteral("  }") << QStringLiteral("  return result;")
+          << QStringLiteral("}") << QString();
+  }
+  return lines.mid(0, count);
+}
+
+const QStringList& markdownVocabulary() {
+  static const QStringList lines{QString(), "- [ ] todo", "- [x] done", "## Notes", "---", "| a | b |", "> quote", "* item",
+                                 "1. step", "```"};
+  return lines;
+}
+
+// Another line of the vocabulary than `line`.
+QString otherMarkdownLine(const QString& line, QRandomGenerator& random) {
+  const QStringList& vocabulary = markdownVocabulary();
+  QString other = line;
+  while (other == line) other = vocabulary.at(random.bounded(int(vocabulary.size())));
+  return other;
+}
+
+enum class LargeDiff { changeNearEnd, repeatedLines, tenthEdited, tenthReplaced };
+
+// The two texts of a case, made once per case and size.
+const std::pair<QString, QString>& largeDiffTexts(LargeDiff kind, int count) {
+  static std::map<std::pair<int, int>, std::pair<QString, QString>> made;
+  const auto key = std::pair{int(kind), count};
+  if (const auto it = made.find(key); it != made.end()) return it->second;
+  QRandomGenerator random(7);
+  QStringList left;
+  if (kind == LargeDiff::changeNearEnd) {
+    left = codeLines(count);
+  } else {
+    left.reserve(count);
+    for (int i = 0; i < count; ++i) left << markdownVocabulary().at(random.bounded(int(markdownVocabulary().size())));
+  }
+  QStringList right = left;
+  switch (kind) {
+    case LargeDiff::changeNearEnd: right[count - 100] += QStringLiteral(" // edited"); break;
+    case LargeDiff::repeatedLines: right[count - 100] = otherMarkdownLine(left[count - 100], random); break;
+    case LargeDiff::tenthEdited:
+    case LargeDiff::tenthReplaced:
+      for (int changed = 0; changed < count / 10;) {
+        const int i = random.bounded(count);
+        if (right[i] != left[i]) continue;
+        right[i] = kind == LargeDiff::tenthEdited ? left[i] + QStringLiteral(" (edited)") : otherMarkdownLine(left[i], random);
+        ++changed;
+      }
+      break;
+  }
+  return made[key] = {left.join(u'\n') + u'\n', right.join(u'\n') + u'\n'};
+}
+
 // A paste of mixed Chinese and English prose, paragraphs of a few sentences.
 const QString& paste() {
   static const QString text = [] {
@@ -209,6 +277,9 @@ void writeFile(const QString& path, const QString& text) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
 }
+
+// Heap freed by earlier work (the inputs' making) handed back, so that what a run takes shows as growth.
+void releaseFreedMemory() { malloc_trim(0); }
 
 // Peak resident memory of this process since the last reset.
 void resetPeakResident() {
@@ -282,6 +353,7 @@ void measureTool(benchmark::State& state, const std::vector<std::string>& args, 
 template <class Work>
 void measureOurs(benchmark::State& state, Work work) {
   for (auto _ : state) {
+    releaseFreedMemory();
     resetPeakResident();
     const double before = residentMiB();
     const auto start = std::chrono::steady_clock::now();
@@ -400,6 +472,29 @@ void BM_DiffTwentyThousandLines_diff(benchmark::State& state) {
   measureTool(state, {"diff", "--minimal", s(a), s(b)}, {1});
 }
 
+// Ours on a large case; a refusal is a result of its own (counter "refused"), not a failure.
+void BM_DiffLarge(benchmark::State& state, LargeDiff kind) {
+  const auto& [left, right] = largeDiffTexts(kind, int(state.range(0)));
+  bool refused = false;
+  measureOurs(state, [&] {
+    try {
+      const auto result = dt::TextDiffService::instance().compareTexts(left, right);
+      return result.unchangedLines > 0;
+    } catch (const dt::DiffTooLargeError&) {
+      refused = true;
+      return true;
+    }
+  });
+  state.counters["refused"] = refused ? 1 : 0;
+}
+void BM_DiffLarge_diff(benchmark::State& state, LargeDiff kind) {
+  const QString a = workPath(QStringLiteral("large-left.txt"));
+  const QString b = workPath(QStringLiteral("large-right.txt"));
+  writeFile(a, largeDiffTexts(kind, int(state.range(0))).first);
+  writeFile(b, largeDiffTexts(kind, int(state.range(0))).second);
+  measureTool(state, {"diff", s(a), s(b)}, {1});
+}
+
 void BM_StatisticsOfFiveMegabytes(benchmark::State& state) {
   measureOurs(state, [&] {
     const auto& service = dt::DocumentStatsService::instance();
@@ -460,23 +555,36 @@ void measureTyping(benchmark::State& state, Page* page, QPlainTextEdit* input, c
   (void)page;
 }
 
-void settleFor(const std::function<bool()>& ready) {
+void settleFor(const std::function<bool()>& ready, qint64 atMostMs = 120000) {
   QElapsedTimer waited;
   waited.start();
-  while (!ready() && waited.elapsed() < 120000) {
+  while (!ready() && waited.elapsed() < atMostMs) {
     core::async::drainEvents();
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 }
 
+// A window of its own under a provider scope, shown with one page filling it.
+class PageWindow final {
+ public:
+  PageWindow() { core::state::attachScope(window_, root_); }
+  template <class Page, class... Args>
+  Page* show(QSize size, Args&&... args) {
+    auto* page = new Page(std::forward<Args>(args)..., &window_);
+    window_.resize(size);
+    page->resize(size);
+    window_.show();
+    return page;
+  }
+
+ private:
+  core::state::ProviderContainer root_;
+  QWidget window_;
+};
+
 void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::DocumentStatsPage(&window);
-  window.resize(1180, 780);
-  page->resize(1180, 780);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::DocumentStatsPage>(QSize(1180, 780));
   page->input()->setPlainText(paste());
   settleFor([page] { return !page->isAnalyzing() && page->stats() && page->stats()->totalCharacters == paste().size(); });
   const qint64 expected = paste().size() + 1;
@@ -485,17 +593,56 @@ void BM_TypingInStatisticsOfFiveMegabytes(benchmark::State& state) {
 }
 
 void BM_TypingInTextTransformOfFiveMegabytes(benchmark::State& state) {
-  core::state::ProviderContainer root;
-  QWidget window;
-  core::state::attachScope(window, root);
-  auto* page = new dt::TextTransformPage(dt::TextTransformTab::caseConvert, &window);
-  window.resize(1180, 780);
-  page->resize(1180, 780);
-  window.show();
+  PageWindow window;
+  auto* page = window.show<dt::TextTransformPage>(QSize(1180, 780), dt::TextTransformTab::caseConvert);
   page->input()->setPlainText(paste());
   settleFor([page] { return page->output()->document()->characterCount() > paste().size(); });
   const qint64 expected = paste().size() + 1;
   measureTyping(state, page, page->input(), [page, expected] { return page->output()->document()->characterCount() == expected + 1; });
+}
+
+// The diff page comparing code with one line changed near the end: how long compare() blocks the
+// UI thread before its worker starts (reading both editors), then the worst stall of the event loop
+// and all its stalls together until both panels have shown the result.
+void BM_DiffPageResultArrival(benchmark::State& state) {
+  PageWindow window;
+  auto* page = window.show<dt::TextDiffPage>(QSize(1280, 850));
+  const auto& [left, right] = largeDiffTexts(LargeDiff::changeNearEnd, int(state.range(0)));
+  page->editor(0)->setPlainText(left);
+  page->editor(1)->setPlainText(right);
+  settleFor([] { return false; }, 200);
+  for (auto _ : state) {
+    qint64 worstStallMs = 0;
+    qint64 stalledMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 stall = sinceTick.elapsed() - 1;
+      worstStallMs = std::max(worstStallMs, stall);
+      if (stall > 2) stalledMs += stall;
+      sinceTick.restart();
+    });
+    releaseFreedMemory();
+    resetPeakResident();
+    const double before = residentMiB();
+    const auto start = std::chrono::steady_clock::now();
+    page->compare();
+    const double startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sinceTick.start();
+    ticker.start();
+    settleFor([page] { return page->result().has_value() || !page->isComparing(); });
+    // The views lay out and paint on the turns after the result is stored.
+    settleFor([] { return false; }, 300);
+    ticker.stop();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["compare_call_ms"] = startMs;
+    state.counters["worst_stall_ms"] = double(worstStallMs);
+    state.counters["stalled_ms"] = double(stalledMs);
+    state.counters["peak_MiB"] = peakResidentMiB();
+    state.counters["grew_MiB"] = peakResidentMiB() - before;
+    if (!page->result()) state.SkipWithError("no result");
+  }
 }
 
 }  // namespace
@@ -516,6 +663,16 @@ DOCUMENT_BENCH(BM_HashTwoGigabytes_sha256sum);
 DOCUMENT_BENCH(BM_HashTwoGigabytes_rhash);
 DOCUMENT_BENCH(BM_DiffTwentyThousandLines);
 DOCUMENT_BENCH(BM_DiffTwentyThousandLines_diff);
+#define LARGE_DIFF_SIZES \
+  ->Arg(50000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
+#define LARGE_DIFF_BENCH(name, kind)                                           \
+  BENCHMARK_CAPTURE(BM_DiffLarge, name, LargeDiff::kind) LARGE_DIFF_SIZES; \
+  BENCHMARK_CAPTURE(BM_DiffLarge_diff, name, LargeDiff::kind) LARGE_DIFF_SIZES
+LARGE_DIFF_BENCH(ChangeNearEnd, changeNearEnd);
+LARGE_DIFF_BENCH(RepeatedLines, repeatedLines);
+LARGE_DIFF_BENCH(TenthEdited, tenthEdited);
+LARGE_DIFF_BENCH(TenthReplaced, tenthReplaced);
+BENCHMARK(BM_DiffPageResultArrival)->Arg(1000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 DOCUMENT_BENCH(BM_StatisticsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TransformsOfFiveMegabytes);
 DOCUMENT_BENCH(BM_TypingInStatisticsOfFiveMegabytes);
@@ -530,6 +687,10 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     double ms = 0;
     double peakMiB = 0;
     double grewMiB = 0;
+    bool refused = false;
+    double compareCallMs = 0;
+    double worstStallMs = 0;
+    double stalledMs = 0;
   };
   RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -539,7 +700,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       Figures f{run.GetAdjustedRealTime(), 0, 0};
       if (const auto it = run.counters.find("peak_MiB"); it != run.counters.end()) f.peakMiB = it->second;
       if (const auto it = run.counters.find("grew_MiB"); it != run.counters.end()) f.grewMiB = it->second;
-      figures[run.run_name.function_name] = f;
+      if (const auto it = run.counters.find("refused"); it != run.counters.end()) f.refused = it->second > 0;
+      if (const auto it = run.counters.find("compare_call_ms"); it != run.counters.end()) f.compareCallMs = it->second;
+      if (const auto it = run.counters.find("worst_stall_ms"); it != run.counters.end()) f.worstStallMs = it->second;
+      if (const auto it = run.counters.find("stalled_ms"); it != run.counters.end()) f.stalledMs = it->second;
+      const std::string& args = run.run_name.args;
+      figures[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = f;
     }
   }
   void printRatios() const {
@@ -553,6 +719,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
         {"BM_HashTwoGigabytes", "BM_HashTwoGigabytes_rhash"},
         {"BM_DiffTwentyThousandLines", "BM_DiffTwentyThousandLines_diff"},
     };
+    for (const char* lines : {"1000", "250000", "1000000"}) {
+      const auto page = figures.find(std::string("BM_DiffPageResultArrival/") + lines);
+      if (page == figures.end()) continue;
+      std::printf("line diff page %s lines: compare() %.1f ms, then worst stall %.0f ms, stalls %.0f ms in all\n", lines,
+                  page->second.compareCallMs, page->second.worstStallMs, page->second.stalledMs);
+    }
     for (const auto& [ours, theirs] : pairs) {
       const auto a = figures.find(ours);
       const auto b = figures.find(theirs);
@@ -560,6 +732,18 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       std::printf("%s / %s: time %.2f (%.1f ms vs %.1f ms), memory %.2f (grew %.1f MiB vs peak %.1f MiB)\n", ours,
                   theirs, a->second.ms / b->second.ms, a->second.ms, b->second.ms, a->second.grewMiB / b->second.peakMiB,
                   a->second.grewMiB, b->second.peakMiB);
+    }
+    for (const char* kind : {"ChangeNearEnd", "RepeatedLines", "TenthEdited", "TenthReplaced"}) {
+      for (const char* lines : {"50000", "250000", "1000000"}) {
+        const auto a = figures.find(std::string("BM_DiffLarge/") + kind + "/" + lines);
+        const auto b = figures.find(std::string("BM_DiffLarge_diff/") + kind + "/" + lines);
+        if (a == figures.end() || b == figures.end() || b->second.ms <= 0) continue;
+        const bool few = std::string(kind) == "ChangeNearEnd" || std::string(kind) == "RepeatedLines";
+        std::printf("line diff %s %s lines: %s in %.1f ms (grew %.1f MiB), diff %.1f ms (peak %.1f MiB), time %.2f%s\n",
+                    kind, lines, a->second.refused ? "refused" : "compared", a->second.ms, a->second.grewMiB, b->second.ms,
+                    b->second.peakMiB, a->second.ms / b->second.ms,
+                    a->second.refused ? " (target: refused within 500 ms)" : few ? " (target: within 3x)" : "");
+      }
     }
   }
   std::map<std::string, Figures> figures;

@@ -7,9 +7,11 @@
 // Each row runs our operation and vips's as fresh processes in turn, five times each after a
 // warm-up, and prints the medians of wall time and peak resident memory (wait4) with the median
 // ratio ours / vips. The lag is the longest gap of a 5 ms timer on the Qt event loop while our
-// asynchronous services process the same photo.
+// asynchronous services process the same photo. The completeness check every picture passes is
+// timed beside a plain decode of the same bytes, baseline and progressive.
 
 #include "common/process_measure.h"
+#include "core/file/picture_data.h"
 #include "core/async/wait.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/services/image_compress_service.h"
@@ -21,7 +23,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,6 +38,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -97,6 +102,39 @@ int runOurOperation(const QString& op, const QString& input, const QString& outp
                : 1;
   }
   return 2;
+}
+
+// Median milliseconds of five runs.
+double medianMs(const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  return times[2];
+}
+
+void printCompletenessCheck(const QString& photo) {
+  QFile file(photo);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QByteArray baseline = file.readAll();
+  QByteArray progressive;
+  {
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    writer.write(QImage::fromData(baseline, "JPEG"));
+  }
+  for (const auto& [name, bytes] : {std::pair{"baseline", baseline}, std::pair{"progressive", progressive}}) {
+    const double check = medianMs([&bytes] { (void)core::file::pictureDataIsWhole(bytes); });
+    const double decode = medianMs([&bytes] { (void)QImage::fromData(bytes, "JPEG"); });
+    std::printf("completeness check, %s JPEG: %.0f ms (a decode of it: %.0f ms)\n", name, check, decode);
+  }
 }
 
 using corvane_bench::maxLoopLag;
@@ -166,6 +204,7 @@ int main(int argc, char** argv) {
                                      corvane_bench::runSideBySide({self, "--op", row.op, photo, ours}, theirs, kRuns));
       std::fflush(stdout);
     }
+    printCompletenessCheck(photo);
   }
   std::fflush(stdout);
 

@@ -161,7 +161,7 @@ BENCHMARK(BM_GraphicsSceneFrame)->Unit(benchmark::kMillisecond);
 
 // Pages of 50 up to 5,000 distinct peers; every third page repeats a third of the page before it (a peer that moved on
 // the node agent between two page reads).
-QList<core::state::AsyncValue<LanPeerQueryResult>> benchPages(QStringList& tokens) {
+QList<core::state::AsyncValue<LanPeerQueryResult>> benchPages() {
   QList<core::state::AsyncValue<LanPeerQueryResult>> pages;
   const int perPage = kLanPeerPageSize;
   int next = 0;
@@ -173,18 +173,16 @@ QList<core::state::AsyncValue<LanPeerQueryResult>> benchPages(QStringList& token
     }
     while (result.items.size() < perPage && next < kDirectoryPeers) result.items.append(LanPeerListItem{.peer = benchPeer(next++)});
     result.nextPageToken = next < kDirectoryPeers ? QStringLiteral("t%1").arg(page + 1) : QString();
-    tokens.append(page == 0 ? QString() : QStringLiteral("t%1").arg(page));
     pages.append(core::state::AsyncValue<LanPeerQueryResult>::data(std::move(result)));
   }
   return pages;
 }
 
 void BM_PeerDirectoryMerge(benchmark::State& state) {
-  QStringList tokens;
-  const auto pages = benchPages(tokens);
+  const auto pages = benchPages();
   qsizetype merged = 0;
   for (auto _ : state) {
-    const auto result = mergePeerPages(tokens, pages);
+    const auto result = mergePeerPages(pages);
     merged = result.items.size();
     benchmark::DoNotOptimize(merged);
   }

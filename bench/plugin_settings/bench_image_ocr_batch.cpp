@@ -82,7 +82,7 @@ long peakResidentKiB() {
 }
 
 std::vector<pm::ImageItemPtr> collectPhotos() {
-  return core::async::blockingWait(pm::FileHelper::scanDirectory(photoFolder().path()), std::chrono::seconds(120));
+  return core::async::blockingWait(pm::FileHelper::scanDirectory(photoFolder().path()), std::chrono::seconds(120)).items;
 }
 
 void BM_ReadPhotosFromDisk(benchmark::State& state) {

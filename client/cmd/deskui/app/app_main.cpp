@@ -120,9 +120,9 @@ void reportSaveFailures(Running& running) {
         return;
       }
       running.root.read(core::feedback::appFeedbackProvider.notifier())
-          .error(core::i18n::tr(&running.root, QStringLiteral("core.save_failed"),
-                                QString::fromUtf8("设置无法保存：磁盘可能已满，或数据文件夹不可写。本次的更改只在本次运行中有效。")),
-                 std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved);
+          .localError(core::i18n::tr(&running.root, QStringLiteral("core.save_failed"),
+                                     QString::fromUtf8("设置无法保存：磁盘可能已满，或数据文件夹不可写。本次的更改只在本次运行中有效。")),
+                      std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved);
     });
   });
 }

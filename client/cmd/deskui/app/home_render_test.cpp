@@ -1,8 +1,10 @@
 // Renders the home page offscreen in the light and dark theme, at the content area of a
 // normal window and at a narrow one, to PNG files under the build tree (home_renders/), so
-// that anyone can look at it. Each render is checked for having content.
+// that anyone can look at it. Each render is checked for having content; in both languages and
+// in the room of both window sizes, for no feature card text cut short.
 
 #include "core/async/event_loop.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/state.h"
 #include "core/theme/theme_context.h"
@@ -10,12 +12,15 @@
 #include "features/home/presentation/core_readiness_card.h"
 #include "features/home/presentation/home_page.h"
 #include "features/onboarding/presentation/startup_onboarding_page.h"
+#include "testing/card_text_checks.h"
+#include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
@@ -119,6 +124,41 @@ TEST(HomePageRender, LightDarkWideAndNarrow) {
     image.save(dir + QLatin1Char('/') + QLatin1String(v.name) + QStringLiteral(".png"));
     EXPECT_TRUE(looksDrawn(image)) << v.name;
   }
+}
+
+TEST(HomePageRender, NoFeatureCardTextCutInEitherLanguageOrRoom) {
+  const QString dir = QStringLiteral(DESKUI_HOME_RENDER_DIR);
+  for (const auto& look : deskui_testing::renderLooks()) {
+    QLocale::setDefault(look.locale);
+    for (const auto& room : deskui_testing::kShellRooms) {
+      core::state::ProviderContainer container(
+          {first_task::firstTaskPreferencesProvider.overrideWithValue(
+               std::shared_ptr<first_task::FirstTaskPreferences>(std::make_shared<StaticPreferences>())),
+           core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))});
+      Panel host;
+      core::theme::ThemeScope::set(&host, look.theme);
+      core::state::attachScope(host, container);
+      auto* column = new QVBoxLayout(&host);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* page = new HomePage([](const QString&) {}, &host);
+      column->addWidget(page);
+      host.resize(room.page);
+      host.show();
+      for (int i = 0; i < 6; ++i) {
+        core::async::drainEvents();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
+      // The cards sit below the first-task card: scrolled into view, so that what they show is drawn.
+      page->findChild<QScrollArea*>(QStringLiteral("home_scroll"))->ensureWidgetVisible(
+          page->findChild<QWidget*>(QStringLiteral("home_feature_grid")));
+      QApplication::processEvents();
+      const QString name = QStringLiteral("home_") + QLatin1String(room.name) + QLatin1Char('_') + look.suffix;
+      deskui_testing::saveRender(host, nullptr, dir, name, look.rules, {.accessibility = false});
+      const QStringList cut = deskui_testing::cutCardTexts(page);
+      EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << "\n" << cut.join(QLatin1Char('\n')).toStdString();
+    }
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

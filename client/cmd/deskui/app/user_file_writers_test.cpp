@@ -17,6 +17,8 @@
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_operation_notifier.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
+#include "features/settings/domain/node_agent_diagnostics.h"
+#include "features/settings/presentation/pages/node_agent_diagnostics_page.h"
 #include "features/settings/presentation/widgets/os_trust_status_tile.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 #include "features/tools/document/presentation/pages/node_agent/pdf_ocr_tool.h"
@@ -31,6 +33,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -276,6 +279,30 @@ TEST_F(UserFileWriters, ARefusedWriteKeepsTheFileAndSaysWhyInTheUsersLanguage) {
            core::async::blockingWait(tile->exportCa(QStringLiteral("s1")));
          }
          shown.successes.append(revealed);
+       }},
+      {"diagnostic bundle over the file chosen in the save dialog", "settings.diagnostics.bundle.success",
+       [this](const QString& old, Shown& shown) {
+         namespace settings = features::settings;
+         struct Bundles final : settings::NodeAgentDiagnosticBundleGateway {
+           QCoro::Task<settings::DiagnosticBundle> generate(bool, bool) override {
+             co_return settings::DiagnosticBundle{QByteArray("PK\x03\x04 a diagnostic bundle"), QDateTime::currentDateTimeUtc()};
+           }
+         };
+         ProviderContainer container{{inEnglish(), settings::nodeAgentDiagnosticBundleGatewayProvider.overrideWithValue(
+                                                       std::shared_ptr<settings::NodeAgentDiagnosticBundleGateway>(
+                                                           std::make_shared<Bundles>()))}};
+         FeedbackRecorder recorder(container, shown);
+         QWidget window;
+         core::state::attachScope(window, container);
+         auto* card = new settings::DiagnosticBundleCard(
+             [old](QWidget*, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
+               co_return std::optional<QString>(old);
+             },
+             &window);
+         window.show();
+         spin();
+         const FileSizeLimit limit(kLimit);
+         core::async::blockingWait(card->exportBundle());
        }},
       {"PDF OCR page texts", "document_tools.processing_complete",
        [this](const QString& old, Shown& shown) {

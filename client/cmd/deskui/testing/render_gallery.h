@@ -10,6 +10,7 @@
 #include "testing/accessibility_walk.h"
 
 #include <QLocale>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +37,15 @@ struct RenderLook final {
   // "zh_light", "en_dark": the shorter suffix some galleries name their files with.
   [[nodiscard]] QString shortSuffix() const;
 };
+
+// The room a page has inside the shell: a 1280 × 850 and the smallest, 1000 × 660 window, less
+// the 240-wide sidebar and its 16-wide handle, and less the menu bar (19), the shell's top bar
+// (64) and its status bar (32).
+struct ShellRoom final {
+  const char* name;
+  QSize page;
+};
+inline constexpr ShellRoom kShellRooms[] = {{"window1280", {1024, 735}}, {"window1000", {744, 545}}};
 
 // Each language in light, then in dark. Set the look's locale as the default while drawing it, and
 // the C locale again afterwards.

@@ -1,6 +1,5 @@
 #include "core/feedback/app_feedback.h"
 
-#include "core/feedback/local_failure_text.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/utils/text_rules.h"
 
@@ -80,16 +79,6 @@ void applyAction(AppFeedbackEvent& event, std::optional<FeedbackAction> action) 
 
 }  // namespace
 
-bool AppFeedbackNotifier::isLocalFailure(const QString& message) {
-  std::optional<i18n::I18nService> texts;
-  try {
-    texts = ref().read(i18n::effectiveI18nProvider);
-  } catch (...) {
-    // Without a table the fallback texts still tell.
-  }
-  return containsLocalFailure(texts, message);
-}
-
 void AppFeedbackNotifier::publish(AppFeedbackEvent event) {
   event.sequence = ++counter_;
   setState(std::move(event));
@@ -116,18 +105,35 @@ void AppFeedbackNotifier::warning(const QString& message, std::optional<Feedback
 
 void AppFeedbackNotifier::error(const QString& message, std::optional<QString> title,
                                 std::optional<QString> diagnosticId, std::optional<FeedbackAction> action,
-                                std::optional<AppFeedbackDataState> dataState, AppFeedbackRetryState retryState) {
+                                AppFeedbackDataState dataState, AppFeedbackRetryState retryState) {
   AppFeedbackEvent event{.severity = AppFeedbackSeverity::error, .title = std::move(title), .message = message};
-  const bool local = isLocalFailure(message);
-  if (!containsDiagnosticId(message) && (diagnosticId || !local)) {
+  if (!containsDiagnosticId(message)) {
     event.diagnosticId = normalizeDiagnosticId(diagnosticId);
   }
   if (!explainsItself(message)) {
-    const auto chosen = dataState.value_or(local ? AppFeedbackDataState::unchanged : AppFeedbackDataState::completionUnknown);
-    event.errorGuidance = AppFeedbackErrorGuidance{chosen, retryState};
+    event.errorGuidance = AppFeedbackErrorGuidance{dataState, retryState};
   }
   applyAction(event, std::move(action));
   publish(std::move(event));
+}
+
+void AppFeedbackNotifier::localError(const QString& message, std::optional<QString> title,
+                                     std::optional<FeedbackAction> action, AppFeedbackDataState dataState) {
+  AppFeedbackEvent event{.severity = AppFeedbackSeverity::error, .title = std::move(title), .message = message};
+  if (!explainsItself(message)) {
+    event.errorGuidance = AppFeedbackErrorGuidance{dataState, AppFeedbackRetryState::notAutomatic};
+  }
+  applyAction(event, std::move(action));
+  publish(std::move(event));
+}
+
+void AppFeedbackNotifier::error(AppFeedbackFailureOrigin origin, const QString& message, std::optional<QString> title,
+                                std::optional<FeedbackAction> action) {
+  if (origin == AppFeedbackFailureOrigin::local) {
+    localError(message, std::move(title), std::move(action));
+  } else {
+    error(message, std::move(title), std::nullopt, std::move(action));
+  }
 }
 
 }  // namespace core::feedback

@@ -18,6 +18,9 @@ namespace core::feedback {
 enum class AppFeedbackSeverity { success, info, warning, error };
 enum class AppFeedbackDataState { unchanged, existingResultsPreserved, completionUnknown };
 enum class AppFeedbackRetryState { notAutomatic, automatic, userRetryAvailable };
+// Where a failure happened. A local one (a file on this machine that cannot be read or written, a
+// refusal before any work was asked for) involved no service, so it names no diagnostic id.
+enum class AppFeedbackFailureOrigin { service, local };
 
 struct AppFeedbackErrorGuidance final {
   AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown;
@@ -71,18 +74,21 @@ class AppFeedbackNotifier final : public core::state::Notifier<std::optional<App
   void success(const QString& message, std::optional<QString> title = {}, std::optional<FeedbackAction> action = {});
   void info(const QString& message, std::optional<FeedbackAction> action = {});
   void warning(const QString& message, std::optional<FeedbackAction> action = {});
-  // Without a data state: `unchanged` for a local file failure, else `completionUnknown`. A local
-  // failure carries no diagnostic id unless one is given: no service was involved.
   void error(const QString& message, std::optional<QString> title = {}, std::optional<QString> diagnosticId = {},
-             std::optional<FeedbackAction> action = {}, std::optional<AppFeedbackDataState> dataState = {},
+             std::optional<FeedbackAction> action = {},
+             AppFeedbackDataState dataState = AppFeedbackDataState::completionUnknown,
              AppFeedbackRetryState retryState = AppFeedbackRetryState::notAutomatic);
+  // A failure on this machine: no diagnostic id; `dataState` is what the work left behind.
+  void localError(const QString& message, std::optional<QString> title = {}, std::optional<FeedbackAction> action = {},
+                  AppFeedbackDataState dataState = AppFeedbackDataState::unchanged);
+  // `localError` or `error` with its defaults, as the caller knows the failure's origin.
+  void error(AppFeedbackFailureOrigin origin, const QString& message, std::optional<QString> title = {},
+             std::optional<FeedbackAction> action = {});
 
   // Publishes an event as given, with the next sequence number (label and callback may come apart).
   void publish(AppFeedbackEvent event);
 
  private:
-  [[nodiscard]] bool isLocalFailure(const QString& message);
-
   std::int64_t counter_ = 0;
 };
 

@@ -114,5 +114,10 @@ void showError(const QWidget* context, const QString& message, std::optional<Fee
     n->error(message, std::nullopt, std::nullopt, std::move(action));
   }
 }
+void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action) {
+  if (auto* n = notifierFor(context)) {
+    n->localError(message, std::nullopt, std::move(action));
+  }
+}
 
 }  // namespace core::feedback

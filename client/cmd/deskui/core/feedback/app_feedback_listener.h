@@ -74,5 +74,7 @@ void showSuccess(const QWidget* context, const QString& message, std::optional<F
 void showInfo(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
 void showWarning(const QWidget* context, const QString& message);
 void showError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
+// A failure on this machine (AppFeedbackNotifier::localError).
+void showLocalError(const QWidget* context, const QString& message, std::optional<FeedbackAction> action = {});
 
 }  // namespace core::feedback

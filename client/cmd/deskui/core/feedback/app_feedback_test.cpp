@@ -1,9 +1,12 @@
 #include "core/feedback/app_feedback.h"
 
 #include "core/feedback/local_failure_text.h"
+#include "core/file/safe_output_file.h"
 #include "core/i18n/i18n_providers.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace core::feedback {
 namespace {
@@ -75,42 +78,40 @@ TEST_F(AppFeedbackTest, ActionNeedsLabelAndCallback) {
   EXPECT_FALSE(last().hasAction());
 }
 
-// A failure on this machine changed nothing and involved no service: the unchanged data line and
-// no diagnostic id, in the language it was worded in and also inside a page's longer message.
-TEST(AppFeedbackLocalFailure, NothingChangedAndNoServiceId) {
-  const i18n::I18nService en({{"common.local_failure.disk_full", "The disk is full; nothing could be written: {path}"}},
-                             core::i18n::LANGUAGE_EN_US);
-  state::ProviderContainer chinese;
-  state::ProviderContainer english(
-      {i18n::effectiveI18nProvider.overrideWithValue(std::optional<i18n::I18nService>(en))});
-  struct Case {
-    state::ProviderContainer* container;
-    QString message;
-  };
-  const Case local[] = {
-      {&chinese, localFailureText(std::nullopt, file::LocalFailureCause::diskFull, "/out/a.png")},
-      {&chinese, "转换失败：" + localFailureText(std::nullopt, file::LocalFailureCause::nameTooLong, "/out/b")},
-      {&chinese, localFailureText(std::nullopt, file::LocalFailureCause::folderNotWritable, "/ro")},
-      {&english, "Export failed: " + localFailureText(en, file::LocalFailureCause::diskFull, "/out/a.png")},
-  };
-  for (const auto& c : local) {
-    auto& notifier = c.container->read(appFeedbackProvider.notifier());
-    notifier.error(c.message);
-    const auto event = *c.container->read(appFeedbackProvider);
-    EXPECT_FALSE(event.diagnosticId) << c.message.toStdString();
-    ASSERT_TRUE(event.errorGuidance) << c.message.toStdString();
-    EXPECT_EQ(event.errorGuidance->dataState, AppFeedbackDataState::unchanged) << c.message.toStdString();
-  }
+// Where a failure happened is the caller's word, never read from the message: a service's text
+// that quotes a local failure keeps its id and unknown outcome; a local failure has no id.
+TEST_F(AppFeedbackTest, TheCallerSaysAFailureIsLocal) {
+  const QString quoted = "设备解绑失败：" + localFailureText(std::nullopt, file::LocalFailureCause::fileNotFound, "/etc/x");
+  notifier().error(quoted, std::nullopt, QString("VT-6003"));
+  EXPECT_EQ(last().diagnosticId, QString("VT-6003"));
+  EXPECT_EQ(last().errorGuidance->dataState, AppFeedbackDataState::completionUnknown);
+  notifier().error(AppFeedbackFailureOrigin::service, quoted);
+  EXPECT_EQ(last().diagnosticId, QString("VT-2000"));
+  EXPECT_EQ(last().errorGuidance->dataState, AppFeedbackDataState::completionUnknown);
 
-  // Anything else keeps the unknown outcome and the default id; what a page says outright wins.
-  auto& notifier = chinese.read(appFeedbackProvider.notifier());
-  notifier.error("服务未响应");
-  EXPECT_EQ(chinese.read(appFeedbackProvider)->errorGuidance->dataState, AppFeedbackDataState::completionUnknown);
-  EXPECT_EQ(chinese.read(appFeedbackProvider)->diagnosticId, QString("VT-2000"));
-  notifier.error(local[0].message, std::nullopt, QString("VT-6003"), std::nullopt,
-                 AppFeedbackDataState::existingResultsPreserved);
-  EXPECT_EQ(chinese.read(appFeedbackProvider)->diagnosticId, QString("VT-6003"));
-  EXPECT_EQ(chinese.read(appFeedbackProvider)->errorGuidance->dataState, AppFeedbackDataState::existingResultsPreserved);
+  for (const auto& post : std::initializer_list<std::function<void(const QString&)>>{
+           [this](const QString& m) { notifier().localError(m); },
+           [this](const QString& m) { notifier().error(AppFeedbackFailureOrigin::local, m); }}) {
+    post("输入文件不存在: /in/a.png");
+    EXPECT_FALSE(last().diagnosticId);
+    ASSERT_TRUE(last().errorGuidance);
+    EXPECT_EQ(*last().errorGuidance,
+              (AppFeedbackErrorGuidance{AppFeedbackDataState::unchanged, AppFeedbackRetryState::notAutomatic}));
+  }
+  notifier().localError("批量压缩失败：2 个文件未处理", std::nullopt, std::nullopt,
+                        AppFeedbackDataState::existingResultsPreserved);
+  EXPECT_FALSE(last().diagnosticId);
+  EXPECT_EQ(last().errorGuidance->dataState, AppFeedbackDataState::existingResultsPreserved);
+}
+
+TEST(AppFeedbackFailureOrigin, LocalFileFailuresAndTheWritersRefusalsAreLocal) {
+  using file::LocalFailureCause;
+  EXPECT_EQ(failureOrigin(std::make_exception_ptr(file::LocalFileError(LocalFailureCause::diskFull, "/o", "full"))),
+            AppFeedbackFailureOrigin::local);
+  EXPECT_EQ(failureOrigin(std::make_exception_ptr(file::OutputPathExhaustedError())), AppFeedbackFailureOrigin::local);
+  EXPECT_EQ(failureOrigin(std::make_exception_ptr(std::runtime_error("文件不存在：/x"))),
+            AppFeedbackFailureOrigin::service);
+  EXPECT_EQ(failureOrigin(nullptr), AppFeedbackFailureOrigin::service);
 }
 
 }  // namespace

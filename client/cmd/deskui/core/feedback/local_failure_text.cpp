@@ -1,11 +1,10 @@
 #include "core/feedback/local_failure_text.h"
 
+#include "core/file/safe_output_file.h"
 #include "core/i18n/i18n_providers.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
-#include <algorithm>
 #include <iterator>
 
 namespace core::feedback {
@@ -28,6 +27,8 @@ constexpr CauseText kCauseTexts[] = {
     {LocalFailureCause::fileNotFound, "common.local_failure.file_not_found", "文件不存在：{path}"},
     {LocalFailureCause::tooLarge, "common.local_failure.too_large", "文件过大：{path}"},
     {LocalFailureCause::notAnExpectedFile, "common.local_failure.not_expected_file", "文件格式不正确：{path}"},
+    {LocalFailureCause::pictureIncomplete, "common.local_failure.picture_incomplete",
+     "图片数据不完整，文件被截断或没有完整保存：{path}"},
     {LocalFailureCause::readFailed, "common.local_failure.read_failed", "读取文件失败：{path}"},
     {LocalFailureCause::writeFailed, "common.local_failure.write_failed", "写入文件失败：{path}"},
 };
@@ -39,18 +40,6 @@ const CauseText& causeText(LocalFailureCause cause) {
   return kCauseTexts[std::size(kCauseTexts) - 1];
 }
 
-// The template with its path as a wildcard; none when nothing but the path is left to match.
-std::optional<QRegularExpression> patternOf(const QString& pattern) {
-  const QStringList parts = pattern.split(QStringLiteral("{path}"));
-  if (std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.trimmed().isEmpty(); })) {
-    return std::nullopt;
-  }
-  QStringList escaped;
-  for (const QString& part : parts) escaped << QRegularExpression::escape(part);
-  return QRegularExpression(escaped.join(QStringLiteral(".*")),
-                            QRegularExpression::DotMatchesEverythingOption);
-}
-
 }  // namespace
 
 QString localFailureText(const std::optional<core::i18n::I18nService>& table, LocalFailureCause cause,
@@ -58,20 +47,6 @@ QString localFailureText(const std::optional<core::i18n::I18nService>& table, Lo
   const auto& entry = causeText(cause);
   return core::i18n::tr(table, QString::fromLatin1(entry.key), QString::fromUtf8(entry.fallback),
                         {{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
-}
-
-bool containsLocalFailure(const std::optional<core::i18n::I18nService>& table, const QString& message) {
-  for (const auto& entry : kCauseTexts) {
-    const QString fallback = QString::fromUtf8(entry.fallback);
-    QStringList templates{fallback};
-    // A page may have worded it in the table's language or, without a table at hand, in the fallback.
-    if (table) templates << table->tr(QString::fromLatin1(entry.key), fallback);
-    for (const QString& text : templates) {
-      const auto pattern = patternOf(text);
-      if (pattern && pattern->match(message).hasMatch()) return true;
-    }
-  }
-  return false;
 }
 
 QString localFailureText(const std::optional<core::i18n::I18nService>& table, const core::file::LocalFileError& error) {
@@ -85,6 +60,23 @@ std::optional<QString> localFailureText(const std::optional<core::i18n::I18nServ
     return std::nullopt;
   }
   return localFailureText(table, *failure);
+}
+
+AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error) {
+  if (!error) {
+    return AppFeedbackFailureOrigin::service;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const core::file::LocalFileError&) {
+    return AppFeedbackFailureOrigin::local;
+  } catch (const core::file::OutputPathArgumentError&) {
+    return AppFeedbackFailureOrigin::local;
+  } catch (const core::file::OutputPathExhaustedError&) {
+    return AppFeedbackFailureOrigin::local;
+  } catch (...) {
+    return AppFeedbackFailureOrigin::service;
+  }
 }
 
 }  // namespace core::feedback

@@ -58,6 +58,11 @@ LocalFailureCause writeFailureCause(const QString& path, int systemError) {
   return LocalFailureCause::writeFailed;
 }
 
+LocalFileError fileWriteError(LocalFailureCause cause, const QString& path, const QString& logText) {
+  const QString named = cause == LocalFailureCause::folderNotWritable ? QFileInfo(path).absolutePath() : path;
+  return LocalFileError(cause, named, logText);
+}
+
 bool fileNameTooLong(const QString& path) {
   return QFile::encodeName(QFileInfo(path).fileName()).size() > kMaxFileNameBytes;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Local file failures a person can act on: the folder cannot be written, the disk is full, the
-// name is too long, the file cannot be read, is missing or is too large. The output writer raises
+// name is too long, the file cannot be read, is missing or is too large, a picture is cut short. The output writer raises
 // them; pages show them through core::feedback::localFailureText, never as a service failure.
 
 #include "core/file/file_error.h"
@@ -21,6 +21,7 @@ enum class LocalFailureCause {
   fileNotFound,
   tooLarge,
   notAnExpectedFile,
+  pictureIncomplete,
   writeFailed,
   readFailed,
 };
@@ -47,6 +48,10 @@ enum class FileAccess { read, write };
 // A write that failed without a usable error number: disk full when the path's file system has
 // no space left, otherwise by errno when it names a cause, else writeFailed.
 [[nodiscard]] LocalFailureCause writeFailureCause(const QString& path, int systemError);
+
+// A failed write of the file at `path`: when the cause is its folder, the folder is named, not a
+// file that would have been made in it (a name the user may never have chosen).
+[[nodiscard]] LocalFileError fileWriteError(LocalFailureCause cause, const QString& path, const QString& logText);
 
 // The longest file name, in bytes of its encoded form, that common file systems take.
 inline constexpr int kMaxFileNameBytes = 255;

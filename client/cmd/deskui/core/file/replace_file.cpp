@@ -9,10 +9,8 @@ namespace core::file {
 namespace {
 
 [[noreturn]] void raise(const QString& path, const persistence::ReplaceFailure& failure) {
-  const LocalFailureCause cause = writeFailureCause(path, failure.systemError);
-  // A temporary file that cannot be made beside the target is its folder's problem.
-  const QString named = failure.atOpen && cause == LocalFailureCause::folderNotWritable ? QFileInfo(path).absolutePath() : path;
-  throw LocalFileError(cause, named, QStringLiteral("cannot replace ") + path + QStringLiteral(": ") + failure.reason);
+  throw fileWriteError(writeFailureCause(path, failure.systemError), path,
+                       QStringLiteral("cannot replace ") + path + QStringLiteral(": ") + failure.reason);
 }
 
 void refuseLongName(const QString& path) {

@@ -81,7 +81,7 @@ QString reserveOpen(const QString& requestedPath, QFile& file) {
     }
     const int systemError = errno;
     if (!taken(candidate)) {
-      throw LocalFileError(writeFailureCause(candidate, systemError), candidate,
+      throw fileWriteError(writeFailureCause(candidate, systemError), candidate,
                            QStringLiteral("cannot create ") + candidate + QStringLiteral(": ") + file.errorString());
     }
   }
@@ -106,11 +106,11 @@ QString SafeOutputFile::writeWith(const QString& requestedPath, const std::funct
     write(file);
     errno = 0;
     if (!file.flush()) {
-      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("cannot write ") + path);
+      throw fileWriteError(writeFailureCause(path, errno), path, QStringLiteral("cannot write ") + path);
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
-      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("cannot write ") + path);
+      throw fileWriteError(writeFailureCause(path, errno), path, QStringLiteral("cannot write ") + path);
     }
   } catch (...) {
     QFile::remove(path);
@@ -125,7 +125,7 @@ QString SafeOutputFile::writeBytes(const QString& requestedPath, const QByteArra
     if (device.write(bytes) != bytes.size()) {
       const auto* file = qobject_cast<QFile*>(&device);
       const QString path = file ? file->fileName() : QString();
-      throw LocalFileError(writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
+      throw fileWriteError(writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "core/file/safe_output_file.h"
 
+#include "core/file/local_failure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,6 +74,24 @@ TEST_F(SafeOutputFileTest, EmptyPathAndNonCollisionFailures) {
   touch("plain");
   // A folder that cannot be made because a file is in the way is no collision to count past.
   EXPECT_ANY_THROW((void)SafeOutputFile::reserve(at("plain/x.txt")));
+}
+
+// sysfs refuses new files even to root: the failure names that folder, also when the requested
+// name was taken and the refused one was its free variant (a name the user never chose).
+TEST_F(SafeOutputFileTest, AFolderThatCannotBeWrittenIsNamedNotTheFile) {
+  const QString folder = QStringLiteral("/sys/kernel");
+  const QStringList taken = QDir(folder).entryList(QDir::Files);
+  if (taken.isEmpty()) GTEST_SKIP() << "no sysfs here";
+  for (const QString& name : {QStringLiteral("note.md"), taken.first()}) {
+    SCOPED_TRACE(name.toStdString());
+    try {
+      (void)SafeOutputFile::writeString(folder + QLatin1Char('/') + name, QStringLiteral("x"));
+      ADD_FAILURE() << "written";
+    } catch (const LocalFileError& e) {
+      EXPECT_EQ(e.cause(), LocalFailureCause::folderNotWritable);
+      EXPECT_EQ(e.path(), folder);
+    }
+  }
 }
 
 TEST_F(SafeOutputFileTest, ConcurrentWritersGetDifferentFiles) {

@@ -1,5 +1,7 @@
 #include "core/keyboard/app_menu_bar.h"
 
+#include "core/widgets/plain_text.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,10 +15,10 @@ QList<QAction*> installAppMenuBar(QMenuBar* bar, AppMenuActions actions) {
     return actions.text ? actions.text(key, args) : key;
   };
   const QHash<QString, QString> appArg{{QStringLiteral("app"), actions.applicationTitle}};
-  auto* menu = bar->addMenu(actions.applicationTitle);
+  auto* menu = bar->addMenu(core::widgets::escapeMnemonics(actions.applicationTitle));
   menu->setObjectName(QStringLiteral("app_menu"));
 
-  auto* about = menu->addAction(text(QStringLiteral("menu.about"), appArg));
+  auto* about = menu->addAction(core::widgets::escapeMnemonics(text(QStringLiteral("menu.about"), appArg)));
   about->setObjectName(QStringLiteral("menu_about"));
   about->setMenuRole(QAction::AboutRole);
   const QString title = actions.applicationTitle;
@@ -40,7 +42,7 @@ QList<QAction*> installAppMenuBar(QMenuBar* bar, AppMenuActions actions) {
   });
 
   menu->addSeparator();
-  auto* quit = menu->addAction(text(QStringLiteral("menu.quit"), appArg));
+  auto* quit = menu->addAction(core::widgets::escapeMnemonics(text(QStringLiteral("menu.quit"), appArg)));
   quit->setObjectName(QStringLiteral("menu_quit"));
   quit->setMenuRole(QAction::QuitRole);
   QObject::connect(quit, &QAction::triggered, bar, [end = actions.quit] {

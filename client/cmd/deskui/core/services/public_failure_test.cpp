@@ -1,4 +1,6 @@
 #include "core/services/public_failure.h"
+
+#include "core/paging/pager.h"
 #include "core/services/public_failure_wire.h"
 
 #include "google/rpc/status.pb.h"
@@ -227,6 +229,9 @@ TEST(PublicErrorMessage, AnythingElseGivesTheGenericInternalMessage) {
   common::Error error;
   error.set_code(common::ERROR_CODE_NOT_FOUND);
   EXPECT_TRUE(core::services::publicErrorMessage(std::make_exception_ptr(error)).endsWith("VT-1005）"));
+  // A list that could not be read to its end is a local failure: its plain text, no diagnostic id.
+  const core::paging::PagingFailure paging(core::paging::PagingFailureCause::repeatedToken, "listX", 10);
+  EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(paging)), paging.fallbackText());
 }
 
 TEST(HasFailure, OnlyCodesOtherThanUnspecifiedAndSuccess) {

@@ -1,5 +1,7 @@
 #include "core/startup/window_tray.h"
 
+#include "core/widgets/plain_text.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
@@ -70,9 +72,9 @@ void setWindowTrayTexts(QSystemTrayIcon* tray, const QString& show, const QStrin
   }
   for (QAction* action : tray->contextMenu()->actions()) {
     if (action->objectName() == QLatin1String("tray_show")) {
-      action->setText(show);
+      action->setText(core::widgets::escapeMnemonics(show));
     } else if (action->objectName() == QLatin1String("tray_quit")) {
-      action->setText(quit);
+      action->setText(core::widgets::escapeMnemonics(quit));
     }
   }
 }

@@ -1,9 +1,11 @@
 #include "core/theme/app_style.h"
 
+#include "core/persistence/save_file.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPixmap>
@@ -37,7 +39,11 @@ QString dropDownArrowFile(Argb colour) {
   }
   const QString file = folder.filePath(QStringLiteral("expand_more_%1.png").arg(colour, 8, 16, QLatin1Char('0')));
   const QPixmap arrow = MaterialIcons::icon(QStringLiteral("expand_more"), toQColor(colour), 40).pixmap(40, 40);
-  if (arrow.isNull() || !arrow.save(file, "PNG")) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  // Whole or not at all: a style sheet would show a cut arrow.
+  if (arrow.isNull() || !buffer.open(QIODevice::WriteOnly) || !arrow.save(&buffer, "PNG") ||
+      persistence::replaceFileWhole(file, png)) {
     return {};
   }
   drawn.insert(colour, file);

@@ -121,7 +121,13 @@ void useThemePrefsDataFolder(const QString& dataDirectory, const QString& legacy
     if (!QFile::exists(from) || QFile::exists(to)) {
       continue;
     }
-    if (!QFile::rename(from, to) && QFile::copy(from, to)) {
+    // The rename never replaces a file; across file systems the bytes are written whole instead.
+    if (QFile::rename(from, to)) {
+      continue;
+    }
+    QFile legacy(from);
+    if (legacy.open(QIODevice::ReadOnly) && !persistence::replaceFileWhole(to, legacy.readAll())) {
+      legacy.close();
       QFile::remove(from);
     }
   }

@@ -137,7 +137,7 @@ AppSnackBar::AppSnackBar(QWidget* context, SnackBarKind kind, const QString& mes
   row->addLayout(column, 1);
   QPushButton* actionButton = nullptr;
   if (options_.action) {
-    actionButton = new QPushButton(options_.action->label, this);
+    actionButton = new QPushButton(escapeMnemonics(options_.action->label), this);
     actionButton->setObjectName(QStringLiteral("app_snack_bar_action"));
     actionButton->setProperty("variant", QStringLiteral("text"));
     row->addWidget(actionButton, 0, Qt::AlignVCenter);

@@ -1,11 +1,15 @@
 #include "core/widgets/app_snack_bar_host.h"
 
 #include "core/theme/reduced_motion.h"
+#include "core/widgets/responsive_dialog.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace core::widgets {
@@ -14,6 +18,52 @@ namespace {
 
 // How far a bar rises while it comes in.
 constexpr int kRise = 12;
+// A dialog has no status bar to keep clear of.
+constexpr int kDialogBottom = 16;
+// Between a bar and what it stands clear of.
+constexpr int kClearGap = 8;
+constexpr const char* kKeptClear = "deskuiSnackBarsKeepClear";
+
+// Places the bar of the window again whenever a widget kept clear of bars shows, hides, moves or
+// changes size.
+class ClearanceWatch final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+        // Once the change is done: a widget that hides still counts as shown while told so.
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+          if (AppSnackBarHost* host = AppSnackBarHost::of(widget->window())) {
+            QMetaObject::invokeMethod(host, &AppSnackBarHost::replaceCurrent, Qt::QueuedConnection);
+          }
+        }
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The parts of surface that its bars stand clear of, in its coordinates, highest first.
+QList<QRect> keptClearIn(const QWidget* surface) {
+  QList<QRect> out;
+  for (const QWidget* widget : surface->findChildren<QWidget*>()) {
+    if (!widget->property(kKeptClear).toBool() || !widget->isVisible() || widget->window() != surface->window()) {
+      continue;
+    }
+    // Only what is on screen: a banner scrolled out of view holds no place.
+    const QRect shown = widget->visibleRegion().boundingRect();
+    if (!shown.isEmpty()) out.append(shown.translated(widget->mapTo(surface, QPoint(0, 0))));
+  }
+  std::sort(out.begin(), out.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+  return out;
+}
 
 QPointer<AppSnackBarHost>& appHost() {
   static QPointer<AppSnackBarHost> host;
@@ -22,7 +72,7 @@ QPointer<AppSnackBarHost>& appHost() {
 
 }  // namespace
 
-AppSnackBarHost::AppSnackBarHost(QWidget* window) : QObject(window), window_(window) {
+AppSnackBarHost::AppSnackBarHost(QWidget* window) : QObject(window), window_(window), shownOn_(window) {
   setObjectName(QStringLiteral("app_snack_bar_host"));
   if (window_) {
     window_->installEventFilter(this);
@@ -47,6 +97,21 @@ AppSnackBarHost* AppSnackBarHost::app() {
   return appHost();
 }
 
+AppSnackBarHost* AppSnackBarHost::of(const QWidget* window) {
+  return window != nullptr ? window->findChild<AppSnackBarHost*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void AppSnackBarHost::replaceCurrent() {
+  if (current_ && current_->isVisible()) place(current_);
+}
+
+void keepSnackBarsClearOf(QWidget* widget) {
+  if (widget == nullptr || widget->property(kKeptClear).toBool()) return;
+  widget->setProperty(kKeptClear, true);
+  static auto* watch = new ClearanceWatch(QCoreApplication::instance());
+  widget->installEventFilter(watch);
+}
+
 void AppSnackBarHost::setContentLeftInset(double inset) {
   leftInset_ = inset;
   if (current_) {
@@ -56,6 +121,19 @@ void AppSnackBarHost::setContentLeftInset(double inset) {
 
 QMargins AppSnackBarHost::margin() const {
   return AppSnackBar::marginForContext(window_, leftInset_);
+}
+
+QWidget* AppSnackBarHost::surface() const {
+  QWidget* modal = QApplication::activeModalWidget();
+  // A native dialog has no widget on screen to show a bar in.
+  if (modal != nullptr && modal != window_ && modal->isVisible() && !modal->testAttribute(Qt::WA_DontShowOnScreen)) {
+    return modal;
+  }
+  return window_;
+}
+
+bool AppSnackBarHost::onScreen() const {
+  return shownOn_ && shownOn_->isVisible() && !shownOn_->window()->isMinimized();
 }
 
 int AppSnackBarHost::queuedCount() const {
@@ -117,11 +195,9 @@ void AppSnackBarHost::showNext() {
     return;
   }
   AppSnackBar* bar = current_;
-  place(bar);
-  bar->show();
-  bar->raise();
+  moveTo(bar, surface());
   emit currentChanged(bar);
-  if (core::theme::reducedMotion() || !window_->isVisible()) {
+  if (core::theme::reducedMotion() || !shownOn_->isVisible()) {
     setOpacity(bar, 1);
     startTimeout();
     return;
@@ -137,8 +213,49 @@ void AppSnackBarHost::showNext() {
   }, [this] { startTimeout(); });
 }
 
+void AppSnackBarHost::moveTo(AppSnackBar* bar, QWidget* on) {
+  if (shownOn_ && shownOn_ != window_ && shownOn_ != on) {
+    shownOn_->removeEventFilter(this);
+  }
+  shownOn_ = on;
+  if (on != window_) {
+    on->installEventFilter(this);
+  }
+  if (bar->parentWidget() != on) {
+    bar->setParent(on);
+  }
+  place(bar);
+  bar->show();
+  bar->raise();
+}
+
+void AppSnackBarHost::followSurface() {
+  if (!current_ || !window_) {
+    return;
+  }
+  QWidget* next = surface();
+  if (next != shownOn_) {
+    moveTo(current_, next);
+    timeout_.cancel();
+    if (!leaving_) {
+      // Moved while coming in: it stands where it is now, and its time starts there.
+      tween_.stop();
+      setOpacity(current_, 1);
+    }
+  }
+  if (!onScreen()) {
+    timeout_.cancel();
+  } else if (!tween_.isRunning()) {
+    startTimeout();
+  }
+}
+
 void AppSnackBarHost::startTimeout() {
   if (!current_ || leaving_) {
+    return;
+  }
+  // Counted only while the bar can be seen; it starts in full once it can.
+  if (!onScreen() || timeout_.isActive()) {
     return;
   }
   if (const auto t = current_->timeout()) {
@@ -154,7 +271,7 @@ void AppSnackBarHost::hideCurrent() {
   tween_.stop();
   leaving_ = true;
   AppSnackBar* bar = current_;
-  if (core::theme::reducedMotion() || !window_ || !window_->isVisible() || !bar->isVisible()) {
+  if (core::theme::reducedMotion() || !window_ || !onScreen() || !bar->isVisible()) {
     finishLeaving();
     return;
   }
@@ -229,10 +346,33 @@ void AppSnackBarHost::place(AppSnackBar* bar) {
   if (bar == nullptr || !window_) {
     return;
   }
+  QWidget* on = bar->parentWidget() != nullptr ? bar->parentWidget() : window_.data();
   if (!bar->hasOwnMargin()) {
-    bar->setMargin(margin());
+    // A dialog that covers the window (with its scrim) keeps the bar where the window has it.
+    if (on == window_ || qobject_cast<ResponsiveDialog*>(on) != nullptr) {
+      bar->setMargin(margin());
+    } else {
+      QMargins inDialog = AppSnackBar::marginForContext(on, 0);
+      inDialog.setBottom(kDialogBottom);
+      bar->setMargin(inDialog);
+    }
   }
-  bar->placeIn(window_);
+  bar->placeIn(on);
+  standClear(bar);
+}
+
+void AppSnackBarHost::standClear(AppSnackBar* bar) {
+  const QWidget* surface = bar->parentWidget();
+  if (surface == nullptr) return;
+  QRect shown = bar->geometry();
+  const QRect placed = shown;
+  // Up above each one it covers, lowest first, until it covers none (or reaches the top).
+  const QList<QRect> clear = keptClearIn(surface);
+  for (auto it = clear.crbegin(); it != clear.crend(); ++it) {
+    if (it->intersects(shown)) shown.moveBottom(it->top() - kClearGap);
+  }
+  if (shown.top() < 0) shown.moveTop(0);
+  if (shown != placed) bar->move(shown.topLeft());
 }
 
 void AppSnackBarHost::setOpacity(AppSnackBar* bar, double opacity) {
@@ -249,9 +389,33 @@ void AppSnackBarHost::setOpacity(AppSnackBar* bar, double opacity) {
 }
 
 bool AppSnackBarHost::eventFilter(QObject* watched, QEvent* event) {
-  // While coming in, the next frame re-applies the rise on top of the new place.
-  if (watched == window_ && event->type() == QEvent::Resize && current_) {
-    place(current_);
+  if (!current_ || (watched != window_ && watched != shownOn_)) {
+    return QObject::eventFilter(watched, event);
+  }
+  const auto follow = [this] { QMetaObject::invokeMethod(this, [this] { followSurface(); }, Qt::QueuedConnection); };
+  switch (event->type()) {
+    case QEvent::Resize:
+      // While coming in, the next frame re-applies the rise on top of the new place.
+      if (watched == shownOn_) {
+        place(current_);
+      }
+      break;
+    case QEvent::Hide:
+      timeout_.cancel();
+      if (watched == shownOn_ && watched != window_) {
+        // Off the closing dialog at once: it may be deleted with it.
+        moveTo(current_, window_);
+      }
+      follow();
+      break;
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowBlocked:
+    case QEvent::WindowUnblocked:
+      follow();
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -8,6 +8,10 @@
 // sidebar (the content left inset) and above the status bar, and follow the window's size.
 // Coming in and leaving fade over 250 ms; at once with reduced motion.
 //
+// While a modal dialog is open the bar shows over that dialog instead (the window under it cannot
+// be seen or used), and moves back when the dialog closes. A bar's time runs only while it can be
+// seen: it restarts in full when the bar comes back on screen or moves to another window.
+//
 // One host per process carries the app-wide feedback: start-up attaches it to the main
 // window and hands it to the feedback listener as its presenter.
 //
@@ -27,6 +31,11 @@ class QWidget;
 
 namespace core::widgets {
 
+// While widget shows, snack bars stand clear of it: a page's bottom bar with its main button, the
+// banner that holds a result. A bar that would cover it moves up above it, keeping its width and
+// side margins, and comes back down once the widget goes.
+void keepSnackBarsClearOf(QWidget* widget);
+
 class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPresenter {
   Q_OBJECT
 
@@ -42,8 +51,14 @@ class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPre
   static AppSnackBarHost* attach(QWidget* window);
   // The process-wide host; null before attach and once its window is gone.
   [[nodiscard]] static AppSnackBarHost* app();
+  // The host attached to window, if any.
+  [[nodiscard]] static AppSnackBarHost* of(const QWidget* window);
+  // Places the bar on screen again (something it stands clear of moved).
+  void replaceCurrent();
 
   [[nodiscard]] QWidget* window() const { return window_; }
+  // Where bars show now: the open modal dialog, else the window.
+  [[nodiscard]] QWidget* surface() const;
 
   // The left edge of the content area beside the sidebar; bars centre over what is right of it.
   void setContentLeftInset(double inset);
@@ -78,11 +93,20 @@ class AppSnackBarHost final : public QObject, public core::feedback::FeedbackPre
  private:
   void showNext();
   void place(AppSnackBar* bar);
+  // Puts the bar on screen on `on` (the window or a dialog over it).
+  void moveTo(AppSnackBar* bar, QWidget* on);
+  // Moves the bar on screen to where bars show now (queued: modality changes settle first).
+  void followSurface();
+  [[nodiscard]] bool onScreen() const;
+  // Moves a placed bar up above every widget kept clear of it that it would cover.
+  static void standClear(AppSnackBar* bar);
   void startTimeout();
   void finishLeaving();
   void setOpacity(AppSnackBar* bar, double opacity);
 
   QPointer<QWidget> window_;
+  // Where the bar on screen lives: the window or a modal dialog.
+  QPointer<QWidget> shownOn_;
   double leftInset_ = 0;
   QPointer<AppSnackBar> current_;
   QList<QPointer<AppSnackBar>> queue_;

@@ -5,6 +5,7 @@
 #include "core/state/consumer.h"
 #include "core/theme/reduced_motion.h"
 #include "core/theme/theme_manager.h"
+#include "core/widgets/responsive_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,123 @@ TEST_F(AppSnackBarHostTest, PresentsTheFeedbackListenersEvents) {
   core::async::drainEvents();
   fake.advance(AppSnackBarHost::kTransition);
   EXPECT_EQ(host.current(), nullptr);
+}
+
+// A failure posted from a modal dialog shows over it, not under it, and is not used up unseen:
+// its time runs only while it can be seen, in full again where it comes to stand.
+TEST_F(AppSnackBarHostTest, AFailureFromAModalDialogShowsOverItUntilItCanBeRead) {
+  core::state::ProviderContainer container;
+  core::feedback::AppFeedbackListener listener(container, &host);
+  auto& feedback = container.read(core::feedback::appFeedbackProvider.notifier());
+  const auto posted = [] {
+    core::async::drainEvents();
+    QApplication::processEvents();
+  };
+  auto* exportButton = new QPushButton(QStringLiteral("导出"));
+  QObject::connect(exportButton, &QPushButton::clicked, [&feedback] { feedback.localError(QStringLiteral("无法写入文件夹：/ro")); });
+  QPointer<ResponsiveDialog> dialog = new ResponsiveDialog(&window, {.actions = {exportButton}});
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  posted();
+  exportButton->click();
+  posted();
+  QPointer<AppSnackBar> bar = host.current();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), dialog.data());
+  EXPECT_TRUE(bar->isVisible());
+  fake.advance(AppSnackBarHost::kTransition);
+  const QPoint middle = bar->geometry().center();
+  EXPECT_TRUE(dialog->rect().contains(bar->geometry()));
+  const QWidget* top = dialog->childAt(middle);
+  EXPECT_TRUE(top == bar || bar->isAncestorOf(top)) << "covered by " << (top ? top->objectName().toStdString() : "nothing");
+
+  // Closed a second later: the bar stands on the window, for its full time from there.
+  fake.advance(Duration(seconds(1)));
+  dialog->close();
+  posted();
+  ASSERT_EQ(host.current(), bar);
+  EXPECT_EQ(bar->parentWidget(), &window);
+  EXPECT_TRUE(bar->isVisible());
+  fake.advance(Duration(seconds(5)) - Duration(1));
+  EXPECT_FALSE(host.isLeaving());
+  fake.advance(Duration(1));
+  EXPECT_TRUE(host.isLeaving());
+  fake.advance(AppSnackBarHost::kTransition);
+  EXPECT_EQ(host.current(), nullptr);
+
+  // A bar on the window moves onto a dialog that opens over it.
+  feedback.info(QStringLiteral("已复制"));
+  posted();
+  fake.advance(AppSnackBarHost::kTransition);
+  bar = host.current();
+  ASSERT_NE(bar, nullptr);
+  auto* over = new ResponsiveDialog(&window, {});
+  over->setAttribute(Qt::WA_DeleteOnClose);
+  over->open();
+  posted();
+  EXPECT_EQ(bar->parentWidget(), over);
+  EXPECT_TRUE(bar->isVisible());
+  over->close();
+  posted();
+  host.clear();
+
+  // A hidden window uses up no time; shown again, the bar has its whole time.
+  window.hide();
+  feedback.warning(QStringLiteral("磁盘空间不足"));
+  posted();
+  fake.advance(Duration(seconds(60)));
+  ASSERT_NE(host.current(), nullptr);
+  EXPECT_FALSE(host.isLeaving());
+  window.show();
+  posted();
+  fake.advance(Duration(seconds(5)) - Duration(1));
+  EXPECT_FALSE(host.isLeaving());
+  fake.advance(Duration(1));
+  EXPECT_TRUE(host.isLeaving());
+}
+
+// A page's bottom bar and its result banner are kept clear: the bar moves up above them, its side
+// margins as they were, and down again when the banner goes; a banner that arrives later lifts it.
+TEST_F(AppSnackBarHostTest, StandsClearOfThePagesBottomBarAndResultBanner) {
+  host.setContentLeftInset(240);
+  auto* bottomBar = new QWidget(&window);
+  bottomBar->setGeometry(240, 700, 1040, 100);
+  auto* start = new QPushButton(QStringLiteral("开始拆分"), bottomBar);
+  start->setGeometry(700, 24, 300, 52);
+  auto* banner = new QWidget(&window);
+  banner->setGeometry(240, 500, 1040, 80);
+  keepSnackBarsClearOf(bottomBar);
+  keepSnackBarsClearOf(banner);
+  bottomBar->show();
+  core::theme::setReducedMotion(true);
+
+  const auto shownAt = [&] { return QRect(host.current()->mapTo(&window, QPoint(0, 0)), host.current()->size()); };
+  const QRect buttonAt(start->mapTo(&window, QPoint(0, 0)), start->size());
+  host.enqueue(AppSnackBar::success(&window, QStringLiteral("拆分完成"),
+                                    {.action = SnackBarAction{QStringLiteral("打开文件夹"), [] {}}}));
+  ASSERT_NE(host.current(), nullptr);
+  const QMargins margin = host.margin();
+  EXPECT_EQ(shownAt().left(), margin.left());
+  EXPECT_EQ(shownAt().width(), 1280 - margin.left() - margin.right());
+  EXPECT_FALSE(shownAt().intersects(bottomBar->geometry()));
+  EXPECT_FALSE(shownAt().intersects(buttonAt));
+  EXPECT_GT(shownAt().bottom(), banner->geometry().bottom()) << "no higher than the bottom bar asks";
+
+  banner->show();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(shownAt().intersects(banner->geometry()));
+  EXPECT_FALSE(shownAt().intersects(bottomBar->geometry()));
+  EXPECT_EQ(shownAt().left(), margin.left());
+
+  banner->hide();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_GT(shownAt().top(), banner->geometry().bottom());
+  EXPECT_FALSE(shownAt().intersects(bottomBar->geometry()));
+
+  // Without anything to keep clear of, the bar stands where its margin puts it.
+  bottomBar->hide();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(shownAt().bottom(), 800 - margin.bottom() - 1);
 }
 
 TEST(AppSnackBarHostApp, OneProcessWideHostThatGoesWithItsWindow) {

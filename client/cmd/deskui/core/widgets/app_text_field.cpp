@@ -136,7 +136,7 @@ void AppTextField::setSecret(bool withToggle, const QString& toggleTip) {
   if (withToggle && toggle_ == nullptr) {
     toggle_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
     toggle_->setToolTip(plainToolTip(toggleTip));
-    toggle_->setText(toggleTip);
+    toggle_->setText(escapeMnemonics(toggleTip));
     connect(toggle_, &QAction::triggered, this, [this] { setTextHidden(!isTextHidden()); });
     // The field's own buttons take no focus; this one is reached with Tab and pressed with Space.
     for (auto* button : edit_->findChildren<QToolButton*>()) {

@@ -3,6 +3,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
@@ -42,8 +43,9 @@ void ContextMenuRegion::openAt(const QPoint& position) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   for (const ContextMenuEntry& entry : entries_) {
     const QColor color = core::theme::toQColor(entry.destructive ? scheme.error : scheme.onSurfaceVariant);
-    QAction* action = entry.icon.isEmpty() ? menu->addAction(entry.label)
-                                           : menu->addAction(core::theme::MaterialIcons::icon(entry.icon, color, 18), entry.label);
+    const QString label = escapeMnemonics(entry.label);
+    QAction* action = entry.icon.isEmpty() ? menu->addAction(label)
+                                           : menu->addAction(core::theme::MaterialIcons::icon(entry.icon, color, 18), label);
     action->setEnabled(entry.enabled);
     action->setData(entry.value);
   }

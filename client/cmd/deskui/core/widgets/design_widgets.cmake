@@ -13,6 +13,7 @@ set(DESKUI_DESIGN_WIDGET_SOURCES
   dialog_support.cpp dialog_support.h
   dialog_safety.cpp dialog_safety.h
   plain_text.cpp plain_text.h
+  outside_markdown.cpp outside_markdown.h
   wrap_layout.cpp wrap_layout.h
   adaptive_side_panel_layout.cpp adaptive_side_panel_layout.h
   tool_catalog.cpp tool_catalog.h
@@ -40,6 +41,7 @@ set(DESKUI_DESIGN_WIDGET_TESTS
   app_dialog_test.cpp
   dialog_safety_test.cpp
   plain_text_test.cpp
+  outside_markdown_test.cpp
   design_widgets_test.cpp
   app_snack_bar_host_test.cpp
   ai_core_presentation_test.cpp

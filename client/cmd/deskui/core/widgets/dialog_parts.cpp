@@ -28,7 +28,7 @@ QString text(const QWidget* context, const char* key, const char* fallback) {
 QPushButton* actionButton(const char* variant, const QString& objectName, const QString& label) {
   auto* button = core::widgets::settings_parts::button(nullptr, variant);
   button->setObjectName(objectName);
-  button->setText(label);
+  button->setText(core::widgets::escapeMnemonics(label));
   return button;
 }
 

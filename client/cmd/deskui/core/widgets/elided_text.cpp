@@ -48,13 +48,26 @@ void ElidedText::setAlignment(Qt::Alignment alignment) {
 
 void ElidedText::setLineHeight(double factor) {
   lineHeight_ = factor;
+  lineHeightOfSize_ = 0;
   updateGeometry();
+}
+
+void ElidedText::setLineHeightOfFontSize(double factor) {
+  lineHeightOfSize_ = factor;
+  lineHeight_ = 1.0;
+  updateGeometry();
+}
+
+double ElidedText::lineStep() const {
+  const QFontMetricsF fm(font());
+  const double size = font().pixelSize() > 0 ? font().pixelSize() : font().pointSizeF() * logicalDpiY() / 72.0;
+  return std::ceil(std::max(fm.height() * lineHeight_, lineHeightOfSize_ * size));
 }
 
 ElidedText::Laid ElidedText::layoutFor(int width) const {
   Laid laid;
   const QFontMetricsF fm(font());
-  const double step = std::ceil(fm.height() * lineHeight_);
+  const double step = lineStep();
   if (width <= 0 || text_.isEmpty()) {
     laid.height = text_.isEmpty() ? 0 : static_cast<int>(step);
     return laid;
@@ -79,6 +92,7 @@ ElidedText::Laid ElidedText::layoutFor(int width) const {
         const bool more = paragraphs.indexOf(paragraph) < paragraphs.size() - 1;
         const QString shown = fm.elidedText(rest + (more ? QStringLiteral("…") : QString()), Qt::ElideRight, width);
         laid.lines.append(shown);
+        laid.elided = shown != rest;
         cut = true;
         break;
       }
@@ -96,6 +110,11 @@ ElidedText::Laid ElidedText::layoutFor(int width) const {
 int ElidedText::lineCountForWidth(int width) const { return static_cast<int>(layoutFor(width).lines.size()); }
 
 int ElidedText::heightForWidth(int width) const { return layoutFor(width).height; }
+
+bool ElidedText::isElided() const {
+  const Laid laid = layoutFor(width());
+  return laid.elided || height() < laid.height;
+}
 
 QSize ElidedText::sizeHint() const {
   const QFontMetricsF fm(font());
@@ -116,7 +135,7 @@ void ElidedText::paintEvent(QPaintEvent*) {
   painter.setPen(colorOf_ ? colorOf_(this)
                           : core::theme::toQColor(core::theme::ThemeContextX::semantic(this).textPrimary));
   const QFontMetricsF fm(font());
-  const double step = std::ceil(fm.height() * lineHeight_);
+  const double step = lineStep();
   const Laid laid = layoutFor(width());
   // The block of lines keeps to the top unless the alignment asks for the middle or bottom of
   // a box taller than the text (a title laid over a whole bar).

@@ -30,7 +30,13 @@ class ElidedText final : public QWidget {
   void setAlignment(Qt::Alignment alignment);
   // Multiplies the font's natural line height (1.0 keeps it).
   void setLineHeight(double factor);
+  // Lines factor × the font's pixel size apart, as a type scale states line heights, but never
+  // closer than the font's natural line height.
+  void setLineHeightOfFontSize(double factor);
   [[nodiscard]] int lineCountForWidth(int width) const;
+  // The text does not show whole at the current size: its last line is cut, or the widget is
+  // shorter than its lines.
+  [[nodiscard]] bool isElided() const;
 
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override;
@@ -45,14 +51,17 @@ class ElidedText final : public QWidget {
   struct Laid {
     QStringList lines;
     int height = 0;
+    bool elided = false;
   };
   [[nodiscard]] Laid layoutFor(int width) const;
+  [[nodiscard]] double lineStep() const;
 
   QString text_;
   int maxLines_ = 0;
   ColorOf colorOf_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   double lineHeight_ = 1.0;
+  double lineHeightOfSize_ = 0;
 };
 
 }  // namespace core::widgets

@@ -5,7 +5,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLayout>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 namespace core::widgets {
@@ -155,6 +157,55 @@ void rebuildKeepingPlace(QLayout* layout, const std::function<void()>& build) {
   KeptPlace keep(layout->parentWidget(), layout);
   emptyLayout(layout);
   if (build) build();
+}
+
+}  // namespace core::widgets
+
+namespace core::widgets {
+
+namespace {
+
+// Scrolls the areas around widget to it; while it settles for a moment (a preview that loads, a
+// text that wraps anew), again whenever it moves or changes size.
+class IntoView final : public QObject {
+ public:
+  explicit IntoView(QWidget* widget) : QObject(widget), widget_(widget) {
+    widget->installEventFilter(this);
+    QTimer::singleShot(kSettleMs, this, [this] { deleteLater(); });
+  }
+  void bring() {
+    if (!widget_->isVisible()) return;
+    for (QWidget* at = widget_->parentWidget(); at != nullptr; at = at->parentWidget()) {
+      auto* area = qobject_cast<QScrollArea*>(at);
+      if (area == nullptr) continue;
+      // Sizes that wrapped texts settle only now are laid out first: the whole widget comes in.
+      if (QWidget* content = area->widget(); content != nullptr && content->layout() != nullptr) {
+        content->layout()->activate();
+      }
+      area->ensureWidgetVisible(widget_, 0, 16);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+      QTimer::singleShot(0, this, [this] { bring(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kSettleMs = 1000;
+  QWidget* widget_;
+};
+
+}  // namespace
+
+void bringIntoView(QWidget* widget) {
+  if (widget == nullptr) return;
+  auto* intoView = new IntoView(widget);
+  // A zero timer runs after the layout requests the change has posted.
+  QTimer::singleShot(0, intoView, [intoView] { intoView->bring(); });
 }
 
 }  // namespace core::widgets

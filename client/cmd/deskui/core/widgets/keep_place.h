@@ -2,7 +2,8 @@
 
 // A subtree built again when its structure truly changes (a mode that changes which controls
 // exist, a tab set that appears), never on a data change: the scroll areas around it keep their
-// position and the keyboard focus stays on the control of the same name.
+// position and the keyboard focus stays on the control of the same name. And the one move of a
+// scroll place a page makes itself: a new result brought into view.
 
 #include <QList>
 #include <QPointer>
@@ -47,6 +48,10 @@ class KeptPlace final {
   QList<Step> focusPath_;
   bool hadFocus_ = false;
 };
+
+// Once the layouts that are pending have run, scrolls the scroll areas that hold widget so that it
+// shows (whole, if it fits): a result that appeared below the fold.
+void bringIntoView(QWidget* widget);
 
 // Empties layout (its widgets hidden and deleted in a later turn, its spacers and inner layouts
 // deleted) and runs build, which fills it again, keeping the place around the layout's widget.

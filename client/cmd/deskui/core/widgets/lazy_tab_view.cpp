@@ -1,5 +1,6 @@
 #include "core/widgets/lazy_tab_view.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/plain_text.h"
 
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -34,7 +35,7 @@ int LazyTabView::addTab(const QString& label, ContentBuilder builder) {
   {
     // The bar makes its first tab current by itself; build through showTab below instead.
     const QSignalBlocker blocker(tabBar_);
-    tabBar_->addTab(label);
+    tabBar_->addTab(escapeMnemonics(label));
   }
   if (current_ < 0) {
     showTab(index);
@@ -43,7 +44,7 @@ int LazyTabView::addTab(const QString& label, ContentBuilder builder) {
 }
 
 void LazyTabView::setTabText(int index, const QString& label) {
-  tabBar_->setTabText(index, label);
+  tabBar_->setTabText(index, escapeMnemonics(label));
 }
 
 void LazyTabView::setCurrentIndex(int index) {

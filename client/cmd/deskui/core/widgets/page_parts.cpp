@@ -24,7 +24,7 @@ using core::theme::ThemeContextX;
 using core::theme::toQColor;
 
 QPushButton* pageButton(const QString& text, const char* variant, QWidget* parent, const QString& icon) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new QPushButton(escapeMnemonics(text), parent);
   button->setProperty("variant", QString::fromLatin1(variant));
   button->setCursor(Qt::PointingHandCursor);
   button->setAccessibleName(text);

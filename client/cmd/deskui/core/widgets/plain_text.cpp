@@ -31,4 +31,6 @@ void setPlainToolTip(QWidget* widget, const QString& text) {
   widget->setToolTip(plainToolTip(text));
 }
 
+QString escapeMnemonics(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 }  // namespace core::widgets

@@ -9,6 +9,10 @@
 // setTextFormat(Qt::PlainText)), and a tooltip given anything else goes through plainToolTip /
 // setPlainToolTip. Rich text that must carry outside text escapes each outside piece with
 // toHtmlEscaped().
+//
+// A button, a menu entry or title, a tab and a group box read "&" as a mnemonic: "R&D" shows as
+// "RD" with an underlined D and an Alt+D shortcut. Text that is not a literal of the text table
+// goes on them through escapeMnemonics. Outside Markdown is shown through outside_markdown.h.
 
 #include <QString>
 
@@ -26,5 +30,8 @@ void setPlainText(QLabel* label, const QString& text);
 // not take for markup is returned unchanged (so an empty text stays no tooltip).
 [[nodiscard]] QString plainToolTip(const QString& text);
 void setPlainToolTip(QWidget* widget, const QString& text);
+
+// Text for a control that reads "&" as a mnemonic, shown as it reads: every "&" doubled.
+[[nodiscard]] QString escapeMnemonics(QString text);
 
 }  // namespace core::widgets

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTextDocument>
 
 namespace core::widgets {
@@ -79,6 +83,20 @@ TEST(PlainText, TheSharedLabelMakersMakePlainLabels) {
   delete made[4].second;
   auto* rich = parts::richTextLabel(&page, core::theme::TextRole::bodySmall);
   EXPECT_EQ(rich->textFormat(), Qt::RichText);
+}
+
+// A name with "&" on a button, a menu entry or a tab reads as typed and makes no Alt shortcut.
+TEST(PlainText, EscapedNamesKeepTheirAmpersands) {
+  const QString name = QStringLiteral("R&D <b>x</b> && Q&&A &");
+  const QString escaped = escapeMnemonics(name);
+  EXPECT_TRUE(QKeySequence::mnemonic(name).count() > 0) << "the fault: a name of its own makes a shortcut";
+  EXPECT_TRUE(QKeySequence::mnemonic(escaped).isEmpty());
+  // What a screen reader and a tool bar read of them is the name as typed.
+  QPushButton button(escaped);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name), name);
+  QMenu menu;
+  EXPECT_EQ(menu.addAction(escaped)->iconText(), name);
+  EXPECT_EQ(escapeMnemonics(QString()), QString());
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ ProgressRing::ProgressRing(int size, bool onPrimary, QWidget* parent)
 
 ProgressRing::~ProgressRing() { frames_->stop(); }
 
+void ProgressRing::setStroke(qreal width) {
+  stroke_ = width;
+  update();
+}
+
 void ProgressRing::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   frames_->start();
@@ -42,7 +47,7 @@ void ProgressRing::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& scheme = theme::ThemeContextX::scheme(this);
-  const qreal pen = std::max<qreal>(2.0, width() / 9.0);
+  const qreal pen = stroke_ > 0 ? stroke_ : std::max<qreal>(2.0, width() / 9.0);
   const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
   const qint64 run = async::elapsed().count() % kTurnMs;
   const int start = 90 * 16 - static_cast<int>(run * 360 * 16 / kTurnMs);

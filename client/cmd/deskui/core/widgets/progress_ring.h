@@ -17,6 +17,8 @@ class ProgressRing final : public QWidget {
   // onPrimary: drawn in the on-primary colour (inside filled buttons), else in primary.
   explicit ProgressRing(int size, bool onPrimary = false, QWidget* parent = nullptr);
   ~ProgressRing() override;
+  // The line's width; by default it grows with the ring (at least 2).
+  void setStroke(qreal width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -25,6 +27,7 @@ class ProgressRing final : public QWidget {
 
  private:
   bool onPrimary_;
+  qreal stroke_ = 0;
   QVariantAnimation* frames_;
 };
 

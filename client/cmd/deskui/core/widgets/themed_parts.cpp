@@ -92,7 +92,7 @@ QToolButton* themedIconButton(QWidget* parent, const QString& objectName, const 
 
 QPushButton* themedPushButton(QWidget* parent, const QString& objectName, const QString& text, const QString& icon,
                               const char* variant, PageColor iconColor) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new QPushButton(escapeMnemonics(text), parent);
   button->setObjectName(objectName);
   button->setProperty("variant", QString::fromLatin1(variant));
   button->setAutoDefault(false);

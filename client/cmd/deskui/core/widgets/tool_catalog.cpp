@@ -386,7 +386,7 @@ FeatureCard::FeatureCard(const QString& icon, const QString& title, const QStrin
   column->addSpacing(8);
   auto* desc = new ElidedText(description, this);
   desc->setMaxLines(2);
-  desc->setLineHeight(1.35);
+  desc->setLineHeightOfFontSize(1.35);
   desc->setTextRole(core::theme::TextRole::bodySmall);
   desc->setColorOf([](const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); });
   column->addWidget(desc);

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/tool_catalog.h"
 
 #include <QAction>
@@ -105,7 +106,7 @@ void ToolHub::setCatalog(const ToolHubCatalog& catalog) {
     field->setPlaceholderText(catalog.searchHint);
     field->setAccessibleName(catalog.searchHint);
     // The field's leading and trailing icons are buttons to a screen reader: they carry its name.
-    for (QAction* action : field->actions()) action->setText(catalog.searchHint);
+    for (QAction* action : field->actions()) action->setText(escapeMnemonics(catalog.searchHint));
   }
   if (!sameStructure(catalog)) {
     if (structure_.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/elided_text.h"
 
 #include <QFrame>
@@ -186,6 +187,8 @@ void ToolPageFrame::setBottomBar(QWidget* bar) {
   Q_ASSERT(bottomBar_ == nullptr);
   bottomBar_ = bar;
   if (bar->parentWidget() != page_) bar->setParent(page_);
+  // The page's main button stays in reach while a snack bar reports a run.
+  keepSnackBarsClearOf(bar);
   if (dividers_) bottom_->addWidget(frameDivider(page_));
   bottom_->addWidget(bar);
 }

@@ -23,19 +23,10 @@ TEST(LanConfig, RepliesPasswordAndNickname) {
   EXPECT_EQ(nicknameRequest("n1", "   ").nickname(), "");
 }
 
-TEST(Deliveries, ListingStopsAtARepeatedToken) {
-  DeliveryListing listing;
-  EXPECT_EQ(listing.nextRequest().page_size(), 100);
-  ls::ListCompletedLANDeliveriesResponse first;
-  first.add_deliveries();
-  first.set_next_page_token("t1");
-  EXPECT_TRUE(listing.accept(first));
-  EXPECT_EQ(listing.nextRequest().page_token(), "t1");
-  ls::ListCompletedLANDeliveriesResponse second;
-  second.add_deliveries();
-  second.set_next_page_token("t1");
-  EXPECT_FALSE(listing.accept(second));
-  EXPECT_EQ(listing.deliveries().size(), 2u);
+TEST(Deliveries, PagesOfAHundred) {
+  EXPECT_EQ(completedDeliveriesRequest(QString()).page_size(), 100);
+  EXPECT_EQ(completedDeliveriesRequest(QString()).page_token(), "");
+  EXPECT_EQ(completedDeliveriesRequest(QStringLiteral("t1")).page_token(), "t1");
 }
 
 }  // namespace

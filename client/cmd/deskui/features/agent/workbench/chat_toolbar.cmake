@@ -14,9 +14,9 @@ deskui_library(deskui_features_agent_chat_toolbar
     presentation/chat_dialogs/project_inbox_dialog.cpp presentation/chat_dialogs/project_inbox_dialog.h
     presentation/project_files/chat_project_files.cpp presentation/project_files/chat_project_files.h
   PUBLIC_LIBS deskui_features_agent_composer deskui_features_agent_conversation deskui_features_agent_session
-    deskui_features_agent_capabilities deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
+    deskui_features_agent_capabilities deskui_core_state deskui_core_widgets deskui_core_paging Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_features_agent_project_list deskui_core_i18n deskui_core_theme deskui_core_debug
-    deskui_core_feedback deskui_core_file deskui_core_async)
+    deskui_core_feedback deskui_core_file deskui_core_async deskui_core_paging_text)
 
 target_link_libraries(deskui_features_agent_chat_toolbar PUBLIC deskui_features_agent_chat_toolbar_data)
 

@@ -59,7 +59,8 @@ deskui_library(deskui_features_agent_conversation
   PUBLIC_LIBS deskui_features_agent_conversation_model deskui_core_widgets deskui_core_theme deskui_core_feedback
     deskui_core_i18n deskui_core_state deskui_core_async Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_features_tools_convert_domain deskui_core_debug deskui_core_file deskui_core_layout deskui_core_services_failures
-    deskui_features_agent_presentation_models deskui_features_support_file_report deskui_features_agent_conversation_data)
+    deskui_features_agent_presentation_models deskui_features_support_file_report deskui_features_agent_conversation_data
+    deskui_core_paging_text)
 
 deskui_test(deskui_features_agent_conversation_test
   SOURCES

@@ -34,6 +34,7 @@ target_link_libraries(deskui_features_agent_workbench PUBLIC deskui_features_age
 deskui_test(deskui_features_agent_run_workspace_test
   SOURCES
     presentation/run_workspace/testing/run_workspace_fixture.h
+    presentation/run_workspace/testing/run_workspace_demo.cpp presentation/run_workspace/testing/run_workspace_demo.h
     presentation/run_workspace/run_workspace_texts_test.cpp
     presentation/run_workspace/run_approval_rules_test.cpp
     presentation/run_workspace/run_workspace_tiles_test.cpp

@@ -24,9 +24,9 @@ deskui_library(deskui_features_agent_run_workspace_dialogs
     presentation/run_workspace/thread_collaboration_dialog.cpp
     presentation/run_workspace/thread_collaboration_dialog.h
   PUBLIC_LIBS deskui_features_agent_composer deskui_features_agent_goal_dialogs deskui_features_agent_session
-    deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
+    deskui_core_state deskui_core_widgets deskui_core_paging Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug
-    deskui_core_feedback deskui_core_layout deskui_core_async deskui_core_utils)
+    deskui_core_feedback deskui_core_layout deskui_core_async deskui_core_utils deskui_core_paging_text)
 
 target_link_libraries(deskui_features_agent_run_workspace_dialogs PUBLIC deskui_features_agent_run_workspace_dialogs_data)
 

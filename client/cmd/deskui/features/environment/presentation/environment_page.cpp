@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/lazy_tab_view.h"
+#include "core/widgets/plain_text.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -63,12 +64,12 @@ EnvironmentPage::EnvironmentPage(QWidget* parent) : QWidget(parent) {
   std::vector<std::pair<QString, QString>> labels;
   for (const auto& tab : entries) {
     labels.emplace_back(QString::fromLatin1(tab.key), QString::fromUtf8(tab.label));
-    tabs->addTab(labels.back().second, tab.build);
+    tabs->addTab(core::widgets::escapeMnemonics(labels.back().second), tab.build);
     icons << QString::fromLatin1(tab.icon);
   }
   core::i18n::followTexts(tabs, [tabs, labels](const std::optional<core::i18n::I18nService>& table) {
     for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
-      tabs->setTabText(i, core::i18n::tr(table, labels[i].first, labels[i].second));
+      tabs->setTabText(i, core::widgets::escapeMnemonics(core::i18n::tr(table, labels[i].first, labels[i].second)));
     }
   });
   auto* bar = tabs->tabBar();

@@ -302,7 +302,7 @@ QLabel* sectionHeading(const QString& text, QWidget* parent) {
 }
 
 QPushButton* iconTextButton(const QString& icon, const QString& label, const char* variant, QWidget* parent) {
-  auto* button = new QPushButton(label, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(label), parent);
   button->setProperty("variant", QString::fromLatin1(variant));
   button->setCursor(Qt::PointingHandCursor);
   const QString kind = QString::fromLatin1(variant);

@@ -211,7 +211,7 @@ void CoreReadinessCard::setSnapshot(const CoreReadinessSnapshot& snapshot,
   if (needsProvider) {
     const bool auth = snapshot_.requiresAuthentication();
     core::widgets::setPlainText(providerHelp_, readinessProviderHelp(texts_, auth));
-    configure_->setText(readinessProviderAction(texts_, auth));
+    configure_->setText(core::widgets::escapeMnemonics(readinessProviderAction(texts_, auth)));
   }
 }
 

@@ -174,7 +174,7 @@ class ToolsHeader final : public QWidget {
     search_->setText(text(texts, "common.search", "搜索"));
     search_->setToolTip(core::widgets::plainToolTip(search_->text()));
     clear_->setToolTip(text(texts, "common.clear", "清除"));
-    clear_->setText(clear_->toolTip());
+    clear_->setText(core::widgets::escapeMnemonics(clear_->toolTip()));
   }
   [[nodiscard]] QString titleText() const { return full_; }
 

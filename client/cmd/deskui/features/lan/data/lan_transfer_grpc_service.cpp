@@ -3,6 +3,7 @@
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
+#include "core/paging/pager.h"
 #include "core/log/log.h"
 #include "features/lan/data/services/lan_rpc_support.h"
 #include "protocol/common/wire.h"
@@ -38,24 +39,28 @@ LanTransferGrpcService& LanTransferGrpcService::instance() {
 }
 
 QCoro::Task<QList<ls::LANDeliveryReceipt>> LanTransferGrpcService::listCompletedDeliveries() {
-  protocol::lan_share::DeliveryListing listing;
-  while (true) {
-    const auto stub = client();
-    const auto options =
-        createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kCompletedDeliveriesPageDeadline));
-    const auto result = co_await stub.unary(kListCompletedDeliveries, listing.nextRequest(), options);
-    if (!result.ok()) {
-      lanTransferLog().e(QStringLiteral("listCompletedDeliveries 失败: code=") +
-                     QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
-                 core::log::LogError::named(QStringLiteral("GrpcError")));
-      throw handleGrpcError(result.status);
-    }
-    if (!listing.accept(result.response)) {
-      break;
-    }
-  }
-  const auto& all = listing.deliveries();
-  co_return QList<ls::LANDeliveryReceipt>(all.begin(), all.end());
+  QList<ls::LANDeliveryReceipt> all;
+  co_await core::paging::walkPages(
+      QStringLiteral("listCompletedDeliveries"),
+      [this](QString token) -> QCoro::Task<ls::ListCompletedLANDeliveriesResponse> {
+        const auto stub = client();
+        const auto options =
+            createCallOptions(std::chrono::duration_cast<std::chrono::milliseconds>(kCompletedDeliveriesPageDeadline));
+        auto result = co_await stub.unary(kListCompletedDeliveries, protocol::lan_share::completedDeliveriesRequest(token),
+                                          options);
+        if (!result.ok()) {
+          lanTransferLog().e(QStringLiteral("listCompletedDeliveries 失败: code=") +
+                                 QString::fromUtf8(core::connection::statusCodeName(static_cast<int>(result.code())).data()),
+                             core::log::LogError::named(QStringLiteral("GrpcError")));
+          throw handleGrpcError(result.status);
+        }
+        co_return std::move(result.response);
+      },
+      [&all](const ls::ListCompletedLANDeliveriesResponse& page) {
+        all.append(QList<ls::LANDeliveryReceipt>(page.deliveries().begin(), page.deliveries().end()));
+        return QString::fromStdString(page.next_page_token());
+      });
+  co_return all;
 }
 
 TransferJobInfo transferJobInfoFromPb(const ls::JobInfo& job) {

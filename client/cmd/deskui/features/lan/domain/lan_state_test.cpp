@@ -7,6 +7,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 
 #include <gtest/gtest.h>
@@ -258,26 +259,27 @@ TEST_F(LanStateTest, AuditPagesByKeysetAndKeepsRecordsOnFailure) {
   EXPECT_TRUE(fresh.records.isEmpty());
 }
 
-TEST(PeerDirectoryPagingTest, MergeKeepsFirstPlacesAndStopsAtRepeatedTokens) {
+TEST(PeerDirectoryPagingTest, MergeKeepsFirstPlacesAndRefusesRepeatedTokens) {
   const auto item = [](const QString& id, const QString& name) {
     LanPeerListItem i;
     i.peer = testPeer(id, name);
     return i;
   };
-  const QStringList tokens{QString(), "p2"};
   const QList<AsyncValue<LanPeerQueryResult>> pages{
       AsyncValue<LanPeerQueryResult>::data({{item("a", "A"), item("b", "B")}, "p2", 3}),
       AsyncValue<LanPeerQueryResult>::data({{item("b", "B2"), item("c", "C")}, "p2", 3})};
-  const auto merged = mergePeerPages(tokens, pages);
+  const auto merged = mergePeerPages(pages);
   ASSERT_EQ(merged.items.size(), 3);
   EXPECT_EQ(merged.items[1].peer.displayName, "B2") << "a peer seen again keeps its place and takes the newer data";
   EXPECT_TRUE(merged.nextPageToken.isEmpty()) << "a token that names a loaded page does not advance";
+  ASSERT_TRUE(merged.loadMoreError.has_value()) << "and the directory says it could not be read to its end";
+  EXPECT_NE(merged.loadMoreError->as<core::paging::PagingFailure>(), nullptr);
   EXPECT_EQ(merged.total, 3);
 
   const QList<AsyncValue<LanPeerQueryResult>> failedLater{
       AsyncValue<LanPeerQueryResult>::data({{item("a", "A")}, "p2", 2}),
       AsyncValue<LanPeerQueryResult>::error(std::make_exception_ptr(std::runtime_error("x")))};
-  const auto partial = mergePeerPages(tokens, failedLater);
+  const auto partial = mergePeerPages(failedLater);
   EXPECT_TRUE(partial.loadMoreError.has_value());
   EXPECT_EQ(partial.nextPageToken, "p2") << "the failed page can be asked again";
   EXPECT_FALSE(partial.error.has_value());

@@ -1,24 +1,25 @@
 #include "features/lan/domain/peer_directory_paging.h"
 
+#include "core/paging/pager.h"
 #include "core/utils/text_rules.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
 namespace features::lan_sharing {
 
-PeerPagedResult mergePeerPages(const QStringList& tokens, const QList<core::state::AsyncValue<LanPeerQueryResult>>& pages) {
+PeerPagedResult mergePeerPages(const QList<core::state::AsyncValue<LanPeerQueryResult>>& pages) {
   PeerPagedResult merged;
   QHash<QString, qsizetype> index;
-  QSet<QString> answered;
-  for (qsizetype i = 0; i < pages.size(); ++i) {
+  // The pages were asked for in this order, each with the token the one before gave.
+  core::paging::PageCursor cursor(QStringLiteral("queryPeers"));
+  bool refused = false;
+  for (qsizetype i = 0; i < pages.size() && !refused; ++i) {
     const auto& page = pages[i];
     const bool first = i == 0;
     if (const auto* data = page.valuePtr()) {
-      answered.insert(tokens.value(i));
       for (const auto& item : data->items) {
         if (const auto it = index.constFind(item.peer.peerId); it != index.constEnd()) {
           merged.items[*it] = item;
@@ -29,6 +30,13 @@ PeerPagedResult mergePeerPages(const QStringList& tokens, const QList<core::stat
       }
       merged.nextPageToken = data->nextPageToken;
       merged.total = data->totalCount;
+      try {
+        cursor.advance(data->nextPageToken);
+      } catch (const core::paging::PagingFailure&) {
+        merged.nextPageToken.clear();
+        merged.loadMoreError = core::state::makeAsyncError(std::current_exception());
+        refused = true;
+      }
       continue;
     }
     if (page.hasError()) {
@@ -36,9 +44,6 @@ PeerPagedResult mergePeerPages(const QStringList& tokens, const QList<core::stat
     } else {
       (first ? merged.loading : merged.loadingMore) = true;
     }
-  }
-  if (answered.contains(merged.nextPageToken)) {
-    merged.nextPageToken.clear();
   }
   return merged;
 }

@@ -28,9 +28,9 @@ struct PeerPagedResult final {
 // The results of the loaded pages in token order. A page with data (also data kept while it
 // reloads or after it failed) adds its items by peer id (a peer seen before keeps its first place
 // and takes the newer data) and gives the next token and total (the last page with data wins).
-// A next token that names a page already holding data does not advance: there is no further page.
-[[nodiscard]] PeerPagedResult mergePeerPages(const QStringList& tokens,
-                                             const QList<core::state::AsyncValue<LanPeerQueryResult>>& pages);
+// A next token that names a page asked for before ends the directory with the pager's failure as
+// the load-more error.
+[[nodiscard]] PeerPagedResult mergePeerPages(const QList<core::state::AsyncValue<LanPeerQueryResult>>& pages);
 
 // The directory's state of paging: the loaded tokens, reset whenever the scope changes.
 class PeerPagination final {

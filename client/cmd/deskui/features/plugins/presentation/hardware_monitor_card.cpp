@@ -236,7 +236,7 @@ void HardwareMonitorCard::render() {
       dot->setProperty("metricLevel", int(level));
       dot->update();
       text->setProperty("metricLevel", int(level));
-      text->setText(shown);
+      core::widgets::setPlainText(text, shown);
       text->setStyleSheet(QStringLiteral("color: %1;").arg(monitorLevelColor(text).name(QColor::HexArgb)));
     };
     setFigure(cpuDot_, cpuFigure_, QStringLiteral("CPU: ") + formatMetricPercent(metrics_->cpu.processUsagePercent),

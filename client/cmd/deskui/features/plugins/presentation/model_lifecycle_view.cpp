@@ -338,14 +338,14 @@ void ModelLifecycleCard::ModelRow::showCompatibility(const QList<ModelSnapshot>&
       case CpuFallbackAction::install: {
         const QString label = pmText(this, QStringLiteral("plugin_manager.model.compatibility.cpu_install"),
                                      QStringLiteral("安装 CPU 兼容方案：{model}"), args);
-        fallbackInstall_->setText(pmButtonText(label));
+        fallbackInstall_->setText(core::widgets::escapeMnemonics(label));
         fallbackInstall_->setAccessibleName(label);
         break;
       }
       case CpuFallbackAction::enable: {
         const QString label = pmText(this, QStringLiteral("plugin_manager.model.compatibility.cpu_enable"),
                                      QStringLiteral("启用 CPU 兼容方案：{model}"), args);
-        fallbackEnable_->setText(pmButtonText(label));
+        fallbackEnable_->setText(core::widgets::escapeMnemonics(label));
         fallbackEnable_->setAccessibleName(label);
         break;
       }

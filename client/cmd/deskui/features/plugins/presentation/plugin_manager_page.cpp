@@ -50,9 +50,9 @@ PluginOperationOverlay::PluginOperationOverlay(bool announced, QWidget* parent) 
   if (announced_) {
     setObjectName(QStringLiteral("plugin_market_operation_status"));
     core::widgets::setAccessibleRole(this, QAccessible::StatusBar);
-    // It takes the keyboard focus from what it covers (the market page's form does not).
-    setFocusPolicy(Qt::StrongFocus);
   }
+  // It takes the keyboard focus from what it covers: a control focused before would stay usable.
+  setFocusPolicy(Qt::StrongFocus);
   auto* column = new QVBoxLayout(this);
   column->addStretch(1);
   card_ = new RoundedBox(
@@ -95,15 +95,12 @@ void PluginOperationOverlay::cover(QWidget* area) {
 }
 
 bool PluginOperationOverlay::covers(const QWidget* widget) const {
-  return announced_ && widget != nullptr && widget != this && !isAncestorOf(widget) && parentWidget() != nullptr &&
+  return widget != nullptr && widget != this && !isAncestorOf(widget) && parentWidget() != nullptr &&
          parentWidget()->isAncestorOf(widget);
 }
 
 void PluginOperationOverlay::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!announced_) {
-    return;
-  }
   // Focus on a covered control (now or once a dialog gives it back) would leave it usable.
   if (covers(QApplication::focusWidget())) {
     setFocus(Qt::OtherFocusReason);
@@ -131,9 +128,6 @@ void PluginOperationOverlay::hideEvent(QHideEvent* event) {
 }
 
 bool PluginOperationOverlay::focusNextPrevChild(bool next) {
-  if (!announced_) {
-    return QWidget::focusNextPrevChild(next);
-  }
   // Past everything covered, so that Tab leaves for the controls beside the overlay.
   for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w != nullptr && w != this;
        w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
@@ -151,11 +145,11 @@ void PluginOperationOverlay::setOperation(const QString& processing, const std::
   const auto texts = pluginOverlayTexts(processing, stage, progress);
   core::widgets::setPlainText(label_, texts.label);
   spinner_->setFraction(progress);
+  // Focused, it tells what runs; the card itself is not read out.
+  setAccessibleName(texts.accessible);
+  label_->setAccessibleName(QString());
   if (announced_) {
-    setAccessibleName(texts.accessible);
     setAccessibleDescription(QStringLiteral("live"));  // visible-text-ok: live-region marker, not read as text
-    // The card itself is not read out; the container speaks for it.
-    label_->setAccessibleName(QString());
   }
 }
 
@@ -360,7 +354,7 @@ void PluginManagerPage::updateView() {
         pmText(this, QStringLiteral("plugin_manager.market.v1_official_tab"), QStringLiteral("V1 官方插件")),
         pmText(this, QStringLiteral("plugin_manager.market.experimental_tab"), QStringLiteral("插件市场（实验）"))};
     for (int i = 0; i < tabs_->count() && i < 3; ++i) {
-      tabs_->setTabText(i, labels[i]);
+      tabs_->setTabText(i, core::widgets::escapeMnemonics(labels[i]));
       tabs_->tabBar()->setAccessibleTabName(i, labels[i]);
     }
   }

@@ -35,8 +35,8 @@ struct PluginOverlayTexts final {
 [[nodiscard]] PluginOverlayTexts pluginOverlayTexts(const QString& processing, const std::optional<QString>& stage,
                                                     std::optional<double> progress);
 
-// A scrim at 30 % over its parent with a card holding the progress indicator and the label. The
-// announced form, while shown, holds the keyboard focus that would land on anything it covers.
+// A scrim at 30 % over its parent with a card holding the progress indicator and the label. While
+// shown it holds the keyboard focus that would land on anything it covers.
 class PluginOperationOverlay final : public QWidget {
   Q_OBJECT
 

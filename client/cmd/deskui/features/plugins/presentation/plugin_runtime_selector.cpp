@@ -134,7 +134,7 @@ void PluginRuntimeSelector::setupMenu() {
   auto* menu = new QMenu(menu_);
   auto* group = new QActionGroup(menu);
   for (const auto preference : kRuntimePreferences) {
-    auto* action = menu->addAction(preferenceLabel(this, preference));
+    auto* action = menu->addAction(core::widgets::escapeMnemonics(preferenceLabel(this, preference)));
     action->setCheckable(true);
     group->addAction(action);
     preferences_.append(action);
@@ -182,15 +182,16 @@ void PluginRuntimeSelector::showStatus() {
   if (status_.degraded) {
     runtimeSetText(reason_, runtimeReasonLabel(this, status_.runtimeSelectionReason));
     const QString repair = runtimeRepairLabel(this, status_.runtimeSelectionReason);
-    if (repair_->text() != repair) {
-      repair_->setText(repair);
+    const QString shown = core::widgets::escapeMnemonics(repair);
+    if (repair_->text() != shown) {
+      repair_->setText(shown);
       repair_->setAccessibleName(repair);
     }
   }
   reason_->setVisible(status_.degraded);
   repair_->setVisible(status_.degraded);
   const QString preference = preferenceLabel(this, status_.devicePreference);
-  menu_->setText(preference);
+  menu_->setText(core::widgets::escapeMnemonics(preference));
   menu_->setAccessibleName(menu_->toolTip() + QStringLiteral(": ") + preference);
   for (qsizetype i = 0; i < preferences_.size(); ++i) {
     preferences_[i]->setChecked(kRuntimePreferences[i] == status_.devicePreference);

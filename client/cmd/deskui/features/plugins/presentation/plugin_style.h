@@ -101,9 +101,6 @@ class RoundedBox final : public QFrame {
 // The 48 by 48 category square with its icon.
 [[nodiscard]] QWidget* categoryBadge(PluginCategory category, QWidget* parent, int size = 48, int icon = 24);
 
-// Outside text (a file name, a name the node agent sent) as a button shows it: every "&" kept, none
-// taken for a mnemonic.
-[[nodiscard]] inline QString pmButtonText(QString outside) { return outside.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 // A label painted in a colour function's colour (none: the style's own). Calling it again
 // changes the colour: a label has one theme callback however often it is recoloured.
 void colorLabel(QLabel* label, std::function<QColor(const QWidget*)> color);

@@ -6,6 +6,7 @@
 #include "features/plugins/presentation/hardware_monitor_card.h"
 #include "features/plugins/presentation/installed_plugins_tab.h"
 #include "features/plugins/presentation/market_plugin_card.h"
+#include "features/plugins/presentation/plugin_market_page.h"
 #include "features/plugins/presentation/model_lifecycle_card.h"
 #include "features/plugins/presentation/model_management_tab.h"
 #include "features/plugins/presentation/plugin_install_dialog.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -390,6 +392,34 @@ TEST_F(PluginViews, OperationOverlayTakesTheFocusAndLeavesTheTabBarUsable) {
   pump();
   EXPECT_FALSE(overlay->isVisible());
   EXPECT_TRUE(behind(QApplication::focusWidget()));
+}
+
+// The standalone market's overlay holds the focus too: the search field focused before an
+// install is not typed into behind it, and Tab never lands behind it.
+TEST_F(PluginViews, MarketOverlayTakesTheFocusFromWhatItCovers) {
+  auto* column = new QVBoxLayout(&host);
+  auto* page = new PluginMarketPage(nullptr, &host);
+  column->addWidget(page);
+  pump();
+  focusIn(page->searchField(), {800, 600});
+  auto* overlay = page->overlay();
+  auto install = container.read(pluginOperationProvider.notifier())
+                     .installMarketPluginWithConfirmation(marketPlugin("m", WorkerType::WORKER_TYPE_TTS),
+                                                          PluginDevicePreference::automatic, std::nullopt);
+  pump();
+  ASSERT_TRUE(overlay->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), overlay);
+  EXPECT_FALSE(overlay->accessibleName().isEmpty());
+  for (int i = 0; i < 6; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    EXPECT_NE(QApplication::focusWidget(), page->searchField()) << i;
+  }
+  gateway->installs.back()->add({100, QStringLiteral("完成"), true});
+  gateway->installs.back()->close();
+  (void)blockingWait(std::move(install));
+  pump();
+  EXPECT_FALSE(overlay->isVisible());
 }
 
 // A status event, a new record of one plugin and a plugin that goes leave the other cards, the

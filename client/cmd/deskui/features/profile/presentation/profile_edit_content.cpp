@@ -34,7 +34,7 @@ QString text(const std::optional<core::i18n::I18nService>& table, const char* ke
   return core::i18n::tr(table, QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
 
-enum class Tone { neutral, success, warning, error };
+using Tone = RealNameStatusView::Tone;
 
 QColor toneColour(const QWidget* w, Tone tone) {
   const auto& status = ThemeContextX::statusVisual(w);
@@ -66,49 +66,9 @@ core::theme::Argb toneBackground(const QWidget* w, Tone tone) {
   return 0;
 }
 
-// The entry of a status: a leading mark (on a tinted square unless plain), a title in the
-// tone's colour, and the lines below it.
-QWidget* statusEntry(const QString& icon, Tone iconTone, bool square, const QString& title, Tone titleTone,
-                     const QStringList& lines) {
-  auto* entry = new QWidget();
-  auto* row = new QHBoxLayout(entry);
-  row->setContentsMargins(Insets::none);
-  row->setSpacing(Spacing::lgPlus);
-  auto* mark = new QLabel(entry);
-  mark->setFixedSize(40, 40);
-  mark->setAlignment(Qt::AlignCenter);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(Spacing::xs);
-  auto* heading = core::widgets::plainLabel(title, entry);
-  heading->setObjectName(QStringLiteral("auth_real_name_title"));
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  texts->addWidget(heading);
-  for (const auto& line : lines) {
-    auto* label = core::widgets::plainLabel(line, entry);
-    label->setObjectName(QStringLiteral("auth_real_name_line"));
-    label->setWordWrap(true);
-    label->setProperty("tone", QStringLiteral("secondary"));
-    core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
-    texts->addWidget(label);
-  }
-  row->addWidget(mark, 0, Qt::AlignTop);
-  row->addLayout(texts, 1);
-  core::theme::onThemeChange(entry, [entry, mark, heading, icon, iconTone, square, titleTone] {
-    mark->setPixmap(core::theme::MaterialIcons::pixmap(icon, 22, toneColour(entry, iconTone), mark->devicePixelRatioF()));
-    mark->setStyleSheet(square ? QStringLiteral("background: %1; border-radius: 10px;")
-                                     .arg(cssColor(toneBackground(entry, iconTone)))
-                               : QString());
-    heading->setStyleSheet(titleTone == Tone::neutral ? QString()
-                                                      : QStringLiteral("color: %1;").arg(toneColour(entry, titleTone).name()));
-  });
-  return entry;
-}
-
 QPushButton* fullWidthButton(QWidget* parent, const QString& name, const QString& icon, const QString& label,
                              bool filled) {
-  auto* button = new QPushButton(label, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(label), parent);
   button->setObjectName(name);
   styleIconButton(button, icon, filled);
   return button;
@@ -210,56 +170,140 @@ RealNameStatusView::RealNameStatusView(std::function<void()> openVerifyDialog, Q
   setObjectName(QStringLiteral("auth_real_name_status"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(Insets::none);
-  column_->setSpacing(Spacing::lg);
+  column_->setSpacing(Spacing::lgPlus);
+  // One set of widgets for every state: a status that changes, a reload or a new language sets
+  // them, so the keyboard focus on a button stays.
+  loading_ = new core::widgets::ProgressRing(20, false, this);
+  column_->addWidget(loading_, 0, Qt::AlignCenter);
+  entry_ = new QWidget(this);
+  auto* row = new QHBoxLayout(entry_);
+  row->setContentsMargins(Insets::none);
+  row->setSpacing(Spacing::lgPlus);
+  mark_ = new QLabel(entry_);
+  mark_->setFixedSize(40, 40);
+  mark_->setAlignment(Qt::AlignCenter);
+  row->addWidget(mark_, 0, Qt::AlignTop);
+  lines_ = new QVBoxLayout();
+  lines_->setSpacing(Spacing::xs);
+  heading_ = core::widgets::plainLabel(QString(), entry_);
+  heading_->setObjectName(QStringLiteral("auth_real_name_title"));
+  QFont bold = heading_->font();
+  bold.setBold(true);
+  heading_->setFont(bold);
+  lines_->addWidget(heading_);
+  row->addLayout(lines_, 1);
+  refresh_ = new QToolButton(entry_);
+  refresh_->setObjectName(QStringLiteral("auth_real_name_refresh"));
+  refresh_->setProperty("variant", QStringLiteral("icon"));
+  connect(refresh_, &QToolButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      container->invalidate(auth::realNameStatusProvider);
+    }
+  });
+  row->addWidget(refresh_, 0, Qt::AlignTop);
+  column_->addWidget(entry_);
+  const auto action = [this](const char* name, const char* icon, bool filled) {
+    auto* button = fullWidthButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), QString(), filled);
+    connect(button, &QPushButton::clicked, this, [this] {
+      if (openVerifyDialog_) {
+        openVerifyDialog_();
+      }
+    });
+    column_->addWidget(button);
+    return button;
+  };
+  verify_ = action("auth_real_name_verify", "verified_user", true);
+  retry_ = action("auth_real_name_retry", "refresh", false);
+  core::theme::onThemeChange(entry_, [this] { applyLook(); });
 }
 
-void RealNameStatusView::showBody(const QString& state, QWidget* body) {
-  shown_ = state;
-  if (body_ != nullptr) {
-    body_->hide();
-    body_->deleteLater();
+void RealNameStatusView::showEntry(const Entry& entry) {
+  entryShown_ = entry;
+  core::widgets::setPlainText(heading_, entry.title);
+  for (int i = 0; i < entry.lines.size(); ++i) {
+    if (i == lineLabels_.size()) {
+      auto* label = core::widgets::plainLabel(QString(), entry_);
+      label->setObjectName(QStringLiteral("auth_real_name_line"));
+      label->setWordWrap(true);
+      label->setProperty("tone", QStringLiteral("secondary"));
+      core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
+      lines_->addWidget(label);
+      lineLabels_.append(label);
+    }
+    core::widgets::setPlainText(lineLabels_[i], entry.lines[i]);
+    lineLabels_[i]->show();
   }
-  body_ = body;
-  body_->setParent(this);
-  column_->addWidget(body_);
-  body_->show();
+  for (qsizetype i = entry.lines.size(); i < lineLabels_.size(); ++i) {
+    lineLabels_[i]->clear();
+    lineLabels_[i]->hide();
+  }
+  applyLook();
+}
+
+void RealNameStatusView::applyLook() {
+  const auto& e = entryShown_;
+  if (e.icon.isEmpty()) return;
+  mark_->setPixmap(core::theme::MaterialIcons::pixmap(e.icon, 22, toneColour(entry_, e.iconTone), mark_->devicePixelRatioF()));
+  mark_->setStyleSheet(e.square ? QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(toneBackground(entry_, e.iconTone)))
+                                : QString());
+  heading_->setStyleSheet(e.titleTone == Tone::neutral ? QString()
+                                                       : QStringLiteral("color: %1;").arg(toneColour(entry_, e.titleTone).name()));
+  refresh_->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
+                                                     toQColor(ThemeContextX::scheme(this).onSurfaceVariant), 20));
 }
 
 QStringList RealNameStatusView::shownTexts() const {
   QStringList texts;
-  if (body_ == nullptr) {
+  if (entry_->isHidden()) {
     return texts;
   }
-  for (auto* label : body_->findChildren<QLabel*>()) {
-    if (!label->text().isEmpty()) {
+  for (auto* label : entry_->findChildren<QLabel*>()) {
+    if (!label->isHidden() && !label->text().isEmpty()) {
       texts << label->text();
     }
   }
   return texts;
 }
 
-QWidget* RealNameStatusView::statusBody(const auth::RealNameStatusResult& result,
-                                        const std::optional<core::i18n::I18nService>& table) {
+void RealNameStatusView::updateView() {
   using S = auth::RealNameVerificationStatus;
-  auto* body = new QWidget();
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(Insets::none);
-  column->setSpacing(Spacing::lgPlus);
-  QPushButton* action = nullptr;
+  const auto table = watch(core::i18n::effectiveI18nProvider);
+  const auto value = watch(auth::realNameStatusProvider);
+  const bool loading = value.isLoading() && !value.hasValue();
+  const bool failed = !loading && value.hasError() && !value.hasValue();
+  const auto result = value.valueOrNone().value_or(auth::RealNameStatusResult());
+  loading_->setVisible(loading);
+  entry_->setVisible(!loading);
+  refresh_->setVisible(failed);
+  verify_->setVisible(!loading && !failed && result.status == S::notVerified);
+  retry_->setVisible(!loading && !failed && result.status == S::rejected);
+  const QString tip = text(table, "common.refresh", "刷新");
+  refresh_->setToolTip(tip);
+  refresh_->setAccessibleName(tip);
+  verify_->setText(text(table, "auth.real_name.verify_now", "立即认证"));
+  retry_->setText(text(table, "auth.real_name.retry_verify", "重新认证"));
+  if (loading) {
+    shown_ = QStringLiteral("loading");
+    return;
+  }
+  if (failed) {
+    shown_ = QStringLiteral("failed");
+    showEntry({QStringLiteral("error_outline"), Tone::error, false, text(table, "common.load_failed", "加载失败"), Tone::neutral,
+               {core::services::publicErrorMessage(value.error()->exception)}});
+    return;
+  }
+  shown_ = enumText(result.status).section(QLatin1Char('.'), 1);
   switch (result.status) {
     case S::notVerified:
-      column->addWidget(statusEntry(QStringLiteral("info_outline"), Tone::warning, false,
-                                    text(table, "auth.real_name.not_verified", "未实名认证"), Tone::neutral,
-                                    {text(table, "auth.real_name.not_verified_desc",
-                                          "根据中国大陆相关法律法规要求，部分功能需要完成实名认证后才能使用。\n"
-                                          "实名信息将加密存储，仅用于身份验证。")}));
-      action = fullWidthButton(body, QStringLiteral("auth_real_name_verify"), QStringLiteral("verified_user"),
-                               text(table, "auth.real_name.verify_now", "立即认证"), true);
+      showEntry({QStringLiteral("info_outline"), Tone::warning, false, text(table, "auth.real_name.not_verified", "未实名认证"),
+                 Tone::neutral,
+                 {text(table, "auth.real_name.not_verified_desc",
+                       "根据中国大陆相关法律法规要求，部分功能需要完成实名认证后才能使用。\n"
+                       "实名信息将加密存储，仅用于身份验证。")}});
       break;
     case S::pending:
-      column->addWidget(statusEntry(QStringLiteral("hourglass_top"), Tone::warning, true,
-                                    text(table, "auth.real_name.pending", "审核中"), Tone::warning,
-                                    {text(table, "auth.real_name.pending_desc", "您的实名认证申请正在审核中，请耐心等待")}));
+      showEntry({QStringLiteral("hourglass_top"), Tone::warning, true, text(table, "auth.real_name.pending", "审核中"), Tone::warning,
+                 {text(table, "auth.real_name.pending_desc", "您的实名认证申请正在审核中，请耐心等待")}});
       break;
     case S::verified: {
       QStringList lines;
@@ -272,68 +316,17 @@ QWidget* RealNameStatusView::statusBody(const auth::RealNameStatusResult& result
       line("auth.real_name.name_label", "姓名: {name}", "name", result.maskedName);
       line("auth.real_name.id_card_label", "身份证: {id}", "id", result.maskedIdCard);
       line("auth.real_name.verified_at", "认证时间: {time}", "time", result.verifiedAt);
-      column->addWidget(statusEntry(QStringLiteral("verified"), Tone::success, true,
-                                    text(table, "auth.real_name.verified", "已实名认证"), Tone::success, lines));
+      showEntry({QStringLiteral("verified"), Tone::success, true, text(table, "auth.real_name.verified", "已实名认证"), Tone::success,
+                 lines});
       break;
     }
     case S::rejected:
-      column->addWidget(statusEntry(QStringLiteral("cancel"), Tone::error, true,
-                                    text(table, "auth.real_name.rejected", "认证被拒"), Tone::error,
-                                    {result.message.isEmpty() ? text(table, "auth.real_name.rejected_default",
-                                                                     "您的实名认证申请未通过，请重新提交")
-                                                              : result.message}));
-      action = fullWidthButton(body, QStringLiteral("auth_real_name_retry"), QStringLiteral("refresh"),
-                               text(table, "auth.real_name.retry_verify", "重新认证"), false);
+      showEntry({QStringLiteral("cancel"), Tone::error, true, text(table, "auth.real_name.rejected", "认证被拒"), Tone::error,
+                 {result.message.isEmpty()
+                      ? text(table, "auth.real_name.rejected_default", "您的实名认证申请未通过，请重新提交")
+                      : result.message}});
       break;
   }
-  if (action != nullptr) {
-    column->addWidget(action);
-    connect(action, &QPushButton::clicked, this, [this] {
-      if (openVerifyDialog_) {
-        openVerifyDialog_();
-      }
-    });
-  }
-  return body;
-}
-
-void RealNameStatusView::updateView() {
-  const auto table = watch(core::i18n::effectiveI18nProvider);
-  const auto value = watch(auth::realNameStatusProvider);
-  if (value.isLoading() && !value.hasValue()) {
-    auto* body = new QWidget();
-    auto* row = new QHBoxLayout(body);
-    row->addWidget(new core::widgets::ProgressRing(20, false, body), 0, Qt::AlignCenter);
-    showBody(QStringLiteral("loading"), body);
-    return;
-  }
-  if (value.hasError() && !value.hasValue()) {
-    const QString message = core::services::publicErrorMessage(value.error()->exception);
-    auto* body = new QWidget();
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(Insets::none);
-    row->addWidget(statusEntry(QStringLiteral("error_outline"), Tone::error, false,
-                               text(table, "common.load_failed", "加载失败"), Tone::neutral, {message}),
-                   1);
-    auto* refresh = new QToolButton(body);
-    refresh->setObjectName(QStringLiteral("auth_real_name_refresh"));
-    refresh->setProperty("variant", QStringLiteral("icon"));
-    const QString tip = text(table, "common.refresh", "刷新");
-    refresh->setToolTip(tip);
-    refresh->setAccessibleName(tip);
-    refresh->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("refresh"),
-                                                      toQColor(ThemeContextX::scheme(this).onSurfaceVariant), 20));
-    row->addWidget(refresh, 0, Qt::AlignTop);
-    connect(refresh, &QToolButton::clicked, this, [this] {
-      if (auto* container = scope()) {
-        container->invalidate(auth::realNameStatusProvider);
-      }
-    });
-    showBody(QStringLiteral("failed"), body);
-    return;
-  }
-  const auto result = value.valueOrNone().value_or(auth::RealNameStatusResult());
-  showBody(enumText(result.status).section(QLatin1Char('.'), 1), statusBody(result, table));
 }
 
 }  // namespace features::identity

@@ -8,10 +8,14 @@
 #include "features/account/auth/domain/auth_models.h"
 
 #include <QAbstractButton>
+#include <QList>
+#include <QStringList>
 
 #include <functional>
 
 class QLabel;
+class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace features::identity {
@@ -44,6 +48,8 @@ class RealNameStatusView final : public core::state::ConsumerWidget {
   Q_OBJECT
 
  public:
+  enum class Tone { neutral, success, warning, error };
+
   explicit RealNameStatusView(std::function<void()> openVerifyDialog, QWidget* parent = nullptr);
 
   // "loading", "failed", or the status's name ("notVerified", ...).
@@ -55,12 +61,31 @@ class RealNameStatusView final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void showBody(const QString& state, QWidget* body);
-  QWidget* statusBody(const auth::RealNameStatusResult& result, const std::optional<core::i18n::I18nService>& table);
+  // The entry of a status: a leading mark (on a tinted square unless plain), a title in the
+  // tone's colour, and the lines below it.
+  struct Entry final {
+    QString icon;
+    Tone iconTone = Tone::neutral;
+    bool square = false;
+    QString title;
+    Tone titleTone = Tone::neutral;
+    QStringList lines;
+  };
+  void showEntry(const Entry& entry);
+  void applyLook();
 
   std::function<void()> openVerifyDialog_;
   QVBoxLayout* column_ = nullptr;
-  QWidget* body_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QWidget* entry_ = nullptr;
+  QLabel* mark_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QVBoxLayout* lines_ = nullptr;
+  QList<QLabel*> lineLabels_;
+  QToolButton* refresh_ = nullptr;
+  QPushButton* verify_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  Entry entryShown_;
   QString shown_;
 };
 

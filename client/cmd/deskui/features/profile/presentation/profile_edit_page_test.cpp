@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -243,7 +244,20 @@ TEST_F(ProfilePageTest, TheRealNameSectionShowsEachState) {
   settle();
   EXPECT_EQ(view->shownState(), "rejected");
   EXPECT_TRUE(view->shownTexts().contains(QString::fromUtf8("您的实名认证申请未通过，请重新提交")));
-  EXPECT_NE(button("auth_real_name_retry"), nullptr);
+  QPointer<QPushButton> retry = button("auth_real_name_retry");
+  ASSERT_NE(retry, nullptr);
+
+  // A reload sets the section's own widgets: the focused button keeps the focus.
+  QApplication::setActiveWindow(retry->window());
+  retry->setFocus();
+  ASSERT_TRUE(retry->hasFocus());
+  gateway_->realName = {.status = RealNameVerificationStatus::rejected, .message = QString::fromUtf8("照片不清晰")};
+  container_.invalidate(features::auth::realNameStatusProvider);
+  settle();
+  ASSERT_TRUE(retry);
+  EXPECT_TRUE(retry->hasFocus());
+  EXPECT_TRUE(view->shownTexts().contains(QString::fromUtf8("照片不清晰")));
+  EXPECT_FALSE(view->shownTexts().contains(QString::fromUtf8("您的实名认证申请未通过，请重新提交")));
 }
 
 TEST(ProfileHeaderTexts, NameLetterAndDate) {

@@ -61,10 +61,10 @@ extern const core::state::Provider<std::shared_ptr<NodeAgentDiagnosticBundleGate
 // "vantrel-diagnostic-" + the generation time in UTC as compact ISO-8601 + ".zip".
 [[nodiscard]] QString diagnosticBundleFileName(const QDateTime& generatedAt);
 
-// Saves the bundle at path, replacing what the user chose to replace: the bytes go into a fresh
-// file beside it (never over anything), are read back and checked against the bundle's size and
-// SHA-256, and only then take the path's place. Throws core::file::FileError when any step fails;
-// nothing is left behind then, and a file that was at path is untouched.
+// Saves the bundle at path, replacing what the user chose to replace, through the checked writer
+// of a user's file (a temporary file beside it, renamed only once complete). Throws
+// core::file::LocalFileError with its plain cause when the write fails (core::file::FileError
+// without a path); nothing is left behind then, and a file that was at path is untouched.
 void writeDiagnosticBundle(const DiagnosticBundle& bundle, const QString& path);
 
 }  // namespace features::settings

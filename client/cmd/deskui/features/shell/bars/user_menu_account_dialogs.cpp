@@ -52,7 +52,7 @@ QLabel* dialogTitle(const QString& text) {
 }
 
 QPushButton* dialogButton(const QString& text, const char* variant, const QString& key = {}) {
-  auto* button = new QPushButton(text);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(text));
   button->setProperty("variant", QString::fromLatin1(variant));
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);

@@ -109,7 +109,7 @@ void StorageSetupMessageView::setTexts(const QString& title, const QString& desc
 }
 
 void StorageSetupMessageView::setAction(const QString& label, const QString& key, std::function<void()> onClick) {
-  action_->setText(label);
+  action_->setText(core::widgets::escapeMnemonics(label));
   action_->setObjectName(key);
   action_->setAccessibleName(label);
   QObject::connect(action_, &QPushButton::clicked, this, [onClick = std::move(onClick)] {

@@ -43,8 +43,8 @@ class SupportRepository {
 // The process-wide repository unless a scope overrides it.
 extern const core::state::Provider<std::shared_ptr<SupportRepository>> supportRepositoryProvider;
 
-// Every case of the role, page after page: stops when no page follows, at a blank token, and at a
-// token the agent already gave in this listing (its page is kept). A failed page fails the whole.
+// Every case of the role, page after page: stops when no page follows or at a blank token; a token
+// the agent already gave in this listing fails it with the pager's failure, as a failed page does.
 QCoro::Task<QList<SupportCase>> listAllSupportCases(std::shared_ptr<SupportRepository> repository,
                                                     SupportCaseDeliveryRole deliveryRole);
 

@@ -1,6 +1,7 @@
 #include "features/support/domain/support_repository.h"
 
 #include "core/async/wait.h"
+#include "core/paging/pager.h"
 #include "features/support/testing/fake_support_repository.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 namespace features::support {
 namespace {
 
-TEST(ListAllSupportCases, StopsAtTheLastPageABlankTokenOrARepeatedOne) {
+TEST(ListAllSupportCases, StopsAtTheLastPageOrABlankTokenAndRefusesARepeatedOne) {
   const auto page = [](const char* id, const char* next, bool more) {
     SupportCase c;
     c.caseId = QString::fromLatin1(id);
@@ -19,17 +20,23 @@ TEST(ListAllSupportCases, StopsAtTheLastPageABlankTokenOrARepeatedOne) {
     QHash<QString, SupportCasePage> pages;
     QStringList ids;
     int calls;
+    bool refused = false;
   };
   const auto R = SupportCaseDeliveryRole::reporter;
   for (const auto& c : {
            Case{"no more pages", {{"", page("a", "t1", true)}, {"t1", page("b", "t2", false)}}, {"a", "b"}, 2},
            Case{"more promised behind a blank token", {{"", page("a", "  ", true)}}, {"a"}, 1},
-           Case{"a token given twice keeps both pages",
-                {{"", page("a", " t1 ", true)}, {"t1", page("b", "t1", true)}}, {"a", "b"}, 2},
+           Case{"a token given twice", {{"", page("a", " t1 ", true)}, {"t1", page("b", "t1", true)}}, {}, 2, true},
        }) {
     auto fake = std::make_shared<testing::FakeSupportRepository>();
     fake->pages[R] = c.pages;
-    const auto cases = core::async::blockingWait(listAllSupportCases(fake, R));
+    QList<SupportCase> cases;
+    try {
+      cases = core::async::blockingWait(listAllSupportCases(fake, R));
+      EXPECT_FALSE(c.refused) << c.name;
+    } catch (const core::paging::PagingFailure&) {
+      EXPECT_TRUE(c.refused) << c.name;
+    }
     QStringList ids;
     for (const auto& supportCase : cases) {
       ids.append(supportCase.caseId);

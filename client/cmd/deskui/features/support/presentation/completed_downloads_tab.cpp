@@ -2,7 +2,7 @@
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
-#include "core/services/public_failure.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -120,7 +120,7 @@ QCoro::Task<> CompletedDownloadsTab::load() {
     if (!self) {
       co_return;
     }
-    error_ = core::services::publicErrorMessage(std::current_exception());
+    error_ = core::paging::listFailureText(container->read(core::i18n::effectiveI18nProvider), std::current_exception());
   }
   loading_ = false;
   scheduleUpdate();

@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ QWidget* supportLoadingView(QWidget* parent) {
 QWidget* supportMessageView(QWidget* parent, const QString& text) { return centred(parent, {message(text)}, 0); }
 
 QWidget* supportErrorView(QWidget* parent, const QString& text, const QString& retryLabel, std::function<void()> onRetry) {
-  auto* retry = new QPushButton(retryLabel);
+  auto* retry = new QPushButton(core::widgets::escapeMnemonics(retryLabel));
   retry->setObjectName(QStringLiteral("support_retry"));
   retry->setProperty("variant", QStringLiteral("outlined"));
   retry->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/router/navigation_shell.h"
 #include "core/router/router.h"
 #include "core/services/public_failure.h"
@@ -278,7 +279,8 @@ QCoro::Task<> SupportPage::loadCases(bool silent) {
       co_return;
     }
     if (!silent) {
-      error_ = core::services::publicErrorMessage(std::current_exception());
+      error_ = core::paging::listFailureText(container->read(core::i18n::effectiveI18nProvider),
+                                             std::current_exception());
     }
   }
   loading_ = false;

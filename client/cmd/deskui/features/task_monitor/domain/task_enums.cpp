@@ -96,19 +96,8 @@ QString taskCategoryLabelKey(TaskCategory category) {
 }
 
 QString taskFailureKey(DocumentFailureReason reason, TaskErrorType errorType) {
-  switch (reason) {
-    case DocumentFailureReason::emptyFile:
-      return QStringLiteral("task_monitor.document_failure.empty_file");
-    case DocumentFailureReason::corruptFile:
-      return QStringLiteral("task_monitor.document_failure.corrupt_file");
-    case DocumentFailureReason::encryptedFile:
-      return QStringLiteral("task_monitor.document_failure.encrypted_file");
-    case DocumentFailureReason::unsupportedFormat:
-      return QStringLiteral("task_monitor.document_failure.unsupported_format");
-    case DocumentFailureReason::noExtractableContent:
-      return QStringLiteral("task_monitor.document_failure.no_extractable_content");
-    case DocumentFailureReason::unspecified:
-      break;
+  if (const auto failure = knowledge_base::documentFailureText(reason); failure.key != nullptr) {
+    return QString::fromLatin1(failure.key);
   }
   switch (errorType) {
     case TaskErrorType::none:

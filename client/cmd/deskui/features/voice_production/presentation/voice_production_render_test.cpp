@@ -35,6 +35,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -153,6 +155,32 @@ void vpShowTab(QWidget* page, int tab) {
   vpRenderSpin(700);
 }
 
+// Scrolls the list behind a floating button to its end: its last entry (the lowest shown widget of
+// that class or object name in it) then stands clear of the button.
+void vpExpectEndClearOf(QWidget* page, const char* buttonName, const char* entryClass) {
+  auto* button = page->findChild<QWidget*>(QString::fromLatin1(buttonName));
+  ASSERT_NE(button, nullptr) << buttonName;
+  ASSERT_TRUE(button->isVisible()) << buttonName;
+  QWidget* holder = button->parentWidget();
+  QScrollArea* list = nullptr;
+  for (auto* area : holder->findChildren<QScrollArea*>()) {
+    if (area->isVisible() && (list == nullptr || area->height() > list->height())) list = area;
+  }
+  ASSERT_NE(list, nullptr) << buttonName;
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  vpRenderSpin(150);
+  const auto at = [holder](const QWidget* w) { return QRect(w->mapTo(holder, QPoint(0, 0)), w->size()); };
+  const QWidget* last = nullptr;
+  for (const auto* entry : list->widget()->findChildren<QWidget*>()) {
+    const bool isEntry = entry->inherits(entryClass) || entry->objectName() == QLatin1String(entryClass);
+    if (isEntry && entry->isVisible() && (last == nullptr || at(entry).bottom() > at(last).bottom())) {
+      last = entry;
+    }
+  }
+  ASSERT_NE(last, nullptr) << "no shown " << entryClass;
+  EXPECT_FALSE(at(last).intersects(at(button))) << buttonName << " over the last " << entryClass;
+}
+
 // Every screen in both languages of one window size and one light or dark look; each size and look
 // is a test of its own, so that each keeps its own time limit.
 void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
@@ -161,6 +189,13 @@ void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
     const auto named = [&](const char* name) { return QString::fromLatin1(name) + QLatin1String(sizeSuffix); };
     using R = VoiceProductionRender;
     R::render(look, named("vp_projects"), [](QWidget* host) { return new VoiceProductionPage(host); }, {}, size);
+    R::render(
+        look, named("vp_projects_end"), [](QWidget* host) { return new VoiceProductionPage(host); },
+        [](QWidget* page) -> QWidget* {
+          vpExpectEndClearOf(page, "voice_production_new_project", "features::voice_production::ProjectCard");
+          return nullptr;
+        },
+        size);
     R::render(
         look, named("vp_create_project"), [](QWidget* host) { return new VoiceProductionPage(host); },
         [](QWidget* page) -> QWidget* { return openCreateProjectDialog(page); }, size);
@@ -172,6 +207,14 @@ void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
     };
     R::render(look, named("vp_chapters"), vpDetailPage, {}, size);
     R::render(look, named("vp_role_manager"), vpDetailPage, tab(1), size);
+    R::render(
+        look, named("vp_role_manager_end"), vpDetailPage,
+        [](QWidget* page) -> QWidget* {
+          vpShowTab(page, 1);
+          vpExpectEndClearOf(page, "voice_role_add", "voice_role_card");
+          return nullptr;
+        },
+        size);
     R::render(look, named("vp_synthesis"), vpDetailPage, tab(2), size);
     R::render(
         look, named("vp_role_profile"), vpDetailPage,
@@ -201,6 +244,14 @@ void vpRenderEveryScreen(QSize size, const char* sizeSuffix, bool dark) {
           editor->setSelected(QStringLiteral("hlm-1-3"), true);
           editor->setSelected(QStringLiteral("hlm-1-5"), true);
           vpRenderSpin(200);
+          return nullptr;
+        },
+        size);
+    R::render(
+        look, named("vp_chapter_editor_end"),
+        [](QWidget* host) { return new ChapterEditorPage(kVpRenderProject, QStringLiteral("hlm-1"), QStringLiteral("托内兄如海荐西宾"), host); },
+        [](QWidget* page) -> QWidget* {
+          vpExpectEndClearOf(page, "voice_quick_add", "features::voice_production::SelectableLineTile");
           return nullptr;
         },
         size);

@@ -1,5 +1,6 @@
 #include "features/account/auth/presentation/auth_captcha_field.h"
 
+#include "core/file/picture_data.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -120,8 +121,9 @@ void AuthCaptchaField::setCaptcha(const std::optional<AuthCaptcha>& captcha, boo
     boxStack_->setCurrentIndex(1);
     return;
   }
-  const QImage decoded = QImage::fromData(captcha->imagePng, "PNG");
-  // An image that does not decode keeps the previous one on screen.
+  const QImage decoded =
+      core::file::pictureDataIsWhole(captcha->imagePng) ? QImage::fromData(captcha->imagePng, "PNG") : QImage();
+  // An image that does not decode, or is cut short, keeps the previous one on screen.
   if (!decoded.isNull()) {
     image_->setPixmap(QPixmap::fromImage(decoded));
   }

@@ -59,7 +59,7 @@ QLabel* iconLabel(QWidget* parent, const QString& icon, int size, bool primary) 
 }
 
 QPushButton* button(const QString& key, const QString& text, const QString& icon, const char* variant) {
-  auto* b = new QPushButton(text);
+  auto* b = new QPushButton(core::widgets::escapeMnemonics(text));
   b->setObjectName(key);
   b->setProperty("variant", QString::fromLatin1(variant));
   b->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 
 #include <QLineEdit>
@@ -30,7 +31,7 @@ QCoro::Task<std::optional<QString>> promptText(QWidget* context, TextPrompt prom
   cancel->setObjectName(QStringLiteral("space_management_prompt_cancel"));
   cancel->setProperty("variant", QStringLiteral("text"));
   cancel->setAutoDefault(false);
-  auto* confirm = new QPushButton(prompt.confirmLabel);
+  auto* confirm = new QPushButton(core::widgets::escapeMnemonics(prompt.confirmLabel));
   confirm->setObjectName(QStringLiteral("space_management_prompt_confirm"));
   confirm->setProperty("variant", QStringLiteral("filled"));
   confirm->setAutoDefault(false);

@@ -58,9 +58,9 @@ QString LLMChatController::localFailureMessage(const core::file::LocalFileError&
 }
 
 // The error state keeps the last text; the feedback is what the user sees of it.
-void LLMChatController::reportError(const QString& message, bool feedback) {
+void LLMChatController::reportError(const QString& message, bool feedback, core::feedback::AppFeedbackFailureOrigin origin) {
   ref_.read(exportErrorProvider.notifier()).set(message);
-  if (feedback) ref_.read(core::feedback::appFeedbackProvider.notifier()).error(message);
+  if (feedback) ref_.read(core::feedback::appFeedbackProvider.notifier()).error(origin, message);
 }
 
 QCoro::Task<> LLMChatController::createNewSession(QString title, QString workspacePath) {
@@ -142,7 +142,8 @@ QCoro::Task<ConversationExportActionOutcome> LLMChatController::exportConversati
     failed = true;
   }
   if (failed || localFailure) {
-    reportError(localFailure.value_or(text(QStringLiteral("llm.export.failed"))), true);
+    reportError(localFailure.value_or(text(QStringLiteral("llm.export.failed"))), true,
+                localFailure ? core::feedback::AppFeedbackFailureOrigin::local : core::feedback::AppFeedbackFailureOrigin::service);
     co_return ConversationExportActionOutcome::failed;
   }
   co_return ConversationExportActionOutcome::saved;
@@ -156,6 +157,7 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
   if (!options.visibleMessages && !options.executionState && !options.internalTrace) co_return;
   const auto failures = ref.read(chatSessionGatewaysProvider).failures;
   std::optional<QString> failureText;
+  auto origin = core::feedback::AppFeedbackFailureOrigin::service;
   try {
     auto valueOf = [](const auto& value) { return value.hasError() ? std::nullopt : value.valueOrNone(); };
     const std::optional<RunWorkspace> workspace = valueOf(ref.read(currentRunWorkspaceProvider));
@@ -172,10 +174,11 @@ QCoro::Task<> LLMChatController::exportDiagnostic(DiagnosticExportOptions option
     if (saved == ConversationSaveOutcome::saved) ref.read(exportErrorProvider.notifier()).clear();
   } catch (const core::file::LocalFileError& error) {
     failureText = localFailureMessage(error);
+    origin = core::feedback::AppFeedbackFailureOrigin::local;
   } catch (...) {
     failureText = text(QStringLiteral("llm.export.failed"), failures->publicMessage(std::current_exception()), true);
   }
-  if (failureText) reportError(*failureText, true);
+  if (failureText) reportError(*failureText, true, origin);
 }
 
 QCoro::Task<> LLMChatController::switchProvider(QString projectId, QString providerId) {

@@ -5,6 +5,7 @@
 // provider switch. Every command catches its own failures; the last one's text is kept in
 // exportErrorProvider.
 
+#include "core/feedback/app_feedback.h"
 #include "core/state/state.h"
 #include "features/agent/domain/gateways/conversation_export_service.h"
 #include "features/agent/domain/models/chat_message.h"
@@ -66,7 +67,8 @@ class LLMChatController final {
   QCoro::Task<> clearThread();
   [[nodiscard]] QString text(const QString& key, const QString& error = {}, bool withError = false);
   [[nodiscard]] QString localFailureMessage(const core::file::LocalFileError& error);
-  void reportError(const QString& text, bool feedback);
+  void reportError(const QString& text, bool feedback,
+                   core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
   core::state::Ref ref_;
 };
 

@@ -1,6 +1,7 @@
 #include "features/agent/domain/session/message_list.h"
 
 #include "core/async/clock.h"
+#include "core/paging/pager.h"
 #include "features/agent/domain/capabilities/mcp_state.h"
 #include "features/agent/domain/session/project_providers.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
@@ -8,7 +9,6 @@
 #include "features/agent/domain/session/stream_event_handler.h"
 #include "features/agent/domain/session/stream_session_state.h"
 
-#include <QSet>
 #include <QUuid>
 
 #include <stdexcept>
@@ -222,26 +222,24 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadMessages(MessageListSco
     }
     QList<ChatMessage> result;
     QHash<QString, QByteArray> seenMessages;
-    QSet<QString> seenTokens;
-    std::optional<QString> pageToken;
-    while (true) {
-      const StoredMessagePage page = co_await gw.threads->listMessages(scope.threadId, pageToken);
-      for (const StoredChatMessage& message : page.messages) {
-        if (const auto it = seenMessages.constFind(message.id); it != seenMessages.constEnd()) {
-          if (*it != message.encoded) {
-            throw std::runtime_error("listMessages returned conflicting snapshots for one message");
+    co_await core::paging::walkPages(
+        QStringLiteral("listMessages"),
+        [&gw, &scope](QString token) {
+          return gw.threads->listMessages(scope.threadId, token.isEmpty() ? std::nullopt : std::optional(token));
+        },
+        [&result, &seenMessages](const StoredMessagePage& page) {
+          for (const StoredChatMessage& message : page.messages) {
+            if (const auto it = seenMessages.constFind(message.id); it != seenMessages.constEnd()) {
+              if (*it != message.encoded) {
+                throw std::runtime_error("listMessages returned conflicting snapshots for one message");
+              }
+              continue;
+            }
+            seenMessages.insert(message.id, message.encoded);
+            if (message.mapped) result.append(*message.mapped);
           }
-          continue;
-        }
-        seenMessages.insert(message.id, message.encoded);
-        if (message.mapped) result.append(*message.mapped);
-      }
-      const QString next = page.nextPageToken.trimmed();
-      if (next.isEmpty()) break;
-      if (seenTokens.contains(next)) throw std::runtime_error("listMessages returned a repeated page token");
-      seenTokens.insert(next);
-      pageToken = next;
-    }
+          return page.nextPageToken.trimmed();
+        });
     co_return result;
   } catch (...) {
     log_.e(QStringLiteral("加载会话消息失败: ") + gw.failures->publicMessage(std::current_exception()));

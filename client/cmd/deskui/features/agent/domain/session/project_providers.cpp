@@ -1,11 +1,11 @@
 #include "features/agent/domain/session/project_providers.h"
 
 #include "core/async/clock.h"
+#include "core/paging/pager.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/run_list_providers.h"
 #include "features/agent/domain/session/thread_query_providers.h"
 
-#include <QSet>
 #include <QUuid>
 
 #include <stdexcept>
@@ -78,21 +78,16 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
   const auto gw = gateways();
   try {
     QList<ProjectSnapshot> collected;
-    QSet<QString> seenTokens;
-    QString token;
-    while (true) {
-      ProjectPage page = co_await gw.projects->listProjects(token);
-      if (!page.success) {
-        if (page.failure) std::rethrow_exception(page.failure);
-        throw std::runtime_error("listProjects returned an unsuccessful response");
-      }
-      collected.append(page.projects);
-      const QString next = page.nextPageToken.trimmed();
-      if (next.isEmpty()) break;
-      if (seenTokens.contains(next)) throw std::runtime_error("listProjects returned a repeated page token");
-      seenTokens.insert(next);
-      token = next;
-    }
+    co_await core::paging::walkPages(
+        QStringLiteral("listProjects"), [&gw](QString token) { return gw.projects->listProjects(token); },
+        [&collected](const ProjectPage& page) {
+          if (!page.success) {
+            if (page.failure) std::rethrow_exception(page.failure);
+            throw std::runtime_error("listProjects returned an unsuccessful response");
+          }
+          collected.append(page.projects);
+          return page.nextPageToken.trimmed();
+        });
     const auto current = currentProjectValue(ref().read(currentProjectProvider));
     QHash<QString, QByteArray> seen;
     QList<ChatProject> result;

@@ -1,9 +1,9 @@
 #include "features/agent/domain/session/run_list_providers.h"
 
+#include "core/paging/pager.h"
 #include "features/agent/domain/session/chat_environment.h"
 #include "features/agent/domain/session/project_providers.h"
 
-#include <QSet>
 
 #include <stdexcept>
 
@@ -11,31 +11,29 @@ namespace features::agent {
 
 QCoro::Task<QList<RunProjectCatalogEntry>> listRunProjectCatalog(ChatProjectGateway& projects,
                                                                  ChatThreadGateway& threads) {
-  QSet<QString> seenTokens{QString()};
   QHash<QString, QByteArray> projectBytes;
   QStringList projectIds;
-  QString token;
-  while (true) {
-    const ProjectPage page = co_await projects.listProjects(token);
-    if (!page.success) throw std::runtime_error("Run Project catalog request failed");
-    for (const ProjectSnapshot& snapshot : page.projects) {
-      const QString id = snapshot.project.id;
-      if (id.isEmpty() || id != id.trimmed()) throw std::runtime_error("Run Project catalog returned an invalid project");
-      if (const auto it = projectBytes.constFind(id); it != projectBytes.constEnd()) {
-        if (*it != snapshot.encoded) throw std::runtime_error("Run Project catalog content drift");
-        continue;
-      }
-      projectBytes.insert(id, snapshot.encoded);
-      projectIds.append(id);
-    }
-    const QString next = page.nextPageToken;
-    if (next.isEmpty()) break;
-    if (next != next.trimmed() || seenTokens.contains(next)) {
-      throw std::runtime_error("Run Project catalog page token did not advance");
-    }
-    seenTokens.insert(next);
-    token = next;
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("Run Project catalog"), [&projects](QString token) { return projects.listProjects(token); },
+      [&projectBytes, &projectIds](const ProjectPage& page) {
+        if (!page.success) throw std::runtime_error("Run Project catalog request failed");
+        for (const ProjectSnapshot& snapshot : page.projects) {
+          const QString id = snapshot.project.id;
+          if (id.isEmpty() || id != id.trimmed()) {
+            throw std::runtime_error("Run Project catalog returned an invalid project");
+          }
+          if (const auto it = projectBytes.constFind(id); it != projectBytes.constEnd()) {
+            if (*it != snapshot.encoded) throw std::runtime_error("Run Project catalog content drift");
+            continue;
+          }
+          projectBytes.insert(id, snapshot.encoded);
+          projectIds.append(id);
+        }
+        if (page.nextPageToken != page.nextPageToken.trimmed()) {
+          throw std::runtime_error("Run Project catalog page token did not advance");
+        }
+        return page.nextPageToken;
+      });
   QList<RunProjectCatalogEntry> catalog;
   for (const QString& projectId : projectIds) {
     const QList<ChatThread> listed = co_await threads.listUserThreads(projectId);

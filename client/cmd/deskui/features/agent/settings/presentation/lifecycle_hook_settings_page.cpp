@@ -275,7 +275,7 @@ QLabel* dialogTitle(const QString& text) {
 }
 
 QPushButton* dialogButton(const QString& text, const char* variant, const QString& key) {
-  auto* push = new QPushButton(text);
+  auto* push = new QPushButton(core::widgets::escapeMnemonics(text));
   push->setCursor(Qt::PointingHandCursor);
   push->setAutoDefault(false);
   core::theme::setVariant(push, "variant", variant);

@@ -252,7 +252,7 @@ class PlainTaskSidebar final : public core::state::ConsumerWidget {
         [&](QPushButton& row, const ChatProject& project) {
           row.setObjectName(QStringLiteral("llm_sidebar_project_") + project.id);
           row.setProperty("projectId", project.id);
-          row.setText(project.title);
+          row.setText(core::widgets::escapeMnemonics(project.title));
           row.setAccessibleName(project.title);
           row.setChecked(current && current->id == project.id);
           if (row.styleSheet() != style) row.setStyleSheet(style);

@@ -212,7 +212,7 @@ QCoro::Task<std::optional<ChatProject>> chooseChatWorkspace(QWidget* context, QL
     core::widgets::setPlainToolTip(row, label);
     row->setStyleSheet(QStringLiteral("text-align:left;padding:0 12px;"));
     const int room = std::max(80, dialog->contentWidth() - 64);
-    row->setText(row->fontMetrics().elidedText(label, Qt::ElideRight, room));
+    row->setText(core::widgets::escapeMnemonics(row->fontMetrics().elidedText(label, Qt::ElideRight, room)));
     QObject::connect(row, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(kFirstRow + i); });
     column->addWidget(row);
   }

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -462,7 +463,12 @@ TEST(LlmLifetime, AComposerStateDisposedWhileItsCallIsHeldWritesAndSaysNothing) 
       LifetimeRig rig;
       if (c.threadOpen) rig.openThread();
       auto* state = c.start(rig);
-      rig.spin();
+      // A call may come after work off the Qt thread (the attachments' check).
+      QElapsedTimer waited;
+      waited.start();
+      do {
+        rig.spin();
+      } while (rig.waiting() == 0 && waited.elapsed() < 5000);
       ASSERT_EQ(rig.waiting(), 1);
       const int starts = static_cast<int>(rig.session.fakes.runs->starts.size());
       const int before = rig.notices;

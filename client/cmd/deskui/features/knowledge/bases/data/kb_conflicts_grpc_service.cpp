@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/data/kb_conflicts_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "core/paging/pager.h"
 #include "features/knowledge/bases/data/kb_wire.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_admin.pb.h"
@@ -51,19 +52,22 @@ KBConflictGrpcService& KBConflictGrpcService::instance() {
 
 QCoro::Task<AnalysisResultConflictPage> KBConflictGrpcService::listAnalysisResultConflicts(QString knowledgeBaseId) {
   AnalysisResultConflictPage page;
-  PageCursor cursor;
   bool first = true;
-  for (;;) {
-    kbpb::ListAnalysisResultConflictsRequest request;
-    if (!knowledgeBaseId.isEmpty()) request.set_knowledge_base_id(knowledgeBaseId.toStdString());
-    request.set_page_size(kConflictPageSize);
-    request.set_page_token(cursor.token());
-    const auto response = co_await call(kList, std::move(request));
-    requireSuccess(response);
-    if (std::exchange(first, false)) page.totalCount = response.total_count();
-    for (const auto& s : response.conflicts()) page.conflicts.append(convertToAnalysisResultConflictSummary(s));
-    if (!cursor.advance(response.next_page_token())) break;
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listAnalysisResultConflicts"),
+      [this, &knowledgeBaseId](QString token) {
+        kbpb::ListAnalysisResultConflictsRequest request;
+        if (!knowledgeBaseId.isEmpty()) request.set_knowledge_base_id(knowledgeBaseId.toStdString());
+        request.set_page_size(kConflictPageSize);
+        request.set_page_token(token.toStdString());
+        return call(kList, std::move(request));
+      },
+      [this, &page, &first](const kbpb::ListAnalysisResultConflictsResponse& response) {
+        requireSuccess(response);
+        if (std::exchange(first, false)) page.totalCount = response.total_count();
+        for (const auto& s : response.conflicts()) page.conflicts.append(convertToAnalysisResultConflictSummary(s));
+        return QString::fromStdString(response.next_page_token());
+      });
   co_return page;
 }
 

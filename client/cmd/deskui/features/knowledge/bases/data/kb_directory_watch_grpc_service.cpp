@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/data/kb_directory_watch_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "core/paging/pager.h"
 #include "features/knowledge/bases/data/kb_wire.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/knowledge/kb_watch.pb.h"
@@ -75,17 +76,20 @@ KBDirectoryWatchGrpcService& KBDirectoryWatchGrpcService::instance() {
 
 QCoro::Task<QList<KnowledgeDirectoryWatch>> KBDirectoryWatchGrpcService::list(QString knowledgeBaseId) {
   QList<KnowledgeDirectoryWatch> all;
-  PageCursor cursor;
-  for (;;) {
-    kbpb::ListDirectoryWatchesRequest request;
-    request.set_knowledge_base_id(knowledgeBaseId.toStdString());
-    request.set_page_size(kDirectoryWatchPageSize);
-    request.set_page_token(cursor.token());
-    const auto response = co_await call(kListWatches, std::move(request));
-    requireSuccess(response);
-    for (const auto& w : response.watches()) all.append(convertDirectoryWatch(w));
-    if (!cursor.advance(response.next_page_token())) break;
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listDirectoryWatches"),
+      [this, &knowledgeBaseId](QString token) {
+        kbpb::ListDirectoryWatchesRequest request;
+        request.set_knowledge_base_id(knowledgeBaseId.toStdString());
+        request.set_page_size(kDirectoryWatchPageSize);
+        request.set_page_token(token.toStdString());
+        return call(kListWatches, std::move(request));
+      },
+      [this, &all](const kbpb::ListDirectoryWatchesResponse& response) {
+        requireSuccess(response);
+        for (const auto& w : response.watches()) all.append(convertDirectoryWatch(w));
+        return QString::fromStdString(response.next_page_token());
+      });
   co_return all;
 }
 

@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/data/knowledge_base_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "core/paging/pager.h"
 #include "features/knowledge/bases/data/kb_grpc_converters.h"
 #include "vantrel/facade/knowledge/kb_admin.pb.h"
 
@@ -66,16 +67,19 @@ KnowledgeBaseGrpcService& KnowledgeBaseGrpcService::instance() {
 
 QCoro::Task<QList<KnowledgeBase>> KnowledgeBaseGrpcService::listKnowledgeBases() {
   QList<KnowledgeBase> all;
-  PageCursor cursor;
-  for (;;) {
-    kbpb::ListKnowledgeBasesRequest request;
-    request.set_page_size(kKnowledgeBasePageSize);
-    request.set_page_token(cursor.token());
-    const auto response = co_await call(kList, std::move(request));
-    requireSuccess(response);
-    for (const auto& info : response.knowledge_bases()) all.append(convertToKnowledgeBase(info));
-    if (!cursor.advance(response.next_page_token())) break;
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listKnowledgeBases"),
+      [this](QString token) {
+        kbpb::ListKnowledgeBasesRequest request;
+        request.set_page_size(kKnowledgeBasePageSize);
+        request.set_page_token(token.toStdString());
+        return call(kList, std::move(request));
+      },
+      [this, &all](const kbpb::ListKnowledgeBasesResponse& response) {
+        requireSuccess(response);
+        for (const auto& info : response.knowledge_bases()) all.append(convertToKnowledgeBase(info));
+        return QString::fromStdString(response.next_page_token());
+      });
   co_return all;
 }
 

@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/data/knowledge_base_grpc_service.h"
 
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "features/knowledge/bases/testing/knowledge_agent_fixture.h"
@@ -45,7 +46,7 @@ TEST_F(KnowledgeBaseGrpcServiceTest, ListReadsEveryPage) {
 }
 
 TEST_F(KnowledgeBaseGrpcServiceTest, AnswersThatSayTheyFailedAreFailures) {
-  // A repeated token ends paging instead of looping.
+  // A repeated token fails the listing instead of looping or passing for its end.
   start(QJsonObject{
       {kAdmin + "ListKnowledgeBases",
        QJsonArray{QJsonObject{{"times", 1}, {"response", QJsonObject{{"success", false}}}},
@@ -63,7 +64,8 @@ TEST_F(KnowledgeBaseGrpcServiceTest, AnswersThatSayTheyFailedAreFailures) {
       {kAdmin + "DeleteKnowledgeBase", QJsonArray{QJsonObject{{"response", QJsonObject{{"success", false}}}}}}});
 
   EXPECT_THROW(core::async::blockingWait(service->listKnowledgeBases()), core::services::CommonPublicFailure);
-  EXPECT_EQ(core::async::blockingWait(service->listKnowledgeBases()).size(), 2);
+  EXPECT_THROW(core::async::blockingWait(service->listKnowledgeBases()), core::paging::PagingFailure);
+  EXPECT_EQ(agent.requests(kAdmin + "ListKnowledgeBases").size(), 3U);
 
   KnowledgeBaseChanges values;
   values.name = "New";

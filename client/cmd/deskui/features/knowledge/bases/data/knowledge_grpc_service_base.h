@@ -10,29 +10,10 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <set>
-#include <string>
 
 namespace features::knowledge_base {
 
 inline constexpr char kKnowledgeServiceUnavailable[] = "gRPC service unavailable";
-
-// The page tokens of one listing: ends at an empty token, and at one handed out before (a node
-// agent that repeats a token would otherwise be paged forever).
-class PageCursor final {
- public:
-  [[nodiscard]] const std::string& token() const { return token_; }
-  // False when paging is over.
-  bool advance(const std::string& next) {
-    if (next.empty() || !seen_.insert(next).second) return false;
-    token_ = next;
-    return true;
-  }
-
- private:
-  std::string token_;
-  std::set<std::string> seen_;
-};
 
 class KnowledgeGrpcServiceBase : public core::services::BaseGrpcService {
  public:

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace features::knowledge_base {
@@ -148,6 +149,8 @@ struct FileListResult final {
   QList<KBFile> files;
   FileListStats stats;
   std::optional<QString> nextPageToken;
+  // Set by the loaded list when its paging was refused before the end (the pager's failure).
+  std::exception_ptr pagingFailure;
 
   bool operator==(const FileListResult&) const = default;
 };

@@ -75,6 +75,27 @@ enum class DocumentFailureReason {
   noExtractableContent,
 };
 
+// The key and fallback of a document failure's text; the task monitor words it the same. Null
+// for unspecified.
+struct DocumentFailureText final {
+  const char* key = nullptr;
+  const char* fallback = nullptr;
+};
+[[nodiscard]] constexpr DocumentFailureText documentFailureText(DocumentFailureReason reason) {
+  switch (reason) {
+    case DocumentFailureReason::emptyFile: return {"task_monitor.document_failure.empty_file", "文件为空"};
+    case DocumentFailureReason::corruptFile: return {"task_monitor.document_failure.corrupt_file", "文件已损坏，无法读取"};
+    case DocumentFailureReason::encryptedFile:
+      return {"task_monitor.document_failure.encrypted_file", "文件已加密，请先解除密码"};
+    case DocumentFailureReason::unsupportedFormat:
+      return {"task_monitor.document_failure.unsupported_format", "不支持的文件格式"};
+    case DocumentFailureReason::noExtractableContent:
+      return {"task_monitor.document_failure.no_extractable_content", "文件中没有可提取的内容"};
+    case DocumentFailureReason::unspecified: break;
+  }
+  return {};
+}
+
 struct ActiveFileStatus final {
   QString fileRecordId;
   QString fileName;

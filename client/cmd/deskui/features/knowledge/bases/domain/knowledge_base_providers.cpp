@@ -1,6 +1,7 @@
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 
 #include "core/async/clock.h"
+#include "core/paging/pager.h"
 
 #include <algorithm>
 
@@ -12,8 +13,11 @@ using core::state::AsyncValue;
 
 QCoro::Task<FileListResult> KBFileListNotifier::build() {
   loadingMore_ = false;
+  cursor_.restart();
   const auto gateway = ref().read(kbFileGatewayProvider);
-  co_return co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, std::nullopt);
+  FileListResult first = co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, std::nullopt);
+  cursor_.advance(first.nextPageToken.value_or(QString()));
+  co_return first;
 }
 
 bool KBFileListNotifier::hasMore() const {
@@ -21,41 +25,45 @@ bool KBFileListNotifier::hasMore() const {
   return value.kind() == AsyncValue<FileListResult>::Kind::Data && value.requireValue().nextPageToken.has_value();
 }
 
-QCoro::Task<void> KBFileListNotifier::loadMore() {
-  if (loadingMore_ || state().isLoading() || !hasMore()) co_return;
+QCoro::Task<void> KBFileListNotifier::loadMore() { (void)co_await readNextPage(); }
+
+QCoro::Task<bool> KBFileListNotifier::readNextPage() {
+  if (loadingMore_ || state().isLoading() || !hasMore()) co_return false;
   auto alive = token();
   const auto gateway = ref().read(kbFileGatewayProvider);
   const FileListResult loaded = state().requireValue();
   loadingMore_ = true;
   FileListResult page;
   try {
-    page = co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, loaded.nextPageToken);
+    page = co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, cursor_.token());
   } catch (...) {
     if (alive.isCurrent()) loadingMore_ = false;
     throw;
   }
   // A rebuild meanwhile started from the first page again: this page belongs to the old list.
-  if (!alive.isCurrent()) co_return;
+  if (!alive.isCurrent()) co_return false;
   loadingMore_ = false;
   FileListResult next = loaded;
   next.files.append(page.files);
   next.stats = page.stats;
   next.nextPageToken = page.nextPageToken;
+  try {
+    cursor_.advance(page.nextPageToken.value_or(QString()));
+  } catch (const core::paging::PagingFailure&) {
+    next.nextPageToken.reset();
+    next.pagingFailure = std::current_exception();
+  }
+  const std::exception_ptr refused = next.pagingFailure;
   setState(AsyncValue<FileListResult>::data(std::move(next)));
+  if (refused) std::rethrow_exception(refused);
+  co_return true;
 }
 
 QCoro::Task<void> KBFileListNotifier::loadAll() {
   co_await future();
   auto alive = token();
   while (alive.isCurrent() && hasMore()) {
-    const auto before = state().requireValue().files.size();
-    const auto token = state().requireValue().nextPageToken;
-    co_await loadMore();
-    // A page that adds nothing and repeats its token would never end.
-    if (!alive.isCurrent() || (state().requireValue().files.size() == before &&
-                               state().requireValue().nextPageToken == token)) {
-      break;
-    }
+    if (!co_await readNextPage()) break;
   }
 }
 

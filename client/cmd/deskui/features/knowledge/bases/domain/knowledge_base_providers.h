@@ -3,6 +3,7 @@
 // Shared state of the knowledge base pages beyond the list itself: the files of one knowledge
 // base (paged on demand), the batch of its latest import and that batch's live progress.
 
+#include "core/paging/pager.h"
 #include "core/state/state.h"
 #include "features/knowledge/bases/domain/kb_gateways.h"
 
@@ -22,15 +23,20 @@ class KBFileListNotifier final : public core::state::AsyncNotifier<FileListResul
 
   QCoro::Task<FileListResult> build() override;
   // Appends the next page; does nothing at the end, while a page loads or before the first one.
-  // A failure is raised and leaves the loaded pages.
+  // A failure is raised and leaves the loaded pages; a page that names a token this list sent
+  // before is kept, then ends the paging with the pager's failure.
   QCoro::Task<void> loadMore();
   [[nodiscard]] bool hasMore() const;
   // Reads pages until none is left (for actions on every file of a knowledge base).
   QCoro::Task<void> loadAll();
 
  private:
+  // False when no page was read (another one is on its way, or none is left).
+  QCoro::Task<bool> readNextPage();
+
   QString knowledgeBaseId_;
   bool loadingMore_ = false;
+  core::paging::PageCursor cursor_{QStringLiteral("listKnowledgeBaseFiles")};
 };
 
 extern const core::state::Family<core::state::AsyncNotifierProvider<KBFileListNotifier>, QString> kbFileListProvider;

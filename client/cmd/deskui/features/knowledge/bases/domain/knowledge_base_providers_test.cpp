@@ -2,6 +2,7 @@
 
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/paging/pager.h"
 #include "features/knowledge/bases/testing/fake_kb_ingest_gateway.h"
 
 #include "core/async/fake_clock.h"
@@ -21,6 +22,8 @@ class PagedFileGateway final : public KBFileGateway {
   int total = 5;
   QList<std::optional<QString>> asked;
   bool failNext = false;
+  // Every further page names itself as the next one, as a node agent that repeats its token.
+  bool repeating = false;
 
   QCoro::Task<FileListResult> listKnowledgeBaseFiles(QString, std::optional<QString> token) override {
     asked.append(token);
@@ -29,7 +32,7 @@ class PagedFileGateway final : public KBFileGateway {
     FileListResult page;
     for (int i = from; i < std::min(total, from + 2); ++i) page.files.append(KBFile{.fileRecordId = QString::number(i)});
     page.stats.totalCount = total;
-    if (from + 2 < total) page.nextPageToken = QString::number(from + 2);
+    if (from + 2 < total) page.nextPageToken = QString::number(repeating && from > 0 ? from : from + 2);
     co_return page;
   }
   QCoro::Task<FileListResult> listKBFileRecords(int, std::optional<QString>, QString, KBFileReferenceFilter) override {
@@ -79,6 +82,25 @@ TEST_F(KnowledgeBaseProviders, FileListPagesOnDemandToTheEnd) {
   EXPECT_FALSE(all.nextPageToken);
   EXPECT_FALSE(notifier.hasMore());
   EXPECT_EQ(files->asked, (QList<std::optional<QString>>{std::nullopt, QString("2"), QString("4"), QString("4")}));
+}
+
+TEST_F(KnowledgeBaseProviders, FileListRefusesAPageThatNamesItselfAgain) {
+  files->repeating = true;
+  (void)fileList("kb");
+  auto& notifier = container.read(kbFileListProvider("kb").notifier());
+  EXPECT_THROW(core::async::blockingWait(notifier.loadAll()), core::paging::PagingFailure);
+  const auto shown = container.read(kbFileListProvider("kb")).requireValue();
+  EXPECT_EQ(shown.files.size(), 4);  // each page once
+  EXPECT_FALSE(notifier.hasMore());
+  EXPECT_EQ(files->asked, (QList<std::optional<QString>>{std::nullopt, QString("2")}));
+  // Scrolling on asks for nothing more; a reload starts the list afresh.
+  core::async::blockingWait(notifier.loadMore());
+  EXPECT_EQ(files->asked.size(), 2);
+  files->repeating = false;
+  container.invalidate(kbFileListProvider("kb"));
+  (void)fileList("kb");
+  core::async::blockingWait(notifier.loadAll());
+  EXPECT_EQ(container.read(kbFileListProvider("kb")).requireValue().files.size(), 5);
 }
 
 IngestBatchProgress snapshot(int pending, int processing, int completed, QList<IngestStatus> active = {}) {

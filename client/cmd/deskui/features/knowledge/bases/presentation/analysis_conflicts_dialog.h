@@ -1,13 +1,17 @@
 #pragma once
 
 // The analysis-result conflicts of one knowledge base: each conflicting result with its
-// candidates, and the user's decision on a candidate (accept, reject, keep the conflict).
+// candidates, and the user's decision on a candidate (accept, reject, keep the conflict). A new
+// page sets the list's rows by result: only a conflict whose summary changed is made again, so the
+// scroll and the focus on another conflict stay after a decision.
 
 #include "core/state/consumer.h"
 #include "features/knowledge/bases/domain/kb_conflicts.h"
 #include "features/knowledge/bases/domain/knowledge_base_list.h"
 
 #include <QCoro/QCoroTask>
+
+#include <memory>
 
 class QVBoxLayout;
 
@@ -25,6 +29,7 @@ class AnalysisResultConflictsDialog final : public core::state::ConsumerWidget {
 
  public:
   explicit AnalysisResultConflictsDialog(KnowledgeBase knowledgeBase, QWidget* parent = nullptr);
+  ~AnalysisResultConflictsDialog() override;
   QCoro::Task<void> decide(AnalysisResultConflictCandidateAction action, AnalysisResultConflictCandidate candidate,
                            QString resultKey);
 
@@ -32,13 +37,14 @@ class AnalysisResultConflictsDialog final : public core::state::ConsumerWidget {
   void updateView() override;
 
  private:
-  void show(QWidget* content);
+  struct Parts;
+  // Shows this one of the loading, error, empty and list views.
+  void showOnly(QWidget* shown);
+  QWidget* conflictTile(const AnalysisResultConflictSummary& summary, QWidget* holder);
 
   KnowledgeBase kb_;
   QVBoxLayout* root_ = nullptr;
-  QWidget* content_ = nullptr;
-  std::optional<AnalysisResultConflictPage> shown_;
-  QString shownState_;
+  std::unique_ptr<Parts> parts_;
 };
 
 QCoro::Task<void> showAnalysisResultConflictsDialog(QWidget* context, KnowledgeBase knowledgeBase);

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/spacing.h"
@@ -82,37 +83,37 @@ QWidget* centred(const QString& iconName, std::function<QColor(const QWidget*)> 
 
 }  // namespace
 
-QCoro::Task<bool> ChunkPager::readPage() {
-  const std::optional<QString> token = chunks_.isEmpty() ? std::nullopt : nextPageToken_;
+QCoro::Task<void> ChunkPager::readPage() {
+  const QString token = cursor_.token();
   ++requests_;
   auto gateway = gateway_;
-  ChunkListResult page = co_await gateway->listFileChunks(knowledgeBaseId_, fileRecordId_, kPageSize, token);
-  const bool first = chunks_.isEmpty();
-  const bool added = !page.chunks.isEmpty();
+  ChunkListResult page = co_await gateway->listFileChunks(knowledgeBaseId_, fileRecordId_, kPageSize,
+                                                          token.isEmpty() ? std::nullopt : std::optional(token));
+  if (token.isEmpty()) totalCount_ = page.totalCount;
   chunks_.append(page.chunks);
-  if (first) totalCount_ = page.totalCount;
-  // A page that adds nothing or repeats its token would never end.
-  const bool progressing = added && page.nextPageToken.has_value() && page.nextPageToken != token;
-  nextPageToken_ = page.nextPageToken;
-  co_return progressing;
+  try {
+    cursor_.advance(page.nextPageToken.value_or(QString()));
+  } catch (const core::paging::PagingFailure&) {
+    refusal_ = std::current_exception();
+  }
 }
 
 QCoro::Task<void> ChunkPager::loadUntil(std::optional<int> wanted) {
   if (loading_) co_return;
   loading_ = true;
   chunks_.clear();
-  nextPageToken_.reset();
+  cursor_.restart();
+  refusal_ = nullptr;
   std::exception_ptr firstError;
-  bool progressing = false;
   try {
-    progressing = co_await readPage();
+    co_await readPage();
   } catch (...) {
     firstError = std::current_exception();
   }
-  while (!firstError && progressing && wanted && !chunks_.isEmpty() && chunks_.last().chunkIndex < *wanted) {
+  while (!firstError && hasMore() && wanted && !chunks_.isEmpty() && chunks_.last().chunkIndex < *wanted) {
     bool ok = true;
     try {
-      progressing = co_await readPage();
+      co_await readPage();
     } catch (...) {
       ok = false;
     }
@@ -126,7 +127,7 @@ QCoro::Task<void> ChunkPager::loadMore() {
   if (loading_ || !hasMore()) co_return;
   loading_ = true;
   try {
-    (void)co_await readPage();
+    co_await readPage();
   } catch (...) {
     // Silent: the next scroll near the end asks for the same page again.
   }
@@ -230,6 +231,14 @@ KBChunkViewer::KBChunkViewer(std::shared_ptr<KBFileGateway> gateway, QString kno
   moreRing->setAccessibleName(ui::tr(texts, "kb.chunks.loading", "正在加载分块…"));
   core::widgets::setAccessibleRole(moreRing, QAccessible::Animation);
   moreLayout->addWidget(moreRing, 0, Qt::AlignCenter);
+  moreRing_ = moreRing;
+  // Chunks whose paging was refused say so where they end, not as if they were all.
+  refused_ = ui::label(QString(), TextRole::bodySmall, moreRow_, "error");
+  refused_->setObjectName(QStringLiteral("kb_chunk_viewer_paging_refused"));
+  refused_->setWordWrap(true);
+  refused_->setAlignment(Qt::AlignCenter);
+  refused_->hide();
+  moreLayout->addWidget(refused_, 1);
   moreRow_->hide();
   cardsColumn_->addWidget(moreRow_);
   cardsColumn_->addStretch(1);
@@ -323,7 +332,11 @@ void KBChunkViewer::refresh() {
     return;
   }
   appendCards();
-  moreRow_->setVisible(loadingMore_);
+  const auto refused = core::paging::pagingFailureText(texts, pager_->refusal());
+  core::widgets::setPlainText(refused_, refused.value_or(QString()));
+  refused_->setVisible(refused && !loadingMore_);
+  moreRing_->setVisible(loadingMore_);
+  moreRow_->setVisible(loadingMore_ || refused);
   showView(View::list);
 }
 

@@ -3,6 +3,7 @@
 // The chunks of one file: read page by page as the list scrolls, opened at the chunk an evidence
 // tile came from, one chunk or all loaded ones copied to the clipboard.
 
+#include "core/paging/pager.h"
 #include "features/knowledge/bases/domain/kb_gateways.h"
 #include "features/knowledge/bases/presentation/kb_view_rules.h"
 
@@ -40,19 +41,22 @@ class ChunkPager final {
   [[nodiscard]] const QList<ChunkItem>& chunks() const { return chunks_; }
   // The count of the first answer; later pages do not change it.
   [[nodiscard]] int totalCount() const { return totalCount_; }
-  [[nodiscard]] bool hasMore() const { return nextPageToken_.has_value(); }
+  [[nodiscard]] bool hasMore() const { return cursor_.hasMore(); }
+  // The pager's failure when a page named a token sent before: the chunks end there.
+  [[nodiscard]] std::exception_ptr refusal() const { return refusal_; }
   [[nodiscard]] bool loading() const { return loading_; }
   [[nodiscard]] int requests() const { return requests_; }
 
  private:
-  QCoro::Task<bool> readPage();
+  QCoro::Task<void> readPage();
 
   std::shared_ptr<KBFileGateway> gateway_;
   QString knowledgeBaseId_;
   QString fileRecordId_;
   QList<ChunkItem> chunks_;
   int totalCount_ = 0;
-  std::optional<QString> nextPageToken_;
+  core::paging::PageCursor cursor_{QStringLiteral("listFileChunks")};
+  std::exception_ptr refusal_;
   bool loading_ = false;
   int requests_ = 0;
 };
@@ -100,6 +104,8 @@ class KBChunkViewer final : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* cardsColumn_ = nullptr;
   QWidget* moreRow_ = nullptr;
+  QWidget* moreRing_ = nullptr;
+  QLabel* refused_ = nullptr;
   QHash<int, QPointer<QWidget>> cards_;
   static constexpr int kCardSlice = 50;
   int built_ = 0;

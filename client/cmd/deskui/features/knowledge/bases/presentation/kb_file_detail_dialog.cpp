@@ -12,6 +12,7 @@
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/knowledge/bases/presentation/categories/category_label_helper.h"
@@ -74,7 +75,7 @@ QFrame* notice(const QString& name, const QString& iconName, const QString& text
 }
 
 QPushButton* action(const QString& name, const QString& text, const QString& iconName) {
-  auto* b = new QPushButton(text);
+  auto* b = new QPushButton(core::widgets::escapeMnemonics(text));
   b->setObjectName(name);
   core::theme::setVariant(b, "variant", "text");
   if (!iconName.isEmpty()) ui::setButtonIcon(b, iconName, ui::primary);

@@ -263,6 +263,7 @@ QWidget* qualityMetric(const QString& label, const QString& value, QWidget* pare
   l->setTextFormat(Qt::RichText);
   core::theme::setTextRole(l, TextRole::bodySmall);
   core::theme::onThemeChange(l, [l, label, value] {
+    // plain-text-ok: both outside pieces are escaped, the colours are the theme's
     l->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><b style=\"color:%3\">%4</b>")
                    .arg(schemeOnSurfaceVariant(l).name(), label.toHtmlEscaped(), ui::onSurface(l).name(), value.toHtmlEscaped()));
   });

@@ -8,6 +8,7 @@
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_theme.h"
@@ -487,6 +488,8 @@ class GrowingChunks final : public KBFileGateway {
  public:
   QSet<QString> failOnce;
   QList<std::optional<QString>> tokens;
+  // Every further page names this token as the next one.
+  std::optional<QString> stuck;
 
   QCoro::Task<FileListResult> listKnowledgeBaseFiles(QString, std::optional<QString>) override { co_return FileListResult{}; }
   QCoro::Task<FileListResult> listKBFileRecords(int, std::optional<QString>, QString, KBFileReferenceFilter) override {
@@ -500,6 +503,7 @@ class GrowingChunks final : public KBFileGateway {
     page.totalCount = 6 + static_cast<int>(tokens.size());
     for (int i = start; i < start + 2; ++i) page.chunks.append(ChunkItem{i, QStringLiteral("text %1").arg(i), S::completed, 0});
     if (start + 2 < 6) page.nextPageToken = QString::number(start + 2);
+    if (stuck && token) page.nextPageToken = stuck;
     co_return page;
   }
   QCoro::Task<std::optional<FileProcessingDetailResult>> getFileProcessingDetail(QString, QString) override {
@@ -528,6 +532,27 @@ TEST(ChunkPaging, KeepsTheFirstTotalAndAsksAgainForAFailedPage) {
   // Copy-all numbers the blocks from 1 and ends without a line feed.
   EXPECT_EQ(chunksClipboardText(pager.chunks().mid(0, 2), std::nullopt),
             QString::fromUtf8("--- 分块 1 ---\ntext 0\n\n--- 分块 2 ---\ntext 1"));
+}
+
+// A node agent that answers the same page again: read on towards a wanted chunk, the pager ends
+// the chunks at the repeat instead of asking for that page for ever.
+TEST(ChunkPaging, APageNamingItselfAgainEndsTheChunksWithTheRefusal) {
+  auto gateway = std::make_shared<GrowingChunks>();
+  gateway->stuck = QStringLiteral("2");
+  ChunkPager pager(gateway, "kb", "f");
+  core::async::blockingWait(pager.loadUntil(100));
+  EXPECT_EQ(gateway->tokens, (QList<std::optional<QString>>{std::nullopt, QString("2")}));
+  EXPECT_EQ(pager.chunks().size(), 4);
+  EXPECT_FALSE(pager.hasMore());
+  ASSERT_TRUE(pager.refusal());
+  EXPECT_THROW(std::rethrow_exception(pager.refusal()), core::paging::PagingFailure);
+  core::async::blockingWait(pager.loadMore());
+  EXPECT_EQ(gateway->tokens.size(), 2);
+  // Opened again, it reads afresh.
+  gateway->stuck.reset();
+  core::async::blockingWait(pager.loadUntil(100));
+  EXPECT_FALSE(pager.refusal());
+  EXPECT_EQ(pager.chunks().size(), 6);
 }
 
 // The dialog drawn at a narrow and a wide window, loading, failed and loaded.

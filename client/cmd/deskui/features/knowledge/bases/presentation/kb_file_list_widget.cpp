@@ -8,6 +8,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
@@ -444,6 +445,7 @@ KBFileListWidget::KBFileListWidget(QString knowledgeBaseId, Actions actions, QWi
   rows_->setContentsMargins(Spacing::xxl, Spacing::md, Spacing::xxl, Spacing::xl);
   rows_->setSpacing(Spacing::md);
   footer_ = ui::label(QString(), TextRole::bodySmall, body, "muted");
+  footer_->setObjectName(QStringLiteral("kb_file_list_footer"));
   footer_->setAlignment(Qt::AlignCenter);
   rows_->addWidget(footer_);
   rows_->addStretch(1);
@@ -513,8 +515,14 @@ void KBFileListWidget::setData(const FileListResult& result, const std::optional
   }
   refreshTiles();
   refreshToolbar();
-  footer_->setText(result_.nextPageToken ? ui::tr(texts_, "kb.file.loading_more", "正在加载更多文件…") : QString());
-  footer_->setVisible(result_.nextPageToken.has_value());
+  // A list whose paging was refused says so where it ends, so that it is not taken for the whole.
+  const auto refused = core::paging::pagingFailureText(texts_, result_.pagingFailure);
+  footer_->setText(refused ? *refused
+                   : result_.nextPageToken ? ui::tr(texts_, "kb.file.loading_more", "正在加载更多文件…")
+                                           : QString());
+  const char* tone = refused ? "error" : "muted";
+  if (footer_->property("tone").toString() != QLatin1String(tone)) core::theme::setVariant(footer_, "tone", tone);
+  footer_->setVisible(refused || result_.nextPageToken.has_value());
 }
 
 void KBFileListWidget::refreshTiles() {

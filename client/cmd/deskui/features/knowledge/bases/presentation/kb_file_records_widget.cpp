@@ -5,6 +5,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -138,15 +139,22 @@ void KBFileRecordsWidget::setupList() {
   retryLoad_->setObjectName(QStringLiteral("kb_file_records_retry_load"));
   ui::setButtonIcon(retryLoad_, QStringLiteral("refresh"), ui::primary);
   connect(retryLoad_, &QPushButton::clicked, this, [this] { (void)load(false); });
+  // A refused page would only be refused again: the list says why it ends instead.
+  refused_ = ui::label(QString(), TextRole::bodySmall, rowsBox, "error");
+  refused_->setObjectName(QStringLiteral("kb_file_records_paging_refused"));
+  refused_->setWordWrap(true);
+  refused_->setAlignment(Qt::AlignCenter);
   moreRing_ = new core::widgets::ProgressRing(24, false, rowsBox);
   moreRing_->setObjectName(QStringLiteral("kb_file_records_loading_more"));
   more_ = new QPushButton(rowsBox);
   more_->setObjectName(QStringLiteral("kb_file_records_more"));
   ui::setButtonIcon(more_, QStringLiteral("expand_more"), ui::primary);
   connect(more_, &QPushButton::clicked, this, [this] { (void)load(false); });
-  for (auto* footer : {static_cast<QWidget*>(retryLoad_), moreRing_, static_cast<QWidget*>(more_)}) {
+  for (auto* footer : {static_cast<QWidget*>(retryLoad_), static_cast<QWidget*>(refused_), moreRing_,
+                       static_cast<QWidget*>(more_)}) {
     footer->hide();
-    rows_->addWidget(footer, 0, Qt::AlignHCenter);
+    // The text takes the list's width, to wrap only where it must.
+    rows_->addWidget(footer, 0, footer == refused_ ? Qt::Alignment() : Qt::AlignHCenter);
   }
   rows_->addStretch(1);
   list_->setWidget(rowsBox);
@@ -393,7 +401,7 @@ QCoro::Task<void> KBFileRecordsWidget::load(bool reset, bool keepSelection) {
     records_.clear();
     selected_.clear();
     selectionOrder_.clear();
-    nextPageToken_.reset();
+    cursor_.restart();
   } else {
     loadingMore_ = true;
   }
@@ -404,7 +412,7 @@ QCoro::Task<void> KBFileRecordsWidget::load(bool reset, bool keepSelection) {
   std::optional<FileListResult> page;
   std::exception_ptr error;
   try {
-    const std::optional<QString> token = reset ? std::nullopt : nextPageToken_;
+    const std::optional<QString> token = reset ? std::nullopt : std::optional(cursor_.token());
     page = co_await gateway->listKBFileRecords(kFileRecordPageSize, token, query_, filter_);
   } catch (...) {
     error = std::current_exception();
@@ -413,7 +421,11 @@ QCoro::Task<void> KBFileRecordsWidget::load(bool reset, bool keepSelection) {
   if (page) {
     records_.append(page->files);
     totalCount_ = page->stats.totalCount;
-    nextPageToken_ = page->nextPageToken;
+    try {
+      cursor_.advance(page->nextPageToken.value_or(QString()));
+    } catch (const core::paging::PagingFailure&) {
+      error = std::current_exception();
+    }
     // A fresh read of the same list keeps what is still listed selected.
     for (const auto& id : kept) {
       if (std::any_of(records_.cbegin(), records_.cend(), [&id](const KBFile& r) { return r.fileRecordId == id; })) {
@@ -590,7 +602,11 @@ void KBFileRecordsWidget::refreshList() {
   more_->setText(t(this, "notification.load_more", "加载更多"));
   more_->setEnabled(hasNextPage() && !loading_ && !deleting_);
   // A further page that failed keeps what was loaded; its footer offers the page again.
-  retryLoad_->setVisible(static_cast<bool>(error_));
+  const auto refused =
+      core::paging::pagingFailureText(scope() ? scope()->read(core::i18n::effectiveI18nProvider) : std::nullopt, error_);
+  core::widgets::setPlainText(refused_, refused.value_or(QString()));
+  refused_->setVisible(refused.has_value());
+  retryLoad_->setVisible(error_ && !refused);
   moreRing_->setVisible(!error_ && loadingMore_);
   more_->setVisible(!error_ && !loadingMore_ && hasNextPage());
 }

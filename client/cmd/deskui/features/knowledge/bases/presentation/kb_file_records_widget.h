@@ -7,6 +7,7 @@
 // and size on a line of their own.
 
 #include "core/async/clock.h"
+#include "core/paging/pager.h"
 #include "core/state/consumer.h"
 #include "core/widgets/keyed_rows.h"
 #include "features/knowledge/bases/domain/kb_file_models.h"
@@ -80,7 +81,7 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   void showBody();
   void refreshList();
   [[nodiscard]] QWidget* buildError();
-  [[nodiscard]] bool hasNextPage() const { return nextPageToken_ && !nextPageToken_->isEmpty(); }
+  [[nodiscard]] bool hasNextPage() const { return cursor_.hasMore(); }
   void applySearch(const QString& text);
   void clearSearch();
   void scheduleSearch();
@@ -91,7 +92,7 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   QList<KBFile> records_;
   QSet<QString> selected_;
   QList<QString> selectionOrder_;
-  std::optional<QString> nextPageToken_;
+  core::paging::PageCursor cursor_{QStringLiteral("listKBFileRecords")};
   int totalCount_ = 0;
   QString query_;
   KBFileReferenceFilter filter_ = KBFileReferenceFilter::all;
@@ -132,6 +133,7 @@ class KBFileRecordsWidget final : public core::state::ConsumerWidget {
   QVBoxLayout* rows_ = nullptr;
   std::unique_ptr<core::widgets::KeyedRowList<KBFileRecordTile>> tiles_;
   QPushButton* retryLoad_ = nullptr;
+  QLabel* refused_ = nullptr;
   QWidget* moreRing_ = nullptr;
   QPushButton* more_ = nullptr;
   core::widgets::EmptyState* empty_ = nullptr;

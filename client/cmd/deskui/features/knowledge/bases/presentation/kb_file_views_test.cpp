@@ -11,6 +11,7 @@
 #include "core/async/fake_clock.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
@@ -81,6 +82,8 @@ class PoolGateway final : public KBFileGateway {
   QList<KBFile> pool;
   QList<Call> calls;
   std::exception_ptr failNext;
+  // Every further page names this token as its next, as a node agent that repeats itself.
+  std::optional<QString> stuck;
   // The next listings wait for it when set.
   std::shared_ptr<core::async::Completer<void>> hold;
   QList<QList<QString>> deleted;
@@ -106,6 +109,7 @@ class PoolGateway final : public KBFileGateway {
     page.stats.totalCount = static_cast<int>(matching.size());
     const int next = from + pageSize;
     page.nextPageToken = next < matching.size() ? QString::number(next) : QString();
+    if (stuck && token) page.nextPageToken = stuck;
     co_return page;
   }
   QCoro::Task<ChunkListResult> listFileChunks(QString, QString, int, std::optional<QString>) override {
@@ -558,6 +562,48 @@ TEST_F(FileViews, PoolPagesUntilTheTokenRunsOutAndAFailedPageKeepsTheRecords) {
   EXPECT_FALSE(shown("kb_file_records_more"));
   EXPECT_FALSE(shown("kb_file_records_retry_load"));
   EXPECT_FALSE(shown("kb_file_records_loading_more"));
+}
+
+// A page that names a token the list sent before ends the list with the pager's text, not a retry
+// that would ask for the same page again; a fresh read pages as before.
+TEST_F(FileViews, PoolRefusesARepeatedPageAndSaysSo) {
+  gateway->pool = records(120);
+  auto* pool = put(new KBFileRecordsWidget);
+  gateway->stuck = QStringLiteral("50");
+  find<QPushButton>("kb_file_records_more")->click();
+  spin();
+  EXPECT_EQ(pool->records().size(), 100);
+  ASSERT_TRUE(shown("kb_file_records_paging_refused"));
+  const core::paging::PagingFailure repeated(core::paging::PagingFailureCause::repeatedToken, "x", core::paging::kMaxPages);
+  EXPECT_EQ(find<QLabel>("kb_file_records_paging_refused")->text(),
+            core::paging::pagingFailureText(container->read(core::i18n::effectiveI18nProvider), repeated));
+  EXPECT_FALSE(shown("kb_file_records_more"));
+  EXPECT_FALSE(shown("kb_file_records_retry_load"));
+  EXPECT_EQ(gateway->calls.size(), 2);
+
+  gateway->stuck.reset();
+  find<QToolButton>("kb_file_records_refresh")->click();
+  spin();
+  EXPECT_FALSE(shown("kb_file_records_paging_refused"));
+  find<QPushButton>("kb_file_records_more")->click();
+  spin();
+  EXPECT_EQ(pool->records().size(), 100);
+  EXPECT_TRUE(shown("kb_file_records_more"));
+}
+
+TEST_F(FileViews, AFileListWhosePagingWasRefusedSaysSoWhereItEnds) {
+  auto* list = put(new KBFileListWidget("kb", {}));
+  FileListResult result = listing({fileNamed("a")});
+  result.pagingFailure = std::make_exception_ptr(
+      core::paging::PagingFailure(core::paging::PagingFailureCause::repeatedToken, "x", core::paging::kMaxPages));
+  list->setData(result, std::nullopt, std::nullopt);
+  spin();
+  auto* footer = find<QLabel>("kb_file_list_footer");
+  ASSERT_NE(footer, nullptr);
+  EXPECT_TRUE(footer->isVisibleTo(list));
+  EXPECT_EQ(footer->text(), QStringLiteral("本地服务重复返回了已经读过的一页，列表未能读完。"));
+  list->setData(listing({fileNamed("a")}), std::nullopt, std::nullopt);
+  EXPECT_FALSE(footer->isVisibleTo(list));
 }
 
 // A page more and a fresh read of the same list keep every record's tile: the focused one keeps

@@ -1,5 +1,6 @@
 // The knowledge base screens against fake gateways: the page and its detail view, the form, the
 // import with its consent, the file list and the file pool.
+#include "features/knowledge/bases/presentation/analysis_conflicts_dialog.h"
 #include "features/knowledge/bases/presentation/ingest_timeline_banner.h"
 #include "features/knowledge/bases/presentation/kb_file_list_widget.h"
 #include "features/knowledge/bases/presentation/kb_file_records_widget.h"
@@ -17,6 +18,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/elided_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 #include "features/knowledge/bases/domain/knowledge_quick_setup.h"
@@ -38,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -199,7 +202,7 @@ TEST_F(KnowledgeScreens, DetailShowsHealthAndFollowsTheBatchInPlace) {
   EXPECT_EQ(find<KBFileTile>("kb_file_tile_f1"), tile);
   EXPECT_EQ(tile->rowState().statusName, "embedding");
   EXPECT_NEAR(tile->rowState().progress, 0.4, 1e-9);
-  EXPECT_NE(find<QWidget>("kb_ingest_card"), nullptr);
+  EXPECT_NE(find<QWidget>("knowledge-ingest-progress"), nullptr);
 }
 
 // A reload of the listing sets the health on the same chips (one comes, one goes) and leaves the
@@ -288,7 +291,145 @@ TEST_F(KnowledgeScreens, ARunningBatchIsCancelledAfterAConfirmation) {
   ingest->progress.add(cancelled);
   spinFor(100);
   EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入已取消"));
-  EXPECT_EQ(find<QPushButton>("knowledge-ingest-cancel"), nullptr);
+  EXPECT_FALSE(find<QPushButton>("knowledge-ingest-cancel")->isVisibleTo(host.get()));
+}
+
+// Each tick of a running import is set on the card that shows: the open file details keep
+// showing the latest files on their own entries, and the focused toggle keeps the focus.
+TEST_F(KnowledgeScreens, TheProgressCardFollowsTheTicksInPlace) {
+  put(new KnowledgeBaseDetailWidget(base("a")));
+  const auto file = [](const char* id, IngestStatus status, double percent) {
+    return ActiveFileStatus{id, QString::fromLatin1(id) + ".pdf", status, {}, {}, percent};
+  };
+  IngestBatchProgress tick;
+  tick.pendingCount = 1;
+  tick.processingCount = 2;
+  tick.progressPercent = 20;
+  tick.activeFiles = {file("f1", IngestStatus::scanning, 250), file("f2", IngestStatus::pending, 0)};
+  ingest->progress.add(tick);
+  spinFor(100);
+  QPointer<IngestTimelineCard> card = find<IngestTimelineCard>("knowledge-ingest-progress");
+  QPointer<QPushButton> toggle = find<QPushButton>("knowledge-ingest-expand");
+  ASSERT_TRUE(card && toggle);
+  EXPECT_EQ(toggle->text(), QString::fromUtf8("查看 2 个文件详情"));
+  host->activateWindow();
+  toggle->setFocus();
+  toggle->click();
+  spinFor(50);
+  ASSERT_TRUE(card->expanded());
+  QPointer<FileTimelineEntry> scanning = card->files()->entry("f1");
+  ASSERT_TRUE(scanning);
+  EXPECT_TRUE(scanning->dot()->turns()) << "a progress circle while the file is worked on";
+  EXPECT_EQ(scanning->bar()->value(), scanning->bar()->maximum()) << "250 % is a full bar";
+  EXPECT_FALSE(card->files()->entry("f2")->dot()->turns());
+
+  auto failed = file("f2", IngestStatus::failed, 0);
+  failed.documentFailureReason = DocumentFailureReason::encryptedFile;
+  failed.errorMessage = "bad password";
+  tick.progressPercent = 60;
+  tick.activeFiles = {file("f1", IngestStatus::completed, 100), failed, file("f3", IngestStatus::embedding, 10)};
+  ingest->progress.add(tick);
+  spinFor(100);
+  ASSERT_TRUE(card && toggle && scanning);
+  EXPECT_EQ(find<IngestTimelineCard>("knowledge-ingest-progress"), card.data());
+  EXPECT_EQ(QApplication::focusWidget(), toggle.data());
+  EXPECT_TRUE(card->expanded());
+  EXPECT_EQ(toggle->text(), QString::fromUtf8("收起文件详情"));
+  EXPECT_EQ(find<QLabel>("kb_ingest_percent")->text(), "60%");
+  ASSERT_EQ(card->files()->count(), 3);
+  EXPECT_EQ(card->files()->entry("f1"), scanning.data());
+  EXPECT_FALSE(scanning->bar()->isVisibleTo(scanning)) << "a completed file shows no bar";
+  auto* reason = card->files()->entry("f2")->failure();
+  EXPECT_EQ(reason->text(), QString::fromUtf8("文件已加密，请先解除密码"));
+  EXPECT_EQ(reason->toolTip(), "bad password");
+
+  // Closed and opened again, the details show the files of the latest tick.
+  toggle->click();
+  tick.activeFiles = {file("f4", IngestStatus::indexing, 80)};
+  ingest->progress.add(tick);
+  spinFor(100);
+  toggle->click();
+  spinFor(50);
+  ASSERT_EQ(card->files()->count(), 1);
+  EXPECT_NE(card->files()->entry("f4"), nullptr);
+
+  // Only failures left: no pipeline, no cancel.
+  IngestBatchProgress done;
+  done.failedCount = 2;
+  done.activeFiles = {failed};
+  ingest->progress.add(done);
+  spinFor(100);
+  EXPECT_FALSE(find<QWidget>("kb_ingest_pipeline")->isVisibleTo(card));
+  EXPECT_FALSE(find<QWidget>("knowledge-ingest-cancel")->isVisibleTo(card));
+  EXPECT_EQ(find<QLabel>("kb_ingest_title")->text(), QString::fromUtf8("文档导入部分失败"));
+  // A batch that only completed takes the card away; the next one starts collapsed.
+  const auto restart = [&](const IngestBatchProgress& value) {
+    container->invalidate(ingestProgressProvider("a"));
+    spinFor(50);
+    ingest->progress.add(value);
+    spinFor(100);
+  };
+  restart(IngestBatchProgress{.completedCount = 3});
+  EXPECT_FALSE(card->isVisibleTo(host.get()));
+  restart(tick);
+  spinFor(100);
+  EXPECT_TRUE(card->isVisibleTo(host.get()));
+  EXPECT_FALSE(card->expanded());
+}
+
+// Answers the conflicts as they are now; a decision takes its conflict away.
+class ScriptedConflicts final : public AnalysisResultConflictGateway {
+ public:
+  QCoro::Task<AnalysisResultConflictPage> listAnalysisResultConflicts(QString) override {
+    AnalysisResultConflictPage page{conflicts, static_cast<int>(conflicts.size())};
+    co_return page;
+  }
+  QCoro::Task<void> updateAnalysisResultConflictCandidate(AnalysisResultConflictCandidateAction, AnalysisResultConflictCandidate,
+                                                          QString resultKey, QString) override {
+    conflicts.removeIf([&](const AnalysisResultConflictSummary& c) { return c.resultKey == resultKey; });
+    co_return;
+  }
+  QList<AnalysisResultConflictSummary> conflicts;
+};
+
+// A decision reloads the page: the other conflicts keep their widgets and the focus stays.
+TEST_F(KnowledgeScreens, ADecisionOnAConflictKeepsTheOthersInPlace) {
+  auto gateway = std::make_shared<ScriptedConflicts>();
+  for (const char* key : {"k1", "k2", "k3"}) {
+    AnalysisResultConflictSummary c;
+    c.resultKey = QString::fromLatin1(key);
+    c.contentHash = QStringLiteral("hash-") + c.resultKey;
+    c.candidates = {AnalysisResultConflictCandidate{.resultSha = QStringLiteral("sha-") + c.resultKey,
+                                                    .sourceChannel = QStringLiteral("local"),
+                                                    .producerNodeId = QStringLiteral("n1")}};
+    gateway->conflicts.append(c);
+  }
+  auto scoped = std::make_unique<core::state::ProviderContainer>(std::vector<core::state::Override>{
+      analysisResultConflictGatewayProvider.overrideWithValue(std::static_pointer_cast<AnalysisResultConflictGateway>(gateway))});
+  QWidget window;
+  core::theme::ThemeScope::set(&window, std::make_shared<const core::theme::ThemeData>(core::theme::AppTheme::lightThemeFor(
+                                            core::theme::AppThemeFamily::aiCore, core::theme::kDefaultSeedColor)));
+  core::state::attachScope(window, *scoped);
+  auto* column = new QVBoxLayout(&window);
+  auto* dialog = new AnalysisResultConflictsDialog(base("a"), &window);
+  column->addWidget(dialog);
+  window.resize(700, 560);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  spinFor(150);
+  const auto accept = [&](const char* key) {
+    return dialog->findChild<QToolButton*>(QStringLiteral("kb-analysis-conflict-accept-local-n1-sha-") + QString::fromLatin1(key));
+  };
+  QPointer<QToolButton> third = accept("k3");
+  ASSERT_TRUE(third && accept("k1"));
+  third->setFocus();
+  accept("k1")->click();
+  spinFor(200);
+  EXPECT_EQ(accept("k1"), nullptr);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(accept("k3"), third.data());
+  EXPECT_TRUE(third->hasFocus());
+  window.hide();
 }
 
 TEST(IngestCancelOutcome, EachAnswerHasItsMessage) {
@@ -324,7 +465,7 @@ TEST_F(KnowledgeScreens, ASubmissionInFlightShowsWhatWasSent) {
   EXPECT_TRUE(find<QLabel>("kb_ingest_submitting_text")->text().contains("1000"));
   sending.setState(std::nullopt);
   spinFor(100);
-  EXPECT_EQ(find<QWidget>("kb_ingest_submitting"), nullptr);
+  EXPECT_FALSE(row->isVisibleTo(host.get()));
 }
 
 TEST_F(KnowledgeScreens, DetailEmptyAndFailedListings) {

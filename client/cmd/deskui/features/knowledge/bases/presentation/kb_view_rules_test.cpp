@@ -238,11 +238,28 @@ TEST(KnowledgeImport, PendingFileList) {
   EXPECT_EQ(selectionState(five), 2);
 }
 
+// A reason reads as the task monitor words it; the node agent's message is only its tooltip.
 TEST(KnowledgeIngest, FailureTextOfAFile) {
+  const Texts english = core::async::blockingWait(core::i18n::I18nService::load(core::i18n::LANGUAGE_EN_US));
+  const struct {
+    DocumentFailureReason reason;
+    const char* text;
+  } reasons[] = {
+      {DocumentFailureReason::emptyFile, "The file is empty"},
+      {DocumentFailureReason::corruptFile, "The file is damaged and cannot be read"},
+      {DocumentFailureReason::encryptedFile, "The file is encrypted; remove its password first"},
+      {DocumentFailureReason::unsupportedFormat, "This file format is not supported"},
+      {DocumentFailureReason::noExtractableContent, "The file holds no content that can be extracted"},
+  };
+  for (const auto& r : reasons) {
+    ActiveFileStatus file;
+    file.documentFailureReason = r.reason;
+    file.errorMessage = "PDF password";
+    EXPECT_EQ(fileFailureText(file, english), (FileFailureText{r.text, "PDF password"}));
+  }
   ActiveFileStatus encrypted;
   encrypted.documentFailureReason = DocumentFailureReason::encryptedFile;
-  encrypted.errorMessage = "PDF password";
-  EXPECT_EQ(fileFailureText(encrypted, std::nullopt), (FileFailureText{QString::fromUtf8("文件已加密"), "PDF password"}));
+  EXPECT_EQ(fileFailureText(encrypted, std::nullopt), (FileFailureText{QString::fromUtf8("文件已加密，请先解除密码"), QString()}));
   ActiveFileStatus plain;
   plain.errorMessage = "parser crashed";
   EXPECT_EQ(fileFailureText(plain, std::nullopt), (FileFailureText{"parser crashed", QString()}));

@@ -128,7 +128,7 @@ QCoro::Task<std::optional<NetworkSharingDeclaration>> showNetworkSharingDeclarat
   };
   QList<QCheckBox*> checks;
   for (const auto& row : rows) {
-    auto* check = new QCheckBox(ui::tr(texts, row.key, row.fallback), content);
+    auto* check = new QCheckBox(core::widgets::escapeMnemonics(ui::tr(texts, row.key, row.fallback)), content);
     check->setObjectName(QString::fromLatin1(row.automation));
     checks.append(check);
     column->addWidget(check);
@@ -818,9 +818,7 @@ void KnowledgeBaseFormDialog::refreshLabels() {
       [this](const QString& value) {
         auto* chip = new QToolButton(labelChips_);
         chip->setObjectName(QStringLiteral("knowledge_base_form_label_") + value);
-        // "&" is the button's shortcut marker: a label shows it as typed.
-        // plain-text-ok: a tool button never reads its text as markup
-        chip->setText(QString(value).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        chip->setText(core::widgets::escapeMnemonics(value));
         // The remove mark is a picture after the label: drawn as text it would be read as part of the name.
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setLayoutDirection(Qt::RightToLeft);

@@ -5,6 +5,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -261,8 +262,9 @@ QWidget* KnowledgeBaseListWidget::buildError(const core::state::AsyncError& erro
   // The public failure texts exist in Chinese only: outside Chinese the list says what failed in
   // the table's language instead.
   const bool chinese = !texts_ || texts_->language() == core::i18n::LANGUAGE_ZH_CN;
-  const QString detail = chinese ? core::services::publicErrorMessage(error.exception)
-                                 : text(texts_, "kb.list.load_failed_hint", "知识库列表未能读取，请稍后重试。");
+  const QString detail = core::paging::pagingFailureText(texts_, error.exception)
+                             .value_or(chinese ? core::services::publicErrorMessage(error.exception)
+                                               : text(texts_, "kb.list.load_failed_hint", "知识库列表未能读取，请稍后重试。"));
   auto* view = new core::widgets::EmptyState(QStringLiteral("error_outline"), text(texts_, "common.load_failed", "加载失败"),
                                               detail, retry);
   view->setObjectName(QStringLiteral("knowledge_list_error"));

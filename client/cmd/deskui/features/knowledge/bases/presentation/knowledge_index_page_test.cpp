@@ -265,7 +265,7 @@ TEST_F(KnowledgePage, RendersTheScreensInEveryLook) {
     runEventsFor(900);
     auto* detail = find<KnowledgeBaseDetailWidget>("knowledge_base_detail");
     ASSERT_NE(detail, nullptr) << look.suffix;
-    if (auto* toggle = find<QPushButton>("kb_ingest_details_toggle")) toggle->click();
+    if (auto* toggle = find<QPushButton>("knowledge-ingest-expand")) toggle->click();
     runEventsFor(150);
     save(QStringLiteral("knowledge_detail_") + QLatin1String(look.suffix));
 

@@ -113,12 +113,12 @@ QList<SearchResult> mergeSearchHits(const QList<SearchResult>& existing, const Q
   return merged;
 }
 
-void acceptSearchToken(const std::optional<QString>& token, QStringList& seen) {
-  if (!token || token->isEmpty()) return;
-  if (*token != token->trimmed() || seen.contains(*token)) {
+void acceptSearchToken(const std::optional<QString>& token, core::paging::PageCursor& cursor) {
+  const QString next = token.value_or(QString());
+  if (next != next.trimmed()) {
     throw core::services::StateError(QStringLiteral("搜索分页游标未前进"));
   }
-  seen.append(*token);
+  cursor.advance(next);
 }
 
 QString formatReasonScore(double score) {

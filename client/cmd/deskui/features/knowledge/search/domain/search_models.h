@@ -4,6 +4,8 @@
 // the node agent returned, and the derived texts the result views read. Everything here is an
 // immutable value; nothing reaches the node agent.
 
+#include "core/paging/pager.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
@@ -161,9 +163,9 @@ struct LanSearchDetail {
 [[nodiscard]] QList<SearchResult> mergeSearchHits(const QList<SearchResult>& existing,
                                                   const QList<SearchResult>& incoming);
 
-// A page token must move paging on: an untrimmed or repeated one fails with "搜索分页游标未前进".
-// An empty or absent token is accepted and changes nothing.
-void acceptSearchToken(const std::optional<QString>& token, QStringList& seen);
+// The next page token of a search, taken by the search's cursor: an untrimmed one fails with
+// "搜索分页游标未前进", one sent before with the pager's failure; an empty or absent one ends paging.
+void acceptSearchToken(const std::optional<QString>& token, core::paging::PageCursor& cursor);
 
 // 0..1 as a percentage with one decimal, anything else as the number with three decimals.
 [[nodiscard]] QString formatReasonScore(double score);

@@ -1,5 +1,6 @@
 #include "features/knowledge/search/domain/search_models.h"
 
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,18 @@ TEST(SearchMergeTest, ChunksOfOneFileAreResultsAndOnlyTrueDuplicatesConflict) {
 }
 
 TEST(SearchMergeTest, PageTokensMustAdvance) {
-  QStringList seen;
-  acceptSearchToken(std::nullopt, seen);
-  acceptSearchToken(QString(), seen);
-  EXPECT_TRUE(seen.isEmpty());
-  acceptSearchToken(QStringLiteral("p2"), seen);
-  EXPECT_EQ(seen, QStringList{"p2"});
-  for (const auto* bad : {"p2", " x", "x ", " "}) {
-    EXPECT_EQ(message([&] { acceptSearchToken(QString::fromLatin1(bad), seen); }), "搜索分页游标未前进") << bad;
+  core::paging::PageCursor cursor(QStringLiteral("search"));
+  acceptSearchToken(QStringLiteral("p2"), cursor);
+  EXPECT_EQ(cursor.token(), "p2");
+  for (const auto* bad : {" x", "x ", " "}) {
+    EXPECT_EQ(message([&] { acceptSearchToken(QString::fromLatin1(bad), cursor); }), "搜索分页游标未前进") << bad;
+  }
+  EXPECT_THROW(acceptSearchToken(QStringLiteral("p2"), cursor), core::paging::PagingFailure);
+  for (const auto& end : {std::optional<QString>(), std::optional<QString>(QString())}) {
+    cursor.restart();
+    acceptSearchToken(QStringLiteral("p2"), cursor);
+    acceptSearchToken(end, cursor);
+    EXPECT_FALSE(cursor.hasMore());
   }
 }
 

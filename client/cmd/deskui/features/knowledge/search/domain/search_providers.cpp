@@ -126,7 +126,7 @@ QCoro::Task<SearchState> SearchResultsNotifier::build() {
   (void)ref().watch(selectedSearchKbIdsProvider);
   (void)ref().watch(selectedLanTargetProvider);
   params_.reset();
-  seenPageTokens_.clear();
+  cursor_.restart();
   ++generation_;
   co_return SearchState{};
 }
@@ -188,11 +188,11 @@ QCoro::Task<void> SearchResultsNotifier::search() {
     params.mode = ref().read(searchModeProvider);
     params.knowledgeBaseIds = searchScope == SearchScope::local ? ref().read(selectedSearchKbIdsProvider) : QStringList();
     params_ = params;
-    seenPageTokens_.clear();
+    cursor_.restart();
 
     const auto page = co_await fetchPage(std::nullopt);
     if (!isCurrent(identity, generation)) co_return;
-    acceptSearchToken(page.nextPageToken, seenPageTokens_);
+    acceptSearchToken(page.nextPageToken, cursor_);
     auto merged = mergeSearchHits({}, page.hits);
     if (!page.hits.isEmpty()) {
       auto& progress = ref().read(first_task::firstTaskProgressControllerProvider.notifier());
@@ -227,7 +227,7 @@ QCoro::Task<void> SearchResultsNotifier::loadMore() {
   try {
     const auto page = co_await fetchPage(current->nextPageToken);
     if (!isCurrent(current->identityScope, generation)) co_return;
-    acceptSearchToken(page.nextPageToken, seenPageTokens_);
+    acceptSearchToken(page.nextPageToken, cursor_);
     if (params_ && params_->scope == SearchScope::lan &&
         (page.totalCount != current->totalCount || page.truncated != current->truncated)) {
       fail("LAN 分页快照发生漂移");
@@ -260,7 +260,7 @@ void SearchResultsNotifier::clear() {
   cancelScope();
   ++generation_;
   params_.reset();
-  seenPageTokens_.clear();
+  cursor_.restart();
   setState(AsyncValue<SearchState>::data(SearchState{}));
 }
 

@@ -98,7 +98,7 @@ class SearchResultsNotifier final : public core::state::AsyncNotifier<SearchStat
 
   std::shared_ptr<SearchRpcScope> rpcScope_;
   std::optional<SearchParams> params_;
-  QStringList seenPageTokens_;
+  core::paging::PageCursor cursor_{QStringLiteral("search")};
   std::optional<SearchAuthority> authority_;
   quint64 generation_ = 0;
 };

@@ -322,7 +322,7 @@ void KnowledgeBaseFilterChips::updateView() {
         return b;
       },
       [&selected](QPushButton& b, const knowledge_base::KnowledgeBase& kb) {
-        b.setText(kb.name);
+        b.setText(core::widgets::escapeMnemonics(kb.name));
         b.setChecked(selected.contains(kb.id));
       });
 }
@@ -379,7 +379,7 @@ void LanTargetPicker::updateView() {
   const bool ready = !loading && !failed;
   const bool none = ready && catalog.requireValue().entries.isEmpty();
   const auto say = [](QLabel* label, const QString& text) {
-    label->setText(text);
+    core::widgets::setPlainText(label, text);
     label->setAccessibleName(text);
   };
   say(loading_, t(this, "search.lan.loading", "正在读取局域网目录…"));

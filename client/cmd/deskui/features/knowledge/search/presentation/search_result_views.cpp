@@ -128,7 +128,7 @@ QWidget* localDetailContent(QWidget* context, const SearchResult& r) {
   core::theme::setTextRole(heading, TextRole::titleSmall);
   column->addWidget(heading);
   for (const auto& segment : r.segments()) {
-    auto* text = new HighlightText(segment, 0, 1.7, content);
+    auto* text = new HighlightText(segment, 0, 1.7, content);  // plain-text-ok: it escapes what it marks
     text->setObjectName(QStringLiteral("search_detail_segment"));
     core::theme::setTextRole(text, TextRole::bodyMedium);
     column->addWidget(text);
@@ -312,7 +312,7 @@ SearchResultCard::SearchResultCard(SearchResult result, std::optional<core::serv
                                .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()));
       });
       row->addWidget(bar, 0, Qt::AlignTop);
-      auto* text = new HighlightText(segments[i], 3, 1.5, panel);
+      auto* text = new HighlightText(segments[i], 3, 1.5, panel);  // plain-text-ok: it escapes what it marks
       text->setObjectName(QStringLiteral("search_result_segment"));
       core::theme::setTextRole(text, TextRole::bodySmall);
       row->addWidget(text, 1);
@@ -441,7 +441,7 @@ void LanResultDialogContent::updateView() {
   const bool failed = !loading && (detail.hasError() || !detail.hasValue());
   const bool shown = !loading && !failed;
   const auto say = [](QLabel* label, const QString& text) {
-    label->setText(text);
+    core::widgets::setPlainText(label, text);
     label->setAccessibleName(text);
   };
   if (loading) say(loading_, t(this, "search.lan.loading", "正在读取局域网目录…"));

@@ -81,7 +81,7 @@ QFrame* reasonChip(QWidget* parent, const QString& icon, const QString& label, s
   row->setContentsMargins(Spacing::sm, Spacing::xxs, Spacing::md, Spacing::xxs);
   row->setSpacing(Spacing::xs);
   row->addWidget(iconLabel(chip, icon, 13, color));
-  auto* text = new QLabel(label, chip);
+  auto* text = core::widgets::plainLabel(label, chip);
   core::theme::setTextRole(text, TextRole::labelSmall);
   row->addWidget(text, 1);
   if (!tooltip.isEmpty()) core::widgets::setPlainToolTip(chip, tooltip);
@@ -221,7 +221,7 @@ SourceBadge::SourceBadge(SearchResultSource source, QWidget* parent) : QFrame(pa
     return toQColor(s.outline);
   };
   row->addWidget(iconLabel(this, icon, 11, color));
-  auto* label = new QLabel(searchSourceLabel(parent, source), this);
+  auto* label = core::widgets::plainLabel(searchSourceLabel(parent, source), this);
   row->addWidget(label);
   core::theme::onThemeChange(this, [this, label, color] {
     const auto c = color();

@@ -4,9 +4,8 @@
 #include "core/connection/rpc_method.h"
 #include "core/connection/rpc_status.h"
 #include "core/log/log.h"
+#include "core/paging/pager.h"
 #include "vantrel/facade/lan_share/share.pb.h"
-
-#include <set>
 
 namespace features::lan {
 
@@ -54,24 +53,23 @@ LanSharePathGrpcService& LanSharePathGrpcService::instance() {
 
 QCoro::Task<QList<SharePathEntry>> LanSharePathGrpcService::listSharePaths() {
   QList<SharePathEntry> entries;
-  std::set<std::string> sent{std::string()};
-  std::string token;
-  while (true) {
-    shp_pb::ListShareConfigsRequest request;
-    request.set_page_token(token);
-    const auto stub = client();
-    const auto response = shareReplyOrThrow(
-        *this, "listSharePaths", co_await stub.unary(kShareList, std::move(request), createCallOptions(kShareDeadline)));
-    for (const auto& c : response.configs()) {
-      if (c.local_path().empty()) continue;
-      entries.append({QString::fromStdString(c.share_id()), QString::fromStdString(c.name()),
-                      QString::fromStdString(c.local_path()), c.is_file(), QString::fromStdString(c.suffix())});
-    }
-    token = response.next_page_token();
-    // A token already sent would only repeat what is listed.
-    if (sent.count(token) > 0) break;
-    sent.insert(token);
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listSharePaths"),
+      [this](QString token) -> QCoro::Task<shp_pb::ListShareConfigsResponse> {
+        shp_pb::ListShareConfigsRequest request;
+        request.set_page_token(token.toStdString());
+        const auto stub = client();
+        co_return shareReplyOrThrow(*this, "listSharePaths",
+                                    co_await stub.unary(kShareList, std::move(request), createCallOptions(kShareDeadline)));
+      },
+      [&entries](const shp_pb::ListShareConfigsResponse& response) {
+        for (const auto& c : response.configs()) {
+          if (c.local_path().empty()) continue;
+          entries.append({QString::fromStdString(c.share_id()), QString::fromStdString(c.name()),
+                          QString::fromStdString(c.local_path()), c.is_file(), QString::fromStdString(c.suffix())});
+        }
+        return QString::fromStdString(response.next_page_token());
+      });
   co_return entries;
 }
 

@@ -11,6 +11,7 @@
 #include "features/lan/data/services/space_policy_grpc_service.h"
 
 #include "core/async/event_loop.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "testing/scripted_node_agent.h"
@@ -257,7 +258,10 @@ TEST_F(LanServicesTest, PoliciesEndpointsStatusAndShares) {
                QJsonArray{QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"pageToken", "t2"}}}}},
                                       {"response", QJsonObject{{"success", true},
                                                                {"configs", QJsonArray{QJsonObject{{"shareId", "b"}, {"localPath", "/b"}}}},
-                                                               {"nextPageToken", "t2"}}}},
+                                                               {"nextPageToken", "t2"}}},
+                                      {"times", 1}},
+                          QJsonObject{{"match", QJsonObject{{"request", QJsonObject{{"pageToken", "t2"}}}}},
+                                      {"response", QJsonObject{{"success", true}}}},
                           answer({{"success", true},
                                   {"configs", QJsonArray{QJsonObject{{"shareId", "a"}, {"localPath", "/a"}},
                                                          QJsonObject{{"shareId", "no-path"}}}},
@@ -302,11 +306,12 @@ TEST_F(LanServicesTest, PoliciesEndpointsStatusAndShares) {
   EXPECT_THROW(std::rethrow_exception(failureOf(shares.createSharePath(false, "/x", "x", ""))),
                core::services::CommonPublicFailure)
       << "a refused share is never reported as added";
+  // The second page names itself again: the listing is refused, not taken as whole.
+  EXPECT_THROW(core::async::blockingWait(shares.listSharePaths()), core::paging::PagingFailure);
+  EXPECT_EQ(agent.requests("/vantrel.facade.lan_share.LANShareConfigService/ListShareConfigs").size(), 2U);
   const auto listed = core::async::blockingWait(shares.listSharePaths());
-  ASSERT_EQ(listed.size(), 2);
-  EXPECT_EQ(listed[1].shareId, "b");
-  EXPECT_EQ(agent.requests("/vantrel.facade.lan_share.LANShareConfigService/ListShareConfigs").size(), 2U)
-      << "a token that repeats ends the listing";
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0].shareId, "a");
 }
 
 TEST_F(LanServicesTest, StreamsWithoutAChannel) {

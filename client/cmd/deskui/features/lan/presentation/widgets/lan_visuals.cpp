@@ -3,6 +3,7 @@
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "core/theme/app_style.h"
@@ -112,6 +113,8 @@ QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
     if (error) std::rethrow_exception(error);
   } catch (const LanServiceRefusal& refusal) {
     return refusal.message();
+  } catch (const core::paging::PagingFailure& e) {
+    return core::paging::pagingFailureText(context, e);
   } catch (const core::services::GrpcStatusError& e) {
     const auto failure = core::services::grpcPublicFailureFromError(e);
     sentence = lanGrpcFailureSentence(failure.kind());

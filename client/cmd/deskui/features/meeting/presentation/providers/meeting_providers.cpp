@@ -3,6 +3,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "features/meeting/data/services/meeting_gateway_factory.h"
@@ -197,7 +198,7 @@ void MeetingListNotifier::postError(const QString& message) { feedbackOf(ref()).
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::build() { co_return co_await loadMeetings(); }
 
 QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
-  nextPageToken_.reset();
+  cursor_.restart();
   const quint64 listing = ++listing_;
   auto service = gateway();
   const auto texts = table();
@@ -228,20 +229,18 @@ QCoro::Task<QList<MeetingInfo>> MeetingListNotifier::loadMeetings() {
     postError(text);
     throw StateError(text);
   }
-  if (listing == listing_ && !response->nextPageToken.isEmpty()) {
-    nextPageToken_ = response->nextPageToken;
-  }
+  if (listing == listing_) cursor_.advance(response->nextPageToken);
   co_return std::move(response->meetings);
 }
 
 QCoro::Task<void> MeetingListNotifier::loadMore() {
-  if (!nextPageToken_ || loadingMore_) {
+  if (!cursor_.hasMore() || loadingMore_) {
     co_return;
   }
   auto alive = token();
   loadingMore_ = true;
   const quint64 listing = listing_;
-  const QString pageToken = *nextPageToken_;
+  const QString pageToken = cursor_.token();
   auto service = gateway();
   const auto texts = table();
   try {
@@ -254,7 +253,7 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
                             {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
-    nextPageToken_ = response.nextPageToken.isEmpty() ? std::nullopt : std::optional<QString>(response.nextPageToken);
+    const auto refused = cursor_.tryAdvance(response.nextPageToken);
     QList<MeetingInfo> list = state().valueOrNone().value_or(QList<MeetingInfo>());
     QSet<QString> ids;
     for (const auto& m : list) ids.insert(m.id);
@@ -266,6 +265,11 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
       }
     }
     setState(core::state::AsyncValue<QList<MeetingInfo>>::data(std::move(list)));
+    if (refused) {
+      core::paging::publishPagingFailure(
+          feedbackOf(ref()), meetingText(texts, QStringLiteral("meeting.load_more_meetings_failed"), QStringLiteral("加载更多会议失败：{error}"),
+                                         {{QStringLiteral("error"), core::paging::listFailureText(texts, refused)}}));
+    }
   } catch (...) {
     if (!alive.isAlive()) co_return;
     loadingMore_ = false;
@@ -370,9 +374,7 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
       if (build.isAlive()) feedback.error(message);
       throw StateError(message);
     }
-    if (build.isCurrent()) {
-      nextPageToken_ = response.nextPageToken.isEmpty() ? std::nullopt : std::optional<QString>(response.nextPageToken);
-    }
+    if (build.isCurrent()) cursor_.advance(response.nextPageToken);
     std::vector<UtteranceItem> items = std::move(response.utterances);
     sortBySequence(items);
     co_return items;
@@ -391,7 +393,7 @@ QCoro::Task<std::vector<UtteranceItem>> UtteranceListNotifier::loadFirstPage(QSt
 
 QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
   const auto selected = ref().watch(selectedMeetingIdProvider);
-  nextPageToken_.reset();
+  cursor_.restart();
   loadingMore_ = false;
   builtFor_ = selected;
   if (!selected) {
@@ -456,12 +458,12 @@ QCoro::Task<UtteranceRows> UtteranceListNotifier::build() {
 
 QCoro::Task<void> UtteranceListNotifier::loadMore() {
   const auto meetingId = selectedMeeting();
-  if (!nextPageToken_ || !meetingId || loadingMore_ || builtFor_ != meetingId) {
+  if (!cursor_.hasMore() || !meetingId || loadingMore_ || builtFor_ != meetingId) {
     co_return;
   }
   auto alive = token();
   loadingMore_ = true;
-  const QString pageToken = *nextPageToken_;
+  const QString pageToken = cursor_.token();
   auto service = gateway();
   const auto texts = ref().read(core::i18n::effectiveI18nProvider);
   auto& feedback = feedbackOf(ref());
@@ -476,7 +478,7 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
                                  {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
-    nextPageToken_ = response.nextPageToken.isEmpty() ? std::nullopt : std::optional<QString>(response.nextPageToken);
+    const auto refused = cursor_.tryAdvance(response.nextPageToken);
     std::vector<UtteranceItem> items =
         state().hasValue() ? state().valueOrNone()->toVector() : std::vector<UtteranceItem>();
     QSet<QString> ids;
@@ -492,6 +494,11 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     UtteranceRows rows(items);
     utteranceLruCache().set(*meetingId, rows);
     setState(core::state::AsyncValue<UtteranceRows>::data(std::move(rows)));
+    if (refused) {
+      core::paging::publishPagingFailure(
+          feedback, meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"), QStringLiteral("加载更多发言失败：{error}"),
+                                {{QStringLiteral("error"), core::paging::listFailureText(texts, refused)}}));
+    }
   } catch (...) {
     if (!alive.isAlive()) co_return;
     loadingMore_ = false;

@@ -9,6 +9,7 @@
 #include "core/async/clock.h"
 #include "core/async/stream.h"
 #include "core/i18n/i18n_service.h"
+#include "core/paging/pager.h"
 #include "core/state/state.h"
 #include "features/meeting/domain/meeting_gateway.h"
 #include "features/meeting/domain/models/meeting_models.h"
@@ -70,14 +71,14 @@ class MeetingListNotifier final : public core::state::AsyncNotifier<QList<Meetin
   QCoro::Task<std::optional<MeetingInfo>> createMeeting(QString title, QString description);
   QCoro::Task<bool> deleteMeeting(QString meetingId);
 
-  [[nodiscard]] bool hasMore() const { return nextPageToken_.has_value(); }
+  [[nodiscard]] bool hasMore() const { return cursor_.hasMore(); }
 
  private:
   [[nodiscard]] std::shared_ptr<MeetingGateway> gateway();
   [[nodiscard]] std::optional<core::i18n::I18nService> table();
   void postError(const QString& message);
 
-  std::optional<QString> nextPageToken_;
+  core::paging::PageCursor cursor_{QStringLiteral("listMeetings")};
   bool loadingMore_ = false;
   // Raised by every first-page load: a further page of an older listing is dropped.
   quint64 listing_ = 0;
@@ -98,7 +99,7 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   void appendFromEvent(UtteranceItem item);
   QCoro::Task<bool> editUtterance(QString utteranceId, QString text);
 
-  [[nodiscard]] bool hasMore() const { return nextPageToken_.has_value(); }
+  [[nodiscard]] bool hasMore() const { return cursor_.hasMore(); }
   // Positions where live events inserted rows, after the list that holds them was published.
   [[nodiscard]] core::async::Stream<int> onInserted();
 
@@ -111,7 +112,7 @@ class UtteranceListNotifier final : public core::state::AsyncNotifier<UtteranceR
   [[nodiscard]] std::shared_ptr<MeetingGateway> gateway();
   [[nodiscard]] std::optional<QString> selectedMeeting();
 
-  std::optional<QString> nextPageToken_;
+  core::paging::PageCursor cursor_{QStringLiteral("getUtterances")};
   bool loadingMore_ = false;
   // The meeting of the current build; pages of another one are dropped.
   std::optional<QString> builtFor_;

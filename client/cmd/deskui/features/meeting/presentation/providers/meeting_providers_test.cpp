@@ -238,6 +238,31 @@ TEST_F(MeetingStateTest, MeetingPagesCreationAndDeletion) {
   EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 3);
 }
 
+// A page that names its own token again ends either list with the plain text, no diagnostic id,
+// and no further page is asked for.
+TEST_F(MeetingStateTest, APageNamingItsTokenAgainEndsTheListPlainly) {
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("a")}, QStringLiteral("p2")});
+  (void)blockingWait(container.read(meetingListProvider.future()));
+  gateway->meetingPages.push_back(MeetingListPage{std::nullopt, {wireMeeting("b")}, QStringLiteral("p2")});
+  blockingWait(meetings().loadMore());
+  EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->size(), 2);
+  EXPECT_FALSE(meetings().hasMore());
+  ASSERT_TRUE(lastFeedback());
+  EXPECT_EQ(lastFeedback()->message,
+            QStringLiteral("加载更多会议失败：本地服务重复返回了已经读过的一页，列表未能读完。"));
+  EXPECT_FALSE(lastFeedback()->diagnosticId);
+
+  gateway->utterancePages.push_back(page({wireUtterance("u5", 5, "e")}, "t2"));
+  select("m1");
+  gateway->utterancePages.push_back(page({wireUtterance("u4", 4, "d")}, "t2"));
+  blockingWait(store().loadMore());
+  EXPECT_EQ(texts(rows()), (QStringList{"4:d", "5:e"}));
+  EXPECT_FALSE(store().hasMore());
+  EXPECT_TRUE(lastFeedback()->message.startsWith(QStringLiteral("加载更多发言失败：本地服务")));
+  blockingWait(store().loadMore());
+  EXPECT_EQ(gateway->utteranceRequests.size(), 2U);
+}
+
 TEST_F(MeetingStateTest, AnUnreachableNodeAgentBlocksThePageAndOtherFailuresShowText) {
   gateway->failNext[QStringLiteral("listMeetings")] =
       std::make_exception_ptr(core::services::GrpcStatusError(grpc::Status(grpc::UNAVAILABLE, "connect failed")));

@@ -529,8 +529,9 @@ RegisterSpeakerDialog::RegisterSpeakerDialog(QWidget* context, QString meetingId
 void RegisterSpeakerDialog::applyFile() {
   if (sample_) {
     setMeetingButtonIcon(file_, QStringLiteral("check_circle"), MeetingTone::success);
-    file_->setText(fileName_ + QStringLiteral(" (") + QString::number(static_cast<double>(sample_->size()) / 1024.0, 'f', 1) +
-                   QStringLiteral(" KB)"));  // visible-text-ok: a file name and its size
+    file_->setText(core::widgets::escapeMnemonics(
+        fileName_ + QStringLiteral(" (") + QString::number(static_cast<double>(sample_->size()) / 1024.0, 'f', 1) +
+        QStringLiteral(" KB)")));  // visible-text-ok: a file name and its size
   } else {
     setMeetingButtonIcon(file_, QStringLiteral("upload_file"), MeetingTone::primary);
     file_->setText(mtr(this, "meeting.speaker.select_audio", "选择音频文件"));
@@ -598,7 +599,7 @@ QCoro::Task<void> RegisterSpeakerDialog::takeAudioFile(QString path) {
                                           {{QStringLiteral("size"), QString::number(static_cast<double>(kMaxSpeakerSampleBytes) / (1024.0 * 1024.0), 'f', 1) +
                                                                 QStringLiteral(" MB")}});  // visible-text-ok: unit symbol
     }
-    if (auto* feedback = speakerFeedback(this)) feedback->error(message);
+    if (auto* feedback = speakerFeedback(this)) feedback->localError(message);
     co_return;
   }
   fileName_ = QFileInfo(path).fileName();

@@ -4,6 +4,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ TEST(P2PTransferAuditListTest, AFailedNextPageKeepsTheRecordsAndItsToken) {
   (void)list.load(false);
   gateway->pending.at(1)->completeError(std::make_exception_ptr(core::services::StateError(QStringLiteral("x"))));
   EXPECT_EQ(auditIds(list), QStringList{"a1"});
-  ASSERT_TRUE(list.errorText().has_value());
+  ASSERT_TRUE(list.failure());
   (void)list.load(false);
   EXPECT_EQ(gateway->queries.at(2).pageToken, QStringLiteral("p2"));
 
@@ -206,6 +207,20 @@ TEST(P2PTransferAuditListTest, AFailedNextPageKeepsTheRecordsAndItsToken) {
   edited.metadata.localNote = QStringLiteral("note");
   list.replace(edited);
   EXPECT_EQ(list.records().first().metadata.localNote, QStringLiteral("note"));
+}
+
+TEST(P2PTransferAuditListTest, APageNamingItsTokenAgainEndsThePagesWithTheRefusal) {
+  auto gateway = std::make_shared<HeldAuditGateway>();
+  P2PTransferAuditList list(QStringLiteral("space-1"), gateway);
+  (void)list.load(true);
+  gateway->pending.at(0)->complete(auditPage({"a1"}, "p2"));
+  (void)list.load(false);
+  gateway->pending.at(1)->complete(auditPage({"a2"}, "p2"));
+  EXPECT_EQ(auditIds(list), (QStringList{"a1", "a2"}));
+  EXPECT_FALSE(list.hasMore());
+  EXPECT_THROW(std::rethrow_exception(list.failure()), core::paging::PagingFailure);
+  (void)list.load(false);
+  EXPECT_EQ(gateway->queries.size(), 2);
 }
 
 TEST(TransferAuditTextsTest, TagsTimesDigestsAndNames) {

@@ -1,6 +1,5 @@
 #include "features/settings/domain/network/p2p_transfer_audit_list.h"
 
-#include "core/services/public_failure.h"
 #include "core/utils/text_rules.h"
 
 #include <QDateTime>
@@ -15,38 +14,37 @@ void P2PTransferAuditList::changed() {
 }
 
 QCoro::Task<void> P2PTransferAuditList::load(bool reset) {
-  if (loading_ && !reset) co_return;
+  if (!reset && (loading_ || !cursor_.hasMore())) co_return;
   const quint64 number = ++loadNumber_;
   const auto alive = lifetime_.token();
   loading_ = true;
-  errorText_.reset();
+  failure_ = nullptr;
   if (reset) {
     records_.clear();
-    nextPageToken_.clear();
+    cursor_.restart();
   }
   changed();
   P2PTransferAuditQuery query;
   query.includeArchived = includeArchived_;
   query.includeTombstoned = includeTombstoned_;
-  query.pageToken = nextPageToken_;
+  query.pageToken = cursor_.token();
   if (result_) query.results = {*result_};
   if (role_) query.roles = {*role_};
   query.spaceId = spaceId_;
   std::optional<P2PTransferAuditPage> page;
-  std::optional<QString> failure;
+  std::exception_ptr failure;
   try {
     page = co_await gateway_->listTransferAudits(std::move(query));
   } catch (...) {
-    failure = core::services::publicErrorMessage(std::current_exception());
+    failure = std::current_exception();
   }
   // Closed meanwhile, or superseded by a reset: this answer belongs to nobody.
   if (!alive || number != loadNumber_) co_return;
   if (page) {
     records_.append(page->audits);
-    nextPageToken_ = page->nextPageToken;
-  } else {
-    errorText_ = failure;
+    failure = cursor_.tryAdvance(page->nextPageToken);
   }
+  failure_ = failure;
   loading_ = false;
   changed();
 }

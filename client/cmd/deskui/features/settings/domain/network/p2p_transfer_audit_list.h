@@ -4,6 +4,7 @@
 // with its paging, and the texts of times, digests and names.
 
 #include "core/async/lifetime.h"
+#include "core/paging/pager.h"
 #include "features/settings/domain/network/p2p_transfer_audit.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,7 +23,7 @@ inline constexpr int kTransferAuditPageSize = 50;
 
 // The list of the audit dialog. A reset (a filter change, a retry) starts at once and the answer
 // of any earlier load still in flight is dropped, so two filters never mix in one list; a next
-// page is not asked for while a load runs.
+// page is not asked for while a load runs nor after the last one.
 class P2PTransferAuditList final {
  public:
   P2PTransferAuditList(QString spaceId, std::shared_ptr<P2PTransferAuditGateway> gateway);
@@ -36,8 +38,9 @@ class P2PTransferAuditList final {
 
   [[nodiscard]] const QList<P2PTransferAuditRecord>& records() const { return records_; }
   [[nodiscard]] bool loading() const { return loading_; }
-  [[nodiscard]] bool hasMore() const { return !nextPageToken_.isEmpty(); }
-  [[nodiscard]] const std::optional<QString>& errorText() const { return errorText_; }
+  [[nodiscard]] bool hasMore() const { return cursor_.hasMore(); }
+  // The failure of the latest load (a page the pager refused included), none after a success.
+  [[nodiscard]] std::exception_ptr failure() const { return failure_; }
   [[nodiscard]] std::optional<P2PTransferAuditRole> roleFilter() const { return role_; }
   [[nodiscard]] std::optional<P2PTransferResult> resultFilter() const { return result_; }
   [[nodiscard]] bool includeArchived() const { return includeArchived_; }
@@ -57,8 +60,8 @@ class P2PTransferAuditList final {
   bool includeArchived_ = false;
   bool includeTombstoned_ = false;
   bool loading_ = false;
-  QString nextPageToken_;
-  std::optional<QString> errorText_;
+  core::paging::PageCursor cursor_{QStringLiteral("listTransferAudits")};
+  std::exception_ptr failure_;
   quint64 loadNumber_ = 0;
   core::async::Lifetime lifetime_;
 };

@@ -83,7 +83,7 @@ QLabel* policyText(QWidget* parent, const QString& text, core::theme::TextRole r
 }
 
 QPushButton* policyButton(QWidget* parent, const QString& key, const QString& text, const char* variant) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(text), parent);
   button->setObjectName(key);
   button->setProperty("variant", QString::fromLatin1(variant));
   button->setAutoDefault(false);

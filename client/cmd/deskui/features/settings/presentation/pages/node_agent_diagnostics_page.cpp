@@ -2,6 +2,8 @@
 
 #include "core/access/unexpected_diagnostic_card.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/local_failure_text.h"
+#include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -456,6 +458,7 @@ QCoro::Task<> DiagnosticBundleCard::exportBundle() {
   exporting_ = true;
   scheduleUpdate();
   bool failed = false;
+  std::optional<core::file::LocalFileError> unwritten;
   bool saved = false;
   try {
     const auto gateway = container->read(nodeAgentDiagnosticBundleGatewayProvider);
@@ -474,6 +477,8 @@ QCoro::Task<> DiagnosticBundleCard::exportBundle() {
       writeDiagnosticBundle(bundle, *path);
       saved = true;
     }
+  } catch (const core::file::LocalFileError& e) {
+    unwritten = e;
   } catch (...) {
     failed = true;
   }
@@ -481,7 +486,11 @@ QCoro::Task<> DiagnosticBundleCard::exportBundle() {
     co_return;
   }
   const auto table = container->read(core::i18n::effectiveI18nProvider);
-  if (failed) {
+  if (unwritten) {
+    // The file the user chose stays as it was; the cause is theirs to act on.
+    feedbackOf(*container).localError(settings::tr(table, "settings.diagnostics.bundle.write_failure", "诊断包未能保存：{error}",
+                                                   {{QStringLiteral("error"), core::feedback::localFailureText(table, *unwritten)}}));
+  } else if (failed) {
     feedbackOf(*container).error(settings::tr(table, "settings.diagnostics.bundle.failure", "诊断包导出失败，请稍后重试"));
   } else if (saved) {
     feedbackOf(*container).success(settings::tr(table, "settings.diagnostics.bundle.success", "诊断包已保存"));

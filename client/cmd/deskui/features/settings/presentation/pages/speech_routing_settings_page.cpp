@@ -68,7 +68,7 @@ QFrame* cardFrame(QWidget* parent, QVBoxLayout** column) {
 
 QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& title, const QString& description,
                      const QString& key, bool value, bool enabled, std::function<void(bool)> changed) {
-  auto* box = new QCheckBox(title, parent);
+  auto* box = new QCheckBox(core::widgets::escapeMnemonics(title), parent);
   box->setObjectName(key);
   core::theme::setVariant(box, "variant", "switch");
   box->setChecked(value);
@@ -91,7 +91,8 @@ QPushButton* entryRow(QWidget* parent, const QString& key, const QString& icon, 
   button->setIcon(core::theme::MaterialIcons::icon(
       icon, core::theme::toQColor(core::theme::ThemeContextX::scheme(parent).primary), 22));
   button->setIconSize(QSize(22, 22));
-  button->setText(title + QLatin1Char('\n') + description);  // visible-text-ok: both parts come from the table
+  // visible-text-ok: both parts come from the table
+  button->setText(core::widgets::escapeMnemonics(title + QLatin1Char('\n') + description));
   button->setAccessibleName(title);
   button->setAccessibleDescription(description);
   button->setMinimumHeight(60);

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/replace_file.h"
 #include "core/i18n/i18n_providers.h"
@@ -327,7 +328,7 @@ void OsTrustStatusTile::openDetails() {
   if (!info.errorMessage.isEmpty()) addRow(text(table, "settings.os_trust.error", "错误"), info.errorMessage);
 
   const auto button = [&](const QString& name, const QString& label, const QString& icon, const char* variant) {
-    auto* b = new QPushButton(label);
+    auto* b = new QPushButton(core::widgets::escapeMnemonics(label));
     b->setObjectName(name);
     b->setProperty("variant", QString::fromLatin1(variant));
     b->setAutoDefault(false);
@@ -524,9 +525,19 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
       }
       if (path) {
         core::file::replaceUserFile(*path, result.certificatePem);
-        info(text(table, "settings.os_trust.export_success", "Space CA 已导出"));
         const QString written = *path;
-        co_await services_.reveal(written);
+        const bool shown = co_await services_.reveal(written);
+        if (!self) {
+          co_return;
+        }
+        // One message: the export, and the folder when the file manager could not be opened.
+        const QString exported = text(table, "settings.os_trust.export_success", "Space CA 已导出");
+        if (shown) {
+          info(exported);
+        } else if (auto* current = scope()) {
+          current->read(core::feedback::appFeedbackProvider.notifier())
+              .warning(exported + QLatin1Char('\n') + core::feedback::revealFailedText(table, written));
+        }
       }
     } else {
       info(result.message.isEmpty() ? text(table, "settings.os_trust.export_failed", "导出失败") : result.message);
@@ -538,7 +549,11 @@ QCoro::Task<> OsTrustStatusTile::exportCa(QString spaceId) {
     co_return;
   }
   if (auto local = core::feedback::localFailureText(table, failure)) {
-    if (auto* current = scope()) current->read(core::feedback::appFeedbackProvider.notifier()).error(*local);
+    if (auto* current = scope()) {
+      current->read(core::feedback::appFeedbackProvider.notifier())
+          .localError(text(table, "settings.os_trust.export_failed_cause", "导出失败：{error}",
+                           {{QStringLiteral("error"), *local}}));
+    }
   } else if (failure) {
     info(core::services::publicErrorMessage(failure));
   }

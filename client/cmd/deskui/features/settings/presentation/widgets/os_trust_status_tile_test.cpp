@@ -3,9 +3,11 @@
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/app_feedback_listener.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_providers.h"
 #include "features/account/auth/testing/fake_auth_gateway.h"
@@ -54,7 +56,7 @@ class TrustTileTest : public ::testing::Test {
     };
     services.reveal = [this](QString path) -> QCoro::Task<bool> {
       revealed.push_back(path);
-      co_return true;
+      co_return revealWorks;
     };
     tile_ = new OsTrustStatusTile(std::move(services), &window_);
     tile_->resize(800, 80);
@@ -115,6 +117,7 @@ class TrustTileTest : public ::testing::Test {
   std::vector<QString> suggestions;
   std::vector<QString> revealed;
   std::optional<QString> savePath;
+  bool revealWorks = true;
   core::state::ProviderSubscription notices_;
 };
 
@@ -202,6 +205,34 @@ TEST_F(TrustTileTest, ExportSuggestsAName_CancelWritesNothing_AChosenPathIsWritt
   settle();
   EXPECT_EQ(notices.back(), QString::fromUtf8("导出失败"));
   EXPECT_EQ(suggestions.size(), 2u);
+}
+
+// The export runs from the details dialog: what it says is shown over that dialog, not under it.
+TEST_F(TrustTileTest, AnExportsOutcomeIsShownOverTheDetailsDialog) {
+  if (QDir(QStringLiteral("/sys/kernel")).entryList(QDir::Files).isEmpty()) GTEST_SKIP() << "no sysfs here";
+  auto* snacks = core::widgets::AppSnackBarHost::attach(&window_);
+  core::feedback::AppFeedbackListener listener(container_, snacks);
+  gateway_->exportResult = {.success = true, .certificatePem = "-----BEGIN CERTIFICATE-----\n"};
+  savePath = QStringLiteral("/sys/kernel/ca.pem");  // a folder that takes no new file, even from root
+  choose("settings_os_trust_export");
+  settle();
+  auto* details = tile_->detailsDialog();
+  ASSERT_NE(details, nullptr);
+  ASSERT_NE(snacks->current(), nullptr);
+  EXPECT_EQ(snacks->current()->parentWidget(), details);
+  EXPECT_TRUE(snacks->current()->isVisible());
+  // It says the export failed and why, naming the folder; nothing to look up with support.
+  EXPECT_EQ(snacks->current()->lines().first(), QString::fromUtf8("导出失败：无法写入文件夹：/sys/kernel"));
+  EXPECT_FALSE(snacks->current()->lines().contains(QStringLiteral("VT-2000")));
+
+  // Written, but the file manager would not open: said with the export.
+  QTemporaryDir dir;
+  savePath = dir.filePath("ca.pem");
+  revealWorks = false;
+  button("settings_os_trust_export")->click();
+  settle();
+  EXPECT_EQ(notices.back(), QString::fromUtf8("Space CA 已导出\n无法打开文件夹：") + QDir::toNativeSeparators(dir.path()));
+  snacks->clear();
 }
 
 TEST_F(TrustTileTest, SignedOutTheRowNamesNoSpaceAndOffersNothing) {

@@ -155,7 +155,7 @@ SettingsTextRow::SettingsTextRow(QWidget* parent) : SettingsTile(QStringLiteral(
   auto* row = new QHBoxLayout(trailing);
   row->setContentsMargins(Insets::none);
   row->setSpacing(Spacing::md);
-  value_ = new QLabel(trailing);
+  value_ = core::widgets::plainLabel(QString(), trailing);
   value_->setObjectName(QStringLiteral("settings_text_value"));
   value_->setProperty("tone", QStringLiteral("muted"));
   value_->setMaximumWidth(360);

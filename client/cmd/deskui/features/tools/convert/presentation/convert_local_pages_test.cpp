@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,36 @@ TEST_F(LitePagesTest, ASecondFixPressWhileOneRunsDoesNothing) {
   EXPECT_TRUE(QFile::exists(dir.filePath("f/photo.jpg")));
   EXPECT_EQ(page->files().at(0)->status, DetectionFileStatus::completed);
   EXPECT_EQ(lastNotice(), "扩展名修复完成，共处理 1 个文件");
+}
+
+// A name taken while the preview was shown: the rename refuses it, the file made there stays as it
+// was, and the failed file's details say why (its tile shows only a mark).
+TEST_F(LitePagesTest, AFixRefusedForANameTakenAfterThePreviewSaysWhy) {
+  offline();
+  auto* page = mount<FormatDetectionPage>(services);
+  const QString photo = file("g/photo.png", QByteArray("\xFF\xD8\xFF\xE0" "0123456789ABCDEF", 20));
+  page->addFiles({photo});
+  blockingWait(page->startAnalyze());
+  page->setFixConfirmation([this](QWidget*, const QList<ExtensionFixPreview>& previews) -> QCoro::Task<bool> {
+    file("g/photo.jpg", "made meanwhile");
+    EXPECT_EQ(previews.at(0).targetPath, dir.filePath("g/photo.jpg"));
+    co_return true;
+  });
+  blockingWait(page->fixAllExtensions());
+  const DetectionFileRef failed = page->files().at(0);
+  EXPECT_EQ(failed->status, DetectionFileStatus::failed);
+  EXPECT_TRUE(QFile::exists(photo));
+  QFile made(dir.filePath("g/photo.jpg"));
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), "made meanwhile");
+
+  page->select(failed);
+  deskui_testing::runEvents(2);
+  auto* why = page->findChild<QWidget*>(QStringLiteral("convert_lite_detection_failure"));
+  ASSERT_NE(why, nullptr);
+  EXPECT_TRUE(why->isVisibleTo(page));
+  const auto texts = why->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QLabel* l) { return l->text().contains("目标文件已存在"); }));
 }
 
 }  // namespace

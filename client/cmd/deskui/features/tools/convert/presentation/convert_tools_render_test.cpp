@@ -14,6 +14,10 @@
 #include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 #include "features/tools/convert/presentation/pages/node_agent/media_convert_pages.h"
 #include "features/tools/convert/testing/convert_page_fixture.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/reduced_motion.h"
+#include "core/widgets/app_snack_bar_host.h"
+#include "testing/card_text_checks.h"
 #include "testing/scoped_render_host.h"
 
 #include <QImage>
@@ -239,8 +243,9 @@ TEST_F(ConvertToolsRender, EveryPageInEveryLook) {
   QLocale::setDefault(QLocale::c());
 }
 
-// Each page in the content area App leaves it at a 1280×850 and a 1000×660 window (sidebar open):
-// its settings beside or under the main column, nothing cut off.
+// The catalogue and each page in the content area App leaves it at a 1280×850 and a 1000×660
+// window (sidebar open): its settings beside or under the main column, nothing cut off, no card
+// text cut short.
 TEST_F(ConvertToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
   const struct {
     QSize size;
@@ -258,6 +263,16 @@ TEST_F(ConvertToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
         host.host.resize(at.size);
         save(host, name + tag, look);
       };
+      {
+        const auto& room = deskui_testing::kShellRooms[&at - sizes];
+        Host host(root, look, 0);
+        host.showPage<ConvertFullPage>(std::function<void(const QString&)>());
+        host.host.resize(room.page);
+        save(host, QStringLiteral("catalog_") + QLatin1String(room.name), look);
+        const QStringList cut = deskui_testing::cutCardTexts(&host.host);
+        EXPECT_TRUE(cut.isEmpty()) << room.name << " " << look.suffix.toStdString() << "\n"
+                                   << cut.join(QLatin1Char('\n')).toStdString();
+      }
       one("audio", [&](Host& h) {
         blockingWait(h.showPage<AudioConvertPage>(services())->chooseFile(bytes(run + "/Evening Walk.flac", QByteArray(900'000, '\1'))));
       });
@@ -275,6 +290,38 @@ TEST_F(ConvertToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
         blockingWait(h.showPage<IcoGeneratePage>(services())->chooseFile(photo(run + "/app-icon.png", 280, "PNG", {256, 256})));
       });
       one("image", [&](Host& h) { h.showPage<ImageConvertPage>(services())->selectInput(photo(run + "/Lake.jpg", 190)); });
+      {
+        // After a run the result, with its path and folder button, is in view without scrolling.
+        const auto& room = deskui_testing::kShellRooms[&at - sizes];
+        Host host(root, look, 0);
+        auto* page = host.showPage<ImageConvertPage>(services());
+        host.host.resize(room.page);
+        page->selectInput(photo(run + "/Harbour.jpg", 150));
+        deskui_testing::runEvents(4);
+        blockingWait(page->startConvert());
+        deskui_testing::runEvents(8);
+        // And the snack bar that reports it stands clear of the result and of the start button.
+        core::theme::setReducedMotion(true);
+        core::widgets::AppSnackBarHost snacks(&host.host);
+        snacks.enqueue(core::widgets::AppSnackBar::success(
+            &host.host, core::i18n::tr(std::optional<core::i18n::I18nService>(look.table),
+                                       QStringLiteral("convert_tools.feedback.image_convert_complete"), QStringLiteral("图片转换完成"))));
+        deskui_testing::runEvents(4);
+        save(host, QStringLiteral("image_converted_") + QLatin1String(room.name), look);
+        auto* card = page->findChild<QWidget*>(QStringLiteral("convert_lite_image_result_card"));
+        auto* start = page->findChild<QWidget*>(QStringLiteral("convert_lite_start_image_convert"));
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(card->isVisible());
+        const std::string where = room.name + std::string(" ") + look.suffix.toStdString();
+        EXPECT_EQ(card->visibleRegion().boundingRect(), card->rect()) << where;
+        const auto at = [&host](const QWidget* w) { return QRect(w->mapTo(&host.host, QPoint(0, 0)), w->size()); };
+        ASSERT_NE(snacks.current(), nullptr);
+        EXPECT_FALSE(at(snacks.current()).intersects(at(card))) << where;
+        EXPECT_FALSE(at(snacks.current()).intersects(at(start))) << where;
+        snacks.clear();
+        core::theme::setReducedMotion(false);
+      }
       one("document", [&](Host& h) {
         auto* page = h.showPage<ConvertToolPage>(ConvertToolConfig{.titleKey = "convert_tools.generic.document_title",
                                                                    .title = QStringLiteral("文档转换"),

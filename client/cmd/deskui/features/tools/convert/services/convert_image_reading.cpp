@@ -1,5 +1,8 @@
 #include "features/tools/convert/services/convert_image_reading.h"
 
+#include "core/file/picture_data.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -60,21 +63,39 @@ QImage convertCoverOf(const QImage& image, QSize cover) {
 }  // namespace
 
 ConvertImageError::ConvertImageError(Kind kind, QString path, QSize size)
-    : std::runtime_error(kind == Kind::damaged ? "damaged picture" : "picture over the pixel cap"), kind_(kind),
-      path_(std::move(path)), size_(size) {}
+    : std::runtime_error(kind == Kind::damaged      ? "damaged picture"
+                         : kind == Kind::incomplete ? "picture cut short"
+                                                    : "picture over the pixel cap"),
+      kind_(kind), path_(std::move(path)), size_(size) {}
 
 ConvertImageError ConvertImageError::damaged(const QString& path) { return {Kind::damaged, path, {}}; }
+
+ConvertImageError ConvertImageError::incomplete(const QString& path) { return {Kind::incomplete, path, {}}; }
 
 ConvertImageError ConvertImageError::tooLarge(const QString& path, QSize size) { return {Kind::tooLarge, path, size}; }
 
 QString ConvertImageError::key() const {
-  return kind_ == Kind::damaged ? QStringLiteral("convert_tools.service.image_damaged")
-                                : QStringLiteral("convert_tools.service.image_too_large");
+  switch (kind_) {
+    case Kind::damaged:
+      return QStringLiteral("convert_tools.service.image_damaged");
+    case Kind::incomplete:
+      return QStringLiteral("convert_tools.service.image_incomplete");
+    case Kind::tooLarge:
+      break;
+  }
+  return QStringLiteral("convert_tools.service.image_too_large");
 }
 
 QString ConvertImageError::fallback() const {
-  return kind_ == Kind::damaged ? QString::fromUtf8("图片已损坏或不是图片文件：{file}")
-                                : QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素：{file}");
+  switch (kind_) {
+    case Kind::damaged:
+      return QString::fromUtf8("图片已损坏或不是图片文件：{file}");
+    case Kind::incomplete:
+      return QString::fromUtf8("图片数据不完整，文件被截断或没有完整保存：{file}");
+    case Kind::tooLarge:
+      break;
+  }
+  return QString::fromUtf8("图片过大（{width}×{height}），最多支持 {limit} 百万像素：{file}");
 }
 
 core::i18n::I18nArgs ConvertImageError::args() const {
@@ -100,12 +121,34 @@ std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& e
   }
 }
 
-QImage decodeConvertImage(QIODevice& device, const QString& path) {
+namespace {
+
+// The whole bytes after the header was found within the cap: what the device holds beyond it is
+// read only for a picture that may be decoded.
+QByteArray convertCheckedBytes(QIODevice& device, const QString& path) {
+  const qint64 start = device.pos();
   const QByteArray head = device.peek(16);
+  {
+    QImageReader reader;
+    reader.setDecideFormatFromContent(true);
+    reader.setDevice(&device);
+    refuseOverConvertCap(convertHeaderSize(reader, head, path), path);
+  }
+  if (!device.seek(start)) throw ConvertImageError::damaged(path);
+  QByteArray bytes = device.readAll();
+  if (!core::file::pictureDataIsWhole(bytes)) throw ConvertImageError::incomplete(path);
+  return bytes;
+}
+
+}  // namespace
+
+QImage decodeConvertImage(QIODevice& device, const QString& path) {
+  QBuffer buffer;
+  buffer.setData(convertCheckedBytes(device, path));
+  buffer.open(QIODevice::ReadOnly);
   QImageReader reader;
   reader.setDecideFormatFromContent(true);
-  reader.setDevice(&device);
-  refuseOverConvertCap(convertHeaderSize(reader, head, path), path);
+  reader.setDevice(&buffer);
   allowConvertCappedAllocations();
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
@@ -116,10 +159,13 @@ QImage loadConvertThumbnail(const QString& path, QSize cover) {
   try {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray head = file.peek(16);
+    QBuffer buffer;
+    buffer.setData(convertCheckedBytes(file, path));
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray head = buffer.peek(16);
     QImageReader reader;
     reader.setDecideFormatFromContent(true);
-    reader.setDevice(&file);
+    reader.setDevice(&buffer);
     reader.setAutoTransform(true);
     const QSize size = convertHeaderSize(reader, head, path);
     refuseOverConvertCap(size, path);

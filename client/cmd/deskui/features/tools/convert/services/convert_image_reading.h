@@ -22,13 +22,14 @@ namespace features::convert_tools {
 
 inline constexpr qint64 kMaxConvertImagePixels = core::file::kMaxPicturePixels;
 
-// A picture that cannot be used for a reason of its own: it is damaged or no picture, or its
-// header claims more pixels than the cap.
+// A picture that cannot be used for a reason of its own: it is damaged or no picture, it is cut
+// short, or its header claims more pixels than the cap.
 class ConvertImageError final : public std::runtime_error {
  public:
-  enum class Kind { damaged, tooLarge };
+  enum class Kind { damaged, incomplete, tooLarge };
 
   [[nodiscard]] static ConvertImageError damaged(const QString& path);
+  [[nodiscard]] static ConvertImageError incomplete(const QString& path);
   [[nodiscard]] static ConvertImageError tooLarge(const QString& path, QSize size);
 
   [[nodiscard]] Kind kind() const { return kind_; }
@@ -54,12 +55,14 @@ class ConvertImageError final : public std::runtime_error {
 [[nodiscard]] std::optional<ConvertImageError> convertImageErrorOf(const std::exception_ptr& error);
 
 // The picture the device holds, by content (the extension is not consulted). Raises
-// ConvertImageError: tooLarge from the header before anything is decoded, damaged when it is no
-// picture or its data cannot be decoded.
+// ConvertImageError: tooLarge from the header before anything is decoded, incomplete when the
+// bytes end before the picture (the completeness check every picture passes), damaged when it is
+// no picture or its data cannot be decoded.
 [[nodiscard]] QImage decodeConvertImage(QIODevice& device, const QString& path);
 
 // A thumbnail of exactly `cover` (the centre of the picture, filling it), decoded scaled down
-// and within the cap; null when the file is missing, unreadable, damaged or too large. Never raises.
+// and within the cap; null when the file is missing, unreadable, damaged, cut short or too large.
+// Never raises.
 [[nodiscard]] QImage loadConvertThumbnail(const QString& path, QSize cover);
 
 }  // namespace features::convert_tools

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/file/local_failure.h"
+#include "core/file/rename_file.h"
 #include "core/services/public_failure.h"
 #include "features/tools/convert/domain/convert_naming.h"
 
@@ -11,7 +12,6 @@
 #include <QHash>
 
 #include <cerrno>
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 
@@ -401,21 +401,13 @@ QCoro::Task<std::optional<ExtensionFixPreview>> FormatDetectionService::buildFix
 QCoro::Task<ExtensionFixResult> FormatDetectionService::fixFileExtension(ExtensionFixPreview preview) const {
   try {
     if (!QFileInfo::exists(preview.sourcePath)) co_return ExtensionFixResult{false, std::nullopt, QStringLiteral("源文件不存在")};
-    // Checked just before the rename: a name taken after the preview is reported, never replaced.
-    if (QFileInfo::exists(preview.targetPath)) {
-      co_return ExtensionFixResult{false, std::nullopt, QStringLiteral("目标文件已存在，请重新生成修复预览")};
-    }
     if (core::file::fileNameTooLong(preview.targetPath)) {
       throw core::file::LocalFileError(core::file::LocalFailureCause::nameTooLong, preview.targetPath,
                                        QStringLiteral("name too long: ") + preview.targetPath);
     }
-    std::error_code renamed;
-    std::filesystem::rename(QFile::encodeName(preview.sourcePath).toStdString(),
-                            QFile::encodeName(preview.targetPath).toStdString(), renamed);
-    if (renamed) {
-      throw core::file::LocalFileError(core::file::localFailureCause(renamed.value(), core::file::FileAccess::write),
-                                       QFileInfo(preview.targetPath).path(),
-                                       QStringLiteral("cannot rename ") + preview.sourcePath);
+    // The rename itself refuses a name taken after the preview: it is reported, never replaced.
+    if (core::file::renameWithoutReplacing(preview.sourcePath, preview.targetPath) == core::file::RenameOutcome::targetExists) {
+      co_return ExtensionFixResult{false, std::nullopt, QStringLiteral("目标文件已存在，请重新生成修复预览")};
     }
     co_return ExtensionFixResult{true, preview.targetPath, std::nullopt};
   } catch (...) {

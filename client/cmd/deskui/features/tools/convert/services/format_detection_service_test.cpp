@@ -196,7 +196,7 @@ TEST(FormatDetectionService, AFixTakesAFreeNameAndNeverReplacesAFile) {
   writeDetectionFile(dir, "photo (1).jpg", "taken too");
   EXPECT_EQ(blockingWait(service.buildFixPreview(photo, ".jpg"))->targetPath, dir.filePath("photo (2).jpg"));
 
-  // The target appeared after the preview: refused, both files stay.
+  // The target appeared after the preview: the rename itself refuses it, both files stay.
   const auto refused = blockingWait(service.fixFileExtension(*first));
   EXPECT_FALSE(refused.success);
   EXPECT_EQ(refused.error, QStringLiteral("目标文件已存在，请重新生成修复预览"));

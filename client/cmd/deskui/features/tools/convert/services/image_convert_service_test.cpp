@@ -9,6 +9,7 @@
 #include "features/tools/convert/data/services/convert_advanced_grpc_service.h"
 #include "features/tools/convert/data/services/convert_services.h"
 #include "features/tools/convert/services/convert_image_reading.h"
+#include "testing/cut_pictures.h"
 #include "testing/scripted_node_agent.h"
 
 #include <QBuffer>
@@ -125,16 +126,14 @@ QByteArray serviceJpegClaiming(int width, int height) {
   return bytes;
 }
 
-// A missing file, a damaged one and one that is only too large each say so, and nothing is written.
+// A missing file, a damaged one, one cut short and one that is only too large each say so, and
+// nothing is written.
 TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
   QTemporaryDir dir;
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(40, 30, QImage::Format_RGB32).save(&buffer, "PNG");
-  }
-  enum class Cause { missing, damaged, tooLarge };
+  const QImage noise = deskui_testing::noisePicture(96, 72);
+  const QByteArray png = deskui_testing::encodedPicture(noise, "PNG");
+  const QByteArray jpeg = deskui_testing::encodedPicture(noise, "JPEG");
+  enum class Cause { missing, damaged, incomplete, tooLarge };
   const struct {
     const char* name;
     std::optional<QByteArray> bytes;  // none: nothing at the path
@@ -144,7 +143,10 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
       {"missing.png", std::nullopt, Cause::missing, "输入文件不存在"},
       {"empty.png", QByteArray(), Cause::damaged, "图片已损坏或不是图片文件：empty.png"},
       {"notes.png", QByteArray("not a picture"), Cause::damaged, "图片已损坏或不是图片文件：notes.png"},
-      {"cut.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：cut.png"},  // a sound header, no pixels
+      {"start.png", png.left(40), Cause::damaged, "图片已损坏或不是图片文件：start.png"},  // not even its header
+      {"cut.png", png.left(png.size() / 2), Cause::incomplete, "图片数据不完整，文件被截断或没有完整保存：cut.png"},
+      {"closed.jpg", deskui_testing::cutShort(jpeg, true), Cause::incomplete,
+       "图片数据不完整，文件被截断或没有完整保存：closed.jpg"},
       {"huge.jpg", serviceJpegClaiming(60000, 60000), Cause::tooLarge,
        "图片过大（60000×60000），最多支持 300 百万像素：huge.jpg"},
   };
@@ -170,6 +172,11 @@ TEST(ImageConvertService, EachFailureNamesItsOwnCause) {
         ASSERT_TRUE(picture) << c.name;
         EXPECT_EQ(picture->kind(), ConvertImageError::Kind::damaged) << c.name;
         EXPECT_EQ(picture->key(), "convert_tools.service.image_damaged");
+        break;
+      case Cause::incomplete:
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->kind(), ConvertImageError::Kind::incomplete) << c.name;
+        EXPECT_EQ(picture->key(), "convert_tools.service.image_incomplete");
         break;
       case Cause::tooLarge:
         ASSERT_TRUE(picture) << c.name;

@@ -15,6 +15,7 @@
 #include "features/tools/document/services/document_advanced_grpc_service.h"
 #include "features/tools/document/testing/document_page_fixtures.h"
 #include "testing/accessibility_walk.h"
+#include "testing/card_text_checks.h"
 #include "testing/render_gallery.h"
 #include "testing/scoped_render_host.h"
 #include "testing/scripted_node_agent.h"
@@ -94,6 +95,8 @@ TEST_F(DocumentCatalogRender, CatalogueAndSingleFileToolsInEveryLook) {
         CatalogHost host(root, look, 0);
         place(host, new DocumentToolsPage(&host.host));
         save(host, QStringLiteral("catalogue"), look);
+        const QStringList cut = deskui_testing::cutCardTexts(&host.host);
+        EXPECT_TRUE(cut.isEmpty()) << (suffix + look.suffix).toStdString() << "\n" << cut.join(QLatin1Char('\n')).toStdString();
         host.host.findChild<QLineEdit*>(QStringLiteral("document.tool_search"))->setText(QStringLiteral("pdf"));
         deskui_testing::runEvents(4);
         save(host, QStringLiteral("catalogue_search_pdf"), look);

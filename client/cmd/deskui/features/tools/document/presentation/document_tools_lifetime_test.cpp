@@ -201,16 +201,11 @@ TEST_F(DocumentPageLifetimeTest, LocalPagesClosedWhileTheEngineWorks) {
     closeWhileHeld(page, [](QCoro::Task<bool> save) -> QCoro::Task<> { (void)co_await std::move(save); }(page->saveAs()));
   }
   {
-    // Texts too large to compare: the comparison fails on its worker.
+    // Texts that differ too much to compare (the same two lines, twice as many on the left): the
+    // comparison fails on its worker.
     auto* page = place(new TextDiffPage);
-    QStringList left;
-    QStringList right;
-    for (int i = 0; i < 40000; ++i) {
-      left.append(QStringLiteral("l") + QString::number(i));
-      right.append(QStringLiteral("r") + QString::number(i));
-    }
-    page->editor(0)->setPlainText(left.join(QLatin1Char('\n')));
-    page->editor(1)->setPlainText(right.join(QLatin1Char('\n')));
+    page->editor(0)->setPlainText(QStringLiteral("a\nb\n").repeated(70000));
+    page->editor(1)->setPlainText(QStringLiteral("b\na\n").repeated(35000));
     page->compare();
     closeBeforeItEnds(page);
   }

@@ -1,8 +1,12 @@
 // The document tool pages driven as a user drives them: files come from scripted dialogs, the
 // outputs are judged by qpdf, pdfinfo and the page marks, and the messages by the app feedback.
 
+#include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
+#include "core/file/local_failure.h"
 #include "core/state/consumer.h"
+#include "core/theme/reduced_motion.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
@@ -17,6 +21,7 @@
 #include "features/tools/document/services/document_stats_service.h"
 #include "features/tools/document/testing/document_page_fixtures.h"
 #include "features/tools/document/testing/pdf_test_fixtures.h"
+#include "testing/cut_pictures.h"
 #include "testing/render_gallery.h"
 
 #include <QAbstractButton>
@@ -33,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,7 +227,7 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
   EXPECT_TRUE(last()->message.contains(freeName)) << last()->message.toStdString();
 
   // A listed file that the merge cannot take says what is wrong with it, on its card and at once,
-  // and fails the whole merge, named, writing nothing.
+  // and the merge does not start while the list holds it: it names them all and writes nothing.
   testing::writeEncryptedPdf(path(QStringLiteral("locked.pdf")), 2, QStringLiteral("secret"));
   testing::writeEmptyPdf(path(QStringLiteral("zero.pdf")));
   struct Case {
@@ -245,12 +251,27 @@ TEST_F(DocumentPagesTest, MergeTakesRangesInListOrderAndNeverReplacesAnOutput) {
     EXPECT_TRUE(std::any_of(cards.cbegin(), cards.cend(), [&c](const QLabel* l) { return l->text().endsWith(c.says); }));
   }
   const auto before = notices.size();
+  auto refused = page->startMerge();
+  deskui_testing::runEvents(4);
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  for (const auto& c : cases) EXPECT_TRUE(last()->message.contains(c.says)) << last()->message.toStdString();
+  EXPECT_FALSE(page->isProcessing());
+  EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
+
+  // A file locked after it was listed fails the running merge: named, as the user's own file's
+  // failure (nothing changed, no diagnostic id), writing nothing.
+  while (page->files().size() > 2) page->removeFile(page->files().last().id);
+  testing::writeEncryptedPdf(b, 5, QStringLiteral("secret"));
+  const auto running = notices.size();
   auto failing = page->startMerge();
-  deskui_testing::settle([this, before] { return notices.size() > before; });
-  ASSERT_GT(notices.size(), before);
+  deskui_testing::settle([this, running] { return notices.size() > running; });
+  ASSERT_GT(notices.size(), running);
   EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
-  EXPECT_TRUE(last()->message.contains(QStringLiteral("notes.txt"))) << last()->message.toStdString();
-  EXPECT_FALSE(last()->message.contains(QStringLiteral("input.pdf"))) << last()->message.toStdString();
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("b.pdf 已加密"))) << last()->message.toStdString();
+  EXPECT_FALSE(last()->diagnosticId);
+  ASSERT_TRUE(last()->errorGuidance);
+  EXPECT_EQ(last()->errorGuidance->dataState, core::feedback::AppFeedbackDataState::unchanged);
   EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
 }
 
@@ -330,6 +351,42 @@ TEST_F(DocumentPagesTest, SplitEstimatesAndWritesItsPartsOrShowsTheEngineFailure
   ASSERT_TRUE(page->result());
   EXPECT_FALSE(page->result()->success);
   EXPECT_FALSE(page->result()->outputDir) << "a failed split offers no folder";
+}
+
+// The snack bar that reports a split stands clear of the start button and of the banner with the
+// result, in the room of a 1280 × 850 and of a 1000 × 660 window.
+TEST_F(DocumentPagesTest, SplitReportCoversNeitherTheStartButtonNorTheResultBanner) {
+  core::theme::setReducedMotion(true);
+  core::widgets::AppSnackBarHost host(&window);
+  auto* page = mount<PDFSplitPage>();
+  testing::await(page->loadFile(numberedPdf(QStringLiteral("ten.pdf"), 10)));
+  const QString out = path(QStringLiteral("parts"));
+  QDir().mkpath(out);
+  page->setOutputFolder(out);
+  auto* start = page->findChild<QWidget*>(core::debug::MCPDebugKeys::documentToolAction(QStringLiteral("split_pdf"), QStringLiteral("start")));
+  auto* banner = page->findChild<QWidget*>(QStringLiteral("process_result_card"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(banner, nullptr);
+  const auto at = [this](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+  for (const auto& room : deskui_testing::kShellRooms) {
+    SCOPED_TRACE(room.name);
+    window.resize(room.page);
+    auto split = page->startSplit();
+    deskui_testing::settle([page] { return page->result().has_value(); });
+    ASSERT_TRUE(page->result() && page->result()->success);
+    ASSERT_TRUE(last().has_value());
+    host.enqueue(core::widgets::AppSnackBar::success(&window, last()->message,
+                                                     {.action = core::widgets::SnackBarAction{QStringLiteral("打开文件夹"), [] {}}}));
+    deskui_testing::runEvents(4);
+    ASSERT_NE(host.current(), nullptr);
+    const QRect bar = at(host.current());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(bar.intersects(at(start))) << "start button";
+    EXPECT_FALSE(bar.intersects(banner->visibleRegion().boundingRect().translated(banner->mapTo(&window, QPoint(0, 0)))))
+        << "result banner";
+    host.clear();
+  }
+  core::theme::setReducedMotion(false);
 }
 
 // A later pick supersedes a load still reading its file, and a reselect every such load: the
@@ -487,6 +544,61 @@ TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
   EXPECT_EQ(testing::pdfinfoPageSizes(written), QStringList(3, QStringLiteral("612 x 792")));
 }
 
+// A picture cut short (no end marker, or one added after the cut) is marked in the list when it
+// is added, and no PDF is made while the list holds it: never a page with a grey block.
+TEST_F(DocumentPagesTest, ImagesToPdfRefusesAPictureCutShort) {
+  auto* page = mount<ImagesToPdfPage>();
+  const QByteArray jpeg = deskui_testing::encodedPicture(deskui_testing::noisePicture(160, 120), "JPEG");
+  const QString whole = path(QStringLiteral("whole.jpg"));
+  const QString cut = path(QStringLiteral("cut.jpg"));
+  const QString closed = path(QStringLiteral("closed.jpg"));
+  writeBytes(whole, jpeg);
+  writeBytes(cut, deskui_testing::cutShort(jpeg));
+  writeBytes(closed, deskui_testing::cutShort(jpeg, true));
+  const QString out = path(QStringLiteral("pdfs"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+
+  page->addFiles({whole, cut, closed});
+  deskui_testing::settle([page] { return !page->isInspecting(); });
+  ASSERT_EQ(page->imageFiles().size(), 3);
+  EXPECT_FALSE(page->problemOf(page->imageFiles().at(0)));
+  for (int i : {1, 2}) {
+    const auto problem = page->problemOf(page->imageFiles().at(i));
+    ASSERT_TRUE(problem) << i;
+    EXPECT_EQ(problem->cause, core::file::LocalFailureCause::pictureIncomplete);
+  }
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("cut.jpg")) && last()->message.contains(QStringLiteral("closed.jpg")))
+      << last()->message.toStdString();
+  deskui_testing::runEvents(2);
+  const auto facts = page->findChildren<QLabel*>(QStringLiteral("images_to_pdf_facts"));
+  EXPECT_EQ(std::count_if(facts.cbegin(), facts.cend(), [](const QLabel* l) { return l->text().contains(QStringLiteral("图片数据不完整")); }),
+            2);
+
+  const auto before = notices.size();
+  auto refused = page->startConvert();
+  deskui_testing::runEvents(4);
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("closed.jpg"))) << last()->message.toStdString();
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+
+  // Cut after it was listed: the run itself refuses it, as the user's own file's failure.
+  page->removeFile(page->imageFiles().at(2).id);
+  page->removeFile(page->imageFiles().at(1).id);
+  writeBytes(whole, deskui_testing::cutShort(jpeg, true));
+  const auto running = notices.size();
+  auto failing = page->startConvert();
+  deskui_testing::settle([this, running] { return notices.size() > running; });
+  ASSERT_GT(notices.size(), running);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::error);
+  EXPECT_TRUE(last()->message.contains(QStringLiteral("whole.jpg"))) << last()->message.toStdString();
+  EXPECT_FALSE(last()->diagnosticId);
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(DocumentPagesTest, TextTransformSavesBesideAnExistingFile) {
   auto* page = mount<TextTransformPage>(TextTransformTab::caseConvert);
   page->input()->setPlainText(QStringLiteral("hello world"));
@@ -524,6 +636,73 @@ TEST_F(DocumentPagesTest, TextDiffNeedsBothTextsAndCountsTheirLines) {
   EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
   EXPECT_EQ(page->result()->unchangedLines, 2);
   EXPECT_EQ(page->result()->addedLines + page->result()->removedLines + page->result()->modifiedLines, 0);
+}
+
+// Longer than the panels: each side's rows, where they stand as it scrolls, the other side
+// following, the keyboard and what a screen reader meets.
+TEST_F(DocumentPagesTest, TextDiffShowsEachSideLineByLine) {
+  auto* page = mount<TextDiffPage>();
+  QStringList left;
+  for (int i = 1; i <= 300; ++i) left << QStringLiteral("line %1").arg(i);
+  QStringList right = left;
+  right[149] = QStringLiteral("changed");
+  right << QStringLiteral("added");
+  page->editor(0)->setPlainText(left.join(u'\n'));
+  page->editor(1)->setPlainText(right.join(u'\n'));
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  deskui_testing::runEvents(4);
+  DiffLinesView* views[] = {page->diffView(0), page->diffView(1)};
+  ASSERT_TRUE(views[0]->isVisible());
+  const auto rowOf = [&views](int side, int row) { return static_cast<const DiffLinesModel*>(views[side]->model())->row(row); };
+  const std::tuple<int, int, qint64, DiffType, QString> rows[] = {
+      {0, 0, 1, DiffType::same, "line 1"},        {0, 149, 150, DiffType::modified, "line 150"},
+      {1, 149, 150, DiffType::modified, "changed"}, {0, 299, 300, DiffType::same, "line 300"},
+      {1, 300, 301, DiffType::added, "added"},
+  };
+  for (const auto& [side, row, number, type, text] : rows) {
+    const DiffLineRow shown = rowOf(side, row);
+    EXPECT_EQ(shown.number, number) << side << " " << row;
+    EXPECT_EQ(shown.type, type) << side << " " << row;
+    EXPECT_EQ(shown.text, text) << side << " " << row;
+  }
+  EXPECT_EQ(views[0]->model()->rowCount(), 300);
+  EXPECT_EQ(views[1]->model()->rowCount(), 301);
+
+  QScrollBar* bars[] = {views[0]->verticalScrollBar(), views[1]->verticalScrollBar()};
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_EQ(bars[side]->maximum(), views[side]->model()->rowCount() * DiffLinesView::kRowHeight - views[side]->viewport()->height());
+  }
+  bars[0]->setValue(bars[0]->maximum());
+  EXPECT_EQ(bars[1]->value(), bars[0]->value()) << "the longer side follows by pixels";
+  const QPoint bottom(4, views[0]->viewport()->height() - 1);
+  EXPECT_EQ(views[0]->indexAt(bottom).row(), 299);
+  EXPECT_EQ(views[0]->visualRect(views[0]->indexAt(bottom)).bottom(), bottom.y());
+
+  views[1]->setFocus();
+  QTest::keyClick(views[1], Qt::Key_End);
+  EXPECT_EQ(bars[1]->value(), bars[1]->maximum());
+  EXPECT_EQ(views[1]->indexAt(QPoint(4, views[1]->viewport()->height() - 1)).row(), 300);
+  QTest::keyClick(views[1], Qt::Key_Home);
+  EXPECT_EQ(bars[1]->value(), 0);
+  EXPECT_EQ(bars[0]->value(), 0);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(views[1]);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->childCount(), 301);
+  QAccessibleInterface* item = list->child(149);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->role(), QAccessible::ListItem);
+  EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("150 changed"));
+  EXPECT_EQ(list->indexOfChild(item), 149);
+  EXPECT_TRUE(item->state().offscreen) << "scrolled back to the top";
+  EXPECT_FALSE(list->child(0)->state().offscreen);
+
+  QTest::keyClick(views[1], Qt::Key_PageDown);
+  EXPECT_GT(views[1]->currentIndex().row(), 0);
+  EXPECT_EQ(views[1]->visualRect(views[1]->currentIndex()).bottom(), views[1]->viewport()->height() - 1)
+      << "scrolled just far enough to show it";
 }
 
 TEST_F(DocumentPagesTest, TextDiffDropsAComparisonOfTextsEditedWhileItRan) {
@@ -702,8 +881,8 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   QString big;
   while (big.size() < 5 * 1024 * 1024) big += QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n- item\n");
   page->editor()->setPlainText(big);
-  deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
-  EXPECT_TRUE(page->isPreviewTooLarge());
+  deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
+  EXPECT_EQ(page->previewRefusal(), MarkdownPreviewRefusal::tooLarge);
   EXPECT_FALSE(page->isPreviewBuilding()) << "a 5 MB text is refused before any build";
   EXPECT_TRUE(notice->isVisibleTo(page));
   EXPECT_FALSE(notice->text().isEmpty());
@@ -711,14 +890,31 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   page->editor()->insertPlainText(QStringLiteral("still typing"));
   EXPECT_TRUE(page->editor()->toPlainText().endsWith(QStringLiteral("still typing")));
 
-  // Quotes nested 5,000 deep, and a small table of too many rows, are refused as well.
-  for (const QString& text : {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"),
-                              QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000)}) {
+  // A small text nested 5,000 deep (quotes, or lists opened on one line) is refused for its depth,
+  // and says so; a small table of too many rows is too large.
+  const struct {
+    QString text;
+    MarkdownPreviewRefusal refusal;
+  } refused[] = {
+      {QString(5000, QLatin1Char('>')) + QStringLiteral(" deep\n"), MarkdownPreviewRefusal::tooDeep},
+      {QStringLiteral("- ").repeated(2500) + QStringLiteral("deep\n"), MarkdownPreviewRefusal::tooDeep},
+      {QStringLiteral("> - ").repeated(13) + QStringLiteral("deep\n"), MarkdownPreviewRefusal::tooDeep},
+      {QStringLiteral("| a |\n|---|\n") + QStringLiteral("| x |\n").repeated(5000), MarkdownPreviewRefusal::tooLarge},
+  };
+  for (const auto& r : refused) {
     page->editor()->setPlainText(QStringLiteral("# Fits\n"));
-    deskui_testing::settle([page] { return !page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
-    page->editor()->setPlainText(text);
-    deskui_testing::settle([page] { return page->isPreviewTooLarge() && !page->isPreviewBuilding(); });
-    EXPECT_TRUE(page->isPreviewTooLarge()) << text.left(20).toStdString();
+    deskui_testing::settle([page] { return !page->previewRefusal() && !page->isPreviewBuilding(); });
+    page->editor()->setPlainText(r.text);
+    deskui_testing::settle([page] { return page->previewRefusal() && !page->isPreviewBuilding(); });
+    EXPECT_EQ(page->previewRefusal(), r.refusal) << r.text.left(20).toStdString();
+    deskui_testing::runEvents(2);
+    EXPECT_EQ(notice->text().contains(QStringLiteral("太深")), r.refusal == MarkdownPreviewRefusal::tooDeep)
+        << notice->text().toStdString();
+  }
+  // Within the bounds: a rule of markers, and quotes and lists a few levels deep.
+  for (const QString& text : {QStringLiteral("- ").repeated(40) + QStringLiteral("\n"),
+                              QStringLiteral("> - ").repeated(12) + QStringLiteral("fine\n")}) {
+    EXPECT_FALSE(markdownPreviewRefusal(text)) << text.left(20).toStdString();
   }
 
   // An edit while a build runs: that build is dropped and the newest text shown. (A long table
@@ -732,7 +928,7 @@ TEST_F(DocumentPagesTest, MarkdownPreviewIsBuiltAsideSupersededByEditsAndBounded
   });
   EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("Second")));
   EXPECT_FALSE(preview->toPlainText().contains(QStringLiteral("First")));
-  EXPECT_FALSE(page->isPreviewTooLarge());
+  EXPECT_FALSE(page->previewRefusal());
   EXPECT_FALSE(notice->isVisibleTo(page));
 }
 

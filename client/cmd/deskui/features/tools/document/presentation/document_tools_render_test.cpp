@@ -3,6 +3,9 @@
 // and checks what a screen reader meets.
 
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/theme/reduced_motion.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "features/tools/document/presentation/pages/document_stats/document_stats_page.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
@@ -19,7 +22,10 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +37,10 @@ namespace {
 
 using deskui_testing::RenderLook;
 using Host = deskui_testing::ScopedRenderHost<deskui_testing::RenderPanel>;
+
+QString t(const RenderLook& look, const char* key, const char* fallback) {
+  return core::i18n::tr(std::optional<core::i18n::I18nService>(look.table), QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
 
 class DocumentToolsRender : public ::testing::Test {
  protected:
@@ -72,7 +82,8 @@ class DocumentToolsRender : public ::testing::Test {
     {
       Host host(root, look, 0);
       auto* page = show<ImagesToPdfPage>(host);
-      page->addFiles(files.images);
+      page->addFiles(files.images + QStringList{files.cutImage});
+      deskui_testing::settle([page] { return !page->isInspecting(); });
       deskui_testing::runEventsFor(800);
       save(host, nullptr, QStringLiteral("images_to_pdf"), look);
     }
@@ -114,6 +125,16 @@ class DocumentToolsRender : public ::testing::Test {
       auto split = page->startSplit();
       deskui_testing::settle([page] { return page->result().has_value(); });
       save(host, nullptr, QStringLiteral("split_pdf_result"), look);
+      {
+        // The snack bar that reports the run, clear of the start button and the result banner.
+        core::theme::setReducedMotion(true);
+        core::widgets::AppSnackBarHost snacks(&host.host);
+        snacks.enqueue(core::widgets::AppSnackBar::success(&host.host, t(look, "document_tools.split_complete", "拆分完成")));
+        deskui_testing::runEvents(4);
+        save(host, nullptr, QStringLiteral("split_pdf_result_report"), look);
+        snacks.clear();
+        core::theme::setReducedMotion(false);
+      }
     }
     {
       Host host(root, look, 0);
@@ -148,6 +169,21 @@ class DocumentToolsRender : public ::testing::Test {
       deskui_testing::settle([page] { return page->result().has_value(); });
       save(host, nullptr, QStringLiteral("text_diff"), look);
     }
+    if (suffix.isEmpty()) {
+      // A long comparison scrolled to its end, where the texts differ: six-digit line numbers, and
+      // the right panel following the left one.
+      Host host(root, look, 0);
+      auto* page = show<TextDiffPage>(host);
+      constexpr int kCopies = 12500;
+      page->editor(0)->setPlainText(testing::galleryDiffLeft(english).repeated(kCopies));
+      page->editor(1)->setPlainText(testing::galleryDiffLeft(english).repeated(kCopies - 1) + testing::galleryDiffRight(english));
+      page->compare();
+      deskui_testing::settle([page] { return page->result().has_value(); });
+      QScrollBar* left = page->diffView(0)->verticalScrollBar();
+      left->setValue(left->maximum());
+      deskui_testing::runEvents(4);
+      save(host, nullptr, QStringLiteral("text_diff_long"), look);
+    }
     {
       Host host(root, look, 0);
       auto* page = show<DocumentStatsPage>(host);
@@ -163,9 +199,34 @@ class DocumentToolsRender : public ::testing::Test {
       dialogs->openAnswers = {{files.reportPdf}};
       page->selectFile();
       deskui_testing::settle([page] { return page->result().has_value(); });
-      page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_verify_input"))->setPlainText(page->result()->sha256.toUpper());
+      auto* verify = page->findChild<QPlainTextEdit*>(QStringLiteral("file_hash_verify_input"));
+      // The verify input shows its placeholder or its lines whole, up to two, and scrolls only past them.
+      const auto shownWhole = [verify](const char* what) {
+        const int lines = static_cast<int>(verify->document()->documentLayout()->documentSize().height());
+        const int room = static_cast<int>(verify->viewport()->height() - 2 * verify->document()->documentMargin());
+        EXPECT_GE(room, std::min(std::max(lines, 1), 2) * verify->fontMetrics().height()) << what;
+        EXPECT_EQ(verify->verticalScrollBar()->isVisible(), lines > 2) << what;
+      };
+      // Scrolled to the verify section, which is what these renders are of.
+      const auto scrollToVerify = [verify] {
+        for (QWidget* at = verify->parentWidget(); at != nullptr; at = at->parentWidget()) {
+          if (auto* area = qobject_cast<QScrollArea*>(at)) area->ensureWidgetVisible(verify->parentWidget());
+        }
+        deskui_testing::runEvents(4);
+      };
+      deskui_testing::runEvents(4);
+      scrollToVerify();
+      save(host, nullptr, QStringLiteral("file_hash_verify_empty"), look);
+      shownWhole("the placeholder");
+      verify->setPlainText(page->result()->sha256.toUpper());
       deskui_testing::runEvents(4);
       save(host, nullptr, QStringLiteral("file_hash"), look);
+      shownWhole("a SHA-256 value");
+      verify->setPlainText(page->result()->sha512 + QLatin1Char('\n') + page->result()->md5);
+      deskui_testing::runEvents(4);
+      scrollToVerify();
+      save(host, nullptr, QStringLiteral("file_hash_verify_long"), look);
+      shownWhole("a SHA-512 and an MD5 value");
     }
     {
       Host host(root, look, 0);
@@ -176,8 +237,8 @@ class DocumentToolsRender : public ::testing::Test {
       deskui_testing::runEventsFor(400);
       save(host, nullptr, QStringLiteral("md_editor"), look);
       page->editor()->setPlainText(QStringLiteral("> ").repeated(100) + QStringLiteral("deep\n"));
-      deskui_testing::settle([page] { return page->isPreviewTooLarge(); });
-      save(host, nullptr, QStringLiteral("md_editor_too_large"), look);
+      deskui_testing::settle([page] { return page->previewRefusal().has_value(); });
+      save(host, nullptr, QStringLiteral("md_editor_too_deep"), look);
     }
   }
 

@@ -3,6 +3,7 @@
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/picture_cap.h"
+#include "core/file/picture_data.h"
 #include "core/modules/module_loader.h"
 #include "features/tools/document/services/pdf_module_abi.h"
 
@@ -124,7 +125,9 @@ void decodeInto(qpdf_backend::ImagePage& page, const QByteArray& bytes, const QS
   }
 }
 
+// A cut JPEG would be embedded as it is and show a grey block where its rows are missing.
 qpdf_backend::ImagePage imagePage(const QByteArray& bytes, const QString& path) {
+  core::file::requireWholePicture(bytes, path);
   qpdf_backend::ImagePage page;
   QBuffer buffer;
   buffer.setData(bytes);
@@ -322,6 +325,29 @@ ImagePlacement placeImage(double imageWidth, double imageHeight, PdfPageSizePoin
     p.y = page.height - kImagePageMargin - height;  // top-left of the content box
   }
   return p;
+}
+
+PdfImageInspection inspectPdfImage(const QString& path, int side) {
+  try {
+    QBuffer buffer;
+    buffer.setData(core::file::readWholePicture(path));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+      undecodable(path, reader.errorString());
+    }
+    refuseOversizedImage(size, path);
+    reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
+    const QImage thumbnail = reader.read();
+    if (thumbnail.isNull()) {
+      undecodable(path, reader.errorString());
+    }
+    return {thumbnail, std::nullopt};
+  } catch (const core::file::LocalFileError& e) {
+    return {{}, PdfProblem{.kind = PdfProblem::Kind::local, .path = path, .cause = e.cause()}};
+  }
 }
 
 ImagesPdfDocument::ImagesPdfDocument(const QStringList& paths, PdfPageSizePoints size, bool fitToPage) {

@@ -9,6 +9,7 @@
 #include "features/tools/document/services/pdf_types.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -128,8 +129,18 @@ inline constexpr double kImagePageMargin = 20;
 
 // One page per image file, in order, each of the given size. JPEG data is embedded as it is
 // unless its orientation or colour model asks for decoding; other images are embedded as decoded
-// pixels. Raises for a file that cannot be read or decoded.
+// pixels. Raises for a file that cannot be read or decoded, and a LocalFileError for a picture
+// cut short (pictureIncomplete) or over the pixel cap (tooLarge).
 [[nodiscard]] QByteArray imagesToPdf(const QStringList& paths, PdfPageSizePoints page, bool fitToPage);
+
+// What a list learns of an image file before a run: a thumbnail of about `side` (the shorter side
+// filling it), or the problem that would refuse it in imagesToPdf (the file unreadable, cut short,
+// no picture, over the pixel cap). Blocking: reads the whole file.
+struct PdfImageInspection final {
+  QImage thumbnail;
+  std::optional<PdfProblem> problem;
+};
+[[nodiscard]] PdfImageInspection inspectPdfImage(const QString& path, int side);
 
 // The same document, built one image at a time (each read, decoded when it must be, and
 // compressed into the document before the next is read) and held until it is written.

@@ -103,9 +103,12 @@ TEST(PdfEngineFuzz, AnyPictureBecomesOnePageOrIsRefusedWithItsCause) {
           corvane_testing::fuzzFeature("made");
         } catch (const core::file::LocalFileError& e) {
           // A header may claim more pixels than are embedded: refused as too large, never decoded.
-          const bool tooLarge = e.cause() == core::file::LocalFailureCause::tooLarge;
-          EXPECT_TRUE(tooLarge || e.cause() == core::file::LocalFailureCause::notAnExpectedFile);
-          corvane_testing::fuzzFeature(tooLarge ? "too large" : "not an image");
+          // Bytes that end before their picture are refused as cut short.
+          using core::file::LocalFailureCause;
+          const bool tooLarge = e.cause() == LocalFailureCause::tooLarge;
+          const bool cut = e.cause() == LocalFailureCause::pictureIncomplete;
+          EXPECT_TRUE(tooLarge || cut || e.cause() == LocalFailureCause::notAnExpectedFile);
+          corvane_testing::fuzzFeature(tooLarge ? "too large" : cut ? "cut short" : "not an image");
         }
       });
 }

@@ -80,7 +80,7 @@ pdf_engine::ByteSink deviceSink(QIODevice& device, qint64& written) {
     if (device.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
       const auto* file = qobject_cast<QFile*>(&device);
       const QString path = file ? file->fileName() : QString();
-      throw core::file::LocalFileError(core::file::writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
+      throw core::file::fileWriteError(core::file::writeFailureCause(path, errno), path, QStringLiteral("short write ") + path);
     }
     written += static_cast<qint64>(size);
   };

@@ -1,5 +1,6 @@
 #include "features/tools/document/services/text_diff_service.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -55,84 +56,160 @@ TEST(TextDiffService, BlockTextFormForLogs) {
   EXPECT_EQ(block.toString(), "DiffBlock(type: DiffType.same, lines: 3-4, content: " + QString(50, u'x') + "...)");
 }
 
-TEST(TextDiffService, RefusesATableThatWouldNotFitInsteadOfFailingMidway) {
+// Two lines repeated all over both texts: what decides is how much they differ, not how long they are.
+TEST(TextDiffService, RefusesTextsThatDifferTooMuchButComparesLongOnesThatDifferLittle) {
+  QRandomGenerator rng(5);
   QStringList a;
   QStringList b;
-  for (int i = 0; i < 40000; ++i) {
-    a.append(QStringLiteral("l%1").arg(i));
-    b.append(QStringLiteral("r%1").arg(i));
+  for (int i = 0; i < 200000; ++i) {
+    a.append(rng.bounded(2) == 0 ? QStringLiteral("a") : QStringLiteral("b"));
+    b.append(rng.bounded(2) == 0 ? QStringLiteral("a") : QStringLiteral("b"));
   }
   EXPECT_THROW((void)TextDiffService::instance().compareTexts(a.join(u'\n'), b.join(u'\n')), DiffTooLargeError);
-  // A long common end costs no table.
-  EXPECT_NO_THROW((void)TextDiffService::instance().compareTexts("x\n" + a.join(u'\n'), "y\n" + a.join(u'\n')));
+
+  QStringList edited = a;
+  edited[100] = QStringLiteral("c");
+  edited.insert(150000, QStringLiteral("a"));
+  const DiffResult r = TextDiffService::instance().compareTexts(a.join(u'\n'), edited.join(u'\n'));
+  EXPECT_EQ(r.unchangedLines, a.size() - 1);
+  EXPECT_EQ(r.modifiedLines + r.addedLines, 2);
 }
 
-// The rule as written: the whole (n+1) x (m+1) table, then the back-tracking with its tie rule.
-QList<LcsMatch> plainLcs(const QStringList& a, const QStringList& b) {
-  const qsizetype n = a.size();
-  const qsizetype m = b.size();
-  std::vector<std::vector<int>> table(size_t(n) + 1, std::vector<int>(size_t(m) + 1, 0));
-  for (qsizetype i = 1; i <= n; ++i) {
-    for (qsizetype j = 1; j <= m; ++j) {
-      table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+using Pairs = std::vector<std::pair<qint64, qint64>>;
+
+// The table and its back-tracking as plainly as they can be written: the whole (n+1) x (m+1)
+// table, then from its corner a match where the lines are equal, else up where the cell on the left
+// is smaller than the one above, else (ties too) left. Over lines as numbers with raw indexing, as
+// the tests run unoptimised.
+Pairs plainLcs(const QStringList& a, const QStringList& b) {
+  QHash<QString, int> ids;
+  const auto numbers = [&ids](const QStringList& lines) {
+    std::vector<int> out;
+    for (const QString& line : lines) out.push_back(ids.contains(line) ? ids.value(line) : ids.insert(line, int(ids.size())).value());
+    return out;
+  };
+  const std::vector<int> xs = numbers(a);
+  const std::vector<int> ys = numbers(b);
+  const int* x = xs.data();
+  const int* y = ys.data();
+  const qint64 n = qint64(xs.size());
+  const qint64 w = qint64(ys.size()) + 1;
+  std::vector<int> cells(size_t((n + 1) * w), 0);
+  int* L = cells.data();
+  for (qint64 i = 1; i <= n; ++i) {
+    for (qint64 j = 1; j < w; ++j) {
+      const int up = L[(i - 1) * w + j];
+      const int left = L[i * w + j - 1];
+      L[i * w + j] = x[i - 1] == y[j - 1] ? L[(i - 1) * w + j - 1] + 1 : (up > left ? up : left);
     }
   }
-  QList<LcsMatch> out;
-  qsizetype i = n;
-  qsizetype j = m;
-  while (i > 0 && j > 0) {
-    if (a[i - 1] == b[j - 1]) {
-      out.prepend({i - 1, j - 1, a[i - 1]});
-      --i;
-      --j;
-    } else if (table[i][j - 1] < table[i - 1][j]) {
+  Pairs out;
+  for (qint64 i = n, j = w - 1; i > 0 && j > 0;) {
+    if (x[i - 1] == y[j - 1]) {
+      out.emplace_back(--i, --j);
+    } else if (L[i * w + j - 1] < L[(i - 1) * w + j]) {
       --i;
     } else {
       --j;
     }
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Pairs pairsOf(const QList<LcsMatch>& matches) {
+  Pairs out;
+  for (const LcsMatch& match : matches) out.emplace_back(match.leftIndex, match.rightIndex);
+  return out;
+}
+
+// The lines that the same blocks pair, in order.
+Pairs pairsOf(const DiffResult& result) {
+  Pairs out;
+  auto right = result.rightBlocks.begin();
+  for (const DiffBlock& left : result.leftBlocks) {
+    if (left.type != DiffType::same) continue;
+    while (right->type != DiffType::same) ++right;
+    out.emplace_back(left.startLine - 1, (right++)->startLine - 1);
   }
   return out;
 }
 
-// Random texts of every shape the table meets: few distinct lines (many ties), more columns than
-// one machine word, edits of one text (a narrow band), common ends and beginnings.
+// A side's rows (number, type, text) as its blocks give them, one per line of a block's content,
+// against what the side answers line by line.
+void expectLinesOfBlocks(const DiffBlocks& blocks, int round) {
+  qint64 line = 0;
+  for (const DiffBlock& block : blocks) {
+    const QStringList lines = block.content.split(u'\n');
+    ASSERT_EQ(block.startLine, line + 1) << round;
+    ASSERT_EQ(block.endLine - block.startLine + 1, lines.size()) << round;
+    for (const QString& text : lines) {
+      ASSERT_EQ(blocks.typeOfLine(line), block.type) << round << " line " << line;
+      ASSERT_EQ(blocks.line(line), text) << round << " line " << line;
+      ++line;
+    }
+  }
+  ASSERT_EQ(blocks.lineCount(), line) << round;
+}
+
+// Small random texts of the shapes the walk meets: few distinct lines (many ties, all lines
+// equal), lines found on one side only, an edited copy, equal first and last lines (some of them
+// long), and some texts wider than a few machine words. Compared as lists and as texts, whose equal
+// ends are found from their characters; a text's sides read line by line agree with their blocks.
 TEST(TextDiffService, SameMatchesAsThePlainTableOnRandomTexts) {
   QRandomGenerator rng(2024);
-  auto randomLines = [&rng](int count, int alphabet) {
-    QStringList lines;
-    for (int i = 0; i < count; ++i) lines.append(QString::number(rng.bounded(alphabet)));
-    return lines;
-  };
-  for (int round = 0; round < 250; ++round) {
-    const int alphabet = rng.bounded(1, round % 3 == 0 ? 4 : 40);
-    QStringList a = randomLines(rng.bounded(0, 300), alphabet);
+  for (int round = 0; round < 4000; ++round) {
+    const bool wide = round % 4 == 0;
+    const int alphabet = rng.bounded(1, wide ? 40 : 6);
+    const bool oneSided = rng.bounded(2) == 0;
+    const QString padding(rng.bounded(4) == 0 ? 150 : 0, u'.');
+    auto line = [&](const char* side) {
+      return (oneSided && rng.bounded(4) == 0 ? side + QString::number(rng.bounded(3)) : QString::number(rng.bounded(alphabet))) +
+             padding;
+    };
+    // Wide texts come in runs of one line half the time: a line frequent in some stretches only.
+    const bool runs = wide && rng.bounded(2) == 0;
+    auto lines = [&](const char* side, int most) {
+      QStringList out;
+      for (int i = rng.bounded(most); i >= 0;) {
+        const QString next = line(side);
+        for (int run = runs ? rng.bounded(1, 100) : 1; run > 0 && i >= 0; --run, --i) out.append(next);
+      }
+      return out;
+    };
+    QStringList a = lines("L", wide ? 300 : 30);
     QStringList b;
-    if (round % 2 == 0) {
-      b = randomLines(rng.bounded(0, 300), alphabet);
+    if (rng.bounded(2) == 0) {
+      b = lines("R", wide ? 300 : 30);
     } else {
-      // An edited copy: some lines changed, dropped or added.
-      for (const QString& line : a) {
-        switch (rng.bounded(10)) {
-          case 0: b.append(QString::number(rng.bounded(alphabet))); break;
+      for (const QString& kept : a) {
+        switch (rng.bounded(8)) {
+          case 0: b.append(line("R")); break;
           case 1: break;
-          case 2: b.append(line); b.append(QString::number(rng.bounded(alphabet))); break;
-          default: b.append(line);
+          case 2: b.append(kept); b.append(line("R")); break;
+          default: b.append(kept);
         }
       }
     }
-    if (round % 5 == 0) {
-      const QStringList common = randomLines(rng.bounded(1, 70), alphabet);
-      a = common + a + common;
-      b = common + b + common;
+    if (rng.bounded(3) == 0) {
+      const QStringList start = lines("", 30);
+      a = start + a;
+      b = start + b;
     }
-    const auto expected = plainLcs(a, b);
-    const auto actual = TextDiffService::instance().longestCommonSubsequence(a, b);
-    ASSERT_EQ(actual.size(), expected.size()) << round;
-    for (qsizetype k = 0; k < expected.size(); ++k) {
-      ASSERT_EQ(actual[k].leftIndex, expected[k].leftIndex) << round << " match " << k;
-      ASSERT_EQ(actual[k].rightIndex, expected[k].rightIndex) << round << " match " << k;
-      ASSERT_EQ(actual[k].line, expected[k].line) << round;
+    if (rng.bounded(3) == 0) {
+      const QStringList end = lines("", 30);
+      a += end;
+      b += end;
     }
+    ASSERT_EQ(pairsOf(TextDiffService::instance().longestCommonSubsequence(a, b)), plainLcs(a, b)) << round;
+
+    const QString left = a.join(u'\n');
+    const QString right = b.join(u'\n');
+    const auto linesOf = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(u'\n'); };
+    const DiffResult result = TextDiffService::instance().compareTexts(left, right);
+    ASSERT_EQ(pairsOf(result), plainLcs(linesOf(left), linesOf(right))) << round;
+    ASSERT_NO_FATAL_FAILURE(expectLinesOfBlocks(result.leftBlocks, round));
+    ASSERT_NO_FATAL_FAILURE(expectLinesOfBlocks(result.rightBlocks, round));
   }
 }
 

@@ -168,6 +168,15 @@ GalleryFiles writeGalleryFiles(const QString& dir) {
   writePhoto(files.images.at(0), 1600, 1200, "JPEG", 200);
   writePhoto(files.images.at(1), 900, 1200, "PNG", 40);
   writePhoto(files.images.at(2), 1920, 1080, "JPEG", 280);
+  files.cutImage = d.filePath(QStringLiteral("IMG_2042-copy.jpg"));
+  {
+    QFile whole(files.images.at(0));
+    QFile cut(files.cutImage);
+    if (whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly)) {
+      const QByteArray bytes = whole.readAll();
+      cut.write(bytes.left(bytes.size() * 6 / 10) + QByteArray::fromHex("ffd9"));
+    }
+  }
   files.reportPdf = d.filePath(QStringLiteral("quarterly-report.pdf"));
   writeReportPdf(files.reportPdf, 12, QStringLiteral("Quarterly report"));
   files.mergePdfs = {files.reportPdf, d.filePath(QStringLiteral("appendix-a-figures.pdf")),

@@ -46,6 +46,7 @@ void writePhoto(const QString& path, int width, int height, const char* format, 
 
 struct GalleryFiles final {
   QStringList images;
+  QString cutImage;  // a JPEG copy that stopped at 60 %, given its end marker back
   QStringList mergePdfs;
   QString reportPdf;
   QString brokenPdf;  // named like a PDF, but none

@@ -12,6 +12,7 @@
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_page.h"
+#include "features/tools/image/presentation/pages/hub/image_tools_full_widgets.h"
 #include "features/tools/image/presentation/pages/image_tool_routes.h"
 #include "features/tools/image/presentation/pages/image_tools_page.h"
 #include "features/tools/image/presentation/widgets/controlled_setting_text_field.h"
@@ -25,6 +26,7 @@
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_gallery_rooms.h"
 #include "features/tools/image/testing/image_layout_checks.h"
+#include "testing/card_text_checks.h"
 #include "testing/render_gallery.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +277,10 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
         auto* title = page->findChild<QWidget*>("image_tools_title");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->property("text").toString(), t("image_tools.full.title", "图片工具"));
+        EXPECT_TRUE(deskui_testing::cutCardTexts(page).isEmpty()) << itt::listed(deskui_testing::cutCardTexts(page));
+        for (auto* quickAction : page->findChildren<ImageToolQuickActionCard*>()) {
+          EXPECT_FALSE(quickAction->labelElided()) << quickAction->text().toStdString() << " at " << quickAction->width();
+        }
       };
     };
     // In the room the shell leaves a page in a 1280 × 850 and in a 1000 × 660 window.
@@ -290,6 +296,7 @@ TEST_F(ImageToolsRender, HubToolFrameAndPickerInBothLanguagesAndThemes) {
       // Either search keeps the three QR code tools, and only them.
       EXPECT_EQ(shownNamed(page, "home_feature_"), 3);
       EXPECT_EQ(shownNamed(page, "image_tool_quick_"), 0);
+      EXPECT_TRUE(deskui_testing::cutCardTexts(page).isEmpty()) << itt::listed(deskui_testing::cutCardTexts(page));
     });
     const auto frame = [&](bool beside, bool rowBar) {
       return [&, beside, rowBar](QWidget* page, QWidget*) {

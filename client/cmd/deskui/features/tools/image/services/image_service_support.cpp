@@ -1,7 +1,7 @@
 #include "features/tools/image/services/image_service_support.h"
 
 #include "core/file/local_failure.h"
-#include "features/tools/image/services/image_data_extent.h"
+#include "core/file/picture_data.h"
 #include "features/tools/image/services/image_pixels.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -81,7 +81,7 @@ ImageHeader readImageHeader(const QByteArray& bytes, const QString& path) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   ImageHeader header = supportHeaderOf(&buffer, path);
-  if (!imageDataIsWhole(bytes, header.format)) {
+  if (!core::file::pictureDataIsWhole(bytes, header.format)) {
     throw ImageIncompleteError(path);
   }
   return header;

@@ -40,9 +40,10 @@ struct ImageHeader final {
 
 // The header of the file or of encoded bytes (path names the file in errors). Raises
 // core::file::LocalFileError when the file cannot be read and ImageUnreadableError when it is no
-// picture of a supported format or its header gives no size. The whole bytes of a file are also
-// checked to hold the whole picture (ImageIncompleteError when they end before it does): every
-// decode of the tools starts here, so none shows a cut picture as if it were whole.
+// picture of a supported format or its header gives no size. Encoded bytes are also checked to
+// hold the whole picture by the one completeness check (core/file/picture_data.h;
+// ImageIncompleteError when they end before it does): every decode of the tools starts there, so
+// none shows a cut picture as if it were whole. The file's header alone is read for a list's sizes.
 [[nodiscard]] ImageHeader readImageHeader(const QString& path);
 [[nodiscard]] ImageHeader readImageHeader(const QByteArray& bytes, const QString& path);
 

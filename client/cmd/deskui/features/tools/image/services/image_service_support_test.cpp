@@ -2,7 +2,6 @@
 
 #include "core/file/local_failure.h"
 #include "features/tools/image/services/analysis/image_info_service.h"
-#include "features/tools/image/services/image_data_extent.h"
 #include "features/tools/image/services/image_qrcode_service.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
@@ -207,12 +206,18 @@ TEST_F(ImageServiceSupport, PicturesWithinTheCapDecodeWhateverLimitOtherCodeLeft
 // instead of a picture whose missing part the decoder made up.
 TEST_F(ImageServiceSupport, APictureCutShortIsRefusedAsIncompleteEverywhere) {
   const QImage picture = itt::noiseImage(120, 90);
+  const QByteArray jpeg = encodeJpeg(picture, 90);
   const struct {
     const char* name;
     QByteArray bytes;
-  } formats[] = {{"photo.jpg", encodeJpeg(picture, 90)}, {"photo.png", encodePng(picture, 6)},
-                 {"photo.gif", encodeGif(picture)},      {"photo.bmp", encodeBmp(picture)},
-                 {"photo.webp", encodeWebp(picture)}};
+    QByteArray cut;
+  } formats[] = {{"photo.jpg", jpeg, {}},
+                 // Its structure is whole again; only the decoder tells that 40 % of its rows are missing.
+                 {"closed.jpg", jpeg, jpeg.left(jpeg.size() * 6 / 10) + QByteArray::fromHex("ffd9")},
+                 {"photo.png", encodePng(picture, 6), {}},
+                 {"photo.gif", encodeGif(picture), {}},
+                 {"photo.bmp", encodeBmp(picture), {}},
+                 {"photo.webp", encodeWebp(picture), {}}};
   for (const auto& f : formats) {
     SCOPED_TRACE(f.name);
     ASSERT_GT(f.bytes.size(), 300);
@@ -220,7 +225,7 @@ TEST_F(ImageServiceSupport, APictureCutShortIsRefusedAsIncompleteEverywhere) {
     EXPECT_EQ(decodeImageFile(whole).size(), QSize(120, 90));
     EXPECT_FALSE(loadCheckedThumbnail(whole, 64).isNull());
 
-    const QString cut = file(QStringLiteral("cut/") + f.name, f.bytes.left(f.bytes.size() / 3));
+    const QString cut = file(QStringLiteral("cut/") + f.name, f.cut.isEmpty() ? f.bytes.left(f.bytes.size() / 3) : f.cut);
     EXPECT_THROW((void)decodeImageFile(cut), ImageIncompleteError);
     EXPECT_THROW((void)decodeCheckedThumbnail(cut, 64), ImageIncompleteError);
     EXPECT_THROW((void)ImageInfoService::instance().inspectNow(cut), ImageIncompleteError);
@@ -235,42 +240,7 @@ TEST_F(ImageServiceSupport, APictureCutShortIsRefusedAsIncompleteEverywhere) {
     EXPECT_EQ(compressed.errorMessage, incomplete);
     EXPECT_EQ(imageToolErrorMessage(ImageQRCodeService::instance().decodeFileNow(cut).error), incomplete);
   }
-  EXPECT_EQ(QDir(dir.filePath("cut")).entryList(QDir::Files).size(), 5) << "nothing was written";
-}
-
-TEST(ImageDataExtent, EndsWhereTheFormatSaysItsPictureEnds) {
-  const QImage picture = itt::gradientImage(40, 30);
-  const QByteArray jpeg = encodeJpeg(picture, 90);
-  // An APP segment whose payload holds an end-of-image marker, as an embedded thumbnail does.
-  const QByteArray thumbnailInside = jpeg.left(2) + QByteArray::fromHex("ffe10008ffd8ffd9") + jpeg.mid(2);
-  const QByteArray png = encodePng(picture, 6);
-  const QByteArray gif = encodeGif(picture);
-  const QByteArray bmp = encodeBmp(picture);
-  const struct {
-    const char* what;
-    QByteArray bytes;
-    const char* format;
-    bool whole;
-  } cases[] = {
-      {"jpeg", jpeg, "jpeg", true},
-      {"jpeg with bytes after its end", jpeg + "trailing", "jpeg", true},
-      {"jpeg without its end marker", jpeg.chopped(2), "jpeg", false},
-      {"jpeg cut inside a segment", jpeg.left(40), "jpeg", false},
-      {"jpeg with a marker in a segment", thumbnailInside, "jpeg", true},
-      {"that jpeg cut after the segment", thumbnailInside.left(thumbnailInside.size() / 2), "jpeg", false},
-      {"png", png, "png", true},
-      {"png without IEND", png.chopped(12), "png", false},
-      {"gif", gif, "gif", true},
-      {"gif without its trailer", gif.chopped(1), "gif", true},
-      {"gif cut inside a frame", gif.chopped(4), "gif", false},
-      {"bmp", bmp, "bmp", true},
-      {"bmp short of its last row", bmp.chopped(1), "bmp", false},
-      {"webp", encodeWebp(picture), "webp", true},
-      {"webp short", encodeWebp(picture).chopped(1), "webp", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(imageDataIsWhole(c.bytes, c.format), c.whole) << c.what;
-  }
+  EXPECT_EQ(QDir(dir.filePath("cut")).entryList(QDir::Files).size(), std::size(formats)) << "nothing was written";
 }
 
 }  // namespace

@@ -98,6 +98,19 @@ QString imageToolErrorMessage(const std::optional<core::i18n::I18nService>& tabl
 
 QString imageToolErrorMessage(const std::exception_ptr& error) { return imageToolErrorMessage(std::nullopt, error); }
 
+core::feedback::AppFeedbackFailureOrigin imageToolFailureOrigin(const std::exception_ptr& error) {
+  if (!error) {
+    return core::feedback::AppFeedbackFailureOrigin::service;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const ImageToolError&) {
+    return core::feedback::AppFeedbackFailureOrigin::local;
+  } catch (...) {
+    return core::feedback::failureOrigin(error);
+  }
+}
+
 QString imageToolErrorMessage(const QWidget* context, const std::exception_ptr& error) {
   std::optional<core::i18n::I18nService> table;
   try {

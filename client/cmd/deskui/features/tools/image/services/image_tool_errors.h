@@ -4,6 +4,7 @@
 // padding format, a broken file layout, a missing input). Editing services turn every caught
 // failure into a result; the analysis services raise these.
 
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_service.h"
 
 #include <QSize>
@@ -96,6 +97,15 @@ class ImageTooLargeError final : public ImageToolError {
 [[nodiscard]] QString imageToolErrorMessage(const std::exception_ptr& error);
 // With the table of the widget's scope.
 [[nodiscard]] QString imageToolErrorMessage(const QWidget* context, const std::exception_ptr& error);
+
+// Local for what the image tools refuse or cannot read or write on this machine (a missing input,
+// a picture too large, a folder that cannot be written); a service for anything else.
+[[nodiscard]] core::feedback::AppFeedbackFailureOrigin imageToolFailureOrigin(const std::exception_ptr& error);
+// A failed result's: its caught failure's origin, else local (the tool's own refusal).
+template <class Result>
+[[nodiscard]] core::feedback::AppFeedbackFailureOrigin imageToolResultOrigin(const Result& result) {
+  return result.error ? imageToolFailureOrigin(result.error) : core::feedback::AppFeedbackFailureOrigin::local;
+}
 
 // What a page shows for a failed result: the failure's text in the page's language when the
 // result kept it, else its message, else the fallback.

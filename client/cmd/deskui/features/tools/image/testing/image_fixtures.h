@@ -3,6 +3,8 @@
 // Small pictures and files for the image tools' tests, and the independent checkers (pngcheck,
 // gifsicle, jpeginfo, exiftool, identify) run when they are installed.
 
+#include "testing/cut_pictures.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
@@ -30,17 +32,7 @@ inline QImage gradientImage(int width, int height, bool alpha = false, int alpha
 }
 
 // Pixels with no pattern a lossless encoder could use (the same every time).
-inline QImage noiseImage(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 state = 12345;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      image.setPixel(x, y, 0xff000000u | (state >> 8));
-    }
-  }
-  return image;
-}
+inline QImage noiseImage(int width, int height) { return deskui_testing::noisePicture(width, height, 12345); }
 
 inline QImage filledImage(int width, int height, QRgb color, bool alpha = false) {
   QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

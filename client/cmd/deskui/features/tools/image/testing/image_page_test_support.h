@@ -6,6 +6,7 @@
 // steps, and a hold on the worker threads (to close a page while its work is in flight).
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/container.h"
@@ -32,14 +33,19 @@ struct PostedFeedback final {
   std::optional<QString> title;
   std::optional<QString> actionLabel;
   std::shared_ptr<const std::function<void()>> onAction;
+  std::optional<QString> diagnosticId;
+  std::optional<core::feedback::AppFeedbackErrorGuidance> guidance;
 };
 
 class PageScope final {
  public:
   explicit PageScope(std::optional<core::i18n::I18nService> table = std::nullopt)
       : container_({core::i18n::effectiveI18nProvider.overrideWithValue(std::move(table)),
-                    features::image_tools::imageToolRevealerProvider.overrideWithValue(
-                        features::image_tools::ImageToolRevealer([this](const QString& path) { revealed << path; }))}),
+                    core::feedback::revealInFileManagerProvider.overrideWithValue(
+                        core::feedback::RevealInFileManager([this](QString path) -> QCoro::Task<bool> {
+                          revealed << path;
+                          co_return true;
+                        }))}),
         pickers_({.pickFiles = [this](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
                     fileTitles << title;
                     pickedExtensions = extensions;
@@ -55,7 +61,8 @@ class PageScope final {
     subscription_ = container_.listen(core::feedback::appFeedbackProvider,
                                       [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
                                         if (e) {
-                                          posted.push_back({e->severity, e->message, e->title, e->actionLabel, e->onAction});
+                                          posted.push_back(
+                                              {e->severity, e->message, e->title, e->actionLabel, e->onAction, e->diagnosticId, e->errorGuidance});
                                         }
                                       });
   }

@@ -10,6 +10,7 @@
 #include "features/tools/video/presentation/pages/video_pages.h"
 #include "features/tools/video/testing/video_page_fixtures.h"
 #include "testing/accessibility_walk.h"
+#include "testing/card_text_checks.h"
 #include "testing/render_gallery.h"
 #include "testing/scoped_render_host.h"
 
@@ -209,8 +210,8 @@ TEST_F(VideoToolsRender, TheHubAndEveryPageWithAVideoInEveryLook) {
   QLocale::setDefault(QLocale::c());
 }
 
-// Each page with its side panel in the content area App leaves it at a 1280×850 and a 1000×660
-// window (sidebar open): nothing may be cut off.
+// The hub and each page with its side panel in the content area App leaves it at a 1280×850 and a
+// 1000×660 window (sidebar open): nothing may be cut off, no card text cut short.
 TEST_F(VideoToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
   const struct {
     QSize size;
@@ -225,6 +226,15 @@ TEST_F(VideoToolsRender, EveryPageInTheContentAreaOfBothWindowSizes) {
         build(host);
         save(host, name + tag, look);
       };
+      {
+        const auto& room = deskui_testing::kShellRooms[&at - sizes];
+        Host host(root, look, 0);
+        showAt<VideoToolsFullPage>(host, room.page, std::function<void(const QString&)>{});
+        save(host, QStringLiteral("hub_") + QLatin1String(room.name), look);
+        const QStringList cut = deskui_testing::cutCardTexts(&host.host);
+        EXPECT_TRUE(cut.isEmpty()) << room.name << " " << look.suffix.toStdString() << "\n"
+                                   << cut.join(QLatin1Char('\n')).toStdString();
+      }
       one("trim", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoTrimPage>(h, at.size)->selectFile(video)); });
       one("split", [&](Host& h) { (void)core::async::blockingWait(showAt<VideoSplitPage>(h, at.size)->selectFile(video)); });
       one("merge_empty", [&](Host& h) { showAt<VideoMergePage>(h, at.size); });

@@ -10,6 +10,7 @@
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/voice_production/presentation/providers/chapter_audio_player_provider.h"
@@ -316,7 +317,7 @@ void ChapterEditorPage::updateFilterRow(const QStringList& roles) {
       },
       [this](QPushButton& chip, const std::optional<QString>& role) {
         const QString text = role ? vpRoleLabel(this, *role) : vpTr(this, "novel.all", "全部");
-        if (chip.text() != text) chip.setText(text);
+        if (chip.text() != text) chip.setText(core::widgets::escapeMnemonics(text));
         chip.setChecked(role ? *role == roleFilter_ : roleFilter_.isEmpty());
       });
 }

@@ -515,7 +515,7 @@ void LanguageSelectorCard::updateView() {
         return chip;
       },
       [&](QPushButton& chip, const TTSLanguageInfo& language) {
-        if (chip.text() != language.displayName) chip.setText(language.displayName);
+        if (chip.text() != language.displayName) chip.setText(core::widgets::escapeMnemonics(language.displayName));
         chip.setChecked(language.languageCode == stored);
         chip.setEnabled(enabled);
       });
@@ -577,7 +577,7 @@ class TtsModelOption final : public QWidget {
   }
 
   void showModel(const TTSModelInfo& model, bool checked, const QString& badge, VpTone tone) {
-    if (radio->text() != model.shortLabel()) radio->setText(model.shortLabel());
+    if (radio->text() != model.shortLabel()) radio->setText(core::widgets::escapeMnemonics(model.shortLabel()));
     if (radio->isChecked() != checked) radio->setChecked(checked);
     if (badge_->text() != badge) {
       core::widgets::setPlainText(badge_, badge);
@@ -742,7 +742,7 @@ AnnotateConfigDialog::AnnotateConfigDialog(QWidget* parent, const QList<agent::P
                            core::theme::TextRole::labelLarge, VpTone::textSecondary));
   auto* group = new QButtonGroup(content);
   for (const auto& p : list) {
-    auto* radio = new QRadioButton(p.name, content);
+    auto* radio = new QRadioButton(core::widgets::escapeMnemonics(p.name), content);
     radio->setObjectName(QStringLiteral("voice_annotate_provider"));
     radio->setAccessibleDescription(p.modelName);
     group->addButton(radio);

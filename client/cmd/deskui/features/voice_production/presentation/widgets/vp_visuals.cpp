@@ -235,8 +235,9 @@ void followVpTip(QToolButton* button, const char* key, const char* fallback) {
 
 void followVpText(QPushButton* button, const char* key, const char* fallback) {
   core::i18n::followTexts(button, [button, key, fallback](const auto&) {
-    button->setText(vpTr(button, key, fallback));
-    button->setAccessibleName(button->text());
+    const QString text = vpTr(button, key, fallback);
+    button->setText(core::widgets::escapeMnemonics(text));
+    button->setAccessibleName(text);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/agent/data/services/runtime/wire_text.h"
 
+#include "core/paging/pager.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
@@ -244,22 +245,23 @@ LLMGoalService& LLMGoalService::instance() {
 QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
   gateway_.ensureInitialized();
   QList<GoalRuntime> goals;
-  QString token;
-  while (true) {
-    llm_pb::ListGoalsRequest request;
-    request.set_project_id(toStd(projectId));
-    request.set_page_size(kGoalPageSize);
-    request.set_page_token(toStd(token));
-    const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
-    rpc::requireSuccess(gateway_, page);
-    for (const auto& goal : page.goals()) {
-      goals.append(mapGoalRuntime(goal));
-    }
-    if (page.next_page_token().empty()) {
-      co_return goals;
-    }
-    token = fromStd(page.next_page_token());
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listGoals"),
+      [this, &projectId](QString token) {
+        llm_pb::ListGoalsRequest request;
+        request.set_project_id(toStd(projectId));
+        request.set_page_size(kGoalPageSize);
+        request.set_page_token(toStd(token));
+        return rpc::unary(lifetime_.token(), gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
+      },
+      [this, &goals](const llm_pb::ListGoalsResponse& page) {
+        rpc::requireSuccess(gateway_, page);
+        for (const auto& goal : page.goals()) {
+          goals.append(mapGoalRuntime(goal));
+        }
+        return fromStd(page.next_page_token());
+      });
+  co_return goals;
 }
 
 QCoro::Task<GoalRuntime> LLMGoalService::createGoal(QString projectId, GoalDefinition definition) {

@@ -1,6 +1,7 @@
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 
 #include "core/connection/node_agent_connector.h"
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
@@ -8,7 +9,6 @@
 #include "protocol/llm/request_id_table.h"
 #include "protocol/llm/thread_requests.h"
 
-#include <QSet>
 
 #include <unordered_map>
 
@@ -89,31 +89,26 @@ QCoro::Task<QList<llm_pb::Thread>> LLMGrpcService::listProjectThreads(QString pr
   ensureInitialized();
   QList<llm_pb::Thread> threads;
   std::unordered_map<std::string, qsizetype> indexById;
-  QSet<QString> seenTokens;
-  QString pageToken;
-  while (true) {
-    auto request = protocol::llm::listThreadsRequest(projectId, pageToken, lifecycleFilter);
-    const auto page = co_await rpc::unary(*this, methods::kListThreads, std::move(request), raw(kThreadDeadline));
-    rpc::requireSuccess(*this, page);
-    for (const auto& thread : page.threads()) {
-      const auto known = indexById.find(thread.thread_id());
-      if (known == indexById.end()) {
-        indexById.emplace(thread.thread_id(), threads.size());
-        threads.append(thread);
-      } else if (!protocol::common::sameEncoding(threads.at(known->second), thread)) {
-        throw core::services::StateError(QStringLiteral("listThreads returned conflicting snapshots for one thread"));
-      }
-    }
-    const QString next = rpc::trim(QString::fromStdString(page.next_page_token()));
-    if (next.isEmpty()) {
-      co_return threads;
-    }
-    if (seenTokens.contains(next)) {
-      throw core::services::StateError(QStringLiteral("listThreads returned a repeated page token"));
-    }
-    seenTokens.insert(next);
-    pageToken = next;
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listThreads"),
+      [this, &projectId, lifecycleFilter](QString token) {
+        return rpc::unary(*this, methods::kListThreads,
+                          protocol::llm::listThreadsRequest(projectId, token, lifecycleFilter), raw(kThreadDeadline));
+      },
+      [this, &threads, &indexById](const llm_pb::ListThreadsResponse& page) {
+        rpc::requireSuccess(*this, page);
+        for (const auto& thread : page.threads()) {
+          const auto known = indexById.find(thread.thread_id());
+          if (known == indexById.end()) {
+            indexById.emplace(thread.thread_id(), threads.size());
+            threads.append(thread);
+          } else if (!protocol::common::sameEncoding(threads.at(known->second), thread)) {
+            throw core::services::StateError(QStringLiteral("listThreads returned conflicting snapshots for one thread"));
+          }
+        }
+        return rpc::trim(QString::fromStdString(page.next_page_token()));
+      });
+  co_return threads;
 }
 
 QCoro::Task<QList<llm_pb::Thread>> LLMGrpcService::listUserThreads(QString projectId) {
@@ -227,24 +222,18 @@ QCoro::Task<llm_pb::Thread> LLMGrpcService::forkThread(ThreadForkRequest fork) {
 QCoro::Task<QList<llm_pb::ThreadCheckpoint>> LLMGrpcService::listThreadCheckpoints(QString threadId) {
   ensureInitialized();
   QList<llm_pb::ThreadCheckpoint> checkpoints;
-  QString pageToken;
-  QSet<QString> seenTokens;
-  while (true) {
-    const auto page = co_await rpc::unary(*this, methods::kListThreadCheckpoints,
-                                          protocol::llm::listThreadCheckpointsRequest(threadId, pageToken),
-                                          raw(kThreadDeadline));
-    rpc::requireSuccess(*this, page);
-    checkpoints.append(QList<llm_pb::ThreadCheckpoint>(page.checkpoints().begin(), page.checkpoints().end()));
-    if (page.next_page_token().empty()) {
-      co_return checkpoints;
-    }
-    pageToken = QString::fromStdString(page.next_page_token());
-    // A node agent that keeps naming the same page would otherwise hold the listing for ever.
-    if (seenTokens.contains(pageToken)) {
-      throw core::services::StateError(QStringLiteral("listThreadCheckpoints returned a repeated page token"));
-    }
-    seenTokens.insert(pageToken);
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listThreadCheckpoints"),
+      [this, &threadId](QString token) {
+        return rpc::unary(*this, methods::kListThreadCheckpoints,
+                          protocol::llm::listThreadCheckpointsRequest(threadId, token), raw(kThreadDeadline));
+      },
+      [this, &checkpoints](const llm_pb::ListThreadCheckpointsResponse& page) {
+        rpc::requireSuccess(*this, page);
+        checkpoints.append(QList<llm_pb::ThreadCheckpoint>(page.checkpoints().begin(), page.checkpoints().end()));
+        return QString::fromStdString(page.next_page_token());
+      });
+  co_return checkpoints;
 }
 
 QCoro::Task<llm_pb::ThreadCheckpointRestorePreview> LLMGrpcService::previewThreadCheckpointRestore(

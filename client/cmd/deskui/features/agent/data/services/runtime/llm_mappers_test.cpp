@@ -264,9 +264,9 @@ TEST(RunListing, CanonicalPages) {
        "listRuns returned conflicting snapshots for one run_id"},
       {"a token seen before",
        {{"", R"({"nextPageToken": "a"})"}, {"a", R"({"nextPageToken": "b"})"}, {"b", R"({"nextPageToken": "a"})"}},
-       "listRuns returned a non-advancing page token"},
+       "listRuns returned a repeated page token"},
       {"a page naming its own token", {{"", R"({"nextPageToken": "a"})"}, {"a", R"({"nextPageToken": "a"})"}},
-       "listRuns returned a non-advancing page token"},
+       "listRuns returned a repeated page token"},
       {"a padded token", {{"", R"({"nextPageToken": " a"})"}}, "listRuns returned a non-normalized page token"},
       {"a padded run id", {{"", R"({"runs": [{"runId": " r"}]})"}}, "listRuns returned an invalid canonical run_id"},
       {"an empty run id", {{"", R"({"runs": [{}]})"}}, "listRuns returned an invalid canonical run_id"},
@@ -281,7 +281,7 @@ TEST(RunListing, CanonicalPages) {
     std::string result;
     try {
       result = std::to_string(core::async::blockingWait(collectCanonicalRunPages(fetch, [](const auto&) {})).size());
-    } catch (const core::services::StateError& e) {
+    } catch (const std::exception& e) {
       result = e.what();
     }
     EXPECT_EQ(result, c.result) << c.name;

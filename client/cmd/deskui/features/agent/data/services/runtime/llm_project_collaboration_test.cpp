@@ -185,8 +185,10 @@ TEST(P2PFileDownload, ProgressStreamAndReceipts) {
   EXPECT_EQ(core::async::blockingWait(service.exportTransferAudits({"a", "b", "a"}, "/out.pb", "s")),
             QStringLiteral("/out.pb"));
   EXPECT_EQ(failureOf(service.exportTransferAudits({"a", "b"}, "/out.pb", "s")), "传输审计导出回执不完整");
-  const auto completed = core::async::blockingWait(service.listCompletedDownloads());
-  EXPECT_EQ(completed.size(), 2);
+  // The trimmed token comes back: a page read twice is refused, not taken for the end of the list.
+  EXPECT_EQ(failureOf(service.listCompletedDownloads()), "listCompletedDownloads returned a repeated page token");
+  EXPECT_EQ(f.bodies(QStringLiteral("/vantrel.facade.lan_share.P2PFileService/ListCompletedDownloads")).back().value("pageToken"),
+            "t");
   EXPECT_EQ(failureOf(service.getApprovalPolicy("s")), "下载审批策略未返回");
 
   core::connection::NodeAgentConnector unconnected(core::connection::nodeAgentFilesIn("/nonexistent"));

@@ -3,6 +3,7 @@
 // access.
 
 #include "core/async/completer.h"
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
@@ -15,7 +16,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <map>
 #include <stdexcept>
@@ -130,12 +130,9 @@ struct AttachmentUpload final {
 QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(
     std::function<QCoro::Task<llm_pb::ListRunsResponse>(QString)> fetch,
     std::function<void(const llm_pb::ListRunsResponse&)> check) {
-  QSet<QString> seenTokens{QString()};
-  QString token;
   std::map<std::string, std::size_t> indexById;
   std::vector<llm_pb::Run> runs;
-  while (true) {
-    const auto page = co_await fetch(token);
+  co_await core::paging::walkPages(QStringLiteral("listRuns"), fetch, [&](const llm_pb::ListRunsResponse& page) {
     check(page);
     for (const auto& run : page.runs()) {
       const QString id = QString::fromStdString(run.run_id());
@@ -151,23 +148,17 @@ QCoro::Task<QList<RunInfo>> collectCanonicalRunPages(
       }
     }
     const QString next = QString::fromStdString(page.next_page_token());
-    if (next.isEmpty()) {
-      QList<RunInfo> infos;
-      infos.reserve(static_cast<qsizetype>(runs.size()));
-      for (const auto& run : runs) {
-        infos.append(mapRunInfo(run));
-      }
-      co_return infos;
-    }
     if (rpc::trim(next) != next) {
       throw core::services::StateError(QStringLiteral("listRuns returned a non-normalized page token"));
     }
-    if (next == token || seenTokens.contains(next)) {
-      throw core::services::StateError(QStringLiteral("listRuns returned a non-advancing page token"));
-    }
-    seenTokens.insert(next);
-    token = next;
+    return next;
+  });
+  QList<RunInfo> infos;
+  infos.reserve(static_cast<qsizetype>(runs.size()));
+  for (const auto& run : runs) {
+    infos.append(mapRunInfo(run));
   }
+  co_return infos;
 }
 
 QCoro::Task<RunInfo> LLMRunService::getRunInfo(QString runId) {
@@ -307,19 +298,20 @@ QCoro::Task<QList<RunPlanRevisionSummary>> LLMRunService::listRunPlanRevisions(Q
     namedArgumentError("runId");
   }
   QList<RunPlanRevisionSummary> revisions;
-  QString token;
-  while (true) {
-    const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListRunPlanRevisions,
-                                          protocol::llm::listRunPlanRevisionsRequest(runId, token), raw(kRunReadDeadline));
-    rpc::requireSuccess(gateway_, page);
-    for (const auto& revision : page.revisions()) {
-      revisions.append(mapRunPlanRevisionSummary(revision));
-    }
-    if (page.next_page_token().empty()) {
-      co_return revisions;
-    }
-    token = QString::fromStdString(page.next_page_token());
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listRunPlanRevisions"),
+      [this, &runId](QString token) {
+        return rpc::unary(lifetime_.token(), gateway_, methods::kListRunPlanRevisions,
+                          protocol::llm::listRunPlanRevisionsRequest(runId, token), raw(kRunReadDeadline));
+      },
+      [this, &revisions](const llm_pb::ListRunPlanRevisionsResponse& page) {
+        rpc::requireSuccess(gateway_, page);
+        for (const auto& revision : page.revisions()) {
+          revisions.append(mapRunPlanRevisionSummary(revision));
+        }
+        return QString::fromStdString(page.next_page_token());
+      });
+  co_return revisions;
 }
 
 QCoro::Task<RunWorkspace> LLMRunService::getRunWorkspace(QString runId) {

@@ -2,6 +2,7 @@
 #include "features/agent/data/services/runtime/llm_run_service.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "protocol/llm/request_id_table.h"
@@ -286,6 +287,27 @@ TEST(Goals, PagingCriteriaAndGuidance) {
   EXPECT_EQ(guide.value("expectedRunVersion").toString(), "7");
   EXPECT_EQ(guide.value("content").toString(), "steer");
   EXPECT_EQ(guide.value("mode").toString(), "RUN_GUIDANCE_MODE_AFTER_CURRENT_STEP");
+}
+
+// A node agent that answers the same page again: the listing fails once it names a token it
+// already sent, instead of asking for that page for ever.
+TEST(RunAndGoalPaging, PlanRevisionsAndGoalsRefuseARepeatedPage) {
+  const char* again = R"([
+    {"match": {"request": {"pageToken": "a"}}, "response": {"success": true, "%1": [{}], "nextPageToken": "a"}},
+    {"response": {"success": true, "%1": [{}], "nextPageToken": "a"}}])";
+  GatewayOnFakeAgent f({
+      {runMethod("ListRunPlanRevisions"), QString::fromUtf8(again).arg("revisions")},
+      {goalMethod("ListGoals"), QString::fromUtf8(again).arg("goals")},
+  });
+  LLMRunService runs(*f.gateway);
+  LLMGoalService goals(*f.gateway);
+  EXPECT_THROW(core::async::blockingWait(runs.listRunPlanRevisions("r")), core::paging::PagingFailure);
+  EXPECT_THROW(core::async::blockingWait(goals.listGoals("p")), core::paging::PagingFailure);
+  for (const auto& method : {runMethod("ListRunPlanRevisions"), goalMethod("ListGoals")}) {
+    const auto sent = f.bodies(method);
+    ASSERT_EQ(sent.size(), 2u) << method.toStdString();
+    EXPECT_EQ(sent[1].value("pageToken").toString(), "a");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
 #include "core/services/state_error.h"
@@ -221,21 +222,19 @@ QCoro::Task<ls::P2PFileDownloadApprovalPolicy> P2PFileDownloadService::updateApp
 
 QCoro::Task<QList<ls::P2PFileCompletedDownload>> P2PFileDownloadService::listCompletedDownloads() {
   QList<ls::P2PFileCompletedDownload> downloads;
-  QSet<QString> usedTokens{QString()};
-  QString token;
-  while (true) {
-    ls::P2PFileCompletedDownloadListRequest request;
-    request.set_page_size(kCompletedDownloadPageSize);
-    request.set_page_token(toStd(token));
-    const auto page = co_await call(*this, kListCompletedDownloads, std::move(request));
-    downloads.append(QList<ls::P2PFileCompletedDownload>(page.downloads().begin(), page.downloads().end()));
-    const QString next = core::utils::trimmed(QString::fromStdString(page.next_page_token()));
-    if (next.isEmpty() || usedTokens.contains(next)) {
-      co_return downloads;
-    }
-    usedTokens.insert(next);
-    token = next;
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listCompletedDownloads"),
+      [this](QString token) {
+        ls::P2PFileCompletedDownloadListRequest request;
+        request.set_page_size(kCompletedDownloadPageSize);
+        request.set_page_token(toStd(token));
+        return call(*this, kListCompletedDownloads, std::move(request));
+      },
+      [&downloads](const ls::P2PFileCompletedDownloadListResponse& page) {
+        downloads.append(QList<ls::P2PFileCompletedDownload>(page.downloads().begin(), page.downloads().end()));
+        return core::utils::trimmed(QString::fromStdString(page.next_page_token()));
+      });
+  co_return downloads;
 }
 
 QCoro::Task<P2PTransferAuditPage> P2PFileDownloadService::listTransferAudits(P2PTransferAuditQuery query) {

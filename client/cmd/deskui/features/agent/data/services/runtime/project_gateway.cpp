@@ -1,12 +1,12 @@
 #include "features/agent/data/services/runtime/project_gateway.h"
 
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
 #include "features/agent/data/services/runtime/llm_rpc_support.h"
 #include "protocol/common/wire.h"
 
-#include <QSet>
 
 namespace features::agent {
 
@@ -208,28 +208,21 @@ QCoro::Task<int> LLMGrpcService::markProjectInboxItemsRead(QStringList itemIds, 
 QCoro::Task<QList<llm_pb::AgentConfiguredPermissionProfile>> LLMGrpcService::listConfiguredPermissionProfiles() {
   ensureInitialized();
   QList<llm_pb::AgentConfiguredPermissionProfile> profiles;
-  QString pageToken;
-  QSet<QString> seenTokens;
-  while (true) {
-    llm_pb::ListConfiguredPermissionProfilesRequest request;
-    request.set_page_size(kPermissionProfilePageSize);
-    request.set_page_token(toStd(pageToken));
-    const auto page =
-        co_await rpc::unary(*this, methods::kListConfiguredPermissionProfiles, std::move(request), raw(kInboxDeadline));
-    rpc::requireSuccess(*this, page);
-    profiles.append(
-        QList<llm_pb::AgentConfiguredPermissionProfile>(page.profiles().begin(), page.profiles().end()));
-    if (page.next_page_token().empty()) {
-      co_return profiles;
-    }
-    pageToken = QString::fromStdString(page.next_page_token());
-    // A node agent that keeps naming the same page would otherwise hold the listing for ever.
-    if (seenTokens.contains(pageToken)) {
-      throw core::services::StateError(
-          QStringLiteral("listConfiguredPermissionProfiles returned a repeated page token"));
-    }
-    seenTokens.insert(pageToken);
-  }
+  co_await core::paging::walkPages(
+      QStringLiteral("listConfiguredPermissionProfiles"),
+      [this](QString token) {
+        llm_pb::ListConfiguredPermissionProfilesRequest request;
+        request.set_page_size(kPermissionProfilePageSize);
+        request.set_page_token(toStd(token));
+        return rpc::unary(*this, methods::kListConfiguredPermissionProfiles, std::move(request), raw(kInboxDeadline));
+      },
+      [this, &profiles](const llm_pb::ListConfiguredPermissionProfilesResponse& page) {
+        rpc::requireSuccess(*this, page);
+        profiles.append(
+            QList<llm_pb::AgentConfiguredPermissionProfile>(page.profiles().begin(), page.profiles().end()));
+        return QString::fromStdString(page.next_page_token());
+      });
+  co_return profiles;
 }
 
 }  // namespace features::agent

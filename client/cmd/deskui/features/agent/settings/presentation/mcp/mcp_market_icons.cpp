@@ -1,5 +1,6 @@
 #include "features/agent/settings/presentation/mcp/mcp_market_icons.h"
 
+#include "core/file/picture_data.h"
 #include "features/agent/settings/presentation/providers/provider_endpoint_rules.h"
 
 #include <QBuffer>
@@ -71,7 +72,8 @@ bool isAllowedMarketIconUrl(const QString& url) {
 }
 
 std::optional<QImage> decodeMarketIcon(const QByteArray& bytes) {
-  if (bytes.isEmpty() || bytes.size() > kMarketIconMaxBytes) return std::nullopt;
+  // A download cut short would show a part of the icon.
+  if (bytes.isEmpty() || bytes.size() > kMarketIconMaxBytes || !core::file::pictureDataIsWhole(bytes)) return std::nullopt;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

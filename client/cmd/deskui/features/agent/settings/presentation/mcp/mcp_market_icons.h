@@ -40,7 +40,8 @@ class MarketIconCache final {
   QCache<QString, std::optional<QImage>> images_{kMarketIconCacheEntries};
 };
 
-// Decodes at most kMarketIconMaxBytes into an image no larger than kMarketIconMaxPixels square.
+// Decodes at most kMarketIconMaxBytes into an image no larger than kMarketIconMaxPixels square;
+// none for a picture cut short.
 [[nodiscard]] std::optional<QImage> decodeMarketIcon(const QByteArray& bytes);
 
 }  // namespace features::agent

@@ -413,6 +413,13 @@ TEST(MCPMarketIcons, OnlyPublicHttpsAddressesAreFetched) {
   big.save(&buffer, "PNG");
   EXPECT_FALSE(decodeMarketIcon(bytes));
   EXPECT_FALSE(decodeMarketIcon(QByteArray(kMarketIconMaxBytes + 1, 'x')));
+  // A download that stopped before the picture's end.
+  QByteArray small;
+  QBuffer smallBuffer(&small);
+  smallBuffer.open(QIODevice::WriteOnly);
+  QImage(16, 16, QImage::Format_ARGB32).save(&smallBuffer, "PNG");
+  EXPECT_TRUE(decodeMarketIcon(small));
+  EXPECT_FALSE(decodeMarketIcon(small.chopped(12)));
 }
 
 TEST(MCPMarketPage, AReloadKeepsTheCardsTheTypedSearchAndTheScroll) {

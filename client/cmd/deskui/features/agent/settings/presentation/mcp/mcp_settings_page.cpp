@@ -92,7 +92,7 @@ QString transportIcon(const QString& transport) {
 }
 
 QPushButton* dialogButton(const QString& text, const char* variant, const QString& key) {
-  auto* push = new QPushButton(text);
+  auto* push = new QPushButton(core::widgets::escapeMnemonics(text));
   push->setAutoDefault(false);
   core::theme::setVariant(push, "variant", variant);
   push->setObjectName(key);
@@ -241,7 +241,7 @@ class MCPToolRow final : public QWidget {
   void show(const MCPTool& tool) {
     toolId_ = tool.toolId;
     box_->setObjectName(QStringLiteral("mcp_tool_") + core::debug::MCPDebugKeys::slug(tool.toolId));
-    box_->setText(tool.name);
+    box_->setText(core::widgets::escapeMnemonics(tool.name));
     box_->setChecked(tool.isEnabled);
     const QString detail = tool.serverName + QStringLiteral(" · ") + tool.description;
     if (box_->toolTip() != detail) core::widgets::setPlainToolTip(box_, detail);
@@ -725,9 +725,10 @@ QCoro::Task<void> MCPSettingsPage::removeServer(MCPServer server) {
     core::theme::setTextRole(heading, TextRole::titleSmall);
     column->addWidget(heading);
     for (const auto& impact : plan->impacts) {
-      auto* line = new QLabel(impact.skillTitle + QStringLiteral(" — ") + impact.toolName + QStringLiteral(" · ") +
-                              (impact.required ? txt(this, "settings.mcp.removal.required", "必需依赖")
-                                               : txt(this, "settings.mcp.removal.optional", "可选依赖")));
+      auto* line = core::widgets::plainLabel(
+          impact.skillTitle + QStringLiteral(" — ") + impact.toolName + QStringLiteral(" · ") +
+          (impact.required ? txt(this, "settings.mcp.removal.required", "必需依赖")
+                           : txt(this, "settings.mcp.removal.optional", "可选依赖")));
       line->setObjectName(QStringLiteral("mcp_removal_impact_") + core::debug::MCPDebugKeys::slug(impact.skillId) +
                           QLatin1Char('_') + core::debug::MCPDebugKeys::slug(impact.dependencyId));
       core::theme::setVariant(line, "tone", impact.required ? "error" : "secondary");

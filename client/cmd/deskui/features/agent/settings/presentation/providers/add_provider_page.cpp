@@ -464,7 +464,8 @@ void AddProviderPage::showDynamic() {
         return chip;
       },
       [this, &table](QPushButton& chip, ProviderCapability capability) {
-        chip.setText(providerText(table, providerCapabilityPresentation(capability).fullName));
+        chip.setText(
+            core::widgets::escapeMnemonics(providerText(table, providerCapabilityPresentation(capability).fullName)));
         const QSignalBlocker quiet(&chip);
         chip.setChecked(capabilities_.contains(capability));
       });

@@ -8,6 +8,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/settings_page_parts.h"
 #include "features/agent/domain/capabilities/provider_catalog.h"
@@ -204,10 +205,11 @@ void EditProviderForm::updateView() {
         return chip;
       },
       [this, &table](QPushButton& chip, ProviderCapability capability) {
-        chip.setText(providerCapabilityShortLabel(table, capability));
+        const QString shortLabel = providerCapabilityShortLabel(table, capability);
+        chip.setText(core::widgets::escapeMnemonics(shortLabel));
         chip.setAccessibleName(providerText(table, providerCapabilityPresentation(capability).fullName));
         // The short label on the chip ("VLM") is heard too.
-        chip.setAccessibleDescription(chip.text());
+        chip.setAccessibleDescription(shortLabel);
         const QSignalBlocker quiet(&chip);
         chip.setChecked(capabilities_.contains(capability));
       });
@@ -398,7 +400,7 @@ void openEditProviderDialog(QWidget* context, const ProviderDetail& provider) {
   saveButton->setText(tr("common.save", "保存"));
   saveButton->setObjectName(QStringLiteral("provider_save"));
   const QString title = tr("settings.provider.edit", "编辑 {name}", {{"name", provider.name}});
-  auto* heading = new QLabel(title);
+  auto* heading = core::widgets::plainLabel(title);
   heading->setWordWrap(true);
   core::theme::setTextRole(heading, TextRole::titleLarge);
   core::widgets::ResponsiveDialog::Options options;

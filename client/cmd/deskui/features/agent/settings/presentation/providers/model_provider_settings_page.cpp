@@ -280,7 +280,7 @@ class ProviderCard final : public QFrame {
     const auto entry = [&](QAction* action, const QString& value, const QString& icon, const QString& text, bool enabled,
                            const QColor& colour) {
       action->setIcon(core::theme::MaterialIcons::icon(icon, colour, 18));
-      action->setText(text);
+      action->setText(core::widgets::escapeMnemonics(text));
       action->setEnabled(enabled);
       action->setObjectName(value == u"test" ? core::debug::MCPDebugKeys::providerTest(provider.providerId)
                                              : QStringLiteral("provider_") + value + QLatin1Char('_') + slug);

@@ -75,7 +75,7 @@ QString providerCapabilityEnumName(ProviderCapability capability) {
 
 QPushButton* providerCapabilityChip(QWidget* parent, ProviderCapability capability, const QString& key,
                                     const QString& text, bool withIcon) {
-  auto* chip = new QPushButton(text, parent);
+  auto* chip = new QPushButton(core::widgets::escapeMnemonics(text), parent);
   chip->setCheckable(true);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setObjectName(core::debug::MCPDebugKeys::providerCapability(key));

@@ -288,7 +288,8 @@ void ProviderModelField::showList() {
         QString text = (lit ? QStringLiteral("\u25B8 ") : QString()) + title;
         if (!option.label.isEmpty()) text += QStringLiteral("  ·  ") + option.id;
         if (option.id == edit_->text()) text += QStringLiteral("  \u2713");
-        rowButton.setText(text);  // visible-text-ok: model names and ids from the node agent
+        // visible-text-ok: model names and ids from the node agent
+        rowButton.setText(core::widgets::escapeMnemonics(text));
         rowButton.setAccessibleName(title);
         const QString style = QStringLiteral("text-align:left;padding:6px 8px;%1")
                                   .arg(lit ? QStringLiteral("background:%1;").arg(secondary) : QString());

@@ -328,7 +328,7 @@ QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& key, Q
 
 // A value shown by the form, not a change of the user's.
 void showSwitch(QCheckBox* box, const QString& title, bool value, bool enabled) {
-  box->setText(title);
+  box->setText(core::widgets::escapeMnemonics(title));
   const QSignalBlocker quiet(box);
   box->setChecked(value);
   box->setEnabled(enabled);
@@ -530,7 +530,7 @@ void ModelCapabilityDetails::show(const std::optional<ProviderModelCatalogEntry>
         core::theme::setTextRole(label, core::theme::TextRole::bodySmall);
         return label;
       },
-      [](QLabel& label, const QString& line) { label.setText(line); });
+      [](QLabel& label, const QString& line) { core::widgets::setPlainText(&label, line); });
 }
 
 }  // namespace features::agent

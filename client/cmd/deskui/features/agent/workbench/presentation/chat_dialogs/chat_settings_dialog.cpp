@@ -104,7 +104,7 @@ QComboBox* choiceList(QWidget* parent, const QString& accessibleName, const QStr
 
 QCheckBox* switchRow(QWidget* parent, QVBoxLayout* column, const QString& title, const QString& subtitle,
                      const QString& objectName, bool on) {
-  auto* box = new QCheckBox(title, parent);
+  auto* box = new QCheckBox(core::widgets::escapeMnemonics(title), parent);
   box->setObjectName(objectName);
   box->setAccessibleName(title);
   box->setAccessibleDescription(subtitle);

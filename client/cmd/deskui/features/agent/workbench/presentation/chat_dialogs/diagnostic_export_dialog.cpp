@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ namespace {
 QString t(const QWidget* context, const char* key) { return core::i18n::tr(context, QString::fromLatin1(key)); }
 
 QCheckBox* checkRow(QWidget* parent, QVBoxLayout* column, const char* objectName, const QString& text, bool on) {
-  auto* box = new QCheckBox(text, parent);
+  auto* box = new QCheckBox(core::widgets::escapeMnemonics(text), parent);
   box->setObjectName(QString::fromLatin1(objectName));
   box->setAccessibleName(text);
   box->setChecked(on);

@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -177,7 +178,7 @@ void ProjectInboxDialog::setUnreadOnly(bool unreadOnly) {
 QCoro::Task<> ProjectInboxDialog::load(bool append) {
   if (append) {
     // A next page belongs to the list on screen; during a reload that list is on its way out.
-    if (loadingMore_ || loading_ || nextPageToken_.isEmpty()) co_return;
+    if (loadingMore_ || loading_ || !cursor_.hasMore()) co_return;
     loadingMore_ = true;
   } else {
     loading_ = true;
@@ -193,7 +194,7 @@ QCoro::Task<> ProjectInboxDialog::load(bool append) {
   const auto services = scope->read(chatToolbarServicesProvider);
   std::optional<InboxPage> page;
   try {
-    page = co_await services.listProjectInbox(project_.id, kind_, append ? nextPageToken_ : QString(), unreadOnly_);
+    page = co_await services.listProjectInbox(project_.id, kind_, append ? cursor_.token() : QString(), unreadOnly_);
   } catch (...) {
     // Reported below, and only when this answer is still the one the list waits for.
   }
@@ -203,9 +204,13 @@ QCoro::Task<> ProjectInboxDialog::load(bool append) {
       items_.append(page->items);
     } else {
       items_ = page->items;
+      cursor_.restart();
     }
-    nextPageToken_ = page->nextPageToken;
     unreadCount_ = page->unreadCount;
+    if (const auto refused = cursor_.tryAdvance(page->nextPageToken); refused && scope) {
+      core::paging::publishPagingFailure(scope->read(core::feedback::appFeedbackProvider.notifier()),
+                                         core::paging::listFailureText(this, refused));
+    }
   } else {
     postError(this, "llm.project_inbox.load_failed");
   }
@@ -404,7 +409,7 @@ void ProjectInboxDialog::render() {
             });
       },
       [&](ProjectInboxRow& row, const InboxItem& item) { row.present(item, marking_, muted); });
-  more_->setVisible(!nextPageToken_.isEmpty());
+  more_->setVisible(cursor_.hasMore());
   more_->setEnabled(!loadingMore_ && !loading_);
 }
 

@@ -3,6 +3,7 @@
 // The project's inbox: goals, sub-agents and collaboration messages that want attention, page by
 // page with kind and unread filters; items are marked read one at a time and open their thread.
 
+#include "core/paging/pager.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/agent/domain/models/chat_project.h"
 #include "features/agent/workbench/presentation/toolbar/chat_toolbar_services.h"
@@ -59,7 +60,7 @@ class ProjectInboxDialog final : public core::widgets::ResponsiveDialog {
 
   ChatProject project_;
   QList<InboxItem> items_;
-  QString nextPageToken_;
+  core::paging::PageCursor cursor_{QStringLiteral("listProjectInbox")};
   int unreadCount_ = 0;
   bool loading_ = true;
   bool loadingMore_ = false;

@@ -66,6 +66,26 @@ TEST(ProjectInbox, FiltersPagesAndMarksRead) {
   EXPECT_FALSE(dialog.kindFilter().has_value());
 }
 
+TEST(ProjectInbox, APageNamingItsTokenAgainEndsTheListPlainly) {
+  ToolbarHarness h;
+  h.openThread();
+  for (int i = 0; i < 8; ++i) {
+    h.services.inbox.append(InboxItem{.itemId = QStringLiteral("i%1").arg(i), .kind = 2, .attentionKind = 2, .threadId = "t2"});
+  }
+  h.services.inboxRepeats = true;
+  ProjectInboxDialog dialog(&h.host, inboxProject());
+  dialog.open();
+  h.spin();
+  ASSERT_TRUE(h.press("llm_project_inbox_load_more"));
+  EXPECT_EQ(dialog.items().size(), 4);
+  auto* more = dialog.findChild<QWidget*>("llm_project_inbox_load_more");
+  EXPECT_TRUE(more == nullptr || !more->isVisibleTo(&dialog));
+  const auto told = h.lastFeedback();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->message, QStringLiteral("本地服务重复返回了已经读过的一页，列表未能读完。"));
+  EXPECT_FALSE(told->diagnosticId);
+}
+
 TEST(ProjectInbox, MorePagesAndARefreshKeepTheRowsAndTheFocus) {
   ToolbarHarness h;
   h.openThread();

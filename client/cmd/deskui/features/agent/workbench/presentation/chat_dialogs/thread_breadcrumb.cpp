@@ -76,7 +76,8 @@ class ThreadBreadcrumbEntry final : public QWidget {
       core::theme::MaterialIcons::setOn(chevron_, QStringLiteral("chevron_right"), 16, muted);
     }
     entry_->setObjectName(QStringLiteral("llm_thread_breadcrumb_") + core::debug::MCPDebugKeys::slug(thread.threadId));
-    entry_->setText(entry_->fontMetrics().elidedText(thread.title, Qt::ElideRight, 220));
+    entry_->setText(
+        core::widgets::escapeMnemonics(entry_->fontMetrics().elidedText(thread.title, Qt::ElideRight, 220)));
     core::widgets::setPlainToolTip(entry_, thread.title);
     entry_->setAccessibleName(thread.title.isEmpty() ? thread.threadId : thread.title);
   }

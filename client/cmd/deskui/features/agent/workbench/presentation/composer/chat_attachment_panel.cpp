@@ -141,7 +141,7 @@ void ChatAttachmentPanel::refresh() {
     return core::i18n::tr(this, QString::fromLatin1(key), QString::fromUtf8(fallback));
   };
   const auto name = [](QPushButton* button, const QString& label) {
-    button->setText(label);
+    button->setText(core::widgets::escapeMnemonics(label));
     button->setAccessibleName(label);
   };
   name(files_, text("chat.input.file_short", "文件"));

@@ -1,7 +1,9 @@
 #include "features/agent/workbench/presentation/composer/chat_input_state.h"
 
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/profile_identity_scope.h"
@@ -297,7 +299,13 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       attachments = co_await buildAttachments(project->id);
     } catch (...) {
       const auto error = std::current_exception();
-      if (self) feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
+      if (!self) co_return;
+      // A file of the user's (a picture cut short): nothing was sent, the draft stays.
+      if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
+        feedback.localError(*local);
+      } else {
+        feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
+      }
       co_return;
     }
   }
@@ -504,6 +512,19 @@ QCoro::Task<QList<ChatAttachment>> ChatInputState::buildAttachments(QString proj
   if (!same && std::any_of(pending.begin(), pending.end(), [](const auto& a) { return a.isDirectory && !a.isImage; })) {
     throw std::runtime_error("Remote folder attachments are not supported");
   }
+  // A picture cut short is named before it is sent: the model would be shown what it holds.
+  QStringList files;
+  for (const PendingChatAttachment& attachment : pending) {
+    if (!attachment.isDirectory) files.append(attachment.path);
+  }
+  auto cut = co_await core::async::runOnWorker([files]() -> std::optional<core::file::LocalFileError> {
+    for (const QString& path : files) {
+      if (auto found = core::file::cutPictureFile(path)) return found;
+    }
+    return std::nullopt;
+  });
+  if (!self) throw stateError(kUnmounted);
+  if (cut) throw *std::move(cut);
   for (const PendingChatAttachment& attachment : pending) {
     const ComposerAttachmentKind kind = kindOf(attachment);
     if (same) {
@@ -538,7 +559,7 @@ QCoro::Task<> ChatInputState::pasteClipboardImage() {
   pastingImage_ = false;
   if (unwritten) {
     container_.read(core::feedback::appFeedbackProvider.notifier())
-        .error(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
+        .localError(core::feedback::localFailureText(container_.read(core::i18n::effectiveI18nProvider), *unwritten));
     co_return;
   }
   if (!image) co_return;

@@ -8,9 +8,11 @@
 #include "features/agent/workbench/presentation/composer/chat_attachment_panel.h"
 #include "features/agent/workbench/presentation/composer/testing/composer_fixture.h"
 #include "features/agent/workbench/presentation/skills/skill_picker_dialog.h"
+#include "testing/cut_pictures.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QToolButton>
 #include <QGuiApplication>
@@ -193,8 +195,14 @@ class ComposerSend : public ::testing::Test {
   void SetUp() override { h.openThread(); }
   // Submits and lets a started run end, so that the send has its outcome.
   void submit(ChatInputState& state) {
+    const auto started = h.session.fakes.runs->starts.size();
     auto task = state.submitComposer();
-    h.session.settle();
+    // Attached files are checked off the Qt thread before a run starts.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+      h.session.settle();
+    } while (!task.isReady() && h.session.fakes.runs->starts.size() == started && waited.elapsed() < 5000);
     endRun();
     core::async::blockingWait(std::move(task));
   }
@@ -305,6 +313,36 @@ TEST_F(ComposerSend, ASavedSkillSelectionGoesWithTheNextRun) {
   submit(state);
   ASSERT_EQ(h.session.fakes.runs->starts.size(), 1);
   EXPECT_EQ(h.session.fakes.runs->starts[0].selectedSkillIds, (QStringList{"skill-a", "skill-b"}));
+}
+
+// A picture cut short (here given its end marker back, so only the decoder tells) is named and
+// sent to no model: the draft and the attachments stay.
+TEST_F(ComposerSend, APictureCutShortIsNamedAndNothingIsSent) {
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole.jpg");
+  ASSERT_TRUE(deskui_testing::noisePicture(96, 72).save(whole, "JPEG", 90));
+  QFile in(whole);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QString cut = dir.filePath("cut.jpg");
+  QFile out(cut);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(deskui_testing::cutShort(in.readAll(), true));
+  out.close();
+  ChatInputState state(h.session.container, {});
+  state.setDraft("what is in these?");
+  state.appendAttachments({pendingFileAttachment(whole, true), pendingFileAttachment(cut, true)});
+  submit(state);
+  EXPECT_TRUE(h.session.fakes.runs->starts.isEmpty());
+  ASSERT_TRUE(h.lastFeedback().has_value());
+  EXPECT_EQ(h.lastFeedback()->severity, core::feedback::AppFeedbackSeverity::error);
+  EXPECT_TRUE(h.lastFeedback()->message.contains(QStringLiteral("cut.jpg"))) << h.lastFeedback()->message.toStdString();
+  EXPECT_FALSE(h.lastFeedback()->diagnosticId);
+  EXPECT_EQ(state.draft(), "what is in these?");
+  EXPECT_EQ(state.pendingAttachments().size(), 2);
+
+  state.removeAttachment(1);
+  submit(state);
+  EXPECT_EQ(h.session.fakes.runs->starts.size(), 1);
 }
 
 TEST_F(ComposerSend, ARemoteNodeAgentGetsUploadsAndNoFolders) {

@@ -137,14 +137,14 @@ void ComposerContextBar::styleContextButton(QToolButton* button, const QString& 
   button->setFont(font);
   if (lastCompact_) {
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setText(label);
+    button->setText(core::widgets::escapeMnemonics(label));
     button->setMinimumSize(34, 34);
     button->setMaximumWidth(QWIDGETSIZE_MAX);
   } else {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setMinimumSize(0, 34);
     button->setMaximumWidth(180);
-    button->setText(button->fontMetrics().elidedText(label, Qt::ElideRight, 180 - 48));
+    button->setText(core::widgets::escapeMnemonics(button->fontMetrics().elidedText(label, Qt::ElideRight, 180 - 48)));
   }
   button->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:1px solid %3;border-radius:17px;"
                                        "padding:4px 10px;}")

@@ -73,6 +73,9 @@ TEST(ConversationRender, DemoThreadInBothLanguagesAndThemes) {
         dialog.setViewMode(FileChangesReviewDialog::ViewMode::sideBySide);
         session.pump();
         save(dialog, QStringLiteral("review_side_by_side_%1").arg(suffix), rules);
+        dialog.setViewMode(FileChangesReviewDialog::ViewMode::gitLog);
+        session.pump();
+        save(dialog, QStringLiteral("review_git_log_%1").arg(suffix), rules);
         dialog.close();
       }
     }

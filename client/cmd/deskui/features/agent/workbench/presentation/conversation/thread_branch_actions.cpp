@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -52,7 +53,7 @@ QCoro::Task<std::optional<ChatThread>> pickThread(QWidget* context, core::state:
   for (const auto& thread : threads) {
     const QString name = thread.title.isEmpty() ? t(ref, "llm.thread_branch.untitled") : thread.title;
     const QString count = t(ref, "llm.thread_branch.message_count", {{QStringLiteral("count"), QString::number(thread.messageCount)}});
-    auto* entry = new QRadioButton(name, list);
+    auto* entry = new QRadioButton(core::widgets::escapeMnemonics(name), list);
     entry->setObjectName(QStringLiteral("llm_thread_branch_") + core::debug::MCPDebugKeys::slug(thread.threadId));
     entry->setChecked(thread.threadId == currentId);
     entry->setAccessibleName(name);

@@ -1,5 +1,6 @@
 #include "features/agent/workbench/presentation/project_files/chat_project_files.h"
 
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/app_style.h"
@@ -97,7 +98,7 @@ QCoro::Task<> runAction(QPointer<QWidget> context, ArtifactInfo artifact, int ac
       const QString path = co_await resolvePath(context, artifact, false);
       if (path.isEmpty()) co_return;
       if (action == 2) {
-        (void)co_await core::file::FileUtilsService::instance().revealInExplorer(path);
+        (void)co_await core::feedback::revealInFolder(context, path);
       } else {
         QApplication::clipboard()->setText(path);
       }

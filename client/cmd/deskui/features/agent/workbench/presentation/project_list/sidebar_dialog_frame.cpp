@@ -2,6 +2,7 @@
 
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,14 +20,14 @@ SidebarDialog makeSidebarDialog(QWidget* context, const SidebarDialogSpec& spec)
   built.column->setSpacing(Spacing::lg);
   QList<QWidget*> actions;
   if (!spec.cancelLabel.isEmpty()) {
-    built.cancel = new QPushButton(spec.cancelLabel);
+    built.cancel = new QPushButton(core::widgets::escapeMnemonics(spec.cancelLabel));
     built.cancel->setObjectName(spec.name + QStringLiteral("_cancel"));
     built.cancel->setProperty("variant", QStringLiteral("text"));
     built.cancel->setAutoDefault(false);
     actions.append(built.cancel);
   }
   if (!spec.confirmLabel.isEmpty()) {
-    built.confirm = new QPushButton(spec.confirmLabel);
+    built.confirm = new QPushButton(core::widgets::escapeMnemonics(spec.confirmLabel));
     built.confirm->setObjectName(spec.name + QStringLiteral("_confirm"));
     built.confirm->setProperty("variant", spec.danger ? QStringLiteral("danger") : QStringLiteral("filled"));
     built.confirm->setAutoDefault(false);

@@ -312,7 +312,7 @@ void SidebarRow::openMenuAt(const QPoint& globalPosition) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(entry.label);
+    QAction* action = menu->addAction(core::widgets::escapeMnemonics(entry.label));
     action->setData(entry.value);
     if (!entry.key.isEmpty()) action->setObjectName(entry.key);
     if (entry.destructive) {

@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -263,7 +264,9 @@ void GoalComposerControl::updateView() {
     const auto gateways = read(chatSessionGatewaysProvider);
     failed_->setPixmap(core::theme::MaterialIcons::icon(QStringLiteral("flag"), core::theme::toQColor(scheme.error), 18)
                            .pixmap(18, 18));
-    core::widgets::setPlainToolTip(failed_, gateways.failures->publicMessage(goals.error()->exception));
+    const auto error = goals.error()->exception;
+    core::widgets::setPlainToolTip(failed_, core::paging::pagingFailureText(table, error)
+                                                .value_or(gateways.failures->publicMessage(error)));
     failed_->setAccessibleName(failed_->toolTip());
   }
   if (loaded) {

@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/run_workspace/plan_revision_dialog.h"
 
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
@@ -184,7 +185,7 @@ PlanRevisionHistoryView::PlanRevisionHistoryView(QString runId, QWidget* parent)
 PlanRevisionHistoryView::~PlanRevisionHistoryView() = default;
 
 void PlanRevisionHistoryView::updateView() {
-  (void)watch(core::i18n::effectiveI18nProvider);
+  const auto texts = watch(core::i18n::effectiveI18nProvider);
   const auto history = watch(runPlanRevisionHistoryProvider(runId_));
   const bool failed = history.hasError();
   const bool loading = !failed && !history.hasValue();
@@ -192,7 +193,9 @@ void PlanRevisionHistoryView::updateView() {
   failure_->setVisible(failed);
   if (failed) {
     const auto gateways = read(chatSessionGatewaysProvider);
-    failure_->setText(gateways.failures->publicMessage(history.error()->exception));
+    const auto error = history.error()->exception;
+    failure_->setText(core::paging::pagingFailureText(texts, error)
+                          .value_or(gateways.failures->publicMessage(error)));
   }
   ring_->setVisible(loading);
   empty_->setText(text(this, "llm.run_plan.history_empty", "暂无计划修订记录"));

@@ -292,7 +292,8 @@ QWidget* RunWorkspaceApprovalTile::questionField(const UserQuestionItem& q) {
     return chips;
   };
   auto chip = [this](QWidget* host, const QString& label, const QString& questionId, std::optional<bool> yes) {
-    auto* c = new QPushButton(host->fontMetrics().elidedText(label, Qt::ElideRight, 164), host);
+    auto* c = new QPushButton(
+        core::widgets::escapeMnemonics(host->fontMetrics().elidedText(label, Qt::ElideRight, 164)), host);
     core::theme::setVariant(c, "variant", "chip");
     c->setCheckable(true);
     c->setAccessibleName(label);

@@ -9,6 +9,8 @@
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
+#include "core/widgets/keyed_rows.h"
+#include "core/widgets/value_slot.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/domain/session/execution_route_state.h"
 #include "features/agent/domain/session/run_list_providers.h"
@@ -46,15 +48,110 @@ T latestOr(const core::state::AsyncValue<V>& value, T fallback) {
   return value.valueOrNone().value_or(std::move(fallback));
 }
 
-// Takes a kept widget out of a layout that is about to go, so that it survives it.
-template <class W>
-void keepAside(QWidget* holder, const QPointer<W>& widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setParent(holder);
+// The keys of the sections made from records: a section is made again when its record, or the
+// language it is worded in, changes.
+template <class Record>
+struct Worded final {
+  Record record;
+  int language = 0;
+  bool operator==(const Worded&) const = default;
+};
+
+template <class Record>
+std::optional<Worded<Record>> wordedIf(bool shown, const Record& record, int language) {
+  return shown ? std::optional<Worded<Record>>(Worded<Record>{record, language}) : std::nullopt;
 }
 
+struct RouteRecord final {
+  ExecutionRouteViewState state;
+  ExecutionRouteAuthority authority;
+  bool operator==(const RouteRecord&) const = default;
+};
+
+// A titled box whose rows are kept by key.
+QVBoxLayout* rowColumn(QWidget* box) {
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::sm);
+  return column;
+}
+
+// A part made on first need in its place (a section with state of its own).
+QWidget* placeHolder(QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(Insets::none);
+  holder->hide();
+  return holder;
+}
+
+template <class Row>
+struct RowBox final {
+  // The title stands first; the rows follow it.
+  explicit RowBox(QWidget* parent)
+      : box(new QWidget(parent)), column(rowColumn(box)), title(box), rows((column->addWidget(title.holder()), column)) {
+    box->hide();
+  }
+  QWidget* box;
+  QVBoxLayout* column;
+  core::widgets::ValueSlot<QString> title;
+  core::widgets::KeyedRowList<Row> rows;
+};
+
 }  // namespace
+
+struct RunWorkspacePanel::Records final {
+  ProjectConceptGraph graph;
+  RunCostSummary cost;
+  RunRuntimeMetricsSummary metrics;
+  QList<ProjectMemory> memories;
+  RunPlan plan;
+  QList<WireMessageCopy> connectors;
+  std::optional<QString> connectorFailure;
+  std::optional<ExecutionRouteAuthority> authority;
+  std::optional<ExecutionRouteViewState> routes;
+};
+
+// Every part of the content in its place, top to bottom.
+struct RunWorkspacePanel::Sections final {
+  explicit Sections(QWidget* content)
+      : chips(content),
+        routes(content),
+        plan(content),
+        instructions(content),
+        contextWindow(content),
+        timing(content),
+        metrics(content),
+        memory(placeHolder(content)),
+        cost(content),
+        graph(content),
+        approvals(content),
+        connectors(placeHolder(content)),
+        connectorFailure(content),
+        subAgents(content),
+        toolCalls(content),
+        artifacts(content) {}
+
+  core::widgets::ValueSlot<Worded<QList<qint64>>> chips;
+  core::widgets::ValueSlot<Worded<RouteRecord>> routes;
+  core::widgets::ValueSlot<Worded<RunPlan>> plan;
+  core::widgets::ValueSlot<Worded<QList<RunInstructionSource>>> instructions;
+  core::widgets::ValueSlot<Worded<RunContextWindow>> contextWindow;
+  core::widgets::ValueSlot<Worded<RunExecutionTiming>> timing;
+  core::widgets::ValueSlot<Worded<RunRuntimeMetricsSummary>> metrics;
+  QWidget* memory;
+  core::widgets::ValueSlot<Worded<RunCostSummary>> cost;
+  core::widgets::ValueSlot<Worded<ProjectConceptGraph>> graph;
+  RowBox<RunWorkspaceApprovalTile> approvals;
+  QWidget* connectors;
+  core::widgets::ValueSlot<Worded<QString>> connectorFailure;
+  RowBox<RunWorkspaceSubAgentTile> subAgents;
+  // The technical details: the entry stays (open or not), its tiles are kept by call.
+  core::widgets::ValueSlot<int> toolCalls;
+  QPointer<CollapsibleEntry> toolEntry;
+  std::unique_ptr<core::widgets::KeyedRowList<RunWorkspaceTile>> toolTiles;
+  RowBox<RunWorkspaceTile> artifacts;
+};
 
 RunWorkspacePanel::RunWorkspacePanel(QWidget* parent, RunWorkspaceOpeners openers)
     : ConsumerWidget(parent), openers_(std::move(openers)) {
@@ -62,8 +159,13 @@ RunWorkspacePanel::RunWorkspacePanel(QWidget* parent, RunWorkspaceOpeners opener
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(Insets::none);
   root_->setSpacing(Spacing::none);
+  buildLoading();
+  buildError();
+  buildMain();
   core::theme::onThemeChange(this, [this] { scheduleUpdate(); });
 }
+
+RunWorkspacePanel::~RunWorkspacePanel() = default;
 
 QSize RunWorkspacePanel::sizeHint() const { return empty_ ? QSize(0, 0) : ConsumerWidget::sizeHint(); }
 QSize RunWorkspacePanel::minimumSizeHint() const { return empty_ ? QSize(0, 0) : ConsumerWidget::minimumSizeHint(); }
@@ -82,46 +184,95 @@ void RunWorkspacePanel::paintEvent(QPaintEvent*) {
   }
 }
 
-void RunWorkspacePanel::clearView() {
-  for (const auto& tile : std::as_const(approvalTiles_)) keepAside(this, tile);
-  for (const auto& tile : std::as_const(subAgentTiles_)) keepAside(this, tile);
-  keepAside(this, connectorActions_);
-  keepAside(this, memoryReview_);
-  if (view_) {
-    root_->removeWidget(view_);
-    view_->deleteLater();
-    view_ = nullptr;
-  }
-  scroll_ = nullptr;
+void RunWorkspacePanel::buildLoading() {
+  loading_ = new QWidget(this);
+  auto* column = new QVBoxLayout(loading_);
+  column->addStretch(1);
+  busy_ = new QProgressBar(loading_);
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);
+  busy_->setMaximumWidth(120);
+  column->addWidget(busy_, 0, Qt::AlignCenter);
+  column->addStretch(1);
+  loading_->hide();
+  root_->addWidget(loading_);
 }
 
-void RunWorkspacePanel::showLoading() {
-  clearView();
-  view_ = new QWidget(this);
-  auto* column = new QVBoxLayout(view_);
-  column->addStretch(1);
-  auto* busy = new QProgressBar(view_);
-  busy->setRange(0, 0);
-  busy->setTextVisible(false);
-  busy->setMaximumWidth(120);
-  busy->setAccessibleName(run_workspace::tr(textTableOf(this), "common.loading", "加载中"));
-  column->addWidget(busy, 0, Qt::AlignCenter);
-  column->addStretch(1);
-  root_->addWidget(view_);
-}
-
-void RunWorkspacePanel::showError(const QString& message) {
-  clearView();
-  view_ = new QWidget(this);
-  auto* column = new QVBoxLayout(view_);
+void RunWorkspacePanel::buildError() {
+  error_ = new QWidget(this);
+  auto* column = new QVBoxLayout(error_);
   column->setContentsMargins(Insets::all(Spacing::xl));
-  column->addWidget(textLabel(view_, message, TextRole::bodyMedium, Tone::error));
-  auto* again = actionButton(view_, "text", QStringLiteral("refresh"), run_workspace::tr(textTableOf(this), "common.retry", "Retry"),
-                             QStringLiteral("llm-run-workspace-retry"));
-  connect(again, &QPushButton::clicked, this, [this] { retry(); });
-  column->addWidget(again, 0, Qt::AlignLeft);
+  errorText_ = textLabel(error_, QString(), TextRole::bodyMedium, Tone::error);
+  column->addWidget(errorText_);
+  retry_ = actionButton(error_, "text", QStringLiteral("refresh"), QString(), QStringLiteral("llm-run-workspace-retry"));
+  connect(retry_, &QPushButton::clicked, this, [this] { retry(); });
+  column->addWidget(retry_, 0, Qt::AlignLeft);
   column->addStretch(1);
-  root_->addWidget(view_);
+  error_->hide();
+  root_->addWidget(error_);
+}
+
+void RunWorkspacePanel::buildMain() {
+  main_ = new QWidget(this);
+  auto* column = new QVBoxLayout(main_);
+  column->setContentsMargins(Insets::none);
+  column->setSpacing(Spacing::none);
+
+  auto* row = new QWidget(main_);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
+  layout->setSpacing(Spacing::md);
+  headerIcon_ = iconLabel(row, QStringLiteral("account_tree"), 20, toneColor(this, Tone::primary));
+  layout->addWidget(headerIcon_);
+  title_ = textLabel(row, QString(), TextRole::titleSmall, Tone::onSurfaceVariant, true);
+  title_->setWordWrap(false);
+  layout->addWidget(title_);
+  status_ = new StatusDot(QString(), row);
+  layout->addWidget(status_);
+  layout->addStretch(1);
+  collapse_ = new QToolButton(row);
+  collapse_->setObjectName(QStringLiteral("llm-run-workspace-collapse"));
+  core::theme::setVariant(collapse_, "variant", "icon");
+  connect(collapse_, &QToolButton::clicked, this, [this] {
+    if (auto* container = scope()) {
+      auto& collapsedState = container->read(runWorkspaceCollapsedProvider.notifier());
+      collapsedState.setState(!collapsedState.state());
+    }
+  });
+  layout->addWidget(collapse_);
+  column->addWidget(row);
+
+  divider_ = divider(main_);
+  column->addWidget(divider_);
+  scroll_ = new QScrollArea(main_);
+  core::widgets::setAccessibleRole(scroll_, QAccessible::Section);
+  scroll_->setObjectName(QStringLiteral("llm-run-workspace-content"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scroll_);
+  auto* sections = new QVBoxLayout(content);
+  sections->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, Spacing::xl);
+  sections->setSpacing(Spacing::lgPlus);
+  sections_ = std::make_unique<Sections>(content);
+  auto& s = *sections_;
+  for (QWidget* part : {s.chips.holder(), s.routes.holder(), s.plan.holder(), s.instructions.holder(),
+                        s.contextWindow.holder(), s.timing.holder(), s.metrics.holder(), s.memory, s.cost.holder(),
+                        s.graph.holder(), s.approvals.box, s.connectors, s.connectorFailure.holder(), s.subAgents.box,
+                        s.toolCalls.holder(), s.artifacts.box}) {
+    sections->addWidget(part);
+  }
+  sections->addStretch(1);
+  scroll_->setWidget(content);
+  column->addWidget(scroll_, 1);
+  // Collapsed, the header stays at the top.
+  column->addStretch(0);
+  main_->hide();
+  root_->addWidget(main_);
+}
+
+void RunWorkspacePanel::showOnly(QWidget* shown) {
+  for (QWidget* view : {loading_, error_, main_}) view->setVisible(view == shown);
 }
 
 void RunWorkspacePanel::retry() {
@@ -138,35 +289,18 @@ void RunWorkspacePanel::retry() {
   container->invalidate(currentProjectGoalsProvider);
 }
 
-QWidget* RunWorkspacePanel::header(const QString& status, bool collapsed) {
-  const TextTable table = textTableOf(this);
-  auto* row = new QWidget(view_);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(Spacing::lgPlus, Spacing::mdPlus, Spacing::md, Spacing::mdPlus);
-  layout->setSpacing(Spacing::md);
-  layout->addWidget(iconLabel(row, QStringLiteral("account_tree"), 20, toneColor(this, Tone::primary)));
-  auto* title = textLabel(row, run_workspace::tr(table, "llm.run_workspace.title", "执行工作区"), TextRole::titleSmall,
-                          Tone::onSurfaceVariant, true);
-  title->setWordWrap(false);
-  layout->addWidget(title);
-  layout->addWidget(new StatusDot(status, row));
-  layout->addStretch(1);
-  auto* toggle = new QToolButton(row);
-  toggle->setObjectName(QStringLiteral("llm-run-workspace-collapse"));
-  core::theme::setVariant(toggle, "variant", "icon");
+void RunWorkspacePanel::showHeader(const QString& status, bool collapsed, const TextTable& table) {
+  title_->setText(run_workspace::tr(table, "llm.run_workspace.title", "执行工作区"));
+  status_->setStatus(status);
   const QString tip = collapsed ? run_workspace::tr(table, "common.expand", "展开") : run_workspace::tr(table, "common.collapse", "收起");
-  toggle->setToolTip(tip);
-  toggle->setAccessibleName(tip);
-  toggle->setIcon(core::theme::MaterialIcons::icon(collapsed ? QStringLiteral("expand_more") : QStringLiteral("expand_less"),
-                                                   toneColor(this, Tone::onSurfaceVariant), 20));
-  connect(toggle, &QToolButton::clicked, this, [this] {
-    if (auto* container = scope()) {
-      auto& collapsedState = container->read(runWorkspaceCollapsedProvider.notifier());
-      collapsedState.setState(!collapsedState.state());
-    }
-  });
-  layout->addWidget(toggle);
-  return row;
+  collapse_->setToolTip(tip);
+  collapse_->setAccessibleName(tip);
+  collapse_->setIcon(core::theme::MaterialIcons::icon(collapsed ? QStringLiteral("expand_more") : QStringLiteral("expand_less"),
+                                                      toneColor(this, Tone::onSurfaceVariant), 20));
+  core::theme::MaterialIcons::setOn(headerIcon_, QStringLiteral("account_tree"), 20, toneColor(this, Tone::primary));
+  divider_->setVisible(!collapsed);
+  scroll_->setVisible(!collapsed);
+  scroll_->setAccessibleName(run_workspace::tr(table, "llm.run_workspace.title", "执行工作区"));
 }
 
 void RunWorkspacePanel::updateView() {
@@ -189,215 +323,172 @@ void RunWorkspacePanel::updateView() {
   // The table in effect names the language of the texts; cost labels follow it.
   const int language = table ? static_cast<int>(table->language()) : static_cast<int>(watch(core::i18n::languageProvider));
 
-  const int scrollPosition = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
-  // A field being typed in (an answer to a question) keeps the focus through the rebuild.
-  QPointer<QWidget> focused = QApplication::focusWidget();
-  if (focused && !isAncestorOf(focused)) focused = nullptr;
   const bool wasEmpty = empty_;
   empty_ = false;
+  busy_->setAccessibleName(run_workspace::tr(table, "common.loading", "加载中"));
+  retry_->setText(run_workspace::tr(table, "common.retry", "Retry"));
+  retry_->setAccessibleName(retry_->text());
   if (workspaceValue.hasError() && !workspaceValue.isReloading()) {
-    showError(core::services::publicErrorMessage(workspaceValue.error()->exception));
+    errorText_->setText(core::services::publicErrorMessage(workspaceValue.error()->exception));
+    showOnly(error_);
   } else if (!workspaceValue.hasValue() || workspaceValue.isReloading()) {
-    showLoading();
+    showOnly(loading_);
   } else {
     const RunWorkspace workspace = workspaceValue.valueOrNone().value_or(RunWorkspace{});
-    const bool nothing = !workspace.hasActivity() && !plan.hasActivity() && graph.nodes.isEmpty() && graph.edges.isEmpty() &&
-                         cost.lines.isEmpty() && metrics.runCount < 1 && connectors.isEmpty() && !connectorFailure &&
-                         !routes && memories.isEmpty();
-    clearView();
-    if (nothing) {
-      empty_ = true;
-    } else {
-      view_ = new QWidget(this);
-      auto* column = new QVBoxLayout(view_);
-      column->setContentsMargins(Insets::none);
-      column->setSpacing(Spacing::none);
-      column->addWidget(header(workspace.run ? workspace.run->status : QString(), collapsed));
-      if (!collapsed) {
-        column->addWidget(divider(view_));
-        scroll_ = new QScrollArea(view_);
-        core::widgets::setAccessibleRole(scroll_, QAccessible::Section);
-        scroll_->setObjectName(QStringLiteral("llm-run-workspace-content"));
-        scroll_->setAccessibleName(run_workspace::tr(table, "llm.run_workspace.title", "执行工作区"));
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* content = new QWidget(scroll_);
-        auto* sections = new QVBoxLayout(content);
-        sections->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, Spacing::xl);
-        sections->setSpacing(Spacing::lgPlus);
-
-        auto* chips = new QWidget(content);
-        auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
-        wrap->setContentsMargins(Insets::none);
-        wrap->addWidget(metricChip(chips, QStringLiteral("build"), run_workspace::tr(table, "llm.run_workspace.tools", "工具"),
-                                   workspace.toolCalls.size()));
-        wrap->addWidget(metricChip(chips, QStringLiteral("hub"), run_workspace::tr(table, "llm.run_workspace.subtasks", "子任务"),
-                                   workspace.subAgents.size()));
-        wrap->addWidget(metricChip(chips, QStringLiteral("insert_drive_file"),
-                                   run_workspace::tr(table, "llm.run_workspace.artifacts", "产物"), workspace.artifacts.size()));
-        wrap->addWidget(metricChip(chips, QStringLiteral("rule_folder"),
-                                   run_workspace::tr(table, "llm.run_workspace.pending", "待处理"),
-                                   workspace.pendingApprovals().size()));
-        wrap->addWidget(metricChip(chips, QStringLiteral("account_tree"),
-                                   run_workspace::tr(table, "llm.run_workspace.concepts", "概念"), graph.nodes.size()));
-        wrap->addWidget(metricChip(chips, QStringLiteral("fact_check"),
-                                   run_workspace::tr(table, "llm.run_workspace.memories", "记忆"), memories.size()));
-        sections->addWidget(chips);
-
-        if (routes && authority) {
-          QPointer<RunWorkspacePanel> self(this);
-          const ExecutionRouteAuthority routeAuthority = *authority;
-          sections->addWidget(executionRouteSection(
-              content, *routes,
-              [self, routeAuthority] {
-                if (!self || !self->scope()) return;
-                self->scope()->read(executionRouteControllerProvider(routeAuthority).notifier()).reload();
-              },
-              &expansions_));
-        }
-        if (plan.hasActivity()) sections->addWidget(planSection(content, plan, &expansions_, openers_));
-        if (workspace.run && !workspace.run->instructionSources.isEmpty()) {
-          sections->addWidget(instructionSourcesSection(content, workspace.run->instructionSources, &expansions_));
-        }
-        if (workspace.contextWindow) sections->addWidget(contextWindowSection(content, *workspace.contextWindow, &expansions_));
-        if (workspace.run && workspace.run->executionTiming) {
-          sections->addWidget(executionTimingSection(content, *workspace.run->executionTiming, &expansions_));
-        }
-        if (metrics.runCount > 0) sections->addWidget(runtimeMetricsSection(content, metrics, &expansions_));
-        if (!memories.isEmpty()) {
-          if (!memoryReview_) memoryReview_ = new ProjectMemoryReviewSection(memories, content);
-          memoryReview_->setMemories(memories);
-          memoryReview_->setParent(content);
-          sections->addWidget(memoryReview_);
-          memoryReview_->show();
-        }
-        if (!cost.lines.isEmpty()) sections->addWidget(costSection(content, cost, language));
-        if (!graph.nodes.isEmpty() || !graph.edges.isEmpty()) sections->addWidget(conceptGraphSection(content, graph, &expansions_));
-
-        const QList<RunApproval> pending = workspace.pendingApprovals();
-        QHash<QString, QPointer<RunWorkspaceApprovalTile>> keptApprovals;
-        if (!pending.isEmpty()) {
-          auto* box = new QWidget(content);
-          auto* boxColumn = new QVBoxLayout(box);
-          boxColumn->setContentsMargins(Insets::none);
-          boxColumn->setSpacing(Spacing::sm);
-          boxColumn->addWidget(sectionTitle(box, QStringLiteral("rule_folder"),
-                                            run_workspace::tr(table, "llm.run_workspace.pending", "待处理")));
-          for (const RunApproval& approval : pending) {
-            QPointer<RunWorkspaceApprovalTile> tile = approvalTiles_.take(approval.approvalId);
-            if (!tile) tile = new RunWorkspaceApprovalTile(approval, box);
-            tile->setApproval(approval);
-            tile->setParent(box);
-            boxColumn->addWidget(tile);
-            tile->show();
-            keptApprovals.insert(approval.approvalId, tile);
-          }
-          sections->addWidget(box);
-        }
-        for (const auto& gone : std::as_const(approvalTiles_)) {
-          if (gone) gone->deleteLater();
-        }
-        approvalTiles_ = keptApprovals;
-
-        if (!connectors.isEmpty()) {
-          if (!connectorActions_) connectorActions_ = new RunWorkspaceConnectorActions(connectors, content);
-          connectorActions_->setRecords(connectors);
-          connectorActions_->setParent(content);
-          sections->addWidget(connectorActions_);
-          connectorActions_->show();
-        }
-        if (connectorFailure) {
-          auto* card = new QFrame(content);
-          card->setProperty("surface", "card");
-          card->setObjectName(QStringLiteral("connector-actions-load-failed"));
-          auto* row = new QHBoxLayout(card);
-          row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
-          row->addWidget(iconLabel(card, QStringLiteral("error_outline"), 18, toneColor(this, Tone::error)), 0, Qt::AlignTop);
-          auto* texts = new QVBoxLayout();
-          texts->addWidget(textLabel(card, run_workspace::tr(table, "connector.actions.load_failed", "无法读取连接器动作"),
-                                     TextRole::bodyMedium, Tone::error, true));
-          texts->addWidget(textLabel(card, *connectorFailure, TextRole::bodySmall));
-          row->addLayout(texts, 1);
-          sections->addWidget(card);
-        }
-
-        QHash<QString, QPointer<RunWorkspaceSubAgentTile>> keptAgents;
-        if (!workspace.subAgents.isEmpty()) {
-          auto* box = new QWidget(content);
-          auto* boxColumn = new QVBoxLayout(box);
-          boxColumn->setContentsMargins(Insets::none);
-          boxColumn->setSpacing(Spacing::sm);
-          boxColumn->addWidget(
-              sectionTitle(box, QStringLiteral("hub"), run_workspace::tr(table, "llm.run_workspace.sub_agents", "子 Agent")));
-          const qint64 version = workspace.run ? workspace.run->version : 0;
-          for (const RunSubAgent& agent : workspace.subAgents) {
-            QPointer<RunWorkspaceSubAgentTile> tile = subAgentTiles_.take(agent.subAgentId);
-            if (!tile) tile = new RunWorkspaceSubAgentTile(agent, version, box);
-            tile->setSubAgent(agent, version);
-            tile->setParent(box);
-            boxColumn->addWidget(tile);
-            tile->show();
-            keptAgents.insert(agent.subAgentId, tile);
-          }
-          sections->addWidget(box);
-        }
-        for (const auto& gone : std::as_const(subAgentTiles_)) {
-          if (gone) gone->deleteLater();
-        }
-        subAgentTiles_ = keptAgents;
-
-        if (!workspace.toolCalls.isEmpty()) {
-          auto* entry = rememberedEntry(content, &expansions_, QStringLiteral("llm_run_technical_details"), QStringLiteral("code"),
-                                        run_workspace::tr(table, "llm.run_workspace.technical_details", "技术详情"),
-                                        run_workspace::tr(table, "llm.run_workspace.technical_details_description",
-                                                          "工具执行明细默认隐藏，仅用于诊断和审计"),
-                                        false);
-          for (const RunToolCall& call : workspace.toolCalls) entry->body()->addWidget(toolCallTile(entry, call));
-          sections->addWidget(entry);
-        }
-        if (!workspace.artifacts.isEmpty()) {
-          auto* box = new QWidget(content);
-          auto* boxColumn = new QVBoxLayout(box);
-          boxColumn->setContentsMargins(Insets::none);
-          boxColumn->setSpacing(Spacing::sm);
-          boxColumn->addWidget(sectionTitle(box, QStringLiteral("insert_drive_file"),
-                                            run_workspace::tr(table, "llm.run_workspace.artifacts", "产物")));
-          for (const ArtifactInfo& artifact : workspace.artifacts) boxColumn->addWidget(artifactTile(box, artifact));
-          sections->addWidget(box);
-        }
-        sections->addStretch(1);
-        scroll_->setWidget(content);
-        column->addWidget(scroll_, 1);
-        scroll_->verticalScrollBar()->setValue(scrollPosition);
-      } else {
-        column->addStretch(1);
-      }
-      root_->addWidget(view_);
+    empty_ = !workspace.hasActivity() && !plan.hasActivity() && graph.nodes.isEmpty() && graph.edges.isEmpty() &&
+             cost.lines.isEmpty() && metrics.runCount < 1 && connectors.isEmpty() && !connectorFailure && !routes &&
+             memories.isEmpty();
+    showOnly(empty_ ? nullptr : main_);
+    if (!empty_) {
+      showHeader(workspace.run ? workspace.run->status : QString(), collapsed, table);
+      showSections(workspace, {.graph = graph, .cost = cost, .metrics = metrics, .memories = memories, .plan = plan,
+                               .connectors = connectors, .connectorFailure = connectorFailure, .authority = authority,
+                               .routes = routes},
+                   table, language);
     }
   }
-  if (empty_) {
-    // Kept tiles have nowhere to stand; they go, and their state with them.
-    for (const auto& tile : std::as_const(approvalTiles_)) {
-      if (tile) tile->deleteLater();
-    }
-    approvalTiles_.clear();
-    for (const auto& tile : std::as_const(subAgentTiles_)) {
-      if (tile) tile->deleteLater();
-    }
-    subAgentTiles_.clear();
-  }
-  if (memories.isEmpty() && memoryReview_) {
-    memoryReview_->deleteLater();
-    memoryReview_ = nullptr;
-  }
-  if (connectors.isEmpty() && connectorActions_) {
-    connectorActions_->deleteLater();
-    connectorActions_ = nullptr;
-  }
-  if (focused && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
   if (wasEmpty != empty_) updateGeometry();
   update();
+}
+
+void RunWorkspacePanel::showSections(const RunWorkspace& workspace, const Records& r, const TextTable& table, int language) {
+  auto& s = *sections_;
+  const QList<qint64> counts{workspace.toolCalls.size(), workspace.subAgents.size(),       workspace.artifacts.size(),
+                             workspace.pendingApprovals().size(), r.graph.nodes.size(), r.memories.size()};
+  s.chips.show(wordedIf(true, counts, language), [table](const Worded<QList<qint64>>& v, QWidget* holder) {
+    auto* chips = new QWidget(holder);
+    auto* wrap = new core::widgets::WrapLayout(chips, 6, 6);
+    wrap->setContentsMargins(Insets::none);
+    const std::pair<const char*, std::pair<const char*, const char*>> names[] = {
+        {"build", {"llm.run_workspace.tools", "工具"}},
+        {"hub", {"llm.run_workspace.subtasks", "子任务"}},
+        {"insert_drive_file", {"llm.run_workspace.artifacts", "产物"}},
+        {"rule_folder", {"llm.run_workspace.pending", "待处理"}},
+        {"account_tree", {"llm.run_workspace.concepts", "概念"}},
+        {"fact_check", {"llm.run_workspace.memories", "记忆"}},
+    };
+    for (int i = 0; i < 6; ++i) {
+      wrap->addWidget(metricChip(chips, QString::fromLatin1(names[i].first),
+                                 run_workspace::tr(table, names[i].second.first, names[i].second.second), v.record[i]));
+    }
+    return chips;
+  });
+
+  std::optional<RouteRecord> route;
+  if (r.routes && r.authority) route = RouteRecord{*r.routes, *r.authority};
+  s.routes.show(route ? wordedIf(true, *route, language) : std::nullopt,
+                [this](const Worded<RouteRecord>& v, QWidget* holder) {
+                  QPointer<RunWorkspacePanel> self(this);
+                  const ExecutionRouteAuthority routeAuthority = v.record.authority;
+                  return executionRouteSection(
+                      holder, v.record.state,
+                      [self, routeAuthority] {
+                        if (!self || !self->scope()) return;
+                        self->scope()->read(executionRouteControllerProvider(routeAuthority).notifier()).reload();
+                      },
+                      &expansions_);
+                });
+  s.plan.show(wordedIf(r.plan.hasActivity(), r.plan, language), [this](const Worded<RunPlan>& v, QWidget* holder) {
+    return planSection(holder, v.record, &expansions_, openers_);
+  });
+  const QList<RunInstructionSource> sources = workspace.run ? workspace.run->instructionSources : QList<RunInstructionSource>{};
+  s.instructions.show(wordedIf(!sources.isEmpty(), sources, language),
+                      [this](const Worded<QList<RunInstructionSource>>& v, QWidget* holder) {
+                        return instructionSourcesSection(holder, v.record, &expansions_);
+                      });
+  s.contextWindow.show(wordedIf(workspace.contextWindow.has_value(), workspace.contextWindow.value_or(RunContextWindow{}), language),
+                       [this](const Worded<RunContextWindow>& v, QWidget* holder) {
+                         return contextWindowSection(holder, v.record, &expansions_);
+                       });
+  const bool timed = workspace.run && workspace.run->executionTiming;
+  s.timing.show(wordedIf(timed, timed ? *workspace.run->executionTiming : RunExecutionTiming{}, language),
+                [this](const Worded<RunExecutionTiming>& v, QWidget* holder) {
+                  return executionTimingSection(holder, v.record, &expansions_);
+                });
+  s.metrics.show(wordedIf(r.metrics.runCount > 0, r.metrics, language),
+                 [this](const Worded<RunRuntimeMetricsSummary>& v, QWidget* holder) {
+                   return runtimeMetricsSection(holder, v.record, &expansions_);
+                 });
+  if (!r.memories.isEmpty() && !memoryReview_) {
+    memoryReview_ = new ProjectMemoryReviewSection(r.memories, s.memory);
+    s.memory->layout()->addWidget(memoryReview_);
+  }
+  if (memoryReview_ && !r.memories.isEmpty()) memoryReview_->setMemories(r.memories);
+  s.memory->setVisible(!r.memories.isEmpty());
+  s.cost.show(wordedIf(!r.cost.lines.isEmpty(), r.cost, language), [](const Worded<RunCostSummary>& v, QWidget* holder) {
+    return costSection(holder, v.record, v.language);
+  });
+  const bool graphShown = !r.graph.nodes.isEmpty() || !r.graph.edges.isEmpty();
+  s.graph.show(wordedIf(graphShown, r.graph, language), [this](const Worded<ProjectConceptGraph>& v, QWidget* holder) {
+    return conceptGraphSection(holder, v.record, &expansions_);
+  });
+
+  const auto titled = [&table](auto& box, bool shown, const char* icon, const char* key, const char* fallback) {
+    box.box->setVisible(shown);
+    const QString label = run_workspace::tr(table, key, fallback);
+    box.title.show(shown ? std::optional<QString>(label) : std::nullopt,
+                   [icon](const QString& text, QWidget* holder) { return sectionTitle(holder, QString::fromLatin1(icon), text); });
+  };
+  const QList<RunApproval> pending = workspace.pendingApprovals();
+  titled(s.approvals, !pending.isEmpty(), "rule_folder", "llm.run_workspace.pending", "待处理");
+  s.approvals.rows.sync(
+      pending, [](const RunApproval& a) { return a.approvalId; },
+      [](const RunApproval& a) { return new RunWorkspaceApprovalTile(a); },
+      [](RunWorkspaceApprovalTile& tile, const RunApproval& a) { tile.setApproval(a); });
+
+  if (!r.connectors.isEmpty() && !connectorActions_) {
+    connectorActions_ = new RunWorkspaceConnectorActions(r.connectors, s.connectors);
+    s.connectors->layout()->addWidget(connectorActions_);
+  }
+  if (connectorActions_ && !r.connectors.isEmpty()) connectorActions_->setRecords(r.connectors);
+  s.connectors->setVisible(!r.connectors.isEmpty());
+  s.connectorFailure.show(r.connectorFailure ? wordedIf(true, *r.connectorFailure, language) : std::nullopt,
+                          [this, table](const Worded<QString>& v, QWidget* holder) {
+                            auto* card = new QFrame(holder);
+                            card->setProperty("surface", "card");
+                            card->setObjectName(QStringLiteral("connector-actions-load-failed"));
+                            auto* row = new QHBoxLayout(card);
+                            row->setContentsMargins(Insets::symmetric(Spacing::lg, Spacing::mdPlus));
+                            row->addWidget(iconLabel(card, QStringLiteral("error_outline"), 18, toneColor(this, Tone::error)), 0,
+                                           Qt::AlignTop);
+                            auto* texts = new QVBoxLayout();
+                            texts->addWidget(textLabel(card,
+                                                       run_workspace::tr(table, "connector.actions.load_failed", "无法读取连接器动作"),
+                                                       TextRole::bodyMedium, Tone::error, true));
+                            texts->addWidget(textLabel(card, v.record, TextRole::bodySmall));
+                            row->addLayout(texts, 1);
+                            return card;
+                          });
+
+  titled(s.subAgents, !workspace.subAgents.isEmpty(), "hub", "llm.run_workspace.sub_agents", "子 Agent");
+  const qint64 version = workspace.run ? workspace.run->version : 0;
+  s.subAgents.rows.sync(
+      workspace.subAgents, [](const RunSubAgent& a) { return a.subAgentId; },
+      [version](const RunSubAgent& a) { return new RunWorkspaceSubAgentTile(a, version); },
+      [version](RunWorkspaceSubAgentTile& tile, const RunSubAgent& a) { tile.setSubAgent(a, version); });
+
+  s.toolCalls.show(workspace.toolCalls.isEmpty() ? std::nullopt : std::optional<int>(language),
+                   [this, &s, table](int, QWidget* holder) {
+                     auto* entry = rememberedEntry(holder, &expansions_, QStringLiteral("llm_run_technical_details"),
+                                                   QStringLiteral("code"),
+                                                   run_workspace::tr(table, "llm.run_workspace.technical_details", "技术详情"),
+                                                   run_workspace::tr(table, "llm.run_workspace.technical_details_description",
+                                                                     "工具执行明细默认隐藏，仅用于诊断和审计"),
+                                                   false);
+                     s.toolEntry = entry;
+                     s.toolTiles = std::make_unique<core::widgets::KeyedRowList<RunWorkspaceTile>>(entry->body());
+                     return entry;
+                   });
+  if (s.toolTiles && s.toolEntry) {
+    s.toolTiles->sync(
+        workspace.toolCalls, [](const RunToolCall& c) { return c.toolCallId; }, [](const RunToolCall&) { return new RunWorkspaceTile; },
+        [](RunWorkspaceTile& tile, const RunToolCall& c) { showToolCall(tile, c); });
+  }
+
+  titled(s.artifacts, !workspace.artifacts.isEmpty(), "insert_drive_file", "llm.run_workspace.artifacts", "产物");
+  s.artifacts.rows.sync(
+      workspace.artifacts, [](const ArtifactInfo& a) { return a.artifactId; }, [](const ArtifactInfo&) { return new RunWorkspaceTile; },
+      [](RunWorkspaceTile& tile, const ArtifactInfo& a) { showArtifact(tile, a); });
 }
 
 }  // namespace features::agent::run_workspace

@@ -271,23 +271,19 @@ QWidget* conceptGraphSection(QWidget* parent, const ProjectConceptGraph& graph, 
   return entry;
 }
 
-RunWorkspaceTile* toolCallTile(QWidget* parent, const RunToolCall& call) {
-  const TextTable table = textTableOf(parent);
-  auto* tile = new RunWorkspaceTile(parent);
-  tile->setIcon(toolCallIcon(call));
-  tile->setTitle(toolCallTitle(call));
-  tile->setSubtitle(toolCallSubtitle(table, call));
-  tile->setBadge(toolCallBadge(table, call));
-  return tile;
+void showToolCall(RunWorkspaceTile& tile, const RunToolCall& call) {
+  const TextTable table = textTableOf(&tile);
+  tile.setIcon(toolCallIcon(call));
+  tile.setTitle(toolCallTitle(call));
+  tile.setSubtitle(toolCallSubtitle(table, call));
+  tile.setBadge(toolCallBadge(table, call));
 }
 
-RunWorkspaceTile* artifactTile(QWidget* parent, const ArtifactInfo& artifact) {
-  auto* tile = new RunWorkspaceTile(parent);
-  tile->setIcon(QStringLiteral("insert_drive_file"));
-  tile->setTitle(artifactTitle(artifact));
-  tile->setSubtitle(artifactSubtitle(artifact));
-  tile->setBadge(artifact.kind);
-  return tile;
+void showArtifact(RunWorkspaceTile& tile, const ArtifactInfo& artifact) {
+  tile.setIcon(QStringLiteral("insert_drive_file"));
+  tile.setTitle(artifactTitle(artifact));
+  tile.setSubtitle(artifactSubtitle(artifact));
+  tile.setBadge(artifact.kind);
 }
 
 // ---- Execution routes ---------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 
 // The read-only sections of the run workspace panel: the plan, cost, context window, execution
 // timing, run health, instruction sources, concept graph and execution routes, and the tool call
-// and artifact tiles. Each is built afresh from its record; which entries the user opened is kept
-// by the panel in an Expansions table so that a rebuild keeps them open.
+// and artifact tiles. Each section is built afresh from its record when that record changes; which
+// entries the user opened is kept by the panel in an Expansions table so that they stay open.
 
 #include "features/agent/domain/models/project_memory.h"
 #include "features/agent/domain/models/run_plan.h"
@@ -41,8 +41,9 @@ using Expansions = QHash<QString, bool>;
 [[nodiscard]] QWidget* instructionSourcesSection(QWidget* parent, const QList<RunInstructionSource>& sources,
                                                  Expansions* expansions);
 [[nodiscard]] QWidget* conceptGraphSection(QWidget* parent, const ProjectConceptGraph& graph, Expansions* expansions);
-[[nodiscard]] RunWorkspaceTile* toolCallTile(QWidget* parent, const RunToolCall& call);
-[[nodiscard]] RunWorkspaceTile* artifactTile(QWidget* parent, const ArtifactInfo& artifact);
+// Set on a tile that stays while its call or artifact changes.
+void showToolCall(RunWorkspaceTile& tile, const RunToolCall& call);
+void showArtifact(RunWorkspaceTile& tile, const ArtifactInfo& artifact);
 [[nodiscard]] QWidget* executionRouteSection(QWidget* parent, const ExecutionRouteViewState& state,
                                              const std::function<void()>& reload, Expansions* expansions);
 

@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/agent/domain/session/run_workspace_providers.h"
@@ -54,7 +55,7 @@ void showBusy(QPushButton* button, const QString& icon, const QString& label, bo
   if (ring != nullptr) ring->setVisible(busy);
   const auto& scheme = core::theme::ThemeContextX::scheme(button);
   button->setIcon(busy ? QIcon() : core::theme::MaterialIcons::icon(icon, core::theme::toQColor(scheme.primary), 18));
-  button->setText(busy ? QStringLiteral("    ") + label : label);
+  button->setText(core::widgets::escapeMnemonics(busy ? QStringLiteral("    ") + label : label));
   button->setAccessibleName(label);
   button->setEnabled(!busy);
 }

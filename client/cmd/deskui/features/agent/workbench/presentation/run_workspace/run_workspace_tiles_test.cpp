@@ -8,6 +8,7 @@
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_panel.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_sub_agent_tile.h"
 #include "features/agent/workbench/presentation/run_workspace/run_workspace_widgets.h"
+#include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_demo.h"
 #include "features/agent/workbench/presentation/run_workspace/testing/run_workspace_fixture.h"
 #include "protocol/common/wire.h"
 #include "vantrel/facade/llm/connectors.pb.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -82,8 +85,8 @@ TEST(RunWorkspacePanel, OnePendingApprovalShowsHeaderMetricsAndTile) {
   ASSERT_NE(collapse, nullptr);
   collapse->click();
   h.settle();
-  EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("llm-run-workspace-content")), nullptr);
-  EXPECT_NE(panel->findChild<StatusDot*>(), nullptr);
+  EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("llm-run-workspace-content"))->isVisibleTo(panel));
+  EXPECT_TRUE(panel->findChild<StatusDot*>()->isVisibleTo(panel));
 
   // A panel shown again after the last one went starts expanded.
   delete panel;
@@ -91,7 +94,49 @@ TEST(RunWorkspacePanel, OnePendingApprovalShowsHeaderMetricsAndTile) {
   auto* again = new RunWorkspacePanel(&h.host);
   again->show();
   h.settle();
-  EXPECT_NE(again->findChild<QWidget*>(QStringLiteral("llm-run-workspace-content")), nullptr);
+  EXPECT_TRUE(again->findChild<QWidget*>(QStringLiteral("llm-run-workspace-content"))->isVisibleTo(again));
+}
+
+// A running run reloads on every event: the sections whose record stayed are the same widgets, the
+// tool calls keep their tiles, and the focused control and the scroll position stay.
+TEST(RunWorkspacePanel, AReloadKeepsTheSectionsTheFocusAndTheScroll) {
+  RunWorkspaceHarness h;
+  testing::fillDemoRun(*h.data, h.session.clock.now());
+  auto* panel = new RunWorkspacePanel(&h.host);
+  h.host.resize(560, 420);
+  panel->resize(560, 420);
+  h.host.show();
+  QApplication::setActiveWindow(&h.host);
+  h.follow();
+  auto* details = panel->findChild<QToolButton*>(QStringLiteral("llm_run_technical_details"));
+  ASSERT_NE(details, nullptr);
+  details->click();
+  h.settle();
+  QPointer<QWidget> plan = panel->findChild<QWidget*>(QStringLiteral("llm_run_plan_graph"));
+  ASSERT_TRUE(plan);
+  QList<QPointer<RunWorkspaceTile>> tiles;
+  for (auto* t : details->parentWidget()->findChildren<RunWorkspaceTile*>()) tiles.append(t);
+  ASSERT_EQ(tiles.size(), h.data->workspace.toolCalls.size());
+  auto* bar = panel->findChild<QScrollArea*>(QStringLiteral("llm-run-workspace-content"))->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum() / 2);
+  const int position = bar->value();
+  QPointer<QToolButton> focused = details;
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+
+  RunToolCall next = h.data->workspace.toolCalls.first();
+  next.toolCallId = QStringLiteral("call-new");
+  next.status = RunToolCallStatus::running;
+  h.data->workspace.toolCalls.append(next);
+  h.data->workspace.toolCalls.first().status = RunToolCallStatus::completed;
+  h.reload();
+  ASSERT_TRUE(focused && plan);
+  EXPECT_TRUE(focused->hasFocus());
+  EXPECT_EQ(bar->value(), position);
+  EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("llm_run_plan_graph")), plan.data());
+  for (const auto& tile : tiles) EXPECT_FALSE(tile.isNull());
+  EXPECT_EQ(details->parentWidget()->findChildren<RunWorkspaceTile*>().size(), tiles.size() + 1);
 }
 
 TEST(RunWorkspacePanel, ApprovalTileKeepsItsStateAcrossReloads) {

@@ -74,7 +74,7 @@ QLabel* iconLabel(QWidget* parent, const QString& icon, int size, const QColor& 
 
 QPushButton* actionButton(QWidget* parent, const char* variant, const QString& icon, const QString& label,
                           const QString& key) {
-  auto* button = new QPushButton(label, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(label), parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setAccessibleName(label);
   if (!key.isEmpty()) button->setObjectName(key);
@@ -264,10 +264,16 @@ QWidget* sectionTitle(QWidget* parent, const QString& icon, const QString& label
 StatusDot::StatusDot(const QString& status, QWidget* parent) : QWidget(parent), tone_(runStatusTone(status)) {
   core::widgets::setAccessibleRole(this, QAccessible::Indicator);
   setFixedSize(10, 10);
-  const QString tooltip = runStatusTooltip(textTableOf(parent), status);
+  setObjectName(QStringLiteral("llm-run-workspace-status"));
+  setStatus(status);
+}
+
+void StatusDot::setStatus(const QString& status) {
+  tone_ = runStatusTone(status);
+  const QString tooltip = runStatusTooltip(textTableOf(this), status);
   core::widgets::setPlainToolTip(this, tooltip);
   setAccessibleName(tooltip);
-  setObjectName(QStringLiteral("llm-run-workspace-status"));
+  update();
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {

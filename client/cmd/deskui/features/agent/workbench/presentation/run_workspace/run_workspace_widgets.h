@@ -94,6 +94,7 @@ class StatusDot final : public QWidget {
 
  public:
   StatusDot(const QString& status, QWidget* parent = nullptr);
+  void setStatus(const QString& status);
   [[nodiscard]] Tone tone() const { return tone_; }
 
  protected:

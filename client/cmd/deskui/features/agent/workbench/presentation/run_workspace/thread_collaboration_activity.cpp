@@ -3,6 +3,7 @@
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -246,6 +247,8 @@ QCoro::Task<> ThreadCollaborationActivity::loadFirstPage(int generation) {
   if (generation == generation_) {
     state_ = ResultState::ready;
     page_ = *page;
+    pages_.restart();
+    pages_.advance(page_.nextPageToken);
   }
   // Every first page that completes moves the cursor and re-arms the poll, newest or not.
   for (const auto& m : page->messages) cursor_ = std::max(cursor_, m.activitySequence);
@@ -308,10 +311,16 @@ QCoro::Task<> ThreadCollaborationActivity::loadNextPage(int generation, QString 
   if (!self) co_return;
   // A first page started meanwhile owns the result; an older page is not merged into it.
   if (next && generation == generation_ && state_ == ResultState::ready) {
-    CollaborationActivityPage merged{.messages = page_.messages, .nextPageToken = next->nextPageToken,
+    const auto refused = pages_.tryAdvance(next->nextPageToken);
+    CollaborationActivityPage merged{.messages = page_.messages,
+                                     .nextPageToken = refused ? QString() : next->nextPageToken,
                                      .totalCount = next->totalCount};
     merged.messages.append(next->messages);
     page_ = merged;
+    if (refused) {
+      core::paging::publishPagingFailure(container->read(core::feedback::appFeedbackProvider.notifier()),
+                                         core::paging::listFailureText(this, refused));
+    }
   }
   loadingMore_ = false;
   render();

@@ -7,6 +7,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/stream.h"
+#include "core/paging/pager.h"
 #include "features/agent/workbench/presentation/run_workspace/thread_collaboration_services.h"
 
 #include <QSet>
@@ -100,6 +101,7 @@ class ThreadCollaborationActivity final : public QWidget {
 
   std::optional<ResultState> state_;
   CollaborationActivityPage page_;
+  core::paging::PageCursor pages_{QStringLiteral("listThreadCollaboration")};
   int generation_ = 0;
   core::async::Timer poll_;
   core::async::Subscription watch_;

@@ -110,6 +110,29 @@ TEST_F(ActivityFixture, OnlyNewerActivityFromTheWatchReloads) {
   EXPECT_FALSE(activity->watching()) << "an ended watch is not reconnected by itself";
 }
 
+// A further page that names its own token again is kept and ends the activity with the plain
+// text; no page is asked for again.
+TEST_F(ActivityFixture, APageNamingItsTokenAgainEndsTheActivityPlainly) {
+  h.collaboration.pages[""] = {.messages = {message("m1", 5)}, .nextPageToken = "next", .totalCount = 3};
+  h.collaboration.pages["next"] = {.messages = {message("m2", 4)}, .nextPageToken = "next", .totalCount = 3};
+  activity->setExpanded(true);
+  h.settle();
+  activity->loadMore();
+  h.settle();
+  EXPECT_EQ(activity->shownPage().messages.size(), 2);
+  EXPECT_TRUE(activity->shownPage().nextPageToken.isEmpty());
+  auto* more = activity->findChild<QPushButton*>("llm_thread_collaboration_load_more");
+  EXPECT_FALSE(more->isVisibleTo(activity));
+  const auto told = h.lastFeedback();
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->message, QStringLiteral("本地服务重复返回了已经读过的一页，列表未能读完。"));
+  EXPECT_FALSE(told->diagnosticId);
+  const auto asked = h.collaboration.listings.size();
+  activity->loadMore();
+  h.settle();
+  EXPECT_EQ(h.collaboration.listings.size(), asked);
+}
+
 TEST_F(ActivityFixture, FiltersReloadTheFirstPageAndDropAppendedPages) {
   h.collaboration.pages[""] = {.messages = {}, .nextPageToken = "next", .totalCount = 3};
   h.collaboration.pages["next"] = {.messages = {message("m2", 4), message("m3", 3)}, .totalCount = 3};

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/agent/domain/session/thread_branch_controller.h"
 
@@ -98,7 +99,7 @@ class ThreadLifecycleReconciliationRow final : public QWidget {
     button_->setEnabled(!busy);
     // The ring stands where the icon was; the text keeps its place beside it.
     const QString shown = busy ? QStringLiteral("    ") + retryText : retryText;
-    if (button_->text() != shown) button_->setText(shown);
+    if (button_->text() != shown) button_->setText(core::widgets::escapeMnemonics(shown));
     button_->setIcon(busy ? QIcon() : core::theme::MaterialIcons::icon(QStringLiteral("sync"), toQColor(scheme.primary), 18));
     ring_->setVisible(busy);
   }

@@ -198,7 +198,7 @@ QCoro::Task<std::optional<int>> pickChoice(QWidget* context, const QString& titl
   auto* group = new QButtonGroup(content);
   for (int i = 0; i < choices.size(); ++i) {
     const auto& choice = choices.at(i);
-    auto* radio = new QRadioButton(choice.title, content);
+    auto* radio = new QRadioButton(core::widgets::escapeMnemonics(choice.title), content);
     radio->setObjectName(objectName + QStringLiteral("_") + QString::number(i));
     radio->setAccessibleName(choice.title);
     radio->setAccessibleDescription(choice.subtitle);

@@ -176,7 +176,9 @@ void SystemTTSButton::updateView() {
     if (entry.action == SystemTTSAction::download && view_.downloadable) {
       args = {{QStringLiteral("name"), view_.downloadable->displayName}};
     }
-    auto* item = menu_->addAction(core::i18n::tr(table, actionKey(entry.action), std::nullopt, args));
+    // The model's name is the node agent's.
+    auto* item = menu_->addAction(
+        core::widgets::escapeMnemonics(core::i18n::tr(table, actionKey(entry.action), std::nullopt, args)));
     item->setEnabled(entry.enabled);
     const auto action = entry.action;
     connect(item, &QAction::triggered, this, [this, action] { (void)perform(action); });

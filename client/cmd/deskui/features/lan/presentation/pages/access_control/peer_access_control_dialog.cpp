@@ -12,6 +12,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan/domain/lan_gateways.h"
@@ -41,7 +42,7 @@ constexpr int kAccessNodeIdMax = 128;
 constexpr int kAccessNoteMax = 200;
 
 QPushButton* modeSegment(QWidget* parent, const QString& name, const QString& icon, const QString& text) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new QPushButton(core::widgets::escapeMnemonics(text), parent);
   b->setObjectName(name);
   b->setCheckable(true);
   b->setAutoDefault(false);

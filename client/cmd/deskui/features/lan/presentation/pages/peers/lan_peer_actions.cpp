@@ -11,6 +11,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/lan/domain/config/lan_share_config.h"
 #include "features/lan/domain/lan_peers_providers.h"
@@ -382,7 +383,8 @@ void LanPeerActions::showPeerContextMenu(QWidget* context, const LanPeerInfo& pe
   menu.setObjectName(QStringLiteral("lan_peer_context_menu"));
   const QColor iconColor = toQColor(ThemeContextX::scheme(context).onSurfaceVariant);
   for (const auto& item : peerMenuItems(context, peer, true, true)) {
-    auto* action = menu.addAction(core::theme::MaterialIcons::icon(item.icon, iconColor, 18), item.label);
+    auto* action = menu.addAction(core::theme::MaterialIcons::icon(item.icon, iconColor, 18),
+                                  core::widgets::escapeMnemonics(item.label));
     action->setData(item.action);
   }
   auto* chosen = menu.exec(QRect(globalPosition, QSize(1, 1)).topLeft());

@@ -6,6 +6,7 @@
 #include "core/access/permission_blocked_view.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/layout/app_layout_constraints.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -202,7 +203,7 @@ class DirectoryMessage final : public QWidget {
     if (title_->text() != title) title_->setText(title);
     if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
-    if (action_ && action_->text() != action) action_->setText(action);
+    if (action_ && action_->text() != action) action_->setText(core::widgets::escapeMnemonics(action));
   }
 
  private:
@@ -361,7 +362,7 @@ class PeerDirectoryRow final : public QWidget {
     menu.setMinimumWidth(148);
     menu.setMaximumWidth(220);
     for (const auto& entry : peerMenuItems(self, peer, browsePrimary_, false)) {
-      auto* action = menu.addAction(entry.label);
+      auto* action = menu.addAction(core::widgets::escapeMnemonics(entry.label));
       action->setData(entry.action);
     }
     auto* chosen = menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));
@@ -728,7 +729,7 @@ void PeerDirectoryList::updateView() {
     pages.append(watch(lanPeerQueryProvider(query)));
     lastQuery_ = query;
   }
-  const PeerPagedResult merged = mergePeerPages(pagination_.tokens(), pages);
+  const PeerPagedResult merged = mergePeerPages(pages);
   const int shown = static_cast<int>(merged.items.size());
   const int total = merged.total.value_or(static_cast<int>(peers.size()));
   showDirectoryChrome(true);
@@ -773,7 +774,8 @@ void PeerDirectoryList::updateView() {
       loadMoreErrorText_->setText(lanTr(this, "lan.load_more_failed", "加载更多失败：{message}",
                                         {{"message", lanErrorText(this, merged.loadMoreError->exception)}}));
       loadMoreRetry_->setText(lanTr(this, "lan.retry", "重试"));
-      loadMoreRetry_->setEnabled(lastQuery_.has_value());
+      // The same page would be refused again.
+      loadMoreRetry_->setEnabled(lastQuery_.has_value() && !merged.loadMoreError->as<core::paging::PagingFailure>());
     }
     if (scopeChanged) body_->verticalScrollBar()->setValue(0);
   }

@@ -406,7 +406,8 @@ QWidget* crumbChip(QWidget* parent, const QString& text, bool current, int maxWi
   button->setProperty("variant", QStringLiteral("text"));
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
-  button->setText(button->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 16));
+  button->setText(
+      core::widgets::escapeMnemonics(button->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 16)));
   button->setAccessibleName(text);
   button->setMaximumWidth(maxWidth);
   QObject::connect(button, &QPushButton::clicked, button, std::move(onTap));

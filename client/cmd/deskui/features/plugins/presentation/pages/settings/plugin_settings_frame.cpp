@@ -14,6 +14,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/lazy_tab_view.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/plugin_manager_providers.h"
 #include "features/plugins/presentation/plugin_status_badge.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -147,7 +148,7 @@ void PluginSettingsFrame::setupTabs() {
     const auto build = tab.build;
     tabKeys_.append(tab.label.key);
     glyphs.push_back(tab.glyph);
-    tabs_->addTab(tab.label.fallback, [this, build] { return build(plugin_); });
+    tabs_->addTab(core::widgets::escapeMnemonics(tab.label.fallback), [this, build] { return build(plugin_); });
   }
   core::theme::onThemeChange(bar, [bar, glyphs] {
     const auto& scheme = ThemeContextX::scheme(bar);
@@ -190,7 +191,7 @@ void PluginSettingsFrame::updateView() {
   int shown = 0;
   for (const auto& tab : spec_.tabs) {
     if (tab.build) {
-      tabs_->setTabText(shown++, frameText(table, tab.label));
+      tabs_->setTabText(shown++, core::widgets::escapeMnemonics(frameText(table, tab.label)));
     }
   }
   if (spec_.indicator.watchChannel) {

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/network/transfer_audit/p2p_transfer_audit_dialog.h"
 
+#include "core/paging/paging_failure_text.h"
 #include "core/state/consumer.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -342,18 +343,21 @@ class P2PTransferAuditBody final : public QWidget {
   void render() {
     const auto& records = list_.records();
     const bool loadingFirst = list_.loading() && records.isEmpty();
-    const bool failedFirst = !loadingFirst && list_.errorText() && records.isEmpty();
+    const auto failure = list_.failure();
+    const std::optional<QString> errorText =
+        failure ? std::optional(core::paging::listFailureText(this, failure)) : std::nullopt;
+    const bool failedFirst = !loadingFirst && errorText && records.isEmpty();
     const bool empty = !loadingFirst && !failedFirst && records.isEmpty();
     const bool listed = !records.isEmpty();
     loadingText_->setVisible(loadingFirst);
     core::widgets::setPlainText(loadingText_, settings::tr(this, "common.loading", "加载中…"));
     errorState_->setVisible(failedFirst);
-    if (failedFirst) core::widgets::setPlainText(errorText_, *list_.errorText());
+    if (failedFirst) core::widgets::setPlainText(errorText_, *errorText);
     emptyText_->setVisible(empty);
     core::widgets::setPlainText(emptyText_, settings::tr(this, "settings.network.transfer_audit.empty", "当前筛选条件下没有传输审计记录"));
-    inlineError_->setVisible(listed && list_.errorText());
-    if (listed && list_.errorText()) core::widgets::setPlainText(inlineError_, *list_.errorText());
-    loadingBar_->setVisible(listed && !list_.errorText() && list_.loading());
+    inlineError_->setVisible(listed && errorText);
+    if (listed && errorText) core::widgets::setPlainText(inlineError_, *errorText);
+    loadingBar_->setVisible(listed && !errorText && list_.loading());
     core::widgets::setPlainText(loadingBar_, settings::tr(this, "common.loading", "加载中…"));
     view_->setVisible(listed);
     QList<TransferAuditRow> rows;

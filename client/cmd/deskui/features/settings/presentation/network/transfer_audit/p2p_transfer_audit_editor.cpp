@@ -97,7 +97,7 @@ QString countryLabel(const QWidget* w, const QString& code) {
 }
 
 QPushButton* editorButton(const char* key, const QString& text, const char* variant) {
-  auto* button = new QPushButton(text);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(text));
   if (key != nullptr) button->setObjectName(QString::fromLatin1(key));
   button->setProperty("variant", QString::fromLatin1(variant));
   button->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "core/file/format_utils.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
@@ -28,6 +29,7 @@ namespace features::convert_tools {
 using core::theme::TextRole;
 
 ConvertResultCard::ConvertResultCard(QWidget* parent) : CtBox(parent, Tone::success, Tone::success, 12) {
+  core::widgets::keepSnackBarsClearOf(this);
   auto* column = ctColumn(this, 12, {16, 14, 16, 14});
   auto* head = new QWidget(this);
   auto* headRow = ctRow(head, 10);
@@ -324,7 +326,8 @@ void OutputDirectoryCard::setDirectory(const QString& directory, const QString& 
   title_->setText(ct(this, "convert_tools.output_dir_title", QStringLiteral("输出目录")));
   directory_->setText(directory);
   core::widgets::setPlainToolTip(directory_, directory);
-  change_->setText(buttonText.isEmpty() ? ct(this, "convert_tools.change", QStringLiteral("更改")) : buttonText);
+  change_->setText(buttonText.isEmpty() ? ct(this, "convert_tools.change", QStringLiteral("更改"))
+                                        : core::widgets::escapeMnemonics(buttonText));
 }
 
 void OutputDirectoryCard::setChangeEnabled(bool enabled) { change_->setEnabled(enabled); }

@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QKeyEvent>
@@ -276,7 +277,7 @@ void ChoiceChips::setChoices(const QList<Choice>& choices) {
   for (const auto& choice : choices) {
     QPushButton* chip = kept.take(choice.value.toString());
     if (chip == nullptr) chip = makeChip(choice.value);
-    chip->setText(choice.label);
+    chip->setText(core::widgets::escapeMnemonics(choice.label));
     chip->setAccessibleName(choice.label);
     wrap_->removeWidget(chip);
     wrap_->addWidget(chip);

@@ -111,6 +111,10 @@ QString ConvertPageFrame::resultFailureText(const std::optional<QString>& messag
   return message ? serviceMessage(*message) : fallback;
 }
 
+core::feedback::AppFeedbackFailureOrigin ConvertPageFrame::failureOrigin(const std::exception_ptr& cause) {
+  return convertImageErrorOf(cause) ? core::feedback::AppFeedbackFailureOrigin::local : core::feedback::failureOrigin(cause);
+}
+
 void ConvertPageFrame::offerRunAgainWhenBack(std::function<void()> rerun) {
   auto* container = scope();
   auto* connector = container != nullptr ? container->read(core::connection::nodeAgentConnectorProvider) : nullptr;

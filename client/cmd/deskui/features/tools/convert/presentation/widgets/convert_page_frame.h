@@ -6,6 +6,7 @@
 // when the width allows a tool side panel, else below it in one scrolling column.
 
 #include "core/async/lifetime.h"
+#include "core/feedback/app_feedback.h"
 #include "core/file/local_failure.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
@@ -24,9 +25,6 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-namespace core::feedback {
-class AppFeedbackNotifier;
-}
 namespace core::services {
 class NodeAgentReturnWatch;
 }
@@ -72,6 +70,8 @@ class ConvertPageFrame : public core::state::ConsumerWidget {
   // message as the local services word it, else the fallback.
   [[nodiscard]] QString resultFailureText(const std::optional<QString>& message, const std::exception_ptr& cause,
                                           const QString& fallback) const;
+  // Local for a cause on this machine and for a picture's own fault.
+  [[nodiscard]] static core::feedback::AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& cause);
 
   // After a run that the node agent's loss cut short: once the node agent is back, says the run was
   // interrupted and offers `rerun` (run only while the page exists).

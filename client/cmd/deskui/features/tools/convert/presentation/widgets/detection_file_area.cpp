@@ -33,6 +33,7 @@ class DetectionTile final : public ClickableBox {
     bool selected = false;
     bool removable = false;
     QString removeText;  // changes with the language, so every text is looked up again then
+    QString error;       // why it failed, also in the failed file's tooltip
     bool operator==(const Look& other) const {
       const auto sameResult = [](const std::optional<DetectionResult>& a, const std::optional<DetectionResult>& b) {
         if (!a || !b) return a.has_value() == b.has_value();
@@ -40,7 +41,7 @@ class DetectionTile final : public ClickableBox {
       };
       return name == other.name && path == other.path && size == other.size && status == other.status &&
              sameResult(result, other.result) && selected == other.selected && removable == other.removable &&
-             removeText == other.removeText;
+             removeText == other.removeText && error == other.error;
     }
   };
 
@@ -78,7 +79,9 @@ class DetectionTile final : public ClickableBox {
     parts_.setName(f.name);
     parts_.setSecondLine(analysed ? detectionFormatNameText(this, f.result->formatName) : core::file::formatBytes(f.size),
                          analysed ? resultTone : Tone::muted);
-    setAccessibleName(f.name + QStringLiteral(", ") + parts_.secondLine());
+    setAccessibleName(f.name + QStringLiteral(", ") + parts_.secondLine() +
+                      (look.error.isEmpty() ? QString() : QStringLiteral(", ") + look.error));
+    setToolTip(look.error.toHtmlEscaped());
     if (f.status == DetectionFileStatus::completed) {
       parts_.showMark(f.isUnknown() ? QStringLiteral("help")
                       : (f.result && f.result->isMismatch) ? QStringLiteral("warning")
@@ -283,7 +286,8 @@ void DetectionFileListArea::presentTile(DetectionTile& tile, const DetectionFile
   const bool removable = removable_ && file->status == DetectionFileStatus::pending && callbacks_.onRemove;
   tile.present(file, {.name = file->name, .path = file->path, .size = file->size, .status = file->status,
                       .result = file->result, .selected = file == selected_, .removable = removable,
-                      .removeText = removeText_});
+                      .removeText = removeText_,
+                      .error = file->status == DetectionFileStatus::failed ? file->error.value_or(QString()) : QString()});
   if (!tile.decodable()) return;
   thumbnails_.request(file->path);
   if (const auto made = thumbnails_.thumbnail(file->path)) tile.showThumbnail(*made);

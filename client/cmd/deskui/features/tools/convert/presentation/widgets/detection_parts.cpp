@@ -143,7 +143,8 @@ void DetectionSummaryCard::setState(const DetectionSummary& summary, DetectionFi
     button->setVisible(b.shown);
     const bool active = b.filter == filter;
     const QString label = detectionFilterText(this, b.filter);
-    button->setText((active ? QStringLiteral("▾ ") : QString()) + label + QStringLiteral("  ") + QString::number(b.count));
+    button->setText((active ? QStringLiteral("▾ ") : QString()) + core::widgets::escapeMnemonics(label) + QStringLiteral("  ") +
+                    QString::number(b.count));
     button->setAccessibleName(label + QLatin1Char(' ') + QString::number(b.count));
     const QColor color = toneColor(this, b.tone);
     button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;border-radius:10px;padding:8px 12px;font-weight:600;}")
@@ -197,6 +198,8 @@ struct DetectionDetailPanel::Parts {
   Row fileName, fileSize;
   QLabel* pathName = nullptr;
   WrappingPathText* path = nullptr;
+  CtBox* failure = nullptr;
+  QLabel* failureText = nullptr;
   QWidget* result = nullptr;
   QLabel* resultTitle = nullptr;
   QLabel* resultIcon = nullptr;
@@ -250,6 +253,15 @@ DetectionDetailPanel::DetectionDetailPanel(std::function<void()> onClose, std::f
   p.path = new WrappingPathText;
   p.path->setObjectName(QStringLiteral("convert_lite_detection_path"));
   column_->addWidget(detailRow(at, &p.pathName, p.path));
+  // Why the file's analysis or fix failed: the tile shows only its mark.
+  p.failure = new CtBox(at, Tone::errorBackground, Tone::error, 10);
+  p.failure->setObjectName(QStringLiteral("convert_lite_detection_failure"));
+  auto* failureLine = ctRow(p.failure, 10, {12, 10, 12, 10});
+  failureLine->addWidget(ctIcon(p.failure, QStringLiteral("error_outline"), 20, Tone::error), 0, Qt::AlignTop);
+  p.failureText = ctLabel(p.failure, TextRole::bodyMedium, Tone::error);
+  p.failureText->setWordWrap(true);
+  failureLine->addWidget(p.failureText, 1);
+  column_->addWidget(p.failure);
   // The result's part: its own column, so that it is hidden whole without a result.
   p.result = new QWidget(at);
   auto* result = ctColumn(p.result, 10);
@@ -319,6 +331,9 @@ void DetectionDetailPanel::setFile(const DetectionFileRef& file) {
   core::widgets::setPlainText(p.pathName, ct(this, "convert_tools.detect.file_path", QStringLiteral("文件路径")));
   p.path->setAccessibleName(p.pathName->text());
   p.path->setPath(file->path);
+  const bool failed = file->status == DetectionFileStatus::failed && file->error && !file->error->isEmpty();
+  p.failure->setVisible(failed);
+  core::widgets::setPlainText(p.failureText, failed ? *file->error : QString());
   p.result->setVisible(file->result.has_value());
   p.pending->setVisible(!file->result && file->status == DetectionFileStatus::pending);
   p.pendingText->setText(ct(this, "convert_tools.detect.pending_note", QStringLiteral("点击\"开始诊断\"分析此文件")));
@@ -425,7 +440,7 @@ QList<QWidget*> cancelAndApprove(QWidget* parent, const QString& cancelName, con
   cancel->setText(ct(parent, "convert_tools.detect.cancel", QStringLiteral("取消")));
   core::widgets::setDialogActionRole(cancel, core::widgets::DialogActionRole::cancel);
   auto* approve = ctButton(nullptr, approveName, "filled");
-  approve->setText(approveText);
+  approve->setText(core::widgets::escapeMnemonics(approveText));
   core::widgets::setDialogActionRole(approve, core::widgets::DialogActionRole::approve);
   return {cancel, approve};
 }

@@ -225,7 +225,9 @@ QWidget* supportedFormatsContent(QWidget* parent, const QList<QStringList>& form
   }
   auto* tabs = new QTabWidget(content);
   tabs->setObjectName(QStringLiteral("convert_supported_formats_tabs"));
-  for (qsizetype i = 0; i < titles.size(); ++i) tabs->addTab(formatWrap(tabs, formatLists.value(i)), titles[i]);
+  for (qsizetype i = 0; i < titles.size(); ++i) {
+    tabs->addTab(formatWrap(tabs, formatLists.value(i)), core::widgets::escapeMnemonics(titles[i]));
+  }
   tabs->setFixedHeight(200 + tabs->tabBar()->sizeHint().height());
   column->addWidget(tabs);
   return content;
@@ -291,8 +293,8 @@ void DropPickEmptyState::present(bool dragging, const QString& title, const QStr
   title_->setText(title);
   setLabelTone(title_, dragging ? Tone::primary : Tone::onSurface, dragging);
   line_->setText(line);
-  files_->setText(filesText);
-  folder_->setText(folderText);
+  files_->setText(core::widgets::escapeMnemonics(filesText));
+  folder_->setText(core::widgets::escapeMnemonics(folderText));
 }
 
 void showSupportedFormatsDialog(QWidget* context, const QList<QStringList>& formatLists, const QStringList& categoryTitles) {

@@ -728,8 +728,9 @@ void ConvertActionBottomBar::setState(bool hasFile, bool busy, std::function<voi
   onStart_ = std::move(onStart);
   clear_->setVisible(hasFile);
   clear_->setText(ct(this, "convert_tools.clear", QStringLiteral("清空")));
-  start_->setText(busy ? core::i18n::tr(this, QString::fromUtf8(look_.busyKey), look_.busyFallback)
-                       : core::i18n::tr(this, QString::fromUtf8(look_.idleKey), look_.idleFallback));
+  start_->setText(core::widgets::escapeMnemonics(
+      busy ? core::i18n::tr(this, QString::fromUtf8(look_.busyKey), look_.busyFallback)
+           : core::i18n::tr(this, QString::fromUtf8(look_.idleKey), look_.idleFallback)));
   setButtonIcon(start_, busy ? QString() : look_.icon, Tone::onPrimary);
   ring_->setVisible(busy);
   ring_->move(14, (start_->height() - 16) / 2);

@@ -5,7 +5,6 @@
 #include "core/async/worker.h"
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
-#include "core/file/picture_cap.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
@@ -23,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -243,7 +241,44 @@ void ImagesToPdfPage::addFiles(const QStringList& paths) {
     imageFiles_.append(added);
     cardsDirty_ = true;
     scheduleUpdate();
+    QStringList fresh;
+    for (const auto& f : added) {
+      if (!fresh.contains(f.path)) fresh.append(f.path);
+    }
+    (void)inspect(fresh);
   }
+}
+
+QCoro::Task<> ImagesToPdfPage::inspect(QStringList paths) {
+  const auto alive = this->alive();
+  const quint64 run = ++inspectionRun_;
+  for (const QString& path : paths) inspecting_.insert(path, run);
+  const auto looks = co_await core::async::runOnWorker([paths] {
+    QList<pdf_engine::PdfImageInspection> out;
+    for (const QString& path : paths) out.append(pdf_engine::inspectPdfImage(path, 96));
+    return out;
+  });
+  if (!alive) {
+    co_return;
+  }
+  QStringList refused;
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const QString& path = paths.at(i);
+    if (inspecting_.value(path) != run) continue;
+    inspecting_.remove(path);
+    inspections_.insert(path, {looks.at(i).thumbnail, looks.at(i).problem});
+    if (looks.at(i).problem) refused.append(problemText(*looks.at(i).problem));
+  }
+  cardsDirty_ = true;
+  scheduleUpdate();
+  if (!refused.isEmpty()) {
+    if (auto* fb = feedback()) fb->warning(unusableFilesText(refused));
+  }
+}
+
+std::optional<PdfProblem> ImagesToPdfPage::problemOf(const ImageFile& file) const {
+  const auto it = inspections_.constFind(file.path);
+  return it == inspections_.cend() ? std::nullopt : it->problem;
 }
 
 void ImagesToPdfPage::removeFile(quint64 id) {
@@ -286,6 +321,15 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
   if (imageFiles_.isEmpty() || processing_) {
     co_return;
   }
+  // A page of a cut or unreadable picture is never written; the list already names them.
+  QStringList unusable;
+  for (const auto& f : imageFiles_) {
+    if (const auto problem = problemOf(f)) unusable.append(problemText(*problem));
+  }
+  if (!unusable.isEmpty()) {
+    if (auto* fb = feedback()) fb->warning(unusableFilesText(unusable));
+    co_return;
+  }
   const auto alive = this->alive();
   processing_ = true;
   scheduleUpdate();
@@ -321,8 +365,11 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
         fb->success(t("document_tools.pdf_created_success_with_file", QStringLiteral("PDF 创建成功，共 {count} 页：{file}"),
                       {{QStringLiteral("count"), QString::number(result.pageCount.value_or(count))},
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
+      } else if (result.problem) {
+        postFileFailure(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
+                          {{QStringLiteral("error"), problemText(*result.problem)}}));
       } else {
-        fb->error(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
+        fb->localError(t("document_tools.convert_failed", QStringLiteral("转换失败：{error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));
       }
     }
@@ -333,39 +380,9 @@ QCoro::Task<> ImagesToPdfPage::startConvert() {
     const QString message = failureText(std::current_exception());
     processing_ = false;
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.error_occurred", QStringLiteral("发生错误: {error}"), {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.error_occurred", QStringLiteral("发生错误: {error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception());
   }
-}
-
-void ImagesToPdfPage::requestThumbnail(const QString& path) {
-  if (thumbnails_.contains(path) || thumbnailsLoading_.contains(path)) {
-    return;
-  }
-  thumbnailsLoading_.insert(path);
-  [](ImagesToPdfPage* self, QString path) -> QCoro::Task<> {
-    const auto alive = self->alive();
-    auto decode = [path] {
-      QImageReader reader(path);
-      reader.setAutoTransform(true);
-      const QSize size = reader.size();
-      // No thumbnail for a picture whose header claims more than the engine embeds.
-      if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > core::file::kMaxPicturePixels) {
-        return QImage();
-      }
-      reader.setScaledSize(size.scaled(96, 96, Qt::KeepAspectRatioByExpanding));
-      return reader.read();
-    };
-    const QImage image = co_await core::async::runOnWorker(decode);
-    if (!alive) {
-      co_return;
-    }
-    self->thumbnailsLoading_.remove(path);
-    self->thumbnails_.insert(path, image);
-    self->cardsDirty_ = true;
-    self->scheduleUpdate();
-  }(this, path);
 }
 
 QWidget* ImagesToPdfPage::buildCard(const ImageFile& file) {
@@ -378,23 +395,27 @@ QWidget* ImagesToPdfPage::buildCard(const ImageFile& file) {
   row->addWidget(dtIconLabel(card, QStringLiteral("drag_indicator"), IconTone::variant, 20));
   auto* thumb = new QLabel(card);
   thumb->setFixedSize(48, 48);
-  const QImage image = thumbnails_.value(file.path);
+  const Inspection look = inspections_.value(file.path);
+  const QImage& image = look.thumbnail;
   if (!image.isNull()) {
     const QImage square = image.scaled(48, 48, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                               .copy(QRect(0, 0, 48, 48));
     thumb->setPixmap(QPixmap::fromImage(square));
     thumb->setStyleSheet(QStringLiteral("border-radius: 8px;"));
   } else {
-    setThemedIcon(thumb, QStringLiteral("image"), IconTone::muted, 48);
-    requestThumbnail(file.path);
+    setThemedIcon(thumb, QStringLiteral("image"), look.problem ? IconTone::error : IconTone::muted, 48);
   }
   row->addWidget(thumb);
   auto* texts = new QVBoxLayout();
   auto* name = dtPlainLabel(card, core::theme::TextRole::bodyMedium);
   name->setText(file.name);
   name->setStyleSheet(QStringLiteral("font-weight: 500;"));
-  auto* size = dtLabel(card, core::theme::TextRole::labelSmall, "secondary");
-  core::widgets::setPlainText(size, file.formattedSize());
+  auto* size = dtLabel(card, core::theme::TextRole::labelSmall, look.problem ? "error" : "secondary");
+  size->setObjectName(QStringLiteral("images_to_pdf_facts"));
+  size->setWordWrap(look.problem.has_value());
+  // A file the PDF cannot take says why.
+  core::widgets::setPlainText(size, look.problem ? file.formattedSize() + QStringLiteral("  ·  ") + problemText(*look.problem)
+                                                 : file.formattedSize());
   texts->addWidget(name);
   texts->addWidget(size);
   row->addLayout(texts, 1);

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 
 #include <optional>
 
@@ -63,6 +64,10 @@ class ImagesToPdfPage final : public DocumentToolPage {
   void selectOutputDirectory();
   QCoro::Task<> startConvert();
   [[nodiscard]] QString totalSizeFormatted() const;
+  // What keeps the entry's file out of a PDF, found when it was added (none while that look runs).
+  [[nodiscard]] std::optional<PdfProblem> problemOf(const ImageFile& file) const;
+  // Files added whose look has not ended yet.
+  [[nodiscard]] bool isInspecting() const { return !inspecting_.isEmpty(); }
 
  protected:
   void render() override;
@@ -71,7 +76,8 @@ class ImagesToPdfPage final : public DocumentToolPage {
  private:
   void setupSettings(const PdfToolPanes& panes);
   QWidget* buildCard(const ImageFile& file);
-  void requestThumbnail(const QString& path);
+  // Reads each file off the Qt thread once: its thumbnail, or what refuses it.
+  QCoro::Task<> inspect(QStringList paths);
 
   QList<ImageFile> imageFiles_;
   quint64 nextId_ = 1;
@@ -80,8 +86,14 @@ class ImagesToPdfPage final : public DocumentToolPage {
   PdfImagePageSize pageSize_ = PdfImagePageSize::a4;
   bool fitToPage_ = true;
   bool cardsDirty_ = true;
-  QHash<QString, QImage> thumbnails_;
-  QSet<QString> thumbnailsLoading_;
+  struct Inspection final {
+    QImage thumbnail;
+    std::optional<PdfProblem> problem;
+  };
+  QHash<QString, Inspection> inspections_;
+  // The look in flight per path; an older one that ends later is dropped.
+  QHash<QString, quint64> inspecting_;
+  quint64 inspectionRun_ = 0;
 
   QToolButton* clear_ = nullptr;
   QStackedWidget* stack_ = nullptr;

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/pages/pdf_extract_page.h"
 
+#include "core/feedback/reveal_in_folder.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/wrap_layout.h"
 
@@ -373,7 +374,7 @@ QCoro::Task<> PDFExtractPage::startExtract() {
       } else if (r.success) {
         fb->success(t("document_tools.extract_complete", QStringLiteral("Extraction complete")));
       } else {
-        fb->error(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
+        fb->localError(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
                     {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
@@ -385,10 +386,8 @@ QCoro::Task<> PDFExtractPage::startExtract() {
     processing_ = false;
     result_ = ProcessResult{false, t("document_tools.extract_failed", QStringLiteral("Extraction failed")), message, std::nullopt, std::nullopt};
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
-                  {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.extract_failed_with_error", QStringLiteral("Extraction failed: {error}"),
+                  {{QStringLiteral("error"), message}}), std::current_exception());
   }
 }
 
@@ -424,7 +423,7 @@ void PDFExtractPage::render() {
     std::function<void()> folder;
     if (result_->outputPath) {
       open = [p = *result_->outputPath] { (void)core::file::FileUtilsService::instance().openFile(p); };
-      folder = [p = *result_->outputPath] { (void)core::file::FileUtilsService::instance().revealInExplorer(p); };
+      folder = [this, p = *result_->outputPath] { (void)core::feedback::revealInFolder(this, p); };
     }
     resultCard_->setResult(result_->success, result_->title, result_->message.value_or(QString()), open, folder);
   }

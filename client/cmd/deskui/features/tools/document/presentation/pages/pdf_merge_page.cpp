@@ -8,6 +8,7 @@
 #include "core/utils/text_rules.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/document/presentation/pages/images_to_pdf_page.h"
 #include "features/tools/document/presentation/pages/pdf_page_tools.h"
@@ -281,6 +282,15 @@ QCoro::Task<> PDFMergePage::startMerge() {
   if (files_.isEmpty() || processing_) {
     co_return;
   }
+  // A file the list already marks would only fail the merge once it is running.
+  QStringList unusable;
+  for (const auto& f : files_) {
+    if (f.problem) unusable.append(problemText(*f.problem));
+  }
+  if (!unusable.isEmpty()) {
+    if (auto* fb = feedback()) fb->warning(unusableFilesText(unusable));
+    co_return;
+  }
   const auto alive = this->alive();
   processing_ = true;
   scheduleUpdate();
@@ -315,8 +325,11 @@ QCoro::Task<> PDFMergePage::startMerge() {
         fb->success(t("document_tools.merge_success_with_file", QStringLiteral("Merge successful, {count} page(s): {file}"),
                       {{QStringLiteral("count"), QString::number(result.pageCount.value_or(totalPages()))},
                        {QStringLiteral("file"), QFileInfo(result.outputPath.value_or(outputPath)).fileName()}}));
+      } else if (result.problem) {
+        postFileFailure(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
+                          {{QStringLiteral("error"), problemText(*result.problem)}}));
       } else {
-        fb->error(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
+        fb->localError(t("document_tools.merge_failed", QStringLiteral("Merge failed: {error}"),
                     {{QStringLiteral("error"), pdfFailureText(result)}}));
       }
     }
@@ -327,9 +340,8 @@ QCoro::Task<> PDFMergePage::startMerge() {
     const QString message = failureText(std::current_exception());
     processing_ = false;
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.error_occurred", QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.error_occurred", QStringLiteral("Error occurred: {error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception());
   }
 }
 
@@ -380,7 +392,8 @@ QWidget* PDFMergePage::buildCard(const PDFFile& file) {
   auto* range = new QPushButton(card);
   range->setObjectName(QStringLiteral("merge_pdf_range_") + QString::number(file.id));
   core::theme::setVariant(range, "variant", "text");
-  range->setText(file.pageRange.value_or(t("document_tools.all_pages", QStringLiteral("All Pages"))));
+  range->setText(file.pageRange ? core::widgets::escapeMnemonics(*file.pageRange)
+                                : t("document_tools.all_pages", QStringLiteral("All Pages")));
   connect(range, &QPushButton::clicked, this, [this, id = file.id] { openRangeDialog(id); });
   row->addWidget(range);
   auto* preview = dtIconButton(card, QStringLiteral("merge_pdf_preview_") + QString::number(file.id), QStringLiteral("visibility"));

@@ -1,6 +1,7 @@
-#include "features/tools/document/presentation/pages/pdf_split_page.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/plain_text.h"
+#include "features/tools/document/presentation/pages/pdf_split_page.h"
 
 #include "core/debug/mcp_debug_keys.h"
 #include "core/feedback/app_feedback.h"
@@ -480,7 +481,7 @@ QCoro::Task<> PDFSplitPage::startSplit() {
       } else if (r.success) {
         fb->warning(t("document_tools.split_partially_complete", QStringLiteral("部分拆分完成")));
       } else {
-        fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
+        fb->localError(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"),
                     {{QStringLiteral("error"), pdfFailureText(r)}}));
       }
     }
@@ -492,9 +493,8 @@ QCoro::Task<> PDFSplitPage::startSplit() {
     splitting_ = false;
     result_ = ProcessResult{false, t("document_tools.split_failed", QStringLiteral("拆分失败")), message, std::nullopt, std::nullopt};
     scheduleUpdate();
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}));
-    }
+    postFailure(t("document_tools.split_failed_with_error", QStringLiteral("拆分失败：{error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception());
   }
 }
 
@@ -526,7 +526,7 @@ void PDFSplitPage::render() {
     if (result_->outputDir) {
       folderAction = [dir = *result_->outputDir] { (void)core::file::FileUtilsService::instance().openDirectory(dir); };
     } else if (result_->outputPath) {
-      folderAction = [p = *result_->outputPath] { (void)core::file::FileUtilsService::instance().revealInExplorer(p); };
+      folderAction = [this, p = *result_->outputPath] { (void)core::feedback::revealInFolder(this, p); };
     }
     resultCard_->setResult(result_->success, result_->title, result_->message.value_or(QString()), {}, folderAction);
   }

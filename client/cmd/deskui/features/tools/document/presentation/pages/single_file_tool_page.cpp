@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/pages/single_file_tool_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/theme/reduced_motion.h"
 #include "features/tools/document/presentation/widgets/local_run_check.h"
@@ -215,14 +216,14 @@ void SingleFileToolPage::forgetFile() {
 void SingleFileToolPage::openOutputPath() {
   if (!outputPathOpenable()) return;
   if (QFileInfo(*outputPath_).isDir()) {
-    (void)core::file::FileUtilsService::instance().revealInExplorer(*outputPath_);
+    (void)core::feedback::revealInFolder(this, *outputPath_);
   } else {
     (void)core::file::FileUtilsService::instance().openFile(*outputPath_);
   }
 }
 
 void SingleFileToolPage::revealOutputPath() {
-  if (outputPathOpenable()) (void)core::file::FileUtilsService::instance().revealInExplorer(*outputPath_);
+  if (outputPathOpenable()) (void)core::feedback::revealInFolder(this, *outputPath_);
 }
 
 void SingleFileToolPage::resizeEvent(QResizeEvent* event) {

@@ -2,7 +2,6 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
-#include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/widgets/progress_ring.h"
@@ -14,8 +13,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QListView>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -36,102 +33,13 @@ const QStringList& diffFileExtensions() {
   return list;
 }
 
-constexpr int kDiffRowHeight = 22;
-constexpr int kDiffNumberWidth = 52;
-
 }  // namespace
-
-QList<DiffLineRow> diffRowsOf(const QList<DiffBlock>& blocks) {
-  QList<DiffLineRow> rows;
-  for (const auto& block : blocks) {
-    const QStringList lines = block.content.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      rows.append({block.startLine + i, block.type, lines.at(i)});
-    }
-  }
-  return rows;
-}
 
 SimilarityTone similarityTone(double similarity) {
   if (similarity >= 0.9) {
     return SimilarityTone::success;
   }
   return similarity >= 0.5 ? SimilarityTone::warning : SimilarityTone::error;
-}
-
-void DiffLinesModel::setRows(QList<DiffLineRow> rows) {
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
-}
-
-int DiffLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
-
-QVariant DiffLinesModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_.size()) {
-    return {};
-  }
-  const auto& r = rows_.at(index.row());
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    return QString::number(r.number) + QLatin1Char(' ') + r.text;
-  }
-  return {};
-}
-
-QSize DiffLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {option.rect.width(), kDiffRowHeight};
-}
-
-void DiffLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const auto* model = static_cast<const DiffLinesModel*>(index.model());
-  const DiffLineRow& row = model->row(index.row());
-  const QWidget* w = option.widget;
-  const auto& status = core::theme::ThemeContextX::statusVisual(w);
-  const auto& sem = core::theme::ThemeContextX::semantic(w);
-  QColor fg = core::theme::toQColor(sem.textPrimary);
-  QColor fill = Qt::transparent;
-  QString icon;
-  switch (row.type) {
-    case DiffType::added:
-      fg = core::theme::toQColor(status.success);
-      fill = core::theme::toQColor(status.successBackground);
-      icon = QStringLiteral("add");
-      break;
-    case DiffType::removed:
-      fg = core::theme::toQColor(status.error);
-      fill = core::theme::toQColor(status.errorBackground);
-      icon = QStringLiteral("remove");
-      break;
-    case DiffType::modified:
-      fg = core::theme::toQColor(status.warning);
-      fill = core::theme::toQColor(status.warningBackground);
-      icon = QStringLiteral("edit");
-      break;
-    case DiffType::same:
-      break;
-  }
-  painter->save();
-  const QRect r = option.rect;
-  if (fill.alpha() > 0) {
-    painter->fillRect(r, fill);
-  }
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(11);
-  painter->setFont(mono);
-  painter->setPen(core::theme::toQColor(sem.textMuted));
-  painter->drawText(QRect(r.left() + 4, r.top(), kDiffNumberWidth - 10, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                    QString::number(row.number));
-  int x = r.left() + kDiffNumberWidth;
-  if (!icon.isEmpty()) {
-    core::theme::MaterialIcons::paint(*painter, QRectF(x, r.top() + (r.height() - 14) / 2.0, 14, 14), icon, fg);
-  }
-  x += 18;
-  mono.setPixelSize(13);
-  painter->setFont(mono);
-  painter->setPen(fg);
-  painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    row.text);
-  painter->restore();
 }
 
 TextDiffPage::TextDiffPage(QWidget* parent) : DocumentToolPage(QStringLiteral("text_diff"), parent) {
@@ -208,19 +116,19 @@ void TextDiffPage::buildTextPanel(int side) {
   p.editor->setObjectName(prefix + QStringLiteral("_input"));
   p.editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   p.editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-  connect(p.editor, &QPlainTextEdit::textChanged, this, [this] { scheduleUpdate(); });
+  connect(p.editor, &QPlainTextEdit::textChanged, this, [this, side] {
+    ++panels_[side].edits;
+    scheduleUpdate();
+  });
   connect(p.editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side](int v) { onScroll(side, v, false); });
-  p.view = new QListView(p.stack);
+  p.view = new DiffLinesView(p.stack);
   p.view->setObjectName(prefix + QStringLiteral("_diff"));
   p.model = new DiffLinesModel(p.view);
   p.view->setModel(p.model);
   p.view->setItemDelegate(new DiffLineDelegate(p.view));
-  p.view->setUniformItemSizes(true);
-  p.view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  p.view->setSelectionMode(QAbstractItemView::NoSelection);
   p.view->setFrameShape(QFrame::NoFrame);
   // The rows paint their own tints over the panel's surface.
-  p.view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  p.view->setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; border: none; }"));
   connect(p.view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side](int v) { onScroll(side, v, true); });
   p.stack->addWidget(p.editor);
   p.stack->addWidget(p.view);
@@ -250,7 +158,7 @@ void TextDiffPage::dropResult() {
   ++run_;
   comparing_ = false;
   for (auto& p : panels_) {
-    p.model->setRows({});
+    p.model->setBlocks({});
   }
 }
 
@@ -269,7 +177,8 @@ void TextDiffPage::compare() {
   comparing_ = true;
   const std::uint64_t run = ++run_;
   scheduleUpdate();
-  [](TextDiffPage* self, QString left, QString right, std::uint64_t run) -> QCoro::Task<> {
+  const std::array<std::uint64_t, 2> edits{panels_[0].edits, panels_[1].edits};
+  [](TextDiffPage* self, QString left, QString right, std::uint64_t run, std::array<std::uint64_t, 2> edits) -> QCoro::Task<> {
     const auto alive = self->alive();
     std::optional<DiffResult> result;
     std::exception_ptr failure;
@@ -284,29 +193,35 @@ void TextDiffPage::compare() {
     }
     self->comparing_ = false;
     // Texts edited while the comparison ran: its result describes texts that are gone.
-    if (self->panels_[0].editor->toPlainText() != left || self->panels_[1].editor->toPlainText() != right) {
+    if (self->panels_[0].edits != edits[0] || self->panels_[1].edits != edits[1]) {
       self->scheduleUpdate();
       co_return;
     }
     if (result) {
       self->result_ = std::move(result);
-      self->panels_[0].model->setRows(diffRowsOf(self->result_->leftBlocks));
-      self->panels_[1].model->setRows(diffRowsOf(self->result_->rightBlocks));
+      self->panels_[0].model->setBlocks(self->result_->leftBlocks);
+      self->panels_[1].model->setBlocks(self->result_->rightBlocks);
     } else if (auto* fb = self->feedback()) {
       QString reason;
+      bool refused = false;
       try {
         std::rethrow_exception(failure);
       } catch (const DiffTooLargeError&) {
         reason = self->t("document_tools.diff_too_large", QStringLiteral("The texts are too large to compare"));
+        refused = true;
       } catch (...) {
         reason = self->failureText(std::current_exception());
       }
-      fb->error(self->t("document_tools.compare_failed", QStringLiteral("Compare failed: {error}"),
-                        {{QStringLiteral("error"), reason}}),
-                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
+      const QString message = self->t("document_tools.compare_failed", QStringLiteral("Compare failed: {error}"),
+                                      {{QStringLiteral("error"), reason}});
+      if (refused) {
+        fb->localError(message);
+      } else {
+        self->postFailure(message, failure, core::feedback::AppFeedbackDataState::unchanged);
+      }
     }
     self->scheduleUpdate();
-  }(this, left, right, run);
+  }(this, left, right, run, edits);
 }
 
 void TextDiffPage::loadFile(int side) {
@@ -329,11 +244,9 @@ void TextDiffPage::loadFile(int side) {
       self->scheduleUpdate();
     } catch (...) {
       if (alive) {
-        if (auto* fb = self->feedback()) {
-          fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
-                    std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-        }
+        self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                                  {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                          std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
     }
   }(this, side, picked.first());

@@ -4,11 +4,9 @@
 // sides, the line counts and the similarity above them, and panels that can scroll together. The
 // comparison runs off the Qt thread.
 
+#include "features/tools/document/presentation/pages/text_diff_lines_view.h"
 #include "features/tools/document/presentation/widgets/document_tool_page.h"
 #include "features/tools/document/services/text_diff_service.h"
-
-#include <QAbstractListModel>
-#include <QStyledItemDelegate>
 
 #include <array>
 #include <optional>
@@ -16,7 +14,6 @@
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
-class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -27,33 +24,6 @@ class WrapLayout;
 }
 
 namespace features::document_tools {
-
-// One line of a side's diff view.
-struct DiffLineRow final {
-  qint64 number = 0;
-  DiffType type = DiffType::same;
-  QString text;
-};
-[[nodiscard]] QList<DiffLineRow> diffRowsOf(const QList<DiffBlock>& blocks);
-
-class DiffLinesModel final : public QAbstractListModel {
- public:
-  using QAbstractListModel::QAbstractListModel;
-  void setRows(QList<DiffLineRow> rows);
-  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-  [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-  [[nodiscard]] const DiffLineRow& row(int i) const { return rows_.at(i); }
-
- private:
-  QList<DiffLineRow> rows_;
-};
-
-class DiffLineDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
 
 // The similarity's colour: success from 0.9, warning from 0.5, error below.
 enum class SimilarityTone { success, warning, error };
@@ -68,7 +38,7 @@ class TextDiffPage final : public DocumentToolPage {
   [[nodiscard]] const std::optional<DiffResult>& result() const { return result_; }
   [[nodiscard]] bool isComparing() const { return comparing_; }
   [[nodiscard]] QPlainTextEdit* editor(int side) const { return panels_[side].editor; }
-  [[nodiscard]] QListView* diffView(int side) const { return panels_[side].view; }
+  [[nodiscard]] DiffLinesView* diffView(int side) const { return panels_[side].view; }
   [[nodiscard]] bool syncScroll() const { return syncScroll_; }
   void setSyncScroll(bool on);
 
@@ -89,9 +59,10 @@ class TextDiffPage final : public DocumentToolPage {
     QToolButton* clear = nullptr;
     QStackedWidget* stack = nullptr;
     QPlainTextEdit* editor = nullptr;
-    QListView* view = nullptr;
+    DiffLinesView* view = nullptr;
     DiffLinesModel* model = nullptr;
     std::optional<QString> path;
+    std::uint64_t edits = 0;  // changes of the text, so a comparison can tell its texts are gone
   };
   void buildTextPanel(int side);
   void buildStatsBar();

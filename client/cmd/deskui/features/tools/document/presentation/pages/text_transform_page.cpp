@@ -444,11 +444,9 @@ void TextTransformPage::loadFile() {
       self->transform();
     } catch (...) {
       if (alive) {
-        if (auto* fb = self->feedback()) {
-          fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
-                    std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-        }
+        self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                                  {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                          std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
     }
   }(this, picked.first());
@@ -477,10 +475,9 @@ void TextTransformPage::saveFile() {
       }
     } catch (...) {
       if (alive) {
-        if (auto* fb = self->feedback()) {
-          fb->error(self->t("document_tools.save_failed", QStringLiteral("Save failed: {error}"),
-                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}));
-        }
+        self->postFailure(self->t("document_tools.save_failed", QStringLiteral("Save failed: {error}"),
+                                  {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                          std::current_exception());
       }
     }
   }(this, *chosen, text);

@@ -40,6 +40,28 @@ QString DocumentToolPage::failureText(const std::exception_ptr& error) const {
   }
 }
 
+core::feedback::AppFeedbackFailureOrigin DocumentToolPage::failureOrigin(const std::exception_ptr& error) {
+  if (!error) return core::feedback::AppFeedbackFailureOrigin::service;
+  try {
+    std::rethrow_exception(error);
+  } catch (const TextFileNotUtf8Error&) {
+    return core::feedback::AppFeedbackFailureOrigin::local;
+  } catch (...) {
+    return core::feedback::failureOrigin(error);
+  }
+}
+
+void DocumentToolPage::postFailure(const QString& message, const std::exception_ptr& cause,
+                                   core::feedback::AppFeedbackDataState otherwise) const {
+  auto* fb = feedback();
+  if (fb == nullptr) return;
+  if (failureOrigin(cause) == core::feedback::AppFeedbackFailureOrigin::local) {
+    fb->localError(message);
+  } else {
+    fb->error(message, std::nullopt, std::nullopt, std::nullopt, otherwise);
+  }
+}
+
 QString pdfProblemText(const std::optional<core::i18n::I18nService>& table, const PdfProblem& problem) {
   const core::i18n::I18nArgs file{{QStringLiteral("file"), QFileInfo(problem.path).fileName()}};
   switch (problem.kind) {
@@ -61,6 +83,16 @@ QString DocumentToolPage::problemText(const PdfProblem& problem) const { return 
 
 QString DocumentToolPage::pdfFailureText(const PdfResult& result) const {
   return result.problem ? problemText(*result.problem) : result.error.value_or(QString());
+}
+
+QString DocumentToolPage::unusableFilesText(const QStringList& problems) const {
+  return t("document_tools.unusable_files", QStringLiteral("{count} 个文件无法处理，请先移除：{files}"),
+           {{QStringLiteral("count"), QString::number(problems.size())},
+            {QStringLiteral("files"), problems.join(t("document_tools.unusable_files_separator", QStringLiteral("；")))}});
+}
+
+void DocumentToolPage::postFileFailure(const QString& message) const {
+  if (auto* fb = feedback()) fb->localError(message);
 }
 
 core::feedback::AppFeedbackNotifier* DocumentToolPage::feedback() const {

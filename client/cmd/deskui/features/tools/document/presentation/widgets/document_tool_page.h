@@ -5,6 +5,7 @@
 // continuations.
 
 #include "core/async/lifetime.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_service.h"
 #include "core/state/consumer.h"
 #include "core/widgets/tool_page_frame.h"
@@ -16,10 +17,6 @@
 #include <optional>
 
 class QVBoxLayout;
-
-namespace core::feedback {
-class AppFeedbackNotifier;
-}
 
 namespace features::document_tools {
 
@@ -52,9 +49,21 @@ class DocumentToolPage : public core::state::ConsumerWidget {
   // A caught failure in the user's language: a local file failure (or a text that is not UTF-8)
   // names its plain cause and file, anything else is its public message.
   [[nodiscard]] QString failureText(const std::exception_ptr& error) const;
+  // Local for a cause on this machine: a file, a text that is not UTF-8, the writer's refusals.
+  [[nodiscard]] static core::feedback::AppFeedbackFailureOrigin failureOrigin(const std::exception_ptr& error);
+  // Posts a failure: without a diagnostic id when its cause is on this machine, else as an error
+  // with `otherwise` for what it left.
+  void postFailure(const QString& message, const std::exception_ptr& cause,
+                   core::feedback::AppFeedbackDataState otherwise = core::feedback::AppFeedbackDataState::completionUnknown) const;
   // What a PDF engine result says went wrong: the file and its plain cause when it names one.
   [[nodiscard]] QString pdfFailureText(const PdfResult& result) const;
   [[nodiscard]] QString problemText(const PdfProblem& problem) const;
+  // A run that listed files it cannot take does not start: "{count} 个文件无法处理，请先移除：" and
+  // each file's problem.
+  [[nodiscard]] QString unusableFilesText(const QStringList& problems) const;
+  // A run that failed on a user's file (a locked, damaged or cut file): nothing was written and no
+  // service was asked, so it carries no diagnostic id and says the data is unchanged.
+  void postFileFailure(const QString& message) const;
 
   // The back button: closes unless the page holds something to ask about first.
   virtual void requestBack() { emit backRequested(); }

@@ -1,5 +1,6 @@
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/plain_text.h"
 
 #include "core/i18n/i18n_providers.h"
@@ -172,6 +173,8 @@ void styleAsTintedBox(QFrame* frame, double radius) {
 QFrame* dtBottomBar(QWidget* parent) {
   auto* bar = new QFrame(parent);
   bar->setObjectName(QStringLiteral("dt_bottom_bar"));
+  // The page's main button stays in reach while a snack bar reports a run.
+  core::widgets::keepSnackBarsClearOf(bar);
   QPointer<QFrame> b(bar);
   auto apply = [b] {
     if (!b) return;

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/page_parts.h"
 #include "features/tools/document/presentation/widgets/document_tool_parts.h"
 
@@ -20,6 +21,7 @@ namespace features::document_tools {
 
 ProcessResultCard::ProcessResultCard(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("process_result_card"));
+  core::widgets::keepSnackBarsClearOf(this);
   main_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
   main_->setContentsMargins(Spacing::xl, Spacing::lgPlus, Spacing::lg, Spacing::lgPlus);
   main_->setSpacing(Spacing::lg);

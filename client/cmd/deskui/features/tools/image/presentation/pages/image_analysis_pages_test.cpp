@@ -5,6 +5,7 @@
 
 #include "core/async/wait.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/container.h"
@@ -78,7 +79,11 @@ class AnalysisPages : public ::testing::Test {
   QStringList revealed;
   core::state::ProviderContainer root{
       {imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
-       imageToolRevealerProvider.overrideWithValue(ImageToolRevealer([this](const QString& shown) { revealed << shown; })),
+       core::feedback::revealInFileManagerProvider.overrideWithValue(
+           core::feedback::RevealInFileManager([this](QString shown) -> QCoro::Task<bool> {
+             revealed << shown;
+             co_return true;
+           })),
        core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>())}};
   QWidget window;
   QVBoxLayout* column = nullptr;

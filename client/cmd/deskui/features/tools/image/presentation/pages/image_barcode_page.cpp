@@ -173,8 +173,8 @@ QCoro::Task<> ImageBarcodePage::saveBarcode() {
     if (alive) {
       const QString error = imageToolErrorMessage(this, failure);
       if (auto* fb = feedback()) {
-        fb->error(t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
-                    {{QStringLiteral("error"), error}}));
+        fb->error(imageToolFailureOrigin(failure), t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
+                                                     {{QStringLiteral("error"), error}}));
       }
     }
   }

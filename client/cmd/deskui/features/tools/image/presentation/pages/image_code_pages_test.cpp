@@ -4,6 +4,7 @@
 
 #include "core/async/completer.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/state/consumer.h"
 #include "features/tools/image/presentation/pages/image_barcode/image_barcode_preview.h"
 #include "features/tools/image/presentation/pages/image_barcode_page.h"
@@ -128,7 +129,11 @@ class CodePagesTest : public ::testing::Test {
   QStringList revealed;
   core::state::ProviderContainer root{
       {imagePagePlatformProvider.overrideWithValue(std::shared_ptr<ImagePagePlatform>(platform)),
-       imageToolRevealerProvider.overrideWithValue(ImageToolRevealer([this](const QString& shown) { revealed << shown; })),
+       core::feedback::revealInFileManagerProvider.overrideWithValue(
+           core::feedback::RevealInFileManager([this](QString shown) -> QCoro::Task<bool> {
+             revealed << shown;
+             co_return true;
+           })),
        imageOcrRecognizerProvider.overrideWithValue(ImageOcrRecognizer(
            [this](QString, ImageOcrOptions options) -> QCoro::Task<ImageOcrResult> { return recognize(options); }))}};
 

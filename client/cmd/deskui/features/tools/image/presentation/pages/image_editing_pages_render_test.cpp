@@ -7,7 +7,9 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
+#include "core/theme/reduced_motion.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 #include "features/tools/image/presentation/pages/image_compress/image_compress_page.h"
 #include "features/tools/image/presentation/pages/image_crop/crop_editing_area.h"
@@ -18,6 +20,7 @@
 #include "features/tools/image/presentation/pages/image_rotate/image_rotate_page.h"
 #include "features/tools/image/services/encoding/image_codecs.h"
 #include "features/tools/image/presentation/widgets/image_drop_zone.h"
+#include "features/tools/image/presentation/widgets/image_tool_layout.h"
 #include "features/tools/image/testing/image_fixtures.h"
 #include "features/tools/image/testing/image_gallery_rooms.h"
 #include "features/tools/image/testing/image_layout_checks.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -58,10 +62,10 @@ class EditingPagesRender : public ::testing::Test {
   }
 
   // The page in the look's scope, prepared and settled; then the render and its checks, and
-  // `main` (the page's picture area) at least minHeight high.
+  // `main` (the page's picture area) at least minHeight high; verify checks what else it holds.
   void shoot(const deskui_testing::RenderLook& look, const QString& name, QSize size, const std::function<QWidget*()>& build,
              const std::function<void(QWidget*)>& prepare, const std::function<bool(QWidget*)>& ready,
-             const char* main, int minHeight = 120) {
+             const char* main, int minHeight = 120, const std::function<void(QWidget*)>& verify = {}) {
     SCOPED_TRACE((name + "_" + look.suffix).toStdString());
     core::state::ProviderContainer scope(
         {core::i18n::effectiveI18nProvider.overrideWithValue(std::optional<core::i18n::I18nService>(look.table))});
@@ -89,6 +93,7 @@ class EditingPagesRender : public ::testing::Test {
     EXPECT_TRUE(area->isVisibleTo(&host)) << main;
     EXPECT_GE(area->height(), minHeight) << main;
     EXPECT_TRUE(itt::cutDropZoneButtons(&host).isEmpty()) << itt::listed(itt::cutDropZoneButtons(&host));
+    if (verify) verify(page);
   }
 
   QTemporaryDir dir;
@@ -133,6 +138,36 @@ TEST_F(EditingPagesRender, EveryEditingPageFitsBothWindowSizes) {
       shoot(look, "crop_" + at, room.page, [] { return new ImageCropPage; },
             [this](QWidget* page) { static_cast<ImageCropPage*>(page)->loadImage(landscape); },
             [](QWidget* page) { return static_cast<ImageCropPage*>(page)->hasPreview(); }, "image_crop_editing_area");
+      // The saved crop's report (it stays: it offers the folder) leaves the page's main button free.
+      shoot(look, "crop_saved_" + at, room.page, [] { return new ImageCropPage; },
+            [this, &look](QWidget* page) {
+              static_cast<ImageCropPage*>(page)->loadImage(landscape);
+              core::theme::setReducedMotion(true);
+              auto* snacks = new core::widgets::AppSnackBarHost(page->window());
+              const auto t = [&look](const char* key, const char* fallback) {
+                return core::i18n::tr(std::optional<core::i18n::I18nService>(look.table), QString::fromLatin1(key),
+                                      QString::fromUtf8(fallback));
+              };
+              snacks->enqueue(core::widgets::AppSnackBar::success(
+                  page->window(), t("image_tools.common.saved_to_path", "已保存到 {path}").replace("{path}", landscape),
+                  {.title = t("image_tools.crop.complete", "裁剪完成: {width}x{height}")
+                                .replace("{width}", "960")
+                                .replace("{height}", "640"),
+                   .action = core::widgets::SnackBarAction{t("image_tools.common.open_folder", "打开文件夹"), [] {}}}));
+            },
+            [](QWidget* page) { return static_cast<ImageCropPage*>(page)->hasPreview(); }, "image_crop_editing_area", 120,
+            [](QWidget* page) {
+              auto* snacks = core::widgets::AppSnackBarHost::of(page->window());
+              ASSERT_NE(snacks, nullptr);
+              ASSERT_NE(snacks->current(), nullptr);
+              auto* layout = page->findChild<ImageToolLayout*>();
+              ASSERT_NE(layout, nullptr);
+              QPushButton* save = layout->bottomBar()->primaryButton();
+              const auto at = [page](const QWidget* w) { return QRect(w->mapTo(page->window(), QPoint(0, 0)), w->size()); };
+              EXPECT_FALSE(at(snacks->current()).intersects(at(save)));
+              snacks->clear();
+              core::theme::setReducedMotion(false);
+            });
       shoot(look, "rotate_" + at, room.page, [] { return new ImageRotatePage; },
             [this](QWidget* page) { static_cast<ImageRotatePage*>(page)->loadImage(landscape); },
             [](QWidget* page) {

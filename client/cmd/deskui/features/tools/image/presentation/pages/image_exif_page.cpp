@@ -220,7 +220,7 @@ QCoro::Task<> ImageExifPage::loadImage(QString path) {
                  {{QStringLiteral("error"), imageToolErrorMessage(this, failure)}});
     changed();
     if (auto* fb = feedback()) {
-      fb->error(*failure_);
+      fb->error(imageToolFailureOrigin(failure), *failure_);
     }
   }
 }
@@ -346,7 +346,7 @@ QWidget* ImageExifPage::build() {
   for (const QString& category : exifCategories()) {
     auto* chip = pageButton(chipBar_, QStringLiteral("exif_tab_") + category, "outlined");
     chip->setCheckable(true);
-    chip->setText(categoryLabel(category));
+    chip->setText(core::widgets::escapeMnemonics(categoryLabel(category)));
     connect(chip, &QPushButton::clicked, this, [this, category] { setCategory(category); });
     chipRow->addWidget(chip);
     chips_.append(chip);

@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/file/picture_data.h"
 #include "core/file/safe_output_file.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -180,6 +181,11 @@ QCoro::Task<> ImageOCRPage::startOCR() {
   const ImageOcrRecognizer recognize =
       scope() != nullptr ? scope()->read(imageOcrRecognizerProvider) : nodeAgentImageOcrRecognizer();
   try {
+    // A picture cut short is named here: the node agent would read what it holds.
+    const QString path = *imagePath_;
+    auto cut = co_await core::async::runOnWorker([path] { return core::file::cutPictureFile(path); });
+    if (!alive || run != run_) co_return;
+    if (cut) throw *std::move(cut);
     ImageOcrResult result = co_await recognize(*imagePath_, {.engine = engine_,
                                                              .languages = languages_,
                                                              .detectOrientation = detectOrientation_,
@@ -206,7 +212,7 @@ QCoro::Task<> ImageOCRPage::startOCR() {
     isRecognizing_ = false;
     changed();
     if (auto* fb = feedback()) {
-      fb->error(t("image_tools.ocr.failed", QString::fromUtf8("OCR recognition failed: {error}"),
+      fb->error(imageToolFailureOrigin(failure), t("image_tools.ocr.failed", QString::fromUtf8("OCR recognition failed: {error}"),
                   {{QStringLiteral("error"), error}}));
     }
   }
@@ -255,7 +261,8 @@ QCoro::Task<> ImageOCRPage::exportText() {
     if (!alive) co_return;
     const QString error = imageToolErrorMessage(this, failure);
     if (auto* fb = feedback()) {
-      fb->error(t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}));
+      fb->error(imageToolFailureOrigin(failure),
+                t("image_tools.ocr.export_failed", QString::fromUtf8("Export failed: {error}"), {{QStringLiteral("error"), error}}));
     }
   }
 }

@@ -167,8 +167,8 @@ QCoro::Task<> ImageQRCodePage::saveQRCode() {
     if (alive) {
       const QString error = imageToolErrorMessage(this, failure);
       if (auto* fb = feedback()) {
-        fb->error(t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
-                    {{QStringLiteral("error"), error}}));
+        fb->error(imageToolFailureOrigin(failure), t("image_tools.qrcode.feedback.save_failed", QString::fromUtf8("保存失败: {error}"),
+                                                     {{QStringLiteral("error"), error}}));
       }
     }
   }

@@ -199,7 +199,7 @@ void ActionBottomBar::setLeading(QWidget* leading) {
 }
 
 void ActionBottomBar::applyState() {
-  primary_->setText(options_.primaryLabel);
+  primary_->setText(core::widgets::escapeMnemonics(options_.primaryLabel));
   primary_->setAccessibleName(options_.primaryLabel);
   primary_->setEnabled(!options_.isProcessing && static_cast<bool>(options_.onPrimary));
   const auto& s = ThemeContextX::scheme(this);
@@ -215,7 +215,7 @@ void ActionBottomBar::applyState() {
   placeSpinner();
   secondary_->setVisible(options_.secondaryLabel.has_value());
   if (options_.secondaryLabel) {
-    secondary_->setText(*options_.secondaryLabel);
+    secondary_->setText(core::widgets::escapeMnemonics(*options_.secondaryLabel));
     secondary_->setAccessibleName(*options_.secondaryLabel);
   }
   secondary_->setEnabled(static_cast<bool>(options_.onSecondary));

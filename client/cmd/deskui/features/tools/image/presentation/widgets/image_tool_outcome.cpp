@@ -1,6 +1,6 @@
 #include "features/tools/image/presentation/widgets/image_tool_outcome.h"
 
-#include "core/file/file_utils_service.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/state/container.h"
@@ -11,27 +11,15 @@
 
 namespace features::image_tools {
 
-const core::state::Provider<ImageToolRevealer> imageToolRevealerProvider(
-    [](core::state::Ref&) -> ImageToolRevealer {
-      return [](const QString& path) { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
-    },
-    {.name = "imageToolRevealerProvider"});
-
 QString imageToolSavedToText(const QWidget* context, const QString& path) {
   return core::i18n::tr(context, QStringLiteral("image_tools.common.saved_to_path"), QString::fromUtf8("已保存到 {path}"),
                         {{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
 }
 
 core::feedback::FeedbackAction imageToolRevealAction(const QWidget* context, const QString& path) {
-  ImageToolRevealer reveal;
-  if (auto* scope = context != nullptr ? core::state::findScope(context) : nullptr) {
-    reveal = scope->read(imageToolRevealerProvider);
-  }
   return {.label = core::i18n::tr(context, QStringLiteral("image_tools.common.open_folder"), QString::fromUtf8("打开文件夹")),
-          .onPressed = [reveal, path] {
-            if (reveal) {
-              reveal(path);
-            }
+          .onPressed = [page = QPointer<QWidget>(const_cast<QWidget*>(context)), path] {
+            (void)core::feedback::revealInFolder(page.data(), path);
           }};
 }
 

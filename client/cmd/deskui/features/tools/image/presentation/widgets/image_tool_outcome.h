@@ -16,10 +16,6 @@ class QWidget;
 
 namespace features::image_tools {
 
-// Shows a written file in the file manager (the desktop's "show item" call).
-using ImageToolRevealer = std::function<void(const QString& path)>;
-extern const core::state::Provider<ImageToolRevealer> imageToolRevealerProvider;
-
 struct ImageToolSavedNotice final {
   QString title;
   // The page's own text; empty: only where the file went.
@@ -32,7 +28,7 @@ struct ImageToolSavedNotice final {
 
 // "已保存到 {path}" in the page's language, with the path as the system writes it.
 [[nodiscard]] QString imageToolSavedToText(const QWidget* context, const QString& path);
-// The "打开文件夹" action on the path, through the revealer of the widget's scope.
+// The "打开文件夹" action on the path (core::feedback::revealInFolder from the widget).
 [[nodiscard]] core::feedback::FeedbackAction imageToolRevealAction(const QWidget* context, const QString& path);
 // Posts the success through the feedback of the widget's scope (nothing outside one).
 void postImageToolSaved(const QWidget* context, const ImageToolSavedNotice& notice);

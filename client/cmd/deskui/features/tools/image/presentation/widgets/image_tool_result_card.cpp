@@ -1,5 +1,6 @@
 #include "features/tools/image/presentation/widgets/image_tool_result_card.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/app_snack_bar_host.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 
@@ -40,6 +41,7 @@ QLabel* resultCardLabel(QWidget* parent, core::theme::TextRole role, const char*
 
 ProcessResultCard::ProcessResultCard(Options options, QWidget* parent) : QFrame(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("image_tool_result_card"));
+  core::widgets::keepSnackBarsClearOf(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Insets::all(Spacing::xxl));
   column->setSpacing(Spacing::mdPlus);

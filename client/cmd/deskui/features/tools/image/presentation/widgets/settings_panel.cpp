@@ -10,6 +10,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 
 #include <QComboBox>
@@ -57,7 +58,7 @@ QFrame* settingsDivider(QWidget* parent) {
 }
 
 QPushButton* settingsChip(QWidget* parent, const QString& label, const QString& icon) {
-  auto* chip = new QPushButton(label, parent);
+  auto* chip = new QPushButton(core::widgets::escapeMnemonics(label), parent);
   chip->setCheckable(true);
   chip->setAutoDefault(false);
   chip->setCursor(Qt::PointingHandCursor);

@@ -177,8 +177,9 @@ void FileTranslationCard::present(const FileTranslateItem& item, bool expanded, 
   }
   const bool done = item_.status == FileTranslateStatus::done;
   const bool withPath = done && item_.hasOutputFile();
-  if (withPath && outputPath_->text() != *item_.outputPath) {
-    outputPath_->setText(*item_.outputPath);
+  const QString shownPath = withPath ? core::widgets::escapeMnemonics(*item_.outputPath) : QString();
+  if (withPath && outputPath_->text() != shownPath) {
+    outputPath_->setText(shownPath);
     outputPath_->setAccessibleName(*item_.outputPath);
   }
   outputPath_->setVisible(withPath);

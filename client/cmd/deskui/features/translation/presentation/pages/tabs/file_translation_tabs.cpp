@@ -1,6 +1,7 @@
 #include "features/translation/presentation/pages/tabs/file_translation_tabs.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
@@ -125,7 +126,7 @@ class TranslationDropZone final : public QFrame {
     dragTitle_ = dragTitle;
     core::widgets::setPlainText(titleLabel_, drag_.dragging() ? dragTitle_ : title_);
     core::widgets::setPlainText(hintLabel_, hint);
-    pick_->setText(button);
+    pick_->setText(core::widgets::escapeMnemonics(button));
   }
 
   std::function<void(const QStringList&)> onDrop;
@@ -276,7 +277,7 @@ class FileOutputConfigPanel final : public core::state::ConsumerWidget {
     const QSignalBlocker b1(format_);
     format_->setCurrentIndex(static_cast<int>(config.format));
     dir_->setText(config.outputDir.isEmpty() ? ttr(table, "translation.default_output_dir", "默认（translated/ 子目录）")
-                                             : config.outputDir);
+                                             : core::widgets::escapeMnemonics(config.outputDir));
     // Heard as the field's label and what it holds (a long folder is drawn cut short).
     dir_->setAccessibleName(ttr(table, "translation.output_directory", "输出目录") + QStringLiteral(": ") + dir_->text());
     clearDir_->setVisible(!config.outputDir.isEmpty());
@@ -455,16 +456,22 @@ void FileTranslationTab::saveTranslated(const FileTranslateItem& item) {
   const auto path = scope->read(translationPickersProvider)
                         .pickSaveFile(this, ttr(this, "translation.save_translation", "保存译文"), translatedFileName(item.name));
   if (!path) return;
-  try {
-    // Never over the file being translated.
-    if (QFileInfo(*path).canonicalFilePath() == QFileInfo(item.path).canonicalFilePath() && QFileInfo::exists(item.path)) {
-      throw std::runtime_error("would replace the input");
+  // Never over the file being translated.
+  if (QFileInfo(*path).canonicalFilePath() == QFileInfo(item.path).canonicalFilePath() && QFileInfo::exists(item.path)) {
+    if (auto* f = fileTabFeedback(this)) {
+      f->localError(ttr(this, "translation.export_failed", "保存失败: {error}",
+                        {{QStringLiteral("error"), ttr(this, "translation.save_over_input", "不能保存到原文件：{path}",
+                                                       {{QStringLiteral("path"), *path}})}}));
     }
+    return;
+  }
+  try {
     writeTranslationText(*path, *item.translatedContent);
     if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.saved_to", "已保存：{path}", {{QStringLiteral("path"), *path}}));
   } catch (...) {
     if (auto* f = fileTabFeedback(this)) {
-      f->error(ttr(this, "translation.export_failed", "保存失败: {error}",
+      f->error(core::feedback::failureOrigin(std::current_exception()),
+               ttr(this, "translation.export_failed", "保存失败: {error}",
                    {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
     }
   }
@@ -681,7 +688,8 @@ void SubtitleTranslationTab::exportSrt() {
     if (auto* f = fileTabFeedback(this)) f->success(ttr(this, "translation.exported_to", "已导出：{path}", {{QStringLiteral("path"), *path}}));
   } catch (...) {
     if (auto* f = fileTabFeedback(this)) {
-      f->error(ttr(this, "translation.export_failed", "导出失败: {error}",
+      f->error(core::feedback::failureOrigin(std::current_exception()),
+               ttr(this, "translation.export_failed", "导出失败: {error}",
                    {{QStringLiteral("error"), translationCaughtText(this, std::current_exception())}}));
     }
   }

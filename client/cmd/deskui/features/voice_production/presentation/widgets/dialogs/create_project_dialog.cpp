@@ -9,6 +9,7 @@
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/plain_text.h"
 #include "features/agent/domain/capabilities/provider_lists.h"
 #include "features/voice_production/presentation/providers/voice_production_providers.h"
 #include "features/voice_production/presentation/widgets/vp_visuals.h"
@@ -130,7 +131,8 @@ CreateProjectForm::CreateProjectForm(QWidget* parent) : ConsumerWidget(parent) {
     line->setContentsMargins(Insets::none);
     line->setSpacing(Spacing::md);
     const QString key = QStringLiteral("novel.splitter_mode.") + splitterModeName(splitter);
-    auto* radio = new QRadioButton(vpTrKey(parent, key, splitterModeLabel(splitter)), row);
+    auto* radio =
+        new QRadioButton(core::widgets::escapeMnemonics(vpTrKey(parent, key, splitterModeLabel(splitter))), row);
     radio->setObjectName(QStringLiteral("voice_create_splitter_") + splitterModeName(splitter));
     const QString description = vpTrKey(parent, key + QStringLiteral("_desc"), splitterModeDescription(splitter));
     radio->setAccessibleDescription(description);

@@ -656,7 +656,7 @@ void ImportRolesDialog::refresh() {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(Insets::all(Spacing::xs));
-    auto* box = new QCheckBox(roles[i].role, row);
+    auto* box = new QCheckBox(core::widgets::escapeMnemonics(roles[i].role), row);
     box->setObjectName(QStringLiteral("voice_import_roles_role"));
     const QString name = roles[i].role;
     connect(box, &QCheckBox::clicked, this, [self, name] {

@@ -6,6 +6,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/outside_markdown.h"
 #include "features/agent/workbench/presentation/conversation/artifacts/artifact_paths.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStringDecoder>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -133,11 +133,9 @@ void DocumentArtifactPreviewPage::showText(const PreviewRead& read) {
   }
   QWidget* view = nullptr;
   if (previewsAsMarkdown(path)) {
-    auto* browser = new QTextBrowser(holder);
-    // Links are drawn but never followed.
-    browser->setOpenLinks(false);
-    browser->setOpenExternalLinks(false);
-    browser->setMarkdown(read.text);
+    // Links are drawn but never followed; nothing the file names is loaded.
+    auto* browser = new core::widgets::OutsideMarkdownBrowser(holder);
+    browser->showMarkdown(read.text);
     applyChatMarkdownStyle(*browser->document(), buildChatMarkdownStyleSheet(theme, false));
     view = browser;
   } else {

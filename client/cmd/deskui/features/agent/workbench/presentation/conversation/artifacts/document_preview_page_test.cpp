@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTextBrowser>
+#include <QTextFrame>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,18 @@ TEST(DocumentPreview, ShowsMarkdownOrPlainTextAndFailures) {
   ASSERT_NE(browser, nullptr);
   EXPECT_FALSE(browser->openLinks());
   EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Title")));
+  // An agent's raw HTML is text, and a picture it names is not read.
+  auto html = page(write(dir, "raw.md", "<font size=7>big</font>\n\n<img src=/etc/hostname>\n\n"
+                                        "<table><tr><td>cell</td></tr></table>\n"));
+  auto* raw = html->findChild<QTextBrowser*>(QStringLiteral("document_preview_body"));
+  ASSERT_NE(raw, nullptr);
+  for (const char* shown :
+       {"<font size=7>big</font>", "<img src=/etc/hostname>", "<table><tr><td>cell</td></tr></table>"}) {
+    EXPECT_TRUE(raw->toPlainText().contains(QString::fromUtf8(shown))) << raw->toPlainText().toStdString();
+  }
+  EXPECT_TRUE(raw->document()->rootFrame()->childFrames().isEmpty());
+  const QUrl named(QStringLiteral("/etc/hostname"));
+  EXPECT_FALSE(raw->document()->resource(QTextDocument::ImageResource, named).isValid());
   auto flow = page(write(dir, "flow.mmd", "graph TD; A-->B"));
   EXPECT_NE(flow->findChild<QPlainTextEdit*>(QStringLiteral("document_preview_body")), nullptr);
   auto missing = page(dir.filePath("gone.md"));

@@ -4,6 +4,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/value_slot.h"
 #include "features/agent/domain/utils/message_sanitizer.h"
 #include "features/agent/workbench/presentation/conversation/bubble/message_action_row.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
@@ -54,45 +55,8 @@ QWidget* holderIn(QWidget* content) {
   return holder;
 }
 
-// One block in a fixed place of the column: kept while the value it was built for stays equal
-// (a selection in it, the focus, an open section survive), replaced when that value changes and
-// removed when it goes.
 template <class Value>
-class BlockSlot final {
- public:
-  explicit BlockSlot(QWidget* content) : holder_(holderIn(content)) {}
-  [[nodiscard]] QWidget* holder() const { return holder_; }
-
-  // make(value, holder) -> QWidget* or null. Answers whether a block was built.
-  template <class Make>
-  bool show(const std::optional<Value>& value, Make make) {
-    if (built_ && value == shown_) return false;
-    if (block_) {
-      // Hidden now and deleted later: it may be the sender of the change that replaces it.
-      block_->hide();
-      block_->deleteLater();
-      block_ = nullptr;
-    }
-    built_ = true;
-    shown_ = value;
-    if (value) {
-      if (QWidget* block = make(*value, holder_)) {
-        holder_->layout()->addWidget(block);
-        block_ = block;
-      }
-    }
-    holder_->setVisible(block_ != nullptr);
-    return value.has_value();
-  }
-  // The next show builds again.
-  void forget() { built_ = false; }
-
- private:
-  QWidget* holder_;
-  QPointer<QWidget> block_;
-  std::optional<Value> shown_;
-  bool built_ = false;
-};
+using BlockSlot = core::widgets::ValueSlot<Value>;
 
 struct ReferencesValue final {
   QList<ReferenceChunk> references;
@@ -128,13 +92,6 @@ std::optional<Value> when(bool condition, Value value) {
 
 struct ChatMessageBubble::Blocks final {
   explicit Blocks(QWidget* content) : references(content), web(content), changes(content), failure(content), cancellation(content) {}
-  void forget() {
-    references.forget();
-    web.forget();
-    changes.forget();
-    failure.forget();
-    cancellation.forget();
-  }
 
   BlockSlot<ReferencesValue> references;
   BlockSlot<WebValue> web;
@@ -183,8 +140,6 @@ void ChatMessageBubble::setMessage(const ChatMessage& message, const BubbleConte
 void ChatMessageBubble::refresh() {
   if (!hasMessage_) return;
   applyTextStyle();
-  blocks_->forget();
-  showBlocks();
   showActionRow();
   updateGeometry();
   update();

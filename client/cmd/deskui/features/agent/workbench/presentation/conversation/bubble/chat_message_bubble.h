@@ -59,7 +59,8 @@ class ChatMessageBubble final : public QWidget {
   ~ChatMessageBubble() override;
 
   void setMessage(const ChatMessage& message, const BubbleContext& context);
-  // Builds every block again and shows the action row anew (language or theme changed).
+  // The text's style and the action row anew (language or theme changed). The blocks stay: each
+  // takes a new language on its own widgets, so a decision in flight in one goes on.
   void refresh();
   [[nodiscard]] const ChatMessage& message() const { return message_; }
   [[nodiscard]] MarkdownView* textView() const { return text_; }

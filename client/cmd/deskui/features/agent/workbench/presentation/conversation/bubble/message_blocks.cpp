@@ -4,7 +4,9 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/agent/workbench/presentation/conversation/failure_texts.h"
@@ -122,7 +124,7 @@ class ClickableBox final : public QWidget {
 }  // namespace
 
 ErrorBlock::ErrorBlock(const std::optional<AgentFailureInfo>& failure, std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), failure_(failure) {
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(Spacing::none, Spacing::md, Spacing::none, Spacing::none);
@@ -132,20 +134,32 @@ ErrorBlock::ErrorBlock(const std::optional<AgentFailureInfo>& failure, std::func
   row->setContentsMargins(Spacing::mdPlus, Spacing::sm, Spacing::sm, Spacing::sm);
   row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel("error_outline", 14, toQColor(status.error), box), 0, Qt::AlignTop);
-  auto* message = textLabel(localizedStreamFailureMessage(this, failure), 12, toQColor(status.errorText), 400, box);
-  message->setObjectName(QStringLiteral("llm_stream_failure_message"));
-  message->setAccessibleName(message->text());
-  message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  row->addWidget(message, 1);
+  message_ = textLabel(QString(), 12, toQColor(status.errorText), 400, box);
+  message_->setObjectName(QStringLiteral("llm_stream_failure_message"));
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(message_, 1);
   if (failure && failure->retryable && onRetry) {
-    auto* retry = iconButton("refresh", text(this, "common.retry", "重试"), toQColor(status.error), 16, 24, box);
-    retry->setObjectName(QStringLiteral("llm_stream_failure_retry"));
-    QObject::connect(retry, &QToolButton::clicked, retry, [onRetry] { onRetry(); });
-    row->addWidget(retry, 0, Qt::AlignTop);
+    retry_ = iconButton("refresh", QString(), toQColor(status.error), 16, 24, box);
+    retry_->setObjectName(QStringLiteral("llm_stream_failure_retry"));
+    QObject::connect(retry_, &QToolButton::clicked, retry_, [onRetry] { onRetry(); });
+    row->addWidget(retry_, 0, Qt::AlignTop);
+  }
+  core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
+}
+
+void ErrorBlock::retranslate() {
+  const QString shown = localizedStreamFailureMessage(this, failure_);
+  // Set only when it reads otherwise: setting the text drops a selection in it.
+  if (message_->text() != shown) message_->setText(shown);
+  message_->setAccessibleName(shown);
+  if (retry_) {
+    const QString tip = text(this, "common.retry", "重试");
+    core::widgets::setPlainToolTip(retry_, tip);
+    retry_->setAccessibleName(tip);
   }
 }
 
-CancellationBlock::CancellationBlock(RunCancellationReason reason, QWidget* parent) : QWidget(parent) {
+CancellationBlock::CancellationBlock(RunCancellationReason reason, QWidget* parent) : QWidget(parent), reason_(reason) {
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   const QColor neutral = toQColor(status.neutral);
   auto* outer = new QVBoxLayout(this);
@@ -157,15 +171,18 @@ CancellationBlock::CancellationBlock(RunCancellationReason reason, QWidget* pare
   row->setContentsMargins(Insets::symmetric(Spacing::mdPlus, Spacing::sm));
   row->setSpacing(Spacing::sm);
   row->addWidget(iconLabel("cancel_outlined", 16, neutral, box));
-  const auto t = cancellationText(reason);
-  auto* label = textLabel(text(this, t.key, t.fallback), 12, neutral, 500, box);
-  label->setWordWrap(false);
-  row->addWidget(label);
+  label_ = textLabel(QString(), 12, neutral, 500, box);
+  label_->setWordWrap(false);
+  row->addWidget(label_);
+  core::i18n::followTexts(this, [this](const auto&) {
+    const auto t = cancellationText(reason_);
+    label_->setText(text(this, t.key, t.fallback));
+  });
 }
 
 WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, ExpansionStore store,
                                                  std::function<void(const QUrl&)> opener, QWidget* parent)
-    : QWidget(parent), key_(webSearchStorageKey(result)), store_(std::move(store)) {
+    : QWidget(parent), result_(result), key_(webSearchStorageKey(result)), store_(std::move(store)) {
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor secondary = toQColor(scheme.secondary);
   const bool compact = parent && parent->width() > 0 && parent->width() < 600;
@@ -174,21 +191,12 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
   column->setSpacing(Spacing::xs);
 
   auto* header = new QToolButton(this);
+  header_ = header;
   header->setObjectName(QStringLiteral("llm_web_search_header"));
   header->setCheckable(true);
   header->setAutoRaise(true);
   header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   header->setCursor(Qt::PointingHandCursor);
-  QString title = text(this, "llm.web_search.references", "网络搜索引用 ({count})",
-                       {{QStringLiteral("count"), result.results.size()}});
-  QString line = title;
-  if (const QString provider = webSearchProviderLabel(this, result.provider); !provider.isEmpty()) {
-    line += QStringLiteral("  ·  ") + provider;
-  }
-  if (result.tookMs > 0) line += QStringLiteral("  ·  %1ms").arg(result.tookMs);  // visible-text-ok: unit symbol
-  header->setText(line);
-  // Read as shown: the engine and the time are part of what the header says.
-  header->setAccessibleName(line);
   QFont hf = header->font();
   hf.setPixelSize(12);
   hf.setWeight(QFont::DemiBold);
@@ -246,6 +254,19 @@ WebSearchResultsSection::WebSearchResultsSection(const WebSearchResult& result, 
   header->setChecked(expanded);
   body_->setVisible(expanded);
   QObject::connect(header, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+  core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
+}
+
+void WebSearchResultsSection::retranslate() {
+  QString line = text(this, "llm.web_search.references", "网络搜索引用 ({count})",
+                      {{QStringLiteral("count"), result_.results.size()}});
+  if (const QString provider = webSearchProviderLabel(this, result_.provider); !provider.isEmpty()) {
+    line += QStringLiteral("  ·  ") + provider;
+  }
+  if (result_.tookMs > 0) line += QStringLiteral("  ·  %1ms").arg(result_.tookMs);  // visible-text-ok: unit symbol
+  header_->setText(line);
+  // Read as shown: the engine and the time are part of what the header says.
+  header_->setAccessibleName(line);
 }
 
 void WebSearchResultsSection::setExpanded(bool expanded) {
@@ -258,7 +279,7 @@ void WebSearchResultsSection::setExpanded(bool expanded) {
 
 RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references,
                                          const ReferenceFileActionFactory& fileAction, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), references_(references) {
   if (references.isEmpty()) return;
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   const QColor outline = toQColor(scheme.outline);
@@ -273,10 +294,8 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(Spacing::sm);
   titleRow->addWidget(iconLabel("format_quote", 16, outline, card));
-  titleRow->addWidget(textLabel(text(this, "rag.references", "引用来源 ({count})",
-                                     {{QStringLiteral("count"), references.size()}}),
-                                12, outline, 700, card),
-                      1);
+  title_ = textLabel(QString(), 12, outline, 700, card);
+  titleRow->addWidget(title_, 1);
   column->addLayout(titleRow);
   const bool compact = parent && parent->width() > 0 && parent->width() < 600;
   for (int i = 0; i < references.size(); ++i) {
@@ -309,22 +328,32 @@ RAGReferencesWidget::RAGReferencesWidget(const QList<ReferenceChunk>& references
       c->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:4px;padding:1px 6px;")
                            .arg(css(outline), css(scheme.surfaceContainerHighest)));
       wrap->addWidget(c);
+      return c;
     };
     if (!chunk.source.isEmpty()) chip(chunk.source);
-    if (chunk.score > 0) {
-      chip(text(this, "rag.score", "相关度 {score}%", {{QStringLiteral("score"), referenceScorePercent(chunk.score)}}));
-    }
+    if (chunk.score > 0) scores_.append({i, chip(QString())});
     if (wrap->count() > 0) texts->addWidget(chips);
     line->addLayout(texts, 1);
     if (chunk.file && isRemoteReferenceFile(*chunk.file) && fileAction) {
       if (QWidget* action = fileAction(*chunk.file, row)) line->addWidget(action, 0, Qt::AlignTop);
     } else if (!compact) {
       auto* hint = iconLabel("open_in_new", 16, outline, row);
-      hint->setToolTip(text(this, "rag.open_reference", "打开引用来源"));
+      hints_.append(hint);
       line->addWidget(hint, 0, Qt::AlignTop);
     }
     column->addWidget(row);
   }
+  core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
+}
+
+void RAGReferencesWidget::retranslate() {
+  title_->setText(text(this, "rag.references", "引用来源 ({count})", {{QStringLiteral("count"), references_.size()}}));
+  for (const auto& [index, chip] : scores_) {
+    chip->setText(text(this, "rag.score", "相关度 {score}%",
+                       {{QStringLiteral("score"), referenceScorePercent(references_[index].score)}}));
+  }
+  const QString open = text(this, "rag.open_reference", "打开引用来源");
+  for (QWidget* hint : hints_) core::widgets::setPlainToolTip(hint, open);
 }
 
 }  // namespace features::agent::conversation

@@ -2,7 +2,7 @@
 
 // The blocks an answer stacks above its text: knowledge references, web-search results, the
 // failure note (with retry) and the cancellation note. Each is built for one value and replaced
-// when that value changes.
+// when that value changes; a new language sets its texts on the widgets it has.
 
 #include "features/agent/domain/models/stream_event.h"
 
@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+class QLabel;
+class QToolButton;
 
 namespace features::agent::conversation {
 
@@ -32,11 +36,22 @@ class ErrorBlock final : public QWidget {
  public:
   // onRetry is offered only for a retryable failure.
   ErrorBlock(const std::optional<AgentFailureInfo>& failure, std::function<void()> onRetry, QWidget* parent = nullptr);
+
+ private:
+  void retranslate();
+
+  std::optional<AgentFailureInfo> failure_;
+  QLabel* message_ = nullptr;
+  QToolButton* retry_ = nullptr;
 };
 
 class CancellationBlock final : public QWidget {
  public:
   CancellationBlock(RunCancellationReason reason, QWidget* parent = nullptr);
+
+ private:
+  RunCancellationReason reason_;
+  QLabel* label_ = nullptr;
 };
 
 class WebSearchResultsSection final : public QWidget {
@@ -47,7 +62,10 @@ class WebSearchResultsSection final : public QWidget {
 
  private:
   void setExpanded(bool expanded);
+  void retranslate();
 
+  WebSearchResult result_;
+  QToolButton* header_ = nullptr;
   QWidget* body_ = nullptr;
   QString key_;
   ExpansionStore store_;
@@ -61,6 +79,14 @@ class RAGReferencesWidget final : public QWidget {
  public:
   RAGReferencesWidget(const QList<ReferenceChunk>& references, const ReferenceFileActionFactory& fileAction,
                       QWidget* parent = nullptr);
+
+ private:
+  void retranslate();
+
+  QList<ReferenceChunk> references_;
+  QLabel* title_ = nullptr;
+  QList<std::pair<int, QLabel*>> scores_;  // a chunk's index and its relevance chip
+  QList<QWidget*> hints_;
 };
 
 }  // namespace features::agent::conversation

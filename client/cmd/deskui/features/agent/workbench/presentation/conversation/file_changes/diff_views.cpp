@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using core::theme::Insets;
@@ -328,7 +329,19 @@ QWidget* buildGitLogView(const QString& gitLog, QWidget* parent) {
                               13, toQColor(scheme.onSurface), 700, view),
                     1);
   column->addLayout(header);
-  auto* list = new QWidget(view);
+  auto* line = new QWidget(view);
+  line->setAttribute(Qt::WA_StyledBackground, true);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(css(scheme.outlineVariant)));
+  column->addWidget(line);
+  // The commits scroll under the header: a long log never pushes the dialog's buttons away.
+  auto* scroll = new QScrollArea(view);
+  scroll->setObjectName(QStringLiteral("file_review_git_log"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* list = new QWidget(scroll);
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(Spacing::none, Spacing::sm, Spacing::none, Spacing::none);
   for (const GitCommit& commit : commits) {
@@ -340,7 +353,8 @@ QWidget* buildGitLogView(const QString& gitLog, QWidget* parent) {
     rows->addLayout(row);
   }
   rows->addStretch(1);
-  column->addWidget(list, 1);
+  scroll->setWidget(list);
+  column->addWidget(scroll, 1);
   return view;
 }
 

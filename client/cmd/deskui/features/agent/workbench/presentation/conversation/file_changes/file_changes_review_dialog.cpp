@@ -125,7 +125,7 @@ void FileChangesReviewDialog::setupTabs(QVBoxLayout* column) {
     tabs.append({ViewMode::gitLog, text(this, "file.review.git_log", "Git 历史"), "history", "file_review_tab_git_log"});
   }
   for (const Tab& tab : tabs) {
-    auto* button = new QPushButton(tab.label, strip);
+    auto* button = new QPushButton(core::widgets::escapeMnemonics(tab.label), strip);
     button->setObjectName(QString::fromLatin1(tab.key));
     button->setProperty("reviewMode", static_cast<int>(tab.mode));
     button->setProperty("reviewIcon", QString::fromLatin1(tab.icon));

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -204,6 +205,30 @@ TEST(ReviewDialog, AResizeLaysTheListAndTheActionsOutAgain) {
   dialog.resize(900, 700);
   QApplication::processEvents();
   EXPECT_LE(at(files).right(), at(diff).left());
+}
+
+// A long git log scrolls inside its tab: the decision buttons stay in the small window.
+TEST(ReviewDialog, ALongGitLogLeavesTheButtonsInView) {
+  QWidget window;
+  window.resize(1000, 660);
+  window.show();
+  QStringList log;
+  for (int i = 0; i < 200; ++i) log << QStringLiteral("%1 commit number %2").arg(1000000 + i).arg(i);
+  FileChangesReviewDialog dialog(changesetOf(3, log.join(QLatin1Char('\n'))), &window);
+  dialog.setViewMode(FileChangesReviewDialog::ViewMode::gitLog);
+  dialog.QDialog::show();
+  QApplication::processEvents();
+  EXPECT_LE(dialog.height(), window.height());
+  for (const char* key : {"file_review_approve", "file_review_reject"}) {
+    auto* button = dialog.findChild<QWidget*>(QString::fromLatin1(key));
+    ASSERT_NE(button, nullptr) << key;
+    const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(dialog.rect().contains(at)) << key;
+    EXPECT_TRUE(button->isVisible()) << key;
+  }
+  auto* commits = dialog.findChild<QScrollArea*>(QStringLiteral("file_review_git_log"));
+  ASSERT_NE(commits, nullptr);
+  EXPECT_GT(commits->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(ReviewDialog, DecisionsNeedAConfirmation) {

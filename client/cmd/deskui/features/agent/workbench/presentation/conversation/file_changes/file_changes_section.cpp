@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/conversation/file_changes/file_changes_section.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/state/consumer.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -44,9 +45,9 @@ QWidget* FileChangesBlock::create(const ChatMessage& message, QWidget* parent) {
 
 namespace {
 
-// A collapsed row that reveals a read-only, unwrapped monospace preview of a long text.
-QWidget* previewRow(const QString& title, const QColor& titleColor, const QString& body, int maxHeight, QWidget* parent,
-                    const char* name) {
+// A collapsed row that reveals a read-only, unwrapped monospace preview of a long text; titled
+// with setPreviewTitle.
+QWidget* previewRow(const QColor& titleColor, const QString& body, int maxHeight, QWidget* parent, const char* name) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(Spacing::none, Spacing::xs, Spacing::none, Spacing::none);
@@ -56,15 +57,12 @@ QWidget* previewRow(const QString& title, const QColor& titleColor, const QStrin
   toggle->setCheckable(true);
   toggle->setAutoRaise(true);
   toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  toggle->setText(title);
-  toggle->setAccessibleName(title);
   toggle->setIcon(core::theme::MaterialIcons::icon(QStringLiteral("chevron_right"), titleColor, 16));
   toggle->setStyleSheet(QStringLiteral("QToolButton{color:%1;font-weight:700;border:none;}").arg(css(titleColor)));
   column->addWidget(toggle, 0, Qt::AlignLeft);
   auto* preview = new QPlainTextEdit(box);
   preview->setReadOnly(true);
   preview->setLineWrapMode(QPlainTextEdit::NoWrap);
-  preview->setAccessibleName(title);
   QFont mono;
   mono.setFamilies(chatMonospaceFamilies());
   mono.setStyleHint(QFont::Monospace);
@@ -83,6 +81,15 @@ QWidget* previewRow(const QString& title, const QColor& titleColor, const QStrin
   return box;
 }
 
+void setPreviewTitle(QWidget* row, const QString& title) {
+  if (row == nullptr) return;
+  if (auto* toggle = row->findChild<QToolButton*>()) {
+    toggle->setText(core::widgets::escapeMnemonics(title));
+    toggle->setAccessibleName(title);
+  }
+  if (auto* preview = row->findChild<QPlainTextEdit*>()) preview->setAccessibleName(title);
+}
+
 }  // namespace
 
 FileChangesSection::FileChangesSection(FileChangeset changeset, ChangesetTarget target, QWidget* parent)
@@ -97,6 +104,23 @@ FileChangesSection::FileChangesSection(FileChangeset changeset, ChangesetTarget 
   column->setSpacing(Spacing::xs);
   setupSummary();
   setupPreviews();
+  core::i18n::followTexts(this, [this](const auto&) { retranslate(); });
+}
+
+void FileChangesSection::retranslate() {
+  summary_->setText(text(this, "llm.file_changes.summary", "AI 修改了 {count} 个文件",
+                         {{QStringLiteral("count"), changeset_.changes.size()}}));
+  for (int i = 0; i < actionLabels_.size(); ++i) {
+    const auto a = actionPresentation(changeset_.changes[i].action);
+    actionLabels_[i]->setText(text(this, a.labelKey, a.labelFallback));
+  }
+  if (more_) {
+    more_->setText(text(this, "llm.file_changes.more_files", "...还有 {count} 个文件",
+                        {{QStringLiteral("count"), changeset_.changes.size() - 5}}));
+  }
+  setPreviewTitle(diffPreview_, text(this, "llm.file_changes.diff_preview", "差异预览"));
+  setPreviewTitle(logPreview_, text(this, "llm.file_changes.operation_log", "操作记录"));
+  updateReviewButton();
 }
 
 void FileChangesSection::setupSummary() {
@@ -106,11 +130,9 @@ void FileChangesSection::setupSummary() {
   auto* first = new QHBoxLayout();
   first->setSpacing(Spacing::sm);
   first->addWidget(iconLabel("description", 18, toQColor(status.warning), this));
-  auto* summary = textLabel(text(this, "llm.file_changes.summary", "AI 修改了 {count} 个文件",
-                                 {{QStringLiteral("count"), changeset_.changes.size()}}),
-                            13, toQColor(status.warningText), 700, this);
-  summary->setWordWrap(false);
-  first->addWidget(summary);
+  summary_ = textLabel(QString(), 13, toQColor(status.warningText), 700, this);
+  summary_->setWordWrap(false);
+  first->addWidget(summary_);
   first->addStretch(1);
   reviewButton_ = new QToolButton(this);
   reviewButton_->setObjectName(QStringLiteral("llm_file_changes_review"));
@@ -121,7 +143,6 @@ void FileChangesSection::setupSummary() {
   connect(reviewButton_, &QToolButton::clicked, this, [this] { (void)review(); });
   first->addWidget(reviewButton_);
   column->addLayout(first);
-  updateReviewButton();
 
   const int shown = std::min<int>(5, static_cast<int>(changeset_.changes.size()));
   for (int i = 0; i < shown; ++i) {
@@ -141,19 +162,17 @@ void FileChangesSection::setupSummary() {
     path->setText(path->fontMetrics().elidedText(changeRowPath(item), Qt::ElideMiddle, 520));
     core::widgets::setPlainToolTip(path, changeRowPath(item));
     row->addWidget(path, 1);
-    const auto a = actionPresentation(item.action);
-    auto* label = textLabel(text(this, a.labelKey, a.labelFallback), 10, color, 600, this);
+    auto* label = textLabel(QString(), 10, color, 600, this);
     label->setWordWrap(false);
     label->setMaximumWidth(52);
     row->addWidget(label);
+    actionLabels_.append(label);
     column->addLayout(row);
   }
   if (changeset_.changes.size() > 5) {
-    auto* more = textLabel(text(this, "llm.file_changes.more_files", "...还有 {count} 个文件",
-                                {{QStringLiteral("count"), changeset_.changes.size() - 5}}),
-                           10, toQColor(status.neutral), 400, this);
-    more->setObjectName(QStringLiteral("llm_file_changes_more"));
-    column->addWidget(more);
+    more_ = textLabel(QString(), 10, toQColor(status.neutral), 400, this);
+    more_->setObjectName(QStringLiteral("llm_file_changes_more"));
+    column->addWidget(more_);
   }
 }
 
@@ -162,12 +181,13 @@ void FileChangesSection::setupPreviews() {
   const auto& status = core::theme::ThemeContextX::statusVisual(this);
   const auto& scheme = core::theme::ThemeContextX::scheme(this);
   if (!changeset_.unifiedDiff.isEmpty()) {
-    column->addWidget(previewRow(text(this, "llm.file_changes.diff_preview", "差异预览"), toQColor(status.warningText),
-                                 capDiffText(changeset_.unifiedDiff).text, 220, this, "llm_file_changes_diff_preview"));
+    diffPreview_ = previewRow(toQColor(status.warningText), capDiffText(changeset_.unifiedDiff).text, 220, this,
+                              "llm_file_changes_diff_preview");
+    column->addWidget(diffPreview_);
   }
   if (!changeset_.gitLog.isEmpty()) {
-    column->addWidget(previewRow(text(this, "llm.file_changes.operation_log", "操作记录"), toQColor(scheme.onSurfaceVariant),
-                                 changeset_.gitLog, 120, this, "llm_file_changes_operation_log"));
+    logPreview_ = previewRow(toQColor(scheme.onSurfaceVariant), changeset_.gitLog, 120, this, "llm_file_changes_operation_log");
+    column->addWidget(logPreview_);
   }
 }
 

@@ -8,11 +8,13 @@
 #include "features/agent/workbench/presentation/conversation/file_changes/changeset_decision.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QToolButton;
 
 namespace features::agent::conversation {
@@ -38,11 +40,18 @@ class FileChangesSection final : public QWidget {
  private:
   void setupSummary();
   void setupPreviews();
+  // Texts of the language in use, on the widgets there are: a decision in flight goes on.
+  void retranslate();
   void updateReviewButton();
 
   FileChangeset changeset_;
   ChangesetTarget target_;
   bool processing_ = false;
+  QLabel* summary_ = nullptr;
+  QList<QLabel*> actionLabels_;
+  QLabel* more_ = nullptr;
+  QWidget* diffPreview_ = nullptr;
+  QWidget* logPreview_ = nullptr;
   QToolButton* reviewButton_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_view.h"
 
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_markdown.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -43,13 +44,6 @@ QAccessibleInterface* markdownViewAccessible(const QString&, QObject* object) {
   }
   return nullptr;
 }
-
-// Markdown from an answer or a file never makes the view read a file: an image it names shows as
-// Qt's placeholder (a path such as /dev/zero would otherwise freeze the window reading it).
-class InertMarkdownDocument final : public QTextDocument {
- protected:
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 // The plain text with each numbered item's marker ("1.", "b.") before it, as the page draws it: the
 // document's own plain text leaves the markers out (bullets are shapes, not text).
@@ -122,9 +116,10 @@ MarkdownView::MarkdownView(QWidget* parent) : QWidget(parent) {
 MarkdownView::~MarkdownView() = default;
 
 std::unique_ptr<QTextDocument> MarkdownView::parse(const Segment& segment) {
-  std::unique_ptr<QTextDocument> document = std::make_unique<InertMarkdownDocument>();
+  // An image it names shows as Qt's placeholder; raw HTML shows as the text it is.
+  auto document = std::make_unique<core::widgets::InertTextDocument>();
   document->setUndoRedoEnabled(false);
-  document->setMarkdown(segment.lead + segment.body + segment.close, QTextDocument::MarkdownDialectGitHub);
+  core::widgets::setOutsideMarkdown(*document, segment.lead + segment.body + segment.close);
   if (styled_) applyChatMarkdownStyle(*document, style_);
   // The header row was read only to make the rows a table; the first piece shows it.
   if (segment.continues && segment.kind == MarkdownPiece::Kind::tableRows) {

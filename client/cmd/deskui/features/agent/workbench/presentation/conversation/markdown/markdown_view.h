@@ -4,7 +4,8 @@
 // re-reads and re-lays out only the segments that changed (while an answer streams: its tail),
 // so a long answer costs little per update; a long table or code block is read in pieces of
 // rows (markdown_segments.h), the pieces of a table sharing the columns of its first. Links are
-// drawn as links and do nothing, and nothing named in the text (an image) is read from disk.
+// drawn as links and do nothing, raw HTML shows as the text it is, and nothing named in the text
+// (an image) is read from disk.
 
 #include "features/agent/workbench/presentation/conversation/markdown/chat_markdown_style.h"
 #include "features/agent/workbench/presentation/conversation/markdown/markdown_segments.h"

@@ -87,6 +87,23 @@ TEST(MarkdownView, NamedImagesAreNotReadFromDisk) {
   EXPECT_EQ(inlineOf(*document).images, 2);
 }
 
+// An answer's raw HTML is text: no big font, no image read from a path it names, no table of its own.
+TEST(MarkdownView, RawHtmlInAnAnswerShowsAsText) {
+  const char* answers[] = {
+      "<font size=7>huge</font>",
+      "<img src=/etc/hostname>",
+      "<table><tr><td>cell</td></tr></table>",
+  };
+  for (const char* answer : answers) {
+    MarkdownView view;
+    styleAndShow(view, QString::fromUtf8(answer));
+    EXPECT_TRUE(view.shownText().contains(QString::fromUtf8(answer))) << view.shownText().toStdString();
+    const QTextDocument* document = view.segmentDocument(0);
+    EXPECT_EQ(inlineOf(*document).images, 0) << answer;
+    EXPECT_TRUE(document->rootFrame()->childFrames().isEmpty()) << answer;
+  }
+}
+
 QString tableRows(int from, int to) {
   QString rows;
   for (int i = from; i < to; ++i) rows += QStringLiteral("| row %1 | **%2** | note `n%1` |\n").arg(i).arg(i * 7);

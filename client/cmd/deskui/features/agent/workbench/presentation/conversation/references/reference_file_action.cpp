@@ -149,7 +149,8 @@ RAGReferenceFileAction::RAGReferenceFileAction(ReferenceFile file, const QString
     (void)support::showFileReportDialog(this, controller_->reportPeerIds(), controller_->reportTransferId(),
                                         scope->read(support::fileReportDialogOpenerProvider));
   });
-  refresh();
+  // Kept with its row when the language changes: it reads its texts again.
+  core::i18n::followTexts(this, [this](const auto&) { refresh(); });
 }
 
 // The transfer goes on without this row: the node agent finishes it, and nothing is announced.

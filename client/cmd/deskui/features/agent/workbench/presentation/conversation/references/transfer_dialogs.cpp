@@ -8,6 +8,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
+#include "core/widgets/plain_text.h"
 #include "features/agent/workbench/presentation/conversation/conversation_ui.h"
 #include "features/tools/convert/domain/format_size.h"
 
@@ -103,7 +104,7 @@ LawfulUseDialog::LawfulUseDialog(const QString& fileName, QWidget* parent) : QDi
       {"rag-p2p-audit-confirmation", "rag.p2p_lawful_use.audit", "我了解本次声明和传输结果会写入本地审计记录。"},
   };
   for (const auto& c : checks) {
-    auto* box = new QCheckBox(text(this, c.key, c.fallback), this);
+    auto* box = new QCheckBox(core::widgets::escapeMnemonics(text(this, c.key, c.fallback)), this);
     box->setObjectName(QString::fromLatin1(c.name));
     connect(box, &QCheckBox::toggled, this, [this] { updateApprove(); });
     column->addWidget(box);

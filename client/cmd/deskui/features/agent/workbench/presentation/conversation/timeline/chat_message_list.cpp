@@ -2,6 +2,7 @@
 
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/paging/paging_failure_text.h"
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -275,7 +276,9 @@ void ChatMessageList::updateView() {
   if (list.hasError() && !list.isLoading()) {
     QString message;
     try {
-      message = read(chatSessionGatewaysProvider).failures->publicMessage(list.error()->exception);
+      const auto error = list.error()->exception;
+      message = core::paging::pagingFailureText(table, error)
+                    .value_or(read(chatSessionGatewaysProvider).failures->publicMessage(error));
     } catch (...) {
       message = QString();
     }

@@ -3,7 +3,11 @@
 #include "features/agent/workbench/presentation/conversation/testing/conversation_fixture.h"
 #include "features/agent/workbench/presentation/conversation/timeline/chat_timeline_view.h"
 
+#include "core/async/wait.h"
+#include "core/i18n/i18n_providers.h"
+
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -72,6 +76,78 @@ TEST_F(MessageList, QuickPromptWithoutProjectOnlyWarns) {
   EXPECT_EQ(feedback->severity, core::feedback::AppFeedbackSeverity::warning);
   EXPECT_EQ(feedback->message, QStringLiteral("请先创建或选择一个项目"));
   EXPECT_TRUE(session.chat.fakes.runs->starts.isEmpty());
+}
+
+// The table the list reads, changed while it shows.
+const core::state::StateProvider<std::optional<core::i18n::I18nService>> shownTable(
+    [](core::state::Ref&) { return std::optional<core::i18n::I18nService>(); }, {.name = "chatShownTable"});
+
+core::i18n::I18nService tableOf(core::i18n::Language language) {
+  return core::async::blockingWait(core::i18n::I18nService::load(language));
+}
+
+// A new language sets the blocks' texts on the blocks shown: a file-change decision in flight
+// keeps its section, which then tells the outcome and offers the review again.
+TEST(MessageListLanguage, ANewLanguageRetranslatesTheBlocksWithoutRemakingThem) {
+  testing::ConversationSession session({core::i18n::effectiveI18nProvider.overrideWith(
+      [](core::state::Ref& ref) { return ref.watch(shownTable); })});
+  session.chat.container.read(shownTable.notifier()).setState(tableOf(core::i18n::LANGUAGE_ZH_CN));
+  FileChangeItem item;
+  item.path = QStringLiteral("src/app.ts");
+  item.action = FileChangeAction::write;
+  item.newContent = QStringLiteral("x");
+  const ChatMessage edited = answer(QStringLiteral("a1"), QStringLiteral("Edited the app."))
+                                 .copyWith({.fileChangeset = FileChangeset{.projectId = QStringLiteral("p1"), .changes = {item},
+                                                                           .totalFiles = 1}});
+  const ChatMessage stopped = answer(QStringLiteral("a2"), QStringLiteral("Half")).copyWith(
+      {.cancellation = RunCancellation{RunCancellationReason::userRequested}, .status = MessageStatus::cancelled});
+  session.storeThread(QStringLiteral("t1"), {question(QStringLiteral("u1"), QStringLiteral("Edit it")), edited, stopped});
+  QWidget host;
+  core::state::attachScope(host, session.chat.container);
+  auto* list = new ChatMessageList(&host);
+  list->resize(900, 700);
+  host.resize(900, 700);
+  host.show();
+  session.chat.open(QStringLiteral("p1"), QStringLiteral("t1"));
+  session.pump();
+
+  QPointer<QToolButton> review = list->findChild<QToolButton*>(QStringLiteral("llm_file_changes_review"));
+  QPointer<QLabel> cancelled;
+  for (auto* l : list->findChildren<QLabel*>()) {
+    if (l->text() == QString::fromUtf8("运行已由用户停止")) cancelled = l;
+  }
+  ASSERT_TRUE(review && cancelled);
+  RunApproval approval;
+  approval.approvalId = QStringLiteral("ap1");
+  approval.runId = QStringLiteral("run-1");
+  approval.projectId = QStringLiteral("p1");
+  approval.type = RunApprovalType::fileChanges;
+  approval.status = RunApprovalStatus::pending;
+  session.chat.fakes.runs->pendingApprovals = {approval};
+  session.chat.fakes.runs->runListAnswers = {{RunInfo{.runId = QStringLiteral("run-1"), .threadId = QStringLiteral("t1"),
+                                                      .assistantMessageId = QStringLiteral("a1")}}};
+  session.chat.fakes.runs->listRunsGate.hold();
+  session.reviewAnswer = true;
+  review->click();
+  session.pump();
+  EXPECT_EQ(review->text(), QString::fromUtf8("处理中..."));
+
+  session.chat.container.read(shownTable.notifier()).setState(tableOf(core::i18n::LANGUAGE_EN_US));
+  session.pump();
+  ASSERT_TRUE(review) << "the section of the decision in flight was remade";
+  ASSERT_TRUE(cancelled) << "the cancellation note was remade";
+  EXPECT_EQ(cancelled->text(), QStringLiteral("Run stopped by the user"));
+  EXPECT_EQ(review->text(), QStringLiteral("Processing..."));
+  EXPECT_FALSE(review->isEnabled());
+
+  session.chat.fakes.runs->listRunsGate.release();
+  session.pump();
+  ASSERT_EQ(session.resolver->calls.size(), 1);
+  ASSERT_TRUE(session.lastFeedback().has_value());
+  EXPECT_EQ(session.lastFeedback()->message, QStringLiteral("Applied 1 file changes"));
+  ASSERT_TRUE(review);
+  EXPECT_EQ(review->text(), QStringLiteral("Review changes"));
+  EXPECT_TRUE(review->isEnabled());
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ struct FakeToolbarServices final {
   QList<std::optional<int>> inboxKinds;
   // Awaited before a listing answers, so that a test decides the order in which answers land.
   std::function<QCoro::Task<>(std::optional<int> kind)> inboxHold;
+  // Every further inbox page names its own token again, as a node agent that repeats a page.
+  bool inboxRepeats = false;
   QStringList markedRead;
   std::function<void()> markFailure;
   QList<ChatThread> activeThreads;
@@ -120,6 +122,7 @@ struct FakeToolbarServices final {
       const int from = token.isEmpty() ? 0 : token.toInt();
       InboxPage page{.items = shown.mid(from, 2), .nextPageToken = {}, .unreadCount = unread};
       if (from + 2 < shown.size()) page.nextPageToken = QString::number(from + 2);
+      if (inboxRepeats && !token.isEmpty()) page.nextPageToken = token;
       co_return page;
     };
     s.markInboxItemRead = [this](QString itemId, QString) -> QCoro::Task<int> {

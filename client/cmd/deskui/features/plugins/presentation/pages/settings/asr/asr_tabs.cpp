@@ -440,7 +440,7 @@ class ManagedRecognitionResultCard final : public QWidget {
     }
   }
   static void setButton(QPushButton* button, const QString& text) {
-    button->setText(text);
+    button->setText(core::widgets::escapeMnemonics(text));
     button->setAccessibleName(text);
   }
 

@@ -1,5 +1,7 @@
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_tabs.h"
 
+#include "core/widgets/plain_text.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -126,12 +128,13 @@ EmbeddingConfigTab::EmbeddingConfigTab(EmbeddingPluginAccess access, QWidget* pa
   modelPicker_->hide();
   connect(modelPicker_, &QToolButton::clicked, this, [this] {
     QMenu menu(this);
+    // A menu entry is one line: the id, when it differs from the name, is the entry's tooltip.
+    menu.setToolTipsVisible(true);
     for (int i = 0; i < runtimeModels_.size(); ++i) {
       const auto& model = runtimeModels_[i];
-      const QString shown = model.displayName == model.modelId
-                                ? model.displayName
-                                : model.displayName + QStringLiteral("\n") + model.modelId;
-      menu.addAction(shown, this, [this, i] { chooseRuntimeModel(i); });
+      const QString name = model.displayName.isEmpty() ? model.modelId : model.displayName;
+      auto* entry = menu.addAction(core::widgets::escapeMnemonics(name), this, [this, i] { chooseRuntimeModel(i); });
+      if (name != model.modelId) entry->setToolTip(core::widgets::plainToolTip(model.modelId));
     }
     menu.exec(modelPicker_->mapToGlobal(QPoint(0, modelPicker_->height())));
   });

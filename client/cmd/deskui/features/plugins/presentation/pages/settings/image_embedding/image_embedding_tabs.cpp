@@ -17,6 +17,7 @@
 #include "core/async/worker.h"
 #include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/log/log.h"
 #include "core/services/public_failure.h"
@@ -69,6 +70,12 @@ ImageEmbeddingPick imageEmbeddingRead(const QString& path) {
   pick.bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     pick.failure = core::file::LocalFailureCause::readFailed;
+    return pick;
+  }
+  // The plugin would embed what a cut picture holds.
+  if (!core::file::pictureDataIsWhole(pick.bytes)) {
+    pick.failure = core::file::LocalFailureCause::pictureIncomplete;
+    pick.bytes.clear();
     return pick;
   }
   QBuffer buffer(&pick.bytes);
@@ -278,7 +285,7 @@ void ImageEmbeddingDebugTab::renderPicked() {
     selected_->hide();
     return;
   }
-  pickArea_->setText(pickArea_->icon().isNull() ? pmButtonText(*fileName_) : QString());
+  pickArea_->setText(pickArea_->icon().isNull() ? core::widgets::escapeMnemonics(*fileName_) : QString());
   const QString line = core::i18n::tr(t, QStringLiteral("plugin_manager.image_embedding.selected"),
                                       QStringLiteral("已选择: {path}"), {{QStringLiteral("path"), *fileName_}});
   pickArea_->setAccessibleName(pickText + QStringLiteral(", ") + line);

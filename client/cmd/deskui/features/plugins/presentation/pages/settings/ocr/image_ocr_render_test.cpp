@@ -181,7 +181,7 @@ TEST_F(ImageOcrRender, EachTabFromTheDemo) {
     // A run over three photos (one fails), so the instance tab has figures and the debug tab results.
     auto& batch = container.read(batchRecognitionProvider.notifier());
     batch.clearImages();
-    auto items = core::async::blockingWait(FileHelper::scanDirectory(photos->path()));
+    auto items = core::async::blockingWait(FileHelper::scanDirectory(photos->path())).items;
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->name > b->name; });
     batch.addImages(items);
     page->tabs()->setCurrentIndex(3);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -184,7 +186,7 @@ TEST_F(ImageOcrViews, FoldersAreWalkedAtEveryLevelOnceAndUnsupportedFilesIgnored
   // A link to a folder is walked like a folder; a link back up does not loop.
   ASSERT_TRUE(QFile::link(dir.filePath("other"), dir.filePath("deep/linked")));
   ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("deep/er/up")));
-  const auto found = core::async::blockingWait(FileHelper::scanDirectory(dir.path()));
+  const auto found = core::async::blockingWait(FileHelper::scanDirectory(dir.path())).items;
   QStringList names;
   for (const auto& i : found) {
     names << i->name;
@@ -194,11 +196,38 @@ TEST_F(ImageOcrViews, FoldersAreWalkedAtEveryLevelOnceAndUnsupportedFilesIgnored
   names.sort();
   EXPECT_EQ(names, (QStringList{"a.png", "b.TIF", "c.webp"}));
   const auto dropped = core::async::blockingWait(FileHelper::handleDroppedFiles(
-      {dir.filePath("deep/notes.txt"), dir.filePath("deep/linked"), dir.filePath("a.png")}));
+      {dir.filePath("deep/notes.txt"), dir.filePath("deep/linked"), dir.filePath("a.png")})).items;
   ASSERT_EQ(dropped.size(), 2U);
   EXPECT_EQ(dropped[1]->name, QStringLiteral("a.png"));
   EXPECT_TRUE(dropped[1]->id.endsWith(QStringLiteral("_1")));
   EXPECT_THROW(core::async::blockingWait(FileHelper::scanDirectory(dir.filePath("missing"))), std::exception);
+}
+
+// A picture cut short (here a PNG without its end) is left out, by path, wherever it comes from:
+// the node agent would read what it holds.
+TEST_F(ImageOcrViews, APictureCutShortIsLeftOutAndNamed) {
+  QTemporaryDir dir;
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(64, 48, QImage::Format_RGB32).save(&buffer, "PNG");
+  }
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  const QString whole = write("whole.png", png);
+  const QString cut = write("cut.png", png.chopped(12));
+  for (const auto& collected : {core::async::blockingWait(FileHelper::itemsOfPicked({whole, cut})),
+                                core::async::blockingWait(FileHelper::handleDroppedFiles({dir.path()})),
+                                core::async::blockingWait(FileHelper::scanDirectory(dir.path()))}) {
+    ASSERT_EQ(collected.items.size(), 1U);
+    EXPECT_EQ(collected.items[0]->name, QStringLiteral("whole.png"));
+    EXPECT_EQ(collected.cutShort, QStringList{cut});
+  }
 }
 
 TEST_F(ImageOcrViews, TheOptionsPanelTakesTypedLimitsAndShowsTheThresholdAsAPercentage) {

@@ -15,6 +15,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 using core::theme::Insets;
@@ -311,7 +312,7 @@ QLabel* pluginErrorLine(QWidget* parent) {
 }
 
 void setPluginErrorLine(QLabel* line, const std::optional<QString>& text) {
-  line->setText(text.value_or(QString()));
+  core::widgets::setPlainText(line, text.value_or(QString()));
   line->setVisible(text.has_value() && !text->isEmpty());
 }
 

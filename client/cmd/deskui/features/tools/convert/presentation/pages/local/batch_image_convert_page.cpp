@@ -166,7 +166,7 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
   }
   // An output folder this machine will not let be written fails every file: said once, plainly.
   if (const auto problem = core::file::localFolderProblem(*outputDirectory_)) {
-    if (auto* fb = feedback()) fb->error(localFailureText(*problem));
+    if (auto* fb = feedback()) fb->localError(localFailureText(*problem));
     co_return;
   }
   const auto alive = this->alive();
@@ -216,7 +216,7 @@ QCoro::Task<> BatchImageConvertPage::startConvert() {
     } else if (completed > 0) {
       fb->warning(t("convert_tools.feedback.batch_image_partial", QStringLiteral("批量转换完成：成功 {completed} 个，失败 {failed} 个"), counts));
     } else if (localCause) {
-      fb->error(*localCause);
+      fb->localError(*localCause);
     } else {
       fb->error(t("convert_tools.feedback.batch_image_failed", QStringLiteral("批量转换失败，请检查文件格式")));
     }

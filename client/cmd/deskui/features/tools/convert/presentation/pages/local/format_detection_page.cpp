@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
@@ -73,7 +74,7 @@ FormatDetectionPage::FormatDetectionPage(ConvertServices services, QWidget* pare
   auto* sideInner = ctColumn(sideContent, 0, {20, 20, 20, 20});
   summary_ = new DetectionSummaryCard([this](DetectionFilterType f) { setFilter(f); }, sideContent);
   detail_ = new DetectionDetailPanel([this] { select(nullptr); },
-                                     [](const QString& path) { (void)core::file::FileUtilsService::instance().revealInExplorer(path); },
+                                     [this](const QString& path) { (void)core::feedback::revealInFolder(this, path); },
                                      [](const QString& path) { (void)core::file::FileUtilsService::instance().openFile(path); }, sideContent);
   sideInner->addWidget(summary_);
   sideInner->addWidget(detail_);

@@ -1,9 +1,12 @@
 #include "features/tools/convert/presentation/pages/local/image_convert_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
+#include "core/widgets/app_snack_bar_host.h"
+#include "core/widgets/keep_place.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/convert/domain/convert_naming.h"
@@ -42,6 +45,8 @@ ImageConvertPage::ImageConvertPage(ConvertServices services, QWidget* parent)
   column->addWidget(name_);
   start_ = ctButton(main, QStringLiteral("convert_lite_start_image_convert"), "filled", QStringLiteral("play_arrow"), Tone::onPrimary);
   start_->setMinimumHeight(44);
+  // The main button stands in the column: a snack bar that reports the run keeps clear of it.
+  core::widgets::keepSnackBarsClearOf(start_);
   connect(start_, &QPushButton::clicked, this, [this] { (void)startConvert(); });
   ring_ = new core::widgets::ProgressRing(18, true, start_);
   ring_->hide();
@@ -137,8 +142,9 @@ QCoro::Task<> ImageConvertPage::startConvert() {
   // A cause on this machine is named before anything is read or sent.
   if (const auto problem = core::file::localOutputProblem(output)) {
     result_ = ImageConvertResult::failure(localFailureText(*problem));
-    if (auto* fb = feedback()) fb->error(*result_->errorMessage);
+    if (auto* fb = feedback()) fb->localError(*result_->errorMessage);
     scheduleUpdate();
+    core::widgets::bringIntoView(resultCard_);
     co_return;
   }
   converting_ = true;
@@ -153,12 +159,14 @@ QCoro::Task<> ImageConvertPage::startConvert() {
     if (result.success) {
       fb->success(t("convert_tools.feedback.image_convert_complete", QStringLiteral("图片转换完成")));
     } else {
-      fb->error(resultFailureText(result.errorMessage, result.cause,
+      fb->error(failureOrigin(result.cause), resultFailureText(result.errorMessage, result.cause,
                                   t("convert_tools.feedback.image_convert_failed", QStringLiteral("图片转换失败"))));
     }
   }
   converting_ = false;
   scheduleUpdate();
+  // The card under the button is where the run ends: in view, also on a short window.
+  core::widgets::bringIntoView(resultCard_);
 }
 
 void ImageConvertPage::render() {
@@ -193,7 +201,7 @@ void ImageConvertPage::render() {
     if (result_->outputPath && isInsideFolder(*result_->outputPath, folderOf(runOutput_))) {
       const QString path = *result_->outputPath;
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
-      reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+      reveal = [this, path] { (void)core::feedback::revealInFolder(this, path); };
     }
     const QString message = result_->success
                                 ? t("convert_tools.image.success", QStringLiteral("转换成功"))

@@ -4,6 +4,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/plain_text.h"
@@ -233,7 +234,7 @@ QCoro::Task<> BatchConvertToolPage::process() {
   if (!folder) co_return;
   // A folder this machine will not let the node agent write into fails every file: said once, nothing sent.
   if (const auto problem = core::file::localFolderProblem(*folder)) {
-    if (auto* fb = feedback()) fb->error(localFailureText(*problem));
+    if (auto* fb = feedback()) fb->localError(localFailureText(*problem));
     co_return;
   }
   const auto alive = this->alive();
@@ -267,7 +268,12 @@ QCoro::Task<> BatchConvertToolPage::process() {
       continue;
     }
     try {
-      co_await convertOneFile(i, outputPath, format);
+      // A picture cut short is named here: the node agent would convert what it holds.
+      auto cut = co_await core::async::runOnWorker([path] { return core::file::cutPictureFile(path); });
+      if (!alive) co_return;
+      if (cut) throw *std::move(cut);
+      // The list may have changed meanwhile.
+      if (const int at = indexOfPath(path); at >= 0) co_await convertOneFile(at, outputPath, format);
     } catch (...) {
       const auto error = std::current_exception();
       if (!alive) co_return;

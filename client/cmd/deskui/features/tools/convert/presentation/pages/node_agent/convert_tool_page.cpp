@@ -1,8 +1,10 @@
 #include "features/tools/convert/presentation/pages/node_agent/convert_tool_page.h"
 
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
-#include "core/file/file_utils_service.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
 #include "core/widgets/accessible_role.h"
@@ -100,7 +102,7 @@ ConvertToolPage::ConvertToolPage(ConvertToolConfig config, ConvertServices servi
   resultText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   view_ = ctButton(resultBox_, QStringLiteral("convert_full_view_result"), "text", QStringLiteral("folder_open"));
   connect(view_, &QPushButton::clicked, this, [this] {
-    if (resultPath_) (void)core::file::FileUtilsService::instance().revealInExplorer(*resultPath_);
+    if (resultPath_) (void)core::feedback::revealInFolder(this, *resultPath_);
   });
   resultRow->addWidget(resultIcon_, 0, Qt::AlignTop);
   resultRow->addWidget(resultText_, 1);
@@ -169,7 +171,7 @@ QCoro::Task<> ConvertToolPage::process() {
   // A cause on this machine (the folder, the disk, a name too long) is named before anything is sent.
   if (const auto problem = core::file::localOutputProblem(outputPath)) {
     success_.reset();
-    showConversionFailure(localFailureText(*problem));
+    showConversionFailure(localFailureText(*problem), core::feedback::AppFeedbackFailureOrigin::local);
     scheduleUpdate();
     co_return;
   }
@@ -181,13 +183,18 @@ QCoro::Task<> ConvertToolPage::process() {
   runFolder_ = folder;
   const QString extension = QFileInfo(*inputPath_).suffix().toLower();
   try {
+    // A picture cut short is named here: the node agent would convert what it holds.
+    const QString input = *inputPath_;
+    auto cut = co_await core::async::runOnWorker([input] { return core::file::cutPictureFile(input); });
+    if (!alive) co_return;
+    if (cut) throw *std::move(cut);
     const auto result = co_await convertFile(extension, outputPath, target);
     if (!alive) co_return;
     showConversionResult(result);
   } catch (...) {
     const auto error = std::current_exception();
     if (!alive) co_return;
-    showConversionFailure(caughtFailureText(error));
+    showConversionFailure(caughtFailureText(error), failureOrigin(error));
     if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)process(); });
   }
   processing_ = false;
@@ -240,10 +247,10 @@ void ConvertToolPage::showConversionResult(const Result& result) {
   if (auto* fb = feedback()) fb->success(t("convert_tools.feedback.convert_complete", QStringLiteral("转换完成")));
 }
 
-void ConvertToolPage::showConversionFailure(const QString& message) {
+void ConvertToolPage::showConversionFailure(const QString& message, core::feedback::AppFeedbackFailureOrigin origin) {
   statusMessage_ = t("convert_tools.generic.convert_failed_msg", QStringLiteral("转换失败: {error}"), {{QStringLiteral("error"), message}});
   success_ = false;
-  if (auto* fb = feedback()) fb->error(*statusMessage_);
+  if (auto* fb = feedback()) fb->error(origin, *statusMessage_);
 }
 
 void ConvertToolPage::render() {

@@ -71,7 +71,8 @@ class ConvertToolPage final : public ConvertPageFrame {
   };
   QCoro::Task<Result> convertFile(QString extension, QString outputPath, QString target);
   void showConversionResult(const Result& result);
-  void showConversionFailure(const QString& message);
+  void showConversionFailure(const QString& message,
+                             core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
 
   ConvertToolConfig config_;
   std::optional<QString> inputPath_;

@@ -1,8 +1,11 @@
 #include "features/tools/convert/presentation/pages/node_agent/single_convert_page.h"
 
+#include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/local_failure.h"
+#include "core/file/picture_data.h"
 #include "core/services/node_agent_return.h"
 #include "core/widgets/plain_text.h"
 #include "features/tools/convert/domain/convert_naming.h"
@@ -132,7 +135,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     outputPath_.reset();
     errorMessage_ = failureText(localFailureText(*problem));
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(*errorMessage_);
+      if (auto* fb = feedback()) fb->localError(*errorMessage_);
     }
     scheduleUpdate();
     co_return;
@@ -145,6 +148,10 @@ QCoro::Task<> SingleConvertPage::startConvert() {
   runFolder_ = folderOf(wanted);
   if (QFileInfo::exists(input)) inputSize_ = QFileInfo(input).size();
   try {
+    // A picture cut short is named here: the node agent would convert what it holds.
+    auto cut = co_await core::async::runOnWorker([input] { return core::file::cutPictureFile(input); });
+    if (!alive) co_return;
+    if (cut) throw *std::move(cut);
     const RunOutcome outcome = co_await send(input, output);
     if (!alive) co_return;
     if (outcome.success) {
@@ -168,7 +175,7 @@ QCoro::Task<> SingleConvertPage::startConvert() {
     errorMessage_ = failureText(caughtFailureText(error));
     if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)startConvert(); });
     if (look_.postsFeedback) {
-      if (auto* fb = feedback()) fb->error(*errorMessage_);
+      if (auto* fb = feedback()) fb->error(failureOrigin(error), *errorMessage_);
     }
   }
   converting_ = false;
@@ -200,7 +207,7 @@ void SingleConvertPage::render() {
     // Only a file where this page asked for it: the node agent names the path.
     if (isInsideFolder(path, runFolder_) || (inputPath_ && isInsideFolder(path, folderOf(*inputPath_)))) {
       open = [path] { (void)core::file::FileUtilsService::instance().openFile(path); };
-      reveal = [path] { (void)core::file::FileUtilsService::instance().revealInExplorer(path); };
+      reveal = [this, path] { (void)core::feedback::revealInFolder(this, path); };
     }
     success_->setResult(true, successText(), inputSize_, outputSize_, open, reveal);
   }

@@ -190,11 +190,9 @@ void DocumentStatsPage::loadFile() {
       text = co_await readUtf8TextFile(path);
     } catch (...) {
       if (alive) {
-        if (auto* fb = self->feedback()) {
-          fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
-                    std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-        }
+        self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                                  {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                          std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
       co_return;
     }

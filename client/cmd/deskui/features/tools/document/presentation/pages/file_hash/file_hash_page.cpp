@@ -162,7 +162,7 @@ void FileHashPage::resizeEvent(QResizeEvent* event) {
     } else {
       grid->addWidget(actions, 0, 2, 2, 1, Qt::AlignVCenter);
     }
-    verifyInput_->setMaximumHeight(verifyInput_->fontMetrics().lineSpacing() * (compact ? 6 : 2) + 16);
+    fitVerifyInput();
     scheduleUpdate();
   }
 }
@@ -226,10 +226,9 @@ void FileHashPage::calculateHash() {
       } catch (const HashCancelledError&) {
         // The user stopped it; the previous values stay.
       } catch (...) {
-        if (auto* fb = self->feedback()) {
-          fb->error(self->t("document_tools.hash_calculate_failed", QStringLiteral("Hash calculation failed: {error}"),
-                            {{QStringLiteral("error"), self->failureText(std::current_exception())}}));
-        }
+        self->postFailure(self->t("document_tools.hash_calculate_failed", QStringLiteral("Hash calculation failed: {error}"),
+                                  {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                          std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
       }
     }
     self->scheduleUpdate();

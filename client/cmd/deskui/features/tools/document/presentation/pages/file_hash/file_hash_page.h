@@ -49,6 +49,7 @@ class FileHashPage final : public DocumentToolPage {
   void buildHashResults(QWidget* column);
   QWidget* buildHashRow(QWidget* parent, int index, bool isLong);
   void verifyHash();
+  void fitVerifyInput();
 
   std::optional<QString> path_;
   std::optional<QString> name_;
@@ -92,6 +93,7 @@ class FileHashPage final : public DocumentToolPage {
   QLabel* verifyText_ = nullptr;
   bool compact_ = false;
   bool settingVerifyText_ = false;
+  bool fittingVerifyInput_ = false;
 };
 
 }  // namespace features::document_tools

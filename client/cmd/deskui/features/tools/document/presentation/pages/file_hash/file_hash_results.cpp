@@ -8,7 +8,9 @@
 #include "core/widgets/plain_text.h"
 #include "features/tools/document/presentation/pages/file_hash/file_hash_page.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -16,8 +18,13 @@
 #include <QLabel>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -40,7 +47,45 @@ QWidget* sectionTitle(QWidget* parent, const QString& icon, QLabel** title) {
   return row;
 }
 
+// Calls fit whenever a watched widget's size, font or style changes.
+class RefitOnChange final : public QObject {
+ public:
+  RefitOnChange(QObject* parent, std::function<void()> fit) : QObject(parent), fit_(std::move(fit)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::FontChange:
+      case QEvent::StyleChange: fit_(); break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> fit_;
+};
+
 }  // namespace
+
+void FileHashPage::fitVerifyInput() {
+  // As tall as its lines (the placeholder's one at least), up to two, or six when compact; only
+  // more lines than that scroll.
+  const int most = compact_ ? 6 : 2;
+  const double laidLines = verifyInput_->document()->documentLayout()->documentSize().height();
+  const int lines = std::clamp(static_cast<int>(std::ceil(laidLines)), 1, most);
+  // Frame and padding: what the laid-out input holds beside its viewport (none yet before that).
+  const int chrome = verifyInput_->height() - verifyInput_->viewport()->height();
+  if (chrome < 0 || fittingVerifyInput_) return;
+  const QScopedValueRollback<bool> fitting(fittingVerifyInput_, true);
+  // The text edit keeps its scroll bar unless one pixel more than the lines and margins shows.
+  const int text = static_cast<int>(std::ceil(lines * QFontMetricsF(verifyInput_->font()).lineSpacing() +
+                                              2 * verifyInput_->document()->documentMargin())) + 2;
+  const int height = text + chrome;
+  if (verifyInput_->height() != height) verifyInput_->setFixedHeight(height);
+}
 
 void FileHashPage::buildHashResults(QWidget* column) {
   results_ = new QWidget(column);
@@ -69,9 +114,12 @@ void FileHashPage::buildHashResults(QWidget* column) {
   verifyInput_ = new QPlainTextEdit(verifyBox_);
   verifyInput_->setObjectName(QStringLiteral("file_hash_verify_input"));
   verifyInput_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  verifyInput_->setMaximumHeight(verifyInput_->fontMetrics().lineSpacing() * 2 + 16);
   verifyInput_->setTabChangesFocus(true);
+  auto* refit = new RefitOnChange(verifyInput_, [this] { fitVerifyInput(); });
+  verifyInput_->installEventFilter(refit);
+  verifyInput_->viewport()->installEventFilter(refit);
   connect(verifyInput_, &QPlainTextEdit::textChanged, this, [this] {
+    fitVerifyInput();
     if (!settingVerifyText_) {
       verifyHash();
     }

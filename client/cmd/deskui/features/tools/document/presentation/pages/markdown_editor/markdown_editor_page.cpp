@@ -7,6 +7,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
 #include "core/widgets/dialog_support.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/tools/document/services/text_file_reader.h"
@@ -147,23 +148,24 @@ void MarkdownEditorPage::startPreview() {
   }
   // The length without reading the text out: a text far too large costs nothing here.
   if (editor_->document()->characterCount() - 1 > kMarkdownPreviewMaxChars) {
-    showPreview(nullptr);
+    showPreview(nullptr, MarkdownPreviewRefusal::tooLarge);
     return;
   }
   previewBuilding_ = true;
   [](MarkdownEditorPage* self, QString text, MarkdownPreviewStyle style) -> QCoro::Task<> {
     const auto alive = self->alive();
-    std::shared_ptr<QTextDocument> document;
+    using Built = std::pair<std::shared_ptr<QTextDocument>, std::optional<MarkdownPreviewRefusal>>;
+    Built built;
     try {
-      auto build = [text, style, home = self->thread()]() -> std::shared_ptr<QTextDocument> {
-        if (!markdownPreviewFits(text)) return {};
-        auto built = buildMarkdownPreview(text, style);
-        built->moveToThread(home);
-        return built;
+      auto build = [text, style, home = self->thread()]() -> Built {
+        if (const auto refusal = markdownPreviewRefusal(text)) return {nullptr, refusal};
+        auto document = buildMarkdownPreview(text, style);
+        document->moveToThread(home);
+        return {std::move(document), std::nullopt};
       };
-      document = co_await core::async::runOnWorker(build);
+      built = co_await core::async::runOnWorker(build);
     } catch (...) {
-      document.reset();  // nothing to show: the notice says the preview could not be made
+      built = {nullptr, MarkdownPreviewRefusal::tooLarge};  // nothing to show: the notice says the preview could not be made
     }
     if (!alive) co_return;
     self->previewBuilding_ = false;
@@ -172,13 +174,13 @@ void MarkdownEditorPage::startPreview() {
       self->startPreview();
       co_return;
     }
-    self->showPreview(std::move(document));
+    self->showPreview(std::move(built.first), built.second);
   }(this, editor_->toPlainText(), markdownPreviewStyleOf(preview_));
   scheduleUpdate();
 }
 
-void MarkdownEditorPage::showPreview(std::shared_ptr<QTextDocument> document) {
-  previewTooLarge_ = document == nullptr;
+void MarkdownEditorPage::showPreview(std::shared_ptr<QTextDocument> document, std::optional<MarkdownPreviewRefusal> refusal) {
+  previewRefusal_ = document ? std::nullopt : std::optional(refusal.value_or(MarkdownPreviewRefusal::tooLarge));
   if (document) {
     const int scroll = preview_->verticalScrollBar()->value();
     preview_->setDocument(document.get());
@@ -188,7 +190,7 @@ void MarkdownEditorPage::showPreview(std::shared_ptr<QTextDocument> document) {
     preview_->setDocument(nullptr);  // the browser's own empty document
     previewDocument_.reset();
   }
-  previewStack_->setCurrentIndex(previewTooLarge_ ? 1 : 0);
+  previewStack_->setCurrentIndex(previewRefusal_ ? 1 : 0);
   scheduleUpdate();
 }
 
@@ -317,11 +319,9 @@ void MarkdownEditorPage::openFile() {
         self->scheduleUpdate();
       } catch (...) {
         if (alive) {
-          if (auto* fb = self->feedback()) {
-            fb->error(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
-                              {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
-                      std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-          }
+          self->postFailure(self->t("document_tools.open_file_failed", QStringLiteral("Open file failed: {error}"),
+                                    {{QStringLiteral("error"), self->failureText(std::current_exception())}}),
+                            std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
         }
       }
     }(this, picked.first());
@@ -364,10 +364,8 @@ QCoro::Task<bool> MarkdownEditorPage::writeTo(QString path, bool inPlace) {
       co_return false;
     }
     const QString message = failureText(std::current_exception());
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.save_failed", QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), message}}),
-                std::nullopt, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::unchanged);
-    }
+    postFailure(t("document_tools.save_failed", QStringLiteral("Save failed: {error}"), {{QStringLiteral("error"), message}}),
+                std::current_exception(), core::feedback::AppFeedbackDataState::unchanged);
   }
   co_return ok;
 }
@@ -464,8 +462,13 @@ void MarkdownEditorPage::render() {
   editor_->setPlaceholderText(t("document_tools.markdown_hint", QStringLiteral("Enter Markdown content here...")));
   editor_->setAccessibleName(t("document_tools.editor", QStringLiteral("Editor")));
   preview_->setAccessibleName(t("document_tools.preview", QStringLiteral("Preview")));
-  previewNotice_->setText(t("document_tools.preview_too_large",
-                            QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
+  core::widgets::setPlainText(previewNotice_, previewRefusal_ == MarkdownPreviewRefusal::tooDeep
+                              ? t("document_tools.preview_too_deep",
+                                  QStringLiteral("This document nests quotes or lists more than {depth} levels deep, too deep to "
+                                                 "preview. Editing is not affected."),
+                                  {{QStringLiteral("depth"), QString::number(kMarkdownPreviewMaxDepth)}})
+                              : t("document_tools.preview_too_large",
+                                  QStringLiteral("This document is too large to preview in time. Editing is not affected.")));
 }
 
 }  // namespace features::document_tools

@@ -40,10 +40,13 @@ struct MarkdownPreviewStyle final {
   int basePixels = 14;
 };
 [[nodiscard]] MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview);
-// Whether a preview of the text can be built in time: its size, table rows, list items and nesting
-// stay within what Qt's Markdown reader and layout take in well under a second or two.
+// Why a preview of the text cannot be built in time: its size, table rows or list items (too
+// large), or its nesting of quotes and lists (too deep) are beyond what Qt's Markdown reader and
+// layout take in well under a second or two. None when it can.
 inline constexpr qsizetype kMarkdownPreviewMaxChars = 200000;
-[[nodiscard]] bool markdownPreviewFits(const QString& markdown);
+inline constexpr int kMarkdownPreviewMaxDepth = 24;
+enum class MarkdownPreviewRefusal { tooLarge, tooDeep };
+[[nodiscard]] std::optional<MarkdownPreviewRefusal> markdownPreviewRefusal(const QString& markdown);
 // The whole document as GitHub Markdown without raw HTML, styled, loading no resource; built on any
 // thread, it belongs to the calling thread.
 [[nodiscard]] std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style);
@@ -61,8 +64,8 @@ class MarkdownEditorPage final : public DocumentToolPage {
   [[nodiscard]] QTextBrowser* preview() const { return preview_; }
   // A preview is being built off the Qt thread; the editor stays usable meanwhile.
   [[nodiscard]] bool isPreviewBuilding() const { return previewBuilding_; }
-  // The text is beyond what a preview takes in time: the pane says so instead.
-  [[nodiscard]] bool isPreviewTooLarge() const { return previewTooLarge_; }
+  // The text is beyond what a preview takes in time: the pane says why instead.
+  [[nodiscard]] const std::optional<MarkdownPreviewRefusal>& previewRefusal() const { return previewRefusal_; }
 
   void newFile();
   void openFile();
@@ -92,7 +95,7 @@ class MarkdownEditorPage final : public DocumentToolPage {
   // Builds the preview of the current text off the Qt thread; an edit meanwhile drops that build
   // for one of the newest text.
   void startPreview();
-  void showPreview(std::shared_ptr<QTextDocument> document);
+  void showPreview(std::shared_ptr<QTextDocument> document, std::optional<MarkdownPreviewRefusal> refusal);
 
   std::optional<QString> currentPath_;
   bool modified_ = false;
@@ -120,7 +123,7 @@ class MarkdownEditorPage final : public DocumentToolPage {
   std::shared_ptr<QTextDocument> previewDocument_;
   bool previewBuilding_ = false;
   bool previewAgain_ = false;
-  bool previewTooLarge_ = false;
+  std::optional<MarkdownPreviewRefusal> previewRefusal_;
   QTimer* previewTimer_ = nullptr;
   QBoxLayout* panes_ = nullptr;
   QWidget* divider_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_context.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/outside_markdown.h"
 #include "features/tools/document/presentation/pages/markdown_editor/markdown_editor_page.h"
 
 #include <QFontDatabase>
@@ -24,22 +25,6 @@ using core::theme::Spacing;
 namespace features::document_tools {
 
 namespace {
-
-// A preview that loads nothing on its own: no images or other resources from disk or elsewhere,
-// neither through the browser nor through the document (which reads local files by itself).
-class MarkdownPreviewBrowser final : public QTextBrowser {
- public:
-  using QTextBrowser::QTextBrowser;
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
-class MarkdownPreviewDocument final : public QTextDocument {
- public:
-  using QTextDocument::QTextDocument;
-
- protected:
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 QColor withAlpha(QColor c, double a) {
   c.setAlphaF(a);
@@ -86,7 +71,8 @@ void MarkdownEditorPage::buildPreviewPane(QWidget* pane) {
   column->addWidget(buildPaneHeader(pane, QStringLiteral("visibility"), &previewTitle_, nullptr));
   column->addWidget(dtDivider(pane));
   previewStack_ = new QStackedWidget(pane);
-  preview_ = new MarkdownPreviewBrowser(previewStack_);
+  // Loads nothing on its own, neither through the browser nor through the documents it shows.
+  preview_ = new core::widgets::OutsideMarkdownBrowser(previewStack_);
   preview_->setObjectName(QStringLiteral("markdown_editor_preview"));
   preview_->setOpenLinks(false);
   preview_->setOpenExternalLinks(false);
@@ -125,13 +111,28 @@ MarkdownPreviewStyle markdownPreviewStyleOf(const QWidget* preview) {
   return style;
 }
 
-bool markdownPreviewFits(const QString& markdown) {
-  if (markdown.size() > kMarkdownPreviewMaxChars) return false;
+namespace {
+
+// A list marker at the start of text: "-", "*" or "+", or digits with "." or ")", then a space; its
+// length with the space, 0 when there is none.
+qsizetype listMarkerLength(QStringView text) {
+  qsizetype digits = 0;
+  while (digits < text.size() && digits < 10 && text[digits].isDigit()) ++digits;
+  const qsizetype mark = digits > 0 ? digits : 0;
+  if (mark >= text.size()) return 0;
+  const QChar c = text[mark];
+  const bool marker = digits > 0 ? (c == u'.' || c == u')') : (c == u'-' || c == u'*' || c == u'+');
+  return marker && mark + 1 < text.size() && text[mark + 1].isSpace() ? mark + 2 : 0;
+}
+
+}  // namespace
+
+std::optional<MarkdownPreviewRefusal> markdownPreviewRefusal(const QString& markdown) {
+  if (markdown.size() > kMarkdownPreviewMaxChars) return MarkdownPreviewRefusal::tooLarge;
   // Qt's Markdown reader takes time that grows with the square of a table's rows and of a
-  // list's items, and its layout with the depth of block quotes.
+  // list's items, and its layout with the nesting of quotes and lists.
   constexpr int kMaxTableRows = 800;
   constexpr int kMaxListItems = 1500;
-  constexpr int kMaxQuoteDepth = 24;
   constexpr int kMaxIndent = 96;
   int tableRows = 0;
   int listItems = 0;
@@ -140,39 +141,45 @@ bool markdownPreviewFits(const QString& markdown) {
     qsizetype i = 0;
     int indent = 0;
     int quotes = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
-      if (line[i] == u'>') {
-        ++quotes;
+    int lists = 0;
+    for (;;) {
+      if (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
+        if (line[i] == u'>') {
+          ++quotes;
+        } else {
+          indent += line[i] == u'\t' ? 4 : 1;
+        }
+        ++i;
+      } else if (const qsizetype marker = fenced ? 0 : listMarkerLength(line.mid(i))) {
+        ++lists;  // "- - - item" opens three lists
+        i += marker;
       } else {
-        indent += line[i] == u'\t' ? 4 : 1;
+        break;
       }
-      ++i;
     }
-    if (quotes > kMaxQuoteDepth || indent > kMaxIndent) return false;
     const QStringView rest = line.mid(i);
+    // A line of markers alone ("- - -", "* * *") is a rule, not nested lists.
+    if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return c == u'-' || c == u'*' || c == u'_' || c.isSpace(); })) {
+      lists = std::min(lists, 1);
+    }
+    if (quotes + lists > kMarkdownPreviewMaxDepth || indent > kMaxIndent) return MarkdownPreviewRefusal::tooDeep;
     if (rest.startsWith(u"```") || rest.startsWith(u"~~~")) {
       fenced = !fenced;
       continue;
     }
     if (fenced) continue;
-    if (rest.contains(u'|') && ++tableRows > kMaxTableRows) return false;
-    qsizetype digits = 0;
-    while (digits < rest.size() && rest[digits].isDigit()) ++digits;
-    const bool bullet = rest.size() >= 2 && (rest[0] == u'-' || rest[0] == u'*' || rest[0] == u'+') && rest[1].isSpace();
-    const bool numbered = digits > 0 && digits + 1 < rest.size() && (rest[digits] == u'.' || rest[digits] == u')') &&
-                          rest[digits + 1].isSpace();
-    if ((bullet || numbered) && ++listItems > kMaxListItems) return false;
+    if (rest.contains(u'|') && ++tableRows > kMaxTableRows) return MarkdownPreviewRefusal::tooLarge;
+    if (lists > 0 && (listItems += lists) > kMaxListItems) return MarkdownPreviewRefusal::tooLarge;
   }
-  return true;
+  return std::nullopt;
 }
 
 std::shared_ptr<QTextDocument> buildMarkdownPreview(const QString& markdown, const MarkdownPreviewStyle& style) {
   // Released through the loop of the thread it ends on, wherever the last holder lets it go.
-  std::shared_ptr<QTextDocument> owned(new MarkdownPreviewDocument, [](QTextDocument* d) { d->deleteLater(); });
-  QTextDocument* doc = owned.get();
+  auto* doc = new core::widgets::InertTextDocument;
+  std::shared_ptr<QTextDocument> owned(doc, [](QTextDocument* d) { d->deleteLater(); });
   doc->setDefaultFont(style.font);
-  doc->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                             QTextDocument::MarkdownNoHTML));
+  core::widgets::setOutsideMarkdown(*doc, markdown);
   const double headingScale[] = {2.0, 1.6, 1.35, 1.2, 1.1, 1.0};
 
   QTextCursor cursor(doc);

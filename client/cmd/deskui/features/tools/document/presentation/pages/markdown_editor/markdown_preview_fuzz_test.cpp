@@ -32,7 +32,7 @@ TEST(MarkdownPreviewFuzz, AnyTextIsPreviewedOrRefusedAndLoadsNothing) {
                          "![i](http://example.invalid/x.png)", "\xe4\xb8\xad"}},
       [&](std::string_view input) {
         const QString text = QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()));
-        if (!markdownPreviewFits(text)) {
+        if (markdownPreviewRefusal(text)) {
           corvane_testing::fuzzFeature("refused");
           return;
         }

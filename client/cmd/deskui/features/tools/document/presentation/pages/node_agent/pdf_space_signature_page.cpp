@@ -386,7 +386,7 @@ void PdfSpaceSignatureVerifyPage::render() {
                                              QStringLiteral(": ") + space_->name());
   core::widgets::setPlainText(idRow_, QStringLiteral("Space ID: ") + space_->id());
   const QString fileText = file_ ? QFileInfo(*file_).fileName() : t("document_tools.select_pdf_file", QStringLiteral("选择 PDF 文件"));
-  fileButton_->setText(fileText);
+  fileButton_->setText(core::widgets::escapeMnemonics(fileText));
   fileButton_->setAccessibleName(fileText);
   fileButton_->setEnabled(!verifying_);
   verifyButton_->setState(verifying_ ? t("document_tools.space_signature.verifying", QStringLiteral("正在验签"))

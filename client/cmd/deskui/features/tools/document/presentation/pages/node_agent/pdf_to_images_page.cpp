@@ -148,7 +148,7 @@ PdfToImagesPage::PdfToImagesPage(DocumentOperations& gateway, QWidget* parent)
   formats_->setExclusive(true);
   int id = 0;
   for (const char* label : {"PNG", "JPG"}) {
-    auto* segment = new QPushButton(QString::fromLatin1(label), settings);
+    auto* segment = new QPushButton(core::widgets::escapeMnemonics(QString::fromLatin1(label)), settings);
     segment->setObjectName(MCPDebugKeys::documentToolField(tool, QStringLiteral("format")) + QLatin1Char('_') +
                            QString::fromLatin1(label).toLower());
     segment->setCheckable(true);
@@ -283,10 +283,9 @@ QCoro::Task<> PdfToImagesPage::convert() {
     }
   } catch (...) {
     if (!alive) co_return;
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
-                  {{QStringLiteral("error"), failureText(std::current_exception())}}));
-    }
+    postFailure(t("document_tools.pdf_to_images_failed_with_error", QStringLiteral("PDF 转图片失败: {error}"),
+                  {{QStringLiteral("error"), failureText(std::current_exception())}}),
+                std::current_exception());
   }
   converting_ = false;
   scheduleUpdate();

@@ -1,6 +1,7 @@
 #include "features/tools/document/presentation/pages/node_agent/pdf_watermark_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/reveal_in_folder.h"
 #include "core/file/file_utils_service.h"
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
@@ -268,10 +269,9 @@ QCoro::Task<> PdfWatermarkPage::process() {
     }
   } catch (...) {
     if (!alive) co_return;
-    if (auto* fb = feedback()) {
-      fb->error(t("document_tools.watermark_failed_with_error", QStringLiteral("PDF 添加水印失败: {error}"),
-                  {{QStringLiteral("error"), failureText(std::current_exception())}}));
-    }
+    postFailure(t("document_tools.watermark_failed_with_error", QStringLiteral("PDF 添加水印失败: {error}"),
+                  {{QStringLiteral("error"), failureText(std::current_exception())}}),
+                std::current_exception());
   }
   processing_ = false;
   scheduleUpdate();
@@ -302,7 +302,7 @@ void PdfWatermarkPage::render() {
   changeButton_->setAccessibleName(change);
   const QString folderText = outputFolder_ ? QFileInfo(*outputFolder_).fileName()
                                            : t("document_tools.select_output_folder", QStringLiteral("选择输出目录"));
-  folderButton_->setText(folderText);
+  folderButton_->setText(core::widgets::escapeMnemonics(folderText));
   folderButton_->setAccessibleName(folderText);
   resultCard_->setVisible(resultPath_.has_value());
   if (resultPath_) {
@@ -314,9 +314,7 @@ void PdfWatermarkPage::render() {
                            QString(),
                            openable ? std::function<void()>([path] { (void)core::file::FileUtilsService::instance().openFile(path); })
                                     : std::function<void()>(),
-                           openable ? std::function<void()>([path] {
-                             (void)core::file::FileUtilsService::instance().revealInExplorer(path);
-                           })
+                           openable ? std::function<void()>([this, path] { (void)core::feedback::revealInFolder(this, path); })
                                     : std::function<void()>());
   }
   optionsTitle_->setText(t("document_tools.watermark_settings", QStringLiteral("水印选项")));

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/tool_hub.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_catalog.h"
@@ -186,7 +187,7 @@ void ImageToolsFullPage::showTexts() {
   const QString& hint = catalog.searchHint;
   searchField_->setPlaceholderText(hint);
   searchField_->setAccessibleName(hint);
-  searchIcon_->setText(hint);
+  searchIcon_->setText(core::widgets::escapeMnemonics(hint));
   const QString clearText = hubText(this, "image_tools.common.clear", "清除");
   clear_->setText(clearText);
   clear_->setToolTip(clearText.toHtmlEscaped());

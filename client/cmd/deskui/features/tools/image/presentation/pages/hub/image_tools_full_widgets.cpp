@@ -9,6 +9,7 @@
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_text.h"
 #include "features/tools/image/presentation/pages/hub/image_tools_full_catalog.h"
 
 #include <QHBoxLayout>
@@ -52,12 +53,38 @@ QFont hubFont(const QWidget* widget, core::theme::TextRole role) {
 
 // ---- FullImageToolCard ----
 
+namespace {
+
+// The tool card's inner figures: the title stands beside the icon tile on up to two lines, so
+// that the subtitle keeps two lines below them on the short tiles of narrower windows.
+constexpr double kCardPad = 10;
+constexpr double kCardTile = 36;
+constexpr double kTitleGap = 10;
+constexpr double kSubtitleGap = 4;
+
+core::widgets::ElidedText* cardText(QWidget* card, core::theme::TextRole role, int lines,
+                                    QColor (*colour)(const QWidget*)) {
+  auto* text = new core::widgets::ElidedText(QString(), card);
+  text->setAttribute(Qt::WA_TransparentForMouseEvents);
+  text->setMaxLines(lines);
+  text->setTextRole(role);
+  text->setColorOf(colour);
+  return text;
+}
+
+QColor onSurfaceOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurface); }
+QColor onSurfaceVariantOf(const QWidget* w) { return toQColor(ThemeContextX::scheme(w).onSurfaceVariant); }
+
+}  // namespace
+
 FullImageToolCard::FullImageToolCard(core::widgets::ToolHubTool tool, QColor color,
                                      std::function<void(const QString&)> onTap, QWidget* parent)
     : QAbstractButton(parent), tool_(std::move(tool)), color_(color) {
   setObjectName(tool_.objectName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  title_ = cardText(this, core::theme::TextRole::titleSmall, 2, onSurfaceOf);
+  subtitle_ = cardText(this, core::theme::TextRole::bodySmall, 2, onSurfaceVariantOf);
   showTexts();
   connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
     if (onTap) {
@@ -81,6 +108,47 @@ void FullImageToolCard::showTexts() {
   setAccessibleName(tool_.title);
   setAccessibleDescription(tool_.accessibleDescription);
   setToolTip(tool_.description.toHtmlEscaped());
+  title_->setText(tool_.title);
+  subtitle_->setText(tool_.description);
+  placeTexts();
+}
+
+QFont FullImageToolCard::badgeFont() const {
+  QFont font = hubFont(this, core::theme::TextRole::labelSmall);
+  font.setBold(true);
+  return font;
+}
+
+QRectF FullImageToolCard::badgeRect() const {
+  if (tool_.badge.isEmpty()) return {};
+  const double w = QFontMetricsF(badgeFont()).horizontalAdvance(tool_.badge) + 12;
+  return {width() - 0.5 - kCardPad - w + 4, 10.5, w, 18};
+}
+
+void FullImageToolCard::placeTexts() {
+  const QRectF badge = badgeRect();
+  const double titleLeft = kCardPad + kCardTile + kTitleGap;
+  const double titleRight = badge.isNull() ? width() - kCardPad : badge.left() - 4;
+  const int titleWidth = std::max(0, static_cast<int>(titleRight - titleLeft));
+  const int titleHeight = title_->heightForWidth(titleWidth);
+  const int titleTop = static_cast<int>(kCardPad + std::max(0.0, (kCardTile - titleHeight) / 2));
+  title_->setGeometry(static_cast<int>(titleLeft), titleTop, titleWidth, titleHeight);
+  const int subtitleTop = static_cast<int>(std::max(kCardPad + kCardTile, double(titleTop + titleHeight)) + kSubtitleGap);
+  const int subtitleWidth = std::max(0, static_cast<int>(width() - 2 * kCardPad));
+  // No taller than the card leaves: a card too short for its lines shows them cut, as the check reads.
+  const int subtitleHeight = std::min(subtitle_->heightForWidth(subtitleWidth), std::max(0, height() - 2 - subtitleTop));
+  subtitle_->setGeometry(static_cast<int>(kCardPad), subtitleTop, subtitleWidth, subtitleHeight);
+}
+
+void FullImageToolCard::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  placeTexts();
+}
+
+bool FullImageToolCard::event(QEvent* event) {
+  // A text whose font followed the theme asks for room again: its lines are counted anew.
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) placeTexts();
+  return QAbstractButton::event(event);
 }
 
 void FullImageToolCard::enterEvent(QEnterEvent* event) {
@@ -103,52 +171,16 @@ void FullImageToolCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(hovered_ || hasFocus() ? hubTint(color_, 0.6) : toQColor(s.outlineVariant), hasFocus() ? 2 : 1));
   p.setBrush(toQColor(hovered_ ? s.surfaceContainer : s.surfaceContainerLow));
   p.drawRoundedRect(card, 14, 14);
-  const double pad = 14;
-  const QRectF tile(card.left() + pad, card.top() + pad, 40, 40);
-  paintHubIconTile(p, tile, tool_.icon, color_);
-  // The title sits beside the icon tile, so the subtitle keeps two lines on the short tiles of
-  // narrower windows.
-  double badgeWidth = 0;
+  paintHubIconTile(p, QRectF(kCardPad, kCardPad, kCardTile, kCardTile), tool_.icon, color_);
   if (!tool_.badge.isEmpty()) {
     const auto colors = imageToolBadgeColors(this, tool_.badge);
-    QFont font = hubFont(this, core::theme::TextRole::labelSmall);
-    font.setBold(true);
-    p.setFont(font);
-    const int w = QFontMetrics(font).horizontalAdvance(tool_.badge) + 12;
-    const QRectF tag(card.right() - pad - w + 4, card.top() + 10, w, 18);
+    p.setFont(badgeFont());
+    const QRectF tag = badgeRect();
     p.setPen(Qt::NoPen);
     p.setBrush(colors.fill);
     p.drawRoundedRect(tag, 9, 9);
     p.setPen(colors.text);
     p.drawText(tag, Qt::AlignCenter, tool_.badge);
-    badgeWidth = w + 4;
-  }
-  const double textWidth = card.width() - 2 * pad;
-  QFont titleFont = hubFont(this, core::theme::TextRole::titleSmall);
-  p.setFont(titleFont);
-  p.setPen(toQColor(s.onSurface));
-  const QFontMetricsF titleMetrics(titleFont);
-  const double titleLeft = tile.right() + 12;
-  const double titleWidth = std::max(0.0, card.right() - pad - badgeWidth - titleLeft);
-  p.drawText(QRectF(titleLeft, tile.top(), titleWidth, tile.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             titleMetrics.elidedText(tool_.title, Qt::ElideRight, titleWidth));
-  const double textTop = tile.bottom() + 8;
-  QFont bodyFont = hubFont(this, core::theme::TextRole::bodySmall);
-  p.setFont(bodyFont);
-  p.setPen(toQColor(s.onSurfaceVariant));
-  const QFontMetricsF bodyMetrics(bodyFont);
-  // At most two lines, the second cut with an ellipsis.
-  QString rest = tool_.description;
-  double y = textTop;
-  for (int line = 0; line < 2 && !rest.isEmpty() && y + bodyMetrics.height() <= card.bottom() - 4; ++line) {
-    int fit = static_cast<int>(rest.size());
-    while (fit > 1 && bodyMetrics.horizontalAdvance(rest.left(fit)) > textWidth) {
-      --fit;
-    }
-    const QString shown = line == 1 ? bodyMetrics.elidedText(rest, Qt::ElideRight, textWidth) : rest.left(fit);
-    p.drawText(QRectF(card.left() + pad, y, textWidth, bodyMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    rest = line == 1 ? QString() : rest.mid(fit);
-    y += bodyMetrics.height();
   }
 }
 
@@ -206,13 +238,37 @@ void ImageToolQuickActionCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, 12, 12);
   const QRectF tile(card.left() + 10, card.center().y() - 16, 32, 32);
   paintHubIconTile(p, tile, icon_, color_);
-  QFont font = hubFont(this, core::theme::TextRole::labelLarge);
+  const QFont font = labelFont();
   p.setFont(font);
   p.setPen(toQColor(s.onSurface));
-  const double left = tile.right() + 10;
-  const double available = std::max(0.0, card.right() - 10 - left);
-  p.drawText(QRectF(left, card.top(), available, card.height()), Qt::AlignLeft | Qt::AlignVCenter,
+  const double available = labelRoom();
+  p.drawText(QRectF(tile.right() + 10, card.top(), available, card.height()), Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetricsF(font).elidedText(text(), Qt::ElideRight, available));
+}
+
+double ImageToolQuickActionCard::labelRoom() const {
+  // Card edge, icon tile and gaps: 10 + 32 + 10 on the left, 10 on the right.
+  return std::max(0.0, width() - 1.0 - 62.0);
+}
+
+QFont ImageToolQuickActionCard::labelFont() const {
+  // A label a little too long for the card (a longer language) shrinks by up to a sixth before it is cut.
+  QFont font = hubFont(this, core::theme::TextRole::labelLarge);
+  const bool pixels = font.pixelSize() > 0;
+  const double full = pixels ? font.pixelSize() : font.pointSizeF();
+  for (double size = full; size >= full * 5.0 / 6.0; size -= pixels ? 1.0 : 0.25) {
+    if (pixels) {
+      font.setPixelSize(static_cast<int>(size));
+    } else {
+      font.setPointSizeF(size);
+    }
+    if (QFontMetricsF(font).horizontalAdvance(text()) <= labelRoom()) return font;
+  }
+  return font;
+}
+
+bool ImageToolQuickActionCard::labelElided() const {
+  return QFontMetricsF(labelFont()).horizontalAdvance(text()) > labelRoom();
 }
 
 // ---- ImageToolCardGrid ----

@@ -14,6 +14,10 @@
 
 class QLabel;
 
+namespace core::widgets {
+class ElidedText;
+}
+
 namespace features::image_tools {
 
 class FullImageToolCard final : public QAbstractButton {
@@ -29,15 +33,22 @@ class FullImageToolCard final : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void showTexts();
+  void placeTexts();
+  [[nodiscard]] QFont badgeFont() const;
+  [[nodiscard]] QRectF badgeRect() const;
 
   core::widgets::ToolHubTool tool_;
   QColor color_;
   bool hovered_ = false;
+  core::widgets::ElidedText* title_ = nullptr;
+  core::widgets::ElidedText* subtitle_ = nullptr;
 };
 
 class ImageToolQuickActionCard final : public QAbstractButton {
@@ -49,6 +60,8 @@ class ImageToolQuickActionCard final : public QAbstractButton {
   void setCardWidth(int width);
   void show(const QString& label, const QColor& color);
   [[nodiscard]] QSize sizeHint() const override { return {width_, 56}; }
+  // Whether the label is drawn shortened with an ellipsis at the card's width.
+  [[nodiscard]] bool labelElided() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -56,6 +69,9 @@ class ImageToolQuickActionCard final : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
 
  private:
+  [[nodiscard]] double labelRoom() const;
+  [[nodiscard]] QFont labelFont() const;
+
   QString icon_;
   QColor color_;
   int width_ = 180;

@@ -180,8 +180,8 @@ BatchWatermarkDropZone::BatchWatermarkDropZone(std::function<void()> onSelectFil
 void BatchWatermarkDropZone::setTexts(const Texts& texts) {
   texts_ = texts;
   formats_->setText(texts.formats);
-  selectImage_->setText(texts.selectImage);
-  selectFolder_->setText(texts.selectFolder);
+  selectImage_->setText(core::widgets::escapeMnemonics(texts.selectImage));
+  selectFolder_->setText(core::widgets::escapeMnemonics(texts.selectFolder));
   apply();
 }
 
@@ -300,10 +300,10 @@ BatchWatermarkListPanel::BatchWatermarkListPanel(Callbacks callbacks, QWidget* p
 
 void BatchWatermarkListPanel::setState(const BatchWatermarkFileList& list, bool isProcessing, const Texts& texts) {
   zone_->setTexts(texts.zone);
-  addImage_->setText(texts.addImage);
-  addFolder_->setText(texts.addFolder);
+  addImage_->setText(core::widgets::escapeMnemonics(texts.addImage));
+  addFolder_->setText(core::widgets::escapeMnemonics(texts.addFolder));
   core::widgets::setPlainText(total_, texts.total);
-  removeUnmatched_->setText(texts.removeUnmatched);
+  removeUnmatched_->setText(core::widgets::escapeMnemonics(texts.removeUnmatched));
 
   const bool mismatch = list.hasSizeMismatch();
   const bool restyle = mismatch != mismatch_;

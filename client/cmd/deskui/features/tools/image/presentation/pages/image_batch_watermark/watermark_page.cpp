@@ -463,8 +463,8 @@ QCoro::Task<> ImageBatchWatermarkPage::startBatchWatermark() {
                      {{"success", successCount_}, {"failed", failedCount_}}),
                 firstWritten);
   } else if (failedCount_ >= 1) {
-    notifier->error(text("image_tools.batch_watermark.failed_count", "批量水印失败: {count} 个文件未处理",
-                         {{"count", failedCount_}}));
+    notifier->localError(text("image_tools.batch_watermark.failed_count", "批量水印失败: {count} 个文件未处理",
+                              {{"count", failedCount_}}));
   }
 }
 

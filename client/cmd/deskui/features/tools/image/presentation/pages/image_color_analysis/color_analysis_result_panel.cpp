@@ -62,8 +62,9 @@ void drawChipSwatch(QPushButton& chip) {
 void showColorChip(QPushButton& chip, const ColorInfo& info) {
   const QString hex = colorAnalysisHex(info.color);
   const QString label = hex.toUpper() + QStringLiteral("\n") + colorAnalysisPercent(info.ratio);  // visible-text-ok: hex code and share
-  if (chip.text() != label) {
-    chip.setText(label);
+  const QString shown = core::widgets::escapeMnemonics(label);
+  if (chip.text() != shown) {
+    chip.setText(shown);
     chip.setAccessibleName(hex.toUpper() + QStringLiteral(" ") + colorAnalysisPercent(info.ratio));
   }
   if (chip.property("chipColor").value<QColor>() != info.color) {

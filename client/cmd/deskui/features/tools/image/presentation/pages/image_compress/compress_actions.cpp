@@ -1,7 +1,6 @@
 #include "features/tools/image/presentation/pages/image_compress/compress_actions.h"
 
 #include "core/async/worker.h"
-#include "core/file/file_utils_service.h"
 #include "core/file/safe_output_file.h"
 #include "features/tools/image/presentation/pages/common/image_tool_file_sources.h"
 
@@ -95,10 +94,6 @@ QString CompressActions::formatBytes(qint64 bytes) {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 2) + QStringLiteral(" MB");
   }
   return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
-}
-
-QCoro::Task<bool> CompressActions::revealInExplorer(QString path) {
-  co_return co_await core::file::FileUtilsService::instance().revealInExplorer(path);
 }
 
 }  // namespace features::image_tools

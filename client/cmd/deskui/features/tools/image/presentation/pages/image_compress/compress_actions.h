@@ -34,7 +34,6 @@ struct CompressActions final {
                                                               const std::optional<QString>& outputDir);
   // "1023 B", "1024.0 KB", "1.00 MB".
   [[nodiscard]] static QString formatBytes(qint64 bytes);
-  static QCoro::Task<bool> revealInExplorer(QString path);
 };
 
 }  // namespace features::image_tools

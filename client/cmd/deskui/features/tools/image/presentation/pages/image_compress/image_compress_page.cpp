@@ -812,7 +812,7 @@ QCoro::Task<> ImageCompressPage::startCompress() {
                      {{"success", success}, {"failed", failed}}),
                 firstOutput.value_or(QString()), notes);
   } else if (failed > 0) {
-    notifier->error(text("image_tools.compress.failed_summary", "批量压缩失败：{failed} 个文件未处理", {{"failed", failed}}));
+    notifier->localError(text("image_tools.compress.failed_summary", "批量压缩失败：{failed} 个文件未处理", {{"failed", failed}}));
   }
 }
 

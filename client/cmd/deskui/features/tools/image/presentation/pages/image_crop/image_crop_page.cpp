@@ -175,7 +175,7 @@ QWidget* ImageCropPage::buildSettingsPanel() {
   for (const auto& preset : kCropPresets) {
     const QString key = QString::fromLatin1(preset.key);
     const QString label = key == QLatin1String("free") ? text("image_tools.crop.free", "自由") : key;
-    auto* chip = new QPushButton(label, ratios);
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(label), ratios);
     chip->setObjectName(QStringLiteral("image_crop_ratio_") + key);
     chip->setCheckable(true);
     chip->setAutoDefault(false);
@@ -336,7 +336,7 @@ QCoro::Task<> ImageCropPage::loadImage(QString path) {
     fileName_.reset();
     refreshCropFigures();
     if (auto* notifier = feedback()) {
-      notifier->error(imageToolErrorMessage(this, outcome.problem));
+      notifier->error(imageToolFailureOrigin(outcome.problem), imageToolErrorMessage(this, outcome.problem));
     }
     co_return;
   }
@@ -386,7 +386,7 @@ QCoro::Task<> ImageCropPage::applyCrop() {
                      {{"width", result.width.value_or(0)}, {"height", result.height.value_or(0)}}),
                 QString(), result.outputPath.value_or(output));
   } else if (auto* notifier = feedback()) {
-    notifier->error(text("image_tools.crop.failed", "裁剪失败: {error}",
+    notifier->error(imageToolResultOrigin(result), text("image_tools.crop.failed", "裁剪失败: {error}",
                          {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}));
   }
 }

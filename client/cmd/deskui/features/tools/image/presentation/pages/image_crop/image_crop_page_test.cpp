@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -156,6 +157,27 @@ TEST_F(ImageCropPageFlow, UndecodableFilesReportAndTheNewestLoadWins) {
   itt::PageScope::settle(100);
   EXPECT_EQ(page->selectedPath(), other);
   EXPECT_EQ(page->originalSize(), QSize(64, 32));
+}
+
+// What the page refuses or cannot find on this machine involved no service: no diagnostic id, and
+// nothing was changed.
+TEST_F(ImageCropPageFlow, AMissingInputAndATooLargePictureAreLocalFailures) {
+  load(input);
+  ASSERT_TRUE(QFile::remove(input));
+  page->applyCrop();
+  ASSERT_TRUE(itt::PageScope::waitFor([&] { return !page->isProcessing(); }));
+  load(itt::writeFile(dir.filePath("huge.png"), itt::pngHeaderOnly(60000, 60000)));
+  ASSERT_GE(scope.posted.size(), 2U);
+  const std::vector<itt::PostedFeedback> failures(scope.posted.end() - 2, scope.posted.end());
+  const char* expected[] = {"输入文件不存在", "图片过大"};
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    const auto& shown = failures[i];
+    EXPECT_EQ(shown.severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_TRUE(shown.message.contains(QString::fromUtf8(expected[i]))) << shown.message.toStdString();
+    EXPECT_FALSE(shown.diagnosticId) << shown.message.toStdString();
+    ASSERT_TRUE(shown.guidance);
+    EXPECT_EQ(shown.guidance->dataState, core::feedback::AppFeedbackDataState::unchanged);
+  }
 }
 
 }  // namespace

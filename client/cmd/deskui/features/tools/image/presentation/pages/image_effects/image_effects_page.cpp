@@ -329,7 +329,7 @@ QWidget* ImageEffectsPage::buildColorAdjustTab() {
                                                {"soft", text("image_tools.effects.soft", "柔和")},
                                                {"vivid", text("image_tools.effects.vivid", "鲜艳")}};
   for (int i = 0; i < presets.size(); ++i) {
-    auto* chip = new QPushButton(presets[i].second, chips);
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(presets[i].second), chips);
     chip->setObjectName(QStringLiteral("image_effects_preset_") + presets[i].first);
     chip->setAutoDefault(false);
     chip->setCursor(Qt::PointingHandCursor);
@@ -735,7 +735,7 @@ QCoro::Task<> ImageEffectsPage::saveImage() {
                                   : title,
                 result.outputPath.value_or(QString()));
   } else if (auto* notifier = feedback()) {
-    notifier->error(text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
+    notifier->error(imageToolResultOrigin(result), text("image_tools.effects.save_failed_with_error", "保存失败: {error}",
                          {{"error", imageToolResultError(this, result)}}));
   }
 }

@@ -48,8 +48,8 @@ void publishBatchOutcome(const ImageToolPageBase& page, const BatchCodeRunOutcom
                          {{QStringLiteral("count"), static_cast<int>(state.generatedFiles.size())}}));
       return;
     case BatchCodeRunEnd::folderFailed:
-      fb->error(page.t("image_tools.batch.output_dir_failed", QString::fromUtf8("无法创建输出目录: {folder}"),
-                       {{QStringLiteral("folder"), outputDir}}));
+      fb->localError(page.t("image_tools.batch.output_dir_failed", QString::fromUtf8("无法创建输出目录: {folder}"),
+                            {{QStringLiteral("folder"), outputDir}}));
       return;
     case BatchCodeRunEnd::completed:
       break;

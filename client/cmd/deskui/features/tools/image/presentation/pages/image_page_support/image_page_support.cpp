@@ -554,7 +554,7 @@ void BatchProgressPanel::setView(const View& view) {
   core::widgets::setPlainText(line_, view.line);
   core::widgets::setPlainText(failed_, view.failedItems);
   failed_->setVisible(!view.failedItems.isEmpty());
-  cancel_->setText(view.cancelLabel);
+  cancel_->setText(core::widgets::escapeMnemonics(view.cancelLabel));
   cancel_->setVisible(view.running && !view.cancelLabel.isEmpty());
   setAccessibleName(view.line);
   applyLook();

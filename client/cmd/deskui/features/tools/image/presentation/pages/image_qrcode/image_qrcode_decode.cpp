@@ -134,8 +134,8 @@ QrDecodeUploadPanel::QrDecodeUploadPanel(QWidget* parent) : QFrame(parent) {
 void QrDecodeUploadPanel::setState(const std::optional<QString>& imagePath, const Texts& texts) {
   core::widgets::setPlainText(title_, texts.title);
   core::widgets::setPlainText(formats_, texts.formats);
-  select_->setText(texts.selectImage);
-  reselect_->setText(texts.reselect);
+  select_->setText(core::widgets::escapeMnemonics(texts.selectImage));
+  reselect_->setText(core::widgets::escapeMnemonics(texts.reselect));
   setAccessibleName(texts.title);
   const bool changed = imagePath != path_;
   path_ = imagePath;
@@ -277,8 +277,8 @@ void QrDecodeResultPanel::setState(bool decoding, const std::optional<QString>& 
   core::widgets::setPlainText(title_, texts.title);
   core::widgets::setPlainText(decoding_, texts.decoding);
   core::widgets::setPlainText(empty_, texts.emptyHint);
-  copy_->setText(texts.copy);
-  open_->setText(texts.openLink);
+  copy_->setText(core::widgets::escapeMnemonics(texts.copy));
+  open_->setText(core::widgets::escapeMnemonics(texts.openLink));
   text_->setAccessibleName(texts.title);
   if (decoding) {
     stack_->setCurrentIndex(0);

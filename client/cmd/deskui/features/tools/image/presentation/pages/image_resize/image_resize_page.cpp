@@ -275,8 +275,8 @@ QWidget* ImageResizePage::buildTargetSizeRows() {
   for (int i = 0; i < resizePresetIds().size(); ++i) {
     const QString id = resizePresetIds()[i];
     const auto size = ImageResizeParameters::fromPreset(id);
-    auto* chip = new QPushButton(labels[i] + QLatin1Char('\n') + QString::number(size.width) + QString::fromUtf8("×") +
-                                     QString::number(size.height),
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(labels[i]) + QLatin1Char('\n') + QString::number(size.width) +
+                                     QString::fromUtf8("×") + QString::number(size.height),
                                  presets);
     chip->setObjectName(QStringLiteral("image_resize_preset_") + id);
     chip->setCheckable(true);
@@ -807,7 +807,7 @@ QCoro::Task<> ImageResizePage::applyResize() {
                       {"size", QString::number(kib, 'f', 1)}}),
                 result.outputPath.value_or(QString()), notes);
   } else if (auto* notifier = feedback()) {
-    notifier->error(text("image_tools.resize.process_failed", "处理失败: {error}",
+    notifier->error(imageToolResultOrigin(result), text("image_tools.resize.process_failed", "处理失败: {error}",
                          {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}));
   }
 }

@@ -66,7 +66,7 @@ QIcon rotateTurnedIcon(const QString& name, const QColor& color, int size, int d
 // Answers the step that shows whether it is chosen now.
 std::function<void()> rotateOption(QPushButton* button, const QString& label, const QString& icon, int iconTurn,
                                    std::function<bool()> selected, std::function<void()> onPressed) {
-  button->setText(label);
+  button->setText(core::widgets::escapeMnemonics(label));
   button->setCheckable(true);
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
@@ -472,7 +472,7 @@ QCoro::Task<> ImageRotatePage::loadImage(QString path) {
     fileName_.reset();
     refreshTransform();
     if (auto* notifier = feedback()) {
-      notifier->error(imageToolErrorMessage(this, outcome.problem));
+      notifier->error(imageToolFailureOrigin(outcome.problem), imageToolErrorMessage(this, outcome.problem));
     }
     co_return;
   }
@@ -523,7 +523,7 @@ QCoro::Task<> ImageRotatePage::applyTransform() {
   if (result.success) {
     reportSaved(description, QString(), result.outputPath.value_or(output));
   } else if (auto* notifier = feedback()) {
-    notifier->error(text("image_tools.rotate.failed_with_error", "处理失败: {error}",
+    notifier->error(imageToolResultOrigin(result), text("image_tools.rotate.failed_with_error", "处理失败: {error}",
                          {{"error", imageToolResultError(this, result, text("image_tools.common.decode_failed", "无法解析图片"))}}));
   }
 }

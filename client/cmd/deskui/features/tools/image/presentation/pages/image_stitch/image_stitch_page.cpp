@@ -443,11 +443,13 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch() {
   auto token = alive();
   ImageStitchResult result;
   QString thrown;
+  auto origin = core::feedback::AppFeedbackFailureOrigin::local;
   try {
     // The selection as it stands now: later edits on the page never reach this run.
     result = co_await StitchActions::doStitch(selectedImages(), run);
   } catch (...) {
     thrown = imageToolErrorMessage(std::current_exception());
+    origin = imageToolFailureOrigin(std::current_exception());
   }
   if (!token || !self) {
     co_return;
@@ -465,7 +467,8 @@ QCoro::Task<> ImageStitchHorizontalPage::doStitch() {
   } else {
     const QString error = !thrown.isEmpty() ? thrown
                                             : imageToolResultError(this, result, text("image_tools.stitch.unknown_error", "未知错误"));
-    notifier->error(text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}}));
+    notifier->error(thrown.isEmpty() ? imageToolResultOrigin(result) : origin,
+                    text("image_tools.stitch.failed", "拼接失败: {error}", {{"error", error}}));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "features/tools/video/presentation/widgets/video_rows.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -28,7 +29,7 @@ QWidget* buildOutputDirRow(const std::optional<QString>& outputDir, const QStrin
   path->setObjectName(QStringLiteral("video_output_dir_path"));
   core::theme::setTextRole(path, core::theme::TextRole::bodySmall);
   row->row()->addWidget(path, 1);
-  auto* button = new QPushButton(outputDir ? changeText : selectText, row);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(outputDir ? changeText : selectText), row);
   button->setObjectName(QStringLiteral("video_output_dir_button"));
   button->setAutoDefault(false);
   core::theme::setVariant(button, "variant", "text");

@@ -1,8 +1,10 @@
 #include "features/tools/video/presentation/pages/editing/video_page_base.h"
 
+#include "core/async/worker.h"
 #include "core/connection/connection_providers.h"
 #include "core/feedback/app_feedback.h"
 #include "core/feedback/local_failure_text.h"
+#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
@@ -127,7 +129,8 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
   // A cause on this machine is named before anything is sent: the node agent could only fail on it.
   if (const auto problem = localJobOutputProblem(job)) {
     if (auto* fb = feedback()) {
-      fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), core::feedback::localFailureText(videoTable(this), *problem)));
+      fb->localError(QString(texts.failure).replace(QStringLiteral("{error}"),
+                                                    core::feedback::localFailureText(videoTable(this), *problem)));
     }
     co_return;
   }
@@ -139,6 +142,13 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
   const auto current = [this, token, run] { return token && runGeneration_ == run && !cancelled_; };
   const VideoJob again = job;
   try {
+    // A watermark picture cut short is named here: the node agent would lay what it holds on the video.
+    if (const auto* watermark = std::get_if<jobs::ImageWatermark>(&job)) {
+      const QString image = watermark->imageFile;
+      auto cut = co_await core::async::runOnWorker([image] { return core::file::cutPictureFile(image); });
+      if (!token) co_return;
+      if (cut) throw *std::move(cut);
+    }
     const auto outcome = co_await service->run(std::move(job));
     if (!token) co_return;
     if (current()) {
@@ -161,7 +171,10 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
     const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      if (auto* fb = feedback()) {
+        fb->error(core::feedback::failureOrigin(error),
+                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      }
       if (core::services::lostNodeAgent(error)) {
         offerRunAgainWhenBack([this, again, texts] { (void)runJob(again, texts); });
       }

@@ -22,7 +22,8 @@ QStringList exts(std::initializer_list<const char*> list) {
 QCoro::Task<VideoToolRunOutcome> runVideoToolJob(std::shared_ptr<VideoToolsGateway> gateway, VideoJob job,
                                                  std::optional<core::i18n::I18nService> table) {
   if (const auto problem = localJobOutputProblem(job)) {
-    co_return VideoToolRunOutcome{false, QString(), core::feedback::localFailureText(table, *problem)};
+    co_return VideoToolRunOutcome{false, QString(), core::feedback::localFailureText(table, *problem),
+                                      core::feedback::AppFeedbackFailureOrigin::local};
   }
   co_return videoToolRunOutcome(co_await gateway->run(std::move(job)));
 }
@@ -149,7 +150,8 @@ std::optional<VideoSingleFileTool> videoSingleFileTool(const QString& id, const 
               const QString folder = QFileInfo(output).path();
               const jobs::ExtractFrames job{input, folder, s->format, s->fps};
               if (const auto problem = localJobOutputProblem(job)) {
-                co_return VideoToolRunOutcome{false, QString(), core::feedback::localFailureText(table, *problem)};
+                co_return VideoToolRunOutcome{false, QString(), core::feedback::localFailureText(table, *problem),
+                                              core::feedback::AppFeedbackFailureOrigin::local};
               }
               const auto outcome = co_await gateway->run(job);
               VideoToolRunOutcome result = videoToolRunOutcome(outcome);

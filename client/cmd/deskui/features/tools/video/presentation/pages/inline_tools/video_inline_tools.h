@@ -5,6 +5,7 @@
 // options control and a process callback that calls one job. Settings live as long as the opened
 // page and start at the tool's defaults on every opening.
 
+#include "core/feedback/app_feedback.h"
 #include "features/tools/video/domain/video_gateway.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
 
@@ -25,6 +26,8 @@ struct VideoToolRunOutcome final {
   bool success = false;
   QString outputPath;
   std::optional<QString> errorMessage;
+  // Local when the output could not be made on this machine and nothing was sent.
+  core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service;
 };
 
 using VideoToolProcess = std::function<QCoro::Task<VideoToolRunOutcome>(QString inputPath, QString outputPath)>;

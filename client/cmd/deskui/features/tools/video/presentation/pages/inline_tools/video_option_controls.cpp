@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
@@ -96,7 +97,7 @@ QWidget* chipRow(QWidget* parent) {
 QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
 
 QPushButton* segmentButton(QWidget* parent, const QString& text, bool checked) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new QPushButton(core::widgets::escapeMnemonics(text), parent);
   button->setCheckable(true);
   button->setChecked(checked);
   button->setAutoDefault(false);

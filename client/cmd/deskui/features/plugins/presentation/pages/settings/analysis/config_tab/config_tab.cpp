@@ -120,7 +120,7 @@ void showResetDialog(QWidget* context, std::function<void(bool, bool)> onReset) 
     rows->setContentsMargins(Insets::none);
     rows->setSpacing(Spacing::none);
     auto* check = new QCheckBox(holder);
-    check->setText(configTabText(context, key, title));
+    check->setText(core::widgets::escapeMnemonics(configTabText(context, key, title)));
     check->setObjectName(QString::fromLatin1(objectName));
     rows->addWidget(check);
     auto* hint = core::widgets::pageLabel(configTabText(context, subKey, subtitle), core::theme::TextRole::bodySmall, holder, "secondary",

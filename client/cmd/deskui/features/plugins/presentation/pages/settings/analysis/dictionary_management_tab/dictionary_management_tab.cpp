@@ -11,6 +11,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/custom_dictionary_view.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
@@ -99,7 +100,7 @@ DictionaryManagementTab::DictionaryManagementTab(QWidget* parent) : ConsumerWidg
   tabBar_->setObjectName(QStringLiteral("analysis_dictionary_sub_tabs"));
   tabBar_->setDrawBase(false);
   for (const auto& tab : dictionarySubTabs(this)) {
-    tabBar_->addTab(dictText(this, tab.labelKey, tab.label));
+    tabBar_->addTab(core::widgets::escapeMnemonics(dictText(this, tab.labelKey, tab.label)));
   }
   column->addWidget(scrollingTabStrip(tabBar_, this));
   views_ = new QStackedWidget(this);
@@ -155,7 +156,7 @@ void DictionaryManagementTab::updateView() {
   caption_->setText(dictText(this, "plugin_manager.dictionary.language_label", "语言："));
   const auto tabs = dictionarySubTabs(this);
   for (int i = 0; i < tabs.size() && i < tabBar_->count(); ++i) {
-    tabBar_->setTabText(i, dictText(this, tabs[i].labelKey, tabs[i].label));
+    tabBar_->setTabText(i, core::widgets::escapeMnemonics(dictText(this, tabs[i].labelKey, tabs[i].label)));
   }
   tabBar_->adjustSize();
   language_ = watch(selectedLanguageProvider);

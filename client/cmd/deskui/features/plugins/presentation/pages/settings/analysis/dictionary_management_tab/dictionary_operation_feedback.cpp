@@ -26,7 +26,11 @@ void DictionaryOperationFeedback::attachedToScope() {
       notifier.clearMessage();
     }
     if (state.error) {
-      core::feedback::showError(self, *state.error);
+      if (state.errorOrigin == core::feedback::AppFeedbackFailureOrigin::local) {
+        core::feedback::showLocalError(self, *state.error);
+      } else {
+        core::feedback::showError(self, *state.error);
+      }
       notifier.clearMessage();
     }
   });

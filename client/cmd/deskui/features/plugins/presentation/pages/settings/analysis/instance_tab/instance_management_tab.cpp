@@ -648,7 +648,7 @@ void InstanceManagementTab::showLanguages(const core::state::AsyncValue<QList<Su
   for (qsizetype i = 0; i < languageChips_->count(); ++i) {
     auto* chip = static_cast<QPushButton*>(languageChips_->at(i));
     const auto& language = list[i];
-    const QString text = pmButtonText(language.name);
+    const QString text = core::widgets::escapeMnemonics(language.name);
     if (chip->text() != text) {
       chip->setText(text);
     }

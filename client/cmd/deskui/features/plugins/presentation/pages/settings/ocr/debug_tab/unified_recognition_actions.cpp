@@ -1,5 +1,6 @@
 // The actions of the OCR debug page: start a run, pick files or a folder, take dropped entries.
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include "core/feedback/app_feedback.h"
@@ -67,7 +68,7 @@ QCoro::Task<> UnifiedRecognitionPage::pickFiles() {
     co_return;
   }
   QPointer<UnifiedRecognitionPage> self(this);
-  std::vector<ImageItemPtr> items;
+  OcrCollectedImages items;
   std::exception_ptr failure;
   try {
     items = co_await FileHelper::itemsOfPicked(paths);
@@ -82,7 +83,8 @@ QCoro::Task<> UnifiedRecognitionPage::pickFiles() {
                    {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
     co_return;
   }
-  addImages(items);
+  addImages(items.items);
+  warnCutShort(items.cutShort);
 }
 
 QCoro::Task<> UnifiedRecognitionPage::pickFolder() {
@@ -96,7 +98,7 @@ QCoro::Task<> UnifiedRecognitionPage::pickFolder() {
     co_return;
   }
   QPointer<UnifiedRecognitionPage> self(this);
-  std::vector<ImageItemPtr> items;
+  OcrCollectedImages items;
   std::exception_ptr failure;
   try {
     items = co_await FileHelper::scanDirectory(*folder);
@@ -111,17 +113,17 @@ QCoro::Task<> UnifiedRecognitionPage::pickFolder() {
                    {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
     co_return;
   }
-  if (items.empty()) {
+  if (items.items.empty() && items.cutShort.isEmpty()) {
     showError(text("plugin_manager.image.folder_no_images", "文件夹中没有可识别的图片"));
     co_return;
   }
-  addImages(items);
-  showAddedImages(static_cast<int>(items.size()));
+  addImages(items.items);
+  if (!warnCutShort(items.cutShort)) showAddedImages(static_cast<int>(items.items.size()));
 }
 
 QCoro::Task<> UnifiedRecognitionPage::handleDroppedFiles(QStringList paths) {
   QPointer<UnifiedRecognitionPage> self(this);
-  std::vector<ImageItemPtr> items;
+  OcrCollectedImages items;
   std::exception_ptr failure;
   try {
     items = co_await FileHelper::handleDroppedFiles(std::move(paths));
@@ -136,11 +138,24 @@ QCoro::Task<> UnifiedRecognitionPage::handleDroppedFiles(QStringList paths) {
                    {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
     co_return;
   }
-  if (items.empty()) {
+  if (items.items.empty() && items.cutShort.isEmpty()) {
     co_return;
   }
-  addImages(items);
-  showAddedImages(static_cast<int>(items.size()));
+  addImages(items.items);
+  if (!warnCutShort(items.cutShort)) showAddedImages(static_cast<int>(items.items.size()));
+}
+
+bool UnifiedRecognitionPage::warnCutShort(const QStringList& paths) {
+  if (paths.isEmpty()) return false;
+  QStringList names;
+  for (const QString& path : paths) names.append(QFileInfo(path).fileName());
+  if (auto* container = scope()) {
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .warning(text("plugin_manager.image.cut_short_skipped", "{count} 张图片数据不完整（文件被截断或没有完整保存），未添加：{files}",
+                      {{QStringLiteral("count"), static_cast<int>(paths.size())},
+                       {QStringLiteral("files"), names.join(QStringLiteral(", "))}}));
+  }
+  return true;
 }
 
 void UnifiedRecognitionPage::addImages(const std::vector<ImageItemPtr>& items) {

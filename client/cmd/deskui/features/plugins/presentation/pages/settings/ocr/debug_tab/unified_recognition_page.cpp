@@ -14,6 +14,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/keep_place.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/debug_options_panel.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/providers/debug_providers.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/image_grid_view.h"
@@ -443,7 +444,7 @@ void UnifiedRecognitionPage::showSelected() {
   }
   const auto setText = [](QLabel* label, const QString& value) {
     if (label->text() != value) {
-      label->setText(value);
+      core::widgets::setPlainText(label, value);
     }
   };
   if (preview_->titleLabel()->text() != item->name) {

@@ -69,6 +69,8 @@ class UnifiedRecognitionPage final : public core::state::ConsumerWidget {
   void showActionBar();
   void addImages(const std::vector<ImageItemPtr>& items);
   void showAddedImages(int count);
+  // Names the pictures left out as cut short; false when there are none.
+  bool warnCutShort(const QStringList& paths);
   void showError(const QString& text);
   void showSuccess(const QString& text);
   [[nodiscard]] QString text(const char* key, const char* fallback, const core::i18n::I18nArgs& args = {}) const;

@@ -106,7 +106,7 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
   };
   const QString output = freeVideoOutputPath(videoOutputPath(*videoPath_, QStringLiteral("_processed")));
   if (const auto problem = core::file::localOutputProblem(output)) {
-    if (auto* fb = feedback()) fb->error(failed(core::feedback::localFailureText(videoTable(this), *problem)));
+    if (auto* fb = feedback()) fb->localError(failed(core::feedback::localFailureText(videoTable(this), *problem)));
     co_return;
   }
   const auto token = alive();
@@ -125,7 +125,8 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
                         {{QStringLiteral("file"), QFileInfo(outcome.outputPath).fileName()}}),
                       t("video_tools.feedback.generic_complete_title", "{action} complete", {{QStringLiteral("action"), action}}));
         } else {
-          fb->error(failed(outcome.errorMessage && !outcome.errorMessage->isEmpty() ? *outcome.errorMessage : unknownError()));
+          fb->error(outcome.origin,
+                    failed(outcome.errorMessage && !outcome.errorMessage->isEmpty() ? *outcome.errorMessage : unknownError()));
         }
       }
     }
@@ -133,7 +134,7 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
     const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(failed(videoFailureText(this, error)));
+      if (auto* fb = feedback()) fb->error(core::feedback::failureOrigin(error), failed(videoFailureText(this, error)));
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }

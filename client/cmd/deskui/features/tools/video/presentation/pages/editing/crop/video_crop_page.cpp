@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -171,7 +172,7 @@ QString VideoCropPage::refusal() const {
 QCoro::Task<> VideoCropPage::process() {
   if (!inputPath_ || processing_) co_return;
   if (!rectFits()) {
-    if (auto* fb = feedback()) fb->error(refusal());
+    if (auto* fb = feedback()) fb->localError(refusal());
     co_return;
   }
   const QString output = freeVideoOutputPath(videoOutputPath(*inputPath_, QStringLiteral("_cropped")));
@@ -215,7 +216,7 @@ QWidget* VideoCropPage::buildSettingsPanel() {
   auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
   for (const auto& [key, label] : kCropRatios) {
     const QString value = QString::fromLatin1(key);
-    auto* chip = new QPushButton(videoKeyText(this, QString::fromLatin1(label)), chips);
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(videoKeyText(this, QString::fromLatin1(label))), chips);
     chip->setObjectName(QStringLiteral("video_crop_ratio_") + value);
     chip->setAutoDefault(false);
     chip->setCheckable(true);

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/pages/editing/output_dir_row.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -116,7 +117,7 @@ void VideoFilterPage::rebuild() {
     tile->setFixedHeight(116);
     const QString label = videoKeyText(this, QString::fromLatin1(option.labelKey));
     const QString description = videoKeyText(this, QString::fromLatin1(option.descriptionKey));
-    tile->setText(label + QLatin1Char('\n') + description);
+    tile->setText(core::widgets::escapeMnemonics(label + QLatin1Char('\n') + description));
     tile->setAccessibleName(label);
     tile->setAccessibleDescription(description);
     const auto kind = option.kind;

@@ -1,6 +1,7 @@
 #include "features/tools/video/presentation/pages/editing/info/video_info_page.h"
 
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/services/public_failure.h"
 #include "core/theme/app_style.h"
@@ -70,13 +71,13 @@ bool VideoInfoPage::selectFile(const QString& path) {
   const QFileInfo file(path);
   if (!file.exists()) {
     if (auto* fb = feedback()) {
-      fb->error(t("video_tools.feedback.file_unavailable_with_error", "Unable to read file information: {error}",
-                  {{QStringLiteral("error"), t("video_tools.feedback.file_missing", "the file does not exist")}}));
+      fb->localError(t("video_tools.feedback.file_unavailable_with_error", "Unable to read file information: {error}",
+                       {{QStringLiteral("error"), t("video_tools.feedback.file_missing", "the file does not exist")}}));
     }
     return false;
   }
   if (!file.isFile()) {
-    if (auto* fb = feedback()) fb->error(t("video_tools.feedback.file_unavailable", "Unable to read file information"));
+    if (auto* fb = feedback()) fb->localError(t("video_tools.feedback.file_unavailable", "Unable to read file information"));
     return false;
   }
   path_ = path;
@@ -107,8 +108,8 @@ QCoro::Task<> VideoInfoPage::fetchInfo() {
     if (!token) co_return;
     const QString message = videoFailureText(this, error);
     if (auto* fb = feedback()) {
-      fb->error(t("video_tools.feedback.info_failed_with_error", "Failed to get information: {error}",
-                  {{QStringLiteral("error"), message}}));
+      fb->error(core::feedback::failureOrigin(error), t("video_tools.feedback.info_failed_with_error",
+                                                        "Failed to get information: {error}", {{QStringLiteral("error"), message}}));
     }
   }
   loading_ = false;

@@ -547,7 +547,7 @@ core::widgets::ResponsiveDialog* showMergeFormatSheet(QWidget* context, const QS
   QRadioButton* checked = nullptr;
   for (const char* f : {"mp4", "mkv", "avi", "mov"}) {
     const QString value = QString::fromLatin1(f);
-    auto* radio = new QRadioButton(value.toUpper(), rows);
+    auto* radio = new QRadioButton(core::widgets::escapeMnemonics(value.toUpper()), rows);
     radio->setObjectName(QStringLiteral("video_merge_format_") + value);
     radio->setMinimumHeight(44);
     radio->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -239,7 +240,7 @@ QWidget* VideoRotatePage::buildSettings() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(Insets::none);
     column->setSpacing(Spacing::xxs);
-    auto* card = new QCheckBox(title, box);
+    auto* card = new QCheckBox(core::widgets::escapeMnemonics(title), box);
     card->setObjectName(QString::fromLatin1(name));
     card->setChecked(value);
     card->setAccessibleName(title);

@@ -147,7 +147,7 @@ QWidget* VideoSpeedPage::buildSettings() {
   chips_ = new QWidget(body);
   auto* wrap = new core::widgets::WrapLayout(chips_, 8, 8);
   for (const double preset : kSpeedPresets) {
-    auto* chip = new QPushButton(videoSpeedText(preset) + QLatin1Char('x'), chips_);
+    auto* chip = new QPushButton(core::widgets::escapeMnemonics(videoSpeedText(preset) + QLatin1Char('x')), chips_);
     chip->setObjectName(QStringLiteral("video_speed_preset_") + videoSpeedText(preset));
     chip->setAutoDefault(false);
     chip->setCheckable(true);

@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/domain/video_output_paths.h"
@@ -125,7 +126,7 @@ class SplitPointStrip final : public QWidget {
 };
 
 QPushButton* splitChip(const QString& text, bool selected, QWidget* parent) {
-  auto* chip = new QPushButton(text, parent);
+  auto* chip = new QPushButton(core::widgets::escapeMnemonics(text), parent);
   chip->setAutoDefault(false);
   chip->setCheckable(true);
   chip->setChecked(selected);
@@ -260,7 +261,7 @@ QCoro::Task<> VideoSplitPage::process() {
   try {
     segments = plannedSegments();
   } catch (const std::exception& error) {
-    if (auto* fb = feedback()) fb->error(QString(failure).replace(QStringLiteral("{error}"), QString::fromUtf8(error.what())));
+    if (auto* fb = feedback()) fb->localError(QString(failure).replace(QStringLiteral("{error}"), QString::fromUtf8(error.what())));
     co_return;
   }
   const auto counted = [this](const VideoJobOutcome& outcome) {

@@ -8,6 +8,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/keep_place.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/themed_parts.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
@@ -100,7 +101,7 @@ QWidget* buildManagedRecognitionResults(const voice::ManagedRecognitionState& st
       auto* wrap = new core::widgets::WrapLayout(buttons, 8, 8);
       const auto artifact = [&](const char* textKey, const char* fallback, const char* icon, const QString& objectName,
                                 voice::ManagedRecognitionArtifactKind kind) {
-        auto* b = new QPushButton(videoText(c, textKey, fallback), buttons);
+        auto* b = new QPushButton(core::widgets::escapeMnemonics(videoText(c, textKey, fallback)), buttons);
         b->setObjectName(objectName);
         b->setAutoDefault(false);
         core::theme::setVariant(b, "variant", "outlined");
@@ -201,7 +202,8 @@ void SubtitleGeneratePage::rebuild() {
   languageChips_.clear();
   for (const char* code : {"zh", "en", "ja", "ko", "auto"}) {
     const QString value = QString::fromLatin1(code);
-    auto* chip = new QPushButton(videoKeyText(this, QStringLiteral("video_tools.language.") + value), chips);
+    auto* chip = new QPushButton(
+        core::widgets::escapeMnemonics(videoKeyText(this, QStringLiteral("video_tools.language.") + value)), chips);
     chip->setObjectName(QStringLiteral("video_subtitle_language_") + value);
     chip->setCheckable(true);
     chip->setAutoDefault(false);

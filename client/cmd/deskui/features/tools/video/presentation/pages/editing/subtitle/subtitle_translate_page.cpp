@@ -2,6 +2,7 @@
 
 #include "core/async/worker.h"
 #include "core/feedback/app_feedback.h"
+#include "core/feedback/local_failure_text.h"
 #include "core/file/local_failure.h"
 #include "core/file/safe_output_file.h"
 #include "core/services/node_agent_return.h"
@@ -9,11 +10,12 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/translation/data/services/translation_facade_gateway_factory.h"
 #include "features/tools/video/domain/video_output_paths.h"
 #include "features/tools/video/presentation/widgets/processing_widgets.h"
 #include "features/tools/video/presentation/widgets/video_tool_style.h"
+#include "features/translation/data/services/translation_facade_gateway_factory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,7 +143,7 @@ QCoro::Task<> SubtitleTranslatePage::process() {
     auto cues = co_await core::async::runOnWorker([path, extension] { return parseSubtitleDocument(readSubtitleText(path), extension); });
     if (superseded()) co_return;
     if (cues.isEmpty()) {
-      if (current() && fb != nullptr) fb->error(parseFailed);
+      if (current() && fb != nullptr) fb->localError(parseFailed);
     } else if (service) {
       QStringList texts;
       texts.reserve(cues.size());
@@ -179,7 +181,9 @@ QCoro::Task<> SubtitleTranslatePage::process() {
   } catch (...) {
     const auto error = std::current_exception();
     if (current()) {
-      if (fb != nullptr) fb->error(QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      if (fb != nullptr) {
+        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+      }
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }
@@ -202,7 +206,7 @@ void SubtitleTranslatePage::rebuild() {
   card->setMinimumHeight(72);
   const QString cardText = subtitlePath_ ? videoFileAccessibleName(this, QFileInfo(*subtitlePath_).fileName())
                                          : t("video_tools.subtitle_translate.select_subtitle_hint", "选择字幕文件 (SRT/ASS/VTT)");
-  card->setText(cardText);
+  card->setText(core::widgets::escapeMnemonics(cardText));
   const bool chosen = subtitlePath_.has_value();
   card->setAccessibleName(cardText);
   followVideoTheme(card, [card, chosen] {
@@ -228,7 +232,8 @@ void SubtitleTranslatePage::rebuild() {
     auto* wrap = new core::widgets::WrapLayout(chips, 8, 8);
     for (int i = 0; i < count; ++i) {
       const QString code = QString::fromLatin1(codes[i]);
-      auto* chip = new QPushButton(videoKeyText(this, QStringLiteral("video_tools.language.") + code), chips);
+      auto* chip = new QPushButton(
+          core::widgets::escapeMnemonics(videoKeyText(this, QStringLiteral("video_tools.language.") + code)), chips);
       chip->setObjectName((source ? QStringLiteral("video_translate_source_") : QStringLiteral("video_translate_target_")) + code);
       chip->setCheckable(true);
       chip->setAutoDefault(false);

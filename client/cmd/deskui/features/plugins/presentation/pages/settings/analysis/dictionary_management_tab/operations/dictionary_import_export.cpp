@@ -45,17 +45,30 @@ class DictionaryFileError final : public std::runtime_error {
   QString text_;
 };
 
-QString dictionaryIoFailureText(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table) {
+struct DictionaryIoFailure final {
+  QString text;
+  core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service;
+};
+
+// A file refused or a local cause in plain words (`exportFailed` put around a local cause of an
+// export), else the public message.
+DictionaryIoFailure dictionaryIoFailure(const std::exception_ptr& failure, const std::optional<core::i18n::I18nService>& table,
+                                        bool exporting) {
+  using core::feedback::AppFeedbackFailureOrigin;
   try {
     std::rethrow_exception(failure);
   } catch (const DictionaryFileError& e) {
-    return e.text();
+    return {e.text(), AppFeedbackFailureOrigin::local};
   } catch (...) {
   }
   if (auto local = core::feedback::localFailureText(table, failure)) {
-    return *local;
+    if (exporting) {
+      *local = core::i18n::tr(table, QStringLiteral("plugin_manager.dictionary.export_failed"),
+                              QString::fromUtf8("导出失败：{error}"), {{QStringLiteral("error"), *local}});
+    }
+    return {*local, AppFeedbackFailureOrigin::local};
   }
-  return core::services::publicErrorMessage(failure);
+  return {core::services::publicErrorMessage(failure)};
 }
 
 // The cause of a read that failed right after the system call that set errno.
@@ -397,7 +410,8 @@ QCoro::Task<> DictionaryOperationNotifier::importDictionary(QString filePath, QS
     co_return;
   }
   if (failure) {
-    fail(dictionaryIoFailureText(failure, ref().read(core::i18n::effectiveI18nProvider)));
+    const auto shown = dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), false);
+    fail(shown.text, shown.origin);
     co_return;
   }
   succeed(success);
@@ -421,7 +435,8 @@ QCoro::Task<> DictionaryOperationNotifier::exportDictionary(QString dictionaryId
     co_return;
   }
   if (failure) {
-    fail(dictionaryIoFailureText(failure, ref().read(core::i18n::effectiveI18nProvider)));
+    const auto shown = dictionaryIoFailure(failure, ref().read(core::i18n::effectiveI18nProvider), true);
+    fail(shown.text, shown.origin);
     co_return;
   }
   succeed(CORVANE_DICTIONARY_IO_TEXT("plugin_manager.dictionary.export_done", "已导出 {count} 条词条到 {path}",

@@ -34,7 +34,9 @@ DictionaryOperationState DictionaryOperationNotifier::clearMessage() {
 }
 
 void DictionaryOperationNotifier::succeed(QString text) { setState(state().copyWith(std::move(text))); }
-void DictionaryOperationNotifier::fail(QString text) { setState(state().copyWith(std::nullopt, std::move(text))); }
+void DictionaryOperationNotifier::fail(QString text, core::feedback::AppFeedbackFailureOrigin origin) {
+  setState(state().copyWith(std::nullopt, std::move(text), origin));
+}
 
 QString DictionaryOperationNotifier::spaceId() { return readActiveAnalysisSpaceId(ref()); }
 

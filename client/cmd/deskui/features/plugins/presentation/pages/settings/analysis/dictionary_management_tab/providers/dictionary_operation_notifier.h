@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/feedback/app_feedback.h"
 #include "core/state/state.h"
 #include "features/plugins/domain/analysis_rule_patterns.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/dictionary_models.h"
@@ -19,10 +20,13 @@ namespace features::plugin_manager::analysis {
 struct DictionaryOperationState final {
   std::optional<QString> message;
   std::optional<QString> error;
+  // A failure of a file on this machine, not of the node agent.
+  core::feedback::AppFeedbackFailureOrigin errorOrigin = core::feedback::AppFeedbackFailureOrigin::service;
   // Fields not given become absent: a state carries at most the one text it sets.
-  [[nodiscard]] DictionaryOperationState copyWith(std::optional<QString> nextMessage = std::nullopt,
-                                                  std::optional<QString> nextError = std::nullopt) const {
-    return {std::move(nextMessage), std::move(nextError)};
+  [[nodiscard]] DictionaryOperationState copyWith(
+      std::optional<QString> nextMessage = std::nullopt, std::optional<QString> nextError = std::nullopt,
+      core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service) const {
+    return {std::move(nextMessage), std::move(nextError), origin};
   }
   bool operator==(const DictionaryOperationState&) const = default;
 };
@@ -73,7 +77,8 @@ class DictionaryOperationNotifier final : public core::state::Notifier<Dictionar
 
  private:
   void succeed(QString text);
-  void fail(QString text);
+  void fail(QString text,
+            core::feedback::AppFeedbackFailureOrigin origin = core::feedback::AppFeedbackFailureOrigin::service);
 };
 
 extern const core::state::NotifierProvider<DictionaryOperationNotifier> dictionaryOperationProvider;

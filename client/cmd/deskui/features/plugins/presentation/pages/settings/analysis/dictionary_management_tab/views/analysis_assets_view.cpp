@@ -111,7 +111,7 @@ AnalysisAssetToolbar::AnalysisAssetToolbar(const QString& label, int count, cons
 
 void AnalysisAssetToolbar::setTexts(const QString& label, int count, const QString& addText) {
   core::widgets::setPlainText(text_, label + QStringLiteral(" · ") + QString::number(count));
-  button_->setText(addText);
+  button_->setText(core::widgets::escapeMnemonics(addText));
   button_->setAccessibleName(addText);
 }
 

@@ -116,16 +116,18 @@ void DictionaryCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 DictionaryPickers nativeDictionaryPickers() {
-  const auto filterOf = [](const QStringList& extensions) {
+  // A named filter ("文本文件 (*.txt)"), as the system's file dialogs show them.
+  const auto filterOf = [](const QWidget* parent, const QStringList& extensions) {
     QStringList patterns;
     for (const auto& e : extensions) {
       patterns.append(QStringLiteral("*.") + e);
     }
-    return patterns.join(u' ');
+    return dictText(parent, "plugin_manager.dictionary.text_file_filter", "文本文件") + QStringLiteral(" (") +
+           patterns.join(u' ') + QLatin1Char(')');
   };
   DictionaryPickers pickers;
   pickers.pickFile = [filterOf](QWidget* parent, const QStringList& extensions) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filterOf(extensions));
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filterOf(parent, extensions));
     if (path.isEmpty()) {
       return std::nullopt;
     }
@@ -133,7 +135,7 @@ DictionaryPickers nativeDictionaryPickers() {
   };
   pickers.pickSaveFile = [filterOf](QWidget* parent, const QString& title, const QString& suggested,
                                     const QStringList& extensions) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(parent, title, suggested, filterOf(extensions));
+    const QString path = QFileDialog::getSaveFileName(parent, title, suggested, filterOf(parent, extensions));
     if (path.isEmpty()) {
       return std::nullopt;
     }

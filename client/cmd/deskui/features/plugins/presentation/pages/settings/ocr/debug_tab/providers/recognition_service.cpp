@@ -11,6 +11,7 @@
 #include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/worker.h"
+#include "core/file/picture_data.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/services/public_failure.h"
 #include "features/plugins/data/image_ocr/image_ocr_clients.h"
@@ -49,9 +50,18 @@ ImageItemPtr makeOcrItem(const QString& path, QByteArray bytes, int position) {
   return item;
 }
 
+// The read file as an item, or its path among those cut short.
+void collectOcrFile(const QString& path, QByteArray bytes, OcrCollectedImages& out) {
+  if (!core::file::pictureDataIsWhole(bytes)) {
+    out.cutShort.append(path);
+    return;
+  }
+  out.items.push_back(makeOcrItem(path, std::move(bytes), static_cast<int>(out.items.size())));
+}
+
 // Walks folder (following links, each real folder once, so a link loop ends) in listing order and
 // reads every supported file; unreadable files are skipped. Throws when a folder cannot be listed.
-void walkOcrFolder(const QString& folder, std::vector<ImageItemPtr>& out, QSet<QString>& seen) {
+void walkOcrFolder(const QString& folder, OcrCollectedImages& out, QSet<QString>& seen) {
   const QString real = QFileInfo(folder).canonicalFilePath();
   if (real.isEmpty() || seen.contains(real)) {
     if (real.isEmpty()) {
@@ -71,7 +81,7 @@ void walkOcrFolder(const QString& folder, std::vector<ImageItemPtr>& out, QSet<Q
       walkOcrFolder(entry.filePath(), out, seen);
     } else if (entry.isFile() && FileHelper::isSupportedImage(entry.filePath())) {
       if (auto bytes = readOcrFile(entry.filePath())) {
-        out.push_back(makeOcrItem(entry.filePath(), std::move(*bytes), static_cast<int>(out.size())));
+        collectOcrFile(entry.filePath(), std::move(*bytes), out);
       }
     }
   }
@@ -429,31 +439,26 @@ QString FileHelper::generateId(int position) {
   return QString::number(ocrNowMs()) + QStringLiteral("_") + QString::number(position);
 }
 
-QCoro::Task<std::vector<ImageItemPtr>> FileHelper::itemsOfPicked(QStringList paths) {
+QCoro::Task<OcrCollectedImages> FileHelper::itemsOfPicked(QStringList paths) {
   auto read = [paths]() {
-    std::vector<std::pair<QString, QByteArray>> out;
+    OcrCollectedImages out;
     for (const auto& path : paths) {
       auto bytes = readOcrFile(path);
       if (!bytes) {
         throw std::runtime_error("file cannot be read");
       }
       if (!bytes->isEmpty()) {
-        out.emplace_back(path, std::move(*bytes));
+        collectOcrFile(path, std::move(*bytes), out);
       }
     }
     return out;
   };
-  const auto files = co_await core::async::runOnWorker(read);
-  std::vector<ImageItemPtr> items;
-  for (const auto& [path, bytes] : files) {
-    items.push_back(makeOcrItem(path, bytes, static_cast<int>(items.size())));
-  }
-  co_return items;
+  co_return co_await core::async::runOnWorker(read);
 }
 
-QCoro::Task<std::vector<ImageItemPtr>> FileHelper::handleDroppedFiles(QStringList paths) {
+QCoro::Task<OcrCollectedImages> FileHelper::handleDroppedFiles(QStringList paths) {
   auto collect = [paths]() {
-    std::vector<ImageItemPtr> out;
+    OcrCollectedImages out;
     for (const auto& path : paths) {
       const QFileInfo info(path);
       if (info.isDir()) {
@@ -461,7 +466,7 @@ QCoro::Task<std::vector<ImageItemPtr>> FileHelper::handleDroppedFiles(QStringLis
         walkOcrFolder(path, out, seen);
       } else if (info.isFile() && isSupportedImage(path)) {
         if (auto bytes = readOcrFile(path)) {
-          out.push_back(makeOcrItem(path, std::move(*bytes), static_cast<int>(out.size())));
+          collectOcrFile(path, std::move(*bytes), out);
         }
       }
     }
@@ -470,9 +475,9 @@ QCoro::Task<std::vector<ImageItemPtr>> FileHelper::handleDroppedFiles(QStringLis
   co_return co_await core::async::runOnWorker(collect);
 }
 
-QCoro::Task<std::vector<ImageItemPtr>> FileHelper::scanDirectory(QString folder) {
+QCoro::Task<OcrCollectedImages> FileHelper::scanDirectory(QString folder) {
   auto walk = [folder]() {
-    std::vector<ImageItemPtr> out;
+    OcrCollectedImages out;
     QSet<QString> seen;
     walkOcrFolder(folder, out, seen);
     return out;

@@ -87,6 +87,13 @@ class OcrRecognitionService final {
   std::shared_ptr<OcrRunControl> control_;
 };
 
+// What a pick, drop or folder gave: the items, and the pictures left out because their bytes end
+// before their picture (the completeness check every picture passes), by path.
+struct OcrCollectedImages final {
+  std::vector<ImageItemPtr> items;
+  QStringList cutShort;
+};
+
 // Collects images from the picker, dropped entries and folders. Files are read off the Qt thread,
 // whole, one at a time.
 struct FileHelper final {
@@ -96,13 +103,13 @@ struct FileHelper final {
   [[nodiscard]] static bool isSupportedImage(const QString& path);
   // Items of the chosen files in their order (not filtered by extension); a file without bytes is
   // skipped; a read failure fails the whole operation.
-  static QCoro::Task<std::vector<ImageItemPtr>> itemsOfPicked(QStringList paths);
+  static QCoro::Task<OcrCollectedImages> itemsOfPicked(QStringList paths);
   // Folders are walked, supported files become items, anything else is ignored; unreadable files
   // are skipped.
-  static QCoro::Task<std::vector<ImageItemPtr>> handleDroppedFiles(QStringList paths);
+  static QCoro::Task<OcrCollectedImages> handleDroppedFiles(QStringList paths);
   // Every supported file below folder, at any depth, following links (each folder once), in
   // listing order. A folder that cannot be listed fails the operation.
-  static QCoro::Task<std::vector<ImageItemPtr>> scanDirectory(QString folder);
+  static QCoro::Task<OcrCollectedImages> scanDirectory(QString folder);
   // "<ms since the epoch>_<position>".
   [[nodiscard]] static QString generateId(int position);
 };

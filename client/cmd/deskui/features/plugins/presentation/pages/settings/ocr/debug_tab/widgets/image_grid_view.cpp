@@ -25,6 +25,7 @@
 #include "core/theme/theme_context.h"
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/ocr/debug_tab/widgets/ocr_result_display.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -410,8 +411,9 @@ void ImageGridView::setTexts(const QString& title, const QString& countText, con
   if (count_->text() != countText) {
     count_->setText(countText);
   }
-  if (clear_->text() != clearText) {
-    clear_->setText(clearText);
+  const QString shown = core::widgets::escapeMnemonics(clearText);
+  if (clear_->text() != shown) {
+    clear_->setText(shown);
     clear_->setAccessibleName(clearText);
   }
   if (clearText != clearText_) {

@@ -16,6 +16,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/file_drop.h"
 #include "core/widgets/page_parts.h"
+#include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/plugin_style.h"
 
 using core::theme::Spacing;
@@ -86,7 +87,7 @@ void OcrDropZone::setTexts(const QString& prompt, const QString& release, const 
   promptText_ = prompt;
   releaseText_ = release;
   hint_->setText(hint);
-  folder_->setText(folder);
+  folder_->setText(core::widgets::escapeMnemonics(folder));
   folder_->setAccessibleName(folder);
   applyLook();
 }

@@ -1,0 +1,351 @@
+#include "core/file/picture_data.h"
+
+#include "core/file/local_failure.h"
+#include "core/file/picture_cap.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace core::file {
+
+namespace {
+
+using Bytes = const unsigned char*;
+
+quint32 extentBe32(Bytes at) {
+  return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+quint32 extentLe32(Bytes at) {
+  return quint32(at[0]) | (quint32(at[1]) << 8) | (quint32(at[2]) << 16) | (quint32(at[3]) << 24);
+}
+quint32 extentLe16(Bytes at) { return quint32(at[0]) | (quint32(at[1]) << 8); }
+
+// Marker segments by their lengths; a scan's entropy-coded data runs to the next marker that is
+// neither a stuffed 0xFF nor a restart marker.
+bool jpegWhole(Bytes d, qsizetype n) {
+  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+    return false;
+  }
+  qsizetype i = 2;
+  while (i < n) {
+    if (d[i] != 0xFF) {
+      ++i;  // stray bytes between segments, which decoders pass over
+      continue;
+    }
+    while (i < n && d[i] == 0xFF) {
+      ++i;
+    }
+    if (i >= n) {
+      return false;
+    }
+    const unsigned char marker = d[i++];
+    if (marker == 0xD9) {
+      return true;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      continue;  // no length of their own
+    }
+    if (i + 2 > n) {
+      return false;
+    }
+    const qsizetype length = (qsizetype(d[i]) << 8) | d[i + 1];
+    if (length < 2 || i + length > n) {
+      return false;
+    }
+    i += length;
+    if (marker != 0xDA) {
+      continue;
+    }
+    for (;;) {
+      const void* found = std::memchr(d + i, 0xFF, static_cast<size_t>(n - i));
+      if (found == nullptr) {
+        return false;
+      }
+      i = static_cast<Bytes>(found) - d;
+      if (i + 1 >= n) {
+        return false;
+      }
+      const unsigned char next = d[i + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        i += 2;
+        continue;
+      }
+      if (next == 0xFF) {
+        ++i;
+        continue;
+      }
+      break;  // the next segment
+    }
+  }
+  return false;
+}
+
+// libjpeg reports fatal errors by longjmp and missing data as warnings; each call below sets its
+// jump point in a frame that holds only plain data.
+struct JpegListener {
+  jpeg_error_mgr manager{};
+  std::jmp_buf jump{};
+  bool missingData = false;
+};
+
+void jpegFatal(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegListener*>(info->err)->jump, 1); }
+
+void jpegMessage(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+    reinterpret_cast<JpegListener*>(info->err)->missingData = true;
+  }
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Header read and decoding set up for the cheapest pass that still reads every scan's data: an
+// eighth of the size, the fast transform, grey where the picture allows it.
+bool jpegStart(jpeg_decompress_struct* info, JpegListener* listener, const QByteArray& bytes) {
+  if (setjmp(listener->jump)) {
+    return false;
+  }
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK ||
+      static_cast<qint64>(info->image_width) * info->image_height > kMaxPicturePixels) {
+    return false;
+  }
+  info->scale_num = 1;
+  info->scale_denom = 8;
+  info->dct_method = JDCT_IFAST;
+  info->do_fancy_upsampling = FALSE;
+  info->do_block_smoothing = FALSE;
+  if (info->jpeg_color_space == JCS_YCbCr || info->jpeg_color_space == JCS_GRAYSCALE) {
+    info->out_color_space = JCS_GRAYSCALE;
+  }
+  jpeg_start_decompress(info);
+  return true;
+}
+
+bool jpegReadAll(jpeg_decompress_struct* info, JpegListener* listener, JSAMPROW row) {
+  if (setjmp(listener->jump)) {
+    return false;
+  }
+  while (info->output_scanline < info->output_height) {
+    if (jpeg_read_scanlines(info, &row, 1) != 1) {
+      return false;
+    }
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
+
+// A fatal error is no sign of missing data: the decoders that take the picture in refuse it then.
+bool jpegDecodesWhole(const QByteArray& bytes) {
+  JpegListener listener;
+  jpeg_decompress_struct info{};
+  info.err = jpeg_std_error(&listener.manager);
+  listener.manager.error_exit = jpegFatal;
+  listener.manager.emit_message = jpegMessage;
+  listener.manager.output_message = jpegQuiet;
+  if (jpegStart(&info, &listener, bytes)) {
+    std::vector<JSAMPLE> row(static_cast<size_t>(info.output_width) * static_cast<size_t>(info.output_components));
+    (void)jpegReadAll(&info, &listener, row.data());
+  }
+  jpeg_destroy_decompress(&info);  // also after a failed creation: the struct starts zeroed
+  return !listener.missingData;
+}
+
+bool pngWhole(Bytes d, qsizetype n) {
+  static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (n < 8 || std::memcmp(d, kSignature, 8) != 0) {
+    return false;
+  }
+  qsizetype i = 8;
+  while (i + 12 <= n) {
+    const qint64 length = extentBe32(d + i);
+    if (i + 12 + length > n) {
+      return false;
+    }
+    if (std::memcmp(d + i + 4, "IEND", 4) == 0) {
+      return true;
+    }
+    i += 12 + length;
+  }
+  return false;
+}
+
+// A missing trailer after a complete frame is tolerated (some writers leave it out); bytes that
+// are no block at all are left to the decoder.
+bool gifWhole(Bytes d, qsizetype n) {
+  if (n < 13) {
+    return false;
+  }
+  const auto tableBytes = [](unsigned char packed) { return (packed & 0x80) != 0 ? 3 * (1 << ((packed & 7) + 1)) : 0; };
+  qsizetype i = 13 + tableBytes(d[10]);
+  const auto subBlocks = [&]() {
+    for (;;) {
+      if (i >= n) {
+        return false;
+      }
+      const int size = d[i++];
+      if (size == 0) {
+        return true;
+      }
+      if (i + size > n) {
+        return false;
+      }
+      i += size;
+    }
+  };
+  bool frame = false;
+  for (;;) {
+    if (i >= n) {
+      return frame;
+    }
+    const unsigned char introducer = d[i++];
+    if (introducer == 0x3B) {
+      return true;
+    }
+    if (introducer == 0x21) {
+      if (i >= n) {
+        return false;
+      }
+      ++i;  // the label
+      if (!subBlocks()) {
+        return false;
+      }
+    } else if (introducer == 0x2C) {
+      if (i + 9 > n) {
+        return false;
+      }
+      const unsigned char packed = d[i + 8];
+      i += 9 + tableBytes(packed);
+      if (i + 1 > n) {
+        return false;
+      }
+      ++i;  // the LZW minimum code size
+      if (!subBlocks()) {
+        return false;
+      }
+      frame = true;
+    } else {
+      return true;
+    }
+  }
+}
+
+bool bmpWhole(Bytes d, qsizetype n) {
+  if (n < 26 || d[0] != 'B' || d[1] != 'M') {
+    return false;
+  }
+  const qint64 dataStart = extentLe32(d + 10);
+  const quint32 headerSize = extentLe32(d + 14);
+  qint64 width = 0;
+  qint64 height = 0;
+  quint32 bits = 0;
+  quint32 coding = 0;
+  if (headerSize == 12) {
+    width = extentLe16(d + 18);
+    height = extentLe16(d + 20);
+    bits = extentLe16(d + 24);
+  } else {
+    if (n < 34) {
+      return false;
+    }
+    width = static_cast<qint32>(extentLe32(d + 18));
+    height = static_cast<qint32>(extentLe32(d + 22));
+    bits = extentLe16(d + 28);
+    coding = extentLe32(d + 30);
+  }
+  if (dataStart > n) {
+    return false;
+  }
+  const bool plainRows = coding == 0 || coding == 3 || coding == 6;
+  if (!plainRows || width == 0 || height == 0 || bits == 0 || bits > 64) {
+    return true;
+  }
+  const qint64 stride = (std::llabs(width) * bits + 31) / 32 * 4;
+  return n >= dataStart + stride * std::llabs(height);
+}
+
+bool webpWhole(Bytes d, qsizetype n) {
+  if (n < 12 || std::memcmp(d, "RIFF", 4) != 0) {
+    return false;
+  }
+  return n >= 8 + static_cast<qint64>(extentLe32(d + 4));
+}
+
+}  // namespace
+
+bool pictureDataIsWhole(const QByteArray& bytes, const QByteArray& format) {
+  const auto* d = reinterpret_cast<Bytes>(bytes.constData());
+  const qsizetype n = bytes.size();
+  if (format == "jpeg") return jpegWhole(d, n) && jpegDecodesWhole(bytes);
+  if (format == "png") return pngWhole(d, n);
+  if (format == "gif") return gifWhole(d, n);
+  if (format == "bmp") return bmpWhole(d, n);
+  if (format == "webp") return webpWhole(d, n);
+  return true;
+}
+
+
+QByteArray pictureFormatOf(const QByteArray& bytes) {
+  const auto starts = [&bytes](const char* head, qsizetype size) { return bytes.size() >= size && std::memcmp(bytes.constData(), head, size) == 0; };
+  if (starts("\xFF\xD8\xFF", 3)) return QByteArrayLiteral("jpeg");
+  if (starts("\x89PNG\r\n\x1A\n", 8)) return QByteArrayLiteral("png");
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return QByteArrayLiteral("gif");
+  if (starts("BM", 2)) return QByteArrayLiteral("bmp");
+  if (bytes.size() >= 12 && starts("RIFF", 4) && std::memcmp(bytes.constData() + 8, "WEBP", 4) == 0) {
+    return QByteArrayLiteral("webp");
+  }
+  return {};
+}
+
+bool pictureDataIsWhole(const QByteArray& bytes) { return pictureDataIsWhole(bytes, pictureFormatOf(bytes)); }
+
+void requireWholePicture(const QByteArray& bytes, const QString& path) {
+  if (!pictureDataIsWhole(bytes)) {
+    throw LocalFileError(LocalFailureCause::pictureIncomplete, path, QStringLiteral("picture cut short: ") + path);
+  }
+}
+
+QByteArray readWholePicture(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    throw LocalFileError(info.exists() ? LocalFailureCause::fileNotReadable : LocalFailureCause::fileNotFound, path,
+                         QStringLiteral("cannot read ") + path);
+  }
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw LocalFileError(localFailureCause(errno, FileAccess::read), path, QStringLiteral("cannot read ") + path);
+  }
+  errno = 0;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw LocalFileError(localFailureCause(errno, FileAccess::read), path, QStringLiteral("cannot read ") + path);
+  }
+  requireWholePicture(bytes, path);
+  return bytes;
+}
+
+std::optional<LocalFileError> cutPictureFile(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || pictureFormatOf(file.peek(16)).isEmpty()) {
+    return std::nullopt;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError || pictureDataIsWhole(bytes)) {
+    return std::nullopt;
+  }
+  return LocalFileError(LocalFailureCause::pictureIncomplete, path, QStringLiteral("picture cut short: ") + path);
+}
+
+}  // namespace core::file

@@ -1,0 +1,159 @@
+#include "core/file/picture_data.h"
+
+#include "core/file/local_failure.h"
+#include "testing/cut_pictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace core::file {
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image)) << format;
+  return out;
+}
+
+// A baseline JPEG with a restart marker after every row of blocks.
+QByteArray jpegWithRestarts(const QImage& image) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(image.width());
+  info.image_height = static_cast<JDIMENSION>(image.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  info.restart_in_rows = 1;
+  jpeg_start_compress(&info, TRUE);
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  while (info.next_scanline < info.image_height) {
+    auto* row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+  std::free(buffer);
+  return out;
+}
+
+// 1 × 1, two colours, one frame.
+QByteArray tinyGif() {
+  return QByteArray::fromHex("474946383961010001008000"
+                             "00ffffff000000"
+                             "2c00000000010001000002024401003b");
+}
+
+using deskui_testing::cutShort;
+using deskui_testing::noisePicture;
+
+QByteArray cut(const QByteArray& jpeg) { return cutShort(jpeg); }
+QByteArray cutAndClosed(const QByteArray& jpeg) { return cutShort(jpeg, true); }
+
+TEST(PictureData, WholeUntilTheFormatOrTheDecoderSaysItsPictureEndsEarly) {
+  const QImage picture = noisePicture(160, 120);
+  const QByteArray baseline = encoded(picture, "jpeg");
+  const QByteArray progressive = encoded(picture, "jpeg", true);
+  const QByteArray restarts = jpegWithRestarts(picture);
+  // An APP segment whose payload holds an end-of-image marker, as an embedded thumbnail does.
+  const QByteArray thumbnailInside = baseline.left(2) + QByteArray::fromHex("ffe10008ffd8ffd9") + baseline.mid(2);
+  const QByteArray grey = encoded(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg");
+  const QByteArray png = encoded(picture, "png");
+  const QByteArray gif = tinyGif();
+  const QByteArray bmp = encoded(picture, "bmp");
+  const QByteArray webp = encoded(picture, "webp");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool whole;
+  } cases[] = {
+      {"jpeg", baseline, true},
+      {"progressive jpeg", progressive, true},
+      {"jpeg with restart markers", restarts, true},
+      {"grey jpeg", grey, true},
+      {"jpeg with bytes after its end", baseline + "trailing", true},
+      {"jpeg with a marker in a segment", thumbnailInside, true},
+      {"jpeg without its end marker", baseline.chopped(2), false},
+      {"jpeg cut inside a segment", baseline.left(40), false},
+      {"that jpeg cut after the segment", thumbnailInside.left(thumbnailInside.size() / 2), false},
+      {"jpeg cut at 60 %", cut(baseline), false},
+      {"jpeg cut at 60 % with an end marker", cutAndClosed(baseline), false},
+      {"progressive jpeg cut at 60 % with an end marker", cutAndClosed(progressive), false},
+      {"jpeg with restarts cut at 60 % with an end marker", cutAndClosed(restarts), false},
+      {"grey jpeg cut at 60 % with an end marker", cutAndClosed(grey), false},
+      {"png", png, true},
+      {"png without IEND", png.chopped(12), false},
+      {"gif", gif, true},
+      {"gif without its trailer", gif.chopped(1), true},
+      {"gif cut inside a frame", gif.chopped(4), false},
+      {"bmp", bmp, true},
+      {"bmp short of its last row", bmp.chopped(1), false},
+      {"webp", webp, true},
+      {"webp short", webp.chopped(1), false},
+      {"no picture", QByteArray("plain text"), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pictureDataIsWhole(c.bytes), c.whole) << c.what;
+  }
+  EXPECT_EQ(pictureFormatOf(baseline), "jpeg");
+  EXPECT_EQ(pictureFormatOf(webp), "webp");
+  EXPECT_EQ(pictureFormatOf("RIFF0000WAVE"), "");
+}
+
+TEST(PictureData, ACutPictureOrAnUnreadableFileIsRaisedWithItsPlainCause) {
+  QTemporaryDir dir;
+  const QByteArray jpeg = encoded(noisePicture(64, 48), "jpeg");
+  const auto write = [&dir](const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  };
+  const QString whole = write("whole.jpg", jpeg);
+  const QString closed = write("closed.jpg", cutAndClosed(jpeg));
+  EXPECT_EQ(readWholePicture(whole), jpeg);
+  const auto causeOf = [](const QString& path) {
+    try {
+      (void)readWholePicture(path);
+    } catch (const LocalFileError& e) {
+      EXPECT_EQ(e.path(), path);
+      return std::optional(e.cause());
+    }
+    return std::optional<LocalFailureCause>();
+  };
+  EXPECT_EQ(causeOf(closed), LocalFailureCause::pictureIncomplete);
+  EXPECT_EQ(causeOf(dir.filePath("missing.jpg")), LocalFailureCause::fileNotFound);
+  EXPECT_EQ(causeOf(dir.path()), LocalFailureCause::fileNotReadable);
+
+  // Handed on by path: only a picture is read whole.
+  EXPECT_EQ(cutPictureFile(closed)->cause(), LocalFailureCause::pictureIncomplete);
+  EXPECT_FALSE(cutPictureFile(whole));
+  EXPECT_FALSE(cutPictureFile(write("clip.mp4", QByteArray(64, '\0') + cut(jpeg))));
+  EXPECT_FALSE(cutPictureFile(dir.filePath("missing.jpg")));
+}
+
+}  // namespace
+}  // namespace core::file

@@ -1,0 +1,48 @@
+#include "core/paging/paging_failure_text.h"
+
+#include "core/feedback/app_feedback.h"
+#include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+
+namespace core::paging {
+
+QString pagingFailureText(const std::optional<core::i18n::I18nService>& table, const PagingFailure& failure) {
+  return core::i18n::tr(table, failure.textKey(), failure.textTemplate(),
+                        {{QStringLiteral("max"), failure.maxPages()}});
+}
+
+QString pagingFailureText(const QWidget* context, const PagingFailure& failure) {
+  return core::i18n::tr(context, failure.textKey(), failure.textTemplate(), {{QStringLiteral("max"), failure.maxPages()}});
+}
+
+std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
+                                         const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const PagingFailure& failure) {
+    return pagingFailureText(table, failure);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+QString listFailureText(const std::optional<core::i18n::I18nService>& table, const std::exception_ptr& error) {
+  return pagingFailureText(table, error).value_or(core::services::publicErrorMessage(error));
+}
+
+QString listFailureText(const QWidget* context, const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const PagingFailure& failure) {
+    return pagingFailureText(context, failure);
+  } catch (...) {
+  }
+  return core::services::publicErrorMessage(error);
+}
+
+void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message) {
+  feedback.localError(message, std::nullopt, std::nullopt, core::feedback::AppFeedbackDataState::existingResultsPreserved);
+}
+
+}  // namespace core::paging

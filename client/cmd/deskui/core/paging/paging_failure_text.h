@@ -1,0 +1,36 @@
+#pragma once
+
+// A listing that could not be read to its end, in the user's language.
+
+#include "core/i18n/i18n_service.h"
+#include "core/paging/pager.h"
+
+#include <exception>
+#include <optional>
+
+class QWidget;
+
+namespace core::feedback {
+class AppFeedbackNotifier;
+}  // namespace core::feedback
+
+namespace core::paging {
+
+[[nodiscard]] QString pagingFailureText(const std::optional<core::i18n::I18nService>& table,
+                                        const PagingFailure& failure);
+// With the table of the widget's scope.
+[[nodiscard]] QString pagingFailureText(const QWidget* context, const PagingFailure& failure);
+// None when the exception is not a paging failure.
+[[nodiscard]] std::optional<QString> pagingFailureText(const std::optional<core::i18n::I18nService>& table,
+                                                       const std::exception_ptr& error);
+// What a page shows for a list that failed to load: the paging failure in the table's language,
+// else the public message of the failure.
+[[nodiscard]] QString listFailureText(const std::optional<core::i18n::I18nService>& table,
+                                      const std::exception_ptr& error);
+[[nodiscard]] QString listFailureText(const QWidget* context, const std::exception_ptr& error);
+
+// A page whose list reports through the app's feedback: an error naming no diagnostic id (no
+// service failed), what was loaded kept.
+void publishPagingFailure(core::feedback::AppFeedbackNotifier& feedback, const QString& message);
+
+}  // namespace core::paging
