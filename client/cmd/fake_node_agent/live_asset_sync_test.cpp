@@ -1,9 +1,9 @@
 #include "live_asset_sync.h"
 
+#include "recording_stream_sink.h"
+
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "vantrel/facade/lan_share/analysis_asset_sync.pb.h"
@@ -15,30 +15,6 @@ namespace assetsync = vantrel::facade::lan_share;
 using nlohmann::json;
 
 const std::string kAssetSyncService = "/vantrel.facade.lan_share.LANAnalysisAssetSyncFacadeService/";
-
-class SyncSink final : public LiveStreamSink {
- public:
-  void send(std::string message) override {
-    std::lock_guard lock(mutex);
-    assetsync::SyncAnalysisAssetsWithPeersEvent event;
-    event.ParseFromString(message);
-    events.push_back(event);
-  }
-  void finish(grpc::Status) override {
-    std::lock_guard lock(mutex);
-    finished = true;
-    done.notify_all();
-  }
-  [[nodiscard]] bool open() const override { return !finished; }
-  void wait() {
-    std::unique_lock lock(mutex);
-    done.wait_for(lock, std::chrono::seconds(10), [this] { return finished; });
-  }
-  std::mutex mutex;
-  std::condition_variable done;
-  std::vector<assetsync::SyncAnalysisAssetsWithPeersEvent> events;
-  bool finished = false;
-};
 
 json asset(const char* type, const char* id, const char* sha, int version) {
   return {{"key", {{"spaceId", "public"}, {"type", type}, {"language", "zh"}, {"assetId", id}}},
@@ -82,11 +58,15 @@ TEST(LiveAssetSync, PullsAndSyncsChangeWhatTheNextComparisonFinds) {
     assetsync::SyncAnalysisAssetsWithPeersRequest in;
     in.add_peer_ids("peer-1");
     in.set_conflict_policy(policy);
-    auto sink = std::make_shared<SyncSink>();
+    auto sink = std::make_shared<RecordingStreamSink>();
     live.stream(kAssetSyncService + "SyncAnalysisAssetsWithPeers", in.SerializeAsString(), options, sink);
     sink->wait();
     std::vector<std::pair<int, std::string>> out;
-    for (const auto& e : sink->events) out.emplace_back(e.type(), e.asset().key().asset_id());
+    for (const auto& bytes : sink->messages) {
+      assetsync::SyncAnalysisAssetsWithPeersEvent e;
+      e.ParseFromString(bytes);
+      out.emplace_back(e.type(), e.asset().key().asset_id());
+    }
     return out;
   };
 
