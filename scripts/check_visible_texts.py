@@ -47,6 +47,9 @@ SINK_CALLS = {
     "addAction", "addMenu", "addSection", "setHeaderLabels", "setHorizontalHeaderLabels",
     "setVerticalHeaderLabels", "setPrefix", "setSuffix", "setSpecialValueText", "setLabelText",
     "setInformativeText", "setDetailedText", "setButtonText", "showMessage", "setWindowIconText",
+    # The file dialogs: their caption and the names of their filters ("Images (*.png)").
+    "getOpenFileName", "getOpenFileNames", "getSaveFileName", "getExistingDirectory", "getOpenFileUrl",
+    "getOpenFileUrls", "getSaveFileUrl", "getExistingDirectoryUrl",
 }
 # Widgets whose constructor takes the text they show.
 SINK_CLASSES = {
@@ -73,8 +76,8 @@ LOOKUP_CALLS = {"tr", "designText", "homeText", "shellText"}
 KEY_RE = re.compile(r"^[a-z][A-Za-z0-9_]*(\.[A-Za-z0-9_]+)+$")
 CJK_RE = re.compile(r"[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef]")
 LETTER_RE = re.compile(r"[^\W\d_]", re.UNICODE)
-# Parts of a literal that are not words: markup, entities, placeholders.
-NOT_WORDS_RE = re.compile(r"<[^<>]*>|&[a-zA-Z]+;|&#\d+;|%L?\d+|%[a-z]|\{[A-Za-z_][A-Za-z0-9_]*\}")
+# Parts of a literal that are not words: markup, entities, placeholders, file patterns ("*.png").
+NOT_WORDS_RE = re.compile(r"<[^<>]*>|&[a-zA-Z]+;|&#\d+;|%L?\d+|%[a-z]|\{[A-Za-z_][A-Za-z0-9_]*\}|\*\.[A-Za-z0-9]+")
 
 
 @dataclass

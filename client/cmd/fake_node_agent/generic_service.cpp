@@ -342,7 +342,8 @@ class Call final : public grpc::ServerGenericBidiReactor {
     if (rule_->response) {
       pending_.push_back({std::chrono::milliseconds(0), *rule_->response});
     }
-    pending_.insert(pending_.end(), rule_->stream.begin(), rule_->stream.end());
+    const auto items = rule_->streamForOpening();
+    pending_.insert(pending_.end(), items.begin(), items.end());
     after(rule_->delay, [this] { writeNext(); });
   }
 

@@ -1,5 +1,7 @@
 #include "live_image_ocr.h"
 
+#include "recording_stream_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -15,31 +17,6 @@ namespace {
 
 namespace ocr = vantrel::client::plugins::image_ocr;
 namespace cfg = vantrel::client::plugins::image_ocr::config;
-
-class RecordingSink final : public LiveStreamSink {
- public:
-  void send(std::string message) override {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-  void finish(grpc::Status status) override {
-    std::lock_guard lock(mutex);
-    finished = true;
-    final = std::move(status);
-    done.notify_all();
-  }
-  [[nodiscard]] bool open() const override { return !finished; }
-  void wait() {
-    std::unique_lock lock(mutex);
-    done.wait_for(lock, std::chrono::seconds(10), [this] { return finished; });
-  }
-
-  std::mutex mutex;
-  std::condition_variable done;
-  std::vector<std::string> messages;
-  bool finished = false;
-  grpc::Status final;
-};
 
 template <class Response, class Request>
 Response call(LiveImageOcr& ocrWorker, const std::string& method, const Request& request,
@@ -126,7 +103,7 @@ TEST(LiveImageOcr, ABatchStreamsEachImageAndHandsOutItsResults) {
   ASSERT_FALSE(accepted.batch_id().empty());
   EXPECT_NE(accepted.batch_id(), "client-id");
 
-  auto sink = std::make_shared<RecordingSink>();
+  auto sink = std::make_shared<RecordingStreamSink>();
   ocr::SubscribeBatchTaskProgressRequest subscribe;
   subscribe.set_batch_id(accepted.batch_id());
   worker.stream("/vantrel.client.plugins.image_ocr.ImageBatchService/SubscribeBatchTaskProgress",

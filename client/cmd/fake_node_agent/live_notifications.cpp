@@ -53,13 +53,27 @@ std::vector<std::string> noticeIdsOf(const nlohmann::json& request) {
   return ids;
 }
 
+// "createdMinutesAgo" stands for a creation time that far before now, so that a demo's dates and
+// the texts that count from them ("in 3 days") read true on any day.
+nlohmann::json datedNow(nlohmann::json notice) {
+  if (notice.is_object() && notice.contains("createdMinutesAgo")) {
+    const auto minutes = notice.at("createdMinutesAgo").get<long long>();
+    notice.erase("createdMinutesAgo");
+    notice["createdAt"] =
+        pb::util::TimeUtil::ToString(pb::util::TimeUtil::GetCurrentTime() - pb::util::TimeUtil::MinutesToDuration(minutes));
+  }
+  return notice;
+}
+
 }  // namespace
 
 void LiveNotifications::seedOnce(const nlohmann::json& options) {
   if (seeded_ || !options.contains("seed")) return;
   seeded_ = true;
-  for (const auto& notice : options.at("seed")) notices_.push_back(notice);
-  details_ = options.value("details", nlohmann::json::object());
+  for (const auto& notice : options.at("seed")) notices_.push_back(datedNow(notice));
+  details_ = nlohmann::json::object();
+  const auto details = options.value("details", nlohmann::json::object());
+  for (const auto& [id, notice] : details.items()) details_[id] = datedNow(notice);
   if (options.contains("pageLimit")) pageLimit_ = std::max(1, options.at("pageLimit").get<int>());
 }
 

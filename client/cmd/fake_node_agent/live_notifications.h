@@ -6,7 +6,8 @@
 // Scenario rules name it per method of NotificationService: {"live": "notifications", "options": {...}}.
 // Options (the first rule that carries a seed fills the list and sets its paging; every rule of the
 // process shares them, so each rule carries the same seed):
-//   "seed"       the notices, newest first, in their JSON form
+//   "seed"       the notices, newest first, in their JSON form; "createdMinutesAgo" in place of
+//                "createdAt" dates one relative to the moment the list is first read
 //   "details"    by notice id, the fuller form GetNotificationDetail answers (its read state from the list)
 //   "pageLimit"  at most this many notices per page, whatever size the client asks for
 // ListNotifications filters by unreadOnly and typeFilter and pages; GetNotificationDetail finds a

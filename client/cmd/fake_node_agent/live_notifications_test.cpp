@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/util/time_util.h>
+
 namespace fake_node_agent {
 namespace {
 
@@ -36,6 +38,25 @@ TEST(LiveNotifications, ReadAndDeletedNoticesStayAndEveryListFollows) {
   EXPECT_EQ(list.answer("DeleteNotifications", {{"notificationIds", {"b"}}}, {})["affectedCount"], 1);
   EXPECT_FALSE(list.answer("GetNotificationDetail", {{"notificationId", "b"}}, {})["found"]);
   EXPECT_EQ(list.answer("ListNotifications", json::object(), {})["totalCount"], 2);
+}
+
+// A demo notice dated relative to now reads true on any day ("expires in 3 days" was a week old).
+TEST(LiveNotifications, NoticesDatedInMinutesBeforeNowGetThatCreationTime) {
+  namespace pbu = google::protobuf::util;
+  LiveNotifications list;
+  const json options = {{"seed", json::array({{{"notificationId", "a"}, {"createdMinutesAgo", 90}},
+                                              {{"notificationId", "b"}, {"createdAt", "2026-01-02T03:04:05Z"}}})},
+                        {"details", {{"a", {{"notificationId", "a"}, {"createdMinutesAgo", 90}}}}}};
+  const auto page = list.answer("ListNotifications", json::object(), options);
+  const auto ageOf = [](const json& notice) {
+    google::protobuf::Timestamp at;
+    EXPECT_TRUE(pbu::TimeUtil::FromString(notice.value("createdAt", std::string()), &at)) << notice.dump();
+    return pbu::TimeUtil::DurationToMinutes(pbu::TimeUtil::GetCurrentTime() - at);
+  };
+  EXPECT_EQ(ageOf(page["notifications"][0]), 90);
+  EXPECT_FALSE(page["notifications"][0].contains("createdMinutesAgo"));
+  EXPECT_EQ(page["notifications"][1]["createdAt"], "2026-01-02T03:04:05Z");
+  EXPECT_EQ(ageOf(list.answer("GetNotificationDetail", {{"notificationId", "a"}}, {})["notification"]), 90);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "live_translation.h"
 
+#include "recording_stream_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -14,28 +16,6 @@ namespace fake_node_agent {
 namespace {
 
 namespace trpb = vantrel::facade::translation;
-
-class TranslationSink final : public LiveStreamSink {
- public:
-  void send(std::string message) override {
-    std::lock_guard lock(mutex);
-    messages.push_back(std::move(message));
-  }
-  void finish(grpc::Status) override {
-    std::lock_guard lock(mutex);
-    finished = true;
-    done.notify_all();
-  }
-  [[nodiscard]] bool open() const override { return !finished; }
-  void wait() {
-    std::unique_lock lock(mutex);
-    done.wait_for(lock, std::chrono::seconds(10), [this] { return finished; });
-  }
-  std::mutex mutex;
-  std::condition_variable done;
-  std::vector<std::string> messages;
-  bool finished = false;
-};
 
 TEST(LiveTranslationTest, BatchesPairTheTextsAndRefuseWhenAsked) {
   TimerQueue timers;
@@ -78,7 +58,7 @@ TEST(LiveTranslationTest, FilesStreamTheirParagraphsThenOneFinalMessage) {
   in.set_target_language("ja");
   std::string bytes;
   in.SerializeToString(&bytes);
-  auto sink = std::make_shared<TranslationSink>();
+  auto sink = std::make_shared<RecordingStreamSink>();
   live.stream("/vantrel.facade.translation.TranslationFacadeService/TranslateFileStream", bytes,
               nlohmann::json{{"paragraphDelayMs", 1}, {"outputDir", "/out"}}, sink);
   sink->wait();

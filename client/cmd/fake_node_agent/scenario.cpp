@@ -144,7 +144,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
     throw ScenarioError(where + ": a rule must be an object");
   }
   static const std::vector<std::string> known = {"match", "times", "delayMs", "response",  "stream", "hold", "error",
-                                                 "seal",  "first", "live",    "options", "whenState", "setState"};
+                                                 "seal",  "first", "live",    "options", "whenState", "setState", "timeline"};
   for (const auto& [key, unused] : raw.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
       throw ScenarioError(where + ": unknown key \"" + key + "\"");
@@ -177,6 +177,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
   parseScenarioFlags(raw, where, rule.whenState, rule.setState);
   rule.delay = delayOf(raw, where);
   rule.hold = raw.value("hold", false);
+  rule.timeline = raw.value("timeline", false);
   rule.first = raw.value("first", false);
   if (raw.contains("error")) {
     rule.error = parseError(raw.at("error"), where + ": error");
@@ -217,7 +218,7 @@ Rule parseRule(const pb::MethodDescriptor* method, const nlohmann::json& raw, co
       }
     }
   } else {
-    if (raw.contains("stream") || rule.hold) {
+    if (raw.contains("stream") || rule.hold || rule.timeline) {
       throw ScenarioError(where + ": " + method->full_name() + " answers once; use \"response\"");
     }
     if (raw.contains("response")) {
@@ -255,11 +256,40 @@ Rule::Rule(const Rule& other)
       response(other.response),
       stream(other.stream),
       hold(other.hold),
+      timeline(other.timeline),
       error(other.error),
       live(other.live),
       liveOptions(other.liveOptions),
       first(other.first),
-      used(other.used.load()) {}
+      used(other.used.load()),
+      timelineStartMs(other.timelineStartMs.load()) {}
+
+std::vector<StreamItem> Rule::streamForOpening() const {
+  if (!timeline) {
+    return stream;
+  }
+  const long long now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  long long start = -1;
+  if (timelineStartMs.compare_exchange_strong(start, now)) {
+    return stream;
+  }
+  return catchUpStream(stream, std::chrono::milliseconds(now - start));
+}
+
+std::vector<StreamItem> catchUpStream(std::vector<StreamItem> items, std::chrono::milliseconds elapsed) {
+  std::chrono::milliseconds due{0};
+  for (auto& item : items) {
+    due += item.delay;
+    if (due <= elapsed) {
+      item.delay = std::chrono::milliseconds(0);
+    } else {
+      item.delay = due - elapsed;
+      break;
+    }
+  }
+  return items;
+}
 
 const pb::MethodDescriptor* findMethod(const std::string& path) {
   // "/package.Service/Method" -> "package.Service.Method"

@@ -46,15 +46,26 @@ struct Rule {
   std::optional<std::string> response;  // serialised reply of a single-reply method
   std::vector<StreamItem> stream;       // replies of a streaming method
   bool hold = false;                    // keep the stream open after the last reply
+  // A stream opened again goes on from where the time since its first opening stands: what a
+  // node agent that keeps working between two watches would send, never an older figure.
+  bool timeline = false;
   std::optional<grpc::Status> error;    // final status instead of OK
   std::string live;                     // answered by the live handler of this name
   nlohmann::json liveOptions;           // handed to the live handler with each request
   bool first = false;                   // in a fragment: tried before the rules of the files before it
   mutable std::atomic<int> used{0};
+  mutable std::atomic<long long> timelineStartMs{-1};
 
   Rule() = default;
   Rule(const Rule& other);
+
+  // The stream's items for this opening: with a time line, the items already due since the first
+  // opening come at once, in order, and the rest keep their place in time.
+  [[nodiscard]] std::vector<StreamItem> streamForOpening() const;
 };
+
+// The items of a stream opened `elapsed` after the first opening of its time line.
+[[nodiscard]] std::vector<StreamItem> catchUpStream(std::vector<StreamItem> items, std::chrono::milliseconds elapsed);
 
 struct HealthScript {
   int pingStatus = 1;   // SERVICE_STATUS_SERVING

@@ -78,6 +78,7 @@ TEST(ScenarioParse, RejectsWhatCannotBeServed) {
        "not a valid corvane.testing.ProbeReply"},
       {R"({"methods": {"/corvane.testing.ProbeService/ServerStream": {"response": {}}}})", "use \"stream\""},
       {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"stream": []}}})", "use \"response\""},
+      {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"timeline": true}}})", "use \"response\""},
       {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"response": {}, "error": {"code": 5}}}})",
        "not both"},
       {R"({"methods": {"/corvane.testing.ProbeService/Unary": {"error": {"code": 99}}}})",
@@ -95,6 +96,31 @@ TEST(ScenarioParse, RejectsWhatCannotBeServed) {
       EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
   }
+}
+
+// A watch opened again never sends an older figure than the one the first opening reached.
+TEST(ScenarioStream, ATimeLineOpenedAgainSendsWhatIsDueAtOnceAndKeepsTheRestInTime) {
+  using ms = std::chrono::milliseconds;
+  const auto delays = [](const std::vector<StreamItem>& items) {
+    std::vector<long long> out;
+    for (const auto& item : items) out.push_back(item.delay.count());
+    return out;
+  };
+  const std::vector<StreamItem> items{{ms(0), "a", {}, {}}, {ms(2000), "b", {}, {}}, {ms(2000), "c", {}, {}},
+                                      {ms(2000), "d", {}, {}}};
+  EXPECT_EQ(delays(catchUpStream(items, ms(0))), (std::vector<long long>{0, 2000, 2000, 2000}));
+  EXPECT_EQ(delays(catchUpStream(items, ms(3000))), (std::vector<long long>{0, 0, 1000, 2000}));
+  EXPECT_EQ(delays(catchUpStream(items, ms(4000))), (std::vector<long long>{0, 0, 0, 2000}));
+  EXPECT_EQ(delays(catchUpStream(items, ms(60000))), (std::vector<long long>{0, 0, 0, 0}));
+
+  const auto scenario = parseScenario(R"({"methods": {"/corvane.testing.ProbeService/ServerStream": [
+      {"timeline": true, "stream": [{"message": {}}, {"message": {}, "delayMs": 3600000}]}]}})", "inline");
+  const auto& rule = scenario.methods.at("/corvane.testing.ProbeService/ServerStream").front();
+  EXPECT_EQ(delays(rule.streamForOpening()), (std::vector<long long>{0, 3600000}));
+  const auto again = delays(rule.streamForOpening());
+  EXPECT_EQ(again.front(), 0);
+  EXPECT_GT(again.back(), 3500000);
+  EXPECT_LE(again.back(), 3600000);
 }
 
 TEST(ScenarioParse, MethodPathsResolveAgainstTheCompiledProtocol) {

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "live_analysis.h"
+#include "live_asset_sync.h"
 #include "live_convert.h"
 #include "live_document.h"
 #include "live_image_ocr.h"
@@ -60,6 +61,7 @@ void AgentServer::start() {
   service_->registerLive(LiveConvert::kName, std::make_shared<LiveConvert>());
   service_->registerLive(LiveDocument::kName, std::make_shared<LiveDocument>());
   service_->registerLive(LiveAnalysis::kName, std::make_shared<LiveAnalysis>(service_->timers()));
+  service_->registerLive(LiveAssetSync::kName, std::make_shared<LiveAssetSync>(service_->timers()));
   service_->registerLive(LiveTranslation::kName, std::make_shared<LiveTranslation>(service_->timers()));
   service_->registerLive(LiveVideo::kName, std::make_shared<LiveVideo>(service_->timers()));
   service_->registerLive(LiveMeeting::kName, std::make_shared<LiveMeeting>(service_->timers()));

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -401,6 +402,11 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   list->setAccessibleName(QStringLiteral("Projects"));
   list->addItem(QStringLiteral("Research"));
   list->addItem(QString());
+  auto* untitled = static_cast<QComboBox*>(add(new QComboBox, "drop_down_without_title"));
+  untitled->addItem(QStringLiteral("System microphone"));
+  auto* titled = static_cast<QComboBox*>(add(new QComboBox, "good_drop_down"));
+  titled->addItem(QStringLiteral("System microphone"));
+  core::widgets::setComboBoxTitle(titled, QStringLiteral("Microphone"));
   auto* entry = add(new QWidget, "nameless_menu_entry");
   core::widgets::setAccessibleRole(entry, QAccessible::MenuItem);
   root.show();
@@ -432,6 +438,7 @@ TEST(AccessibilityWalk, FindsEachKindOfFault) {
   EXPECT_EQ(count("painter_heard_out_of_order (QWidget): shows text a screen reader does not get"), 1);
   EXPECT_EQ(count("list_with_blank_item (QListWidget): list item 1 has no name"), 1);
   EXPECT_EQ(count("nameless_menu_entry (QWidget): menu item has no name"), 1);
+  EXPECT_EQ(count("drop_down_without_title (QComboBox): drop-down has no title"), 1);
   EXPECT_EQ(count("good_"), 0);
   EXPECT_EQ(count("facts_label"), 0);
   EXPECT_EQ(count("root (QWidget)"), 0);

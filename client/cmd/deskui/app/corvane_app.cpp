@@ -112,7 +112,10 @@ void CorvaneApp::setupTheme() {
   localeSubscription_ = scope_->listen(core::i18n::localeProvider,
                                        [this](const QLocale& locale) {
                                          QLocale::setDefault(locale);
-                                         core::i18n::useQtTranslations(locale);
+                                         core::i18n::useQtTranslations(
+                                             locale, [scope = scope_](const QString& key, const QString& fallback) {
+                                               return core::i18n::tr(scope, key, fallback);
+                                             });
                                          setLocale(locale);
                                          if (options_.window != nullptr) {
                                            options_.window->setLocale(locale);

@@ -321,6 +321,12 @@ class Walker {
       if (name.trimmed().isEmpty()) {
         add(w, QStringLiteral("control has no accessible name"));
       }
+      // The toolkit names a drop-down by its choice: without its row's title a screen reader
+      // hears "系统默认麦克风" and not what it chooses.
+      if (auto* box = qobject_cast<QComboBox*>(w);
+          box != nullptr && !box->property(core::widgets::kComboBoxTitleProperty).isValid()) {
+        add(w, QStringLiteral("drop-down has no title"));
+      }
       if (isBlankRole(role)) {
         add(w, QStringLiteral("control has no role (") + QString::number(role) + ')');
       }

@@ -50,4 +50,9 @@ SamplePage::SamplePage(QWidget* parent) : QWidget(parent) {
   joined_->setText(QString::fromUtf8("第一段"  // expect: literal
                                      "第二段"));
   list_->setText(items.join(QString::fromUtf8("、")));
+  QFileDialog::getOpenFileNames(this, {}, {}, QStringLiteral("Images (*.png *.jpg)"));  // expect: literal
+  QFileDialog::getOpenFileName(this, {}, {}, QStringLiteral("*.wav *.mp3"));
+  QFileDialog::getOpenFileName(this, {}, {}, tr(this, QStringLiteral("sample.title"), QStringLiteral("图片")) +
+                                                 QStringLiteral(" (*.png *.JPG)"));
+  QFileDialog::getExistingDirectory(this, QStringLiteral("Choose a folder"));  // expect: literal
 }

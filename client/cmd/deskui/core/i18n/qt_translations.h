@@ -6,13 +6,19 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+
 namespace core::i18n {
 
 // "qtbase_zh_CN" for Simplified Chinese, "qtbase_zh_TW" for Traditional, empty for English.
 [[nodiscard]] QString qtTranslationName(const QLocale& locale);
 
+// A text of the app's tables by key, with its fallback.
+using QtTextLookup = std::function<QString(const QString& key, const QString& fallback)>;
+
 // Replaces the Qt translation the application uses by the one for `locale` (none for English).
-// False when the locale has one and it could not be loaded (logged). Qt thread.
-bool useQtTranslations(const QLocale& locale);
+// False when the locale has one and it could not be loaded (logged). Qt thread. Texts the
+// system's translation lacks (the file dialog's "Folder" type) come from `lookup` meanwhile.
+bool useQtTranslations(const QLocale& locale, QtTextLookup lookup = {});
 
 }  // namespace core::i18n

@@ -22,5 +22,19 @@ TEST(QtTranslations, QtsOwnTextsFollowTheInterfaceLanguage) {
   EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
 }
 
+// The file dialog's type column said "Folder" in Chinese: the system's translation lacks it.
+TEST(QtTranslations, TextsTheSystemTranslationLacksComeFromTheAppsTables) {
+  const auto folder = [] { return QCoreApplication::translate("QAbstractFileIconProvider", "Folder"); };
+  const QtTextLookup tables = [](const QString& key, const QString& fallback) {
+    return key == QLatin1String("common.file_type.folder") ? QStringLiteral("文件夹") : fallback;
+  };
+  ASSERT_TRUE(useQtTranslations(QLocale(QLocale::Chinese, QLocale::China), tables));
+  EXPECT_EQ(folder(), QStringLiteral("文件夹"));
+  EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Drive"), QStringLiteral("驱动器"));
+  EXPECT_EQ(cancelText(), QStringLiteral("取消"));
+  ASSERT_TRUE(useQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates), tables));
+  EXPECT_EQ(folder(), QStringLiteral("Folder"));
+}
+
 }  // namespace
 }  // namespace core::i18n

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kRoleProperty = "corvane_accessible_role";
 constexpr const char* kCheckedProperty = "corvane_accessible_checked";
-constexpr const char* kComboTitleProperty = "corvane_combo_title";
+constexpr const char* kComboTitleProperty = kComboBoxTitleProperty;
 
 // What a press through the accessibility tree runs, kept as a child of its widget.
 class PressHandler final : public QObject {

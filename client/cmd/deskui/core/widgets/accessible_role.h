@@ -31,6 +31,8 @@ void setAccessibleChecked(QWidget* widget, bool checked);
 // this platform); the current choice stays its value and is the selected entry of its list, which
 // stays its child. Takes effect at once, also for one shown.
 void setComboBoxTitle(QComboBox* box, const QString& title);
+// Set by setComboBoxTitle: a drop-down without it is read by its choice alone.
+inline constexpr const char* kComboBoxTitleProperty = "corvane_combo_title";
 
 // Set on a widget whose accessible name is content (a message, a file's name) rather than a text
 // of the interface, so that checks of interface texts leave it alone.

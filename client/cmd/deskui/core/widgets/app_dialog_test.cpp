@@ -271,6 +271,30 @@ TEST_F(AppDialogTest, ScrimIsOpaqueWithoutACompositor) {
   }
 }
 
+// What changes behind an open dialog (a recording's timer, a bar that went idle) shows through
+// its scrim; a picture taken once at the opening showed the old state until the dialog closed.
+TEST_F(AppDialogTest, TheOpaqueScrimFollowsTheCoveredWindow) {
+  core::theme::ScopedTranslucentWindows pin(false);
+  auto* behind = new QWidget(&window);
+  behind->setAutoFillBackground(true);
+  behind->setGeometry(0, 0, 40, 40);
+  const auto paint = [behind](QColor colour) {
+    QPalette palette = behind->palette();
+    palette.setColor(QPalette::Window, colour);
+    behind->setPalette(palette);
+  };
+  paint(Qt::red);
+  behind->show();
+  ResponsiveDialog dialog(&window, {.title = new QLabel(QStringLiteral("Title")), .semanticLabel = "Dialog"});
+  dialog.show();
+  QApplication::processEvents();
+  const auto corner = [&dialog] { return dialog.grab().toImage().pixelColor(4, 4); };
+  EXPECT_GT(corner().red(), corner().green());
+  paint(Qt::green);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return corner().green() > corner().red(); }, 2000));
+  dialog.close();
+}
+
 TEST(PopupCorners, CutByAWindowShapeWithoutACompositor) {
   for (const bool compositor : {false, true}) {
     core::theme::ScopedTranslucentWindows pin(compositor);

@@ -4,9 +4,11 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/settings_page_parts.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -41,7 +43,11 @@ QLabel* fieldCaption(QWidget* parent, const QString& text, QWidget* field) {
   auto* label = core::widgets::settings_parts::textLabel(parent, core::theme::TextRole::labelLarge, "secondary");
   label->setText(text);
   label->setBuddy(field);
-  field->setAccessibleName(text);
+  if (auto* box = qobject_cast<QComboBox*>(field)) {
+    setComboBoxTitle(box, text);  // else read by its choice alone
+  } else {
+    field->setAccessibleName(text);
+  }
   return label;
 }
 

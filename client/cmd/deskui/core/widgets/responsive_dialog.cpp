@@ -59,6 +59,13 @@ ResponsiveDialog::ResponsiveDialog(QWidget* parent, Options options)
   if (window_) {
     window_->installEventFilter(this);
   }
+  backdropRefresh_.setSingleShot(true);
+  backdropRefresh_.setInterval(kBackdropRefreshMs);
+  connect(&backdropRefresh_, &QTimer::timeout, this, [this] {
+    if (!isVisible()) return;
+    takeBackdrop();
+    update();
+  });
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(kEdgeH, kEdgeV, kEdgeH, options_.fromBottom ? 0 : kEdgeV);
@@ -216,8 +223,6 @@ void ResponsiveDialog::fitToWindow(const QSize& windowSize) {
 }
 
 void ResponsiveDialog::takeBackdrop() {
-  // The covered window stands still behind a modal dialog, so one picture per open or
-  // resize stays true.
   // grab() first delivers a window's pending resize, whose filter call lands here again.
   if (takingBackdrop_) {
     return;
@@ -238,6 +243,12 @@ void ResponsiveDialog::showEvent(QShowEvent* event) {
 }
 
 bool ResponsiveDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The covered window goes on changing behind a modal dialog (a running timer, a list that
+  // updates): its picture follows, a little behind, so the scrim never shows a stale state.
+  if (watched == window_ && event->type() == QEvent::UpdateRequest && isVisible() && !translucent_ &&
+      !takingBackdrop_ && !backdropRefresh_.isActive()) {
+    backdropRefresh_.start();
+  }
   if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
     if (event->type() == QEvent::Resize) {
       takeBackdrop();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -100,6 +101,8 @@ class ResponsiveDialog : public QDialog {
   bool translucent_ = false;
   QPixmap backdrop_;  // the covered window, for the opaque scrim
   bool takingBackdrop_ = false;
+  static constexpr int kBackdropRefreshMs = 100;
+  QTimer backdropRefresh_;
   DialogKeyGuard* keyGuard_ = nullptr;
 };
 

@@ -80,7 +80,7 @@ class AssetSyncWire : public deskui_testing::ScriptedNodeAgentTest {
     container = std::make_unique<core::state::ProviderContainer>(std::move(extra));
     subscription = container->listen(core::feedback::appFeedbackProvider, [this](const std::optional<core::feedback::AppFeedbackEvent>& e) {
       if (e) {
-        feedback.append(e->message);
+        feedback.append(e->title ? *e->title + QStringLiteral(" · ") + e->message : e->message);
       }
     });
     subscriptionState = container->listen(lanAnalysisAssetSyncOperationProvider,
@@ -154,7 +154,7 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
   EXPECT_FALSE(states.last().lastEvent.has_value());
   EXPECT_EQ(states.last().policy, AnalysisSyncPolicy::overwrite);
   ASSERT_FALSE(feedback.isEmpty());
-  EXPECT_EQ(feedback.last(), QStringLiteral("同步完成，2 个节点存在失败事件"));
+  EXPECT_EQ(feedback.last(), QStringLiteral("同步完成，2 个节点存在失败事件 · 没有需要拉取的资产"));
   EXPECT_EQ(refreshed, 1);
   (void)core::async::blockingWait(container->read(lanAnalysisAssetSyncDiffProvider(query).future()));
   EXPECT_EQ(agent.requests(syncMethod("DiffAnalysisAssetsWithPeer")).size(), 2u);
@@ -163,6 +163,49 @@ TEST_F(AssetSyncWire, ASyncShowsEachEventCountsErrorEventsAndComparesAgainAfterw
   EXPECT_EQ(request.value("peerScope").toString(), QStringLiteral("ANALYSIS_SYNC_PEER_SCOPE_SELECTED"));
   EXPECT_EQ(request.value("concurrencyLimit").toInt(), 2);
   EXPECT_EQ(request.value("filter").toObject().value("types").toArray().size(), 3);
+}
+
+// The progress panel is gone when the run ends; the message then says what came over (or why
+// nothing did): "同步完成" alone left the reader guessing.
+TEST_F(AssetSyncWire, AFinishedSyncSaysWhatItPulledAndWhatThePolicyLeft) {
+  const auto event = [](const char* type, const char* name = nullptr, const char* assetType = nullptr) {
+    QJsonObject message{{"type", type}, {"peerId", "peer-1"}, {"totalPeers", 1}};
+    if (assetType != nullptr) {
+      message.insert("asset", QJsonObject{{"key", QJsonObject{{"type", assetType}, {"assetId", "a"}}},
+                                          {"displayName", QString::fromUtf8(name ? name : "")}});
+    }
+    return QJsonObject{{"delayMs", 5}, {"message", message}};
+  };
+  startWith({{syncMethod("SyncAnalysisAssetsWithPeers"),
+              QJsonArray{QJsonObject{{"stream", QJsonArray{event("ANALYSIS_SYNC_EVENT_TYPE_STARTED"),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_ASSET_APPLIED", "医学术语",
+                                                                  "ANALYSIS_ASSET_TYPE_DICTIONARY_CUSTOM"),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_ASSET_SKIPPED", "中文停用词",
+                                                                  "ANALYSIS_ASSET_TYPE_DICTIONARY_STOPWORDS"),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_ASSET_APPLIED", nullptr,
+                                                                  "ANALYSIS_ASSET_TYPE_ENTITY_ALIASES"),
+                                                            event("ANALYSIS_SYNC_EVENT_TYPE_FINISHED")}}}}}});
+  core::async::blockingWait(operation().syncPeers(QStringLiteral("zh"), {QStringLiteral("peer-1")},
+                                                  AnalysisAssetSyncScope::all, QStringLiteral("public")));
+  ASSERT_FALSE(feedback.isEmpty());
+  EXPECT_EQ(feedback.last(), QStringLiteral("同步完成 · 已拉取 2 项：医学术语、实体别名；1 项按冲突策略跳过"));
+}
+
+TEST(AssetSyncOutcome, NamesTheFirstFewAndSaysWhyNothingCame) {
+  struct Case {
+    QStringList pulled;
+    int skipped;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, 0, "没有需要拉取的资产"},
+      {{}, 2, "没有拉取资产：2 项按冲突策略跳过"},
+      {{"a"}, 0, "已拉取 1 项：a"},
+      {{"a", "b", "c", "d", "e"}, 0, "已拉取 5 项：a、b、c 等"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(analysisAssetSyncOutcome(std::nullopt, c.pulled, c.skipped), QString::fromUtf8(c.text));
+  }
 }
 
 TEST_F(AssetSyncWire, APullWithoutSuccessReadsAsTheInternalFailure) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -57,7 +58,13 @@ NotificationPage firstPage(const QJsonObject& methods) {
   QJsonArray shown;
   int unread = 0;
   for (int i = 0; i < seed.size(); ++i) {
-    if (i < limit) shown.append(seed.at(i));
+    // The demo dates its notices in minutes before now, as its node agent reads them.
+    auto notice = seed.at(i).toObject();
+    if (notice.contains("createdMinutesAgo")) {
+      const auto minutes = notice.take("createdMinutesAgo").toInteger();
+      notice.insert("createdAt", QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(Qt::ISODate));
+    }
+    if (i < limit) shown.append(notice);
     unread += seed.at(i).toObject().value("isRead").toBool() ? 0 : 1;
   }
   return wire::pageOf(fromJson<pb::ListNotificationsResponse>(QJsonObject{{"notifications", shown},

@@ -274,7 +274,7 @@ void SelfProfilePage::applyTexts(const std::optional<core::i18n::I18nService>& t
   context_->setAccessibleDescription(contextDesc_->text());
   name_->setLabel(t(table, "settings.self.common_name"));
   languageLabel_->setText(t(table, "settings.self.language_policy"));
-  language_->setAccessibleName(languageLabel_->text());
+  core::widgets::setComboBoxTitle(language_, languageLabel_->text());
   languageHint_->setText(t(table, "settings.self.language_priority"));
   language_->setItemText(0, t(table, "settings.self.language.automatic"));
   language_->setItemText(1, t(table, "settings.self.language.explicit"));
@@ -282,9 +282,9 @@ void SelfProfilePage::applyTexts(const std::optional<core::i18n::I18nService>& t
   timeZone_->setLabel(t(table, "settings.self.time_zone"));
   occupation_->setLabel(t(table, "settings.self.occupation"));
   expertiseLabel_->setText(t(table, "settings.self.expertise"));
-  expertise_->setAccessibleName(expertiseLabel_->text());
+  core::widgets::setComboBoxTitle(expertise_, expertiseLabel_->text());
   communicationLabel_->setText(t(table, "settings.self.communication"));
-  communication_->setAccessibleName(communicationLabel_->text());
+  core::widgets::setComboBoxTitle(communication_, communicationLabel_->text());
   for (int i = 0; i < 4; ++i) {
     expertise_->setItemText(
         i, t(table, QStringLiteral("settings.self.option.") + QString::fromLatin1(selfExpertiseLevelName(kLevels[i]))));
@@ -301,7 +301,7 @@ void SelfProfilePage::applyTexts(const std::optional<core::i18n::I18nService>& t
   personalizationDesc_->setText(t(table, "settings.self.personalization_desc"));
   personalization_->setAccessibleDescription(personalizationDesc_->text());
   retentionLabel_->setText(t(table, "settings.self.retention"));
-  retention_->setAccessibleName(retentionLabel_->text());
+  core::widgets::setComboBoxTitle(retention_, retentionLabel_->text());
   clear_->setLabel(t(table, "settings.self.clear_records"));
   saveSearch_->setLabel(t(table, "settings.self.save_search"));
 }

@@ -75,8 +75,15 @@ TickerLanGroup tickerGroupOf(const task_monitor::LanTransferGroup& g) {
 }
 
 TickerKbGroup tickerGroupOf(const task_monitor::KBImportGroup& g) {
-  return TickerKbGroup{g.rootId,          g.knowledgeBaseName, tickerTasksOf(g.tasks), g.progress,   g.totalChunks,
-                       g.completedChunks, g.activeCount,       g.completedCount,       g.failedCount};
+  return TickerKbGroup{g.rootId,
+                       g.knowledgeBaseName ? g.knowledgeBaseName : g.rootName,
+                       tickerTasksOf(g.tasks),
+                       g.progress,
+                       g.totalChunks,
+                       g.completedChunks,
+                       g.activeCount,
+                       g.completedCount,
+                       g.failedCount};
 }
 
 TransferTicker::TransferTicker(core::router::Router* router, QWidget* parent) : ConsumerWidget(parent), router_(router) {

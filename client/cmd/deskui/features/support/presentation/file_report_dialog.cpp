@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
@@ -113,7 +114,7 @@ FileReportDialog::FileReportDialog(QWidget* context, QString transferId, QString
     provider_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     provider_->setMinimumContentsLength(12);
     const QString label = supportText(context, "support.report.provider");
-    provider_->setAccessibleName(label);
+    core::widgets::setComboBoxTitle(provider_, label);
     column->addWidget(caption(form, label, provider_));
     column->addWidget(provider_);
     column->addSpacing(12);
@@ -124,7 +125,7 @@ FileReportDialog::FileReportDialog(QWidget* context, QString transferId, QString
     reason_->addItem(fileReportReasonLabel(context, reason), static_cast<int>(reason));
   }
   const QString reasonLabel = supportText(context, "support.report.reason");
-  reason_->setAccessibleName(reasonLabel);
+  core::widgets::setComboBoxTitle(reason_, reasonLabel);
   column->addWidget(caption(form, reasonLabel, reason_));
   column->addWidget(reason_);
   column->addSpacing(12);

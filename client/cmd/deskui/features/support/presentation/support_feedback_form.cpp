@@ -5,6 +5,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -91,7 +92,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
     category_->addItem(supportCategoryLabel(texts, category), static_cast<int>(category));
   }
   const QString categoryLabel = supportText(texts, "support.submit.category");
-  category_->setAccessibleName(categoryLabel);
+  core::widgets::setComboBoxTitle(category_, categoryLabel);
   column->addWidget(caption(body, categoryLabel, category_));
   column->addWidget(category_);
   connect(category_, &QComboBox::currentIndexChanged, this,
@@ -129,7 +130,7 @@ SupportFeedbackForm::SupportFeedbackForm(FeedbackDraft* draft, bool submitting, 
     operationKind_->addItem(supportDiagnosticOperationLabel(texts, kind), static_cast<int>(kind));
   }
   const QString kindLabel = supportText(texts, "support.submit.operation_kind");
-  operationKind_->setAccessibleName(kindLabel);
+  core::widgets::setComboBoxTitle(operationKind_, kindLabel);
   operationColumn->addWidget(caption(operation_, kindLabel, operationKind_));
   operationColumn->addWidget(operationKind_);
   operationId_ = field(operation_, QStringLiteral("support-diagnostic-operation-id"),

@@ -91,6 +91,29 @@ TEST(TaskProjections, KnowledgeBaseGroupsShareTheirRootInFirstMetOrder) {
   EXPECT_EQ(p.kbGroups.at(1).title(), "loose");
 }
 
+TaskSnapshotInfo named(TaskSnapshotInfo t, const char* name) {
+  t.displayName = QString::fromUtf8(name);
+  return t;
+}
+
+// The status bar and the group cards show a group by a name: the knowledge base's, else what its
+// root task is called, else a member's; the id only when nothing has a name.
+TEST(TaskProjections, AGroupWithoutAKnowledgeBaseNameIsTitledByItsTasksNames) {
+  const TaskMap map({
+      named(task("ocr", S::processing, C::ocr, {}, QStringLiteral("done-1")), "scan.png"),
+      named(task("done-1", S::completed, C::knowledgeBase), " 导入 会议纪要 "),
+      named(task("file-1", S::processing, C::fileProcessing), "contract-v4.docx"),
+      named(task("step", S::processing, C::embedding, {}, QStringLiteral("gone")), "notes.pdf"),
+      task("bare", S::failed, C::ocr),
+  });
+  const auto p = buildProjections(map);
+  ASSERT_EQ(p.kbGroups.size(), 4);
+  EXPECT_EQ(p.kbGroups.at(0).title(), "导入 会议纪要");
+  EXPECT_EQ(p.kbGroups.at(1).title(), "contract-v4.docx");
+  EXPECT_EQ(p.kbGroups.at(2).title(), "notes.pdf");
+  EXPECT_EQ(p.kbGroups.at(3).title(), "bare");
+}
+
 TEST(TaskProjections, GroupsCompareByWhatTheyShowNotByTexts) {
   auto a = withLan(task("d1", S::processing, C::lanDownload), QStringLiteral("p1"), 10);
   auto b = a;

@@ -59,7 +59,8 @@ QList<SummarySegment> KBImportGroup::summarySegments() const {
 }
 
 bool KBImportGroup::operator==(const KBImportGroup& o) const {
-  return rootId == o.rootId && knowledgeBaseName == o.knowledgeBaseName && progress == o.progress &&
+  return rootId == o.rootId && knowledgeBaseName == o.knowledgeBaseName && rootName == o.rootName &&
+         progress == o.progress &&
          activeCount == o.activeCount && completedCount == o.completedCount && failedCount == o.failedCount &&
          totalChunks == o.totalChunks && completedChunks == o.completedChunks && summaryEqual(tasks, o.tasks);
 }
@@ -175,6 +176,10 @@ TaskProjectionsV2 buildProjections(const TaskMap& tasks) {
     Counts counts;
     for (const auto& task : members) {
       counts.add(task);
+      const QString name = task.displayName.trimmed();
+      if (!name.isEmpty() && (task.id == root || !group.rootName)) {
+        group.rootName = name;
+      }
       if (const auto* detail = task.kbDetail()) {
         if (!group.knowledgeBaseName && detail->knowledgeBaseName && !detail->knowledgeBaseName->isEmpty()) {
           group.knowledgeBaseName = detail->knowledgeBaseName;

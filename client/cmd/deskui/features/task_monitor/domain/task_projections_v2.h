@@ -24,6 +24,9 @@ struct SummarySegment final {
 struct KBImportGroup final {
   QString rootId;
   std::optional<QString> knowledgeBaseName;
+  // What the root task is called (else the first member that has a name): a group without a
+  // knowledge-base name is still shown by a name, not by its id.
+  std::optional<QString> rootName;
   QList<TaskSnapshotInfo> tasks;
   int activeCount = 0;
   int completedCount = 0;
@@ -32,7 +35,7 @@ struct KBImportGroup final {
   int totalChunks = 0;
   int completedChunks = 0;
 
-  [[nodiscard]] QString title() const { return knowledgeBaseName.value_or(rootId); }
+  [[nodiscard]] QString title() const { return knowledgeBaseName.value_or(rootName.value_or(rootId)); }
   [[nodiscard]] QList<SummarySegment> summarySegments() const;
   // Summary equality: what a group card or the ticker shows of it.
   bool operator==(const KBImportGroup& o) const;

@@ -78,7 +78,8 @@ struct AnalysisAssetDiffView final {
   bool operator==(const AnalysisAssetDiffView&) const = default;
 };
 
-// The wire's number of the event that says an asset was left as it was by the policy.
+// The wire's numbers of the events that say an asset was written here, or left as it was by the policy.
+inline constexpr int kAnalysisSyncEventAssetApplied = 3;
 inline constexpr int kAnalysisSyncEventAssetSkipped = 7;
 
 struct AnalysisSyncEvent final {
@@ -104,6 +105,7 @@ class AnalysisSyncEventView final {
   [[nodiscard]] bool isError() const { return event_.failed; }
   [[nodiscard]] int type() const { return event_.type; }
   [[nodiscard]] bool isSkipped() const { return event_.type == kAnalysisSyncEventAssetSkipped; }
+  [[nodiscard]] bool isApplied() const { return event_.type == kAnalysisSyncEventAssetApplied; }
   [[nodiscard]] QString peerId() const { return event_.peerId; }
   [[nodiscard]] QString message() const { return event_.message; }
   [[nodiscard]] QString assetLabel() const;

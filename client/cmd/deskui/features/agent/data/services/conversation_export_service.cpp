@@ -10,6 +10,7 @@ namespace features::agent {
 namespace {
 
 std::optional<QString> pickWithDialog(const QString& title, const QString& suggestedFileName) {
+  // visible-text-ok: the format's own name
   const QString path = QFileDialog::getSaveFileName(nullptr, title, suggestedFileName, QStringLiteral("Markdown (*.md)"));
   if (path.isNull()) {
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/lazy_tab_view.h"
@@ -385,7 +386,7 @@ QComboBox* LifecycleHookDraftForm::addField(QVBoxLayout* column, const QString& 
   fieldLabel->setText(text);
   auto* field = new QComboBox(this);
   field->setObjectName(objectName);
-  field->setAccessibleName(text);
+  core::widgets::setComboBoxTitle(field, text);
   fieldLabel->setBuddy(field);
   block->addWidget(fieldLabel);
   block->addWidget(field);

@@ -281,7 +281,9 @@ QCoro::Task<void> MeetingListNotifier::loadMore() {
 
 QCoro::Task<void> MeetingListNotifier::refresh() {
   auto alive = token();
-  setState(core::state::AsyncValue<QList<MeetingInfo>>::loading());
+  // The rows stay on show while the list is read again: a refresh after a recording or its
+  // refinement changes a row's status, not the whole list.
+  setState(core::state::AsyncValue<QList<MeetingInfo>>::loading().copyWithPrevious(state(), true));
   loadingMore_ = false;
   auto work = [this] { return loadMeetings(); };
   auto next = co_await core::state::guard<QList<MeetingInfo>>(work);

@@ -288,6 +288,8 @@ QCoro::Task<bool> RecordingController::stopRecording(bool startPostprocessAfter)
   }
   terminating_ = true;
   ++transportGeneration_;
+  // The recording ends when its stop is confirmed: the time shown stands while the node agent finishes.
+  freezeElapsed();
   const auto meetingId = ref_.read(recordingMeetingIdProvider);
   bool complete = true;
   std::exception_ptr failure;
@@ -377,6 +379,16 @@ QCoro::Task<void> RecordingController::dispose() {
   elapsedTimer_.cancel();
   cancelPostprocessWatch();
   co_await resetTransport(true);
+}
+
+void RecordingController::freezeElapsed() {
+  elapsedTimer_.cancel();
+  if (segmentStartedAt_ && !disposed_) {
+    ref_.read(recordingElapsedProvider.notifier())
+        .setState(elapsedBeforeSegment_ + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              core::async::elapsed() - *segmentStartedAt_));
+  }
+  segmentStartedAt_.reset();
 }
 
 void RecordingController::startElapsedTimer() {

@@ -85,6 +85,7 @@ class RecordingController final : public std::enable_shared_from_this<RecordingC
   void setVisibleError(const std::exception_ptr& error);
   void setIdle();
   void startElapsedTimer();
+  void freezeElapsed();
   QString recordingLanguage(const QString& meetingId) const;
 
   // The post-processing (recording_controller_postprocess.cpp).

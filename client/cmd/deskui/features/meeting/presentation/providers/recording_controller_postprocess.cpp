@@ -91,6 +91,8 @@ QCoro::Task<void> RecordingController::watchPostprocess(MeetingPostprocessSnapsh
       self->acceptPostprocess(*event.operation);
       if (event.operation->state == MeetingPostprocessState::completed) {
         self->ref_.invalidate(utteranceListProvider);
+        // The refinement moves the meeting on (finalised): its row shows the status it now has.
+        self->ref_.read(meetingListProvider.notifier()).refresh();
       }
     } else if (event.error) {
       self->setError(event.error->publicFailure().safeFallbackMessage());

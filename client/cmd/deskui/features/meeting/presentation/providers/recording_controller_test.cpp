@@ -265,11 +265,15 @@ TEST_F(RecorderTest, AStopThatTheNodeAgentNeverAnswersStillClosesTheMicrophone) 
   startToRecording();
   auto hang = gateway->gate(QStringLiteral("controlLiveSession"));  // FINISH waits for ever
   const int closes = endpoint->closes;
+  clock.advance(std::chrono::milliseconds(2400));
   auto stop = recorder().stopRecording(false);
   drainEvents();
   EXPECT_EQ(endpoint->closes, closes);
+  // The time stands at the confirmed stop, not at the last tick nor while the node agent finishes.
+  EXPECT_EQ(container.read(recordingElapsedProvider), std::chrono::milliseconds(2400));
   clock.advance(kRecordingFinishLimit);
   drainEvents();
+  EXPECT_EQ(container.read(recordingElapsedProvider), std::chrono::milliseconds(2400));
   EXPECT_GT(endpoint->closes, closes);
   EXPECT_FALSE(blockingWait(std::move(stop)));  // the FINISH did not go through
   EXPECT_EQ(state(), RecordingState::idle);
@@ -355,9 +359,21 @@ TEST_F(RecorderTest, PostprocessingShowsTheNewestSnapshotAndReloadsOnCompletion)
   container.read(selectedMeetingIdProvider.notifier()).setState(QStringLiteral("m1"));
   (void)blockingWait(container.read(utteranceListProvider.future()));
   const int loads = gateway->count(QStringLiteral("getUtterances"));
+  const int lists = gateway->count(QStringLiteral("listMeetings"));
+  MeetingListPage finalised;
+  finalised.meetings.append(MeetingInfo{.id = QStringLiteral("m1"), .status = MeetingStatus::finalized});
+  gateway->meetingPages.push_back(finalised);
+  auto listGate = gateway->gate(QStringLiteral("listMeetings"));
   send("2", 0, MeetingPostprocessState::completed);  // stale, yet it reloads the transcript
   (void)blockingWait(container.read(utteranceListProvider.future()));
   EXPECT_EQ(gateway->count(QStringLiteral("getUtterances")), loads + 1);
+  // The meeting's row reads its new status; the rows stay on show meanwhile.
+  drainEvents();
+  EXPECT_EQ(gateway->count(QStringLiteral("listMeetings")), lists + 1);
+  EXPECT_TRUE(container.read(meetingListProvider).hasValue());
+  listGate->complete();
+  drainEvents();
+  EXPECT_EQ(container.read(meetingListProvider).valueOrNone()->at(0).status, MeetingStatus::finalized);
 
   blockingWait(recorder().controlPostprocess(MeetingPostprocessControlType::pause));
   ASSERT_EQ(gateway->postprocessControls.size(), 1U);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
@@ -167,7 +168,7 @@ void AudioProcessingSettingsContent::updateView() {
                                                     "将稳定译文逐句播放到所选输出设备，建议使用耳机；播放声音不会写入会议录音"));
   const QString sourceText = mtr(table, "meeting.translation.source_language", "原始语言");
   core::widgets::setPlainText(sourceLabel_, sourceText);
-  source_->setAccessibleName(sourceText);
+  core::widgets::setComboBoxTitle(source_, sourceText);
   source_->clear();
   if (!bilingual) {
     source_->addItem(mtr(table, "meeting.translation.language_auto", "自动检测"),
@@ -180,7 +181,7 @@ void AudioProcessingSettingsContent::updateView() {
   translationRows_->setVisible(bilingual);
   const QString targetText = mtr(table, "meeting.translation.target_language", "目标语言");
   core::widgets::setPlainText(targetLabel_, targetText);
-  target_->setAccessibleName(targetText);
+  core::widgets::setComboBoxTitle(target_, targetText);
   target_->clear();
   for (const auto& language : kMeetingLanguages) {
     if (source == QLatin1String(language.code)) continue;
@@ -189,7 +190,7 @@ void AudioProcessingSettingsContent::updateView() {
   target_->setCurrentIndex(std::max(0, target_->findData(target)));
   const QString engineText = mtr(table, "meeting.translation.engine", "翻译引擎");
   core::widgets::setPlainText(engineLabel_, engineText);
-  engine_->setAccessibleName(engineText);
+  core::widgets::setComboBoxTitle(engine_, engineText);
   engine_->clear();
   auto* model = qobject_cast<QStandardItemModel*>(engine_->model());
   for (const auto offered : kOfferedEngines) {

@@ -7,6 +7,8 @@
 #include "core/theme/app_style.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/outside_markdown.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/meeting/presentation/providers/meeting_providers.h"
@@ -22,11 +24,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using core::theme::Insets;
@@ -224,6 +227,15 @@ void MeetingSummaryPanel::setupContent() {
     if (editing_ && shownEditing_) text_ = summary_->toPlainText();
   });
   contentStack_->addWidget(summary_);
+  rendered_ = new core::widgets::OutsideMarkdownBrowser(holder);
+  rendered_->setObjectName(QStringLiteral("meeting_summary_view"));
+  rendered_->setFrameShape(QFrame::NoFrame);
+  contentStack_->addWidget(rendered_);
+  // A generation's pieces come many a second: the view reads the text again at most this often.
+  renderLater_ = new QTimer(this);
+  renderLater_->setSingleShot(true);
+  renderLater_->setInterval(80);
+  connect(renderLater_, &QTimer::timeout, this, [this] { renderText(); });
   placeholder_ = new QWidget(holder);
   auto* column = new QVBoxLayout(placeholder_);
   column->setAlignment(Qt::AlignCenter);
@@ -270,19 +282,33 @@ QString MeetingSummaryPanel::summaryText() const { return text_; }
 
 void MeetingSummaryPanel::showText() {
   shownEditing_ = editing_ && !generating_;
-  // The model's text shows as it reads: nothing in it is taken for markup, a link or a picture.
-  if (summary_->toPlainText() != text_) summary_->setPlainText(text_);
-  summary_->setReadOnly(!shownEditing_);
-  summary_->setTextInteractionFlags(shownEditing_ ? Qt::TextEditorInteraction
-                                                  : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Edited as written; read as its Markdown, with raw HTML as text and nothing it names loaded.
+  if (shownEditing_) {
+    if (summary_->toPlainText() != text_) summary_->setPlainText(text_);
+    summary_->setReadOnly(false);
+    summary_->setTextInteractionFlags(Qt::TextEditorInteraction);
+  } else {
+    renderLater_->stop();
+    renderText();
+  }
+}
+
+void MeetingSummaryPanel::renderText() {
+  QScrollBar* bar = rendered_->verticalScrollBar();
+  const bool atEnd = bar->value() >= bar->maximum();
+  const int kept = bar->value();
+  rendered_->showMarkdown(text_);
+  // A growing text stays followed at its end; one read further up stays where it was.
+  bar->setValue(atEnd && generating_ ? bar->maximum() : std::min(kept, bar->maximum()));
+}
+
+QWidget* MeetingSummaryPanel::textView() const {
+  return shownEditing_ ? static_cast<QWidget*>(summary_) : static_cast<QWidget*>(rendered_);
 }
 
 void MeetingSummaryPanel::appendText(const QString& delta) {
   text_ += delta;
-  // Only the piece is laid out; the text before it stays as it was.
-  QTextCursor end(summary_->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(delta);
+  if (!renderLater_->isActive()) renderLater_->start();
 }
 
 void MeetingSummaryPanel::syncSummaryFromMeeting(const std::optional<QString>& meetingId) {
@@ -325,13 +351,14 @@ void MeetingSummaryPanel::updateView() {
   styleMenu_->setItemText(0, mtr(table, "meeting.summary.style_brief", "简要"));
   styleMenu_->setItemText(1, mtr(table, "meeting.summary.style_detailed", "详细"));
   styleMenu_->setItemText(2, mtr(table, "meeting.summary.style_action", "待办导向"));
-  styleMenu_->setAccessibleName(mtr(table, "meeting.summary.style", "纪要风格"));
+  core::widgets::setComboBoxTitle(styleMenu_, mtr(table, "meeting.summary.style", "纪要风格"));
   copy_->setText(mtr(table, "meeting.summary.copy", "复制"));
   prompt_->setPlaceholderText(
       mtr(table, "meeting.summary.prompt_hint", "输入自定义提示词（可选，如\"侧重总结待办事项\"）"));
   prompt_->setAccessibleName(mtr(table, "meeting.summary.prompt_label", "自定义提示词"));
   summary_->setPlaceholderText(mtr(table, "meeting.summary.edit_hint", "编辑纪要内容..."));
   summary_->setAccessibleName(mtr(table, "meeting.summary.title", "会议纪要"));
+  rendered_->setAccessibleName(mtr(table, "meeting.summary.title", "会议纪要"));
   export_->setMeetingId(selected);
   export_->applyTexts();
   const bool supported = summariesSupported(caps);
@@ -368,11 +395,16 @@ void MeetingSummaryPanel::applyState() {
   editToggle_->setAccessibleName(editTip);
   copy_->setEnabled(hasText);
   if (shownEditing_ != (editing_ && !generating_)) showText();
-  contentStack_->setCurrentWidget(hasText || generating_ ? static_cast<QWidget*>(summary_) : placeholder_);
+  contentStack_->setCurrentWidget(hasText || generating_ ? textView() : placeholder_);
 }
 
 void MeetingSummaryPanel::endGeneration() {
   generating_ = false;
+  // The last pieces are on show at once, not a moment later.
+  if (renderLater_->isActive()) {
+    renderLater_->stop();
+    renderText();
+  }
   applyState();
 }
 

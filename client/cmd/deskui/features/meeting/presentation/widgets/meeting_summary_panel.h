@@ -19,10 +19,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 
 namespace core::widgets {
 class BusyButton;
+class OutsideMarkdownBrowser;
 }
 
 namespace features::meeting {
@@ -86,12 +88,17 @@ class MeetingSummaryPanel final : public core::state::ConsumerWidget {
   MeetingExportButton* export_ = nullptr;
   QLineEdit* prompt_ = nullptr;
   QStackedLayout* contentStack_ = nullptr;
-  QPlainTextEdit* summary_ = nullptr;
-  // The text itself, shown as plain text.
+  QPlainTextEdit* summary_ = nullptr;  // the text as written, for editing
+  // The minutes as their Markdown reads (headings, lists, emphasis); nothing in them is loaded.
+  core::widgets::OutsideMarkdownBrowser* rendered_ = nullptr;
+  QTimer* renderLater_ = nullptr;
+  // The text itself, as the model wrote it (copied and edited so).
   QString text_;
   bool shownEditing_ = false;
   void showText();
   void appendText(const QString& delta);
+  void renderText();
+  [[nodiscard]] QWidget* textView() const;
   QWidget* placeholder_ = nullptr;
   QLabel* placeholderMain_ = nullptr;
   QLabel* placeholderHint_ = nullptr;

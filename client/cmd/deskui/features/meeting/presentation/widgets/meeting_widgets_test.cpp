@@ -12,6 +12,7 @@
 #include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
+#include "core/widgets/outside_markdown.h"
 #include "features/account/auth/domain/auth_status_provider.h"
 #include "features/account/identity/domain/profile_space_controller.h"
 #include "features/meeting/presentation/meeting_page_factory.h"
@@ -44,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -51,6 +53,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <ctime>
@@ -254,25 +257,45 @@ TEST_F(MeetingWidgetsTest, GenerateNowWaitsForCapabilitiesAndReloadedLinesInstea
   EXPECT_FALSE(feedback().has_value()) << feedback()->message.toStdString();
 }
 
-TEST_F(MeetingWidgetsTest, TheSummaryShowsTheModelsTextAsItReadsAndStaysSelectable) {
+// The minutes read as their Markdown (they showed "## …" and "- 主持人:" raw); raw HTML in them
+// reads as text, a picture they name is not loaded, and editing works on the text as written.
+TEST_F(MeetingWidgetsTest, TheMinutesReadAsMarkdownWithNothingLoadedAndAreEditedAsWritten) {
   auto* panel = openSummaryPanel();
   blockingWait(panel->generate());
-  // Markdown, HTML and a picture of a local file: none of it is read, every character shows.
-  const QString pieces[] = {QStringLiteral("# 要点\n"), QStringLiteral("**决定** <b>x</b> "),
-                            QStringLiteral("![图](file:///etc/hostname)")};
+  const QString pieces[] = {QStringLiteral("## 要点\n"), QStringLiteral("- 主持人: **决定** <b>x</b>\n"),
+                            QStringLiteral("\n![图](file:///etc/hostname)")};
   for (const auto& piece : pieces) {
     SummaryEvent event;
     event.textDelta = piece;
     gateway->summaryEvents->add(event);
   }
+  SummaryEvent last;
+  last.isLast = true;
+  gateway->summaryEvents->add(last);
+  spin();
+  const QString whole = pieces[0] + pieces[1] + pieces[2];
+  EXPECT_EQ(panel->summaryText(), whole);
+  auto* view = panel->findChild<core::widgets::OutsideMarkdownBrowser*>(QStringLiteral("meeting_summary_view"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->isVisibleTo(panel));
+  const QString read = view->document()->toPlainText();
+  EXPECT_TRUE(read.startsWith(QStringLiteral("要点"))) << read.toStdString();
+  EXPECT_FALSE(read.contains(QStringLiteral("## "))) << read.toStdString();
+  EXPECT_FALSE(read.contains(QStringLiteral("**"))) << read.toStdString();
+  EXPECT_TRUE(read.contains(QStringLiteral("<b>x</b>"))) << read.toStdString();
+  EXPECT_EQ(view->document()->firstBlock().blockFormat().headingLevel(), 2);
+  EXPECT_TRUE(view->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isNull());
+  EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+  auto* edit = panel->findChild<QToolButton*>(QStringLiteral("meeting_edit_summary_button"));
+  ASSERT_NE(edit, nullptr);
+  edit->click();
   spin();
   auto* text = panel->findChild<QPlainTextEdit*>(QStringLiteral("meeting_summary_text"));
   ASSERT_NE(text, nullptr);
-  const QString whole = pieces[0] + pieces[1] + pieces[2];
+  EXPECT_TRUE(text->isVisibleTo(panel));
   EXPECT_EQ(text->toPlainText(), whole);
-  EXPECT_EQ(panel->summaryText(), whole);
-  EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
-  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_FALSE(text->isReadOnly());
 }
 
 TEST_F(MeetingWidgetsTest, AStreamThatCannotOpenNeverLeavesTheSummaryGenerating) {
@@ -686,6 +709,24 @@ TEST_F(MeetingPageTest, ANarrowRecordingBarGivesEachSelectorTheBarsWidth) {
   EXPECT_EQ(microphone->width(), 220);
   EXPECT_EQ(top(microphone), top(speaker));
   EXPECT_TRUE(settings->isVisibleTo(bar));
+  delete bar;
+}
+
+// A screen reader hears what each device drop-down chooses, and the choice as its value (the
+// microphone's was named by its choice alone, "系统默认麦克风").
+TEST_F(MeetingPageTest, EachDeviceDropDownTellsItsTitleAndItsChoice) {
+  open(true);
+  auto* bar = new RecordingControls(QStringLiteral("m1"), 1, [] {}, host.get());
+  container->read(headphoneLiveTranslationProvider.notifier()).setState(true);
+  bar->show();
+  spin();
+  const auto heard = [bar](const char* name) {
+    auto* box = bar->findChild<QComboBox*>(QString::fromLatin1(name));
+    QAccessibleInterface* iface = box ? QAccessible::queryAccessibleInterface(box) : nullptr;
+    return iface ? QStringList{iface->text(QAccessible::Name), iface->text(QAccessible::Value)} : QStringList();
+  };
+  EXPECT_EQ(heard("meeting_input_device"), (QStringList{QStringLiteral("麦克风"), QStringLiteral("系统默认麦克风")}));
+  EXPECT_EQ(heard("meeting_output_device"), (QStringList{QStringLiteral("输出设备"), QStringLiteral("系统默认输出设备")}));
   delete bar;
 }
 

@@ -4,6 +4,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/meeting/presentation/providers/recording_controller.h"
 
@@ -98,16 +99,26 @@ void RecordingDeviceSelector::updateView() {
   const auto devices = watch(output_ ? audioOutputDevicesProvider : audioInputDevicesProvider);
   const auto selected = watch(output_ ? selectedOutputDeviceIdProvider : selectedInputDeviceIdProvider);
   filling_ = true;
-  combo_->clear();
   const QString systemDefault = output_ ? mtr(table, "meeting.recording.default_speaker", "系统默认输出设备")
                                         : mtr(table, "meeting.recording.default_mic", "系统默认麦克风");
-  combo_->addItem(systemDefault, QString());
+  QList<QPair<QString, QString>> entries{{systemDefault, QString()}};
   for (const auto& device : devices) {
-    combo_->addItem(device.label.isEmpty() ? device.id : device.label, device.id);
+    entries.append({device.label.isEmpty() ? device.id : device.label, device.id});
+  }
+  // The list is filled again only when its entries changed: an open list stays as it is.
+  bool same = combo_->count() == entries.size();
+  for (int i = 0; same && i < entries.size(); ++i) {
+    same = combo_->itemText(i) == entries[i].first && combo_->itemData(i).toString() == entries[i].second;
+  }
+  if (!same) {
+    combo_->clear();
+    for (const auto& [label, id] : entries) combo_->addItem(label, id);
   }
   const int index = selected ? combo_->findData(*selected) : 0;
   combo_->setCurrentIndex(std::max(0, index));
-  combo_->setAccessibleName(systemDefault);
+  // Named by what it chooses; its choice is its value.
+  core::widgets::setComboBoxTitle(combo_, output_ ? mtr(table, "meeting.recording.output_device", "输出设备")
+                                                  : mtr(table, "meeting.recording.microphone", "麦克风"));
   const QString tip = mtr(table, "meeting.recording.refresh_devices", "刷新设备列表");
   core::widgets::setPlainToolTip(refresh_, tip);
   refresh_->setAccessibleName(tip);

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
@@ -419,10 +420,10 @@ void LogSettingsPage::updatePage() {
   for (auto* combo : {level_, size_, count_, retention_}) {
     combo->setEnabled(!busy_);
   }
-  level_->setAccessibleName(levelLabel_->text());
-  size_->setAccessibleName(sizeLabel_->text());
-  count_->setAccessibleName(countLabel_->text());
-  retention_->setAccessibleName(retentionLabel_->text());
+  core::widgets::setComboBoxTitle(level_, levelLabel_->text());
+  core::widgets::setComboBoxTitle(size_, sizeLabel_->text());
+  core::widgets::setComboBoxTitle(count_, countLabel_->text());
+  core::widgets::setComboBoxTitle(retention_, retentionLabel_->text());
 
   const core::log::AppLogSnapshot snapshot = snapshot_.value_or(core::log::AppLogSnapshot{});
   directoryLabel_->setText(settings::tr(table, "settings.logs.directory", "日志目录"));

@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/settings/data/speech_plugin_catalog_factory.h"
 #include "features/settings/presentation/settings_text.h"
@@ -370,7 +371,7 @@ void SpeechRoutingSettingsPage::buildContent() {
   profileColumn->addWidget(profileLabel);
   auto* profile = new QComboBox(profileCard);
   profile->setObjectName(QStringLiteral("speech_permission_profile"));
-  profile->setAccessibleName(profileLabel->text());
+  core::widgets::setComboBoxTitle(profile, profileLabel->text());
   profileLabel->setBuddy(profile);
   profile->addItem(settings::tr(table, "settings.speech.permission_profile.restricted", "受限"),
                    int(SpeechBuiltInProfile::restricted));
@@ -468,7 +469,7 @@ QWidget* SpeechRoutingSettingsPage::capabilityCard(QWidget* host, SpeechCapabili
     column->addWidget(text);
     auto* box = new QComboBox(card);
     box->setObjectName(key);
-    box->setAccessibleName(label);
+    core::widgets::setComboBoxTitle(box, label);
     text->setBuddy(box);
     column->addWidget(box);
     return box;

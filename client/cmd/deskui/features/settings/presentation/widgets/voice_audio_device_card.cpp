@@ -142,8 +142,8 @@ void VoiceAudioDeviceCard::updateView() {
   for (auto* w : std::initializer_list<QWidget*>{inputLabel_, input_, outputLabel_, output_}) w->setVisible(!state.loading);
   inputLabel_->setText(settings::tr(table, "settings.speech.devices.input", "麦克风"));
   outputLabel_->setText(settings::tr(table, "settings.speech.devices.output", "扬声器"));
-  input_->setAccessibleName(inputLabel_->text());
-  output_->setAccessibleName(outputLabel_->text());
+  core::widgets::setComboBoxTitle(input_, inputLabel_->text());
+  core::widgets::setComboBoxTitle(output_, outputLabel_->text());
   const bool enabled = !saving_ && state.isReady();
   fill(input_, state, m::AudioRouterDeviceKind::input, enabled);
   fill(output_, state, m::AudioRouterDeviceKind::output, enabled);

@@ -22,6 +22,59 @@ QString assetSyncFailureText(const std::exception_ptr& failure) { return core::s
 
 }  // namespace
 
+QString analysisAssetSyncName(const std::optional<core::i18n::I18nService>& table, const AnalysisAssetManifestView& asset) {
+  if (asset.hasOwnName()) {
+    return asset.displayName();
+  }
+  struct TypeName {
+    int type;
+    const char* key;
+  };
+  static constexpr TypeName kTypes[] = {
+      {1, "text_analysis.asset_sync.type_custom"},      {2, "text_analysis.asset_sync.type_stopwords"},
+      {3, "text_analysis.asset_sync.type_synonyms"},    {10, "text_analysis.asset_sync.type_entity_dictionary"},
+      {11, "text_analysis.asset_sync.type_entity_aliases"}, {12, "text_analysis.asset_sync.type_entity_rules"},
+      {20, "text_analysis.asset_sync.type_relation_predicates"}, {21, "text_analysis.asset_sync.type_relation_rules"},
+      {22, "text_analysis.asset_sync.type_kg_schema"},  {30, "text_analysis.asset_sync.type_dependency_rules"},
+      {40, "text_analysis.asset_sync.type_model_profile"}};
+  for (const auto& t : kTypes) {
+    if (t.type == asset.type()) {
+      // visible-text-ok: the fallback is the type's name of the sync service
+      return core::i18n::tr(table, QString::fromLatin1(t.key), assetTypeLabel(t.type));
+    }
+  }
+  return core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.type_other"), assetTypeLabel(0));
+}
+
+QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table, const QStringList& pulled,
+                                 int skipped) {
+  // A long sync names its first few assets; the count says the rest.
+  constexpr int kNamed = 3;
+  const QString skippedText =
+      skipped > 0 ? core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_skipped"),
+                                   QStringLiteral("{count} 项按冲突策略跳过"), {{QStringLiteral("count"), skipped}})
+                  : QString();
+  if (pulled.isEmpty()) {
+    return skipped > 0 ? core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_none_skipped"),
+                                        QStringLiteral("没有拉取资产：{skipped}"), {{QStringLiteral("skipped"), skippedText}})
+                       : core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_nothing"),
+                                        QStringLiteral("没有需要拉取的资产"));
+  }
+  const QString separator = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.name_separator"), QStringLiteral("、"));
+  QString names = pulled.mid(0, kNamed).join(separator);
+  if (pulled.size() > kNamed) {
+    names = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_more_names"), QStringLiteral("{names} 等"),
+                           {{QStringLiteral("names"), names}});
+  }
+  const QString text = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_pulled"),
+                                      QStringLiteral("已拉取 {count} 项：{names}"),
+                                      {{QStringLiteral("count"), static_cast<int>(pulled.size())}, {QStringLiteral("names"), names}});
+  return skipped > 0 ? core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.outcome_pulled_and_skipped"),
+                                      QStringLiteral("{pulled}；{skipped}"),
+                                      {{QStringLiteral("pulled"), text}, {QStringLiteral("skipped"), skippedText}})
+                     : text;
+}
+
 QString analysisSyncSpaceId(const QString& activeSpaceId) {
   const QString trimmed = activeSpaceId.trimmed();
   return trimmed.isEmpty() ? QStringLiteral("public") : trimmed;
@@ -138,6 +191,9 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
   auto& feedback = ref().read(core::feedback::appFeedbackProvider.notifier());
   auto* service = ref().read(lanAnalysisAssetSyncServiceProvider);
   auto failures = std::make_shared<int>(0);
+  // What the run wrote and left, for the message at its end.
+  auto pulled = std::make_shared<QStringList>();
+  auto skipped = std::make_shared<int>(0);
   auto done = std::make_shared<core::async::Completer<void>>();
   core::async::Subscription subscription;
   try {
@@ -145,7 +201,7 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
     auto stream = service->syncWithPeers(allEligible, analysisAssetTypesOf(scope), 2, language, peerIds, policy, spaceId);
     // Each event replaces the state before the next is read; the chosen policy may change meanwhile.
     subscription = stream.listen(
-        [this, alive, failures](const AnalysisSyncEventView& event) {
+        [this, alive, failures, pulled, skipped](const AnalysisSyncEventView& event) {
           if (!alive.isAlive()) {
             return;
           }
@@ -153,6 +209,10 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
           if (event.isError()) {
             ++*failures;
             next.error = event.message();
+          } else if (event.isApplied() && event.hasAsset()) {
+            pulled->append(analysisAssetSyncName(ref().read(core::i18n::effectiveI18nProvider), event.asset()));
+          } else if (event.isSkipped()) {
+            ++*skipped;
           }
           setState(next);
         },
@@ -176,12 +236,18 @@ QCoro::Task<> LanAnalysisAssetSyncOperationNotifier::syncPeers(QString language,
   }
   setState({false, std::nullopt, std::nullopt, policy});
   const auto table = ref().read(core::i18n::effectiveI18nProvider);
+  // The panel is gone once the run ends: the message says what came over, or why nothing did.
+  const QString outcome = analysisAssetSyncOutcome(table, *pulled, *skipped);
   if (*failures == 0) {
-    feedback.success(core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed"), QStringLiteral("同步完成")));
+    feedback.success(outcome,
+                     core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed"), QStringLiteral("同步完成")));
   } else {
-    feedback.warning(core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed_with_failures"),
-                                    QStringLiteral("同步完成，{count} 个节点存在失败事件"),
-                                    {{QStringLiteral("count"), *failures}}));
+    core::feedback::AppFeedbackEvent warning;
+    warning.severity = core::feedback::AppFeedbackSeverity::warning;
+    warning.title = core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.completed_with_failures"),
+                                   QStringLiteral("同步完成，{count} 个节点存在失败事件"), {{QStringLiteral("count"), *failures}});
+    warning.message = outcome;
+    feedback.publish(std::move(warning));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/i18n/i18n_service.h"
 #include "core/state/state.h"
 #include "features/lan/domain/lan_peer_models.h"
 #include "features/text_analysis/domain/lan_analysis_asset_sync.h"
@@ -75,6 +76,15 @@ extern const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffVi
 // The peer the tab works with: the stored one while it is eligible, else the first eligible one.
 [[nodiscard]] std::optional<features::lan_sharing::LanPeerInfo> resolveAnalysisAssetSyncPeer(
     const QList<features::lan_sharing::LanPeerInfo>& eligible, const std::optional<QString>& storedId);
+
+// An asset's name: its own, else its type's name in the reader's language.
+[[nodiscard]] QString analysisAssetSyncName(const std::optional<core::i18n::I18nService>& table,
+                                            const AnalysisAssetManifestView& asset);
+
+// What a sync that ended brought, for the reader: the assets it wrote (the first few by name) and
+// those the policy left; or that there was nothing to pull.
+[[nodiscard]] QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table,
+                                               const QStringList& pulled, int skipped);
 
 // The active space trimmed, "public" when nothing is left.
 [[nodiscard]] QString analysisSyncSpaceId(const QString& activeSpaceId);

@@ -72,29 +72,9 @@ QWidget* syncHintView(const QString& icon, const QString& title, const QString& 
   return box;
 }
 
-// An asset's name: its own, else its type's name in the reader's language.
 QString syncAssetName(const QWidget* context, const AnalysisAssetManifestView& asset) {
-  if (asset.hasOwnName()) {
-    return asset.displayName();
-  }
-  struct TypeName {
-    int type;
-    const char* key;
-  };
-  static constexpr TypeName kTypes[] = {
-      {1, "text_analysis.asset_sync.type_custom"},      {2, "text_analysis.asset_sync.type_stopwords"},
-      {3, "text_analysis.asset_sync.type_synonyms"},    {10, "text_analysis.asset_sync.type_entity_dictionary"},
-      {11, "text_analysis.asset_sync.type_entity_aliases"}, {12, "text_analysis.asset_sync.type_entity_rules"},
-      {20, "text_analysis.asset_sync.type_relation_predicates"}, {21, "text_analysis.asset_sync.type_relation_rules"},
-      {22, "text_analysis.asset_sync.type_kg_schema"},  {30, "text_analysis.asset_sync.type_dependency_rules"},
-      {40, "text_analysis.asset_sync.type_model_profile"}};
-  for (const auto& t : kTypes) {
-    if (t.type == asset.type()) {
-      // visible-text-ok: the fallback is the type's name of the sync service
-      return core::i18n::tr(context, QString::fromLatin1(t.key), assetTypeLabel(t.type));
-    }
-  }
-  return core::i18n::tr(context, QStringLiteral("text_analysis.asset_sync.type_other"), assetTypeLabel(0));
+  auto* scope = core::state::findScope(context);
+  return analysisAssetSyncName(scope ? scope->read(core::i18n::effectiveI18nProvider) : std::nullopt, asset);
 }
 
 QString syncProgressText(const QWidget* context, const AnalysisSyncEventView& event) {

@@ -136,7 +136,7 @@ RoleProfileSheet::RoleProfileSheet(QWidget* parent, QString projectId, RoleInfo 
                            VpTone::textSecondary));
   emotion = new QComboBox(content);
   emotion->setObjectName(QStringLiteral("voice_role_profile_emotion"));
-  emotion->setAccessibleName(vpTr(parent, "novel.default_emotion", "默认情感"));
+  core::widgets::setComboBoxTitle(emotion, vpTr(parent, "novel.default_emotion", "默认情感"));
   for (const auto e : kAllEmotions) emotion->addItem(vpEmotionLabel(parent, static_cast<int>(e)), static_cast<int>(e));
   emotion->setCurrentIndex(static_cast<int>(role_.defaultEmotion));
   column->addWidget(emotion);

@@ -868,7 +868,7 @@ void MCPSettingsPage::showServerDialog(const std::optional<MCPServer>& server) {
   column->addWidget(transportLabel);
   auto* transport = new QComboBox(content);
   transport->setObjectName(server ? QStringLiteral("edit_transport") : QStringLiteral("add_transport"));
-  transport->setAccessibleName(transportLabel->text());
+  core::widgets::setComboBoxTitle(transport, transportLabel->text());
   transport->addItem(QStringLiteral("stdio"), QStringLiteral("stdio"));  // visible-text-ok: transport names
   transport->addItem(QStringLiteral("SSE"), QStringLiteral("sse"));  // visible-text-ok: transport names
   transport->addItem(QStringLiteral("Streamable HTTP"), QStringLiteral("streamable_http"));  // visible-text-ok: transport names

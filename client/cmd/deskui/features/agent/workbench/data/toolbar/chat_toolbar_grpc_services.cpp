@@ -4,6 +4,7 @@
 
 #include "features/agent/workbench/presentation/toolbar/chat_toolbar_rules.h"
 
+#include "core/i18n/i18n_providers.h"
 #include "core/services/base_grpc_service.h"
 #include "core/services/public_failure.h"
 #include "core/services/public_failure_wire.h"
@@ -171,7 +172,10 @@ ChatToolbarServices processChatToolbarServices() {
     (void)co_await LLMRunService::instance().importProjectMemories(std::move(preview), std::move(projectId));
   };
   s.pickMemoryBundle = [](QWidget* context) -> QCoro::Task<std::optional<QByteArray>> {
-    const QString path = QFileDialog::getOpenFileName(context, {}, {}, QStringLiteral("Memory bundle (*.vtmemory *.pb)"));
+    const QString path = QFileDialog::getOpenFileName(
+        context, {}, {},
+        core::i18n::tr(context, QStringLiteral("llm.memory_import.file_filter"), QStringLiteral("记忆包")) +
+            QStringLiteral(" (*.vtmemory *.pb)"));
     if (path.isEmpty()) co_return std::nullopt;
     co_return readMemoryBundleFile(path);
   };

@@ -8,6 +8,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
@@ -96,7 +97,7 @@ QWidget* sliderSetting(QWidget* parent, const QString& label, const QString& des
 QComboBox* choiceList(QWidget* parent, const QString& accessibleName, const QString& objectName) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(objectName);
-  combo->setAccessibleName(accessibleName);
+  core::widgets::setComboBoxTitle(combo, accessibleName);
   combo->setMinimumWidth(140);
   return combo;
 }

@@ -1,6 +1,7 @@
 #include "features/agent/workbench/presentation/composer/chat_attachments.h"
 
 #include "core/async/worker.h"
+#include "core/i18n/i18n_providers.h"
 #include "core/file/safe_output_file.h"
 
 #include <QBuffer>
@@ -123,7 +124,9 @@ QCoro::Task<QList<PendingChatAttachment>> pickChatFiles(QWidget* parent) {
 
 QCoro::Task<QList<PendingChatAttachment>> pickChatImages(QWidget* parent) {
   const QStringList paths = QFileDialog::getOpenFileNames(
-      parent, {}, {}, QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.svg *.tif *.tiff *.heic *.heif *.avif)"));
+      parent, {}, {},
+      core::i18n::tr(parent, QStringLiteral("common.file_filter.images"), QStringLiteral("图片")) +
+          QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.svg *.tif *.tiff *.heic *.heif *.avif)"));
   co_return filesOf(paths, true);
 }
 

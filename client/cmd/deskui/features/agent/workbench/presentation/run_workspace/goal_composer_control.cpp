@@ -6,6 +6,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "features/agent/domain/session/chat_session_gateways.h"
 #include "features/agent/domain/session/project_providers.h"
@@ -281,7 +282,7 @@ void GoalComposerControl::updateView() {
     }
     selector_->setCurrentIndex(selected ? std::max(0, selector_->findData(selected->goalId)) : 0);
     selector_->setEnabled(!running);
-    selector_->setAccessibleName(tr("llm.goal.title"));
+    core::widgets::setComboBoxTitle(selector_, tr("llm.goal.title"));
     core::widgets::setPlainToolTip(selector_, selected ? selected->objective : tr("llm.goal.title"));
   }
 

@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/spacing.h"
 #include "core/utils/text_rules.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/settings_page_parts.h"
@@ -105,7 +106,7 @@ RunGuidanceDialog::RunGuidanceDialog(QWidget* parent) : RunGuidanceDialog(parent
   p->mode = new QComboBox(content);
   p->mode->setObjectName(QStringLiteral("llm_guide_run_mode"));
   for (const auto& entry : kModes) p->mode->addItem(text(parent, entry.key));
-  p->mode->setAccessibleName(text(parent, "llm.guidance.title"));
+  core::widgets::setComboBoxTitle(p->mode, text(parent, "llm.guidance.title"));
   column->addWidget(p->mode);
   p->cancel = dialog_parts::actionButton("text", QStringLiteral("llm_guide_run_cancel"),
                                          text(parent, "common.cancel", "Cancel"));

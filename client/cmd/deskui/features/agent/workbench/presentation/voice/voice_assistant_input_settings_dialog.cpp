@@ -7,6 +7,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_support.h"
 #include "core/widgets/plain_text.h"
@@ -325,7 +326,7 @@ class VoiceAssistantInputSettingsBody final : public core::state::ConsumerWidget
     description_->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.wake_description"),
                                          QStringLiteral("唤醒词和麦克风音频只在本机处理。保存前会使用当前模型验证。")));
     asrLabel_->setText(core::i18n::tr(table, QStringLiteral("chat.input.speech.asr_model"), QStringLiteral("实时识别模型")));
-    asr_->setAccessibleName(asrLabel_->text());
+    core::widgets::setComboBoxTitle(asr_, asrLabel_->text());
     asr_->blockSignals(true);
     asr_->clear();
     for (const auto& model : asrModels) {

@@ -8,6 +8,7 @@
 #include "core/file/safe_output_file.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/theme/material_icons.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/adaptive_side_panel_layout.h"
 #include "features/tools/document/presentation/widgets/document_drop_zone.h"
 #include "features/tools/document/presentation/widgets/entry_list_view.h"
@@ -470,7 +471,7 @@ void ImagesToPdfPage::render() {
                         t("document_tools.output_dir", QStringLiteral("输出目录")), t("document_tools.clear", QStringLiteral("清除")));
   folderTile_->setFolder(outputDirectory_);
   sizeCard_->setTitle(t("document_tools.page_size", QStringLiteral("页面大小")));
-  pageSizeBox_->setAccessibleName(t("document_tools.page_size", QStringLiteral("页面大小")));
+  core::widgets::setComboBoxTitle(pageSizeBox_, t("document_tools.page_size", QStringLiteral("页面大小")));
   if (pageSizeBox_->currentIndex() != static_cast<int>(pageSize_)) {
     pageSizeBox_->setCurrentIndex(static_cast<int>(pageSize_));
   }

@@ -477,7 +477,7 @@ SelectSettingTileBase::SelectSettingTileBase(Options options, QWidget* parent)
   column->addSpacing(10);
   if (options_.useDropdown) {
     dropdown_ = new QComboBox(this);
-    dropdown_->setAccessibleName(options_.label);
+    core::widgets::setComboBoxTitle(dropdown_, options_.label);
     for (const Choice& choice : options_.options) {
       if (choice.icon.isEmpty()) {
         dropdown_->addItem(choice.label);

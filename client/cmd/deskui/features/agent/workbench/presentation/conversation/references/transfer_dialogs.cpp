@@ -5,6 +5,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/dialog_safety.h"
 #include "core/widgets/plain_text.h"
@@ -87,7 +88,7 @@ LawfulUseDialog::LawfulUseDialog(const QString& fileName, QWidget* parent) : QDi
   basis_ = new QComboBox(this);
   basis_->setObjectName(QStringLiteral("rag-p2p-lawful-use-basis"));
   const QString basisLabel = text(this, "rag.p2p_lawful_use.basis", "合法使用依据");
-  basis_->setAccessibleName(basisLabel);
+  core::widgets::setComboBoxTitle(basis_, basisLabel);
   basis_->addItem(text(this, "rag.p2p_lawful_use.basis_unspecified", "请选择"), 0);
   for (const Basis& b : kBases) basis_->addItem(text(this, b.key, b.fallback), static_cast<int>(b.basis));
   basisRow->addRow(new QLabel(basisLabel, this), basis_);

@@ -188,7 +188,8 @@ QCoro::Task<void> ImageEmbeddingDebugTab::pickImage() {
   const auto pickers = container->read(pluginFilePickersProvider);
   const QString path = pickers.pickFile(
       this, core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.pick_image"), QStringLiteral("点击选择图片")),
-      QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
+      core::i18n::tr(table_, QStringLiteral("common.file_filter.images"), QStringLiteral("图片")) +
+          QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff)"));
   if (path.isEmpty()) {
     co_return;
   }

@@ -7,6 +7,7 @@
 #include "core/file/picture_data.h"
 #include "core/services/node_agent_return.h"
 #include "core/services/public_failure.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/progress_ring.h"
 #include "features/tools/convert/data/services/convert_calls.h"
@@ -279,7 +280,7 @@ void ConvertToolPage::render() {
   formatLabel_->setVisible(hasFormats);
   formats_->setVisible(hasFormats);
   formatLabel_->setText(t("convert_tools.target_format", QStringLiteral("目标格式")));
-  formats_->setAccessibleName(formatLabel_->text());
+  core::widgets::setComboBoxTitle(formats_, formatLabel_->text());
   if (selectedFormat_) formats_->setCurrentText(*selectedFormat_);
   start_->setText(processing_ ? t("convert_tools.converting", QStringLiteral("转换中..."))
                               : t("convert_tools.start_convert", QStringLiteral("开始转换")));

@@ -122,7 +122,7 @@ class PdfOcrOptionsPanel final : public core::state::ConsumerWidget {
                                    [this](const auto& p) { return p.providerId == config_->vlmProviderId; });
     if (!known) config_->vlmProviderId = providers.first().providerId;
     vlmLabel_->setText(t("document_tools.full.vlm_model", "VLM 模型"));
-    models_->setAccessibleName(vlmLabel_->text());
+    core::widgets::setComboBoxTitle(models_, vlmLabel_->text());
     models_->clear();
     for (const auto& p : providers) {
       QString text = p.alias.isEmpty() ? p.name : p.alias;

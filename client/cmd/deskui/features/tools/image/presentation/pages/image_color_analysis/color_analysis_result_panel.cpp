@@ -4,6 +4,7 @@
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
 #include "core/theme/visual_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/keyed_rows.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
@@ -165,7 +166,7 @@ ColorAnalysisResultPanel::ColorAnalysisResultPanel(ImageColorAnalysisPage& page,
   countRow->addWidget(countLabel, 1);
   count_ = new QComboBox(countCard);
   count_->setObjectName(QStringLiteral("color_analysis_count"));
-  count_->setAccessibleName(countLabel->text());
+  core::widgets::setComboBoxTitle(count_, countLabel->text());
   for (const int n : kColorCountChoices) {
     count_->addItem(page.t("image_tools.color_analysis.color_count_option", QString::fromUtf8("{count} 色"),
                            {{QStringLiteral("count"), n}}),

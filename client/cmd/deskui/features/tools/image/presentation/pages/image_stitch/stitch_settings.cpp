@@ -210,7 +210,7 @@ QWidget* StitchSettingsPanel::buildBackgroundSection() {
 QComboBox* StitchSettingsPanel::sizeDropdown(const QString& label, const QString& value,
                                              std::function<void(const QString&)> onChanged) {
   auto* box = new QComboBox;
-  box->setAccessibleName(label);
+  core::widgets::setComboBoxTitle(box, label);
   const QList<QPair<QString, QString>> modes{{QStringLiteral("none"), text("image_tools.stitch.size_none", "不统一")},
                                              {QStringLiteral("min"), text("image_tools.stitch.size_min", "最小值")},
                                              {QStringLiteral("max"), text("image_tools.stitch.size_max", "最大值")},

@@ -10,6 +10,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/analysis_model_providers.h"
@@ -124,7 +125,7 @@ ConfigChunkModeField::ConfigChunkModeField(const QString& label, int value, cons
                                            QWidget* parent)
     : ConfigFieldFrame(label, description, parent, true) {
   combo_ = new QComboBox(this);
-  combo_->setAccessibleName(label);
+  core::widgets::setComboBoxTitle(combo_, label);
   const std::array<std::pair<AnalysisChunkMode, std::pair<const char*, const char*>>, 4> modes{{
       {AnalysisChunkMode::unspecified, {"plugin_manager.analysis.config.chunk_mode_unspecified", "未指定（默认按句子）"}},
       {AnalysisChunkMode::sentence, {"plugin_manager.analysis.config.chunk_mode_sentence", "按句子切分"}},
@@ -155,7 +156,7 @@ ConfigMirrorDropdownField::ConfigMirrorDropdownField(const QString& label, const
                                                      const QString& description, QWidget* parent)
     : ConfigFieldFrame(label, description, parent) {
   combo_ = new QComboBox(this);
-  combo_->setAccessibleName(label);
+  core::widgets::setComboBoxTitle(combo_, label);
   combo_->addItem(configFieldText(this, "plugin_manager.analysis.config.mirror_official", "官方源"),
                   QStringLiteral("official"));  // visible-text-ok: the item value, not shown
   combo_->addItem(configFieldText(this, "plugin_manager.analysis.config.mirror_tsinghua", "清华镜像"),
@@ -277,7 +278,7 @@ void ConfigLanguageDropdownField::updateView() {
     content = holder;
   } else {
     combo_ = new QComboBox(this);
-    combo_->setAccessibleName(label_);
+    core::widgets::setComboBoxTitle(combo_, label_);
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo_->setMinimumContentsLength(12);
     if (autoOffered_) {
@@ -342,7 +343,7 @@ void ConfigFastTextModelDropdownField::updateView() {
         break;
       }
       combo_ = new QComboBox(this);
-      combo_->setAccessibleName(label_);
+      core::widgets::setComboBoxTitle(combo_, label_);
       combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
       combo_->setMinimumContentsLength(12);
       for (const auto& model : installed) {

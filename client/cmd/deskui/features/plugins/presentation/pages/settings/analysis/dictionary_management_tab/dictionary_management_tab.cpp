@@ -9,6 +9,7 @@
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/page_parts.h"
 #include "core/widgets/plain_text.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/providers/query_providers.h"
@@ -193,7 +194,7 @@ void DictionaryManagementTab::showLanguages(const core::state::AsyncValue<QList<
     shownLanguages_ = languages.requireValue();
     combo_ = new QComboBox;
     combo_->setObjectName(QStringLiteral("analysis_dictionary_language"));
-    combo_->setAccessibleName(dictText(this, "plugin_manager.dictionary.language", "语言"));
+    core::widgets::setComboBoxTitle(combo_, dictText(this, "plugin_manager.dictionary.language", "语言"));
     combo_->setMinimumWidth(160);
     for (const auto& l : *shownLanguages_) {
       combo_->addItem(l.name, l.code);

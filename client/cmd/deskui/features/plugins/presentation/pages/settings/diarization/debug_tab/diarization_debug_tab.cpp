@@ -324,7 +324,8 @@ void DiarizationDebugTab::pickAudioFile() {
   }
   const auto pickers = container->read(pluginFilePickersProvider);
   const QString path = pickers.pickFile(this, diarizationText(table_, "plugin_manager.diarization.pick_title", "选择音频文件"),
-                                        QStringLiteral("Audio (*.wav *.mp3 *.flac *.ogg *.m4a *.aac *.pcm)"));
+                                        core::i18n::tr(table_, QStringLiteral("common.file_filter.audio"), QStringLiteral("音频")) +
+                                            QStringLiteral(" (*.wav *.mp3 *.flac *.ogg *.m4a *.aac *.pcm)"));
   if (!path.isEmpty()) {
     usePickedFile(path);
   }

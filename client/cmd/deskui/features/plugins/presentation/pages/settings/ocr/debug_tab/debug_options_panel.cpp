@@ -12,6 +12,7 @@
 
 #include "core/i18n/i18n_providers.h"
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/plugins/presentation/pages/settings/widgets/plugin_form_widgets.h"
 
@@ -167,7 +168,7 @@ DebugOptionsPanel::DebugOptionsPanel(ocr_debug::OcrOptions options, Changed onCh
 void DebugOptionsPanel::applyTexts(const std::optional<core::i18n::I18nService>& t) {
   card_->setTitle(panelText(t, "plugin_manager.image.recognition_options", "识别选项"));
   engineLabel_->setText(panelText(t, "plugin_manager.image.ocr_engine", "识别引擎"));
-  engine_->setAccessibleName(engineLabel_->text());
+  core::widgets::setComboBoxTitle(engine_, engineLabel_->text());
   const std::array<QString, 3> names{panelText(t, "plugin_manager.image.strategy_auto", "自动选择"),
                                      panelText(t, "plugin_manager.image.engine_paddle_server", "PaddleOCR 服务端模型"),
                                      panelText(t, "plugin_manager.image.engine_paddle_mobile", "PaddleOCR 移动端模型")};

@@ -58,7 +58,11 @@ QWidget* chunkField(QWidget* context, const char* key, const char* fallback, QWi
   column->setContentsMargins(Insets::none);
   column->setSpacing(Spacing::xxs);
   column->addWidget(core::widgets::pageLabel(dictText(context, key, fallback), TextRole::labelSmall, box, "secondary"));
-  input->setAccessibleName(dictText(context, key, fallback));
+  if (auto* box = qobject_cast<QComboBox*>(input)) {
+    core::widgets::setComboBoxTitle(box, dictText(context, key, fallback));
+  } else {
+    input->setAccessibleName(dictText(context, key, fallback));
+  }
   column->addWidget(input);
   if (helperKey != nullptr) {
     column->addWidget(core::widgets::pageLabel(dictText(context, helperKey, helper), TextRole::labelSmall, box, "muted"));

@@ -14,6 +14,7 @@
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/responsive_dialog.h"
 #include "core/widgets/wrap_layout.h"
@@ -328,7 +329,7 @@ void DebugModelSelector::showChoices(const Look& look, ListState state, const QL
   } else {
     box_ = new QComboBox;
     box_->setObjectName(look.boxName);
-    box_->setAccessibleName(look.caption);
+    core::widgets::setComboBoxTitle(box_, look.caption);
     box_->addItem(dictText(this, "analysis.debug.model_selector.use_default_model", "使用默认模型"), QVariant());
     for (const auto& choice : choices) {
       if (choice.active) {

@@ -14,6 +14,7 @@
 #include "core/services/public_failure.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "core/widgets/page_parts.h"
@@ -90,7 +91,7 @@ SpacyExtractionCard::SpacyExtractionCard(QWidget* parent) : ConsumerWidget(paren
   languageColumn->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.language.label_zh", "语言"), TextRole::labelSmall, languageBox, "secondary"));
   language_ = new QComboBox(languageBox);
   language_->setObjectName(QStringLiteral("analysis_spacy_extraction_language"));
-  language_->setAccessibleName(dictText(this, "analysis.debug.language.label_zh", "语言"));
+  core::widgets::setComboBoxTitle(language_, dictText(this, "analysis.debug.language.label_zh", "语言"));
   // visible-text-ok: "auto" is the item's value, not its text
   language_->addItem(dictText(this, "analysis.debug.language.auto_detect_plain", "自动检测"), QStringLiteral("auto"));
   languageColumn->addWidget(language_);

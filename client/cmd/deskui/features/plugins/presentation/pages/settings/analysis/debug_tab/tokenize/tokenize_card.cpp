@@ -16,6 +16,7 @@
 #include "core/services/state_error.h"
 #include "core/theme/spacing.h"
 #include "core/theme/theme_context.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/plain_text.h"
 #include "core/widgets/wrap_layout.h"
 #include "core/widgets/page_parts.h"
@@ -110,7 +111,7 @@ TokenizeCard::TokenizeCard(std::function<void(const QString&)> onTextChanged, QW
   modeColumn->addWidget(core::widgets::pageLabel(dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"), TextRole::labelSmall, modeBox, "secondary"));
   languageMode_ = new QComboBox(modeBox);
   languageMode_->setObjectName(QStringLiteral("analysis_tokenize_language_mode"));
-  languageMode_->setAccessibleName(dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"));
+  core::widgets::setComboBoxTitle(languageMode_, dictText(this, "analysis.debug.tokenize.language_mode", "语言模式"));
   for (const auto& row : kTokenizeModes) {
     languageMode_->addItem(dictText(this, row.key, row.fallback), QString::fromLatin1(row.value));
   }

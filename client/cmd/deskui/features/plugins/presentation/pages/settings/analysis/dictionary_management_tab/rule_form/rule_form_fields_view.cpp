@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "core/theme/spacing.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/page_parts.h"
 #include "features/plugins/presentation/pages/settings/analysis/dictionary_management_tab/views/dictionary_view_kit.h"
 #include "features/plugins/presentation/plugin_style.h"
@@ -68,7 +69,7 @@ void RuleFormFieldsView::select(QString RuleFormValues::*value, const QString& k
   column->addWidget(core::widgets::pageLabel(label, core::theme::TextRole::labelMedium, box, "secondary"));
   auto* combo = new QComboBox(box);
   combo->setObjectName(key);
-  combo->setAccessibleName(label);
+  core::widgets::setComboBoxTitle(combo, label);
   for (const auto& option : resolved) {
     combo->addItem(option.label, option.value);
   }
