@@ -57,7 +57,13 @@ QString PagingFailure::fallbackText() const {
   return textTemplate().replace(QStringLiteral("{max}"), QString::number(maxPages_));
 }
 
-bool ContinuationRule<QString>::blank(const QString& token) { return core::utils::isBlank(token); }
+QString trimmedToken(const QString& listing, const QString& token) {
+  QString trimmed = core::utils::trimmed(token);
+  if (trimmed.isEmpty() && !token.isEmpty()) {
+    throw PagingFailure(PagingFailureCause::blankToken, listing, kMaxPages);
+  }
+  return trimmed;
+}
 
 namespace detail {
 

@@ -53,18 +53,15 @@ class PagingFailure final : public std::exception {
 };
 
 // How the continuations of one kind are told apart. `key` is required; `ends` (a value that is
-// the end of the list), `blank` (a value that cannot be sent back) and `forward` (the next one
-// must come after the last) are optional.
+// the end of the list) and `forward` (the next one must come after the last) are optional.
 template <class C>
 struct ContinuationRule;
 
-// A page token: the empty one ends the list; one of white space only names a page nobody can ask
-// for (sent trimmed it would be the first page again).
+// A page token: the empty one ends the list; any other is sent back as it came.
 template <>
 struct ContinuationRule<QString> {
   static QByteArray key(const QString& token) { return token.toUtf8(); }
   static bool ends(const QString& token) { return token.isEmpty(); }
-  static bool blank(const QString& token);
 };
 
 // A sequence or a page number: each one must come after the last.
@@ -139,7 +136,7 @@ class BasicPageCursor final {
   [[nodiscard]] bool hasMore() const { return log_.pages() > 0 && !log_.ended(); }
 
   // Takes the continuation of the page just read. False when there is none (the list is
-  // complete). Raises PagingFailure for one that cannot be followed, one sent before, a sequence
+  // complete). Raises PagingFailure for one sent before, a sequence
   // that did not move forward or a page past the cap; the cursor has then ended too, so that no
   // further page is asked for.
   bool advance(std::optional<C> next) {
@@ -147,9 +144,6 @@ class BasicPageCursor final {
     if (!next || ends(*next)) {
       log_.end();
       return false;
-    }
-    if constexpr (requires { Rule::blank(*next); }) {
-      if (Rule::blank(*next)) log_.fail(PagingFailureCause::blankToken);
     }
     if constexpr (requires { Rule::forward(*current_, *next); }) {
       if (current_ && !Rule::forward(*current_, *next)) log_.fail(PagingFailureCause::stalledSequence);
@@ -193,6 +187,11 @@ class BasicPageCursor final {
 };
 
 using PageCursor = BasicPageCursor<QString>;
+
+// A token as the lists that trim theirs follow it. One of white space only promises a page that
+// nothing can ask for (trimmed it is the first page again): it raises PagingFailure rather than
+// end the list short without a word.
+[[nodiscard]] QString trimmedToken(const QString& listing, const QString& token);
 using SequenceCursor = BasicPageCursor<std::int64_t, SequenceRule>;
 
 // Reads every page of a list: `fetch(cursor.request())` asks for one page (an awaitable of any

@@ -61,12 +61,9 @@ TEST(Pager, WalksToTheEmptyTokenAndRefusesRepeatsCyclesAndEndlessLists) {
        "listThings returned a repeated page token"},
       {"a cycle A, B, A", [](const QString& t) { return t == "a" ? "b" : "a"; }, {"", "a", "b"}, C::repeatedToken,
        "listThings returned a repeated page token"},
-      // More is said to follow, but a blank token trimmed is the first page again: neither an
-      // end nor a token to send.
-      {"a blank token", [](const QString&) { return QStringLiteral(" \t"); }, {""}, C::blankToken,
-       "listThings returned a blank page token"},
-      {"a blank token after a page", [](const QString& t) { return t.isEmpty() ? "a" : "\u3000"; }, {"", "a"},
-       C::blankToken, "listThings returned a blank page token"},
+      // A blank token is a token: only the empty one ends the list.
+      {"a blank token twice", [](const QString&) { return QStringLiteral(" "); }, {"", " "}, C::repeatedToken,
+       "listThings returned a repeated page token"},
   };
   for (const auto& c : cases) {
     const Walked w = walk(c.next);
@@ -99,6 +96,21 @@ TEST(Pager, FailuresOfTheFetchEndTheWalk) {
   EXPECT_THROW(core::async::blockingWait(walkPages(QStringLiteral("x"), failing, [](const QString& t) { return t; })),
                std::runtime_error);
   EXPECT_EQ(calls, 1);
+}
+
+// For the lists that trim their tokens, a blank one promises a page nothing can ask for.
+TEST(Pager, ATrimmedBlankTokenIsRefusedNotTakenForTheEnd) {
+  EXPECT_EQ(trimmedToken(QStringLiteral("l"), QStringLiteral(" a\u3000")), "a");
+  EXPECT_EQ(trimmedToken(QStringLiteral("l"), QString()), QString());
+  for (const auto* blank : {" ", "\t\n", "\u3000", "\ufeff"}) {
+    try {
+      (void)trimmedToken(QStringLiteral("listThings"), QString::fromUtf8(blank));
+      ADD_FAILURE() << "accepted a blank token";
+    } catch (const PagingFailure& f) {
+      EXPECT_EQ(f.cause(), PagingFailureCause::blankToken);
+      EXPECT_STREQ(f.what(), "listThings returned a blank page token");
+    }
+  }
 }
 
 // The split walk checks a page's continuation before it keeps the page's rows: the page that
