@@ -102,7 +102,8 @@ TEST(Pager, FailuresOfTheFetchEndTheWalk) {
 TEST(Pager, ATrimmedBlankTokenIsRefusedNotTakenForTheEnd) {
   EXPECT_EQ(trimmedToken(QStringLiteral("l"), QStringLiteral(" a\u3000")), "a");
   EXPECT_EQ(trimmedToken(QStringLiteral("l"), QString()), QString());
-  for (const auto* blank : {" ", "\t\n", "\u3000", "\ufeff"}) {
+  // fromUtf8 drops a leading byte-order mark, so the mark follows a space here.
+  for (const auto* blank : {" ", "\t\n", "\u3000", " \ufeff"}) {
     try {
       (void)trimmedToken(QStringLiteral("listThings"), QString::fromUtf8(blank));
       ADD_FAILURE() << "accepted a blank token";
