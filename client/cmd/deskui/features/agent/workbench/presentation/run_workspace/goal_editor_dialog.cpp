@@ -109,20 +109,18 @@ QStringList goalEditorLines(const QString& text) {
 }
 
 QList<GoalRuntimeCriterion> goalEditorCriteria(const QString& text, const QList<GoalRuntimeCriterion>& existing) {
-  QList<bool> taken(existing.size(), false);
+  const QStringList lines = goalEditorLines(text);
   QList<GoalRuntimeCriterion> out;
-  for (const QString& line : goalEditorLines(text)) {
+  out.reserve(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
     GoalRuntimeCriterion criterion;
     criterion.verification = GoalCriterionVerification::user;
-    for (int i = 0; i < existing.size(); ++i) {
-      if (taken[i] || core::utils::trimmed(existing[i].description) != line) continue;
-      taken[i] = true;
+    if (i < existing.size()) {
       criterion.criterionId = existing[i].criterionId;
       criterion.verification = existing[i].verification;
       criterion.systemVerifier = existing[i].systemVerifier;
-      break;
     }
-    criterion.description = line;
+    criterion.description = lines[i];
     criterion.status = GoalCriterionRuntimeStatus::pending;
     out.append(criterion);
   }
@@ -131,17 +129,14 @@ QList<GoalRuntimeCriterion> goalEditorCriteria(const QString& text, const QList<
 
 QList<GoalRuntimeConstraint> goalEditorConstraints(const QString& text, const QList<GoalRuntimeConstraint>& existing,
                                                    GoalRuntimeConstraintKind kind, bool mandatory) {
-  QList<bool> taken(existing.size(), false);
+  const QStringList lines = goalEditorLines(text);
   QList<GoalRuntimeConstraint> out;
-  for (const QString& line : goalEditorLines(text)) {
-    GoalRuntimeConstraint constraint{.kind = kind, .description = line, .mandatory = mandatory};
-    for (int i = 0; i < existing.size(); ++i) {
-      if (taken[i] || core::utils::trimmed(existing[i].description) != line) continue;
-      taken[i] = true;
-      constraint.constraintId = existing[i].constraintId;
-      break;
-    }
-    out.append(constraint);
+  out.reserve(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    out.append(GoalRuntimeConstraint{.constraintId = i < existing.size() ? existing[i].constraintId : QString(),
+                                     .kind = kind,
+                                     .description = lines[i],
+                                     .mandatory = mandatory});
   }
   return out;
 }
