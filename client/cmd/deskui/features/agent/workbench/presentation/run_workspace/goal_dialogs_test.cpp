@@ -166,8 +166,13 @@ TEST(GoalEditorDialog, EditModeReturnsValuesNoEntryShowsAndClearsTheDeadline) {
     int pos = 0;
     EXPECT_EQ(digits->validate(typed, pos), QValidator::Invalid) << typed.toStdString();
   }
+  EXPECT_FALSE(dialog.deadlineKeptNote()->isVisibleTo(&dialog));
   dialog.clearDeadline();
   EXPECT_FALSE(dialog.clearDeadlineButton()->isVisibleTo(&dialog));
+  // The update keeps the goal's deadline, and the dialog says so.
+  ASSERT_TRUE(dialog.deadlineKeptNote()->isVisibleTo(&dialog));
+  EXPECT_TRUE(dialog.deadlineKeptNote()->text().contains(
+      QLocale().toString(goal.deadlineAt->toLocalTime().date(), QStringLiteral("ddd MMM d"))));
   dialog.criteriaField()->setPlainText("Data verified");
   dialog.submit();
   const auto result = dialog.takeResult();

@@ -97,6 +97,8 @@ class GoalEditorDialog final : public core::widgets::ResponsiveDialog {
   // Null in create mode.
   [[nodiscard]] QCheckBox* unattendedSwitch() const;
   [[nodiscard]] QLabel* deadlineLabel() const;
+  // Shown while an edited goal's deadline is cleared: the update keeps it.
+  [[nodiscard]] QLabel* deadlineKeptNote() const;
   [[nodiscard]] QToolButton* clearDeadlineButton() const;
   [[nodiscard]] QPushButton* submitButton() const;
 
