@@ -41,6 +41,10 @@ namespace core::widgets {
 // once the widget goes.
 void keepSnackBarsClearOf(QWidget* widget);
 
+// The room a scrolling page leaves under its result for the bar that reports the run (a two-line
+// bar and its gaps above the status bar), so that the bar stands there rather than over the page.
+inline constexpr int kSnackBarRoom = 96;
+
 // What bars on surface stand clear of now (shown, on screen), bar's own parts left out; and the part
 // of one that is on screen, in surface's coordinates.
 [[nodiscard]] QList<const QWidget*> snackBarsStandClearOf(const QWidget* surface, const QWidget* bar = nullptr);
