@@ -254,12 +254,14 @@ QCoro::Task<QList<GoalRuntime>> LLMGoalService::listGoals(QString projectId) {
         request.set_page_token(toStd(token));
         return rpc::unary(lifetime_.token(), gateway_, methods::kListGoals, std::move(request), raw(kGoalDeadline));
       },
-      [this, &goals](const llm_pb::ListGoalsResponse& page) {
+      [this](const llm_pb::ListGoalsResponse& page) {
         rpc::requireSuccess(gateway_, page);
+        return fromStd(page.next_page_token());
+      },
+      [&goals](const llm_pb::ListGoalsResponse& page) {
         for (const auto& goal : page.goals()) {
           goals.append(mapGoalRuntime(goal));
         }
-        return fromStd(page.next_page_token());
       });
   co_return goals;
 }
