@@ -227,7 +227,9 @@ QCoro::Task<QList<ChatMessage>> MessageListNotifier::loadMessages(MessageListSco
         [&gw, &scope](QString token) {
           return gw.threads->listMessages(scope.threadId, token.isEmpty() ? std::nullopt : std::optional(token));
         },
-        [](const StoredMessagePage& page) { return page.nextPageToken.trimmed(); },
+        [](const StoredMessagePage& page) {
+          return core::paging::trimmedToken(QStringLiteral("listMessages"), page.nextPageToken);
+        },
         [&result, &seenMessages](const StoredMessagePage& page) {
           for (const StoredChatMessage& message : page.messages) {
             if (const auto it = seenMessages.constFind(message.id); it != seenMessages.constEnd()) {

@@ -85,7 +85,7 @@ QCoro::Task<QList<ChatProject>> ProjectListNotifier::loadProjects() {
             if (page.failure) std::rethrow_exception(page.failure);
             throw std::runtime_error("listProjects returned an unsuccessful response");
           }
-          return page.nextPageToken.trimmed();
+          return core::paging::trimmedToken(QStringLiteral("listProjects"), page.nextPageToken);
         },
         [&collected](const ProjectPage& page) { collected.append(page.projects); });
     const auto current = currentProjectValue(ref().read(currentProjectProvider));
