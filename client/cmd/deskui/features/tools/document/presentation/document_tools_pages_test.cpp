@@ -546,6 +546,37 @@ TEST_F(DocumentPagesTest, ImagesToPdfSkipsWhatIsNoImageAndWritesAFreeName) {
 
 // A picture cut short (no end marker, or one added after the cut) is marked in the list when it
 // is added, and no PDF is made while the list holds it: never a page with a grey block.
+// A photo of 256 megapixels is taken and made a page; one beyond the cap is named as too large,
+// with its size and the cap, as soon as it is added.
+TEST_F(DocumentPagesTest, ImagesToPdfTakesALargePhotoAndNamesOneBeyondTheCap) {
+  auto* page = mount<ImagesToPdfPage>();
+  const QString large = path(QStringLiteral("large.jpg"));
+  const QString huge = path(QStringLiteral("huge.jpg"));
+  writeBytes(large, testing::flatGreyJpeg(16000, 16000));
+  writeBytes(huge, testing::flatGreyJpeg(20000, 16000));
+  const QString out = path(QStringLiteral("pdfs"));
+  QDir().mkpath(out);
+  dialogs->folderAnswers = {out};
+
+  page->addFiles({large, huge});
+  deskui_testing::settle([page] { return !page->isInspecting(); });
+  ASSERT_EQ(page->imageFiles().size(), 2);
+  EXPECT_FALSE(page->problemOf(page->imageFiles().at(0)));
+  ASSERT_TRUE(last());
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::warning);
+  EXPECT_TRUE(last()->message.contains(QString::fromUtf8("图片过大（20000×16000），最多支持 300 百万像素：huge.jpg")))
+      << last()->message.toStdString();
+  EXPECT_FALSE(last()->message.contains(QStringLiteral("large.jpg"))) << last()->message.toStdString();
+
+  page->removeFile(page->imageFiles().at(1).id);
+  const auto before = notices.size();
+  auto run = page->startConvert();
+  deskui_testing::settle([this, before] { return notices.size() > before; });
+  ASSERT_GT(notices.size(), before);
+  EXPECT_EQ(last()->severity, AppFeedbackSeverity::success) << last()->message.toStdString();
+  EXPECT_EQ(testing::qpdfPageCount(QDir(out).filePath(QStringLiteral("images.pdf"))), 1);
+}
+
 TEST_F(DocumentPagesTest, ImagesToPdfRefusesAPictureCutShort) {
   auto* page = mount<ImagesToPdfPage>();
   const QByteArray jpeg = deskui_testing::encodedPicture(deskui_testing::noisePicture(160, 120), "JPEG");
