@@ -42,6 +42,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -734,6 +736,81 @@ TEST_F(DocumentPagesTest, TextDiffShowsEachSideLineByLine) {
   EXPECT_GT(views[1]->currentIndex().row(), 0);
   EXPECT_EQ(views[1]->visualRect(views[1]->currentIndex()).bottom(), views[1]->viewport()->height() - 1)
       << "scrolled just far enough to show it";
+}
+
+// A large file goes into its editor a slice per turn, the panel saying how far it is; it takes no
+// keystroke and no comparison until it is all there. The comparison then takes the text as loaded,
+// and after an edit reads it back from the editor.
+TEST_F(DocumentPagesTest, TextDiffOpensALargeFileASliceAtATime) {
+  auto* page = mount<TextDiffPage>();
+  QString text;
+  for (int i = 0; i < 40000; ++i) text += QStringLiteral("line %1 of a long log\n").arg(i);
+  writeBytes(path(QStringLiteral("long.log")), text.toUtf8());
+  auto* label = page->findChild<QLabel*>(QStringLiteral("text_diff_left_loading"));
+  auto* compareButton = page->findChild<QToolButton*>(QStringLiteral("text_diff_compare"));
+  ASSERT_TRUE(label && compareButton);
+  struct Seen {
+    int characters;
+    bool readOnly;
+    bool loading;
+    bool labelShown;
+    bool compareEnabled;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(page->editor(0), &QPlainTextEdit::textChanged, page, [&] {
+    seen.push_back({page->editor(0)->document()->characterCount(), page->editor(0)->isReadOnly(), page->isLoading(0),
+                    label->isVisibleTo(page), compareButton->isEnabled()});
+  });
+  page->editor(1)->setPlainText(text);
+  dialogs->openAnswers = {{path(QStringLiteral("long.log"))}};
+  page->loadFile(0);
+  EXPECT_TRUE(page->isLoading(0));
+  EXPECT_TRUE(page->editor(0)->isReadOnly());
+  deskui_testing::settle([page] { return !page->isLoading(0); });
+  ASSERT_GT(seen.size(), 3u) << "put in a slice at a time";
+  EXPECT_LT(seen.front().characters, seen.back().characters);
+  EXPECT_TRUE(std::all_of(seen.cbegin(), seen.cend(), [](const Seen& s) { return s.readOnly && s.loading; }));
+  EXPECT_TRUE(seen.back().labelShown);
+  EXPECT_FALSE(seen.back().compareEnabled);
+  deskui_testing::runEvents(2);
+  EXPECT_FALSE(label->isVisibleTo(page));
+  EXPECT_FALSE(page->editor(0)->isReadOnly());
+  EXPECT_EQ(page->editor(0)->toPlainText(), text);
+
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
+
+  page->editor(0)->moveCursor(QTextCursor::End);
+  page->editor(0)->insertPlainText(QStringLiteral("one more line"));
+  deskui_testing::runEvents(2);
+  page->compare();
+  deskui_testing::settle([page] { return page->result().has_value() && !page->isComparing(); });
+  ASSERT_TRUE(page->result());
+  EXPECT_LT(page->result()->similarity, 1.0);
+  EXPECT_EQ(page->result()->unchangedLines, 40000);
+}
+
+// A file compares as the editor shows it: every line break the editor knows is one line feed.
+TEST_F(DocumentPagesTest, TextDiffComparesALoadedFileAsItsEditorShowsIt) {
+  auto* page = mount<TextDiffPage>();
+  page->editor(1)->setPlainText(QStringLiteral("a\nb\nc"));
+  const QString breaks[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"), QString(QChar::ParagraphSeparator)};
+  for (const QString& lineBreak : breaks) {
+    SCOPED_TRACE(lineBreak.toUtf8().toHex().toStdString());
+    const QString file = path(QStringLiteral("breaks.txt"));
+    writeBytes(file, (QStringLiteral("a") + lineBreak + QStringLiteral("b") + lineBreak + QStringLiteral("c")).toUtf8());
+    dialogs->openAnswers = {{file}};
+    page->loadFile(0);
+    deskui_testing::settle([page] { return !page->isLoading(0); });
+    EXPECT_EQ(page->editor(0)->toPlainText(), QStringLiteral("a\nb\nc"));
+    page->compare();
+    deskui_testing::settle([page] { return page->result().has_value(); });
+    ASSERT_TRUE(page->result());
+    EXPECT_EQ(page->result()->unchangedLines, 3);
+    EXPECT_DOUBLE_EQ(page->result()->similarity, 1.0);
+  }
 }
 
 TEST_F(DocumentPagesTest, TextDiffDropsAComparisonOfTextsEditedWhileItRan) {
