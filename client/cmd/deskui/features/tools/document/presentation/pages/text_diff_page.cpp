@@ -229,6 +229,9 @@ bool TextDiffPage::readSlice() {
       continue;
     }
     const QTextDocument* document = p.editor->document();
+    if (p.readBlock == 0) {
+      p.reading.reserve(document->characterCount());
+    }
     QTextBlock block = document->findBlockByNumber(p.readBlock);
     const qsizetype stop = p.reading.size() + kDiffCharsPerTurn;
     for (int n = 0; block.isValid() && n < kDiffBlocksPerTurn && p.reading.size() < stop; ++n) {
