@@ -665,8 +665,9 @@ QString logLines(int count, int changedAt = -1) {
 
 // The diff page with two log files of as many lines, one line apart near the end: each opened
 // through the panel's button until its text is all in the editor, then compared until the result
-// is shown. For each step, the longest stall of the Qt thread (a 1 ms timer that does not come)
-// and how long the step took; for the comparison also how long compare() itself blocks.
+// is shown, then the left file opened again, one word typed at its end and compared again. For
+// each step, the longest stall of the Qt thread (a 1 ms timer that does not come, or compare()
+// itself) and how long the step took.
 void BM_DiffPageOpensAndComparesFiles(benchmark::State& state) {
   const int lines = int(state.range(0));
   const QString left = workPath(QStringLiteral("left_%1.log").arg(lines));
@@ -712,12 +713,32 @@ void BM_DiffPageOpensAndComparesFiles(benchmark::State& state) {
     settleFor([page] { return page->result().has_value() || !page->isComparing(); });
     ticker.stop();
     const double compareMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const qint64 compareStallMs = std::max<qint64>(worstStallMs, qint64(callMs));
+    // The left file opened again (the way back to editing) and one word typed at its end: the
+    // comparison reads it back from the editor.
+    window.dialogs->openAnswers = {{left}};
+    page->loadFile(0);
+    settleFor([&] { return loaded(0) && !page->result(); });
+    worstStallMs = 0;
+    page->editor(0)->moveCursor(QTextCursor::End);
+    page->editor(0)->insertPlainText(QStringLiteral("typed"));
+    settleFor([] { return false; }, 100);
+    const auto again = std::chrono::steady_clock::now();
+    page->compare();
+    const double editedCallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
+    sinceTick.start();
+    ticker.start();
+    settleFor([page] { return page->result().has_value() || !page->isComparing(); });
+    ticker.stop();
+    const double editedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
     state.SetIterationTime(double(took.elapsed()) / 1000);
+    state.counters["edited_compare_ms"] = editedMs;
+    state.counters["edited_compare_worst_stall_ms"] = double(std::max<qint64>(worstStallMs, qint64(editedCallMs)));
     state.counters["load_ms"] = loadMs;
     state.counters["load_worst_stall_ms"] = double(loadStallMs);
     state.counters["compare_call_ms"] = callMs;
     state.counters["compare_ms"] = compareMs;
-    state.counters["compare_worst_stall_ms"] = double(std::max<qint64>(worstStallMs, qint64(callMs)));
+    state.counters["compare_worst_stall_ms"] = double(compareStallMs);
     if (!page->result()) state.SkipWithError("no result");
   }
 }
@@ -773,6 +794,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     double loadStallMs = 0;
     double compareMs = 0;
     double compareStallMs = 0;
+    double editedCompareMs = 0;
+    double editedCompareStallMs = 0;
   };
   RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -790,6 +813,10 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       if (const auto it = run.counters.find("load_worst_stall_ms"); it != run.counters.end()) f.loadStallMs = it->second;
       if (const auto it = run.counters.find("compare_ms"); it != run.counters.end()) f.compareMs = it->second;
       if (const auto it = run.counters.find("compare_worst_stall_ms"); it != run.counters.end()) f.compareStallMs = it->second;
+      if (const auto it = run.counters.find("edited_compare_ms"); it != run.counters.end()) f.editedCompareMs = it->second;
+      if (const auto it = run.counters.find("edited_compare_worst_stall_ms"); it != run.counters.end()) {
+        f.editedCompareStallMs = it->second;
+      }
       const std::string& args = run.run_name.args;
       figures[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = f;
     }
@@ -816,8 +843,10 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       if (page == figures.end()) continue;
       const auto& f = page->second;
       std::printf("diff page, %s-line files: opened in %.0f ms each, longest stall %.0f ms; compared in %.0f ms "
-                  "(compare() %.1f ms), longest stall %.0f ms\n",
-                  lines, f.loadMs, f.loadStallMs, f.compareMs, f.compareCallMs, f.compareStallMs);
+                  "(compare() %.1f ms), longest stall %.0f ms; edited and compared again in %.0f ms, longest stall "
+                  "%.0f ms\n",
+                  lines, f.loadMs, f.loadStallMs, f.compareMs, f.compareCallMs, f.compareStallMs, f.editedCompareMs,
+                  f.editedCompareStallMs);
     }
     for (const auto& [ours, theirs] : pairs) {
       const auto a = figures.find(ours);
