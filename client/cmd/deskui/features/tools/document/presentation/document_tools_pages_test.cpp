@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -754,12 +755,13 @@ TEST_F(DocumentPagesTest, TextDiffOpensALargeFileASliceAtATime) {
     bool readOnly;
     bool loading;
     bool labelShown;
+    QString labelText;
     bool compareEnabled;
   };
   std::vector<Seen> seen;
   QObject::connect(page->editor(0), &QPlainTextEdit::textChanged, page, [&] {
     seen.push_back({page->editor(0)->document()->characterCount(), page->editor(0)->isReadOnly(), page->isLoading(0),
-                    label->isVisibleTo(page), compareButton->isEnabled()});
+                    label->isVisibleTo(page), label->text(), compareButton->isEnabled()});
   });
   page->editor(1)->setPlainText(text);
   dialogs->openAnswers = {{path(QStringLiteral("long.log"))}};
@@ -771,6 +773,8 @@ TEST_F(DocumentPagesTest, TextDiffOpensALargeFileASliceAtATime) {
   EXPECT_LT(seen.front().characters, seen.back().characters);
   EXPECT_TRUE(std::all_of(seen.cbegin(), seen.cend(), [](const Seen& s) { return s.readOnly && s.loading; }));
   EXPECT_TRUE(seen.back().labelShown);
+  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^正在载入 long\\.log\\.\\.\\. [1-9][0-9]?%$")).match(seen.back().labelText).hasMatch())
+      << seen.back().labelText.toStdString();
   EXPECT_FALSE(seen.back().compareEnabled);
   deskui_testing::runEvents(2);
   EXPECT_FALSE(label->isVisibleTo(page));

@@ -514,6 +514,20 @@ TEST_F(PdfServiceTest, ImagesToPdfTakesAPictureWithinThePixelCapAndNamesOneBeyon
   }
 }
 
+// A PNG within the cap whose pixels are more than the toolkit's default decoding limit still gives
+// its thumbnail when it is added (the toolkit has no smaller decode of a PNG).
+TEST_F(PdfServiceTest, AWholePngWithinThePixelCapIsLookedAtWhenItIsAdded) {
+  const QString picture = path(QStringLiteral("wide.png"));
+  {
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testing::flatGreyPng(8200, 8200));  // 269 MB as 32-bit pixels
+  }
+  const auto look = pdf_engine::inspectPdfImage(picture, 96);
+  EXPECT_FALSE(look.problem);
+  EXPECT_FALSE(look.thumbnail.isNull());
+}
+
 // A failure names the user's file and what is wrong with it: never qpdf's own name for the
 // document, never a library's English text.
 TEST_F(PdfServiceTest, FailuresNameTheUsersFileAndWhatIsWrongWithIt) {

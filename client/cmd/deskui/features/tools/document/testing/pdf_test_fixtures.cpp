@@ -148,6 +148,35 @@ QByteArray flatGreyJpeg(int width, int height) {
   return out;
 }
 
+QByteArray flatGreyPng(int width, int height) {
+  const auto be32 = [](QByteArray& out, quint32 v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
+  };
+  const auto chunk = [&be32](QByteArray& out, const char* type, const QByteArray& data) {
+    be32(out, static_cast<quint32>(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    quint32 crc = 0xFFFFFFFFU;
+    for (const char c : body) {
+      crc ^= static_cast<quint8>(c);
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    out.append(body);
+    be32(out, ~crc);
+  };
+  QByteArray header;
+  be32(header, static_cast<quint32>(width));
+  be32(header, static_cast<quint32>(height));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
+  QByteArray rows(qsizetype(height) * (1 + qsizetype(width) * 3), char(0x80));
+  for (qsizetype y = 0; y < height; ++y) rows[y * (1 + qsizetype(width) * 3)] = 0;  // no filter
+  const QByteArray compressed = qCompress(rows, 1).mid(4);  // the zlib stream, without Qt's length
+  QByteArray out("\x89PNG\r\n\x1a\n", 8);
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", compressed);
+  chunk(out, "IEND", {});
+  return out;
+}
+
 int qpdfPageCount(const QString& path) {
   int code = 0;
   const QString out = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}, &code);
