@@ -353,8 +353,6 @@ PdfImageInspection inspectPdfImage(const QString& path, int side) {
                              .cause = core::file::LocalFailureCause::tooLarge,
                              .pictureSize = size}};
     }
-    // A reader without a scaled decode (PNG) decodes the whole picture first.
-    core::file::allowDecodingUpToPictureCap();
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding).boundedTo(size));
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull()) {

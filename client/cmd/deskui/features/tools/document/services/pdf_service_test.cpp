@@ -514,18 +514,19 @@ TEST_F(PdfServiceTest, ImagesToPdfTakesAPictureWithinThePixelCapAndNamesOneBeyon
   }
 }
 
-// A PNG within the cap whose pixels are more than the toolkit's default decoding limit still gives
-// its thumbnail when it is added (the toolkit has no smaller decode of a PNG).
-TEST_F(PdfServiceTest, AWholePngWithinThePixelCapIsLookedAtWhenItIsAdded) {
+// A PNG within the cap whose pixels need more than the toolkit's default decoding limit is decoded
+// and made a page, never refused as no picture.
+TEST_F(PdfServiceTest, ImagesToPdfDecodesAPngBeyondTheToolkitsDefaultLimit) {
   const QString picture = path(QStringLiteral("wide.png"));
   {
     QFile file(picture);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(testing::flatGreyPng(8200, 8200));  // 269 MB as 32-bit pixels
+    file.write(testing::flatGreyPng(5800, 5800));  // 134.6 MB as 32-bit pixels, over 128 MiB
   }
-  const auto look = pdf_engine::inspectPdfImage(picture, 96);
-  EXPECT_FALSE(look.problem);
-  EXPECT_FALSE(look.thumbnail.isNull());
+  EXPECT_FALSE(pdf_engine::inspectPdfImage(picture, 96).problem);
+  const PdfResult r = await(engine.imagesToPdf(true, {picture}, path(QStringLiteral("wide.pdf")), PdfImagePageSize::a4));
+  ASSERT_TRUE(r.success) << r.error.value_or(QString()).toStdString();
+  EXPECT_EQ(qpdfPageCount(path(QStringLiteral("wide.pdf"))), 1);
 }
 
 // A failure names the user's file and what is wrong with it: never qpdf's own name for the

@@ -167,8 +167,9 @@ QByteArray flatGreyPng(int width, int height) {
   be32(header, static_cast<quint32>(width));
   be32(header, static_cast<quint32>(height));
   header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
-  QByteArray rows(qsizetype(height) * (1 + qsizetype(width) * 3), char(0x80));
-  for (qsizetype y = 0; y < height; ++y) rows[y * (1 + qsizetype(width) * 3)] = 0;  // no filter
+  const qsizetype row = 1 + qsizetype(width) * 3;
+  QByteArray rows(qsizetype(height) * row, char(0x80));
+  for (qsizetype y = 0; y < height; ++y) rows[y * row] = 0;  // no filter
   const QByteArray compressed = qCompress(rows, 1).mid(4);  // the zlib stream, without Qt's length
   QByteArray out("\x89PNG\r\n\x1a\n", 8);
   chunk(out, "IHDR", header);

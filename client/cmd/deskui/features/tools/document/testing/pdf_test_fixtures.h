@@ -25,7 +25,7 @@ void writeImage(const QString& path, int width, int height, const char* format, 
 // A valid baseline colour JPEG of any size up to 65535 × 65535, one flat grey, made in an instant
 // without an encoder: one-code Huffman tables make every block two zero bits.
 [[nodiscard]] QByteArray flatGreyJpeg(int width, int height);
-// A valid RGB PNG of one flat grey, its rows compressed fast.
+// A valid RGB PNG of one flat grey (decoded at 4 bytes a pixel), its rows compressed fast.
 [[nodiscard]] QByteArray flatGreyPng(int width, int height);
 
 // "qpdf --show-npages": the page count, or -1 when qpdf refuses the file.
