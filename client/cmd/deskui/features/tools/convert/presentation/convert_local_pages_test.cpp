@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,33 @@ TEST_F(LitePagesTest, TheBatchImagePageConvertsOneAfterAnotherAndCancelsBetweenF
   blockingWait(page->startConvert());
   EXPECT_EQ(lastNotice(), "批量转换失败，请检查文件格式");
   EXPECT_EQ(notices.back().severity, AppFeedbackSeverity::error);
+}
+
+// A folder being listed holds back the run: the list a run converts never grows under it, and
+// the files found join the list as waiting ones before any run.
+TEST_F(LitePagesTest, TheBatchImagePageStartsNoRunWhileAFolderIsListed) {
+  offline();
+  auto* page = mount<BatchImageConvertPage>(services);
+  page->addPaths({picture("one/a.png", "PNG")});
+  picture("scan/b.png", "PNG");
+  picture("scan/sub/c.jpg", "JPEG");
+  page->setOutputDirectory(dir.filePath("out"));
+  dialogs->folderAnswers = {dir.filePath("scan")};
+  auto scan = page->pickFolder();
+  ASSERT_TRUE(page->isScanning());
+  auto early = page->startConvert();
+  EXPECT_FALSE(page->isConverting()) << "no run while the listing is out";
+  wait([page] { return !page->isScanning(); });
+  ASSERT_EQ(page->files().size(), 3);
+  EXPECT_FALSE(page->isFinished());
+  for (const auto& f : page->files()) EXPECT_EQ(f.status, BatchImageStatus::idle) << f.name.toStdString();
+  deskui_testing::runEvents(2);
+  auto* start = page->findChild<QPushButton*>(QStringLiteral("convert_lite_batch_start_convert"));
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->isEnabled());
+  blockingWait(page->startConvert());
+  EXPECT_EQ(lastNotice(), "批量转换完成，共处理 3 个文件");
+  EXPECT_EQ(page->files().size(), 3);
 }
 
 TEST_F(LitePagesTest, DetectionFindsWrongExtensionsFiltersThemAndFixesAfterAPreview) {
