@@ -1,5 +1,6 @@
 #include "features/tools/convert/services/convert_image_reading.h"
 
+#include "core/file/picture_cap.h"
 #include "core/file/picture_data.h"
 
 #include <QBuffer>
@@ -9,21 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace features::convert_tools {
 
 namespace {
-
-// The toolkit refuses pictures above 256 MB by default; the cap is checked from the header
-// first, so it may allocate what the cap allows (8 bytes a pixel for 16-bit pictures).
-void allowConvertCappedAllocations() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const int megabytes = static_cast<int>(kMaxConvertImagePixels * 8 / (1024 * 1024)) + 64;
-    if (QImageReader::allocationLimit() < megabytes) QImageReader::setAllocationLimit(megabytes);
-  });
-}
 
 // The reader reports a GIF's first frame; the picture is as large as its logical screen.
 QSize convertHeaderSize(QImageReader& reader, const QByteArray& head, const QString& path) {
@@ -149,7 +139,7 @@ QImage decodeConvertImage(QIODevice& device, const QString& path) {
   QImageReader reader;
   reader.setDecideFormatFromContent(true);
   reader.setDevice(&buffer);
-  allowConvertCappedAllocations();
+  core::file::allowDecodingUpToPictureCap();
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw ConvertImageError::damaged(path);
   return image;
@@ -169,7 +159,7 @@ QImage loadConvertThumbnail(const QString& path, QSize cover) {
     reader.setAutoTransform(true);
     const QSize size = convertHeaderSize(reader, head, path);
     refuseOverConvertCap(size, path);
-    allowConvertCappedAllocations();
+    core::file::allowDecodingUpToPictureCap();
     // The header's size is the stored one; a quarter turn swaps the cover it must fill.
     const bool quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize stored = quarterTurn ? cover.transposed() : cover;

@@ -9,7 +9,6 @@
 #include <QImageReader>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace features::image_tools {
@@ -38,15 +37,7 @@ QByteArray detectImageFormat(const QByteArray& bytes) {
   return supported.contains(format) ? format : QByteArray();
 }
 
-void allowCappedAllocations() {
-  static std::mutex guard;
-  const int megabytes = static_cast<int>(core::file::kMaxPicturePixels * 8 / (1024 * 1024)) + 64;
-  const std::lock_guard lock(guard);
-  const int limit = QImageReader::allocationLimit();
-  if (limit != 0 && limit < megabytes) {
-    QImageReader::setAllocationLimit(megabytes);
-  }
-}
+void allowCappedAllocations() { core::file::allowDecodingUpToPictureCap(); }
 
 QImage decodeImageAsStored(const QByteArray& bytes) {
   const QByteArray format = detectImageFormat(bytes);
