@@ -12,6 +12,12 @@ Three kinds of finding, each a real fault for a user of another language:
             a lookup whose key is a literal but that carries no fallback: without a table (outside
             a scope, before one loads) it shows the raw key.
 * qttr      Qt's own tr("..."), which reads no table of ours.
+* date      a date or time worded by the system's or the C locale (QLocale::system(), QLocale::c(),
+            Qt::TextDate, a "MMM"/"ddd" format given to a date itself): English month and day names,
+            or the system's order, in every language. Word it through QLocale() (the interface's).
+* size      a data size worded by the system's or the C locale ("74 bytes" in a Chinese window).
+* plural    an English text that counts ("{count} files") without its form for one under
+            "<key>.one" (read from the translation files): "1 files".
 
 Literals without letters (symbols, separators, "%1 / %2") are not texts. A line that holds a real
 non-text case (a unit symbol, a log line) carries a marker with its reason, on the line itself or
@@ -309,6 +315,41 @@ def in_presentation(path: str) -> bool:
     return any(part in PRESENTATION_FOLDERS for part in parts[:-1])
 
 
+# A date format that spells month or day names, which a date itself words in English.
+NAMED_DATE_RE = re.compile(r"MMM|ddd")
+
+
+def locale_of_receiver(tokens: list[Token], dot: int) -> str | None:
+    """What a member call's receiver is, read back from the "." at dot: "system" or "c" for
+    QLocale::system() and QLocale::c(), "locale" for another locale (QLocale(...), a name with
+    "locale" in it), None for anything else (a date, a time)."""
+    k = dot - 1
+    if k < 0:
+        return None
+    if tokens[k].text == ")":
+        depth = 0
+        while k >= 0:
+            if tokens[k].text == ")":
+                depth += 1
+            elif tokens[k].text == "(":
+                depth -= 1
+                if depth == 0:
+                    break
+            k -= 1
+        k -= 1
+        if k < 0:
+            return None
+        name = tokens[k].text
+        if name in ("system", "c") and k >= 2 and tokens[k - 1].text == "::" and tokens[k - 2].text == "QLocale":
+            return name
+        if name == "QLocale" or "locale" in name.lower():
+            return "locale"
+        return None
+    name = tokens[k].text
+    return "locale" if tokens[k].kind == "id" and "locale" in name.lower() else None
+
+
+
 def check_source(path: str, source: str, texts: dict[str, set[str]] | None = None) -> list[Finding]:
     """The findings of one file; texts (the keys of each language's translation files) enables the
     untranslated rule."""
@@ -349,6 +390,19 @@ def check_source(path: str, source: str, texts: dict[str, set[str]] | None = Non
             if len(lits) == 1 and first[0][1] - first[0][0] <= 4 and not is_key(lits[0].text):
                 report(lits[0], "qttr")
                 continue
+        if t.text == "toString" and prev is not None and prev.text == ".":
+            how = locale_of_receiver(tokens, k - 1)
+            args = split_arguments(tokens, k + 1)
+            named = any(tokens[i].text in ("TextDate", "RFC2822Date") for s_, e_ in args for i in range(s_, e_))
+            formats = [lit for s_, e_ in args for lit in shown_literals(tokens, s_, e_) if NAMED_DATE_RE.search(lit.text)]
+            if how in ("system", "c"):
+                report(t, "date", f"QLocale::{how}().toString")
+            elif how is None and (named or formats):
+                report(t, "date", formats[0].text if formats else "Qt::TextDate")
+        if t.text == "formattedDataSize" and prev is not None and prev.text == ".":
+            how = locale_of_receiver(tokens, k - 1)
+            if how in ("system", "c"):
+                report(t, "size", f"QLocale::{how}().formattedDataSize")
         if t.text in LOOKUP_CALLS and texts:
             args = split_arguments(tokens, k + 1)
             keys = [i for i, (s_, e_) in enumerate(args) if e_ - s_ <= 4 and
@@ -435,6 +489,39 @@ def translation_keys(folder: str) -> dict[str, set[str]]:
     return texts
 
 
+PLURAL_RE = re.compile(r"\{count\} ([A-Za-z]+)")
+
+
+def counts_without_one(folder: str, tag: str = "en_US") -> list[Finding]:
+    """English texts that count ("{count} files") and have no form for one ("<key>.one")."""
+    base = os.path.join(folder, tag)
+    if not os.path.isdir(base):
+        return []
+    entries: dict[str, tuple[str, str, int]] = {}
+    for root, _, names in os.walk(base):
+        for name in sorted(names):
+            if not name.endswith(".json"):
+                continue
+            path = os.path.join(root, name)
+            with open(path, encoding="utf-8") as handle:
+                lines = handle.read().splitlines()
+            with open(path, encoding="utf-8") as handle:
+                table = json.load(handle)
+            for key, value in table.items():
+                line = next((n for n, text in enumerate(lines, 1) if text.lstrip().startswith(json.dumps(key))), 1)
+                entries[key] = (value, path, line)
+    findings = []
+    for key, (value, path, line) in sorted(entries.items()):
+        if key.endswith(".one") or key + ".one" in entries or not isinstance(value, str):
+            continue
+        for match in PLURAL_RE.finditer(value):
+            word = match.group(1)
+            if word.endswith("s") and not word.endswith(("ss", "us", "is")):
+                findings.append(Finding(os.path.relpath(path), line, "plural", key))
+                break
+    return findings
+
+
 def main(argv: list[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("paths", nargs="*")
@@ -451,6 +538,9 @@ def main(argv: list[str]) -> int:
         with open(file, encoding="utf-8") as handle:
             found = check_source(os.path.relpath(file), handle.read(), texts)
         findings.extend(f for f in found if not any(a.covers(f, options.root) for a in allowances))
+    # The tables' counts are read with the whole client, not with a file or two of it.
+    if not options.paths:
+        findings.extend(f for f in counts_without_one(i18n) if not any(a.covers(f, options.root) for a in allowances))
     for finding in findings:
         print(finding)
     if findings:

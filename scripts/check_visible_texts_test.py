@@ -56,6 +56,14 @@ class VisibleTextCheckerTest(unittest.TestCase):
         source = 'void f() { label->setText(QStringLiteral("Corvane"));  // visible-text-ok:\n}\n'
         self.assertEqual([f.kind for f in checker.check_source("presentation/x.cpp", source)], ["literal"])
 
+    def test_a_count_in_english_needs_its_form_for_one(self):
+        found = checker.counts_without_one(os.path.join(FIXTURE, "i18n"))
+        # "{count} files" without "sample.files.one"; the kept files have theirs, "File {count}"
+        # and "{count} class" count nothing in the plural.
+        self.assertEqual([(f.kind, f.text) for f in found], [("plural", "sample.files")])
+        self.assertEqual(found[0].line, 2)
+        self.assertEqual(checker.counts_without_one(os.path.join(FIXTURE, "i18n"), "zh_CN"), [])
+
     def test_command_line_reports_and_fails_on_findings_only(self):
         out, err = io.StringIO(), io.StringIO()
         with redirect_stdout(out), redirect_stderr(err):

@@ -1,9 +1,11 @@
 #include "live_translation.h"
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "vantrel/facade/translation/translation_facade.pb.h"
@@ -92,7 +94,31 @@ std::string guessTranslationLanguage(const std::string& utf8) {
     if (cp >= 0xAC00 && cp <= 0xD7AF) return "ko";
     if (cp >= 0x4E00 && cp <= 0x9FFF) return "zh";
   }
-  return "en";
+  // Latin script: the language whose letters and short words the text holds most, English by default.
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> marks{
+      {"fr", {"é", "è", "ê", "à", "ç", "ù", "œ", "î", "ô", "û", " le ", " la ", " les ", " des ", " est ", " une ",
+              " et ", " pour ", " avec ", " dans ", " nous ", " vous ", " je ", "c'est", "qu'", " du ", " au "}},
+      {"de", {"ä", "ö", "ü", "ß", " der ", " die ", " das ", " und ", " ist ", " nicht ", " ich ", " wir ", " mit "}},
+      {"en", {" the ", " and ", " is ", " are ", " of ", " to ", " with ", " for ", " you ", " we "}},
+  };
+  std::string text = " " + utf8 + " ";
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : text) {
+    if (c == ',' || c == '.' || c == '!' || c == '?' || c == ';' || c == ':') c = ' ';
+  }
+  std::string best = "en";
+  int bestScore = 0;
+  for (const auto& [code, words] : marks) {
+    int score = 0;
+    for (const auto& word : words) {
+      for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++score;
+    }
+    if (score > bestScore) {
+      best = code;
+      bestScore = score;
+    }
+  }
+  return best;
 }
 
 std::string fakeTranslate(const std::string& text, const std::string& target) {
@@ -150,7 +176,8 @@ grpc::Status LiveTranslation::unary(const std::string& path, const std::string& 
     in.ParseFromString(request);
     tr::DetectLanguageResponse out;
     const std::string best = guessTranslationLanguage(in.text());
-    static const std::map<std::string, std::string> names{{"zh", "中文"}, {"ja", "日语"}, {"ko", "韩语"}, {"en", "英语"}};
+    static const std::map<std::string, std::string> names{{"zh", "中文"}, {"ja", "日语"}, {"ko", "韩语"},
+                                                          {"en", "英语"}, {"fr", "法语"}, {"de", "德语"}};
     auto* first = out.add_detected_languages();
     first->set_language_code(best);
     first->set_name(names.at(best));

@@ -17,6 +17,24 @@ namespace {
 
 namespace trpb = vantrel::facade::translation;
 
+TEST(LiveTranslationTest, DetectionNamesTheLanguageOfTheTextsScript) {
+  const struct {
+    const char* text;
+    const char* language;
+  } cases[] = {
+      {"Bonjour, je voudrais réserver une table pour deux personnes.", "fr"},
+      {"La réunion commence à neuf heures.", "fr"},
+      {"Ich möchte einen Tisch für zwei Personen reservieren.", "de"},
+      {"The meeting starts at nine.", "en"},
+      {"Hello, world", "en"},
+      {"会议九点开始。", "zh"},
+      {"こんにちは、世界", "ja"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(guessTranslationLanguage(c.text), c.language) << c.text;
+  }
+}
+
 TEST(LiveTranslationTest, BatchesPairTheTextsAndRefuseWhenAsked) {
   TimerQueue timers;
   LiveTranslation live(timers);

@@ -55,4 +55,16 @@ SamplePage::SamplePage(QWidget* parent) : QWidget(parent) {
   QFileDialog::getOpenFileName(this, {}, {}, tr(this, QStringLiteral("sample.title"), QStringLiteral("图片")) +
                                                  QStringLiteral(" (*.png *.JPG)"));
   QFileDialog::getExistingDirectory(this, QStringLiteral("Choose a folder"));  // expect: literal
+  // Dates and sizes: the interface's locale words them; the system's, the C locale and a date's
+  // own names ("Dec", "Mon") do not.
+  when_->setText(QLocale().toString(modified, QLocale::ShortFormat));
+  when_->setText(locale.toString(modified.date(), QStringLiteral("ddd MMM d")));
+  when_->setText(QLocale::system().toString(modified, QLocale::ShortFormat));  // expect: date
+  when_->setText(QLocale::c().toString(modified.date(), QLocale::ShortFormat));  // expect: date
+  when_->setText(modified.date().toString(QStringLiteral("d MMM yyyy")));  // expect: date
+  when_->setText(modified.toString(Qt::TextDate));  // expect: date
+  when_->setText(modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  stamp_ = modified.toString(Qt::ISODate);
+  size_->setText(QLocale().formattedDataSize(bytes));
+  size_->setText(QLocale::system().formattedDataSize(bytes));  // expect: size
 }

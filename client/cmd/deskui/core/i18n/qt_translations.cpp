@@ -2,9 +2,17 @@
 
 #include "core/log/log.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
+#include <QStyledItemDelegate>
 #include <QTranslator>
+#include <QTreeView>
+
+#include <QPointer>
 
 #include <memory>
 
@@ -65,6 +73,48 @@ void useGaps(bool wanted, QtTextLookup lookup) {
   }
 }
 
+// The size and date columns of a file dialog's detail view, worded by fileDialogCellText.
+class FileDialogCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const auto text = fileDialogCellText(index)) option->text = *text;
+  }
+};
+
+// Gives every file dialog's detail view the delegate once, when the dialog first shows.
+class FileDialogWatcher final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog != nullptr && !dialog->property(kDone).toBool()) {
+        dialog->setProperty(kDone, true);
+        for (auto* view : dialog->findChildren<QTreeView*>()) {
+          auto* delegate = new FileDialogCellDelegate(view);
+          view->setItemDelegateForColumn(1, delegate);
+          view->setItemDelegateForColumn(3, delegate);
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr const char* kDone = "corvane_file_dialog_cells";
+};
+
+void watchFileDialogs() {
+  static QPointer<FileDialogWatcher> watcher;
+  if (watcher == nullptr && qApp != nullptr) {
+    watcher = new FileDialogWatcher(qApp);
+    qApp->installEventFilter(watcher);
+  }
+}
+
 bool traditional(const QLocale& locale) {
   return locale.script() == QLocale::TraditionalChineseScript || locale.territory() == QLocale::Taiwan ||
          locale.territory() == QLocale::HongKong || locale.territory() == QLocale::Macao;
@@ -79,7 +129,22 @@ QString qtTranslationName(const QLocale& locale) {
   return traditional(locale) ? QStringLiteral("qtbase_zh_TW") : QStringLiteral("qtbase_zh_CN");
 }
 
+std::optional<QString> fileDialogCellText(const QModelIndex& index) {
+  const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+  if (model == nullptr || (index.column() != 1 && index.column() != 3)) return std::nullopt;
+  const QFileInfo info = model->fileInfo(index);
+  if (index.column() == 1) {
+    // A folder has no size.
+    if (!info.isFile()) return std::nullopt;
+    return QLocale().formattedDataSize(info.size());
+  }
+  const QDateTime modified = model->lastModified(index);
+  if (!modified.isValid()) return std::nullopt;
+  return QLocale().toString(modified, QLocale::ShortFormat);
+}
+
 bool useQtTranslations(const QLocale& locale, QtTextLookup lookup) {
+  watchFileDialogs();
   auto& current = installed();
   const QString name = qtTranslationName(locale);
   useGaps(!name.isEmpty(), std::move(lookup));

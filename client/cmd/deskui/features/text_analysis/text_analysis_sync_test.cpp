@@ -69,6 +69,30 @@ TEST(AnalysisAssetViews, EventsReadTheirErrorsFallbacksAndProgress) {
   EXPECT_EQ(AnalysisSyncEventView(started).assetLabel(), QStringLiteral("实体规则"));
 }
 
+TEST(AnalysisAssetViews, AnAssetWrittenHereIsWordedInTheReadersLanguage) {
+  const core::i18n::I18nService english({{QStringLiteral("text_analysis.asset_sync.applied"), QStringLiteral("Written here: {name}")},
+                                         {QStringLiteral("text_analysis.asset_sync.skipped"), QStringLiteral("Skipped by the policy")}},
+                                        core::i18n::LANGUAGE_EN_US);
+  const AnalysisAssetManifest aliases{.key = {.type = 11, .assetId = "entity-aliases-remote"},
+                                      .displayName = "entity-aliases-remote"};
+  const struct {
+    const char* what;
+    AnalysisSyncEvent event;
+    QString expected;
+  } cases[] = {
+      // The node agent's own words for a written asset give way to the table's.
+      {"applied", {.type = kAnalysisSyncEventAssetApplied, .message = QString::fromUtf8("已写入entity-aliases-remote"), .asset = aliases},
+       QStringLiteral("Written here: entity-aliases-remote")},
+      {"skipped without a message", {.type = kAnalysisSyncEventAssetSkipped}, QStringLiteral("Skipped by the policy")},
+      {"a failed write keeps the node agent's message",
+       {.failed = true, .type = kAnalysisSyncEventAssetApplied, .message = "disk full", .asset = aliases}, QStringLiteral("disk full")},
+      {"another event keeps its message", {.type = 2, .message = "peer-a"}, QStringLiteral("peer-a")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(analysisSyncEventMessage(english, AnalysisSyncEventView(c.event)), c.expected) << c.what;
+  }
+}
+
 class AssetSyncWire : public deskui_testing::ScriptedNodeAgentTest {
  protected:
   void startWith(const QJsonObject& methods, std::vector<core::state::Override> extra = {}) {

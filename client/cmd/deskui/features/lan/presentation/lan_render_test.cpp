@@ -178,7 +178,7 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
   for (const auto& look : deskui_testing::renderLooks()) {
     render(look, QStringLiteral("lan_peers"), [](QWidget* host) { return new LanPeersPage(host); });
     // The content area of a 1000 by 660 window beside the sidebar: the header (with the space's
-    // sharing switches) scrolls above the peer list and never lies over it.
+    // sharing switches) and the peer list below it scroll as one page; the header never lies over it.
     render(
         look, QStringLiteral("lan_peers_small"), [](QWidget* host) { return new LanPeersPage(host); },
         [](QWidget* page) -> QWidget* {
@@ -186,7 +186,24 @@ TEST_F(LanRender, EveryScreenInEveryLook) {
           auto* header = page->findChild<QWidget*>(QStringLiteral("lan_peers_header"));
           EXPECT_TRUE(peers && header);
           if (peers && header) {
-            EXPECT_LE(header->geometry().bottom(), peers->directory()->mapTo(page, QPoint(0, 0)).y());
+            EXPECT_LE(header->mapTo(page, QPoint(0, header->height())).y(),
+                      peers->directory()->mapTo(page, QPoint(0, 0)).y());
+          }
+          return nullptr;
+        },
+        {760, 560});
+    // The same page scrolled to its end: the peer list fills the view, whole.
+    render(
+        look, QStringLiteral("lan_peers_small_list"), [](QWidget* host) { return new LanPeersPage(host); },
+        [](QWidget* page) -> QWidget* {
+          auto* peers = qobject_cast<LanPeersPage*>(page);
+          auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("lan_peers_scroll"));
+          EXPECT_TRUE(peers && scroll);
+          if (peers && scroll) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            lanRenderSpin(200);
+            const QRect list(peers->directory()->mapTo(page, QPoint(0, 0)), peers->directory()->size());
+            EXPECT_TRUE(page->rect().contains(list)) << "the list lies wholly in the page once scrolled to its end";
           }
           return nullptr;
         },

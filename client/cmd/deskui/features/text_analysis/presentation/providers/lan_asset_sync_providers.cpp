@@ -46,6 +46,17 @@ QString analysisAssetSyncName(const std::optional<core::i18n::I18nService>& tabl
   return core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.type_other"), assetTypeLabel(0));
 }
 
+QString analysisSyncEventMessage(const std::optional<core::i18n::I18nService>& table, const AnalysisSyncEventView& event) {
+  if (event.message().isEmpty() && event.isSkipped()) {
+    return core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.skipped"), QString::fromUtf8("已按策略跳过"));
+  }
+  if (event.isApplied() && event.hasAsset() && !event.isError()) {
+    return core::i18n::tr(table, QStringLiteral("text_analysis.asset_sync.applied"), QString::fromUtf8("已写入 {name}"),
+                          {{QStringLiteral("name"), analysisAssetSyncName(table, event.asset())}});
+  }
+  return event.messageOrFallback();
+}
+
 QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table, const QStringList& pulled,
                                  int skipped) {
   // A long sync names its first few assets; the count says the rest.

@@ -81,6 +81,12 @@ extern const core::state::Family<core::state::FutureProvider<AnalysisAssetDiffVi
 [[nodiscard]] QString analysisAssetSyncName(const std::optional<core::i18n::I18nService>& table,
                                             const AnalysisAssetManifestView& asset);
 
+// What an event of a sync says, for the reader: an asset written here in the reader's language
+// (the node agent words its message in its own), a skip without a message as the policy's, else
+// the event's own message or its type's name.
+[[nodiscard]] QString analysisSyncEventMessage(const std::optional<core::i18n::I18nService>& table,
+                                               const AnalysisSyncEventView& event);
+
 // What a sync that ended brought, for the reader: the assets it wrote (the first few by name) and
 // those the policy left; or that there was nothing to pull.
 [[nodiscard]] QString analysisAssetSyncOutcome(const std::optional<core::i18n::I18nService>& table,

@@ -89,10 +89,8 @@ QString syncProgressText(const QWidget* context, const AnalysisSyncEventView& ev
 }
 
 QString syncEventMessage(const QWidget* context, const AnalysisSyncEventView& event) {
-  if (event.message().isEmpty() && event.isSkipped()) {
-    return syncText(context, "text_analysis.asset_sync.skipped", "已按策略跳过");
-  }
-  return event.messageOrFallback();
+  auto* scope = core::state::findScope(context);
+  return analysisSyncEventMessage(scope ? scope->read(core::i18n::effectiveI18nProvider) : std::nullopt, event);
 }
 
 // A small icon in the hint colour and its text.

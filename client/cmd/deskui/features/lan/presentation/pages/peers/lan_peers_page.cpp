@@ -27,7 +27,9 @@
 #include "features/lan/presentation/widgets/p2p_status_panel.h"
 #include "features/lan/presentation/widgets/space_capability_policy_panel.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +44,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using core::theme::Insets;
 using core::theme::Spacing;
@@ -358,14 +361,24 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   p2p_->setParent(p2pHolder_);
   p2pColumn->addWidget(p2p_);
   headerColumn->addWidget(p2pHolder_);
-  header_->setObjectName(QStringLiteral("lan_peers_header"));
+  // One scroll area for the whole page: the header at its full height, then the peer directory or
+  // the search results as high as the view, so that once the header scrolls away the list fills it.
+  auto* pageContent = new QWidget;
+  pageContent->setObjectName(QStringLiteral("lan_peers_content"));
+  auto* pageColumn = new QVBoxLayout(pageContent);
+  pageColumn->setContentsMargins(Insets::none);
+  pageColumn->setSpacing(Spacing::none);
+  headerContent_->setObjectName(QStringLiteral("lan_peers_header"));
+  headerContent_->setParent(pageContent);
+  pageColumn->addWidget(headerContent_);
+  header_->setObjectName(QStringLiteral("lan_peers_scroll"));
   header_->setFrameShape(QFrame::NoFrame);
   header_->setWidgetResizable(true);
   header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   header_->viewport()->setAutoFillBackground(false);
-  header_->setWidget(headerContent_);
-  headerContent_->installEventFilter(this);
-  column->addWidget(header_);
+  header_->viewport()->installEventFilter(this);
+  overview_->installEventFilter(this);
+  column->addWidget(header_, 1);
 
   results_->setObjectName(QStringLiteral("lan_peer_search_results"));
   results_->setFrameShape(QFrame::NoFrame);
@@ -378,7 +391,11 @@ LanPeersPage::LanPeersPage(QWidget* parent)
   bodyStack_->addWidget(directoryHolder);
   bodyStack_->addWidget(results_);
   buildResults();
-  column->addWidget(bodyStack_, 1);
+  bodyStack_->setParent(pageContent);
+  pageColumn->addWidget(bodyStack_);
+  header_->setWidget(pageContent);
+  // A wheel over the list moves the page first until the list is wholly in view.
+  for (auto* area : bodyStack_->findChildren<QAbstractScrollArea*>()) area->viewport()->installEventFilter(this);
   connect(directory_, &PeerDirectoryList::viewChanged, this, [this] { scheduleUpdate(); });
   setSearchOpen(false);
 }
@@ -494,40 +511,37 @@ void LanPeersPage::setSearchOpen(bool open) {
 
 void LanPeersPage::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
-  // Not now: a resize comes from this page's own layout at work, which would not see a new header
-  // height set meanwhile, and lay the header over the list.
-  QPointer<LanPeersPage> self(this);
-  core::async::post(this, [self] {
-    if (self) self->layoutHeader();
-  });
   scheduleUpdate();
 }
 
 void LanPeersPage::layoutHeader() {
-  const int available = height() - bar_->sizeHint().height();
-  const auto limit = lanPeerHeaderMaxHeight(available > 0 ? std::optional<int>(available) : std::nullopt);
-  // The wrapping overview and the policy switches are taller on a narrow page than their hints say.
-  const int width = header_->viewport()->width() > 0 ? header_->viewport()->width() : this->width();
-  const int wanted = headerContent_->hasHeightForWidth() ? headerContent_->heightForWidth(width)
-                                                         : headerContent_->sizeHint().height();
-  int fixed = limit ? std::min(wanted, *limit) : wanted;
-  // The page's column gives the body at least its height for the page's width; a header taller
-  // than what that leaves would be laid over the peer list, so the header scrolls instead.
-  if (available > 0) {
-    const int body = std::max(bodyStack_->minimumSizeHint().height(),
-                              bodyStack_->hasHeightForWidth() ? bodyStack_->heightForWidth(this->width()) : 0);
-    fixed = std::min(fixed, std::max(0, available - body));
+  // The list below the header is as high as the page's view (and never lower than a few rows).
+  const int view = header_->viewport()->height();
+  const int body = std::max(kLanPeersBodyMinHeight, view);
+  if (bodyStack_->minimumHeight() != body || bodyStack_->maximumHeight() != body) bodyStack_->setFixedHeight(body);
+}
+
+void LanPeersPage::layoutOverview() {
+  const int width = overview_->width() > 0 ? overview_->width() : header_->viewport()->width() - 2 * Spacing::xxl;
+  const int cardWidth = static_cast<int>(capabilityMetricWidth(width));
+  for (auto* card : std::as_const(metricCards_)) {
+    if (card->minimumWidth() != cardWidth || card->maximumWidth() != cardWidth) card->setFixedWidth(cardWidth);
   }
-  if (header_->height() != fixed || header_->minimumHeight() != fixed) header_->setFixedHeight(fixed);
 }
 
 bool LanPeersPage::eventFilter(QObject* watched, QEvent* event) {
-  // The header's panels change height on their own (the space's switches load later).
-  if (watched == headerContent_ && event->type() == QEvent::LayoutRequest) {
-    QPointer<LanPeersPage> self(this);
-    core::async::post(this, [self] {
-      if (self) self->layoutHeader();
-    });
+  if (watched == header_->viewport() && event->type() == QEvent::Resize) {
+    layoutHeader();
+  } else if (watched == overview_ && event->type() == QEvent::Resize) {
+    // The cards follow the overview's own width: a scroll bar that comes or goes changes it.
+    layoutOverview();
+  } else if (event->type() == QEvent::Wheel && watched != header_->viewport()) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    auto* page = header_->verticalScrollBar();
+    if (wheel->angleDelta().y() < 0 && page->value() < page->maximum()) {
+      QCoreApplication::sendEvent(header_->viewport(), event);
+      return true;
+    }
   }
   return ConsumerWidget::eventFilter(watched, event);
 }
@@ -721,7 +735,6 @@ void LanPeersPage::updateOverview() {
   const auto known = lan::knownLanConfig(config);
   const bool enabled = known.has_value() && known->enabled;
   const LanPeerView selected = directory_->view();
-  const int cardWidth = static_cast<int>(capabilityMetricWidth(overview_->width() > 0 ? overview_->width() : width() - 48));
   for (qsizetype i = 0; i < metricCards_.size(); ++i) {
     const auto& spec = kMetricSpecs[i];
     const bool channel = spec.view == LanPeerView::all;
@@ -738,7 +751,6 @@ void LanPeersPage::updateOverview() {
     QString semantics = lanTr(this, "lan.capability.metric_semantics", "{label}，{value}，{detail}");
     semantics.replace(QStringLiteral("{label}"), label).replace(QStringLiteral("{value}"), value).replace(QStringLiteral("{detail}"), detail);
     auto* card = metricCards_[i];
-    card->setFixedWidth(cardWidth);
     card->show(label, value, detail, active, selected == spec.view, enabled, semantics);
   }
 }
@@ -795,12 +807,8 @@ void LanPeersPage::updateView() {
   const LanPeerView view = directory_->view();
   compute_->setVisible(view == LanPeerView::compute);
   p2pHolder_->setVisible(view == LanPeerView::all);
+  layoutOverview();
   layoutHeader();
-  QPointer<LanPeersPage> self(this);
-  // The header's content settles after its children laid out.
-  core::async::singleShot(core::async::Duration(0), this, [self] {
-    if (self) self->layoutHeader();
-  });
 }
 
 }  // namespace features::lan_sharing

@@ -40,6 +40,9 @@ class P2PStatusPanel;
 class PeerDirectoryList;
 class SpaceCapabilityPolicyPanel;
 
+// The least height of the peer list below the header: a few rows, the filter bar and the summary.
+inline constexpr int kLanPeersBodyMinHeight = 320;
+
 class LanPeersPage final : public core::state::ConsumerWidget {
   Q_OBJECT
  public:
@@ -65,9 +68,11 @@ class LanPeersPage final : public core::state::ConsumerWidget {
   void updateOverview();
   void updateSearch();
   void layoutHeader();
+  void layoutOverview();
 
   LanPageBar* bar_;
   QToolButton* searchToggle_;
+  // The page's one scroll area, and the header at the top of it.
   QScrollArea* header_;
   QWidget* headerContent_;
   QVBoxLayout* statusSlot_;

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -189,9 +191,10 @@ class PolicyFake final : public SpacePolicyGateway {
   QCoro::Task<SpaceCapabilityPolicy> setPolicy(SpaceCapabilityPolicy policy) override { co_return policy; }
 };
 
-// Signed in, the header holds the space's sharing switches too; in the page of a small window the
-// header and the peer list below it stay apart.
-TEST(LanPeersPageTest, InASmallWindowTheHeaderAndThePeerListDoNotOverlap) {
+// Signed in, the header holds the space's sharing switches too. The page is one scroll area: the
+// header whole at its full height, the peer list below it as high as the view (a few rows at
+// least), and the overview's cards keep their columns through a click and a resize to the same size.
+TEST(LanPeersPageTest, OneScrollAreaHoldsTheWholeHeaderAndAPeerListAsHighAsTheView) {
   core::async::FakeClock clock;
   core::async::ScopedClockOverride use(clock);
   auto config = std::make_shared<ChannelConfigFake>();
@@ -233,27 +236,57 @@ TEST(LanPeersPageTest, InASmallWindowTheHeaderAndThePeerListDoNotOverlap) {
   column->addWidget(page);
   host.resize(1040, 750);
   host.show();
-  for (int i = 0; i < 4; ++i) {
-    clock.advance(core::async::Duration(0));
-    channelSpin();
-  }
-  policies.loaded.complete();
-  // The window made smaller and larger again, as a user does.
-  for (const QSize size : {QSize(760, 560), QSize(1040, 750), QSize(600, 420), QSize(760, 560)}) {
-    host.resize(size);
+  const auto settle = [&clock] {
     for (int i = 0; i < 4; ++i) {
       clock.advance(core::async::Duration(0));
       channelSpin();
     }
+  };
+  settle();
+  policies.loaded.complete();
+  const auto cardPlaces = [page] {
+    QList<QPoint> places;
+    for (auto* card : page->findChildren<QWidget*>()) {
+      if (card->objectName().startsWith(QStringLiteral("lan_capability_metric_"))) places.append(card->pos());
+    }
+    return places;
+  };
+  // The window made smaller and larger again, as a user does.
+  for (const QSize size : {QSize(760, 560), QSize(1040, 750), QSize(600, 420), QSize(760, 560)}) {
+    host.resize(size);
+    settle();
+    const auto where = QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString();
+    ASSERT_EQ(page->findChildren<QScrollArea*>(QStringLiteral("lan_peers_scroll")).size(), 1);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("lan_peers_scroll"));
     auto* header = page->findChild<QWidget*>(QStringLiteral("lan_peers_header"));
     ASSERT_NE(header, nullptr);
     ASSERT_NE(page->findChild<QWidget*>(QStringLiteral("lan_space_capability_card")), nullptr);
-    const int headerBottom = header->geometry().bottom();
+    // No scroll area of its own above the list, and the header is not squeezed: every panel whole.
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(header->parentWidget()), nullptr) << where;
+    EXPECT_GE(header->height(), header->heightForWidth(header->width())) << where;
+    const int headerBottom = header->mapTo(page, QPoint(0, header->height())).y();
     const int listTop = page->directory()->mapTo(page, QPoint(0, 0)).y();
-    EXPECT_LT(headerBottom, listTop) << size.width() << "x" << size.height();
-    EXPECT_LE(page->directory()->mapTo(page, QPoint(0, page->directory()->height())).y(), page->height())
-        << size.width() << "x" << size.height();
+    EXPECT_LE(headerBottom, listTop) << where;
+    // The list below is as high as the view, so it fills the view once the header scrolled away.
+    const int view = scroll->viewport()->height();
+    EXPECT_GE(page->directory()->height(), std::max(kLanPeersBodyMinHeight, view) - 80) << where;
+    EXPECT_GE(page->directory()->height(), 4 * 62) << where;
+    // A click on a card leaves every card where it was.
+    const auto before = cardPlaces();
+    ASSERT_EQ(before.size(), 5);
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("lan_capability_metric_fileSharing")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(cardPlaces(), before) << where;
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("lan_capability_metric_all")), Qt::LeftButton);
+    settle();
   }
+  // The same size again lays the cards out as before.
+  const auto at760 = cardPlaces();
+  host.resize(1040, 750);
+  settle();
+  host.resize(760, 560);
+  settle();
+  EXPECT_EQ(cardPlaces(), at760);
 }
 
 // A page over a channel that is on, with peers listed; its fakes stay the test's.
@@ -322,7 +355,7 @@ TEST(LanPeersPageTest, APeerEventKeepsTheHeadersWidgetsTheTypedSearchAndTheScrol
   ASSERT_NE(field, nullptr);
   field->setFocus();
   QTest::keyClicks(field, QStringLiteral("192.168"));
-  auto* header = page->findChild<QScrollArea*>(QStringLiteral("lan_peers_header"));
+  auto* header = page->findChild<QScrollArea*>(QStringLiteral("lan_peers_scroll"));
   ASSERT_NE(header, nullptr);
   auto* bar = header->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);

@@ -22,6 +22,9 @@
 #include "features/lan/presentation/lan_pickers.h"
 #include "features/lan/presentation/widgets/lan_visuals.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QListView>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -203,6 +206,8 @@ class RemoteEntryDelegate final : public QStyledItemDelegate {
   QListView* view_;
 };
 
+QAccessibleInterface* remoteEntriesAccessibleFactory(const QString&, QObject* object);
+
 // The listing. A press held for half a second, a right click or the menu key is the long press;
 // a click, Enter or Space the tap.
 class RemoteEntryList final : public QListView {
@@ -214,6 +219,11 @@ class RemoteEntryList final : public QListView {
   };
 
   RemoteEntryList(Callbacks callbacks, QWidget* parent) : QListView(parent), callbacks_(std::move(callbacks)) {
+    static const bool accessible = [] {
+      QAccessible::installFactory(remoteEntriesAccessibleFactory);
+      return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("lan_remote_entries"));
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -244,6 +254,7 @@ class RemoteEntryList final : public QListView {
           viewport(), QStringLiteral("lan_remote_entry_download"),
           directory ? QStringLiteral("drive_folder_upload") : QStringLiteral("download"), 20, browserIconColor);
       button->setFixedSize(RemoteEntryDelegate::kButton, RemoteEntryDelegate::kButton);
+      button->installEventFilter(this);
       button->hide();
       connect(button, &QToolButton::clicked, this, [this] {
         if (const auto* item = model_->item(buttonKey_); item && callbacks_.download) callbacks_.download(item->entry);
@@ -257,6 +268,20 @@ class RemoteEntryList final : public QListView {
   }
 
   [[nodiscard]] core::widgets::KeyedListModel<RemoteEntryItem>* entries() const { return model_; }
+  [[nodiscard]] const RemoteEntryItem* itemAtRow(int row) const { return model_->itemAt(row); }
+
+  // What a row offers a screen reader: its tap and its download, as a click would run them.
+  void tapRow(int row) { run(callbacks_.tap, model_->index(row)); }
+  void downloadRow(int row) {
+    const auto* item = model_->itemAt(row);
+    if (item != nullptr && !item->multi) run(callbacks_.download, model_->index(row));
+  }
+  // Where a row's download mark is drawn, in the viewport's coordinates (empty in multi-select).
+  [[nodiscard]] QRect downloadMarkOf(int row) const {
+    const auto* item = model_->itemAt(row);
+    if (item == nullptr || item->multi) return {};
+    return RemoteEntryDelegate::downloadRect(visualRect(model_->index(row)), *item);
+  }
 
   void setEntries(const QList<RemoteEntryItem>& items) {
     model_->setItems(items);
@@ -285,15 +310,20 @@ class RemoteEntryList final : public QListView {
     // The view lays itself out while it is being made, before its buttons exist.
     if (model_ == nullptr || folderDownload_ == nullptr || fileDownload_ == nullptr) return;
     executeDelayedItemsLayout();
-    const QModelIndex index = hovered_.isValid() ? QModelIndex(hovered_) : currentIndex();
+    // A button the keyboard reached stays on the current row wherever the pointer rests.
+    const bool keyboard = folderDownload_->hasFocus() || fileDownload_->hasFocus();
+    const QModelIndex index = hovered_.isValid() && !keyboard ? QModelIndex(hovered_) : currentIndex();
     const auto* item = index.isValid() ? model_->itemAt(index.row()) : nullptr;
-    folderDownload_->hide();
-    fileDownload_->hide();
-    if (item == nullptr || item->multi) return;
-    const QRect rect = visualRect(index);
-    if (!rect.isValid() || !viewport()->rect().intersects(rect)) return;
+    const QRect rect = item != nullptr ? visualRect(index) : QRect();
+    const bool shown = item != nullptr && !item->multi && rect.isValid() && viewport()->rect().intersects(rect);
+    auto* button = shown && item->entry.isDirectory ? folderDownload_ : fileDownload_;
+    // Only the other button hides: hiding the one that stays would take its keyboard focus away.
+    (button == folderDownload_ ? fileDownload_ : folderDownload_)->hide();
+    if (!shown) {
+      button->hide();
+      return;
+    }
     buttonKey_ = model_->keyAt(index.row());
-    auto* button = item->entry.isDirectory ? folderDownload_ : fileDownload_;
     core::widgets::setTipAndName(button, item->entry.isDirectory ? lanTr(this, "lan.download_folder", "下载文件夹")
                                                                  : lanTr(this, "lan.download", "下载"));
     button->setGeometry(RemoteEntryDelegate::downloadRect(rect, *item));
@@ -301,9 +331,23 @@ class RemoteEntryList final : public QListView {
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && (watched == folderDownload_ || watched == fileDownload_)) placeButton();
+    return QListView::eventFilter(watched, event);
+  }
+  // A click on the painted mark downloads as the button laid over it would: the button is placed a
+  // turn after the pointer arrives, and a click may come first.
+  [[nodiscard]] bool onDownloadMark(const QModelIndex& index, const QPoint& point) const {
+    return index.isValid() && downloadMarkOf(index.row()).contains(point);
+  }
   void mousePressEvent(QMouseEvent* event) override {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (event->button() == Qt::LeftButton && onDownloadMark(index, event->position().toPoint())) {
+      markPressed_ = index;
+      setFocus(Qt::MouseFocusReason);
+      return;
+    }
     if (event->button() == Qt::RightButton) {
       run(callbacks_.longPress, index);
       return;
@@ -322,12 +366,23 @@ class RemoteEntryList final : public QListView {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (markPressed_.isValid()) {
+      const bool same = at == QModelIndex(markPressed_) && onDownloadMark(at, event->position().toPoint());
+      markPressed_ = QPersistentModelIndex();
+      if (same) run(callbacks_.download, at);
+      return;
+    }
     const bool wasLong = longPressed_;
     hold_.cancel();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!wasLong && index.isValid() && index == QModelIndex(pressed_)) run(callbacks_.tap, index);
   }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    // The second click of a double click on the mark starts no second download.
+    if (onDownloadMark(indexAt(event->position().toPoint()), event->position().toPoint())) return;
+    mousePressEvent(event);
+  }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index != QModelIndex(hovered_)) {
@@ -379,10 +434,217 @@ class RemoteEntryList final : public QListView {
   QString buttonKey_;
   QPersistentModelIndex hovered_;
   QPersistentModelIndex pressed_;
+  QPersistentModelIndex markPressed_;
   bool longPressed_ = false;
   bool placing_ = false;
   core::async::Timer hold_;
 };
+
+namespace {
+
+// A row's download button as a screen reader meets it: a button in every row, pressed as the one
+// laid over the row under the pointer. Read from the list's current rows, so a new listing needs
+// no update here.
+class RemoteEntryDownloadAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  RemoteEntryDownloadAccessible(RemoteEntryList* list, int row) : list_(list), row_(row) {}
+
+  [[nodiscard]] bool isValid() const override {
+    const auto* item = list_ ? list_->itemAtRow(row_) : nullptr;
+    return item != nullptr && !item->multi;
+  }
+  [[nodiscard]] QObject* object() const override { return nullptr; }
+  [[nodiscard]] QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+  [[nodiscard]] QAccessibleInterface* parent() const override;
+  [[nodiscard]] QAccessibleInterface* child(int) const override { return nullptr; }
+  [[nodiscard]] int childCount() const override { return 0; }
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  [[nodiscard]] QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  [[nodiscard]] QString text(QAccessible::Text kind) const override {
+    if (!isValid()) return {};
+    if (kind == QAccessible::Name) {
+      return list_->itemAtRow(row_)->entry.isDirectory ? lanTr(list_, "lan.download_folder", "下载文件夹")
+                                                       : lanTr(list_, "lan.download", "下载");
+    }
+    if (kind == QAccessible::Description) return list_->itemAtRow(row_)->entry.name;
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  [[nodiscard]] QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect mark = list_->downloadMarkOf(row_);
+    return {list_->viewport()->mapToGlobal(mark.topLeft()), mark.size()};
+  }
+  [[nodiscard]] QAccessible::Role role() const override { return QAccessible::Button; }
+  [[nodiscard]] QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invisible = true;
+      return state;
+    }
+    state.focusable = true;
+    if (!list_->viewport()->rect().intersects(list_->downloadMarkOf(row_))) state.offscreen = true;
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  [[nodiscard]] QStringList actionNames() const override {
+    return isValid() ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !isValid()) return;
+    // After the bus's call returns: the download opens a modal folder picker.
+    QPointer<RemoteEntryList> list = list_;
+    const int row = row_;
+    core::async::post(list_, [list, row] {
+      if (list) list->downloadRow(row);
+    });
+  }
+  [[nodiscard]] QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  [[nodiscard]] int row() const { return row_; }
+
+ private:
+  QPointer<RemoteEntryList> list_;
+  int row_;
+};
+
+// One entry of the listing: its name, its detail line, its check box state in multi-select mode,
+// and its download button as its child.
+class RemoteEntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  RemoteEntryAccessible(RemoteEntryList* list, int row) : list_(list), row_(row) {}
+  ~RemoteEntryAccessible() override {
+    if (download_ != 0) QAccessible::deleteAccessibleInterface(download_);
+  }
+
+  [[nodiscard]] bool isValid() const override { return list_ && list_->itemAtRow(row_) != nullptr; }
+  [[nodiscard]] QObject* object() const override { return nullptr; }
+  [[nodiscard]] QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+  [[nodiscard]] QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_); }
+  [[nodiscard]] int childCount() const override {
+    const auto* item = isValid() ? list_->itemAtRow(row_) : nullptr;
+    return item != nullptr && !item->multi ? 1 : 0;
+  }
+  [[nodiscard]] QAccessibleInterface* child(int index) const override {
+    if (index != 0 || childCount() == 0) return nullptr;
+    if (download_ == 0) {
+      download_ = QAccessible::registerAccessibleInterface(new RemoteEntryDownloadAccessible(list_, row_));
+    }
+    return QAccessible::accessibleInterface(download_);
+  }
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
+    return child != nullptr && download_ != 0 && child == QAccessible::accessibleInterface(download_) ? 0 : -1;
+  }
+  [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
+    auto* button = child(0);
+    return button != nullptr && button->rect().contains(x, y) ? button : nullptr;
+  }
+  [[nodiscard]] QString text(QAccessible::Text kind) const override {
+    if (!isValid()) return {};
+    const auto& entry = list_->itemAtRow(row_)->entry;
+    if (kind == QAccessible::Name) return entry.name;
+    if (kind == QAccessible::Description) return entry.detailLine();
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  [[nodiscard]] QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect shown = list_->visualRect(list_->model()->index(row_, 0));
+    return {list_->viewport()->mapToGlobal(shown.topLeft()), shown.size()};
+  }
+  [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+  [[nodiscard]] QAccessible::State state() const override {
+    QAccessible::State state;
+    const auto* item = isValid() ? list_->itemAtRow(row_) : nullptr;
+    if (item == nullptr) {
+      state.invisible = true;
+      return state;
+    }
+    state.focusable = true;
+    state.selectable = true;
+    if (list_->currentIndex().row() == row_) {
+      state.selected = true;
+      state.focused = list_->hasFocus();
+    }
+    if (item->multi) {
+      state.checkable = true;
+      state.checked = item->selected;
+    }
+    if (!list_->viewport()->rect().intersects(list_->visualRect(list_->model()->index(row_, 0)))) {
+      state.offscreen = true;
+    }
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  // A directory opens; in multi-select mode every row toggles.
+  [[nodiscard]] QStringList actionNames() const override {
+    const auto* item = isValid() ? list_->itemAtRow(row_) : nullptr;
+    if (item == nullptr) return {};
+    if (item->multi) return {toggleAction()};
+    return item->entry.isDirectory ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& name) override {
+    if (!actionNames().contains(name)) return;
+    QPointer<RemoteEntryList> list = list_;
+    const int row = row_;
+    core::async::post(list_, [list, row] {
+      if (list) list->tapRow(row);
+    });
+  }
+  [[nodiscard]] QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  [[nodiscard]] int row() const { return row_; }
+
+ private:
+  QPointer<RemoteEntryList> list_;
+  int row_;
+  mutable QAccessible::Id download_ = 0;
+};
+
+// The listing as a list of its entries, each made when a screen reader first asks for it.
+class RemoteEntriesAccessible final : public QAccessibleWidget {
+ public:
+  explicit RemoteEntriesAccessible(RemoteEntryList* list) : QAccessibleWidget(list, QAccessible::List) {}
+  ~RemoteEntriesAccessible() override {
+    for (const QAccessible::Id id : std::as_const(rows_)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  [[nodiscard]] int childCount() const override { return list()->model()->rowCount(); }
+  [[nodiscard]] QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (const auto it = rows_.constFind(index); it != rows_.constEnd()) return QAccessible::accessibleInterface(*it);
+    auto* row = new RemoteEntryAccessible(list(), index);
+    rows_.insert(index, QAccessible::registerAccessibleInterface(row));
+    return row;
+  }
+  [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* row = dynamic_cast<const RemoteEntryAccessible*>(child);
+    return row != nullptr && row->isValid() ? row->row() : -1;
+  }
+  [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
+    const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+    return index.isValid() ? child(index.row()) : nullptr;
+  }
+
+ private:
+  [[nodiscard]] RemoteEntryList* list() const { return static_cast<RemoteEntryList*>(widget()); }
+
+  mutable QHash<int, QAccessible::Id> rows_;
+};
+
+QAccessibleInterface* RemoteEntryDownloadAccessible::parent() const {
+  auto* list = QAccessible::queryAccessibleInterface(list_);
+  return list != nullptr ? list->child(row_) : nullptr;
+}
+
+}  // namespace
+
+QAccessibleInterface* remoteEntriesAccessibleFactory(const QString&, QObject* object) {
+  auto* list = dynamic_cast<RemoteEntryList*>(object);
+  return list != nullptr ? new RemoteEntriesAccessible(list) : nullptr;
+}
 
 namespace {
 

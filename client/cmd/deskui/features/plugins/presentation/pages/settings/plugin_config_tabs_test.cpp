@@ -21,7 +21,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/async/wait.h"
 #include "core/connection/connected_fake_node_agent.h"
@@ -30,9 +32,11 @@
 #include "features/plugins/presentation/pages/settings/asr/asr_tabs.h"
 #include "features/plugins/presentation/pages/settings/image_embedding/image_embedding_tabs.h"
 #include "features/plugins/presentation/pages/settings/local_plugin_tabs/plugin_tab_parts.h"
+#include "features/plugins/presentation/pages/settings/plugin_operation_providers.h"
 #include "features/plugins/presentation/pages/settings/rerank/config_tab/rerank_config_tab.h"
 #include "features/plugins/presentation/pages/settings/text_embedding/text_embedding_tabs.h"
 #include "features/plugins/presentation/pages/settings/translation/config_tab/translation_config_tab.h"
+#include "features/plugins/presentation/pages/settings/translation/debug_tab/translation_debug_tab.h"
 #include "features/plugins/presentation/pages/settings/tts/config_tab/tts_config_tab.h"
 #include "features/plugins/testing/plugin_settings_test_scope.h"
 
@@ -403,6 +407,69 @@ TEST_F(PluginConfigTabs, TheImageEmbeddingDebugTabSendsTheChosenOptionsAndShowsT
   tab->modelField()->setText(QStringLiteral("   "));
   core::async::blockingWait(tab->performEmbedding());
   EXPECT_FALSE(node->agent.requests(service + "ImageEmbed").back().value("body").toObject().contains("model"));
+}
+
+TEST_F(PluginConfigTabs, AnEmptyInputIsRefusedBesideItsFieldWithoutACallOrAFailure) {
+  const QString textService = QStringLiteral("/vantrel.client.plugins.text_embedding.TextEmbeddingService/");
+  const QString imageService = QStringLiteral("/vantrel.client.plugins.image_embedding.ImageEmbeddingService/");
+  const QString translation = QStringLiteral("/vantrel.client.plugins.translation.TranslationService/");
+  start({});
+  for (const auto worker : {common::WORKER_TYPE_TEXT_EMBEDDING, common::WORKER_TYPE_IMAGE_EMBEDDING,
+                            common::WORKER_TYPE_TRANSLATION}) {
+    scope->setRunning(worker, true);
+  }
+  auto* text = new TextEmbeddingDebugTab(&host);
+  auto* image = new ImageEmbeddingDebugTab(&host);
+  auto* translate = new TranslationDebugTab(&host);
+  auto& container = scope->container;
+  const struct {
+    const char* what;
+    QWidget* tab;
+    QPlainTextEdit* field;  // null: the image picker, which holds no text
+    std::function<QCoro::Task<void>()> run;
+    QString method;
+    const char* notice;
+    std::function<std::optional<QString>()> posted;
+  } cases[] = {
+      {"text embedding", text, text->inputField(), [text] { return text->performEmbedding(); }, textService + "TextEmbed",
+       "请输入要向量化的文本",
+       [&container] { return container.read(textEmbeddingOperationProvider).error; }},
+      {"image embedding", image, nullptr, [image] { return image->performEmbedding(); }, imageService + "ImageEmbed",
+       "请先选择图片",
+       [&container] { return container.read(imageEmbeddingOperationProvider).error; }},
+      {"translation", translate, translate->inputField(), [translate] { return translate->performTranslation(); },
+       translation + "Translate", "请输入要翻译的文本",
+       [&container] { return container.read(translationOperationProvider).error; }},
+      {"detection", translate, translate->inputField(), [translate] { return translate->performDetection(); },
+       translation + "DetectLanguage", "请输入要检测的文本",
+       [&container] { return container.read(translationOperationProvider).error; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.tab->show();
+    if (c.field != nullptr) c.field->setPlainText(QStringLiteral(" \n\t "));
+    core::async::blockingWait(c.run());
+    scope->settle();
+    EXPECT_EQ(calls(c.method), 0U);
+    // No failure for the page's feedback and no error card: the refusal sits beside the field.
+    EXPECT_EQ(c.posted(), std::nullopt);
+    const auto* card = c.tab->findChild<QWidget*>(QStringLiteral("plugin_error_card"));
+    EXPECT_TRUE(card == nullptr || !card->isVisibleTo(c.tab));
+    QLabel* notice = nullptr;
+    for (auto* label : c.tab->findChildren<QLabel*>()) {
+      if (label->objectName().endsWith(QStringLiteral("_notice")) && label->isVisibleTo(c.tab)) notice = label;
+    }
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QString::fromUtf8(c.notice));
+    if (c.field != nullptr) {
+      EXPECT_EQ(c.field->accessibleDescription(), notice->text());
+      // Typing takes the refusal away.
+      c.field->setPlainText(QStringLiteral("x"));
+      EXPECT_FALSE(notice->isVisibleTo(c.tab));
+      EXPECT_TRUE(c.field->accessibleDescription().isEmpty());
+      c.field->clear();
+    }
+  }
 }
 
 }  // namespace

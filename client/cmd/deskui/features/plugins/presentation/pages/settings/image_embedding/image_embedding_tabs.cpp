@@ -147,6 +147,9 @@ ImageEmbeddingDebugTab::ImageEmbeddingDebugTab(QWidget* parent) : ConsumerWidget
     (void)task;
   });
   card_->body()->addWidget(pickArea_);
+  pickNotice_ = pluginErrorLine(card_);
+  pickNotice_->setObjectName(QStringLiteral("image_embedding_pick_notice"));
+  card_->body()->addWidget(pickNotice_);
   selected_ = pluginText(QString(), core::theme::TextRole::bodySmall, card_, pluginHintColor());
   selected_->hide();
   card_->body()->addWidget(selected_);
@@ -205,6 +208,7 @@ QCoro::Task<void> ImageEmbeddingDebugTab::pickImage() {
   }
   fileName_ = QFileInfo(path).fileName();
   image_ = pick.bytes;
+  setPluginFieldNotice(pickArea_, pickNotice_, {});
   pickArea_->setIcon(pick.preview.isNull() ? QIcon() : QIcon(QPixmap::fromImage(pick.preview)));
   response_.reset();
   error_.reset();
@@ -218,9 +222,11 @@ QCoro::Task<void> ImageEmbeddingDebugTab::performEmbedding() {
     co_return;
   }
   auto& operations = container->read(imageEmbeddingOperationProvider.notifier());
+  // Refused here, beside the picker: nothing was asked of the worker, so nothing failed.
   if (!fileName_) {
-    operations.setError(core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.image_required"),
-                                       QStringLiteral("请先选择图片")));
+    setPluginFieldNotice(pickArea_, pickNotice_,
+                         core::i18n::tr(table_, QStringLiteral("plugin_manager.image_embedding.image_required"),
+                                        QStringLiteral("请先选择图片")));
     co_return;
   }
   const auto client = container->read(imageEmbeddingClientProvider);

@@ -62,6 +62,7 @@ class ImageEmbeddingDebugTab final : public core::state::ConsumerWidget {
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
   QPushButton* pickArea_ = nullptr;
+  QLabel* pickNotice_ = nullptr;
   QLabel* selected_ = nullptr;
   QLineEdit* model_ = nullptr;
   QCheckBox* normalize_ = nullptr;

@@ -91,6 +91,10 @@ TextEmbeddingDebugTab::TextEmbeddingDebugTab(QWidget* parent) : ConsumerWidget(p
   input_->setFixedHeight(pluginTextAreaHeight(input_, 4));
   input_->setTabChangesFocus(true);
   card_->body()->addWidget(input_);
+  inputNotice_ = pluginErrorLine(card_);
+  inputNotice_->setObjectName(QStringLiteral("text_embedding_input_notice"));
+  card_->body()->addWidget(inputNotice_);
+  connect(input_, &QPlainTextEdit::textChanged, this, [this] { setPluginFieldNotice(input_, inputNotice_, {}); });
   model_ = new QLineEdit(card_);
   model_->setObjectName(QStringLiteral("text_embedding_model"));
   card_->body()->addWidget(model_);
@@ -127,11 +131,14 @@ QCoro::Task<void> TextEmbeddingDebugTab::performEmbedding() {
     co_return;
   }
   auto& operations = container->read(textEmbeddingOperationProvider.notifier());
+  // Refused here, beside the field: nothing was asked of the worker, so nothing failed.
   if (input_->toPlainText().trimmed().isEmpty()) {
-    operations.setError(core::i18n::tr(table_, QStringLiteral("plugin_manager.text_embedding.input_required"),
-                                       QStringLiteral("请输入要向量化的文本")));
+    setPluginFieldNotice(input_, inputNotice_,
+                         core::i18n::tr(table_, QStringLiteral("plugin_manager.text_embedding.input_required"),
+                                        QStringLiteral("请输入要向量化的文本")));
     co_return;
   }
+  setPluginFieldNotice(input_, inputNotice_, {});
   const auto client = container->read(textEmbeddingClientProvider);
   if (!client) {
     operations.setError(QStringLiteral("Plugin disconnected"));

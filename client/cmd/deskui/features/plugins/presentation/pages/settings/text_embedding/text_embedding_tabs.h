@@ -9,6 +9,7 @@
 #include "features/plugins/presentation/pages/settings/embedding_common/embedding_tabs.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,6 +44,8 @@ class TextEmbeddingDebugTab final : public core::state::ConsumerWidget {
   [[nodiscard]] QLineEdit* modelField() const { return model_; }
   [[nodiscard]] QCheckBox* normalizeBox() const { return normalize_; }
   [[nodiscard]] QCheckBox* useCacheBox() const { return useCache_; }
+  // The line under the text field that refuses an empty text.
+  [[nodiscard]] QLabel* inputNotice() const { return inputNotice_; }
   [[nodiscard]] const std::optional<QString>& error() const { return error_; }
   [[nodiscard]] const std::optional<EmbeddingResultView>& response() const { return response_; }
 
@@ -58,6 +61,7 @@ class TextEmbeddingDebugTab final : public core::state::ConsumerWidget {
   std::optional<core::i18n::I18nService> table_;
   PluginCard* card_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
+  QLabel* inputNotice_ = nullptr;
   QLineEdit* model_ = nullptr;
   QCheckBox* normalize_ = nullptr;
   QCheckBox* useCache_ = nullptr;

@@ -316,6 +316,18 @@ void setPluginErrorLine(QLabel* line, const std::optional<QString>& text) {
   line->setVisible(text.has_value() && !text->isEmpty());
 }
 
+void setPluginFieldNotice(QWidget* field, QLabel* line, const std::optional<QString>& text) {
+  const bool shown = text.has_value() && !text->isEmpty();
+  if (!shown && line->isHidden() && field->accessibleDescription().isEmpty()) {
+    return;
+  }
+  setPluginErrorLine(line, text);
+  field->setAccessibleDescription(shown ? *text : QString());
+  if (shown) {
+    field->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 QLabel* pluginSectionTitle(const QString& text, QWidget* parent) {
   auto* label = core::widgets::pageLabel(text, core::theme::TextRole::titleSmall, parent);
   label->setTextFormat(Qt::PlainText);

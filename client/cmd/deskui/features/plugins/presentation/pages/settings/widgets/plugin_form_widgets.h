@@ -161,6 +161,9 @@ class PluginTintChip final : public QWidget {
 // A 12-point line in the status error colour; hidden while empty.
 [[nodiscard]] QLabel* pluginErrorLine(QWidget* parent);
 void setPluginErrorLine(QLabel* line, const std::optional<QString>& text);
+// A field's refusal of what it holds, on its error line beside it: the line shows the text, the
+// field carries it as its description and takes the focus back; an absent text clears both.
+void setPluginFieldNotice(QWidget* field, QLabel* line, const std::optional<QString>& text);
 
 // A section title in the title-small style.
 [[nodiscard]] QLabel* pluginSectionTitle(const QString& text, QWidget* parent);

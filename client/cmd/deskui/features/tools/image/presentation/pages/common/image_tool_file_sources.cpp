@@ -3,6 +3,7 @@
 #include "core/file/file_error.h"
 #include "core/file/local_failure.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/state/consumer.h"
 #include "features/tools/image/services/image_service_support.h"
 #include "features/tools/image/services/image_tool_errors.h"
 
@@ -42,6 +43,13 @@ ImageToolItemLoad<QSize> readListedImageSizeNow(const QString& path) {
   }
 }
 
+// A lookup through the window itself would find no table and read in English.
+const QWidget* imageToolTextContext(QWidget* window) {
+  if (window == nullptr || core::state::findScope(window) != nullptr) return window;
+  const auto scopes = window->findChildren<core::state::ProviderScope*>();
+  return scopes.isEmpty() ? window : scopes.first();
+}
+
 QString imageToolFileFilter(const QWidget* context, const QStringList& extensions) {
   if (extensions.isEmpty()) {
     return {};
@@ -70,8 +78,9 @@ QString imageToolStartFolder() {
 ImageToolPickers nativeImageToolPickers() {
   return {
       .pickFiles = [](const QString& title, const QStringList& extensions) -> std::optional<QStringList> {
-        const QStringList picked = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, imageToolStartFolder(),
-                                                                 imageToolFileFilter(QApplication::activeWindow(), extensions));
+        QWidget* parent = QApplication::activeWindow();
+        const QStringList picked = QFileDialog::getOpenFileNames(parent, title, imageToolStartFolder(),
+                                                                 imageToolFileFilter(imageToolTextContext(parent), extensions));
         if (picked.isEmpty()) {
           return std::nullopt;
         }

@@ -67,6 +67,9 @@ template <class Item, class Make>
 // The file picker's filter of the extensions: "图片 (*.jpg *.png *.JPG *.PNG)" with the label in the
 // language of the context's scope; empty without extensions.
 [[nodiscard]] QString imageToolFileFilter(const QWidget* context, const QStringList& extensions);
+// Where a picker opened over `window` looks its texts up: App's scope inside the window (the scope
+// sits below the window itself), else the window.
+[[nodiscard]] const QWidget* imageToolTextContext(QWidget* window);
 
 // The pickers the pages open. Both answer none when cancelled.
 struct ImageToolPickers final {

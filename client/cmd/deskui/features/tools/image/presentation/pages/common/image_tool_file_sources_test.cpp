@@ -144,6 +144,11 @@ TEST(ImageToolPickersTest, TheFileFilterIsNamedInTheInterfacesLanguage) {
     QWidget window;
     core::state::attachScope(window, scope);
     EXPECT_EQ(imageToolFileFilter(&window, {"jpg", "PNG"}), QString::fromUtf8(label) + " (*.jpg *.png *.JPG *.PNG)");
+    // In App the scope sits inside the window: the picker over the window still finds the table.
+    QWidget app;
+    auto* inner = new core::state::ProviderScope(scope, {}, &app);
+    inner->setContent(new QWidget);
+    EXPECT_EQ(imageToolFileFilter(imageToolTextContext(&app), {"png"}), QString::fromUtf8(label) + " (*.png *.PNG)");
   }
   EXPECT_TRUE(imageToolFileFilter(nullptr, {}).isEmpty());
 }

@@ -450,6 +450,10 @@ TranslationDebugTab::TranslationDebugTab(QWidget* parent) : ConsumerWidget(paren
   input_ = translationTextArea(4, inputCard_);
   input_->setObjectName(QStringLiteral("translation_input"));
   inputCard_->body()->addWidget(input_);
+  inputNotice_ = pluginErrorLine(inputCard_);
+  inputNotice_->setObjectName(QStringLiteral("translation_input_notice"));
+  inputCard_->body()->addWidget(inputNotice_);
+  connect(input_, &QPlainTextEdit::textChanged, this, [this] { setPluginFieldNotice(input_, inputNotice_, {}); });
   auto* pickers = new QHBoxLayout;
   auto* sourceColumn = new QVBoxLayout;
   sourceLabel_ = pluginText(QString(), core::theme::TextRole::labelMedium, inputCard_, pluginHintColor());
@@ -632,10 +636,13 @@ QCoro::Task<void> TranslationDebugTab::performTranslation() {
   const auto& t = table_;
   auto& operations = container->read(translationOperationProvider.notifier());
   const QString text = input_->toPlainText().trimmed();
+  // Refused here, beside the field: nothing was asked of the worker, so nothing failed.
   if (text.isEmpty()) {
-    operations.setError(translationText(t, "plugin_manager.translation.input_required", "请输入要翻译的文本"));
+    setPluginFieldNotice(input_, inputNotice_,
+                         translationText(t, "plugin_manager.translation.input_required", "请输入要翻译的文本"));
     co_return;
   }
+  setPluginFieldNotice(input_, inputNotice_, {});
   const auto client = container->read(translationClientProvider);
   if (!client) {
     operations.setError(QStringLiteral("Plugin disconnected"));
@@ -680,10 +687,11 @@ QCoro::Task<void> TranslationDebugTab::performDetection() {
   }
   const QString text = input_->toPlainText().trimmed();
   if (text.isEmpty()) {
-    container->read(translationOperationProvider.notifier())
-        .setError(translationText(table_, "plugin_manager.translation.detect_required", "请输入要检测的文本"));
+    setPluginFieldNotice(input_, inputNotice_,
+                         translationText(table_, "plugin_manager.translation.detect_required", "请输入要检测的文本"));
     co_return;
   }
+  setPluginFieldNotice(input_, inputNotice_, {});
   const auto client = container->read(translationClientProvider);
   if (!client) {
     co_return;

@@ -81,6 +81,8 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   void setSource(const QString& code);
   void setTarget(const QString& code);
   [[nodiscard]] QPlainTextEdit* inputField() const { return input_; }
+  // The line under the text field that refuses an empty text.
+  [[nodiscard]] QLabel* inputNotice() const { return inputNotice_; }
   [[nodiscard]] const QString& source() const { return source_; }
   [[nodiscard]] const QString& target() const { return target_; }
   [[nodiscard]] const TranslationHistory& history() const { return history_; }
@@ -119,6 +121,7 @@ class TranslationDebugTab final : public core::state::ConsumerWidget {
   QWidget* modelsSpinner_ = nullptr;
   PluginCard* inputCard_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
+  QLabel* inputNotice_ = nullptr;
   QLabel* sourceLabel_ = nullptr;
   QComboBox* sourceBox_ = nullptr;
   QToolButton* swap_ = nullptr;
