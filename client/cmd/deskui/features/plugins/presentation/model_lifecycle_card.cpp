@@ -78,14 +78,15 @@ QString ModelLifecycleCard::requestId(const QString& action, const QString& mode
   return modelRequestId(workerType_, action, modelId, core::async::now().toMSecsSinceEpoch() * 1000, requestCounter_);
 }
 
-void ModelLifecycleCard::showError(const QString& message) {
+void ModelLifecycleCard::showError(const QString& message, core::feedback::AppFeedbackMessageForm form) {
   if (auto* container = scope()) {
-    container->read(core::feedback::appFeedbackProvider.notifier()).error(message);
+    container->read(core::feedback::appFeedbackProvider.notifier()).error(form, message);
   }
 }
 
 void ModelLifecycleCard::showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error) {
-  showError(pmText(this, key, fallback, {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}));
+  showError(pmText(this, key, fallback, {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}),
+            core::feedback::AppFeedbackMessageForm::explainsItself);
 }
 
 void ModelLifecycleCard::subscribe() {

@@ -106,6 +106,20 @@ LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureK
 
 }  // namespace
 
+core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const core::services::GrpcStatusError&) {
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (const core::services::GrpcPublicFailure&) {
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (const core::services::CommonPublicFailure&) {
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
+  } catch (...) {
+  }
+  return core::feedback::AppFeedbackMessageForm::bare;
+}
+
 QString lanErrorText(const QWidget* context, const std::exception_ptr& error) {
   LanFailureSentence sentence = lanGrpcFailureSentence(core::services::GrpcPublicFailureKind::internal);
   QString diagnosticId;

@@ -304,7 +304,7 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
         feedback.localError(*local);
       } else {
-        feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
+        feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
       }
       co_return;
     }
@@ -363,8 +363,8 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
     }
     if (self) {
       const bool unchanged = services.leftDataUnchanged && services.leftDataUnchanged(error);
-      feedback.error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error), std::nullopt,
-                     std::nullopt, std::nullopt,
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     container.read(chatSessionGatewaysProvider).failures->publicMessage(error), std::nullopt, std::nullopt,
                      unchanged ? core::feedback::AppFeedbackDataState::unchanged
                                : core::feedback::AppFeedbackDataState::completionUnknown);
     }
@@ -440,7 +440,7 @@ QCoro::Task<> ChatInputState::sendGuidance() {
     const auto error = std::current_exception();
     if (self) {
       container.read(core::feedback::appFeedbackProvider.notifier())
-          .error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself, container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
                  text("chat.input.guidance_failed"));
     }
   }
@@ -459,7 +459,7 @@ QCoro::Task<> ChatInputState::stopGeneration() {
     const auto error = std::current_exception();
     if (self) {
       container.read(core::feedback::appFeedbackProvider.notifier())
-          .error(container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself, container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
                  text("llm.run.cancel_failed", "取消本轮任务失败"));
     }
   }

@@ -173,7 +173,7 @@ QCoro::Task<> VideoToolPageBase::runJob(VideoJob job, VideoRunTexts texts) {
     if (current()) {
       if (auto* fb = feedback()) {
         fb->error(core::feedback::failureOrigin(error),
-                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+                  QString(texts.failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
       }
       if (core::services::lostNodeAgent(error)) {
         offerRunAgainWhenBack([this, again, texts] { (void)runJob(again, texts); });

@@ -134,7 +134,7 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
     const auto error = std::current_exception();
     if (!token) co_return;
     if (current()) {
-      if (auto* fb = feedback()) fb->error(core::feedback::failureOrigin(error), failed(videoFailureText(this, error)));
+      if (auto* fb = feedback()) fb->error(core::feedback::failureOrigin(error), failed(videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
   }

@@ -182,7 +182,7 @@ QCoro::Task<> SubtitleTranslatePage::process() {
     const auto error = std::current_exception();
     if (current()) {
       if (fb != nullptr) {
-        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)));
+        fb->error(core::feedback::failureOrigin(error), QString(failure).replace(QStringLiteral("{error}"), videoFailureText(this, error)), std::nullopt, std::nullopt, core::feedback::AppFeedbackMessageForm::explainsItself);
       }
       if (core::services::lostNodeAgent(error)) offerRunAgainWhenBack([this] { (void)this->process(); });
     }
