@@ -11,6 +11,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include "testing/named_pipe_probe.h"
+
 #include <gtest/gtest.h>
 
 namespace features::agent::conversation {
@@ -72,19 +74,18 @@ TEST(MarkdownView, EmphasisThenAnImageIsStyledAndKeepsBoth) {
   }
 }
 
-// An image named by an answer is never read from disk, not even one that exists.
-TEST(MarkdownView, NamedImagesAreNotReadFromDisk) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath("shot.png");
-  QImage image(8, 8, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  ASSERT_TRUE(image.save(path));
+// Nothing an answer's image names is opened while the bubble lays out and paints, in any form (a
+// named pipe would hang it, a picture beside it would show): each image reads as its alt text.
+TEST(MarkdownView, NamedImagesAreNeverOpened) {
+  deskui_testing::NamedPipeProbe probe;
+  ASSERT_TRUE(probe.valid());
   MarkdownView view;
-  styleAndShow(view, QStringLiteral("![shot](%1) and ![rel](shot.png)").arg(QUrl::fromLocalFile(path).toString()));
-  const QTextDocument* document = view.segmentDocument(0);
-  EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).isValid());
-  EXPECT_EQ(inlineOf(*document).images, 2);
+  styleAndShow(view, probe.markdown());
+  const QImage shot = view.grab().toImage();
+  EXPECT_EQ(probe.opens(), 0);
+  EXPECT_FALSE(deskui_testing::NamedPipeProbe::showsRed(shot));
+  const QString shown = view.shownText();
+  for (int i = 0; i < probe.imageNames().size(); ++i) EXPECT_TRUE(shown.contains(QStringLiteral("shot %1").arg(i))) << i;
 }
 
 // An answer's raw HTML is text: no big font, no image read from a path it names, no table of its own.
