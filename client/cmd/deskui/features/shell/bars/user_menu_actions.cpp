@@ -47,7 +47,8 @@ QCoro::Task<> runSpaceSwitch(ProviderContainer& container, std::weak_ptr<const b
     }
   } catch (...) {
   }
-  feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, tr(table, QStringLiteral("user_menu.switch_failed"), std::nullopt,
+  feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 tr(table, QStringLiteral("user_menu.switch_failed"), std::nullopt,
                     {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
 }
 

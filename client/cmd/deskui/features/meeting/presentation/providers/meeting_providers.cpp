@@ -473,7 +473,8 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     loadingMore_ = false;
     if (selectedMeeting() != meetingId) co_return;
     if (response.error) {
-      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
                                  QStringLiteral("加载更多发言失败：{error}"),
                                  {{QStringLiteral("error"), response.error->publicFailure().safeFallbackMessage()}}));
       co_return;
@@ -503,7 +504,8 @@ QCoro::Task<void> UtteranceListNotifier::loadMore() {
     if (!alive.isAlive()) co_return;
     loadingMore_ = false;
     utteranceListLog().e(QStringLiteral("加载更多发言异常"), core::log::LogError::of(std::current_exception()));
-    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
+    feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                   meetingText(texts, QStringLiteral("meeting.load_more_utterances_failed"),
                                QStringLiteral("加载更多发言失败：{error}"),
                                {{QStringLiteral("error"), core::services::publicErrorMessage(std::current_exception())}}));
   }

@@ -123,7 +123,8 @@ QCoro::Task<void> MeetingExportButton::exportAs(QString menuValue) {
     const auto answer = co_await gateway->exportMeeting(meetingId, meetingExportFormat(menuValue), *folder);
     if (!self) co_return;
     if (answer.error) {
-      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, mtr(self, "meeting.summary.export_failed", "导出失败: {error}",
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     mtr(self, "meeting.summary.export_failed", "导出失败: {error}",
                          {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       co_return;
     }
@@ -472,7 +473,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
           summaryLog().e(QStringLiteral("纪要生成错误: code=") + core::services::errorCodeName(event.error->code));
           self->endGeneration();
           if (auto* fb = summaryFeedback(self)) {
-            fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
+            fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                      mtr(self, "meeting.summary.generate_failed_with_error", "纪要生成失败: {error}",
                           {{QStringLiteral("error"), event.error->publicFailure().safeFallbackMessage()}}));
           }
           return;
@@ -489,7 +491,8 @@ QCoro::Task<void> MeetingSummaryPanel::generate() {
         if (!self) return;
         self->endGeneration();
         if (auto* fb = summaryFeedback(self)) {
-          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself, mtr(self, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
+          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                    mtr(self, "meeting.summary.generate_error_with_error", "纪要生成异常: {error}",
                         {{QStringLiteral("error"), core::services::publicErrorMessage(error)}}));
         }
       },

@@ -392,7 +392,8 @@ QCoro::Task<void> SpeakerManagementDialog::rename(SpeakerInfo speaker) {
     if (!self) co_return;
     if (answer.error) {
       if (feedback) {
-        feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself, mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
+        feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                        mtr(this, "meeting.speaker.update_failed", "更新说话人失败: {error}",
                             {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       }
       co_return;
@@ -461,7 +462,8 @@ QCoro::Task<void> SpeakerManagementDialog::merge(SpeakerInfo source) {
     if (!self) co_return;
     if (answer.error) {
       if (feedback) {
-        feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself, mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
+        feedback->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                        mtr(this, "meeting.speaker.merge_failed_with_error", "合并失败: {error}",
                             {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
       }
       co_return;
@@ -632,7 +634,8 @@ QCoro::Task<void> RegisterSpeakerDialog::registerSpeaker() {
     const auto answer = co_await gateway->registerSpeaker(meetingId_, name, sample_);
     if (!self) co_return;
     if (answer.error) {
-      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
+      feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                     mtr(this, "meeting.speaker.register_failed_with_error", "注册失败: {error}",
                          {{QStringLiteral("error"), answer.error->publicFailure().safeFallbackMessage()}}));
     } else {
       if (onRegistered_) onRegistered_();

@@ -352,7 +352,8 @@ QCoro::Task<void> RoleManagerPanel::pickVoice(RoleInfo role) {
     const auto failure = std::current_exception();
     if (self) {
       if (auto* feedback = vpFeedback(self)) {
-        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId, vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
+        feedback->error(core::feedback::AppFeedbackMessageForm::namesDiagnosticId,
+                        vpTr(self, "novel.update_failed", "更新失败: {error}", {{"error", vpFailureText(self, failure)}}));
       }
     }
     co_return;

@@ -304,7 +304,8 @@ QCoro::Task<> ChatInputState::sendMessage(RunInputBinding inputBinding, bool req
       if (auto local = core::feedback::localFailureText(container.read(core::i18n::effectiveI18nProvider), error)) {
         feedback.localError(*local);
       } else {
-        feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself, container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
+        feedback.error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                       container.read(chatSessionGatewaysProvider).failures->publicMessage(error));
       }
       co_return;
     }
@@ -440,7 +441,8 @@ QCoro::Task<> ChatInputState::sendGuidance() {
     const auto error = std::current_exception();
     if (self) {
       container.read(core::feedback::appFeedbackProvider.notifier())
-          .error(core::feedback::AppFeedbackMessageForm::explainsItself, container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
                  text("chat.input.guidance_failed"));
     }
   }
@@ -459,7 +461,8 @@ QCoro::Task<> ChatInputState::stopGeneration() {
     const auto error = std::current_exception();
     if (self) {
       container.read(core::feedback::appFeedbackProvider.notifier())
-          .error(core::feedback::AppFeedbackMessageForm::explainsItself, container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
+          .error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                 container.read(chatSessionGatewaysProvider).failures->publicMessage(error),
                  text("llm.run.cancel_failed", "取消本轮任务失败"));
     }
   }
