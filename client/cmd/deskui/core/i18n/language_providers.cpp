@@ -24,12 +24,18 @@ QCoro::Task<Language> LanguageBootstrap::resolveInitialLanguage(LanguageStores s
     cached = AppLanguage::fromStorageNumber(stores.preferences->getInt(kBootstrapLanguagePreferenceKey));
   }
   std::optional<Language> remote;
+  bool remoteRead = false;
   if (stores.settings != nullptr) {
-    remote = co_await LanguageNotifier::loadFromNodeAgent(*stores.settings);
+    try {
+      remote = co_await LanguageNotifier::loadFromNodeAgent(*stores.settings);
+      remoteRead = true;
+    } catch (...) {
+      // Unread: the cached choice stands for this run, and nothing is offered over the stored one.
+    }
   }
   const Language chosen = AppLanguage::forApplication(remote.value_or(cached.value_or(AppLanguage::fromLocale(stores.systemLocale))));
   co_await cache(chosen, stores);
-  if (!remote && stores.settings != nullptr) {
+  if (!remote && remoteRead) {
     // Offered in the background; nobody waits for the outcome.
     static_cast<void>(LanguageNotifier::syncToNodeAgent(*stores.settings, chosen));
   }
@@ -37,13 +43,9 @@ QCoro::Task<Language> LanguageBootstrap::resolveInitialLanguage(LanguageStores s
 }
 
 QCoro::Task<std::optional<Language>> LanguageNotifier::loadFromNodeAgent(services::UserSettingsAccess& settings) {
-  try {
-    const QString key = QString::fromLatin1(kLanguageSettingKey);
-    const auto value = co_await settings.getSetting(key);
-    co_return AppLanguage::fromStorageValue(value);
-  } catch (...) {
-  }
-  co_return std::nullopt;
+  const QString key = QString::fromLatin1(kLanguageSettingKey);
+  const auto value = co_await settings.getSetting(key);
+  co_return AppLanguage::fromStorageValue(value);
 }
 
 QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(services::UserSettingsAccess& settings, Language language) {
@@ -52,6 +54,7 @@ QCoro::Task<bool> LanguageNotifier::syncToNodeAgent(services::UserSettingsAccess
     const QString value = AppLanguageX::storageValue(language);
     co_return co_await settings.setSetting(key, value);
   } catch (...) {
+    // Not stored: the caller says the language was switched for this run only.
   }
   co_return false;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace core::i18n {
 namespace {
 
@@ -16,9 +18,11 @@ class FakeSettings final : public services::UserSettingsAccess {
  public:
   std::optional<QString> stored;
   bool accepts = true;
+  bool readFails = false;
   QStringList writes;
 
   QCoro::Task<std::optional<QString>> getSetting(QString key) override {
+    if (readFails) throw std::runtime_error("unavailable");
     co_return key == "language" ? stored : std::nullopt;
   }
   QCoro::Task<bool> setSetting(QString key, QString value) override {
@@ -70,6 +74,13 @@ TEST_F(LanguageTest, UnusableNodeAgentValueLeavesItToThePreference) {
   prefs_.setInt(kBootstrapLanguagePreferenceKey, 4);
   settings_.stored.reset();
   EXPECT_EQ(resolve("zh_TW"), LANGUAGE_ZH_TW);
+}
+
+TEST_F(LanguageTest, AnUnreadNodeAgentValueKeepsThePreferenceAndIsNotOverwritten) {
+  prefs_.setInt(kBootstrapLanguagePreferenceKey, 3);
+  settings_.readFails = true;
+  EXPECT_EQ(resolve("zh_CN"), LANGUAGE_EN_US);
+  EXPECT_TRUE(settings_.writes.isEmpty());
 }
 
 TEST_F(LanguageTest, SetNormalisesAtOnceAndReportsBothStores) {

@@ -1,6 +1,7 @@
 #include "core/services/settings_grpc_service.h"
 
 #include "core/async/wait.h"
+#include "core/services/public_failure.h"
 #include "vantrel/facade/settings/settings.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
@@ -22,6 +23,13 @@ class SettingsServer final : public pb::UserSettingsService::Service {
     deadlineSet = context->deadline() != std::chrono::system_clock::time_point::max();
     if (request->key() == "broken") {
       return {grpc::StatusCode::UNAVAILABLE, "down"};
+    }
+    if (request->key() == "late") {
+      return {grpc::StatusCode::DEADLINE_EXCEEDED, "late"};
+    }
+    if (request->key() == "refused") {
+      response->mutable_error()->set_code(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
+      return grpc::Status::OK;
     }
     const auto it = values.find(request->key());
     response->set_key(request->key());
@@ -76,15 +84,31 @@ TEST_F(SettingsGrpcServiceTest, ReadsAndWritesSettings) {
   EXPECT_FALSE(async::blockingWait(service.setSetting("readonly", "x")));
 }
 
-TEST_F(SettingsGrpcServiceTest, FailuresAnswerInsteadOfRaising) {
+TEST_F(SettingsGrpcServiceTest, AFailedReadRaisesAndAFailedWriteAnswersFalse) {
   SettingsGrpcService service(channels_);
-  EXPECT_EQ(async::blockingWait(service.getSetting("broken")), std::nullopt);
   connection::FixedChannelProvider none;
   SettingsGrpcService unconnected(none);
-  EXPECT_EQ(async::blockingWait(unconnected.getSetting("language")), std::nullopt);
+  struct Case {
+    const char* name;
+    SettingsGrpcService* service;
+    const char* key;
+    bool common;
+  };
+  const Case cases[] = {{"unavailable", &service, "broken", false},
+                        {"past its deadline", &service, "late", false},
+                        {"bad answer", &service, "refused", true},
+                        {"no channel", &unconnected, "language", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.common) {
+      EXPECT_THROW(async::blockingWait(c.service->getSetting(c.key)), CommonPublicFailure);
+    } else {
+      EXPECT_THROW(async::blockingWait(c.service->getSetting(c.key)), GrpcPublicFailure);
+    }
+  }
   EXPECT_FALSE(async::blockingWait(unconnected.setSetting("language", "1")));
   // The shared wrapper has no channel until one is installed.
-  EXPECT_EQ(async::blockingWait(SettingsGrpcService::instance().getSetting("language")), std::nullopt);
+  EXPECT_THROW(async::blockingWait(SettingsGrpcService::instance().getSetting("language")), GrpcPublicFailure);
   SettingsGrpcService::useChannel(&channels_);
   EXPECT_TRUE(async::blockingWait(SettingsGrpcService::instance().setSetting("language", "3")));
   SettingsGrpcService::useChannel(nullptr);

@@ -98,6 +98,109 @@ TEST(Pager, FailuresOfTheFetchEndTheWalk) {
   EXPECT_EQ(calls, 1);
 }
 
+// For the lists that trim their tokens, a blank one promises a page nothing can ask for.
+TEST(Pager, ATrimmedBlankTokenIsRefusedNotTakenForTheEnd) {
+  EXPECT_EQ(trimmedToken(QStringLiteral("l"), QStringLiteral(" a\u3000")), "a");
+  EXPECT_EQ(trimmedToken(QStringLiteral("l"), QString()), QString());
+  // fromUtf8 drops a leading byte-order mark, so the mark follows a space here.
+  for (const auto* blank : {" ", "\t\n", "\u3000", " \ufeff"}) {
+    try {
+      (void)trimmedToken(QStringLiteral("listThings"), QString::fromUtf8(blank));
+      ADD_FAILURE() << "accepted a blank token";
+    } catch (const PagingFailure& f) {
+      EXPECT_EQ(f.cause(), PagingFailureCause::blankToken);
+      EXPECT_STREQ(f.what(), "listThings returned a blank page token");
+    }
+  }
+}
+
+// The split walk checks a page's continuation before it keeps the page's rows: the page that
+// repeats, cycles or runs past the cap adds nothing.
+TEST(Pager, ARefusedPageKeepsNoRows) {
+  struct Page {
+    QString rows;
+    QString next;
+  };
+  const struct {
+    const char* name;
+    std::function<Page(const QString&)> answer;
+    QString kept;
+    std::optional<PagingFailureCause> failure;
+  } cases[] = {
+      {"the same page again", [](const QString&) { return Page{"r", "a"}; }, "r", PagingFailureCause::repeatedToken},
+      {"a cycle", [](const QString& t) { return t == "a" ? Page{"2", "b"} : Page{t.isEmpty() ? "1" : "3", "a"}; }, "12",
+       PagingFailureCause::repeatedToken},
+      {"past the cap", [](const QString& t) { return Page{"x", t + "n"}; }, "xx", PagingFailureCause::tooManyPages},
+      {"to the end", [](const QString& t) { return t.isEmpty() ? Page{"1", "a"} : Page{"2", ""}; }, "12", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QString kept;
+    std::optional<PagingFailureCause> failure;
+    try {
+      core::async::blockingWait(walkPages(
+          PageCursor(QStringLiteral("listRows"), 3), [&c](QString token) -> QCoro::Task<Page> { co_return c.answer(token); },
+          [](const Page& page) { return page.next; }, [&kept](const Page& page) { kept += page.rows; }));
+    } catch (const PagingFailure& f) {
+      failure = f.cause();
+    }
+    EXPECT_EQ(kept, c.kept) << c.name;
+    EXPECT_EQ(failure, c.failure) << c.name;
+  }
+}
+
+// A cursor message is told apart by its bytes, a sequence must move forward; both end on none.
+struct RouteCursor {
+  int at;
+  QString id;
+};
+
+QByteArray routeCursorKey(const RouteCursor& c) { return QByteArray::number(c.at) + c.id.toUtf8(); }
+
+TEST(Pager, CursorMessagesAndSequences) {
+  using Cursor = RouteCursor;
+  using Keyed = BasicPageCursor<Cursor, KeyedRule<&routeCursorKey>>;
+  Keyed cursors(QStringLiteral("listRoutes"));
+  EXPECT_FALSE(cursors.continuation());
+  EXPECT_TRUE(cursors.advance(Cursor{1, "a"}));
+  EXPECT_TRUE(cursors.advance(Cursor{1, "b"}));
+  EXPECT_EQ(cursors.continuation()->id, "b");
+  EXPECT_THROW(cursors.advance(Cursor{1, "a"}), PagingFailure);
+  EXPECT_FALSE(cursors.hasMore());
+  cursors.restart();
+  EXPECT_FALSE(cursors.advance(std::nullopt));
+
+  const struct {
+    const char* name;
+    std::vector<std::int64_t> sequences;
+    std::optional<PagingFailureCause> failure;
+  } cases[] = {
+      {"forward", {3, 7, 8}, std::nullopt},
+      {"the same again", {3, 3}, PagingFailureCause::stalledSequence},
+      {"backwards", {5, 4}, PagingFailureCause::stalledSequence},
+      {"past the cap", {1, 2, 3, 4}, PagingFailureCause::tooManyPages},
+  };
+  for (const auto& c : cases) {
+    SequenceCursor sequence(QStringLiteral("listEvents"), 4);
+    std::optional<PagingFailureCause> failure;
+    for (const auto value : c.sequences) {
+      if (const auto refused = sequence.tryAdvance(value)) {
+        try {
+          std::rethrow_exception(refused);
+        } catch (const PagingFailure& f) {
+          failure = f.cause();
+        }
+        break;
+      }
+      EXPECT_EQ(sequence.continuation(), value) << c.name;
+    }
+    EXPECT_EQ(failure, c.failure) << c.name;
+  }
+  SequenceCursor resumed(QStringLiteral("watch"));
+  resumed.startAfter(5);
+  EXPECT_EQ(resumed.request(), std::optional<std::int64_t>(5));
+  EXPECT_THROW(resumed.advance(5), PagingFailure);
+}
+
 // Paging on the user's request: each further page sends the last token; a token the listing sent
 // before ends it with the failure instead of adding the same rows again.
 TEST(PageCursor, LoadMoreEndsOnARepeatedTokenAndStartsAfreshOnRestart) {
@@ -126,11 +229,13 @@ TEST(PageCursor, LoadMoreEndsOnARepeatedTokenAndStartsAfreshOnRestart) {
 TEST(PagingFailureText, EveryLanguageNamesTheFailureWithoutADiagnosticId) {
   const PagingFailure repeated(PagingFailureCause::repeatedToken, QStringLiteral("x"), kMaxPages);
   const PagingFailure capped(PagingFailureCause::tooManyPages, QStringLiteral("x"), 7);
+  const PagingFailure blank(PagingFailureCause::blankToken, QStringLiteral("x"), kMaxPages);
+  const PagingFailure stalled(PagingFailureCause::stalledSequence, QStringLiteral("x"), kMaxPages);
   EXPECT_EQ(pagingFailureText(std::nullopt, repeated), repeated.fallbackText());
   EXPECT_EQ(pagingFailureText(std::nullopt, capped), QStringLiteral("列表超过 7 页，未能读完。"));
   for (const auto language : {core::i18n::LANGUAGE_ZH_CN, core::i18n::LANGUAGE_ZH_TW, core::i18n::LANGUAGE_EN_US}) {
     const auto table = core::async::blockingWait(core::i18n::I18nService::load(language));
-    for (const auto* failure : {&repeated, &capped}) {
+    for (const auto* failure : {&repeated, &capped, &blank, &stalled}) {
       ASSERT_TRUE(table.table().contains(failure->textKey())) << failure->textKey().toStdString();
       const QString text = pagingFailureText(table, *failure);
       EXPECT_FALSE(text.contains(QStringLiteral("VT-"))) << text.toStdString();

@@ -190,6 +190,7 @@ QCoro::Task<> Router::run(Request request, quint64 generation) {
     const Redirect redirect = config_.redirect;
     const int limit = config_.redirectLimit;
     QStringList history{target.toString()};
+    // page-loop-ok: the app's own redirect, ended by its history and its limit below
     for (;;) {
       std::optional<QString> next;
       try {

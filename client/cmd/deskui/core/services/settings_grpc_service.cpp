@@ -1,6 +1,9 @@
 #include "core/services/settings_grpc_service.h"
 
 #include "core/connection/rpc_method.h"
+#include "core/connection/rpc_status.h"
+#include "core/log/log.h"
+#include "core/services/public_failure_wire.h"
 #include "vantrel/facade/settings/settings.pb.h"
 
 namespace core::services {
@@ -30,6 +33,11 @@ InstalledChannel& installedChannel() {
 std::unique_ptr<SettingsGrpcService>& installedService() {
   static std::unique_ptr<SettingsGrpcService> service;
   return service;
+}
+
+const log::TaggedLogger& settingsLog() {
+  static const log::TaggedLogger logger(QStringLiteral("SettingsGrpcService"));
+  return logger;
 }
 
 connection::CallOptions withDeadline() {
@@ -62,13 +70,19 @@ QCoro::Task<std::optional<QString>> SettingsGrpcService::getSetting(QString key)
   pb::GetSettingRequest request;
   request.set_key(key.toStdString());
   const auto options = withDeadline();
-  try {
-    const auto result = co_await stub_.unary(kGetSetting, std::move(request), options);
-    if (result.ok() && result.response.found()) {
-      co_return QString::fromStdString(result.response.value());
-    }
-  } catch (...) {
-    // Never raises: a failed read is no value.
+  const auto result = co_await stub_.unary(kGetSetting, std::move(request), options);
+  if (!result.ok()) {
+    settingsLog().e(QStringLiteral("getSetting 失败: key=") + key + QStringLiteral(" code=") +
+                    QString::fromUtf8(connection::statusCodeName(static_cast<int>(result.status.error_code())).data()));
+    throw grpcPublicFailureFromError(result.status);
+  }
+  if (hasFailure(result.response)) {
+    settingsLog().e(QStringLiteral("getSetting 失败: key=") + key + QStringLiteral(" publicCode=") +
+                    errorCodeName(result.response.error().code()));
+    throw commonPublicFailureFromError(result.response.error());
+  }
+  if (result.response.found()) {
+    co_return QString::fromStdString(result.response.value());
   }
   co_return std::nullopt;
 }
@@ -82,7 +96,7 @@ QCoro::Task<bool> SettingsGrpcService::setSetting(QString key, QString value) {
     const auto result = co_await stub_.unary(kSetSetting, std::move(request), options);
     co_return result.ok() && result.response.success();
   } catch (...) {
-    // Never raises: a failed write is not stored.
+    // False is the true answer: nothing was stored, and every caller reports a false write.
   }
   co_return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The wrapper of the node agent's user settings service. Both calls answer instead of
-// raising: a missing channel or any failure reads as "no value" or "not stored".
+// The wrapper of the node agent's user settings service. A failed read raises, so that no caller
+// takes it for a setting that is not there; a failed write answers "not stored".
 
 #include "core/connection/access_event_observer.h"
 #include "core/connection/channel_provider.h"
@@ -20,7 +20,8 @@ namespace core::services {
 class UserSettingsAccess {
  public:
   virtual ~UserSettingsAccess() = default;
-  // The stored text when the node agent has the key; none when it has not or the call failed.
+  // The stored text when the node agent has the key, none when it has not. Raises the public
+  // failure of a failed call or of an answer that reports one (a missing channel is a failed call).
   virtual QCoro::Task<std::optional<QString>> getSetting(QString key) = 0;
   // True when the node agent reports the value stored.
   virtual QCoro::Task<bool> setSetting(QString key, QString value) = 0;

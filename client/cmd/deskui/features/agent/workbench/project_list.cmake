@@ -16,7 +16,7 @@ deskui_library(deskui_features_agent_project_list
     presentation/thread_lifecycle/thread_lifecycle_dialog.cpp presentation/thread_lifecycle/thread_lifecycle_dialog.h
   PUBLIC_LIBS deskui_features_agent_session deskui_core_state deskui_core_widgets Qt6::Widgets QCoro6::Core
   PRIVATE_LIBS deskui_core_i18n deskui_core_theme deskui_core_debug deskui_core_feedback deskui_core_async
-    deskui_core_file deskui_core_services_settings)
+    deskui_core_file deskui_core_services_settings deskui_core_services_failures deskui_core_log)
 
 # The lifecycle gateway over the agent runtime gateway.
 deskui_library(deskui_features_agent_project_list_data
@@ -35,7 +35,7 @@ deskui_test(deskui_features_agent_project_list_test
     presentation/thread_lifecycle/thread_lifecycle_test.cpp
     presentation/project_list/workspace_settings_button_test.cpp
   LIBS deskui_features_agent_project_list deskui_features_agent_session_data deskui_features_agent_capability_data
-    deskui_core_async deskui_core_feedback deskui_core_i18n)
+    deskui_core_async deskui_core_feedback deskui_core_i18n deskui_core_services_failures)
 
 deskui_test(deskui_features_agent_project_list_render_test
   SOURCES

@@ -70,6 +70,7 @@ QCoro::Task<void> ComputeStatusNotifier::readStatus(std::uint64_t sequence) {
       publishStatus(std::move(status));
     }
   } catch (...) {
+    // A one-shot read beside the watch: the watch's own state stands.
   }
 }
 

@@ -85,6 +85,7 @@ QCoro::Task<QList<LanPeerInfo>> LanPeersNotifier::listOrEmpty() {
   try {
     co_return co_await gateway->listPeers();
   } catch (...) {
+    // The fallback of a broken watch: no peers are known until the watch reopens (5 s to 60 s).
     co_return QList<LanPeerInfo>();
   }
 }

@@ -15,11 +15,13 @@ QCoro::Task<void> runQueued(std::shared_ptr<core::async::Completer<>> previous,
     try {
       co_await previous->future();
     } catch (...) {
+      // The previous write's failure is its own; this one still runs.
     }
   }
   try {
     co_await write();
   } catch (...) {
+    // Logged by the write itself; the chain never breaks.
   }
   done->complete();
 }

@@ -69,6 +69,7 @@ QCoro::Task<std::optional<PluginRuntimeStatus>> loadRuntimeStatus(Ref& ref, std:
   try {
     co_return co_await gateway->getPluginStatus(*workerType);
   } catch (...) {
+    // None reads as "status not known", as while disconnected; no action is taken on it.
     co_return std::nullopt;
   }
 }

@@ -1,7 +1,6 @@
 #include "features/support/domain/support_repository.h"
 
 #include "core/paging/pager.h"
-#include "core/utils/text_rules.h"
 
 
 namespace features::support {
@@ -12,10 +11,8 @@ QCoro::Task<QList<SupportCase>> listAllSupportCases(std::shared_ptr<SupportRepos
   co_await core::paging::walkPages(
       QStringLiteral("listSupportCases"),
       [&repository, deliveryRole](QString token) { return repository->listCases(deliveryRole, token); },
-      [&cases](const SupportCasePage& page) {
-        cases.append(page.cases);
-        return page.hasMore ? core::utils::trimmed(page.nextPageToken) : QString();
-      });
+      [](const SupportCasePage& page) { return page.hasMore ? core::paging::trimmedToken(QStringLiteral("listSupportCases"), page.nextPageToken) : QString(); },
+      [&cases](const SupportCasePage& page) { cases.append(page.cases); });
   co_return cases;
 }
 

@@ -9,7 +9,7 @@
 namespace features::support {
 namespace {
 
-TEST(ListAllSupportCases, StopsAtTheLastPageOrABlankTokenAndRefusesARepeatedOne) {
+TEST(ListAllSupportCases, StopsAtTheLastPageAndRefusesABlankOrRepeatedToken) {
   const auto page = [](const char* id, const char* next, bool more) {
     SupportCase c;
     c.caseId = QString::fromLatin1(id);
@@ -25,7 +25,9 @@ TEST(ListAllSupportCases, StopsAtTheLastPageOrABlankTokenAndRefusesARepeatedOne)
   const auto R = SupportCaseDeliveryRole::reporter;
   for (const auto& c : {
            Case{"no more pages", {{"", page("a", "t1", true)}, {"t1", page("b", "t2", false)}}, {"a", "b"}, 2},
-           Case{"more promised behind a blank token", {{"", page("a", "  ", true)}}, {"a"}, 1},
+           // More is promised, but a blank token names no page to ask for: the list is not whole.
+           Case{"more promised behind a blank token", {{"", page("a", "  ", true)}}, {}, 1, true},
+           Case{"a blank token on the last page", {{"", page("a", "  ", false)}}, {"a"}, 1},
            Case{"a token given twice", {{"", page("a", " t1 ", true)}, {"t1", page("b", "t1", true)}}, {}, 2, true},
        }) {
     auto fake = std::make_shared<testing::FakeSupportRepository>();

@@ -419,6 +419,7 @@ QCoro::Task<void> VoiceSessionController::Impl::performClose(std::exception_ptr 
       }
     }
   } catch (...) {
+    // Best effort: the close goes on after the pending changes either way.
   }
   if (auto tail = remoteCandidateTail) {
     try {

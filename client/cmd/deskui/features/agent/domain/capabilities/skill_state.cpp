@@ -150,6 +150,7 @@ QCoro::Task<void> RepoSyncNotifier::checkStatus() {
     const auto answer = co_await gateway_->syncSkillRepo(false);
     if (alive.isAlive()) setState(answer);
   } catch (...) {
+    // A status query only: the state stays the last one read, nothing is made up.
   }
 }
 

@@ -147,6 +147,7 @@ QCoro::Task<> ProjectListNotifier::reconcileCurrentProject(QList<ChatProject> lo
     try {
       co_await current.future();
     } catch (...) {
+      // Only waited for: the current project's failure is its own provider's to show.
     }
     if (!alive.isAlive()) co_return;
   }

@@ -100,6 +100,7 @@ QCoro::Task<ProjectThreadsResult> readTasks(QString projectId, QCoro::Task<QList
   try {
     co_return ProjectThreadsResult{projectId, co_await std::move(read), false};
   } catch (...) {
+    // Marked failed below: the project's tasks show as not read, not as none.
   }
   co_return ProjectThreadsResult{projectId, {}, true};
 }

@@ -62,6 +62,7 @@ QCoro::Task<> ClassifierListNotifier::updateCategory(EmbeddingModelRef model, in
         co_await service->submitCategory(old.embeddingModel, old.labels, old.sampleTexts, old.shared);
         restored = true;
       } catch (...) {
+        // Not restored: the provider reads again below and shows what the node agent holds.
       }
       // Without the old category on the node agent, show what it really holds.
       if (!restored && alive.isAlive()) {

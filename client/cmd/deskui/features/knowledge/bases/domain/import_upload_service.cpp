@@ -240,6 +240,7 @@ QCoro::Task<UploadResult> ImportUploadService::streamSubmitDirectory(QStringList
     try {
       answer = co_await gateway_->importLocalPaths(knowledgeBaseId, operationId, queue, kImportBatchSize, countingSent);
     } catch (...) {
+      // No answer: the attempt is repeated, or told as unanswered below.
     }
     bool listingFailed = false;
     try {

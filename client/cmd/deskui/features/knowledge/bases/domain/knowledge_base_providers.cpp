@@ -13,10 +13,15 @@ using core::state::AsyncValue;
 
 QCoro::Task<FileListResult> KBFileListNotifier::build() {
   loadingMore_ = false;
-  cursor_.restart();
+  auto alive = token();
   const auto gateway = ref().read(kbFileGatewayProvider);
   FileListResult first = co_await gateway->listKnowledgeBaseFiles(knowledgeBaseId_, std::nullopt);
-  cursor_.advance(first.nextPageToken.value_or(QString()));
+  // Only the latest build starts the cursor: an overlapping older one would otherwise record the
+  // same first token again and refuse an honest list.
+  if (alive.isCurrent()) {
+    cursor_.restart();
+    cursor_.advance(first.nextPageToken.value_or(QString()));
+  }
   co_return first;
 }
 
@@ -44,14 +49,14 @@ QCoro::Task<bool> KBFileListNotifier::readNextPage() {
   if (!alive.isCurrent()) co_return false;
   loadingMore_ = false;
   FileListResult next = loaded;
-  next.files.append(page.files);
-  next.stats = page.stats;
-  next.nextPageToken = page.nextPageToken;
-  try {
-    cursor_.advance(page.nextPageToken.value_or(QString()));
-  } catch (const core::paging::PagingFailure&) {
+  // A refused page is the same page again (or a cycle): none of its rows are kept.
+  next.pagingFailure = cursor_.tryAdvance(page.nextPageToken.value_or(QString()));
+  if (next.pagingFailure) {
     next.nextPageToken.reset();
-    next.pagingFailure = std::current_exception();
+  } else {
+    next.files.append(page.files);
+    next.stats = page.stats;
+    next.nextPageToken = page.nextPageToken;
   }
   const std::exception_ptr refused = next.pagingFailure;
   setState(AsyncValue<FileListResult>::data(std::move(next)));

@@ -24,7 +24,7 @@ class KBFileListNotifier final : public core::state::AsyncNotifier<FileListResul
   QCoro::Task<FileListResult> build() override;
   // Appends the next page; does nothing at the end, while a page loads or before the first one.
   // A failure is raised and leaves the loaded pages; a page that names a token this list sent
-  // before is kept, then ends the paging with the pager's failure.
+  // before adds nothing and ends the paging with the pager's failure.
   QCoro::Task<void> loadMore();
   [[nodiscard]] bool hasMore() const;
   // Reads pages until none is left (for actions on every file of a knowledge base).

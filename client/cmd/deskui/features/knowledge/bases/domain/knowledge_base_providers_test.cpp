@@ -1,5 +1,6 @@
 #include "features/knowledge/bases/domain/knowledge_base_providers.h"
 
+#include "core/async/completer.h"
 #include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/paging/pager.h"
@@ -22,17 +23,24 @@ class PagedFileGateway final : public KBFileGateway {
   int total = 5;
   QList<std::optional<QString>> asked;
   bool failNext = false;
-  // Every further page names itself as the next one, as a node agent that repeats its token.
+  // Every page is the first one again, as a node agent that ignores the token it handed out.
   bool repeating = false;
+  // Each answer waits for its completer, so that two builds can overlap.
+  bool held = false;
+  QList<std::shared_ptr<core::async::Completer<>>> holds;
 
   QCoro::Task<FileListResult> listKnowledgeBaseFiles(QString, std::optional<QString> token) override {
     asked.append(token);
+    if (held) {
+      const auto hold = holds.emplace_back(std::make_shared<core::async::Completer<>>());
+      co_await hold->wait();
+    }
     if (std::exchange(failNext, false)) throw std::runtime_error("down");
-    const int from = token ? token->toInt() : 0;
+    const int from = token && !repeating ? token->toInt() : 0;
     FileListResult page;
     for (int i = from; i < std::min(total, from + 2); ++i) page.files.append(KBFile{.fileRecordId = QString::number(i)});
     page.stats.totalCount = total;
-    if (from + 2 < total) page.nextPageToken = QString::number(repeating && from > 0 ? from : from + 2);
+    if (from + 2 < total) page.nextPageToken = QString::number(from + 2);
     co_return page;
   }
   QCoro::Task<FileListResult> listKBFileRecords(int, std::optional<QString>, QString, KBFileReferenceFilter) override {
@@ -90,7 +98,8 @@ TEST_F(KnowledgeBaseProviders, FileListRefusesAPageThatNamesItselfAgain) {
   auto& notifier = container.read(kbFileListProvider("kb").notifier());
   EXPECT_THROW(core::async::blockingWait(notifier.loadAll()), core::paging::PagingFailure);
   const auto shown = container.read(kbFileListProvider("kb")).requireValue();
-  EXPECT_EQ(shown.files.size(), 4);  // each page once
+  EXPECT_EQ(shown.files.size(), 2);  // the page answered again adds nothing
+  EXPECT_TRUE(shown.pagingFailure);
   EXPECT_FALSE(notifier.hasMore());
   EXPECT_EQ(files->asked, (QList<std::optional<QString>>{std::nullopt, QString("2")}));
   // Scrolling on asks for nothing more; a reload starts the list afresh.
@@ -101,6 +110,30 @@ TEST_F(KnowledgeBaseProviders, FileListRefusesAPageThatNamesItselfAgain) {
   (void)fileList("kb");
   core::async::blockingWait(notifier.loadAll());
   EXPECT_EQ(container.read(kbFileListProvider("kb")).requireValue().files.size(), 5);
+}
+
+// Two builds under way at once (a reload while the first page loads): their answers both name
+// the same first token, which the list sent only once.
+TEST_F(KnowledgeBaseProviders, OverlappingBuildsShareNoTokens) {
+  files->held = true;
+  auto first = container.read(kbFileListProvider("kb").future());
+  core::async::drainEvents();
+  ASSERT_EQ(files->holds.size(), 1);
+  container.invalidate(kbFileListProvider("kb"));
+  auto second = container.read(kbFileListProvider("kb").future());
+  core::async::drainEvents();
+  ASSERT_EQ(files->holds.size(), 2);
+  files->held = false;
+  files->holds[0]->complete();
+  files->holds[1]->complete();
+  const auto built = core::async::blockingWait(std::move(second));
+  EXPECT_EQ(built.files.size(), 2);
+  auto& notifier = container.read(kbFileListProvider("kb").notifier());
+  core::async::blockingWait(notifier.loadAll());
+  const auto all = container.read(kbFileListProvider("kb")).requireValue();
+  EXPECT_EQ(all.files.size(), 5);
+  EXPECT_FALSE(all.pagingFailure);
+  (void)first;
 }
 
 IngestBatchProgress snapshot(int pending, int processing, int completed, QList<IngestStatus> active = {}) {

@@ -90,12 +90,9 @@ QCoro::Task<void> ChunkPager::readPage() {
   ChunkListResult page = co_await gateway->listFileChunks(knowledgeBaseId_, fileRecordId_, kPageSize,
                                                           token.isEmpty() ? std::nullopt : std::optional(token));
   if (token.isEmpty()) totalCount_ = page.totalCount;
-  chunks_.append(page.chunks);
-  try {
-    cursor_.advance(page.nextPageToken.value_or(QString()));
-  } catch (const core::paging::PagingFailure&) {
-    refusal_ = std::current_exception();
-  }
+  // A refused page is the same page again (or a cycle): none of its chunks are shown twice.
+  refusal_ = cursor_.tryAdvance(page.nextPageToken.value_or(QString()));
+  if (!refusal_) chunks_.append(page.chunks);
 }
 
 QCoro::Task<void> ChunkPager::loadUntil(std::optional<int> wanted) {

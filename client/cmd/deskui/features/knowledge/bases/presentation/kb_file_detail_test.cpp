@@ -498,7 +498,8 @@ class GrowingChunks final : public KBFileGateway {
   QCoro::Task<ChunkListResult> listFileChunks(QString, QString, int, std::optional<QString> token) override {
     tokens.append(token);
     if (token && failOnce.remove(*token)) throw std::runtime_error("timeout");
-    const int start = token ? token->toInt() : 0;
+    // A stuck node agent ignores the token: every page is the first one again.
+    const int start = token && !stuck ? token->toInt() : 0;
     ChunkListResult page;
     page.totalCount = 6 + static_cast<int>(tokens.size());
     for (int i = start; i < start + 2; ++i) page.chunks.append(ChunkItem{i, QStringLiteral("text %1").arg(i), S::completed, 0});
@@ -535,14 +536,15 @@ TEST(ChunkPaging, KeepsTheFirstTotalAndAsksAgainForAFailedPage) {
 }
 
 // A node agent that answers the same page again: read on towards a wanted chunk, the pager ends
-// the chunks at the repeat instead of asking for that page for ever.
+// the chunks at the repeat instead of asking for that page for ever or showing it twice.
 TEST(ChunkPaging, APageNamingItselfAgainEndsTheChunksWithTheRefusal) {
   auto gateway = std::make_shared<GrowingChunks>();
   gateway->stuck = QStringLiteral("2");
   ChunkPager pager(gateway, "kb", "f");
   core::async::blockingWait(pager.loadUntil(100));
   EXPECT_EQ(gateway->tokens, (QList<std::optional<QString>>{std::nullopt, QString("2")}));
-  EXPECT_EQ(pager.chunks().size(), 4);
+  // The page answered again shows none of its chunks a second time.
+  EXPECT_EQ(pager.chunks().size(), 2);
   EXPECT_FALSE(pager.hasMore());
   ASSERT_TRUE(pager.refusal());
   EXPECT_THROW(std::rethrow_exception(pager.refusal()), core::paging::PagingFailure);

@@ -419,12 +419,12 @@ QCoro::Task<void> KBFileRecordsWidget::load(bool reset, bool keepSelection) {
   }
   if (!self || generation != generation_) co_return;
   if (page) {
-    records_.append(page->files);
-    totalCount_ = page->stats.totalCount;
-    try {
-      cursor_.advance(page->nextPageToken.value_or(QString()));
-    } catch (const core::paging::PagingFailure&) {
-      error = std::current_exception();
+    // A refused page is the same page again (or a cycle): none of its records are listed twice.
+    if (auto refused = cursor_.tryAdvance(page->nextPageToken.value_or(QString()))) {
+      error = std::move(refused);
+    } else {
+      records_.append(page->files);
+      totalCount_ = page->stats.totalCount;
     }
     // A fresh read of the same list keeps what is still listed selected.
     for (const auto& id : kept) {

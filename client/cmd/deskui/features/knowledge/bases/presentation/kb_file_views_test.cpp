@@ -82,7 +82,8 @@ class PoolGateway final : public KBFileGateway {
   QList<KBFile> pool;
   QList<Call> calls;
   std::exception_ptr failNext;
-  // Every further page names this token as its next, as a node agent that repeats itself.
+  // Every further page is the first one again, naming this token as its next, as a node agent
+  // that ignores the token it handed out.
   std::optional<QString> stuck;
   // The next listings wait for it when set.
   std::shared_ptr<core::async::Completer<void>> hold;
@@ -103,7 +104,7 @@ class PoolGateway final : public KBFileGateway {
       if (filter == KBFileReferenceFilter::orphaned && f.knowledgeBaseCount > 0) continue;
       matching.append(f);
     }
-    const int from = token ? token->toInt() : 0;
+    const int from = token && !stuck ? token->toInt() : 0;
     FileListResult page;
     page.files = matching.mid(from, pageSize);
     page.stats.totalCount = static_cast<int>(matching.size());
@@ -572,7 +573,7 @@ TEST_F(FileViews, PoolRefusesARepeatedPageAndSaysSo) {
   gateway->stuck = QStringLiteral("50");
   find<QPushButton>("kb_file_records_more")->click();
   spin();
-  EXPECT_EQ(pool->records().size(), 100);
+  EXPECT_EQ(pool->records().size(), 50);  // the first page again adds nothing
   ASSERT_TRUE(shown("kb_file_records_paging_refused"));
   const core::paging::PagingFailure repeated(core::paging::PagingFailureCause::repeatedToken, "x", core::paging::kMaxPages);
   EXPECT_EQ(find<QLabel>("kb_file_records_paging_refused")->text(),

@@ -3,7 +3,9 @@
 #include "core/access/access_block.h"
 #include "core/access/permission_blocked_view.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
 #include "core/layout/app_layout_constraints.h"
 #include "core/paging/paging_failure_text.h"
 #include "core/services/public_failure.h"
@@ -359,20 +361,31 @@ void KnowledgeBaseListWidget::confirmDelete(const KnowledgeBase& kb) {
       this, text(texts_, "kb.delete.title", "确认删除"),
       text(texts_, "kb.delete.message", "确定要删除知识库「{name}」吗？\n此操作将删除所有相关文件和索引，不可恢复。", name),
       kb.name, text(texts_, "common.type_name_to_confirm", "输入“{name}”以确认", name),
-      MCPDebugKeys::knowledgeDeleteNameInput(kb.id), options, [self, id](std::optional<bool> confirmed) {
+      MCPDebugKeys::knowledgeDeleteNameInput(kb.id), options,
+      [self, id, name = kb.name](std::optional<bool> confirmed) {
         if (!self || confirmed != true) return;
         auto* container = self->scope();
         if (container == nullptr) return;
         auto& selected = container->read(selectedKnowledgeBaseProvider.notifier());
         if (const auto current = selected.state(); current && current->id == id) selected.setState(std::nullopt);
-        // Not awaited: a failure leaves the card in place; the notifier keeps the list as it was.
-        auto task = [container, id]() -> QCoro::Task<void> {
+        // Not awaited. A failure leaves the card in place (the notifier keeps the list as it was)
+        // and says so: with the detail closed, the base would otherwise look deleted.
+        // The arguments live in the coroutine's frame: the closure is gone at its first await.
+        auto task = [](core::state::ProviderContainer* container, QString id, QString name) -> QCoro::Task<void> {
           try {
             co_await container->read(knowledgeBaseListProvider.notifier()).deleteKnowledgeBase(id);
           } catch (...) {
+            const auto failure = std::current_exception();
+            static const core::log::TaggedLogger log(QStringLiteral("KnowledgeBaseList"));
+            log.e(QStringLiteral("删除知识库失败: id=") + id, core::log::LogError::of(failure));
+            const QString cause = core::services::publicErrorMessage(failure);
+            container->read(core::feedback::appFeedbackProvider.notifier())
+                .error(core::i18n::tr(container, QStringLiteral("kb.delete.failed"),
+                                      QStringLiteral("删除知识库「{name}」失败：{error}"),
+                                      {{QStringLiteral("name"), QVariant(name)}, {QStringLiteral("error"), QVariant(cause)}}));
           }
         };
-        (void)task();
+        (void)task(container, id, name);
       });
 }
 

@@ -8,7 +8,10 @@
 #include "core/connection/fake_node_agent_process.h"
 #include "core/connection/node_agent_connector.h"
 #include "core/debug/mcp_debug_keys.h"
+#include "core/feedback/app_feedback.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_context.h"
 #include "features/knowledge/bases/data/kb_conflicts_grpc_service.h"
@@ -40,6 +43,8 @@
 #include <QVBoxLayout>
 
 #include <QTest>
+
+#include <grpcpp/support/status.h>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +154,24 @@ class KnowledgePage : public ::testing::Test {
   W* find(const QString& name) const {
     return host->findChild<W*>(name);
   }
+  // Opens the delete confirmation of a card from its menu.
+  void askToDelete(const QString& id, QLineEdit*& field, QPushButton*& confirm) {
+    auto* more = find<QWidget>(MCPDebugKeys::knowledgeActions(id));
+    ASSERT_NE(more, nullptr);
+    auto* action = more->findChild<QAction*>(MCPDebugKeys::knowledgeDeleteAction(id));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    runEventsFor(200);
+    field = nullptr;
+    confirm = nullptr;
+    for (auto* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      if (!field) field = w->findChild<QLineEdit*>(MCPDebugKeys::knowledgeDeleteNameInput(id));
+      if (!confirm) confirm = w->findChild<QPushButton*>(MCPDebugKeys::knowledgeDeleteConfirm(id));
+    }
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(confirm, nullptr);
+  }
 
   // Declared first: the page goes before the connector it reads through.
   std::unique_ptr<core::connection::testing::FakeNodeAgentProcess> demoAgent;
@@ -194,20 +217,9 @@ TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
   gateway->bases = {base("a"), base("b")};
   open(gateway);
   container->read(selectedKnowledgeBaseProvider.notifier()).setState(gateway->bases[0]);
-  auto* more = find<QWidget>(MCPDebugKeys::knowledgeActions("a"));
-  ASSERT_NE(more, nullptr);
-  auto* action = more->findChild<QAction*>(MCPDebugKeys::knowledgeDeleteAction("a"));
-  ASSERT_NE(action, nullptr);
-  action->trigger();
-  runEventsFor(200);
   QLineEdit* field = nullptr;
   QPushButton* confirm = nullptr;
-  for (auto* w : QApplication::topLevelWidgets()) {
-    if (!field) field = w->findChild<QLineEdit*>(MCPDebugKeys::knowledgeDeleteNameInput("a"));
-    if (!confirm) confirm = w->findChild<QPushButton*>(MCPDebugKeys::knowledgeDeleteConfirm("a"));
-  }
-  ASSERT_NE(field, nullptr);
-  ASSERT_NE(confirm, nullptr);
+  ASSERT_NO_FATAL_FAILURE(askToDelete("a", field, confirm));
   field->setText("Base a ");
   EXPECT_FALSE(confirm->isEnabled());
   field->setText("Base a");
@@ -218,6 +230,44 @@ TEST_F(KnowledgePage, DeletesOnlyAfterTheNameIsTyped) {
   EXPECT_FALSE(container->read(selectedKnowledgeBaseProvider));
   EXPECT_EQ(find<QWidget>("knowledge_card_a"), nullptr);
   EXPECT_NE(find<QWidget>("knowledge_card_b"), nullptr);
+}
+
+TEST_F(KnowledgePage, AFailedDeleteSaysSoAndTheBaseStaysListed) {
+  vantrel::client::common::Error refused;
+  refused.set_code(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+  };
+  const Case cases[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+                          grpc::Status(grpc::StatusCode::UNAVAILABLE, "down")))},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+                                grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "late")))},
+      {"bad answer", std::make_exception_ptr(core::services::commonPublicFailureFromError(refused))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gateway = std::make_shared<FakeKnowledgeBaseGateway>();
+    gateway->bases = {base("a"), base("b")};
+    open(gateway);
+    container->read(selectedKnowledgeBaseProvider.notifier()).setState(gateway->bases[0]);
+    QLineEdit* field = nullptr;
+    QPushButton* confirm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(askToDelete("a", field, confirm));
+    field->setText("Base a");
+    gateway->failNext = c.failure;
+    confirm->click();
+    runEventsFor(300);
+    EXPECT_TRUE(gateway->deleted.isEmpty());
+    EXPECT_NE(find<QWidget>("knowledge_card_a"), nullptr);
+    const auto said = container->read(core::feedback::appFeedbackProvider);
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(said->severity, core::feedback::AppFeedbackSeverity::error);
+    EXPECT_TRUE(said->message.contains(QStringLiteral("Base a"))) << said->message.toStdString();
+    host.reset();
+    container.reset();
+  }
 }
 
 TEST_F(KnowledgePage, RendersTheDemoListInEveryLook) {

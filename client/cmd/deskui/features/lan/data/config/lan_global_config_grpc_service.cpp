@@ -96,7 +96,11 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGrpcService::updateConfig(LanConfigU
     throw handleCommonError(&result.response.error());
   }
   if (protocol::lan_share::updateNeedsReload(result.response)) {
-    co_return co_await loadConfig();
+    try {
+      co_return co_await loadConfig();
+    } catch (...) {
+      throw LanConfigReadBackFailure(std::current_exception());
+    }
   }
   co_return lanGlobalConfigFromPb(result.response.config());
 }

@@ -1,7 +1,11 @@
 #include "features/lan/data/config/lan_global_config_grpc_service.h"
 
+#include "core/async/event_loop.h"
 #include "core/async/wait.h"
 #include "core/services/public_failure.h"
+#include "features/account/auth/domain/auth_status_provider.h"
+#include "features/account/identity/domain/profile_space_controller.h"
+#include "features/lan/domain/config/lan_share_config.h"
 #include "testing/scripted_node_agent.h"
 
 #include <QJsonArray>
@@ -83,6 +87,69 @@ TEST_F(LanGlobalConfigServiceTest, LoadFailuresAreThePublicFailuresAndNoConfigIs
   EXPECT_THROW(core::async::blockingWait(service->setPassword(QStringLiteral("correct-horse"))),
                core::services::CommonPublicFailure);
   core::async::blockingWait(service->setPeerNickname(QStringLiteral("n1"), QString()));
+}
+
+TEST_F(LanGlobalConfigServiceTest, AConfigurationThatCannotBeReadIsFailedAndNothingIsChangedOverIt) {
+  struct Case {
+    const char* name;
+    QJsonObject rule;
+  };
+  const Case cases[] = {
+      {"unavailable", QJsonObject{{"error", QJsonObject{{"code", "UNAVAILABLE"}, {"message", "down"}}}}},
+      {"past its deadline", QJsonObject{{"error", QJsonObject{{"code", "DEADLINE_EXCEEDED"}}}}},
+      {"bad answer", QJsonObject{{"response", QJsonObject{{"error", QJsonObject{{"code", "ERROR_CODE_INTERNAL_ERROR"}}}}}}},
+  };
+  // One answer per case, in the order of the cases.
+  QJsonArray reads;
+  for (const auto& c : cases) {
+    QJsonObject rule = c.rule;
+    rule.insert("times", 1);
+    reads.append(rule);
+  }
+  startAgent({{kLanCfgService + "GetLANConfig", reads},
+              {kLanCfgService + "UpdateLANConfig", lanCfgAnswer({})},
+              {kLanCfgService + "SetLANPassword", lanCfgAnswer({})}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::state::ProviderContainer container(
+        {lanGlobalConfigServiceProvider.overrideWithValue(
+             std::shared_ptr<LanGlobalConfigGateway>(std::shared_ptr<void>(), service.get())),
+         auth::isLoggedInProvider.overrideWithValue(true),
+         identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("space-1"))});
+    auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+    (void)core::async::blockingWait([&]() -> QCoro::Task<bool> {
+      try {
+        (void)co_await container.read(lanShareConfigProvider.future());
+      } catch (...) {
+      }
+      co_return true;
+    }());
+    const auto state = container.read(lanShareConfigProvider);
+    EXPECT_TRUE(state.hasError());
+    EXPECT_FALSE(knownLanConfig(state).has_value());
+
+    auto& notifier = container.read(lanShareConfigProvider.notifier());
+    core::async::blockingWait(notifier.toggle(QStringLiteral("enabled"), true));
+    core::async::blockingWait(notifier.enableWithPassword(QStringLiteral("correct-horse")));
+    core::async::blockingWait(notifier.setPassword(QStringLiteral("correct-horse")));
+    core::async::blockingWait(notifier.setGrpcPort(9000));
+    EXPECT_TRUE(agent.requests(kLanCfgService + "UpdateLANConfig").empty());
+    EXPECT_TRUE(agent.requests(kLanCfgService + "SetLANPassword").empty());
+  }
+  EXPECT_EQ(agent.requests(kLanCfgService + "GetLANConfig").size(), 3u);
+}
+
+TEST_F(LanGlobalConfigServiceTest, AnUpdateTakenButNotReadBackSaysSo) {
+  startAgent({{kLanCfgService + "UpdateLANConfig", lanCfgAnswer({})},
+              {kLanCfgService + "GetLANConfig", QJsonArray{QJsonObject{{"error", QJsonObject{{"code", "UNAVAILABLE"}}}}}}});
+  LanConfigUpdate change;
+  change.enabled = true;
+  try {
+    (void)core::async::blockingWait(service->updateConfig(change));
+    ADD_FAILURE() << "no failure";
+  } catch (const LanConfigReadBackFailure& failure) {
+    EXPECT_THROW(std::rethrow_exception(failure.cause()), core::services::GrpcPublicFailure);
+  }
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ core::async::Stream<P2PStatus> P2PMonitorGrpcService::watchP2PStatus() {
     return lanServerStream(client(), kMonWatch, std::move(request),
                            [](const mon_pb::P2PStatusResponse& s) { return p2pStatusFromPb(s); });
   } catch (...) {
+    // As without a channel: one default snapshot, then the notifier opens the watch again.
     return defaultSnapshotOnce();
   }
 }

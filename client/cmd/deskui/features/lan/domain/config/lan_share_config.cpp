@@ -1,5 +1,6 @@
 #include "features/lan/domain/config/lan_share_config.h"
 
+#include "core/log/log.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -55,7 +56,11 @@ QCoro::Task<LanGlobalConfig> LanGlobalConfigGateway::updateConfig(LanConfigUpdat
     co_await updateSwitch(QStringLiteral("share_analysis_asset_sync"), *change.shareAnalysisAssetSync);
   }
   if (change.allowApiKeySharing) co_await updateSwitch(QStringLiteral("allow_api_key_sharing"), *change.allowApiKeySharing);
-  co_return co_await getConfig();
+  try {
+    co_return co_await getConfig();
+  } catch (...) {
+    throw LanConfigReadBackFailure(std::current_exception());
+  }
 }
 
 QCoro::Task<void> LanGlobalConfigGateway::setLocalDisplayName(QString displayName) {
@@ -83,10 +88,28 @@ const core::state::Provider<bool> lanShareScopeSyncProvider(
     },
     {.name = "lanShareScopeSyncProvider"});
 
+namespace {
+
+const core::log::TaggedLogger& lanShareLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("LanShareNotifier"));
+  return log;
+}
+
+}  // namespace
+
+std::optional<LanGlobalConfig> knownLanConfig(const AsyncValue<LanGlobalConfig>& state) {
+  if (state.hasError()) return std::nullopt;
+  return state.valueOrNone();
+}
+
 std::optional<LanGlobalConfig> LanShareNotifier::settled() const {
   const auto& current = state();
   if (!current.hasValue() || current.isLoading() || current.hasError()) return std::nullopt;
   return current.requireValue();
+}
+
+void LanShareNotifier::showUnread(std::exception_ptr failure) {
+  setState(AsyncValue<LanGlobalConfig>::error(std::move(failure), QStringLiteral("lanShareConfigProvider")));
 }
 
 QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
@@ -94,13 +117,21 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::load() {
   try {
     co_return co_await loader();
   } catch (...) {
-    co_return LanGlobalConfig{};
+    lanShareLog().e(QStringLiteral("读取 LAN 配置失败"), core::log::LogError::of(std::current_exception()));
+    throw;
   }
+}
+
+QCoro::Task<void> LanShareNotifier::reload(core::state::BuildToken alive) {
+  auto next =
+      co_await core::state::guard<LanGlobalConfig>([this] { return load(); }, QStringLiteral("lanShareConfigProvider"));
+  if (alive.isAlive()) setState(std::move(next));
 }
 
 QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
   (void)ref().watch(lanShareScopeSyncProvider);
   (void)ref().watch(lanShareScopeEpochProvider);
+  // Outside a signed-in space the node agent is not asked: there the channel is off.
   if (!ref().read(auth::isLoggedInProvider)) co_return LanGlobalConfig{};
   if (core::utils::trimmed(ref().read(identity::activeSpaceIdProvider)).isEmpty()) co_return LanGlobalConfig{};
   co_return co_await load();
@@ -109,8 +140,7 @@ QCoro::Task<LanGlobalConfig> LanShareNotifier::build() {
 QCoro::Task<void> LanShareNotifier::refresh() {
   const auto alive = token();
   setState(AsyncValue<LanGlobalConfig>::loading());
-  auto config = co_await load();
-  if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(config)));
+  co_await reload(alive);
 }
 
 QCoro::Task<void> LanShareNotifier::toggle(QString key, bool value) {
@@ -123,7 +153,10 @@ QCoro::Task<void> LanShareNotifier::toggle(QString key, bool value) {
   try {
     auto updated = co_await gateway->updateConfig(*change);
     if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
+  } catch (const LanConfigReadBackFailure& failure) {
+    if (alive.isAlive()) showUnread(failure.cause());
   } catch (...) {
+    // Refused: the configuration from before the change is still the node agent's.
     if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
   }
 }
@@ -136,31 +169,49 @@ QCoro::Task<void> LanShareNotifier::enableWithPassword(QString password) {
   on.enabled = true;
   setState(AsyncValue<LanGlobalConfig>::data(previous->copyWith(on, true)));
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
+  bool passwordSet = false;
+  std::exception_ptr unread;
   try {
     co_await gateway->setPassword(password);
+    passwordSet = true;
     password.fill(QChar(0));
     (void)co_await gateway->updateConfig(on);
-    if (!alive.isAlive()) co_return;
-    auto reloaded = co_await load();
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+  } catch (const LanConfigReadBackFailure& failure) {
+    unread = failure.cause();
   } catch (...) {
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+    password.fill(QChar(0));
+    // Refused: the configuration from before, with the password the node agent took when only
+    // the switch failed.
+    if (alive.isAlive()) {
+      setState(AsyncValue<LanGlobalConfig>::data(passwordSet ? previous->copyWith({}, true) : *previous));
+    }
+    co_return;
   }
-  password.fill(QChar(0));
+  if (!alive.isAlive()) co_return;
+  if (unread) {
+    showUnread(unread);
+    co_return;
+  }
+  co_await reload(alive);
 }
 
 QCoro::Task<void> LanShareNotifier::setPassword(QString password) {
+  // Offered only over a configuration that was read: an unread one may hold a password already.
+  if (state().hasError()) {
+    password.fill(QChar(0));
+    co_return;
+  }
   const auto alive = token();
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
   try {
     co_await gateway->setPassword(password);
-    password.fill(QChar(0));
-    if (!alive.isAlive()) co_return;
-    auto reloaded = co_await load();
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
   } catch (...) {
+    // Not set: the configuration shown is still the node agent's.
+    password.fill(QChar(0));
+    co_return;
   }
   password.fill(QChar(0));
+  if (alive.isAlive()) co_await reload(alive);
 }
 
 QCoro::Task<void> LanShareNotifier::setGrpcPort(int port) {
@@ -174,7 +225,10 @@ QCoro::Task<void> LanShareNotifier::setGrpcPort(int port) {
   try {
     auto updated = co_await gateway->updateConfig(change);
     if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(updated)));
+  } catch (const LanConfigReadBackFailure& failure) {
+    if (alive.isAlive()) showUnread(failure.cause());
   } catch (...) {
+    // Refused: the configuration from before the change is still the node agent's.
     if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
   }
 }
@@ -189,12 +243,15 @@ QCoro::Task<void> LanShareNotifier::setLocalDisplayName(QString displayName) {
   auto gateway = ref().read(lanGlobalConfigServiceProvider);
   try {
     co_await gateway->setLocalDisplayName(displayName);
-    if (!alive.isAlive()) co_return;
-    auto reloaded = co_await load();
-    if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(std::move(reloaded)));
+  } catch (const LanConfigReadBackFailure& failure) {
+    if (alive.isAlive()) showUnread(failure.cause());
+    co_return;
   } catch (...) {
+    // Refused: the configuration from before the change is still the node agent's.
     if (alive.isAlive()) setState(AsyncValue<LanGlobalConfig>::data(*previous));
+    co_return;
   }
+  if (alive.isAlive()) co_await reload(alive);
 }
 
 }  // namespace features::lan

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,18 @@ struct LanGlobalConfig final {
   bool operator==(const LanGlobalConfig&) const = default;
 };
 
+// A change the node agent took whose configuration could not be read back: the cause is the
+// read's failure. Unlike a refused change, the configuration from before it is no longer true.
+class LanConfigReadBackFailure final : public std::exception {
+ public:
+  explicit LanConfigReadBackFailure(std::exception_ptr cause) : cause_(std::move(cause)) {}
+  [[nodiscard]] const char* what() const noexcept override { return "LAN configuration changed but not read back"; }
+  [[nodiscard]] const std::exception_ptr& cause() const { return cause_; }
+
+ private:
+  std::exception_ptr cause_;
+};
+
 // The change that sets one switch, none for a key that names no switch.
 [[nodiscard]] std::optional<LanConfigUpdate> lanSwitchChange(const QString& key, bool value);
 [[nodiscard]] bool isLanSwitchKey(const QString& key);
@@ -60,9 +73,9 @@ class LanGlobalConfigGateway {
   // key: "enabled", "share_compute", "allow_api_key_sharing", "share_knowledge",
   // "share_analysis_asset_sync"; only that field is sent.
   virtual QCoro::Task<void> updateSwitch(QString key, bool value) = 0;
-  // The configuration after the change. This default serves gateways that only know switches: it
-  // sends each present switch on its own and reads the configuration back; it refuses a port or a
-  // name change.
+  // The configuration after the change; LanConfigReadBackFailure when the change was taken but
+  // reading it back failed. This default serves gateways that only know switches: it sends each
+  // present switch on its own and reads the configuration back; it refuses a port or a name change.
   virtual QCoro::Task<LanGlobalConfig> updateConfig(LanConfigUpdate change);
   virtual QCoro::Task<void> setPassword(QString password) = 0;
   // The empty nickname removes it.
@@ -92,9 +105,16 @@ extern const core::state::NotifierProvider<LanShareScopeEpochNotifier> lanShareS
 // nothing. Changes of one turn are gathered behind one zero-delay timer.
 extern const core::state::Provider<bool> lanShareScopeSyncProvider;
 
-// Loaded while signed in with an active space; otherwise, and whenever loading fails, the default
-// configuration (channel off, no password, every share switch off). A change shows at once and
-// the previous configuration comes back when saving fails. No operation reports a failure.
+// The configuration while it is known: none while it loads without one and whenever reading it
+// failed, so that no page takes an unread configuration for a channel that is off without a
+// password.
+[[nodiscard]] std::optional<LanGlobalConfig> knownLanConfig(const core::state::AsyncValue<LanGlobalConfig>& state);
+
+// Loaded while signed in with an active space; otherwise the default configuration (channel off,
+// no password, every share switch off). A failed read is the error state, which the pages show
+// with a retry, never the default. A change shows at once and the previous configuration comes
+// back when the node agent refuses it; a change it took whose configuration cannot be read back
+// is the error state too. No operation raises.
 class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig> {
  public:
   QCoro::Task<LanGlobalConfig> build() override;
@@ -102,14 +122,18 @@ class LanShareNotifier final : public core::state::AsyncNotifier<LanGlobalConfig
   QCoro::Task<void> refresh();
   QCoro::Task<void> toggle(QString key, bool value);
   QCoro::Task<void> enableWithPassword(QString password);
-  // A failure leaves the configuration as it was.
+  // A failure to set it leaves the configuration as it was; nothing is sent while reading the
+  // configuration failed.
   QCoro::Task<void> setPassword(QString password);
   QCoro::Task<void> setGrpcPort(int port);
   QCoro::Task<void> setLocalDisplayName(QString displayName);
 
  private:
-  // The loader's configuration, the default when it fails.
+  // The loader's configuration; its failure is logged and raised.
   QCoro::Task<LanGlobalConfig> load();
+  // Loads and shows the configuration, or the failure to read it.
+  QCoro::Task<void> reload(core::state::BuildToken alive);
+  void showUnread(std::exception_ptr failure);
   [[nodiscard]] std::optional<LanGlobalConfig> settled() const;
 };
 

@@ -41,6 +41,9 @@ class RecordingLanConfigGateway final : public LanGlobalConfigGateway {
     if (hold) co_await hold->wait();
     if (failUpdates) throw core::services::StateError(QStringLiteral("refused"));
     stored = stored.copyWith(change);
+    if (failLoads) {
+      throw LanConfigReadBackFailure(std::make_exception_ptr(core::services::StateError(QStringLiteral("down"))));
+    }
     co_return std::as_const(stored);
   }
   QCoro::Task<void> setPassword(QString) override {
@@ -104,13 +107,44 @@ TEST_F(LanShareConfigTest, OutsideASignedInSpaceTheDefaultStandsWithoutACallButR
   EXPECT_EQ(gateway->calls, QStringList{QStringLiteral("get")});
 }
 
-TEST_F(LanShareConfigTest, AFailedLoadLooksLikeTheChannelOff) {
+TEST_F(LanShareConfigTest, AFailedLoadIsTheErrorStateAndNoChangeIsSentOverIt) {
   gateway->stored.enabled = true;
+  gateway->stored.hasPassword = true;
   gateway->failLoads = true;
   auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  const auto state = container.read(lanShareConfigProvider);
+  EXPECT_TRUE(state.hasError());
+  EXPECT_FALSE(knownLanConfig(state).has_value());
+
+  gateway->calls.clear();
+  core::async::blockingWait(notifier().toggle(QStringLiteral("enabled"), false));
+  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("new-one")));
+  core::async::blockingWait(notifier().setPassword(QStringLiteral("new-one")));
+  core::async::blockingWait(notifier().setGrpcPort(9000));
+  core::async::blockingWait(notifier().setLocalDisplayName(QStringLiteral("Desk")));
+  EXPECT_TRUE(gateway->calls.isEmpty());
+
+  // The retry reads again and shows what the node agent holds.
+  gateway->failLoads = false;
+  core::async::blockingWait(notifier().refresh());
+  EXPECT_TRUE(settle().hasPassword);
+}
+
+TEST_F(LanShareConfigTest, AChangeTakenButNotReadBackIsTheErrorStateNotTheOldConfiguration) {
+  auto sub = container.listen(lanShareConfigProvider, [](const auto&) {});
+  settle();
+  // The password and the switch go through; reading the configuration back fails.
+  gateway->failLoads = true;
+  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
+  EXPECT_TRUE(gateway->stored.enabled);
+  EXPECT_TRUE(container.read(lanShareConfigProvider).hasError());
+
+  gateway->failLoads = false;
+  core::async::blockingWait(notifier().refresh());
   const auto config = settle();
-  EXPECT_EQ(config, LanGlobalConfig{});
-  EXPECT_FALSE(container.read(lanShareConfigProvider).hasError());
+  EXPECT_TRUE(config.enabled);
+  EXPECT_TRUE(config.hasPassword);
 }
 
 TEST_F(LanShareConfigTest, SignInAndSpaceChangedInOneTurnReloadOnceAndAnEqualSpaceNotAtAll) {
@@ -215,6 +249,14 @@ TEST_F(LanShareConfigTest, EnableWithPasswordSetsThenSwitchesThenReloads) {
   core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
   EXPECT_EQ(gateway->calls, QStringList{QStringLiteral("password")});
   EXPECT_EQ(settle(), LanGlobalConfig{});
+
+  // The switch refused after the password was taken: the password shows as set.
+  gateway->failPassword = false;
+  gateway->failUpdates = true;
+  core::async::blockingWait(notifier().enableWithPassword(QStringLiteral("correct-horse")));
+  const auto refused = settle();
+  EXPECT_FALSE(refused.enabled);
+  EXPECT_TRUE(refused.hasPassword);
 }
 
 TEST_F(LanShareConfigTest, DisplayNameGoesThroughTheGatewayAndIsReloaded) {

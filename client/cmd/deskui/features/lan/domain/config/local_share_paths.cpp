@@ -56,7 +56,8 @@ QCoro::Task<std::optional<QString>> LocalSharePathsNotifier::removePath(QString 
 const core::state::Provider<AsyncValue<QList<SharedPathInfo>>> lanSharePathsForSettingsProvider(
     [](core::state::Ref& ref) {
       const auto config = ref.watch(lanShareConfigProvider);
-      if (!config.hasValue() || !config.requireValue().enabled) {
+      // An unread configuration shows its own failure; its shares are not asked for.
+      if (const auto known = knownLanConfig(config); !known || !known->enabled) {
         return AsyncValue<QList<SharedPathInfo>>::data({});
       }
       return ref.watch(localSharePathsProvider);

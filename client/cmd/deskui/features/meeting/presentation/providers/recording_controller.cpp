@@ -246,6 +246,7 @@ QCoro::Task<void> RecordingController::changeRecordingState(bool pause) {
     try {
       co_await resetTransport();
     } catch (...) {
+      // Best effort: the failure is shown above and the session is given up either way.
     }
     setIdle();
   }
@@ -314,6 +315,7 @@ QCoro::Task<bool> RecordingController::stopRecording(bool startPostprocessAfter)
   try {
     co_await resetTransport();
   } catch (...) {
+    // Best effort: the session ends and the microphone is released either way.
   }
   elapsedTimer_.cancel();
   setIdle();

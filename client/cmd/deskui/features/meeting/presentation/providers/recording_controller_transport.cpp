@@ -67,6 +67,7 @@ QCoro::Task<void> RecordingController::performReset() {
       (void)co_await core::async::withTimeout(std::move(finish),
                                               std::chrono::duration_cast<core::async::Duration>(kRecordingFinishLimit));
     } catch (...) {
+      // Best effort and bounded: the endpoint is closed below either way.
     }
   }
   if (!disposeEndpointRequested_ && !endpointDisposed_) {

@@ -296,8 +296,14 @@ void NetworkSettingsSection::updateView() {
   core::widgets::setPlainToolTip(retry_, settings::tr(table, "common.refresh", "刷新"));
   retry_->setAccessibleName(settings::tr(table, "common.refresh", "刷新"));
   const auto config = watch(lan::lanShareConfigProvider);
-  if (config.hasError() && !config.hasValue()) {
-    showLoading(false, core::services::publicErrorMessage(config.error()->exception));
+  // A failed read is the error row even over an older value: no row may offer a change over a
+  // configuration that could not be read.
+  if (config.hasError()) {
+    if (config.isLoading()) {
+      showLoading(true, std::nullopt);
+    } else {
+      showLoading(false, core::services::publicErrorMessage(config.error()->exception));
+    }
     return;
   }
   if (!config.hasValue()) {
@@ -528,9 +534,13 @@ QCoro::Task<void> NetworkSettingsSection::switchChannel(bool on) {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lan::lanShareConfigProvider);
-  const bool hasPassword = config.hasValue() && config.requireValue().hasPassword;
-  if (on && !hasPassword) {
+  const auto known = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
+  if (!known) {
+    // Not read: whether a password is set is not known, so none is asked for.
+    scheduleUpdate();
+    co_return;
+  }
+  if (on && !known->hasPassword) {
     auto password = co_await LanPasswordDialog::show(this, false);
     if (!self || !password || self->scope() == nullptr) co_return;
     co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).enableWithPassword(*password);
@@ -544,13 +554,14 @@ QCoro::Task<void> NetworkSettingsSection::editPassword() {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lan::lanShareConfigProvider);
-  if (!config.hasValue()) co_return;
-  auto password = co_await LanPasswordDialog::show(this, config.requireValue().hasPassword);
+  const auto config = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
+  if (!config) co_return;
+  auto password = co_await LanPasswordDialog::show(this, config->hasPassword);
   if (!self || !password || self->scope() == nullptr) co_return;
   auto& holder = self->scope()->read(lan::lanShareConfigProvider.notifier());
   const auto now = self->scope()->read(lan::lanShareConfigProvider);
-  if (now.hasValue() && now.requireValue().enabled) {
+  if (now.hasError()) co_return;
+  if (const auto current = lan::knownLanConfig(now); current.has_value() && current->enabled) {
     co_await holder.enableWithPassword(*password);
   } else {
     co_await holder.setPassword(*password);
@@ -561,9 +572,9 @@ QCoro::Task<void> NetworkSettingsSection::editPort() {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lan::lanShareConfigProvider);
-  if (!config.hasValue()) co_return;
-  const auto port = co_await showPortDialog(this, config.requireValue().grpcPort);
+  const auto config = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
+  if (!config) co_return;
+  const auto port = co_await showPortDialog(this, config->grpcPort);
   if (!self || !port || self->scope() == nullptr) co_return;
   co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setGrpcPort(*port);
 }
@@ -572,9 +583,9 @@ QCoro::Task<void> NetworkSettingsSection::editDisplayName() {
   QPointer<NetworkSettingsSection> self(this);
   auto* s = scope();
   if (s == nullptr) co_return;
-  const auto config = s->read(lan::lanShareConfigProvider);
-  if (!config.hasValue()) co_return;
-  const auto name = co_await showDisplayNameDialog(this, config.requireValue().displayName);
+  const auto config = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
+  if (!config) co_return;
+  const auto name = co_await showDisplayNameDialog(this, config->displayName);
   if (!self || !name || self->scope() == nullptr) co_return;
   co_await self->scope()->read(lan::lanShareConfigProvider.notifier()).setLocalDisplayName(*name);
 }

@@ -7,6 +7,7 @@
 #include "core/async/fake_clock.h"
 #include "core/async/wait.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/widgets/responsive_dialog.h"
 #include "features/account/auth/domain/auth_status_provider.h"
@@ -19,6 +20,7 @@
 #include "features/settings/presentation/widgets/settings_section_builder.h"
 #include "features/settings/presentation/widgets/settings_tiles.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -74,7 +76,10 @@ TEST(LanPasswordRuleTest, EmptyThenShortThenMismatchOnTrimmedTexts) {
 
 class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
  public:
-  QCoro::Task<lan::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
+  QCoro::Task<lan::LanGlobalConfig> getConfig() override {
+    if (readFailure) std::rethrow_exception(readFailure);
+    co_return std::as_const(config);
+  }
   QCoro::Task<void> updateSwitch(QString, bool) override { co_return; }
   QCoro::Task<lan::LanGlobalConfig> updateConfig(lan::LanConfigUpdate change) override {
     updates.append(change);
@@ -89,6 +94,8 @@ class SectionConfigGateway final : public lan::LanGlobalConfigGateway {
   }
   QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
   lan::LanGlobalConfig config;
+  // Set: reading the configuration fails with it.
+  std::exception_ptr readFailure;
   QList<lan::LanConfigUpdate> updates;
   QStringList passwords;
   // Set: a change waits for it.
@@ -190,6 +197,34 @@ TEST_F(NetworkSectionTest, WithTheChannelOffSharingIsOffAndOnlyTheChannelRowsSho
   EXPECT_TRUE(child<QWidget>("settings_network_lan_nodes")->isVisible());
   EXPECT_TRUE(child<SettingsSwitchRow>("settings_network_share_compute")->toggle()->isEnabled());
   EXPECT_EQ(shares->lists, 1);
+}
+
+TEST_F(NetworkSectionTest, AConfigurationThatCannotBeReadShowsTheErrorRowAndOffersNoChange) {
+  gateway->config.enabled = true;
+  gateway->config.hasPassword = true;
+  gateway->readFailure = std::make_exception_ptr(core::services::StateError(QStringLiteral("down")));
+  open();
+  auto* state = child<QWidget>("settings_network_state");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->isVisible());
+  EXPECT_FALSE(child<QWidget>("settings_network_lan_channel")->isVisible());
+  EXPECT_TRUE(child<QWidget>("settings_network_refresh")->isVisible());
+
+  // Nothing asks for a password over the one that could not be read, and nothing is sent.
+  (void)section->switchChannel(true);
+  (void)section->editPassword();
+  spin();
+  EXPECT_EQ(topLevelNamed("lan_password_dialog"), nullptr);
+  EXPECT_TRUE(gateway->updates.isEmpty());
+  EXPECT_TRUE(gateway->passwords.isEmpty());
+
+  // The refresh reads again.
+  gateway->readFailure = nullptr;
+  child<QAbstractButton>("settings_network_refresh")->click();
+  spin();
+  EXPECT_FALSE(state->isVisible());
+  EXPECT_TRUE(child<QWidget>("settings_network_lan_channel")->isVisible());
+  EXPECT_TRUE(child<SettingsSwitchRow>("settings_network_lan_channel")->toggle()->isChecked());
 }
 
 TEST_F(NetworkSectionTest, OnlyTheSwitchBeingSavedWaitsAndItStaysWhereItWasOnThePage) {

@@ -179,6 +179,7 @@ QImage loadConvertThumbnail(const QString& path, QSize cover) {
     if (!reader.read(&image) || image.isNull()) return {};
     return convertCoverOf(image, cover);
   } catch (...) {
+    // No cover: the tile shows its placeholder; the conversion reads the file itself.
     return {};
   }
 }

@@ -69,6 +69,7 @@ void renderAllPages(const QString& path, int width, const RenderEvents& events, 
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
+    // No repaired copy: the original goes to the renderer, which reports its own error.
   }
   QPdfDocument::Error status;
   if (copy) {

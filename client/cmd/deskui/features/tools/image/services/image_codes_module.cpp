@@ -77,6 +77,7 @@ std::optional<int> exifOrientation(const QByteArray& bytes) {
     }
     return static_cast<int>(found->toLong(0));
   } catch (...) {
+    // Unreadable EXIF: no orientation to apply, the pixels as stored.
     return std::nullopt;
   }
 }

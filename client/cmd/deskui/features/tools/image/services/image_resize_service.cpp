@@ -115,6 +115,7 @@ std::optional<QSize> ImageResizeService::getImageDimensionsNow(const QString& pa
     }
     return decodeImageFile(path).size();
   } catch (...) {
+    // A size hint for the form only: the run decodes the file and reports its failure.
     return std::nullopt;
   }
 }

@@ -128,6 +128,7 @@ QImage loadCheckedThumbnail(const QString& path, int maxSide) {
   try {
     return decodeCheckedThumbnail(path, maxSide);
   } catch (...) {
+    // A thumbnail only: the tile shows its placeholder, the run reports the file's failure.
     return {};
   }
 }

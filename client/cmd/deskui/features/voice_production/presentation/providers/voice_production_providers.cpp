@@ -127,6 +127,7 @@ const core::state::FutureProvider<TTSCapabilities> ttsCapabilitiesProvider(
       try {
         co_return co_await gateway->getTTSCapabilities();
       } catch (...) {
+        // Shown as "TTS 不可用": the failure is told, nothing is stored from it.
         co_return TTSCapabilities{};
       }
     },
@@ -140,6 +141,7 @@ const core::state::FutureProvider<QList<TTSModelInfo>> ttsModelsProvider(
       try {
         co_return co_await gateway->getTTSModels();
       } catch (...) {
+        // Shown as "暂无可用合成模型，请确认 TTS 插件已启动": told, nothing is stored from it.
         co_return QList<TTSModelInfo>{};
       }
     },

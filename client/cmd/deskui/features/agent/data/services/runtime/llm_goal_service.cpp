@@ -351,18 +351,27 @@ QCoro::Task<QList<RunGuidanceRuntime>> LLMGoalService::listRunGuidance(QString r
 
 QCoro::Task<std::int64_t> LLMGoalService::latestRunSequence(QString runId) {
   std::int64_t current = 0;
-  while (true) {
-    const auto page = co_await rpc::unary(lifetime_.token(), gateway_, methods::kListRunEvents,
-                                          protocol::llm::listRunEventsRequest(runId, current), raw(kGoalDeadline));
-    rpc::requireSuccess(gateway_, page);
-    if (page.events_size() == 0 || page.next_after_sequence() <= current) {
-      co_return current;
-    }
-    current = page.next_after_sequence();
-    if (page.events_size() < kRunEventPageSize) {
-      co_return current;
-    }
-  }
+  // A page without events, or whose next sequence is not above the current one, ends at the
+  // current one; a short page ends after it moved there. A run that never ends stops at the cap.
+  co_await core::paging::walkPages(
+      core::paging::SequenceCursor(QStringLiteral("listRunEvents")),
+      [this, &runId](std::optional<std::int64_t> after) {
+        return rpc::unary(lifetime_.token(), gateway_, methods::kListRunEvents,
+                          protocol::llm::listRunEventsRequest(runId, after.value_or(0)), raw(kGoalDeadline));
+      },
+      [this, &current](const llm_pb::ListRunEventsResponse& page) -> std::optional<std::int64_t> {
+        rpc::requireSuccess(gateway_, page);
+        if (page.events_size() < kRunEventPageSize || page.next_after_sequence() <= current) {
+          return std::nullopt;
+        }
+        return page.next_after_sequence();
+      },
+      [&current](const llm_pb::ListRunEventsResponse& page) {
+        if (page.events_size() > 0 && page.next_after_sequence() > current) {
+          current = page.next_after_sequence();
+        }
+      });
+  co_return current;
 }
 
 QCoro::Task<RunGuidanceRuntime> LLMGoalService::guideRun(QString runId, QString content, RunGuidanceRuntimeMode mode,

@@ -95,8 +95,11 @@ QCoro::Task<QList<llm_pb::Thread>> LLMGrpcService::listProjectThreads(QString pr
         return rpc::unary(*this, methods::kListThreads,
                           protocol::llm::listThreadsRequest(projectId, token, lifecycleFilter), raw(kThreadDeadline));
       },
-      [this, &threads, &indexById](const llm_pb::ListThreadsResponse& page) {
+      [this](const llm_pb::ListThreadsResponse& page) {
         rpc::requireSuccess(*this, page);
+        return core::paging::trimmedToken(QStringLiteral("listThreads"), QString::fromStdString(page.next_page_token()));
+      },
+      [&threads, &indexById](const llm_pb::ListThreadsResponse& page) {
         for (const auto& thread : page.threads()) {
           const auto known = indexById.find(thread.thread_id());
           if (known == indexById.end()) {
@@ -106,7 +109,6 @@ QCoro::Task<QList<llm_pb::Thread>> LLMGrpcService::listProjectThreads(QString pr
             throw core::services::StateError(QStringLiteral("listThreads returned conflicting snapshots for one thread"));
           }
         }
-        return rpc::trim(QString::fromStdString(page.next_page_token()));
       });
   co_return threads;
 }

@@ -1,6 +1,7 @@
 // Project memory and the concept graph: every item is checked before the client believes it, and
 // every mutation names the trust, update time (and status) that the client last saw.
 
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "core/utils/text_rules.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
@@ -50,6 +51,14 @@ bool resultsAreCandidates(const llm_pb::ProjectMemoryImportPlan& plan) {
   return plan.resulting_trust_level() == llm_pb::WORKSPACE_MEMORY_TRUST_LEVEL_CANDIDATE &&
          plan.resulting_origin() == llm_pb::WORKSPACE_MEMORY_ORIGIN_EXTERNAL_RESOURCE;
 }
+
+// The cursor as it goes back: a page whose cursor was sent before is the same page again.
+QByteArray memoryCursorKey(const ProjectMemoryCursor& cursor) {
+  return QByteArray::number(static_cast<qlonglong>(cursor.updatedAt)) + '\0' + cursor.itemId.toUtf8() + '\0' +
+         cursor.querySha256;
+}
+
+using MemoryCursors = core::paging::BasicPageCursor<ProjectMemoryCursor, core::paging::KeyedRule<&memoryCursorKey>>;
 
 }  // namespace
 
@@ -101,19 +110,22 @@ QCoro::Task<ProjectMemoryPage> LLMRunService::listProjectMemoriesPage(QString pr
 
 QCoro::Task<QList<ProjectMemory>> LLMRunService::listProjectMemories(QString projectId, ProjectMemoryQuery query) {
   QList<ProjectMemory> all;
-  std::optional<ProjectMemoryCursor> cursor;
-  for (int pages = 1;; ++pages) {
-    const auto page = co_await listProjectMemoriesPage(projectId, cursor, query.includeExpired, query.pageSize,
-                                                       query.statuses, query.trustLevels);
-    all.append(page.memories);
-    if (!page.hasMore) {
-      co_return all;
-    }
-    if (pages >= kMaxMemoryPages) {
+  try {
+    co_await core::paging::walkPages(
+        MemoryCursors(QStringLiteral("listProjectMemories"), kMaxMemoryPages),
+        [this, &projectId, &query](std::optional<ProjectMemoryCursor> cursor) {
+          return listProjectMemoriesPage(projectId, std::move(cursor), query.includeExpired, query.pageSize,
+                                         query.statuses, query.trustLevels);
+        },
+        [](const ProjectMemoryPage& page) { return page.hasMore ? page.nextCursor : std::nullopt; },
+        [&all](const ProjectMemoryPage& page) { all.append(page.memories); });
+  } catch (const core::paging::PagingFailure& failure) {
+    if (failure.cause() == core::paging::PagingFailureCause::tooManyPages) {
       stateError("Project memory pagination exceeded safety limit");
     }
-    cursor = page.nextCursor;
+    throw;
   }
+  co_return all;
 }
 
 QCoro::Task<> LLMRunService::forgetProjectMemory(ProjectMemory memory, QString projectId) {

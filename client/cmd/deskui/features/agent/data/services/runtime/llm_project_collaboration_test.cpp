@@ -191,6 +191,11 @@ TEST(P2PFileDownload, ProgressStreamAndReceipts) {
             "t");
   EXPECT_EQ(failureOf(service.getApprovalPolicy("s")), "下载审批策略未返回");
 
+  GatewayOnFakeAgent blank({{QStringLiteral("/vantrel.facade.lan_share.P2PFileService/ListCompletedDownloads"),
+                             R"([{"response": {"downloads": [{"transferId": "1"}], "nextPageToken": "\t "}}])"}});
+  P2PFileDownloadService blankService(*blank.connector);
+  EXPECT_EQ(failureOf(blankService.listCompletedDownloads()), "listCompletedDownloads returned a blank page token");
+
   core::connection::NodeAgentConnector unconnected(core::connection::nodeAgentFilesIn("/nonexistent"));
   P2PFileDownloadService offline(unconnected);
   EXPECT_EQ(failureOf(offline.getApprovalPolicy("s")), "NodeAgentConnector 未初始化，请先调用 initialize()");

@@ -174,9 +174,26 @@ TEST(ProjectMemory, PagingProjectionAndItemChecks) {
     EXPECT_EQ(failureOf(runs.listProjectMemories("p", {.pageSize = 1})), c.failure) << c.name;
   }
 
-  GatewayOnFakeAgent endless({{projectMethod("ListProjectMemories"),
-                               QStringLiteral(R"([{"response": {"success": true, "hasMore": true, "nextCursor": %1, "memories": [%2]}}])")
-                                   .arg(kCursor, memory("a"))}});
+  // The same cursor again is the same page again: refused before its rows are kept.
+  GatewayOnFakeAgent repeating({{projectMethod("ListProjectMemories"),
+                                 QStringLiteral(R"([{"response": {"success": true, "hasMore": true, "nextCursor": %1, "memories": [%2]}}])")
+                                     .arg(kCursor, memory("a"))}});
+  LLMRunService again(*repeating.gateway);
+  EXPECT_EQ(failureOf(again.listProjectMemories("p")), "listProjectMemories returned a repeated page token");
+  EXPECT_EQ(repeating.agent.requests(projectMethod("ListProjectMemories")).size(), 2U);
+
+  // Every page names a new cursor: the hundredth still promising more fails the listing.
+  QStringList pages;
+  for (int n = 1; n <= 105; ++n) {
+    pages.append(QStringLiteral(R"({"match": {"request": {"cursor": {"updatedAt": "%1"}}}, "response": {"success": true, "hasMore": true, "nextCursor": {"updatedAt": "%2", "itemId": "m", "querySha256": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}, "memories": [%3]}})")
+                     .arg(n)
+                     .arg(n + 1)
+                     .arg(memory("a")));
+  }
+  pages.append(QStringLiteral(R"({"response": {"success": true, "hasMore": true, "nextCursor": %1, "memories": [%2]}})")
+                   .arg(QString::fromUtf8(kCursor).replace(QStringLiteral(R"("updatedAt": "5")"), QStringLiteral(R"("updatedAt": "1")")),
+                        memory("a")));
+  GatewayOnFakeAgent endless({{projectMethod("ListProjectMemories"), QStringLiteral("[%1]").arg(pages.join(QStringLiteral(", ")))}});
   LLMRunService runs(*endless.gateway);
   EXPECT_EQ(failureOf(runs.listProjectMemories("p")), "Project memory pagination exceeded safety limit");
   EXPECT_EQ(endless.agent.requests(projectMethod("ListProjectMemories")).size(), 100U);
@@ -308,6 +325,44 @@ TEST(RunAndGoalPaging, PlanRevisionsAndGoalsRefuseARepeatedPage) {
     ASSERT_EQ(sent.size(), 2u) << method.toStdString();
     EXPECT_EQ(sent[1].value("pageToken").toString(), "a");
   }
+}
+
+// The latest sequence before guidance: a full page that names no later sequence ends the count
+// where it is; a run whose every full page names a later one stops at the pager's cap instead of
+// holding "guide run" for ever.
+TEST(RunAndGoalPaging, GuideRunCountsTheEventsOfAnEndlessRunOnlyToTheCap) {
+  const QString full = QStringLiteral(R"({}, )").repeated(499) + QStringLiteral("{}");
+  const auto eventPage = [&full](std::int64_t after, std::int64_t next) {
+    const QString match =
+        after > 0 ? QStringLiteral(R"("match": {"request": {"afterSequence": "%1"}}, )").arg(after) : QString();
+    return QStringLiteral(R"({%1"response": {"success": true, "events": [%2], "nextAfterSequence": "%3"}})")
+        .arg(match, full)
+        .arg(next);
+  };
+  const QString getRun = QStringLiteral(R"([{"response": {"success": true, "run": {"runId": "r", "version": "7"}}}])");
+  const QString guide = QStringLiteral(R"([{"response": {"success": true, "guidance": {}}}])");
+  {
+    GatewayOnFakeAgent f({{runMethod("GetRun"), getRun},
+                          {runMethod("ListRunEvents"), QStringLiteral("[%1]").arg(eventPage(0, 500))},
+                          {runMethod("GuideRun"), guide}});
+    LLMGoalService goals(*f.gateway);
+    core::async::blockingWait(goals.guideRun("r", "go", RunGuidanceRuntimeMode::afterCurrentStep));
+    EXPECT_EQ(f.agent.requests(runMethod("ListRunEvents")).size(), 2U);
+    EXPECT_EQ(f.bodies(runMethod("GuideRun")).front().value("expectedSequence").toString(), "500");
+  }
+  QStringList endless;
+  for (std::int64_t page = core::paging::kMaxPages + 2; page >= 1; --page) {
+    endless.append(eventPage(page * 500, (page + 1) * 500));
+  }
+  endless.append(eventPage(0, 500));
+  GatewayOnFakeAgent f({{runMethod("GetRun"), getRun},
+                        {runMethod("ListRunEvents"), QStringLiteral("[%1]").arg(endless.join(QStringLiteral(", ")))},
+                        {runMethod("GuideRun"), guide}});
+  LLMGoalService goals(*f.gateway);
+  EXPECT_EQ(failureOf(goals.guideRun("r", "go", RunGuidanceRuntimeMode::afterCurrentStep)),
+            QStringLiteral("listRunEvents went past %1 pages").arg(core::paging::kMaxPages).toStdString());
+  EXPECT_EQ(f.agent.requests(runMethod("ListRunEvents")).size(), static_cast<std::size_t>(core::paging::kMaxPages));
+  EXPECT_TRUE(f.agent.requests(runMethod("GuideRun")).empty());
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ class LLMRunService final : public RunListGateway,
   // A snapshot replay that keeps failing after a gap is tried this often in a row before the
   // event stream gives up (and reports the failure once).
   static constexpr int kMaxFailedReplays = 3;
+  // Gaps found one after another, with no event in sequence between them, are replayed this often
+  // (each after a longer wait) before the watch ends; one found where the last one was ends it at once.
+  static constexpr int kMaxGapReplays = 10;
 
   explicit LLMRunService(LLMGrpcService& gateway) : gateway_(gateway) {}
 

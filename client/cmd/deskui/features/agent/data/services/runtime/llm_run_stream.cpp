@@ -2,6 +2,7 @@
 // events in sequence across gaps and outages, and the lighter signal watch of the run workspace.
 
 #include "core/async/clock.h"
+#include "core/paging/pager.h"
 #include "core/services/state_error.h"
 #include "features/agent/data/services/runtime/llm_grpc_service.h"
 #include "features/agent/data/services/runtime/llm_methods.h"
@@ -74,6 +75,48 @@ core::connection::CallOptions watchOptions() {
   return core::services::BaseGrpcService::createCallOptions(LLMRunService::kWatchDeadline);
 }
 
+// The gap replays of one watch. A node agent that skips a sequence after every snapshot would
+// otherwise bring the watch back to a replay with no wait and no end: gaps found one after another
+// must each be found further on, wait longer each time, stop at a cap, and a replay never moves the
+// cursor back. Each refusal ends the watch plainly; what was shown stays.
+class GapReplays final {
+ public:
+  // A gap found after `last`: the failure that ends the watch, or none.
+  std::exception_ptr found(std::int64_t last) {
+    if (gaps_.tryAdvance(last)) {
+      return stalled();
+    }
+    gapAt_ = last;
+    ++count_;
+    return nullptr;
+  }
+  // Before the replay of the gap just found: none for the first of a row.
+  [[nodiscard]] milliseconds wait() const {
+    return std::min<milliseconds>(LLMRunService::kReconnectStep * (count_ - 1), LLMRunService::kLongOutageWait);
+  }
+  // A replay through `through`: the failure when it would take the cursor back.
+  [[nodiscard]] std::exception_ptr replayed(std::int64_t through) const {
+    return through < gapAt_ ? stalled() : nullptr;
+  }
+  // An event in sequence: the gaps so far are over.
+  void delivered() {
+    gaps_.restart();
+    count_ = 0;
+    gapAt_ = 0;
+  }
+
+ private:
+  static std::exception_ptr stalled() {
+    return std::make_exception_ptr(core::paging::PagingFailure(core::paging::PagingFailureCause::stalledSequence,
+                                                               QStringLiteral("watchRun"), LLMRunService::kMaxGapReplays));
+  }
+
+  // One more than the replays: the cursor refuses the gap past them.
+  core::paging::SequenceCursor gaps_{QStringLiteral("watchRun"), LLMRunService::kMaxGapReplays + 1};
+  std::int64_t gapAt_ = 0;
+  int count_ = 0;
+};
+
 // The events of one run session, in sequence order: a gap replays the whole snapshot, an outage
 // waits out its back-off and reports itself once.
 class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
@@ -102,12 +145,21 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
     }
     if (sequence != last_ + 1) {
       cancelCall();
-      startReplay();
+      if (auto refused = gaps_.found(last_)) {
+        sink_->fail(std::move(refused));
+        return;
+      }
+      if (gaps_.wait() > milliseconds(0)) {
+        retryAfter(gaps_.wait(), &RunEventWatcher::startReplay);
+      } else {
+        startReplay();
+      }
       return;
     }
     last_ = sequence;
     attempt_ = 0;
     failedReplays_ = 0;
+    gaps_.delivered();
     sink_->deliver(mapRunEvent(event));
   }
 
@@ -168,6 +220,10 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
       replayFailed(std::make_exception_ptr(core::services::StateError(*violation)));
       return;
     }
+    if (auto refused = gaps_.replayed(check_.throughSequence())) {
+      sink_->fail(std::move(refused));
+      return;
+    }
     last_ = check_.throughSequence();
     attempt_ = 0;
     failedReplays_ = 0;
@@ -197,6 +253,7 @@ class RunEventWatcher final : public CallWatcher<RunEventWatcher, StreamEvent> {
   int attempt_ = 0;
   bool interruptionShown_ = false;
   int failedReplays_ = 0;
+  GapReplays gaps_;
   RunSnapshotCheck check_;
 };
 
@@ -264,9 +321,15 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
     }
     if (sequence != last_ + 1) {
       cancelCall();
-      check_ = RunSnapshotCheck();
-      open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunSignalWatcher::onFrame,
-           &RunSignalWatcher::onSnapshotEnd, watchOptions());
+      if (auto refused = gaps_.found(last_)) {
+        sink_->fail(std::move(refused));
+        return;
+      }
+      if (gaps_.wait() > milliseconds(0)) {
+        retryAfter(gaps_.wait(), &RunSignalWatcher::openSnapshot);
+      } else {
+        openSnapshot();
+      }
       return;
     }
     RunWatchSignal signal;
@@ -279,7 +342,14 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
     }
     last_ = sequence;
     attempt_ = 0;
+    gaps_.delivered();
     sink_->deliver(signal);
+  }
+
+  void openSnapshot() {
+    check_ = RunSnapshotCheck();
+    open(stub(), methods::kGetRunSnapshot, protocol::llm::getRunSnapshotRequest(runId_), &RunSignalWatcher::onFrame,
+         &RunSignalWatcher::onSnapshotEnd, watchOptions());
   }
 
   void onWatchEnd(const RpcStatus& status) {
@@ -320,6 +390,10 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
       sink_->fail(std::make_exception_ptr(core::services::StateError(*violation)));
       return;
     }
+    if (auto refused = gaps_.replayed(check_.throughSequence())) {
+      sink_->fail(std::move(refused));
+      return;
+    }
     RunWatchSignal signal;
     signal.sequence = check_.throughSequence();
     signal.resynced = true;
@@ -339,6 +413,7 @@ class RunSignalWatcher final : public CallWatcher<RunSignalWatcher, RunWatchSign
   QString runId_;
   std::int64_t last_ = 0;
   int attempt_ = 0;
+  GapReplays gaps_;
   RunSnapshotCheck check_;
 };
 

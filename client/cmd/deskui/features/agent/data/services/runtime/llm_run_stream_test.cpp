@@ -2,6 +2,7 @@
 #include "features/agent/data/services/runtime/llm_test_support.h"
 
 #include "core/async/fake_clock.h"
+#include "core/paging/pager.h"
 #include "core/services/public_failure.h"
 #include "core/services/state_error.h"
 #include "protocol/llm/wire_bytes.h"
@@ -149,6 +150,82 @@ TEST(RunEventWatch, BrokenSnapshotsFailOnceAfterBoundedRetries) {
     EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(LLMRunService::kMaxFailedReplays));
     EXPECT_TRUE(f.agent.requests(kWatchRun).empty());
   }
+}
+
+QString snapshotThrough(int through) {
+  QStringList frames{header(through)};
+  for (int i = 1; i <= through; ++i) {
+    frames.append(frame(i));
+  }
+  return streamRule(frames);
+}
+
+const std::string kStalled = "watchRun returned a sequence that did not move forward";
+
+// A node agent whose watch skips a sequence right after its snapshot: the gap found where the last
+// one was, or a replay that would take the cursor back, ends the watch at once; the last replay
+// stays shown and nothing is replayed again.
+TEST(RunEventWatch, AGapThatRecursEndsTheWatchAndKeepsTheLastReplay) {
+  const struct {
+    const char* name;
+    QString watch;
+    QStringList shownAfterLastReset;
+  } cases[] = {
+      {"the same gap again", streamRule({event(7)}, {}, 10), {"s1", "s2", "s3", "s4", "s5"}},
+      {"a replay behind the watch", streamRule({event(6), event(8)}, {}, 10), {"s1", "s2", "s3", "s4", "s5"}},
+  };
+  for (const auto& c : cases) {
+    GatewayOnFakeAgent f({{kSnapshot, QStringLiteral("[%1]").arg(QString(snapshotThrough(5)).replace(
+                                                                  QStringLiteral(R"("times": 1)"), QStringLiteral(R"("times": 10)")))},
+                          {kWatchRun, QStringLiteral("[%1]").arg(c.watch)}});
+    LLMRunService runs(*f.gateway);
+    Recorder<StreamEvent> r;
+    r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
+    ASSERT_TRUE(spinUntil([&] { return r.done; })) << c.name;
+    EXPECT_EQ(r.errors, std::vector<std::string>{kStalled}) << c.name;
+    EXPECT_EQ(f.agent.requests(kSnapshot).size(), 2U) << c.name;
+    const QStringList shown = deltas(r.items);
+    EXPECT_EQ(shown.count(QStringLiteral("reset")), 2) << c.name;
+    EXPECT_EQ(shown.mid(shown.lastIndexOf(QStringLiteral("reset")) + 1), c.shownAfterLastReset) << c.name;
+    EXPECT_EQ(core::services::publicErrorMessage(std::make_exception_ptr(core::paging::PagingFailure(
+                  core::paging::PagingFailureCause::stalledSequence, QStringLiteral("watchRun"), 0))),
+              QStringLiteral("本地服务返回的序号没有前进，已停止读取，已显示的内容保留。"));
+  }
+}
+
+// A run whose every snapshot is followed by a gap further on: each replay after the first waits
+// longer on the clock, and the watch ends after the last one allowed.
+TEST(RunEventWatch, GapsOneAfterAnotherBackOffAndStopAtTheCap) {
+  QStringList snapshots;
+  QStringList watches;
+  for (int k = 1; k <= LLMRunService::kMaxGapReplays + 3; ++k) {
+    snapshots.append(snapshotThrough(5 * k));
+    watches.append(streamRule({event(5 * k + 2)}, {}, 1, QStringLiteral(R"({"afterSequence": "%1"})").arg(5 * k)));
+  }
+  GatewayOnFakeAgent f({{kSnapshot, QStringLiteral("[%1]").arg(snapshots.join(QStringLiteral(", ")))},
+                        {kWatchRun, QStringLiteral("[%1]").arg(watches.join(QStringLiteral(", ")))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*f.gateway);
+  Recorder<StreamEvent> r;
+  r.listen(runs.resumeRunStream(QStringLiteral("r1")).events);
+  std::vector<std::chrono::milliseconds> waits;
+  while (!r.done) {
+    ASSERT_TRUE(spinUntil([&] { return r.done || clock.pendingTimers() > 0; }));
+    if (r.done) break;
+    waits.push_back(*clock.nextDue());
+    clock.advance(*clock.nextDue());
+  }
+  std::vector<std::chrono::milliseconds> expected;
+  for (int n = 1; n < LLMRunService::kMaxGapReplays; ++n) {
+    expected.push_back(LLMRunService::kReconnectStep * n);
+  }
+  EXPECT_EQ(waits, expected);
+  EXPECT_EQ(r.errors, std::vector<std::string>{kStalled});
+  // The resume's replay and one per gap allowed.
+  EXPECT_EQ(f.agent.requests(kSnapshot).size(), static_cast<std::size_t>(LLMRunService::kMaxGapReplays + 1));
+  const QStringList shown = deltas(r.items);
+  EXPECT_EQ(shown.last(), QStringLiteral("s%1").arg(5 * (LLMRunService::kMaxGapReplays + 1)));
 }
 
 TEST(RunEventWatch, AnEmptySnapshotIsCompleteAndTheWatchStartsAfterZero) {
@@ -337,6 +414,25 @@ TEST(RunSignalWatch, FlagsResyncAndBoundedReconnects) {
   EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 600ms, 800ms, 1000ms}));
   EXPECT_EQ(d.errors.size(), 1U);
   EXPECT_EQ(g.agent.requests(kWatchRun).size(), 6U);
+}
+
+// The signal watch's gaps follow the same rules: the second gap in a row waits, and one found
+// where the last one was ends the stream.
+TEST(RunSignalWatch, AGapThatRecursEndsTheStream) {
+  GatewayOnFakeAgent f({{kWatchRun, QStringLiteral("[%1]").arg(streamRule({event(3)}, {}, 10))},
+                        {kSnapshot, QStringLiteral("[%1]").arg(streamRule({header(1), frame(1)}, {}, 10))}});
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride useClock(clock);
+  LLMRunService runs(*f.gateway);
+  Recorder<RunWatchSignal> r;
+  r.listen(runs.watchRun(QStringLiteral("r1")));
+  ASSERT_TRUE(spinUntil([&] { return clock.pendingTimers() > 0; }));
+  EXPECT_EQ(clock.nextDue(), LLMRunService::kReconnectStep);
+  clock.advance(*clock.nextDue());
+  ASSERT_TRUE(spinUntil([&] { return r.done; }));
+  EXPECT_EQ(r.errors, std::vector<std::string>{kStalled});
+  EXPECT_EQ(r.items, (std::vector<RunWatchSignal>{{.sequence = 1, .resynced = true}, {.sequence = 1, .resynced = true}}));
+  EXPECT_EQ(f.agent.requests(kSnapshot).size(), 2U);
 }
 
 TEST(RunSignalWatch, MalformedRouteEventsEndTheStream) {

@@ -25,13 +25,13 @@ QString page(const QString& token, const QString& threads, const QString& next) 
       .arg(token, threads, next);
 }
 
-TEST(ThreadListing, PagesUntilABlankTokenAndKeepsEachThreadOnce) {
+TEST(ThreadListing, PagesUntilAnEmptyTokenAndKeepsEachThreadOnce) {
   GatewayOnFakeAgent f({{kListThreads,
                          QStringLiteral("[%1, %2]").arg(
                              page(QString(), R"({"threadId": "t1", "kind": "THREAD_KIND_USER"}, {"threadId": "t2", "kind": "THREAD_KIND_AGENT"})", "p2"),
                              page(QStringLiteral("p2"),
                                   R"({"threadId": "t1", "kind": "THREAD_KIND_USER"}, {"threadId": "t3", "kind": "THREAD_KIND_USER", "parentThreadId": "t1"}, {"threadId": "t4", "kind": "THREAD_KIND_USER"})",
-                                  "  "))}});
+                                  ""))}});
   const auto all = core::async::blockingWait(f.gateway->listProjectThreads(QStringLiteral("p")));
   QStringList ids;
   for (const auto& t : all) {
@@ -51,7 +51,13 @@ TEST(ThreadListing, PagesUntilABlankTokenAndKeepsEachThreadOnce) {
   EXPECT_EQ(f.bodies(kListThreads).back().value("lifecycleFilter").toString(), "THREAD_LIFECYCLE_FILTER_ACTIVE");
 }
 
-TEST(ThreadListing, RepeatedTokensAndConflictingSnapshotsFailTheWholeListing) {
+TEST(ThreadListing, RepeatedOrBlankTokensAndConflictingSnapshotsFailTheWholeListing) {
+  {
+    // A blank token trims to the first page's: more is promised that nothing can ask for.
+    GatewayOnFakeAgent f({{kListThreads, QStringLiteral("[%1]").arg(page(QString(), R"({"threadId": "t1"})", "  "))}});
+    EXPECT_EQ(failureOf(f.gateway->listProjectThreads(QStringLiteral("p"))), "listThreads returned a blank page token");
+    EXPECT_EQ(f.agent.requests(kListThreads).size(), 1U);
+  }
   {
     GatewayOnFakeAgent f({{kListThreads, QStringLiteral("[%1, %2]").arg(
                                              page(QString(), R"({"threadId": "t1"})", "a"),

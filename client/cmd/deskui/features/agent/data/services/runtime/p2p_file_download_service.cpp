@@ -230,9 +230,12 @@ QCoro::Task<QList<ls::P2PFileCompletedDownload>> P2PFileDownloadService::listCom
         request.set_page_token(toStd(token));
         return call(*this, kListCompletedDownloads, std::move(request));
       },
+      [](const ls::P2PFileCompletedDownloadListResponse& page) {
+        return core::paging::trimmedToken(QStringLiteral("listCompletedDownloads"),
+                                           QString::fromStdString(page.next_page_token()));
+      },
       [&downloads](const ls::P2PFileCompletedDownloadListResponse& page) {
         downloads.append(QList<ls::P2PFileCompletedDownload>(page.downloads().begin(), page.downloads().end()));
-        return core::utils::trimmed(QString::fromStdString(page.next_page_token()));
       });
   co_return downloads;
 }

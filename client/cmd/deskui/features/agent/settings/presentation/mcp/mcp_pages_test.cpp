@@ -226,6 +226,54 @@ TEST(MCPSettingsPage, AnUnchangedEditSendsTheIdOnlyAndARemovalFollowsTheImpacts)
   EXPECT_EQ(mcp.confirmedImpacts, QList<bool>{false});  // no skill depends on it
 }
 
+// The update request cannot carry an emptied endpoint or argument list (empty reads as
+// "unchanged"): the dialog refuses such an edit beside the field and stays open, so no edit the
+// node agent would ignore is reported saved.
+TEST(MCPSettingsPage, AnEditThatClearsWhatTheRequestCannotCarryIsRefusedBesideTheField) {
+  const struct {
+    const char* name;
+    const char* endpoint;
+    const char* args;
+    const char* refusedKey;  // none: the edit is sent
+  } cases[] = {
+      {"the endpoint cleared", "  ", "-y fs", "mcp_server_endpoint_clear_refused"},
+      {"every argument cleared", "npx", " ", "mcp_server_args_clear_refused"},
+      {"a new endpoint", "uvx", "-y fs", nullptr},
+  };
+  for (const auto& c : cases) {
+    RecordingMcp mcp;
+    MCPServer server{"srv-1", "Files", "stdio", "npx", false, {"-y", "fs"}, true, 2};
+    mcp.inner.servers = {server};
+    testing::FakeSkillGateway skills;
+    core::state::ProviderContainer container(pageScope(&mcp, &skills));
+    MCPSettingsPage page;
+    showPage(page, container);
+    page.showServerDialog(server);
+    settle();
+    QPointer<QDialog> dialog = page.findChild<QDialog*>(QStringLiteral("mcp_server_dialog"));
+    ASSERT_NE(dialog, nullptr) << c.name;
+    dialog->findChild<QLineEdit*>(QStringLiteral("mcp_server_endpoint"))->setText(QString::fromUtf8(c.endpoint));
+    dialog->findChild<QLineEdit*>(QStringLiteral("mcp_server_args"))->setText(QString::fromUtf8(c.args));
+    dialog->findChild<QPushButton*>(QStringLiteral("mcp_server_submit"))->click();
+    settle();
+    if (c.refusedKey) {
+      EXPECT_TRUE(mcp.updates.isEmpty()) << c.name;
+      ASSERT_TRUE(dialog) << c.name;
+      EXPECT_TRUE(dialog->isVisible()) << c.name;
+      auto* refused = dialog->findChild<QLabel*>(QString::fromUtf8(c.refusedKey));
+      ASSERT_NE(refused, nullptr) << c.name;
+      EXPECT_TRUE(refused->isVisibleTo(dialog)) << c.name;
+      EXPECT_FALSE(refused->text().isEmpty()) << c.name;
+      dialog->findChild<QPushButton*>(QStringLiteral("mcp_server_cancel"))->click();
+      settle();
+    } else {
+      ASSERT_EQ(mcp.updates.size(), 1) << c.name;
+      EXPECT_EQ(mcp.updates[0].endpoint, QStringLiteral("uvx")) << c.name;
+      EXPECT_FALSE(mcp.updates[0].args) << c.name;
+    }
+  }
+}
+
 TEST(MCPSettingsPage, ReloadsKeepTheCardsTheFocusTheScrollAndATextBeingTyped) {
   testing::FakeMcpGateway mcp;
   testing::FakeSkillGateway skills;

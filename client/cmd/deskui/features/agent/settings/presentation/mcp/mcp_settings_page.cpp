@@ -873,8 +873,25 @@ void MCPSettingsPage::showServerDialog(const std::optional<MCPServer>& server) {
   transport->addItem(QStringLiteral("SSE"), QStringLiteral("sse"));  // visible-text-ok: transport names
   transport->addItem(QStringLiteral("Streamable HTTP"), QStringLiteral("streamable_http"));  // visible-text-ok: transport names
   column->addWidget(transport);
+  // The update request cannot tell an empty value from "unchanged": clearing a field the server
+  // has would be kept by the node agent and look saved, so it is refused beside the field.
+  const auto refusal = [&](const QString& text, const QString& key) {
+    auto* label = core::widgets::plainLabel(text, content);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    core::theme::setVariant(label, "tone", "error");
+    label->hide();
+    column->addWidget(label);
+    return label;
+  };
   auto* endpoint = field(txt(this, "settings.mcp.command_path", "命令路径"), QStringLiteral("mcp_server_endpoint"));
+  auto* endpointRefused =
+      refusal(txt(this, "settings.mcp.endpoint_clear_refused", "此项无法清空：保存后本地服务仍会保留原来的值。请填写新的值。"),
+              QStringLiteral("mcp_server_endpoint_clear_refused"));
   auto* args = field(txt(this, "settings.mcp.startup_args", "启动参数（空格分隔）"), QStringLiteral("mcp_server_args"));
+  auto* argsRefused = refusal(
+      txt(this, "settings.mcp.args_clear_refused", "启动参数无法全部清空：保存后本地服务仍会保留原来的参数。请至少保留一个参数。"),
+      QStringLiteral("mcp_server_args_clear_refused"));
   args->setPlaceholderText(QStringLiteral("--port 3000 --verbose"));  // visible-text-ok: an example command line
   auto* key = field(txt(this, "settings.mcp.api_key_optional", "API Key（可选）"),
                     server ? QStringLiteral("mcp_server_edit_api_key") : QStringLiteral("mcp_server_add_api_key"));
@@ -910,6 +927,15 @@ void MCPSettingsPage::showServerDialog(const std::optional<MCPServer>& server) {
     const QString trimmedEndpoint = endpoint->text().trimmed();
     const QString trimmedKey = key->text().trimmed();
     const QStringList argList = splitArgs(args->text());
+    if (server) {
+      const bool clearsEndpoint = trimmedEndpoint.isEmpty() && !server->endpoint.isEmpty();
+      const bool clearsArgs = argList.isEmpty() && !server->args.isEmpty();
+      endpointRefused->setVisible(clearsEndpoint);
+      argsRefused->setVisible(clearsArgs);
+      if (clearsEndpoint) endpoint->setFocus();
+      else if (clearsArgs) args->setFocus();
+      if (clearsEndpoint || clearsArgs) return;
+    }
     dialog->done(core::widgets::AppDialog::kConfirmed);
     auto run = [](QPointer<MCPSettingsPage> page, std::optional<MCPServer> original, QString name, QString chosen,
                   QString endpoint, QString key, QStringList args) -> QCoro::Task<void> {

@@ -77,6 +77,7 @@ ModelCatalogState ModelCatalogController::build() {
     try {
       cancel();
     } catch (...) {
+      // A cancel that fails leaves nothing to undo: a new build follows.
     }
   }
   const auto authority = ref().watch(modelCatalogAuthorityProvider);
@@ -92,6 +93,7 @@ ModelCatalogState ModelCatalogController::build() {
       try {
         cancel();
       } catch (...) {
+        // A cancel that fails leaves nothing to undo: the controller is gone.
       }
     }
   });
@@ -170,6 +172,7 @@ QCoro::Task<void> ModelCatalogController::cancel() {
   try {
     cancelCall();
   } catch (...) {
+    // A cancel that fails leaves nothing to undo: the state says cancelled.
   }
   co_return;
 }

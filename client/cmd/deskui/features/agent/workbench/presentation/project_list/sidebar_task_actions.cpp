@@ -201,6 +201,11 @@ QCoro::Task<> localProjectRename(QWidget* context, ChatProject project) {
   try {
     co_await container->read(messageListProvider.future());
   } catch (...) {
+    // The conversation could not be read: nothing is named from it, and that is said.
+    if (shown) {
+      postError(context, *container, QStringLiteral("llm.feedback.ai_naming_failed"), QStringLiteral("本地命名失败: {error}"),
+                std::current_exception());
+    }
     co_return;
   }
   const auto now = currentProjectValue(container->read(currentProjectProvider));

@@ -3,6 +3,8 @@
 #include "core/feedback/app_feedback.h"
 #include "core/file/file_utils_service.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/log/log.h"
+#include "core/services/public_failure.h"
 #include "core/services/settings_grpc_service.h"
 #include "core/theme/material_icons.h"
 #include "core/theme/spacing.h"
@@ -28,6 +30,11 @@ namespace features::agent {
 namespace {
 
 constexpr int kSavedCode = 500;
+
+const core::log::TaggedLogger& workspaceLog() {
+  static const core::log::TaggedLogger log(QStringLiteral("LLMWorkspace"));
+  return log;
+}
 
 QString text(const QWidget* context, const QString& key, const QString& fallback) {
   return core::i18n::tr(context, key, fallback);
@@ -74,6 +81,9 @@ void WorkspaceSettingsButton::updateView() {
   QString tip;
   if (root.isLoading() && !root.hasValue()) {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.loading"), QStringLiteral("加载 AI 工作区"));
+  } else if (root.hasError() && !root.isLoading()) {
+    tip = core::i18n::tr(table, QStringLiteral("llm.workspace.load_failed"),
+                         QStringLiteral("无法读取 AI 工作区，点按重试"));
   } else if (const auto& value = root.valueOrNone(); value && *value && !(*value)->isEmpty() && !root.hasError()) {
     tip = core::i18n::tr(table, QStringLiteral("llm.workspace.tooltip_path"), QStringLiteral("AI 工作区：{path}"),
                          {{QStringLiteral("path"), **value}});
@@ -166,13 +176,27 @@ QCoro::Task<> showLLMWorkspaceDialog(QWidget* context) {
   QPointer<QWidget> shown(context);
   auto* container = core::state::findScope(context);
   if (container == nullptr) co_return;
+  // A press after a failed read is the retry.
+  if (const auto held = container->read(llmWorkspaceRootProvider); held.hasError() && !held.isLoading()) {
+    container->invalidate(llmWorkspaceRootProvider);
+  }
   std::optional<QString> root;
+  std::exception_ptr failure;
   try {
     root = co_await container->read(llmWorkspaceRootProvider.future());
   } catch (...) {
-    root = std::nullopt;
+    failure = std::current_exception();
   }
   if (!shown) co_return;
+  if (failure) {
+    // Opened empty, a save would store "" over the root that could not be read.
+    workspaceLog().e(QStringLiteral("读取 AI 工作区失败"), core::log::LogError::of(failure));
+    container->read(core::feedback::appFeedbackProvider.notifier())
+        .error(core::i18n::tr(container, QStringLiteral("llm.feedback.workspace_load_failed"),
+                              QStringLiteral("无法读取 AI 工作区，未打开编辑：{error}"),
+                              {{QStringLiteral("error"), core::services::publicErrorMessage(failure)}}));
+    co_return;
+  }
   const auto services = container->read(workspaceSettingsServicesProvider);
   const auto built = buildWorkspaceDialog(context, root.value_or(QString()), services);
   QPointer<core::widgets::ResponsiveDialog> dialog(built.dialog);

@@ -20,7 +20,7 @@ namespace features::agent {
 inline constexpr auto kWorkspaceRootSettingKey = "llm.workspace_root";
 
 struct WorkspaceSettingsServices final {
-  // None when the node agent has no value, on any failure and without a connection.
+  // None when the node agent has no value; raises when the read fails (also without a connection).
   std::function<QCoro::Task<std::optional<QString>>(QString key)> getSetting;
   // True when stored; false on any failure.
   std::function<QCoro::Task<bool>(QString key, QString value)> setSetting;
@@ -34,7 +34,7 @@ struct WorkspaceSettingsServices final {
 
 extern const core::state::Provider<WorkspaceSettingsServices> workspaceSettingsServicesProvider;
 
-// Loaded once, on first use; reloaded after a save.
+// Loaded once, on first use; reloaded after a save, and on the next press after a failed read.
 QCoro::Task<std::optional<QString>> loadLlmWorkspaceRoot(core::state::Ref& ref);
 extern const core::state::FutureProvider<std::optional<QString>> llmWorkspaceRootProvider;
 
@@ -53,7 +53,8 @@ class WorkspaceSettingsButton final : public core::state::ConsumerWidget {
 };
 
 // Edits the root; saves the trimmed text (an empty one selects the default workspace). A failed
-// save keeps the dialog open with the text as typed.
+// save keeps the dialog open with the text as typed. A root that cannot be read opens no dialog:
+// the failure is posted and logged.
 QCoro::Task<> showLLMWorkspaceDialog(QWidget* context);
 
 }  // namespace features::agent

@@ -1,8 +1,14 @@
 // The AI workspace button and its dialog on fake settings: the tooltip per state, saving the
-// trimmed text, a failed save that keeps the dialog, and the picker's start folder.
+// trimmed text, a failed save that keeps the dialog, a failed read that opens none, and the
+// picker's start folder.
 
 #include "features/agent/workbench/presentation/project_list/testing/sidebar_fixture.h"
 #include "features/agent/workbench/presentation/project_list/workspace_settings_button.h"
+
+#include "core/services/public_failure.h"
+#include "core/services/public_failure_wire.h"
+
+#include <grpcpp/support/status.h>
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +24,8 @@ using core::feedback::AppFeedbackSeverity;
 
 struct FakeSettings {
   std::optional<QString> stored;
+  std::exception_ptr readFailure;
+  int reads = 0;
   bool saveSucceeds = true;
   QList<QString> saves;
   QList<QString> pickerStarts;
@@ -26,6 +34,8 @@ struct FakeSettings {
 
   WorkspaceSettingsServices services() {
     return {.getSetting = [this](QString) -> QCoro::Task<std::optional<QString>> {
+              ++reads;
+              if (readFailure) std::rethrow_exception(readFailure);
               const auto value = stored;
               co_return value;
             },
@@ -118,6 +128,43 @@ TEST(WorkspaceSettings, SavingTrimsReloadsAndAFailedSaveKeepsTheDialog) {
   EXPECT_EQ(testing::SidebarHarness::dialog("llm_workspace_dialog"), nullptr);
   EXPECT_EQ(w.messages(AppFeedbackSeverity::success).size(), 1);
   EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("配置 AI 工作区"));
+}
+
+TEST(WorkspaceSettings, ARootThatCannotBeReadOpensNoDialogAndIsReadAgainOnTheNextPress) {
+  vantrel::client::common::Error refused;
+  refused.set_code(vantrel::client::common::ERROR_CODE_INTERNAL_ERROR);
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+  };
+  const Case cases[] = {
+      {"unavailable", std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+                          grpc::Status(grpc::StatusCode::UNAVAILABLE, "down")))},
+      {"past its deadline", std::make_exception_ptr(core::services::grpcPublicFailureFromError(
+                                grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "late")))},
+      {"bad answer", std::make_exception_ptr(core::services::commonPublicFailureFromError(refused))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    w.settings.stored = QStringLiteral("/data/agent");
+    w.settings.readFailure = c.failure;
+    w.h.spin();
+    EXPECT_EQ(w.button->button()->toolTip(), QStringLiteral("无法读取 AI 工作区，点按重试"));
+    EXPECT_EQ(w.openDialog(), nullptr);
+    EXPECT_EQ(w.messages(AppFeedbackSeverity::error).size(), 1);
+    EXPECT_TRUE(w.messages(AppFeedbackSeverity::success).isEmpty());
+    EXPECT_TRUE(w.settings.saves.isEmpty());
+    EXPECT_EQ(w.settings.reads, 2);
+
+    // Once it reads, the press opens the dialog on the stored root.
+    w.settings.readFailure = nullptr;
+    auto* dialog = w.openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit*>("llm_workspace_path")->toPlainText(), "/data/agent");
+    dialog->reject();
+    w.h.spin();
+  }
 }
 
 }  // namespace

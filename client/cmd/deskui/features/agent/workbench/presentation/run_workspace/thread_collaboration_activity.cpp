@@ -314,8 +314,9 @@ QCoro::Task<> ThreadCollaborationActivity::loadNextPage(int generation, QString 
     const auto refused = pages_.tryAdvance(next->nextPageToken);
     CollaborationActivityPage merged{.messages = page_.messages,
                                      .nextPageToken = refused ? QString() : next->nextPageToken,
-                                     .totalCount = next->totalCount};
-    merged.messages.append(next->messages);
+                                     .totalCount = refused ? page_.totalCount : next->totalCount};
+    // A refused page is the same page again (or a cycle): none of its messages are shown twice.
+    if (!refused) merged.messages.append(next->messages);
     page_ = merged;
     if (refused) {
       core::paging::publishPagingFailure(container->read(core::feedback::appFeedbackProvider.notifier()),

@@ -110,16 +110,17 @@ TEST_F(ActivityFixture, OnlyNewerActivityFromTheWatchReloads) {
   EXPECT_FALSE(activity->watching()) << "an ended watch is not reconnected by itself";
 }
 
-// A further page that names its own token again is kept and ends the activity with the plain
-// text; no page is asked for again.
+// A node agent that answers the first page again under its token: the page names that token
+// again, adds none of its messages and ends the activity with the plain text; no page is asked
+// for again.
 TEST_F(ActivityFixture, APageNamingItsTokenAgainEndsTheActivityPlainly) {
   h.collaboration.pages[""] = {.messages = {message("m1", 5)}, .nextPageToken = "next", .totalCount = 3};
-  h.collaboration.pages["next"] = {.messages = {message("m2", 4)}, .nextPageToken = "next", .totalCount = 3};
+  h.collaboration.pages["next"] = h.collaboration.pages[""];
   activity->setExpanded(true);
   h.settle();
   activity->loadMore();
   h.settle();
-  EXPECT_EQ(activity->shownPage().messages.size(), 2);
+  EXPECT_EQ(activity->shownPage().messages.size(), 1);
   EXPECT_TRUE(activity->shownPage().nextPageToken.isEmpty());
   auto* more = activity->findChild<QPushButton*>("llm_thread_collaboration_load_more");
   EXPECT_FALSE(more->isVisibleTo(activity));

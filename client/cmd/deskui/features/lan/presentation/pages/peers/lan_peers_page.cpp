@@ -541,9 +541,13 @@ QCoro::Task<void> LanPeersPage::switchChannel(bool on) {
     co_await config.toggle(QStringLiteral("enabled"), false);
     co_return;
   }
-  const auto state = s->read(lan::lanShareConfigProvider);
-  const bool hasPassword = state.hasValue() && state.requireValue().hasPassword;
-  if (hasPassword) {
+  const auto known = lan::knownLanConfig(s->read(lan::lanShareConfigProvider));
+  if (!known) {
+    // Not read: whether a password is set is not known, so none is asked for.
+    scheduleUpdate();
+    co_return;
+  }
+  if (known->hasPassword) {
     co_await config.toggle(QStringLiteral("enabled"), true);
   } else {
     const auto password = co_await askLanPassword(this, false);
@@ -653,8 +657,11 @@ void LanPeersPage::updateStatusBar() {
   const auto config = watch(lan::lanShareConfigProvider);
   const auto live = watch(lanPeersProvider);
   const int online = live.hasValue() ? countOnline(live.requireValue()) : 0;
-  const int kind = config.isLoading() && !config.hasValue() ? 0 : config.hasError() && !config.hasValue() ? 1 : 2;
-  const auto value = config.valueOrNone().value_or(lan::LanGlobalConfig{});
+  // A failed read is shown as failed even over an older value: the prompt and the switch need the
+  // configuration as it is.
+  const int kind = config.hasError() ? (config.isLoading() ? 0 : 1) : config.hasValue() ? 2 : 0;
+  const auto known = lan::knownLanConfig(config);
+  const auto value = known.has_value() ? *known : lan::LanGlobalConfig{};
   const bool enabled = kind == 2 && value.enabled;
   const bool restyle = kind != statusKind_ || enabled != channelEnabled_;
   statusKind_ = kind;
@@ -686,7 +693,7 @@ void LanPeersPage::updateStatusBar() {
   }
   if (restyle) core::theme::notifyThemeChanged(status_);
 
-  const bool prompt = kind == 2 && config.hasValue() && !value.hasPassword;
+  const bool prompt = kind == 2 && known.has_value() && !value.hasPassword;
   if (prompt && !setupPrompt_) {
     QPointer<LanPeersPage> self(this);
     // The first missing step is the password, whatever the channel's state.
@@ -711,7 +718,8 @@ void LanPeersPage::updateOverview() {
   const auto config = watch(lan::lanShareConfigProvider);
   const auto live = watch(lanPeersProvider);
   const QList<LanPeerInfo> peers = live.hasValue() ? live.requireValue() : QList<LanPeerInfo>();
-  const bool enabled = config.hasValue() && config.requireValue().enabled;
+  const auto known = lan::knownLanConfig(config);
+  const bool enabled = known.has_value() && known->enabled;
   const LanPeerView selected = directory_->view();
   const int cardWidth = static_cast<int>(capabilityMetricWidth(overview_->width() > 0 ? overview_->width() : width() - 48));
   for (qsizetype i = 0; i < metricCards_.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "core/async/event_loop.h"
 #include "core/async/fake_clock.h"
 #include "core/i18n/i18n_providers.h"
+#include "core/services/state_error.h"
 #include "core/state/consumer.h"
 #include "core/widgets/elided_text.h"
 #include "core/widgets/empty_state.h"
@@ -41,7 +42,10 @@ namespace {
 
 class ChannelConfigFake final : public lan::LanGlobalConfigGateway {
  public:
-  QCoro::Task<lan::LanGlobalConfig> getConfig() override { co_return std::as_const(config); }
+  QCoro::Task<lan::LanGlobalConfig> getConfig() override {
+    if (readFailure) std::rethrow_exception(readFailure);
+    co_return std::as_const(config);
+  }
   QCoro::Task<void> updateSwitch(QString key, bool value) override {
     calls << key + (value ? QStringLiteral("=on") : QStringLiteral("=off"));
     if (key == QLatin1String("enabled")) config.enabled = value;
@@ -55,6 +59,8 @@ class ChannelConfigFake final : public lan::LanGlobalConfigGateway {
   QCoro::Task<void> setPeerNickname(QString, QString) override { co_return; }
 
   lan::LanGlobalConfig config;
+  // Set: reading the configuration fails with it.
+  std::exception_ptr readFailure;
   QStringList calls;
 };
 
@@ -118,6 +124,59 @@ TEST(LanPeersPageTest, TurningTheChannelOnAsksForAPasswordFirst) {
   clock.advance(core::async::Duration(1000));  // the page's wait before it refreshes
   channelSpin();
   EXPECT_TRUE(second.isReady());
+}
+
+TEST(LanPeersPageTest, AConfigurationThatCannotBeReadIsFailedWithARetryAndAsksForNoPassword) {
+  core::async::FakeClock clock;
+  core::async::ScopedClockOverride use(clock);
+  auto config = std::make_shared<ChannelConfigFake>();
+  config->readFailure = std::make_exception_ptr(core::services::StateError(QStringLiteral("down")));
+  testing::FakeLanNodesGateway nodes;
+  nodes.listing.ready = QList<LanPeerInfo>{};
+  ScriptedPasswordPrompt passwords;
+  passwords.answers = {QStringLiteral("correct-horse")};
+  core::state::ProviderContainer container({
+      lanPasswordPromptProvider.overrideWithValue(passwords.prompt()),
+      lan::lanGlobalConfigServiceProvider.overrideWithValue(std::shared_ptr<lan::LanGlobalConfigGateway>(config)),
+      lanNodesServiceProvider.overrideWithValue(testing::shared<LanNodesGateway>(nodes)),
+      auth::isLoggedInProvider.overrideWithValue(true),
+      identity::activeSpaceIdProvider.overrideWithValue(QStringLiteral("public")),
+  });
+  QWidget host;
+  core::state::attachScope(host, container);
+  auto* page = new LanPeersPage(&host);
+  host.resize(1100, 800);
+  page->resize(1100, 800);
+  host.show();
+  channelSpin();
+  const auto shown = [page](const char* name) {
+    auto* w = page->findChild<QWidget*>(QString::fromLatin1(name));
+    return w != nullptr && w->isVisibleTo(page);
+  };
+  EXPECT_TRUE(shown("lan_status_retry"));
+  EXPECT_FALSE(shown("lan_channel_switch"));
+  EXPECT_FALSE(shown("lan_setup_prompt"));
+  auto on = page->switchChannel(true);
+  channelSpin();
+  EXPECT_TRUE(passwords.asked.isEmpty());
+  EXPECT_TRUE(config->calls.isEmpty());
+
+  // Read again: the channel off without a password asks for one; when the password and the switch
+  // go through but the configuration cannot be read back, the page says it could not read it.
+  config->readFailure = nullptr;
+  page->findChild<QPushButton*>(QStringLiteral("lan_status_retry"))->click();
+  channelSpin();
+  EXPECT_TRUE(shown("lan_channel_switch"));
+  EXPECT_TRUE(shown("lan_setup_prompt"));
+  config->readFailure = std::make_exception_ptr(core::services::StateError(QStringLiteral("down")));
+  auto enable = page->switchChannel(true);
+  channelSpin();
+  EXPECT_EQ(config->calls, (QStringList{QStringLiteral("password:correct-horse"), QStringLiteral("enabled=on")}));
+  EXPECT_TRUE(container.read(lan::lanShareConfigProvider).hasError());
+  EXPECT_TRUE(shown("lan_status_retry"));
+  EXPECT_FALSE(shown("lan_setup_prompt"));
+  clock.advance(core::async::Duration(1000));
+  channelSpin();
 }
 
 class PolicyFake final : public SpacePolicyGateway {

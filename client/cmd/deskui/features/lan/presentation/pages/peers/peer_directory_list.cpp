@@ -684,7 +684,7 @@ void PeerDirectoryList::updateView() {
     filterBar_->setVisible(visible);
     summary_->setVisible(visible);
   };
-  if (config.hasValue() && !config.isLoading() && !config.requireValue().enabled) {
+  if (const auto known = lan::knownLanConfig(config); known.has_value() && !config.isLoading() && !known->enabled) {
     showDirectoryChrome(false);
     auto* box = message(MessageKind::channelOff);
     box->setTexts(lanTr(this, "lan.channel_not_enabled", "LAN 通道未开启"),

@@ -548,7 +548,8 @@ void ComputeStatusPanel::updateView() {
   const QList<LanPeerInfo> peers =
       peersValue.hasValue() && !peersValue.hasError() ? peersValue.requireValue() : QList<LanPeerInfo>();
   const auto config = watch(lan::lanShareConfigProvider);
-  const QString displayName = config.hasValue() ? config.requireValue().displayName : QString();
+  const auto known = lan::knownLanConfig(config);
+  const QString displayName = known.has_value() ? known->displayName : QString();
   const auto network = watch(lanNetworkStatusProvider);
   const std::optional<NetworkStatusInfo> networkStatus =
       network.hasValue() && !network.hasError() ? network.valueOrNone() : std::nullopt;

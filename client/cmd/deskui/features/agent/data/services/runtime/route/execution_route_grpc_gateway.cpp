@@ -2,14 +2,14 @@
 
 #include "core/connection/node_agent_connector.h"
 #include "core/connection/rpc_method.h"
+#include "core/paging/pager.h"
 #include "features/agent/data/services/runtime/route/route_receipt_mapper.h"
+#include "protocol/common/wire.h"
 #include "protocol/route/route_listing.h"
 #include "vantrel/facade/route/execution_route.pb.h"
 
 #include <google/protobuf/empty.pb.h>
 #include <google/protobuf/unknown_field_set.h>
-
-#include <QSet>
 
 #include <map>
 #include <optional>
@@ -65,6 +65,50 @@ ReceivedPage receivedPage(const google::protobuf::Empty& answer) {
   return page;
 }
 
+QByteArray cursorKey(const route_pb::ExecutionRouteRunCursor& cursor) { return protocol::common::deterministicBytes(cursor); }
+
+// A cursor never names a page twice and never goes back; the pager also caps the pages.
+using RouteCursors = core::paging::BasicPageCursor<route_pb::ExecutionRouteRunCursor, core::paging::KeyedRule<&cursorKey>>;
+
+void checkCursor(const route_pb::ExecutionRouteRunCursor& next, const std::optional<route_pb::ExecutionRouteRunCursor>& after) {
+  const QString nextOperation = QString::fromStdString(next.operation_id());
+  if (next.created_at_unix_milliseconds() <= 0 || !isCanonicalRouteId(nextOperation)) {
+    violation("cursor");
+  }
+  if (after) {
+    const bool later = next.created_at_unix_milliseconds() > after->created_at_unix_milliseconds() ||
+                       (next.created_at_unix_milliseconds() == after->created_at_unix_milliseconds() &&
+                        nextOperation.compare(QString::fromStdString(after->operation_id())) > 0);
+    if (!later) {
+      violation("cursor order");
+    }
+  }
+}
+
+// Keeps each operation's receipt once, as the bytes that arrived; another receipt under a known
+// operation fails the read.
+void keepReceipts(const ReceivedPage& page, std::map<QString, std::size_t>& byOperation, std::vector<std::string>& kept) {
+  for (const auto& bytes : page.receipts) {
+    route_pb::ExecutionRouteReceipt receipt;
+    if (!receipt.ParseFromString(bytes) || !receipt.has_decision() || !receipt.decision().has_operation()) {
+      violation("receipt identity");
+    }
+    const QString operationId = QString::fromStdString(receipt.decision().operation().operation_id());
+    if (!isCanonicalRouteId(operationId)) {
+      violation("operation id");
+    }
+    const auto known = byOperation.find(operationId);
+    if (known != byOperation.end()) {
+      if (kept[known->second] != bytes) {
+        violation("conflicting receipt");
+      }
+      continue;
+    }
+    byOperation.emplace(operationId, kept.size());
+    kept.push_back(bytes);
+  }
+}
+
 }  // namespace
 
 ExecutionRouteFailureCode routeFailureCodeOf(int code) {
@@ -113,60 +157,32 @@ QCoro::Task<QList<ExecutionRouteReceiptView>> ExecutionRouteGrpcGateway::readAnd
                                                       static_cast<std::uint64_t>(authority.scope.generation),
                                                       authority.spaceId,
                                                       static_cast<std::uint64_t>(authority.spaceRevision)};
-  std::optional<route_pb::ExecutionRouteRunCursor> after;
   std::map<QString, std::size_t> byOperation;
   std::vector<std::string> kept;
-  QSet<QString> seenCursors;
-  while (true) {
-    const auto stub = client();
-    auto request = protocol::route::listExecutionRoutesForRunRequest(authority.runId, readAuthority, after);
-    const auto result = co_await stub.unary(kListExecutionRoutesForRun, std::move(request),
-                                            createCallOptions(kPageDeadline));
-    if (!result.ok()) {
-      throw ExecutionRouteFailure(routeFailureCodeOf(static_cast<int>(result.code())), "transport");
-    }
-    const ReceivedPage page = receivedPage(result.response);
-    for (const auto& bytes : page.receipts) {
-      route_pb::ExecutionRouteReceipt receipt;
-      if (!receipt.ParseFromString(bytes) || !receipt.has_decision() || !receipt.decision().has_operation()) {
-        violation("receipt identity");
-      }
-      const QString operationId = QString::fromStdString(receipt.decision().operation().operation_id());
-      if (!isCanonicalRouteId(operationId)) {
-        violation("operation id");
-      }
-      const auto known = byOperation.find(operationId);
-      if (known != byOperation.end()) {
-        if (kept[known->second] != bytes) {
-          violation("conflicting receipt");
-        }
-        continue;
-      }
-      byOperation.emplace(operationId, kept.size());
-      kept.push_back(bytes);
-    }
-    if (!page.next) {
-      break;
-    }
-    const auto& next = *page.next;
-    const QString nextOperation = QString::fromStdString(next.operation_id());
-    if (next.created_at_unix_milliseconds() <= 0 || !isCanonicalRouteId(nextOperation)) {
-      violation("cursor");
-    }
-    const QString key = QString::number(next.created_at_unix_milliseconds()) + QChar(0) + nextOperation;
-    if (seenCursors.contains(key)) {
-      violation("repeated cursor");
-    }
-    if (after) {
-      const bool later = next.created_at_unix_milliseconds() > after->created_at_unix_milliseconds() ||
-                         (next.created_at_unix_milliseconds() == after->created_at_unix_milliseconds() &&
-                          nextOperation.compare(QString::fromStdString(after->operation_id())) > 0);
-      if (!later) {
-        violation("cursor order");
-      }
-    }
-    seenCursors.insert(key);
-    after = next;
+  std::optional<route_pb::ExecutionRouteRunCursor> last;
+  try {
+    co_await core::paging::walkPages(
+        RouteCursors(QStringLiteral("listExecutionRoutesForRun")),
+        [this, &authority, &readAuthority](std::optional<route_pb::ExecutionRouteRunCursor> after) -> QCoro::Task<ReceivedPage> {
+          const auto stub = client();
+          auto request = protocol::route::listExecutionRoutesForRunRequest(authority.runId, readAuthority, after);
+          const auto result = co_await stub.unary(kListExecutionRoutesForRun, std::move(request),
+                                                  createCallOptions(kPageDeadline));
+          if (!result.ok()) {
+            throw ExecutionRouteFailure(routeFailureCodeOf(static_cast<int>(result.code())), "transport");
+          }
+          co_return receivedPage(result.response);
+        },
+        [&last](const ReceivedPage& page) {
+          if (page.next) {
+            checkCursor(*page.next, last);
+            last = page.next;
+          }
+          return page.next;
+        },
+        [&byOperation, &kept](const ReceivedPage& page) { keepReceipts(page, byOperation, kept); });
+  } catch (const core::paging::PagingFailure& failure) {
+    violation(failure.cause() == core::paging::PagingFailureCause::tooManyPages ? "page cap" : "repeated cursor");
   }
   QList<ExecutionRouteReceiptView> views;
   views.reserve(static_cast<qsizetype>(kept.size()));

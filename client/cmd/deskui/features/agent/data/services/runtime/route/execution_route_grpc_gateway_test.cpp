@@ -1,5 +1,6 @@
 #include "features/agent/data/services/runtime/route/execution_route_grpc_gateway.h"
 
+#include "core/paging/pager.h"
 #include "features/agent/data/services/runtime/llm_test_support.h"
 #include "features/agent/data/services/runtime/route/route_receipt_test_builder.h"
 
@@ -93,6 +94,19 @@ TEST(ExecutionRouteListing, CursorsMustMoveForward) {
       EXPECT_EQ(failureOf(gateway.listForRun(authority())), ExecutionRouteFailureCode::protocolViolation) << c.name;
     }
   }
+}
+
+// A node agent whose every page names a later one: the read stops at the pager's cap instead of
+// holding the route view for ever.
+TEST(ExecutionRouteListing, AnEndlessRunOfCursorsStopsAtThePageCap) {
+  QStringList rules{page({}, {receipt("op-a")}, cursor(1, "op-b"))};
+  for (int i = 1; i <= core::paging::kMaxPages + 5; ++i) {
+    rules.append(page(cursor(i, "op-b"), {}, cursor(i + 1, "op-b")));
+  }
+  GatewayOnFakeAgent f({{kList, QStringLiteral("[%1]").arg(rules.join(QStringLiteral(", ")))}});
+  ExecutionRouteGrpcGateway gateway(*f.connector);
+  EXPECT_EQ(failureOf(gateway.listForRun(authority())), ExecutionRouteFailureCode::protocolViolation);
+  EXPECT_EQ(f.agent.requests(kList).size(), static_cast<std::size_t>(core::paging::kMaxPages));
 }
 
 TEST(ExecutionRouteListing, ADifferentReceiptUnderAKnownOperationFailsTheRead) {

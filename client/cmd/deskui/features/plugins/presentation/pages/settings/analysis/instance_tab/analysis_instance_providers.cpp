@@ -94,6 +94,7 @@ QCoro::Task<> InstanceOperationNotifier::preloadInstance(QString language) {
     co_await client->preloadInstance(language, analysisDeadline(std::chrono::milliseconds(kPreloadDeadline)));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;

@@ -98,6 +98,7 @@ QCoro::Task<> DictionaryOperationNotifier::deleteDictionary(QString dictionaryId
     co_await client->deleteDictionary(spaceId(), dictionaryId, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;
@@ -119,6 +120,7 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEnabled(QString dicti
     co_await client->updateDictionaryEnabled(spaceId(), dictionaryId, enabled, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;
@@ -200,6 +202,7 @@ QCoro::Task<> DictionaryOperationNotifier::updateDictionaryEntry(QString diction
                                            operationDeadline(kEntryOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;
@@ -220,6 +223,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeDictionaryEntry(QString diction
     co_await client->removeDictionaryEntries(spaceId(), dictionaryId, {word}, operationDeadline(kEntryOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;
@@ -265,6 +269,7 @@ QCoro::Task<> DictionaryOperationNotifier::removeStopwords(QString language, QSt
     removed = co_await client->removeStopwords(spaceId(), language, words, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;
@@ -312,6 +317,7 @@ QCoro::Task<> DictionaryOperationNotifier::updateSynonymGroup(QString groupId, Q
         operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;
@@ -332,6 +338,7 @@ QCoro::Task<> DictionaryOperationNotifier::deleteSynonymGroup(QString groupId, Q
     co_await client->deleteSynonymGroup(spaceId(), groupId, language, operationDeadline(kShortOperation));
     ok = true;
   } catch (...) {
+    // Not done: told below as a failed operation.
   }
   if (!alive.isAlive()) {
     co_return;

@@ -1,0 +1,8 @@
+// On the fixture's allowed list.
+bool AllowedGateway::exists() {
+  try {
+    return check();
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,8 @@
+// Tests are not read.
+bool probe() {
+  try {
+    return check();
+  } catch (...) {
+    return false;
+  }
+}
