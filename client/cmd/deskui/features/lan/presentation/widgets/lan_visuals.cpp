@@ -109,6 +109,12 @@ LanFailureSentence lanCommonFailureSentence(core::services::CommonPublicFailureK
 core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
+  } catch (const LanServiceRefusal& refusal) {
+    return refusal.publicText() ? core::feedback::AppFeedbackMessageForm::explainsItself
+                                : core::feedback::AppFeedbackMessageForm::bare;
+  } catch (const core::paging::PagingFailure&) {
+    // A listing cut short is local: no service's id, only the guidance.
+    return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
   } catch (const core::services::GrpcStatusError&) {
     return core::feedback::AppFeedbackMessageForm::namesDiagnosticId;
   } catch (const core::services::GrpcPublicFailure&) {

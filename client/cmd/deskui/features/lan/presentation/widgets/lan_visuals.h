@@ -40,7 +40,8 @@ using LanColorOf = std::function<QColor(const QWidget*)>;
 // The text a screen shows for a caught failure, in the context's language: a refusal's own
 // public text, else one sentence for the kind of failure with its diagnostic id.
 [[nodiscard]] QString lanErrorText(const QWidget* context, const std::exception_ptr& error);
-// What lanErrorText names of the error: a service failure's id, or nothing beside what failed.
+// What lanErrorText names of the error: a service failure's id; a refusal's public text its id
+// and guidance too; a listing cut short (local) no id of a service; the client's own words nothing.
 [[nodiscard]] core::feedback::AppFeedbackMessageForm lanErrorForm(const std::exception_ptr& error);
 
 // A themed icon (core::widgets::ThemedIcon) that lets the mouse through to what lies under it.
