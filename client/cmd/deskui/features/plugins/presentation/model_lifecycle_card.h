@@ -71,6 +71,7 @@ class ModelLifecycleCard final : public core::state::ConsumerWidget {
   QCoro::Task<> loadQuarantines();
   [[nodiscard]] QString requestId(const QString& action, const QString& modelId);
   void showError(const QString& text, core::feedback::AppFeedbackMessageForm form = core::feedback::AppFeedbackMessageForm::bare);
+  [[nodiscard]] static core::feedback::AppFeedbackMessageForm reportForm(const std::optional<CommonErrorReport>& error);
   void showModelError(const QString& key, const QString& fallback, const std::exception_ptr& error);
 
   // View (model_lifecycle_view.cpp): built once, then shown again in place.

@@ -27,9 +27,9 @@ QCoro::Task<> UnifiedRecognitionPage::startRecognition() {
   // page is gone still ends its processing state.
   const auto alive = notifier.lifetime();
   auto* feedback = &container->read(core::feedback::appFeedbackProvider.notifier());
-  const auto onError = [alive, feedback](const QString& message) {
+  const auto onError = [alive, feedback](const core::feedback::CaughtFailure& failure) {
     if (alive) {
-      feedback->error(message);
+      core::feedback::postFailure(*feedback, failure);
     }
   };
   const auto onChanged = [alive, &notifier] {
