@@ -125,8 +125,11 @@ QCoro::Task<> VideoWithAttachmentPage::process() {
                         {{QStringLiteral("file"), QFileInfo(outcome.outputPath).fileName()}}),
                       t("video_tools.feedback.generic_complete_title", "{action} complete", {{QStringLiteral("action"), action}}));
         } else {
-          fb->error(outcome.origin,
-                    failed(outcome.errorMessage && !outcome.errorMessage->isEmpty() ? *outcome.errorMessage : unknownError()));
+          // An answer's error is its public text, which names its id and guidance.
+          const bool answered = outcome.errorMessage && !outcome.errorMessage->isEmpty();
+          fb->error(outcome.origin, failed(answered ? *outcome.errorMessage : unknownError()), std::nullopt, std::nullopt,
+                    answered ? core::feedback::AppFeedbackMessageForm::explainsItself
+                             : core::feedback::AppFeedbackMessageForm::bare);
         }
       }
     }

@@ -163,7 +163,11 @@ QCoro::Task<> SubtitleTranslatePage::process() {
         position += batch.size();
       }
       if (refused) {
-        if (current() && fb != nullptr) fb->error(QString(failure).replace(QStringLiteral("{error}"), *refused));
+        // A refusal's error is its public text, which names its id and guidance.
+        if (current() && fb != nullptr) {
+          fb->error(core::feedback::AppFeedbackMessageForm::explainsItself,
+                    QString(failure).replace(QStringLiteral("{error}"), *refused));
+        }
       } else {
         const QString srt = buildSubtitleSrt(cues);
         const QString wanted = videoOutputPath(path, QStringLiteral("_translated"), std::nullopt, QStringLiteral("srt"));
