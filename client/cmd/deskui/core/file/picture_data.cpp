@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -369,7 +370,8 @@ bool webpWhole(Bytes d, qsizetype n) {
 
 // Each directory and every value array it points to lies inside the file, and so does each strip
 // or tile it names; writers put the first directory after the picture's data, so a file cut short
-// loses it. BigTIFF and a directory chain that loops are left to the decoder.
+// loses it. BigTIFF, a directory chain that loops and one that names more strips than the file
+// has bytes are left to the decoder, so the walk costs at most about the file's size.
 bool tiffWhole(Bytes d, qsizetype n) {
   if (n < 8) {
     return false;
@@ -386,16 +388,23 @@ bool tiffWhole(Bytes d, qsizetype n) {
     int width = 0;
   };
   qint64 directory = u32(4);
+  QSet<qint64> visited;
+  qint64 budget = n;
   for (int seen = 0; directory != 0; ++seen) {
-    if (seen == 1024) {
+    if (seen == 1024 || visited.contains(directory)) {
       return true;
     }
+    visited.insert(directory);
     if (directory + 2 > n) {
       return false;
     }
     const qint64 entries = u16(directory);
     if (directory + 2 + entries * 12 + 4 > n) {
       return false;
+    }
+    budget -= entries;
+    if (budget < 0) {
+      return true;
     }
     Values offsets;
     Values counts;
@@ -419,7 +428,12 @@ bool tiffWhole(Bytes d, qsizetype n) {
       }
     }
     const auto value = [&](const Values& v, qint64 k) { return v.width == 2 ? u16(v.at + 2 * k) : u32(v.at + 4 * k); };
-    for (qint64 k = 0; k < std::min(offsets.count, counts.count); ++k) {
+    const qint64 strips = std::min(offsets.count, counts.count);
+    budget -= strips;
+    if (budget < 0) {
+      return true;
+    }
+    for (qint64 k = 0; k < strips; ++k) {
       if (value(offsets, k) + value(counts, k) > n) {
         return false;
       }
