@@ -3,7 +3,9 @@
 // A named pipe that tells whether anything opened it, for the tests of views that must open
 // nothing a text names. Its writer end opens without blocking only while a reader holds the pipe;
 // the probe opens and closes it at once, which counts the open and lets that reader go on (it
-// reads an empty file), so a view that opens the pipe fails its test instead of hanging it.
+// reads an empty file), so a view that opens the pipe fails its test instead of hanging it. The
+// kernel's own open events count too, so a reader that opens without blocking and leaves at once
+// is seen as well.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,11 +18,13 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +44,9 @@ class NamedPipeProbe final {
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
     made_ = red.save(folder_.filePath(QStringLiteral("red.png")));
+    events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    made_ = made_ && events_ >= 0 &&
+            ::inotify_add_watch(events_, QFile::encodeName(path_).constData(), IN_OPEN | IN_CLOSE_WRITE) >= 0;
     QDir::setCurrent(folder_.path());
     watcher_ = std::thread([this, name = QFile::encodeName(path_)] {
       while (!stop_.load()) {
@@ -55,6 +62,7 @@ class NamedPipeProbe final {
   ~NamedPipeProbe() {
     stop_.store(true);
     if (watcher_.joinable()) watcher_.join();
+    if (events_ >= 0) ::close(events_);
     QDir::setCurrent(previousFolder_);
   }
   NamedPipeProbe(const NamedPipeProbe&) = delete;
@@ -63,10 +71,22 @@ class NamedPipeProbe final {
   [[nodiscard]] bool valid() const { return made_; }
   [[nodiscard]] const QString& path() const { return path_; }
   [[nodiscard]] QString folder() const { return folder_.path(); }
-  // The opens seen so far; a short wait first lets an open that just happened be seen.
+  // The opens seen so far; a short wait first lets an open that just happened be seen. Of the
+  // kernel's events, every open that the probe's own writer did not close again is a reader's.
   [[nodiscard]] int opens() const {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return opens_.load();
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const auto got = events_ >= 0 ? ::read(events_, buffer, sizeof buffer) : -1;
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++kernelOpens_;
+        if (event->mask & IN_CLOSE_WRITE) --kernelOpens_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return std::max(opens_.load(), kernelOpens_);
   }
 
   // The pipe named in every form a Markdown image can take (the absolute path, the name relative
@@ -112,6 +132,8 @@ class NamedPipeProbe final {
   QString path_;
   QByteArray redPng_;
   bool made_ = false;
+  int events_ = -1;
+  mutable int kernelOpens_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> opens_{0};
   std::thread watcher_;
