@@ -43,8 +43,9 @@ QList<NamedImage> namedImagesOf(const QTextDocument& document) {
   return out;
 }
 
-// The alt text in the image's place, keeping its character format (a link around it stays a
-// link); without one the placeholder, under the one name the document holds itself.
+// The alt text in the image's place, keeping the image's character format (its anchor, where the
+// importer kept one: Qt 6.4's keeps none around an image); without one the placeholder, under the
+// one name the document holds itself.
 void replaceNamedImages(QTextDocument& document) {
   const QList<NamedImage> images = namedImagesOf(document);
   if (images.isEmpty()) return;

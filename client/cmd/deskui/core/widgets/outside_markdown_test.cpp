@@ -130,6 +130,23 @@ TEST(OutsideMarkdown, OwnersPlainDocumentOpensNothing) {
   EXPECT_EQ(browser.toPlainText(), QStringLiteral("<b>again</b> x"));
 }
 
+// An image inside a link reads as its alt text (Qt's importer keeps no link around an image, so
+// there is none to keep); images side by side each keep their alt text, and a link beside them
+// stays a link.
+TEST(OutsideMarkdown, EveryImageReadsAsItsAltText) {
+  InertTextDocument document;
+  setOutsideMarkdown(document,
+                     QStringLiteral("[![badge](x.png)](https://example.com/page) ![a](y.png)![a](y.png) [site](https://example.com)"));
+  EXPECT_EQ(shownOf(document).images, 0);
+  EXPECT_EQ(document.toPlainText(), QStringLiteral("badge aa site"));
+  QString linked;
+  for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+    const QTextCharFormat format = it.fragment().charFormat();
+    if (format.isAnchor() && format.anchorHref() == QStringLiteral("https://example.com")) linked += it.fragment().text();
+  }
+  EXPECT_EQ(linked, QStringLiteral("site"));
+}
+
 // A link is followed only with an opener, and only to the web.
 TEST(OutsideMarkdown, OnlyWebLinksReachTheOpener) {
   OutsideMarkdownBrowser browser;

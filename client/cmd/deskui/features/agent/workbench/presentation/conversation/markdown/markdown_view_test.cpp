@@ -50,19 +50,20 @@ Inline inlineOf(const QTextDocument& document) {
 }
 
 // Emphasis, then an image at the end of the paragraph: the restyle used to walk the fragments it
-// was changing and crash, again on every reopening of the stored answer.
+// was changing and crash, again on every reopening of the stored answer. The images have a blank
+// alt text, so that they stay images (the placeholder) instead of reading as their alt text.
 TEST(MarkdownView, EmphasisThenAnImageIsStyledAndKeepsBoth) {
   const struct {
     const char* text;
     int images;
     bool bold;
   } cases[] = {
-      {"**Chart:** ![q1](chart.png)", 1, true},
-      {"*Figure* text ![a](a.png) and ![b](b.png)", 2, false},
-      {"***both*** ![i](i.png)", 1, true},
-      {"**[link](https://x.y) ![i](i.png)**", 1, true},
-      {"`code` ![i](i.png) **after**", 1, false},
-      {"| **h** | ![i](i.png) |\n|---|---|\n| **x** ![j](j.png) | y |", 2, true},
+      {"**Chart:** ![ ](chart.png)", 1, true},
+      {"*Figure* text ![ ](a.png) and ![ ](b.png)", 2, false},
+      {"***both*** ![ ](i.png)", 1, true},
+      {"**[link](https://x.y) ![ ](i.png)**", 1, true},
+      {"`code` ![ ](i.png) **after**", 1, false},
+      {"| **h** | ![ ](i.png) |\n|---|---|\n| **x** ![ ](j.png) | y |", 2, true},
   };
   for (const auto& c : cases) {
     MarkdownView view;
